@@ -1,0 +1,41 @@
+# The two commands of the README:
+#   make run    start the program on the bundled default repository
+#   make test   install what is missing, build, and run every test
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
+         libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
+         libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build test run clean
+
+deps:
+	@missing=$$(for p in $(DEBS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:" $$missing; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing packages (install them as root): $$missing"; exit 1; \
+	  fi; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@if [ -x $(BUILD)/bin/vqQARTA1 ]; then \
+	  $(BUILD)/bin/vqQARTA1 $(ARGS); \
+	else \
+	  echo "The program is not built yet: only the platform libraries and their tests exist."; \
+	fi
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,51 @@
+# Helpers shared by every folder of the tree.
+
+set(VQ_PLATFORM_ROOT ${CMAKE_SOURCE_DIR}/platform)
+
+# Our own code builds warning-free.
+function(vq_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library made of every .cpp of the calling folder (tests/ excluded).
+#   vq_folder_library(name [STATIC] [DEPS lib...] [PRIVATE_DEPS lib...] [SOURCES extra...])
+function(vq_folder_library name)
+  cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(A_STATIC)
+    add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${srcs} ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${VQ_PLATFORM_ROOT})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  vq_warnings(${name})
+endfunction()
+
+# One test program per folder: every .cpp under tests/, labelled with the folder's name.
+#   vq_folder_tests(label LIBS lib...)
+function(vq_folder_tests label)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target ${label}_tests)
+  add_executable(${target} ${srcs})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  vq_warnings(${target})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS ${label} TIMEOUT 300
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VQ_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# A Google Benchmark program under bench/.
+function(vq_benchmark name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  vq_warnings(${name})
+endfunction()
