@@ -8,16 +8,24 @@ function(vq_warnings target)
 endfunction()
 
 # A library made of every .cpp of the calling folder (tests/ excluded).
-#   vq_folder_library(name [STATIC] [DEPS lib...] [PRIVATE_DEPS lib...] [SOURCES extra...])
+#   vq_folder_library(name [STATIC] [DEPS lib...] [PRIVATE_DEPS lib...] [SOURCES extra...]
+#                     [INCLUDES dir...])   INCLUDES: further public include folders
 function(vq_folder_library name)
-  cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES;INCLUDES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs AND NOT A_SOURCES)
+    # Header-only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${VQ_PLATFORM_ROOT} ${A_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
   if(A_STATIC)
     add_library(${name} STATIC ${srcs} ${A_SOURCES})
   else()
     add_library(${name} SHARED ${srcs} ${A_SOURCES})
   endif()
-  target_include_directories(${name} PUBLIC ${VQ_PLATFORM_ROOT})
+  target_include_directories(${name} PUBLIC ${VQ_PLATFORM_ROOT} ${A_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   vq_warnings(${name})
 endfunction()
