@@ -57,3 +57,11 @@ function(vq_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
   vq_warnings(${name})
 endfunction()
+
+# A subsystem of the program: a static library of the folder's .cpp files, seen by the rest of the
+# program through the program root (`#include "shell/xxx.h"`).
+#   vq_subsystem(name DEPS lib...)
+function(vq_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  vq_folder_library(${name} STATIC DEPS ${A_DEPS} INCLUDES ${VQ_PROGRAM_ROOT})
+endfunction()
