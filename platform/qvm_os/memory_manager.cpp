@@ -1,0 +1,128 @@
+#include "qvm_os/memory_manager.h"
+
+#include "qvm_os/thread_heap.h"
+
+#include <cstdlib>
+#include <vector>
+
+const dynamic_array_header realloc_factors[realloc_factor_classes] = {
+    {0, 0, 0, 0},  {0, 0, 0, 1},  {0, 0, 0, 2},  {0, 0, 0, 3},  {0, 0, 0, 4},  {0, 0, 0, 5},
+    {0, 0, 0, 6},  {0, 0, 0, 7},  {0, 0, 0, 8},  {0, 0, 0, 9},  {0, 0, 0, 10}, {0, 0, 0, 11},
+    {0, 0, 0, 12}, {0, 0, 0, 13}, {0, 0, 0, 14}, {0, 0, 0, 15},
+};
+
+namespace {
+
+void* raw_block(std::size_t size, std::uint16_t flags, std::uint16_t size_class) {
+    if (size > 0xFFFFFFFFu - sizeof(Vm_block_header))
+        return nullptr;
+    auto* h = static_cast<Vm_block_header*>(std::malloc(sizeof(Vm_block_header) + size));
+    if (!h)
+        return nullptr;
+    h->size = static_cast<std::uint32_t>(size);
+    h->flags = flags;
+    h->size_class = size_class;
+    h->reserved = 0;
+    return h + 1;
+}
+
+} // namespace
+
+Memory_manager::~Memory_manager() {
+    for (auto& head : m_free) {
+        while (head) {
+            Free_node* next = head->next;
+            std::free(header_of(head));
+            head = next;
+        }
+    }
+}
+
+Vm_block_header* Memory_manager::header_of(void* block) noexcept {
+    return static_cast<Vm_block_header*>(block) - 1;
+}
+
+void Memory_manager::free_to_c_heap(void* block) noexcept {
+    if (block && (header_of(block)->flags & vm_block_managed))
+        std::free(header_of(block));
+}
+
+void* Memory_manager::alloc_indexed_block(std::size_t size) {
+    if (size > small_block_limit)
+        return alloc_large_block_by_strategy_default(size);
+    std::size_t cls = size == 0 ? 0 : (size - 1) / granule;
+    if (Free_node* node = m_free[cls]) {
+        m_free[cls] = node->next;
+        --m_cached[cls];
+        return node;
+    }
+    return raw_block((cls + 1) * granule, vm_block_managed, static_cast<std::uint16_t>(cls));
+}
+
+void* Memory_manager::alloc_large_block_by_strategy_default(std::size_t size) {
+    return raw_block(size, vm_block_managed | vm_block_large, 0);
+}
+
+void* Memory_manager::vm_alloc_default(std::size_t size) {
+    return alloc_indexed_block(size);
+}
+
+void Memory_manager::vm_free_default(void* block) {
+    free_block(block);
+}
+
+void Memory_manager::free_block(void* block) {
+    if (!block)
+        return;
+    Vm_block_header* h = header_of(block);
+    if (!(h->flags & vm_block_managed))
+        return;
+    if (h->flags & vm_block_large || h->size_class >= size_classes ||
+        m_cached[h->size_class] >= max_cached_per_class) {
+        std::free(h);
+        return;
+    }
+    auto* node = static_cast<Free_node*>(block);
+    node->next = m_free[h->size_class];
+    m_free[h->size_class] = node;
+    ++m_cached[h->size_class];
+}
+
+std::size_t Memory_manager::cached_blocks() const noexcept {
+    std::size_t n = 0;
+    for (auto c : m_cached)
+        n += c;
+    return n;
+}
+
+Memory_manager* thread_memory_manager() {
+    return thread_heap()->memory_manager;
+}
+
+void* vm_thread_alloc(std::size_t size) {
+    return thread_memory_manager()->vm_alloc_default(size);
+}
+
+void vm_thread_free(void* block) {
+    if (block)
+        thread_memory_manager()->vm_free_default(block);
+}
+
+void vm_thread_free_chain(Memory_manager* manager, void* block) {
+    if (!manager)
+        manager = thread_memory_manager();
+    std::vector<void*> chain;
+    for (void* b = block; b; b = static_cast<void**>(b)[3])
+        chain.push_back(b);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        manager->vm_free_default(*it);
+}
+
+void* heap_malloc(std::size_t size) {
+    return std::malloc(size);
+}
+
+void free_if_not_null(void* p) {
+    if (p)
+        std::free(p);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every script-machine block starts with this header, so that any thread's manager can take back a
+// block that another thread's manager handed out.
+struct Vm_block_header {
+    std::uint32_t size;       // usable bytes behind the header
+    std::uint16_t flags;      // vm_block_managed, vm_block_large
+    std::uint16_t size_class; // free-list index of a small block
+    std::uint64_t reserved;   // keeps the payload 16-byte aligned
+};
+
+enum : std::uint16_t {
+    vm_block_managed = 1, // taken from a memory manager: released through one
+    vm_block_large = 2,   // released to the C heap instead of a free list
+};
+
+// The per-thread heap of the script machine: small blocks are kept on free lists by size class and
+// reused; large blocks go straight to the C heap. A manager is used by its own thread only, but it
+// accepts blocks that were allocated by any other thread's manager.
+class Memory_manager {
+public:
+    static constexpr std::size_t small_block_limit = 1024;
+    static constexpr std::size_t granule = 16;
+    static constexpr std::size_t size_classes = small_block_limit / granule;
+    static constexpr unsigned max_cached_per_class = 64;
+
+    Memory_manager() = default;
+    ~Memory_manager();
+    Memory_manager(const Memory_manager&) = delete;
+    Memory_manager& operator=(const Memory_manager&) = delete;
+
+    void* vm_alloc_default(std::size_t size);
+    void vm_free_default(void* block);
+    void* alloc_indexed_block(std::size_t size);
+    void* alloc_large_block_by_strategy_default(std::size_t size);
+    // Releases a block by its header: a block that no manager handed out is left alone.
+    void free_block(void* block);
+
+    std::size_t cached_blocks() const noexcept;
+
+    static Vm_block_header* header_of(void* block) noexcept;
+    // Releases a managed block without any manager (when the owning threads are gone).
+    static void free_to_c_heap(void* block) noexcept;
+
+private:
+    struct Free_node {
+        Free_node* next;
+    };
+    Free_node* m_free[size_classes] = {};
+    std::uint16_t m_cached[size_classes] = {};
+};
+
+// The calling thread's memory manager (the first member of its thread heap record).
+Memory_manager* thread_memory_manager();
+
+// Blocks of the calling thread's script-machine heap; a block may be freed on any thread.
+void* vm_thread_alloc(std::size_t size);
+void vm_thread_free(void* block);
+// Gives back a script-machine block whose contents need no destruction (null is ignored).
+inline void vm_heap_delete(void* block) {
+    vm_thread_free(block);
+}
+// Frees a chain of blocks linked through their fourth pointer-sized word, the last block first.
+void vm_thread_free_chain(Memory_manager* manager, void* block);
+
+// The C run-time heap.
+void* heap_malloc(std::size_t size);
+void free_if_not_null(void* p);
+
+// Header of a growable array (the elements follow it). An array without storage points at the
+// shared header of its growth class in realloc_factors, which is never written.
+struct dynamic_array_header {
+    std::uint32_t count;
+    std::uint16_t reserve;
+    std::uint8_t flags;    // dynamic_array_own_block
+    std::uint8_t exponent; // growth step = 2 << exponent
+};
+static_assert(sizeof(dynamic_array_header) == 8);
+
+enum : std::uint8_t { dynamic_array_own_block = 0x80 };
+
+inline constexpr int realloc_factor_classes = 16;
+extern const dynamic_array_header realloc_factors[realloc_factor_classes];

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Points a thread reports to the profiler while it waits or locks.
+enum : int {
+    process_point_index_position = 11,
+    process_point_wait_event = 12,
+    process_point_spin_lock = 13,
+    process_point_item_lock = 14,
+};
+
+// A scoped section: the thread's current point becomes the row entry of the requested point, and the
+// point that was current before comes back when the section ends, so sections nest.
+class Process_point {
+public:
+    static constexpr int row_size = 40;
+
+    Process_point(std::uint16_t thread_index, int point);
+    explicit Process_point(int point); // the calling thread
+    ~Process_point();
+    Process_point(const Process_point&) = delete;
+    Process_point& operator=(const Process_point&) = delete;
+
+    // The current point of a thread index.
+    static std::int32_t in_section(std::uint16_t thread_index);
+    // The thread index's row of row_size point values (entry n is what entering point n stores).
+    static std::int32_t* redirection(std::uint16_t thread_index);
+    // Puts a thread index's current point to 0 and its row to the identity; done for every new thread.
+    static void reset_thread(std::uint16_t thread_index);
+
+private:
+    std::uint16_t m_nThread;
+    std::int32_t m_nSaved;
+};

@@ -1,0 +1,73 @@
+#include "vqcore/counted_ptr.h"
+
+void Observer_list::add(Observer_list& list, tIndex_position& position) {
+    Sync_list_lock_guard guard(list.lock);
+    position.m_pNext = list.first;
+    position.m_pPrev = nullptr;
+    if (list.first)
+        list.first->m_pPrev = &position;
+    list.first = &position;
+    if (!list.last)
+        list.last = &position;
+}
+
+void Observer_list::unlink(Observer_list& list, tIndex_position& position) {
+    if (list.first == &position)
+        list.first = position.m_pNext;
+    if (position.m_pPrev)
+        position.m_pPrev->m_pNext = position.m_pNext;
+    if (position.m_pNext)
+        position.m_pNext->m_pPrev = position.m_pPrev;
+    if (list.last == &position)
+        list.last = position.m_pPrev;
+    position.m_pNext = position.m_pPrev = nullptr;
+}
+
+bool Observer_list::contains(const Observer_list& list, const tIndex_position& position) {
+    return list.first == &position || position.m_pPrev || position.m_pNext;
+}
+
+void Observable::remove_observer(tIndex_position& position) {
+    Sync_list_lock_guard guard(observers.lock);
+    if (Observer_list::contains(observers, position))
+        Observer_list::unlink(observers, position);
+    position.m_bRegistering = true;
+}
+
+tIndex_position::~tIndex_position() {
+    if (m_pNode && m_bRegistering)
+        m_pNode->remove_observer(*this);
+    m_pNode = nullptr;
+    m_pEntry = nullptr;
+    m_index.reset();
+}
+
+void tIndex_position::set_node(Observable* node) {
+    if (node == m_pNode)
+        return;
+    if (!m_bRegistering) {
+        m_pNode = node;
+        return;
+    }
+    if (m_pNode)
+        m_pNode->remove_observer(*this);
+    m_pNode = node;
+    if (m_pNode)
+        Observer_list::add(m_pNode->observers, *this);
+}
+
+tIndex_position& tIndex_position::operator=(const tIndex_position& other) {
+    if (this == &other)
+        return *this;
+    set_node(other.m_pNode);
+    m_pEntry = other.m_pEntry;
+    m_index = other.m_index;
+    return *this;
+}
+
+void tIndex_position::clear() {
+    if (m_pNode && m_bRegistering)
+        m_pNode->remove_observer(*this);
+    m_pNode = nullptr;
+    m_pEntry = nullptr;
+}

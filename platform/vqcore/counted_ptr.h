@@ -1,0 +1,142 @@
+#pragma once
+
+#include "vqcore/h_ptr.h"
+#include "vqcore/sync.h"
+
+// Calls the object's own choice of what happens once its count reached zero.
+inline void release_last_reference(h_target* object) {
+    object->last_reference_removed();
+}
+
+// A counted pointer: the new object's count goes up before the old one's goes down, so assigning the
+// held object again never reaches zero on the way. At zero the object's last_reference_removed runs.
+template <class T = h_target> class ipointer {
+public:
+    ipointer() noexcept = default;
+    explicit ipointer(T* object) { *this = object; }
+    ipointer(const ipointer& other) { *this = other.m_pObject; }
+    ~ipointer() { reset(); }
+
+    ipointer& operator=(T* object) {
+        if (object)
+            object->m_refs.increment();
+        T* old = m_pObject;
+        m_pObject = object;
+        drop(old);
+        return *this;
+    }
+    ipointer& operator=(const ipointer& other) { return *this = other.m_pObject; }
+    void assign_from(const ipointer& other) { *this = other.m_pObject; }
+    void reset() {
+        T* old = m_pObject;
+        m_pObject = nullptr;
+        drop(old);
+    }
+    T* get() const noexcept { return m_pObject; }
+    T* operator->() const noexcept { return m_pObject; }
+    explicit operator bool() const noexcept { return m_pObject != nullptr; }
+
+private:
+    static void drop(T* old) {
+        if (old && old->m_refs.decrement_and_test())
+            release_last_reference(old);
+    }
+    T* m_pObject = nullptr;
+};
+
+// The same, but at zero the object is deleted (through its virtual destructor).
+template <class T = h_target> class counted_ptr {
+public:
+    counted_ptr() noexcept = default;
+    explicit counted_ptr(T* object) { *this = object; }
+    counted_ptr(const counted_ptr& other) { *this = other.m_pObject; }
+    ~counted_ptr() { reset(); }
+
+    counted_ptr& operator=(T* object) {
+        if (object)
+            object->m_refs.increment();
+        T* old = m_pObject;
+        m_pObject = object;
+        drop(old);
+        return *this;
+    }
+    counted_ptr& operator=(const counted_ptr& other) { return *this = other.m_pObject; }
+    void reset() {
+        T* old = m_pObject;
+        m_pObject = nullptr;
+        drop(old);
+    }
+    T* get() const noexcept { return m_pObject; }
+    T* operator->() const noexcept { return m_pObject; }
+    explicit operator bool() const noexcept { return m_pObject != nullptr; }
+
+private:
+    static void drop(T* old) {
+        if (old && old->m_refs.decrement_and_test())
+            delete old;
+    }
+    T* m_pObject = nullptr;
+};
+
+class tIndex_position;
+
+// The positions registered with one index node, under the list's spin lock.
+struct Observer_list {
+    Spin_lock lock;
+    tIndex_position* first = nullptr;
+    tIndex_position* last = nullptr;
+
+    // Links the position at the head, under the lock.
+    static void add(Observer_list& list, tIndex_position& position);
+    // The caller holds the lock.
+    static void unlink(Observer_list& list, tIndex_position& position);
+    static bool contains(const Observer_list& list, const tIndex_position& position);
+};
+
+// An index node that registered positions point into; the index walks `observers` (under its lock)
+// to move the positions when entries move.
+struct Observable {
+    Observer_list observers;
+
+    // Leaves the position unlinked (and registering) when it was linked here.
+    void remove_observer(tIndex_position& position);
+};
+
+// A position in a kernel data index: the entry, the node holding it, its links in that node's
+// observer list and a counted reference to the index. A registering position is linked in its node's
+// list whenever it has a node; a passive one never is.
+class tIndex_position {
+public:
+    explicit tIndex_position(bool registering = true) noexcept : m_bRegistering(registering) {}
+    tIndex_position(const tIndex_position& other) : m_bRegistering(other.m_bRegistering) { *this = other; }
+    ~tIndex_position();
+    tIndex_position& operator=(const tIndex_position& other);
+
+    void set_node(Observable* node);
+    void set_entry(void* entry) noexcept { m_pEntry = entry; }
+    void set_index(h_target* index) { m_index = index; }
+    // Leaves the node's observer list (unless passive) and forgets node and entry.
+    void clear();
+
+    void* entry() const noexcept { return m_pEntry; }
+    Observable* node() const noexcept { return m_pNode; }
+    h_target* index() const noexcept { return m_index.get(); }
+    bool is_registering() const noexcept { return m_bRegistering; }
+    tIndex_position* next_observer() const noexcept { return m_pNext; }
+    tIndex_position* prev_observer() const noexcept { return m_pPrev; }
+
+private:
+    friend struct Observer_list;
+    friend struct Observable;
+
+    void* m_pEntry = nullptr;
+    Observable* m_pNode = nullptr;
+    tIndex_position* m_pPrev = nullptr;
+    tIndex_position* m_pNext = nullptr;
+    ipointer<h_target> m_index;
+    bool m_bRegistering;
+};
+
+using Data_observer_ptr = tIndex_position;
+using Data_observer_list = Observer_list;
+using Data_observable = Observable;

@@ -1,0 +1,114 @@
+#include "vqcore/memory_cache.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vqcore::detail {
+
+// Each element carries a mark, so that giving back an element twice, or one that never came from
+// this cache, is caught at once instead of handing the same memory out twice later.
+struct Cache_core::Slot_header {
+    std::uint32_t mark;
+    std::uint32_t in_use;
+    const Cache_core* owner;
+};
+
+namespace {
+constexpr std::uint32_t slot_mark = 0x7CAC4E01u;
+constexpr const char* text_double_release = "APP ERROR: delete(ptr) called more times than ptr = new...";
+constexpr const char* text_destroyed = "FATAL ERROR!: MEMORY DESTROYED";
+
+std::size_t round16(std::size_t n) {
+    return (n + 15) & ~std::size_t(15);
+}
+} // namespace
+
+Cache_core::Cache_core(const char* name, std::size_t element_size, std::size_t block_elements)
+    : m_pName(name), m_nSlotSize(sizeof(Slot_header) + round16(element_size ? element_size : 1)),
+      m_nBlockElements(block_elements ? block_elements : 1) {
+    spin_lock_init(m_lock);
+}
+
+Cache_core::~Cache_core() {
+    for (std::size_t i = 0; i < m_nBlocks; ++i)
+        std::free(m_pBlocks[i]);
+    std::free(m_pBlocks);
+    std::free(m_pQueue);
+}
+
+void Cache_core::fail(const char* text) {
+    m_pError = text;
+    std::fprintf(stderr, "%s cache: %s\n", m_pName, text);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Only called with the queue empty, so the ring can be rebuilt around the new elements.
+void Cache_core::AllocNewBlock() {
+    char* block = static_cast<char*>(std::malloc(m_nSlotSize * m_nBlockElements));
+    void** blocks = static_cast<void**>(std::realloc(m_pBlocks, (m_nBlocks + 1) * sizeof(void*)));
+    void** queue = static_cast<void**>(std::malloc((m_nQueueCapacity + m_nBlockElements) * sizeof(void*)));
+    if (!block || !blocks || !queue) {
+        std::free(block);
+        std::free(queue);
+        if (blocks)
+            m_pBlocks = blocks;
+        return;
+    }
+    m_pBlocks = blocks;
+    m_pBlocks[m_nBlocks++] = block;
+    std::free(m_pQueue);
+    m_pQueue = queue;
+    m_nQueueCapacity += m_nBlockElements;
+    for (std::size_t i = 0; i < m_nBlockElements; ++i) {
+        auto* slot = reinterpret_cast<Slot_header*>(block + i * m_nSlotSize);
+        slot->mark = slot_mark;
+        slot->in_use = 0;
+        slot->owner = this;
+        m_pQueue[i] = slot + 1;
+    }
+    m_nGet = 0;
+    m_nPut = m_nBlockElements % m_nQueueCapacity;
+    m_bFull = m_nPut == m_nGet;
+}
+
+void* Cache_core::GetNew() {
+    void* element;
+    {
+        Sync_guard trace("ACQUIRE CRITICAL_SECTION ", "cache_lock");
+        Cache_lock_guard guard(this, &m_lock);
+        if (m_nGet == m_nPut && !m_bFull) {
+            AllocNewBlock();
+            if (m_nGet == m_nPut && !m_bFull)
+                return nullptr;
+        }
+        element = m_pQueue[m_nGet];
+        m_nGet = (m_nGet + 1) % m_nQueueCapacity;
+        m_bFull = false;
+        static_cast<Slot_header*>(element)[-1].in_use = 1;
+        if (++m_nInUse > m_nPeak)
+            m_nPeak = m_nInUse;
+    }
+    std::memset(element, 0, m_nSlotSize - sizeof(Slot_header));
+    return element;
+}
+
+void Cache_core::Free(void* element) {
+    Sync_guard trace("ACQUIRE CRITICAL_SECTION ", "cache_lock");
+    Cache_lock_guard guard(this, &m_lock);
+    auto* slot = static_cast<Slot_header*>(element) - 1;
+    if (slot->mark != slot_mark || slot->owner != this)
+        fail(text_destroyed);
+    if (!slot->in_use || (m_nGet == m_nPut && m_bFull))
+        fail(text_double_release);
+    slot->in_use = 0;
+    m_pQueue[m_nPut] = element;
+    m_nPut = (m_nPut + 1) % m_nQueueCapacity;
+    if (m_nPut == m_nGet)
+        m_bFull = true;
+    --m_nInUse;
+    ++m_nReleases;
+}
+
+} // namespace vqcore::detail

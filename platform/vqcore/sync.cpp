@@ -1,0 +1,63 @@
+#include "vqcore/sync.h"
+
+#include "qvm_os/process_point.h"
+
+#include <sched.h>
+
+Sync_long next_message_ticket;
+
+void spin_lock_acquire(Sync_long& lock) noexcept {
+    for (;;) {
+        if (sync_exchange_add(lock, 1) + 1 == 0)
+            return;
+        sync_decrement(lock);
+        sched_yield();
+    }
+}
+
+void spin_lock_acquire_profiled(Sync_long& lock) noexcept {
+    Process_point section(process_point_spin_lock);
+    spin_lock_acquire(lock);
+}
+
+namespace {
+thread_local const Sync_guard* t_current_guard = nullptr;
+}
+
+Sync_guard::Sync_guard(const char* operation, const char* lock_name) noexcept
+    : m_pOperation(operation), m_pLockName(lock_name), m_pOuter(t_current_guard) {
+    t_current_guard = this;
+}
+
+Sync_guard::~Sync_guard() {
+    t_current_guard = m_pOuter;
+}
+
+const Sync_guard* Sync_guard::current() noexcept {
+    return t_current_guard;
+}
+
+void Sync_list::push_back(Sync_list_node* node) noexcept {
+    Sync_list_lock_guard guard(m_lock);
+    node->next = nullptr;
+    node->prev = m_pTail;
+    if (m_pTail)
+        m_pTail->next = node;
+    else
+        m_pHead = node;
+    m_pTail = node;
+}
+
+Sync_list_node* Sync_list::remove(Sync_list_node* node) noexcept {
+    Sync_list_lock_guard guard(m_lock);
+    if (node->prev)
+        node->prev->next = node->next;
+    else if (m_pHead == node)
+        m_pHead = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else if (m_pTail == node)
+        m_pTail = node->prev;
+    node->next = node->prev = nullptr;
+    return node;
+}

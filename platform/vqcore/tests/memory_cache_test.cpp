@@ -1,0 +1,107 @@
+#include "vqcore/memory_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Fifo_cache = Memory_cache<"test_fifo", 24, 4>;
+using Gone_cache = Memory_cache<"test_gone", 16, 4>;
+using Death_cache = Memory_cache<"test_death", 16, 4>;
+using Shared_cache = Memory_cache<"test_shared", 32, 16>;
+
+TEST(MemoryCache, CreatedOnFirstTakeAndReusesInReleaseOrder) {
+    EXPECT_EQ(Fifo_cache::state(), cache_state_not_created);
+    void* a = Fifo_cache::GetNew();
+    ASSERT_EQ(Fifo_cache::state(), cache_state_ready);
+    void* b = Fifo_cache::GetNew();
+    void* c = Fifo_cache::GetNew();
+    void* d = Fifo_cache::GetNew(); // the first block is used up
+    void* e = Fifo_cache::GetNew(); // from a second block
+    EXPECT_EQ(Fifo_cache::instance()->elements(), 8u);
+    EXPECT_EQ(Fifo_cache::instance()->peak(), 5);
+    std::memset(c, 0x5A, 24);
+    Fifo_cache::Free(c);
+    Fifo_cache::Free(a);
+    // Three fresh elements of the second block come first, then the released ones in order.
+    void* next[5];
+    for (auto& p : next)
+        p = Fifo_cache::GetNew();
+    EXPECT_EQ(next[3], c);
+    EXPECT_EQ(next[4], a);
+    EXPECT_EQ(static_cast<unsigned char*>(c)[7], 0); // handed out cleared
+    EXPECT_EQ(Fifo_cache::instance()->in_use(), 8);
+    for (void* p : {b, d, e, next[0], next[1], next[2], next[3], next[4]})
+        Fifo_cache::Free(p);
+    EXPECT_EQ(Fifo_cache::instance()->in_use(), 0);
+}
+
+TEST(MemoryCache, AfterShutDownTakingAnswersNullAndGivingBackDoesNothing) {
+    void* p = Gone_cache::GetNew();
+    ASSERT_NE(p, nullptr);
+    Gone_cache::shut_down();
+    EXPECT_EQ(Gone_cache::state(), cache_state_gone);
+    EXPECT_EQ(Gone_cache::GetNew(), nullptr);
+    Gone_cache::Free(p); // the pool and its blocks are gone: nothing is touched
+}
+
+TEST(MemoryCacheDeathTest, SurplusOrRepeatedReleaseIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        void (*run)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {"one more release than takes",
+         [] {
+             void* p = Death_cache::GetNew();
+             Death_cache::Free(p);
+             Death_cache::Free(p);
+         },
+         "APP ERROR: delete\\(ptr\\) called more times than ptr = new"},
+        {"the same element twice while others are out",
+         [] {
+             void* p = Death_cache::GetNew();
+             (void)Death_cache::GetNew();
+             Death_cache::Free(p);
+             Death_cache::Free(p);
+         },
+         "APP ERROR: delete\\(ptr\\) called more times than ptr = new"},
+        {"an element of another cache",
+         [] {
+             (void)Death_cache::GetNew();
+             Death_cache::Free(Shared_cache::GetNew());
+         },
+         "FATAL ERROR!: MEMORY DESTROYED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.run(), c.text);
+    }
+}
+
+TEST(MemoryCache, ThreadsTakingAndGivingBackLeaveNothingInUse) {
+    constexpr int threads = 4, rounds = 20000;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([] {
+            void* held[3];
+            for (int i = 0; i < rounds; ++i) {
+                for (auto& p : held)
+                    p = Shared_cache::GetNew();
+                for (auto* p : held)
+                    Shared_cache::Free(p);
+            }
+        });
+    for (auto& t : pool)
+        t.join();
+    EXPECT_EQ(Shared_cache::instance()->in_use(), 0);
+    EXPECT_LE(Shared_cache::instance()->peak(), threads * 3);
+    EXPECT_EQ(Shared_cache::instance()->releases(), long(threads) * rounds * 3);
+}
+
+} // namespace
