@@ -1,0 +1,110 @@
+// Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
+// and a project of 100k items saved and opened again.
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Model {
+    qType* type = nullptr;
+    int props[10] = {};
+    qThread* thread = nullptr;
+
+    Model() {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        type = engine.create_type(0x40480E01, "BenchActivity");
+        const std::uint32_t kinds[] = {
+            variant::vt_string, variant::vt_long, variant::vt_date, variant::vt_number, variant::vt_long,
+            variant::vt_long,   variant::vt_bool, variant::vt_long, variant::vt_span,   variant::vt_string};
+        for (int i = 0; i < 10; ++i)
+            props[i] = type->add_property("P" + std::to_string(i), kinds[i]);
+    }
+    ~Model() {
+        qarta_archive::instance().close_document(nullptr);
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    void fill(int items, bool commit_every_10k) {
+        const variant values[10] = {variant("Excavation"),
+                                    variant(12),
+                                    variant(vq_date(2025, 3, 3, 8, 0)),
+                                    variant(vq_number(1250)),
+                                    variant(3),
+                                    variant(4),
+                                    variant(true),
+                                    variant(7),
+                                    variant(date_time_span(90)),
+                                    variant("Zone A")};
+        auto& engine = qEngine_resources::instance();
+        for (int i = 0; i < items; ++i) {
+            qItem* item = engine.create_item(thread, type);
+            for (int p = 0; p < 10; ++p)
+                item->set_property(thread, props[p], values[p]);
+            if (commit_every_10k && i % 10000 == 9999)
+                thread->commit_transaction();
+        }
+        thread->commit_transaction();
+    }
+};
+
+void BM_Create1MItemsSet10MProperties(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<Model>();
+        model->thread->set_undo_budget(1u << 20);
+        state.ResumeTiming();
+        model->fill(1'000'000, true);
+        benchmark::DoNotOptimize(model->type->GetQAllItemCollection()->GetElementsNo());
+        state.PauseTiming(); // the tear-down is not measured
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 11'000'000);
+}
+BENCHMARK(BM_Create1MItemsSet10MProperties)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveAndReopen100kItems(benchmark::State& state) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vq_bench_kernel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "bench.qvp").string();
+    auto& archive = qarta_archive::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<Model>();
+        model->fill(100'000, true);
+        model->thread->clear_undo_history();
+        state.ResumeTiming();
+        if (archive.save(nullptr, path) != qarta_archive::result_loaded)
+            state.SkipWithError(archive.last_error().c_str());
+        archive.close_document(nullptr);
+        if (archive.read(nullptr, path, "") != qarta_archive::result_loaded)
+            state.SkipWithError(archive.last_error().c_str());
+        benchmark::DoNotOptimize(qEngine_resources::instance().item_count());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveAndReopen100kItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

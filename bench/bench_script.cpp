@@ -1,0 +1,130 @@
+// The script machine against Lua 5.4 on two programs written the same way in both languages: a loop of
+// whole-number arithmetic, and a loop that reads and writes an object's member. The goal is to stay
+// within three times Lua's time.
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_parser.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace kernel::script;
+
+namespace {
+
+constexpr int loop_count = 100000;
+
+const char* const script_source = R"(
+function Loop(n)
+  dim s, i
+  s = 0
+  for i = 1 to n
+    s = s + (i mod 7) * 3 - 1
+  next
+  return s
+end function
+
+function Members(o, n)
+  dim s, i
+  s = 0
+  for i = 1 to n
+    o.Amount = o.Amount + 1
+    s = s + o.Amount mod 5
+  next
+  return s
+end function
+)";
+
+const char* const lua_source = R"(
+function Loop(n)
+  local s = 0
+  for i = 1, n do
+    s = s + (i % 7) * 3 - 1
+  end
+  return s
+end
+
+function Members(o, n)
+  local s = 0
+  for i = 1, n do
+    o.Amount = o.Amount + 1
+    s = s + o.Amount % 5
+  end
+  return s
+end
+)";
+
+struct Script_fixture {
+    std::shared_ptr<Script_namespace> ns = std::make_shared<Script_namespace>();
+    Script_machine machine{ns};
+    Ref<Script_item> item;
+    Script_fixture() {
+        ns->add_module("Bench", script_source);
+        auto type = make_ref<Script_type>("Counter");
+        type->add_field("Amount", "long", Value::from_long(0));
+        ns->add_type(type);
+        item = make_ref<Script_item>(type);
+    }
+};
+
+struct Lua_fixture {
+    lua_State* L = luaL_newstate();
+    Lua_fixture() {
+        luaL_openlibs(L);
+        if (luaL_dostring(L, lua_source) != LUA_OK)
+            throw std::runtime_error(lua_tostring(L, -1));
+    }
+    ~Lua_fixture() { lua_close(L); }
+    long long call(const char* fn, bool with_object) {
+        lua_getglobal(L, fn);
+        int args = 1;
+        if (with_object) {
+            lua_newtable(L);
+            lua_pushinteger(L, 0);
+            lua_setfield(L, -2, "Amount");
+            ++args;
+        }
+        lua_pushinteger(L, loop_count);
+        lua_call(L, args, 1);
+        long long r = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return r;
+    }
+};
+
+void BM_Script_Loop(benchmark::State& state) {
+    Script_fixture f;
+    const Value n = Value::from_long(loop_count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("Loop", Args(&n, 1)));
+}
+BENCHMARK(BM_Script_Loop)->Unit(benchmark::kMillisecond);
+
+void BM_Lua_Loop(benchmark::State& state) {
+    Lua_fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.call("Loop", false));
+}
+BENCHMARK(BM_Lua_Loop)->Unit(benchmark::kMillisecond);
+
+void BM_Script_Members(benchmark::State& state) {
+    Script_fixture f;
+    const Value args[] = {Value::from_object(f.item), Value::from_long(loop_count)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("Members", Args(args, 2)));
+}
+BENCHMARK(BM_Script_Members)->Unit(benchmark::kMillisecond);
+
+void BM_Lua_Members(benchmark::State& state) {
+    Lua_fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.call("Members", true));
+}
+BENCHMARK(BM_Lua_Members)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,2 @@
+# Object kernel: item creation, property writes, project save and reopen.
+vq_benchmark(bench_kernel LIBS vq_kernel)

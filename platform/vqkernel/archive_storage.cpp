@@ -1,0 +1,591 @@
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/kernel_bytes.h"
+
+#include <sqlite3.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kernel::storage {
+
+namespace {
+
+constexpr const char* format_name = "vqQARTA1 archive";
+constexpr int format_version = 1;
+constexpr std::size_t max_zip_entry = std::size_t(1) << 31;
+
+struct Db_closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, Db_closer>;
+
+struct Stmt_closer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, Stmt_closer>;
+
+struct Sql_error : std::runtime_error {
+    Sql_error(const std::string& what, int code) : std::runtime_error(what), code(code) {}
+    int code;
+};
+
+void exec(sqlite3* db, const char* sql) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        std::string text = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        throw Sql_error(text, rc);
+    }
+}
+
+Stmt prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        throw Sql_error(sqlite3_errmsg(db), rc);
+    return Stmt(s);
+}
+
+void step_done(sqlite3* db, sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE)
+        throw Sql_error(sqlite3_errmsg(db), rc);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
+// Steps a query; false at its end.
+bool step_row(sqlite3* db, sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw Sql_error(sqlite3_errmsg(db), rc);
+}
+
+void bind_blob(sqlite3_stmt* s, int col, const std::vector<std::uint8_t>& v) {
+    sqlite3_bind_blob64(s, col, v.empty() ? "" : static_cast<const void*>(v.data()), v.size(), SQLITE_STATIC);
+}
+
+void bind_text(sqlite3_stmt* s, int col, const std::string& v) {
+    sqlite3_bind_text64(s, col, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+std::vector<std::uint8_t> column_blob(sqlite3_stmt* s, int col) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, col));
+    const int n = sqlite3_column_bytes(s, col);
+    return p && n > 0 ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>{};
+}
+
+std::string column_text(sqlite3_stmt* s, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col))) : std::string{};
+}
+
+// A whole number column that must fit the field it is read into.
+std::int64_t column_ranged(sqlite3_stmt* s, int col, std::int64_t lo, std::int64_t hi, const char* what) {
+    if (sqlite3_column_type(s, col) != SQLITE_INTEGER)
+        throw format_error(std::string("archive: ") + what + " is not a whole number");
+    const std::int64_t v = sqlite3_column_int64(s, col);
+    if (v < lo || v > hi)
+        throw format_error(std::string("archive: ") + what + " out of range (" + std::to_string(v) + ")");
+    return v;
+}
+
+bool fsync_path(const std::string& path, bool directory) {
+    const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const auto parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A temporary file beside `path`; removed on destruction unless kept. It is made with the mode a new
+// file gets from the umask, or the mode of the file it will replace.
+struct Temp_file {
+    explicit Temp_file(const std::string& path, const char* suffix) {
+        mode_t mode = 0666;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            mode = st.st_mode & 07777;
+        static std::atomic<unsigned> serial{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string candidate = path + suffix + std::to_string(::getpid()) + "-" +
+                                          std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                if (mode != 0666)
+                    (void)::fchmod(fd, mode);
+                ::close(fd);
+                name = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+    }
+    ~Temp_file() {
+        if (!name.empty() && !kept)
+            ::unlink(name.c_str());
+    }
+    std::string name;
+    bool kept = false;
+};
+
+// Locks the fresh file, then renames it over the target, so the lock and the contents arrive together.
+bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::string& error) {
+    if (!fsync_path(tmp.name, false)) {
+        error = "cannot flush " + tmp.name + ": " + std::strerror(errno);
+        return false;
+    }
+    int lock_fd = -1;
+    if (lock) {
+        lock_fd = ::open(tmp.name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+            error = "cannot lock " + tmp.name;
+            if (lock_fd >= 0)
+                ::close(lock_fd);
+            return false;
+        }
+    }
+    if (::rename(tmp.name.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        if (lock_fd >= 0)
+            ::close(lock_fd);
+        return false;
+    }
+    tmp.kept = true;
+    fsync_path(folder_of(path), true);
+    if (lock)
+        lock->adopt(lock_fd);
+    return true;
+}
+
+bool has_sqlite_header(const std::string& path, bool& readable) {
+    char head[16] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    readable = f != nullptr;
+    if (!f)
+        return false;
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+}
+
+} // namespace
+
+File_lock::~File_lock() {
+    release();
+}
+
+File_lock::File_lock(File_lock&& other) noexcept : m_fd(other.m_fd) {
+    other.m_fd = -1;
+}
+
+File_lock& File_lock::operator=(File_lock&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void File_lock::release() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void File_lock::adopt(int fd) {
+    release();
+    m_fd = fd;
+}
+
+bool is_locked_elsewhere(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode, File_lock* lock) {
+    Read_result result;
+    out = Archive_image{};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result.status = errno == ENOENT ? Read_status::missing : Read_status::io_error;
+        result.error = path + ": " + std::strerror(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = Read_status::foreign;
+        result.error = path + ": not a file";
+        return result;
+    }
+    File_lock held;
+    if (mode == Lock_mode::exclusive) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            result.status = Read_status::io_error;
+            result.error = path + ": " + std::strerror(errno);
+            return result;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            result.status = Read_status::locked;
+            result.error = path + ": the file is in use by another process";
+            return result;
+        }
+        held.adopt(fd);
+    }
+    bool readable = false;
+    if (!has_sqlite_header(path, readable)) {
+        result.status = readable ? Read_status::foreign : Read_status::io_error;
+        result.error = path + (readable ? ": not an archive of this program" : ": cannot be read");
+        return result;
+    }
+    try {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK)
+            throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
+        sqlite3_extended_result_codes(db.get(), 1);
+        // Is it ours at all? Anything without our meta table is someone else's database.
+        {
+            auto s =
+                prepare(db.get(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='meta'");
+            if (!step_row(db.get(), s.get()) || sqlite3_column_int(s.get(), 0) != 1) {
+                result.status = Read_status::foreign;
+                result.error = path + ": a database, but not an archive of this program";
+                return result;
+            }
+        }
+        std::string format, kind;
+        std::int64_t version = -1, n_contents = -1, n_types = -1, n_items = -1;
+        {
+            auto s = prepare(db.get(), "SELECT key, value FROM meta");
+            while (step_row(db.get(), s.get())) {
+                const std::string key = column_text(s.get(), 0);
+                if (key == "format")
+                    format = column_text(s.get(), 1);
+                else if (key == "kind")
+                    kind = column_text(s.get(), 1);
+                else if (key == "format_version")
+                    version = column_ranged(s.get(), 1, 0, 1 << 30, "format version");
+                else if (key == "contents")
+                    n_contents = column_ranged(s.get(), 1, 0, INT32_MAX, "content count");
+                else if (key == "types")
+                    n_types = column_ranged(s.get(), 1, 0, INT32_MAX, "type count");
+                else if (key == "items")
+                    n_items = column_ranged(s.get(), 1, 0, INT32_MAX, "item count");
+            }
+        }
+        if (format != format_name) {
+            result.status = Read_status::foreign;
+            result.error = path + ": a database, but not an archive of this program";
+            return result;
+        }
+        if (version != format_version)
+            throw format_error("archive format version " + std::to_string(version) + " is not supported");
+        if (n_contents < 0 || n_types < 0 || n_items < 0)
+            throw format_error("archive: the table of counts is incomplete");
+        out.kind = kind;
+        out.contents.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n_contents, 1 << 16)));
+        {
+            auto s = prepare(db.get(), "SELECT id, tag, version, data FROM contents ORDER BY rowid");
+            while (step_row(db.get(), s.get())) {
+                Content_record c;
+                c.id =
+                    static_cast<std::int32_t>(column_ranged(s.get(), 0, INT32_MIN, INT32_MAX, "content id"));
+                c.tag = column_text(s.get(), 1);
+                c.version = static_cast<std::int32_t>(
+                    column_ranged(s.get(), 2, INT32_MIN, INT32_MAX, "content version"));
+                c.data = column_blob(s.get(), 3);
+                out.contents.push_back(std::move(c));
+            }
+        }
+        {
+            auto s = prepare(db.get(),
+                             "SELECT code, name, flags, next_instance, members FROM types ORDER BY rowid");
+            while (step_row(db.get(), s.get())) {
+                Type_record t;
+                t.code = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "type code"));
+                t.name = column_text(s.get(), 1);
+                t.flags = static_cast<std::uint32_t>(column_ranged(s.get(), 2, 0, UINT32_MAX, "type flags"));
+                t.next_instance =
+                    static_cast<std::uint32_t>(column_ranged(s.get(), 3, 0, UINT32_MAX, "type instance id"));
+                t.members = column_blob(s.get(), 4);
+                out.types.push_back(std::move(t));
+            }
+        }
+        out.items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n_items, 1 << 22)));
+        {
+            auto s = prepare(db.get(), "SELECT id_hi, id_lo, properties FROM items ORDER BY rowid");
+            while (step_row(db.get(), s.get())) {
+                Item_record it;
+                it.id_hi = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "item id"));
+                it.id_lo = static_cast<std::uint32_t>(column_ranged(s.get(), 1, 0, UINT32_MAX, "item id"));
+                it.properties = column_blob(s.get(), 2);
+                out.items.push_back(std::move(it));
+            }
+        }
+        if (static_cast<std::int64_t>(out.contents.size()) != n_contents ||
+            static_cast<std::int64_t>(out.types.size()) != n_types ||
+            static_cast<std::int64_t>(out.items.size()) != n_items)
+            throw format_error("archive: the stored counts do not match the stored records");
+    } catch (const Sql_error& e) {
+        out = Archive_image{};
+        result.status = Read_status::damaged;
+        result.error = path + ": damaged archive (" + e.what() + ")";
+        return result;
+    } catch (const format_error& e) {
+        out = Archive_image{};
+        result.status = Read_status::damaged;
+        result.error = path + ": damaged archive (" + e.what() + ")";
+        return result;
+    }
+    if (lock)
+        *lock = std::move(held);
+    return result;
+}
+
+bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock) {
+    Temp_file tmp(path, ".tmp");
+    if (tmp.name.empty()) {
+        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    try {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(tmp.name.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK)
+            throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
+        // The file is private until it is renamed, so SQLite's own journal would only cost time.
+        exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+        exec(db.get(), "BEGIN;"
+                       "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+                       "CREATE TABLE contents(id INTEGER, tag TEXT, version INTEGER, data BLOB);"
+                       "CREATE TABLE types(code INTEGER, name TEXT, flags INTEGER, next_instance INTEGER,"
+                       " members BLOB);"
+                       "CREATE TABLE items(id_hi INTEGER, id_lo INTEGER, properties BLOB);");
+        {
+            auto s = prepare(db.get(), "INSERT INTO meta(key, value) VALUES(?, ?)");
+            const auto put_text = [&](const char* k, const std::string& v) {
+                sqlite3_bind_text(s.get(), 1, k, -1, SQLITE_STATIC);
+                bind_text(s.get(), 2, v);
+                step_done(db.get(), s.get());
+            };
+            const auto put_int = [&](const char* k, std::int64_t v) {
+                sqlite3_bind_text(s.get(), 1, k, -1, SQLITE_STATIC);
+                sqlite3_bind_int64(s.get(), 2, v);
+                step_done(db.get(), s.get());
+            };
+            put_text("format", format_name);
+            put_int("format_version", format_version);
+            put_text("kind", image.kind);
+            put_int("contents", static_cast<std::int64_t>(image.contents.size()));
+            put_int("types", static_cast<std::int64_t>(image.types.size()));
+            put_int("items", static_cast<std::int64_t>(image.items.size()));
+        }
+        {
+            auto s = prepare(db.get(), "INSERT INTO contents(id, tag, version, data) VALUES(?, ?, ?, ?)");
+            for (const auto& c : image.contents) {
+                sqlite3_bind_int64(s.get(), 1, c.id);
+                bind_text(s.get(), 2, c.tag);
+                sqlite3_bind_int64(s.get(), 3, c.version);
+                bind_blob(s.get(), 4, c.data);
+                step_done(db.get(), s.get());
+            }
+        }
+        {
+            auto s =
+                prepare(db.get(),
+                        "INSERT INTO types(code, name, flags, next_instance, members) VALUES(?, ?, ?, ?, ?)");
+            for (const auto& t : image.types) {
+                sqlite3_bind_int64(s.get(), 1, t.code);
+                bind_text(s.get(), 2, t.name);
+                sqlite3_bind_int64(s.get(), 3, t.flags);
+                sqlite3_bind_int64(s.get(), 4, t.next_instance);
+                bind_blob(s.get(), 5, t.members);
+                step_done(db.get(), s.get());
+            }
+        }
+        {
+            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
+            for (const auto& it : image.items) {
+                sqlite3_bind_int64(s.get(), 1, it.id_hi);
+                sqlite3_bind_int64(s.get(), 2, it.id_lo);
+                bind_blob(s.get(), 3, it.properties);
+                step_done(db.get(), s.get());
+            }
+        }
+        exec(db.get(), "COMMIT;");
+        if (sqlite3_close(db.release()) != SQLITE_OK)
+            throw Sql_error("cannot close the new archive", SQLITE_ERROR);
+    } catch (const std::exception& e) {
+        error = "cannot write " + path + ": " + e.what();
+        return false;
+    }
+    return publish(tmp, path, lock, error);
+}
+
+Read_status lock_file(const std::string& path, File_lock& lock) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Read_status::missing : Read_status::io_error;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Read_status::locked;
+    }
+    lock.adopt(fd);
+    return Read_status::ok;
+}
+
+bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entries, std::string& error,
+               File_lock* lock) {
+    Temp_file tmp(zip_path, ".tmp");
+    if (tmp.name.empty()) {
+        error = "cannot create a file beside " + zip_path;
+        return false;
+    }
+    zipFile zf = zipOpen64(tmp.name.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) {
+        error = "cannot create " + zip_path;
+        return false;
+    }
+    bool ok = true;
+    for (const auto& e : entries) {
+        const std::string name = std::filesystem::path(e.name).filename().string();
+        if (name.empty() || name != e.name || name == "." || name == "..") {
+            error = "zip entry name not allowed: " + e.name;
+            ok = false;
+            break;
+        }
+        FILE* in = std::fopen(e.source_path.c_str(), "rb");
+        if (!in) {
+            error = "cannot read " + e.source_path;
+            ok = false;
+            break;
+        }
+        zip_fileinfo info{};
+        if (zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 1) != ZIP_OK) {
+            std::fclose(in);
+            error = "cannot add " + name + " to " + zip_path;
+            ok = false;
+            break;
+        }
+        char buf[65536];
+        std::size_t n;
+        while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+            ok = zipWriteInFileInZip(zf, buf, static_cast<unsigned>(n)) == ZIP_OK;
+        ok = !std::ferror(in) && ok;
+        std::fclose(in);
+        ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+        if (!ok) {
+            error = "cannot write " + name + " into " + zip_path;
+            break;
+        }
+    }
+    if (zipClose(zf, nullptr) != ZIP_OK && ok) {
+        error = "cannot finish " + zip_path;
+        ok = false;
+    }
+    return ok && publish(tmp, zip_path, lock, error);
+}
+
+bool extract_zip(const std::string& zip_path, const std::string& folder, std::vector<std::string>& written,
+                 std::string& error) {
+    written.clear();
+    unzFile uf = unzOpen64(zip_path.c_str());
+    if (!uf) {
+        error = zip_path + ": not a readable zip file";
+        return false;
+    }
+    bool ok = true;
+    int rc = unzGoToFirstFile(uf);
+    for (; ok && rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+        unz_file_info64 info{};
+        char name[512];
+        if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof name) {
+            error = zip_path + ": damaged entry";
+            ok = false;
+            break;
+        }
+        const std::string entry(name);
+        const std::string plain = std::filesystem::path(entry).filename().string();
+        if (plain.empty() || plain != entry || plain == "." || plain == "..") {
+            error = zip_path + ": entry name not allowed: " + entry;
+            ok = false;
+            break;
+        }
+        if (info.uncompressed_size > max_zip_entry) {
+            error = zip_path + ": entry too large: " + entry;
+            ok = false;
+            break;
+        }
+        if (unzOpenCurrentFile(uf) != UNZ_OK) {
+            error = zip_path + ": cannot read " + entry;
+            ok = false;
+            break;
+        }
+        const std::string target = (std::filesystem::path(folder) / plain).string();
+        Temp_file tmp(target, ".tmp");
+        FILE* out = tmp.name.empty() ? nullptr : std::fopen(tmp.name.c_str(), "wb");
+        std::uint64_t total = 0;
+        char buf[65536];
+        int n = 0;
+        while (out && (n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0) {
+            total += static_cast<std::uint64_t>(n);
+            if (total > info.uncompressed_size ||
+                std::fwrite(buf, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+                n = -1;
+                break;
+            }
+        }
+        const bool closed_ok = unzCloseCurrentFile(uf) == UNZ_OK; // also checks the CRC
+        const bool wrote_ok = out && std::fclose(out) == 0;
+        if (!out || n < 0 || !closed_ok || !wrote_ok || total != info.uncompressed_size) {
+            error = zip_path + ": damaged entry " + entry;
+            ok = false;
+            break;
+        }
+        if (!publish(tmp, target, nullptr, error)) {
+            ok = false;
+            break;
+        }
+        written.push_back(target);
+    }
+    if (ok && rc != UNZ_END_OF_LIST_OF_FILE) {
+        error = zip_path + ": damaged zip directory";
+        ok = false;
+    }
+    unzClose(uf);
+    return ok;
+}
+
+} // namespace kernel::storage

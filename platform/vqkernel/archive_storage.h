@@ -1,0 +1,95 @@
+// The file side of the archive: one SQLite database per project, template, repository or backup,
+// holding the registered contents and the kernel's types and items as validated blobs. Writes are
+// atomic (a complete new file beside the old one, renamed over it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kernel::storage {
+
+// One registered content of an archive (plug-ins and documents keep their own data here).
+struct Content_record {
+    std::int32_t id = 0;
+    std::string tag;
+    std::int32_t version = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Type_record {
+    std::uint32_t code = 0;
+    std::string name;
+    std::uint32_t flags = 0;
+    std::uint32_t next_instance = 0;
+    std::vector<std::uint8_t> members; // encoded by the kernel
+};
+
+struct Item_record {
+    std::uint32_t id_hi = 0;
+    std::uint32_t id_lo = 0;
+    std::vector<std::uint8_t> properties; // encoded by the kernel
+};
+
+struct Archive_image {
+    std::string kind; // "project", "template", "repository", "backup"
+    std::vector<Content_record> contents;
+    std::vector<Type_record> types;
+    std::vector<Item_record> items;
+};
+
+enum class Read_status { ok, missing, locked, foreign, damaged, io_error };
+
+// An advisory whole-file lock that follows the file's contents across atomic replacement.
+class File_lock {
+public:
+    File_lock() = default;
+    ~File_lock();
+    File_lock(File_lock&& other) noexcept;
+    File_lock& operator=(File_lock&& other) noexcept;
+    File_lock(const File_lock&) = delete;
+    File_lock& operator=(const File_lock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    void release();
+    // Internal: adopts an open descriptor that already carries the lock.
+    void adopt(int fd);
+
+private:
+    int m_fd = -1;
+};
+
+enum class Lock_mode { none, exclusive };
+
+struct Read_result {
+    Read_status status = Read_status::ok;
+    std::string error;
+};
+
+// Reads the whole archive. With Lock_mode::exclusive the file stays locked through `lock` until it is
+// released; another process that holds the lock makes the read answer Read_status::locked.
+Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode = Lock_mode::none,
+                         File_lock* lock = nullptr);
+
+// Writes the archive to `path` atomically. When `lock` is given, the new file is locked before it
+// replaces the old one and `lock` then holds it.
+bool write_archive(const std::string& path, const Archive_image& image, std::string& error,
+                   File_lock* lock = nullptr);
+
+// Tells whether another process holds the lock of `path`.
+bool is_locked_elsewhere(const std::string& path);
+// Takes the lock of any file (a zipped project): ok, locked, missing or io_error.
+Read_status lock_file(const std::string& path, File_lock& lock);
+
+// A zip of several files (a zipped project with its repositories), written atomically too.
+struct Zip_entry {
+    std::string name; // a plain file name: no folders, no "..".
+    std::string source_path;
+};
+bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entries, std::string& error,
+               File_lock* lock = nullptr);
+// Extracts into `folder`; names are checked (no folder parts) and sizes bounded. Answers the paths written.
+bool extract_zip(const std::string& zip_path, const std::string& folder, std::vector<std::string>& written,
+                 std::string& error);
+
+} // namespace kernel::storage

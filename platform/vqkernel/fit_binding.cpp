@@ -1,0 +1,437 @@
+#include "vqkernel/fit_binding.h"
+
+#include "vqkernel/sensors_internal.h"
+
+#include <algorithm>
+
+namespace {
+// Depth of forwarded requests on this OS thread: a cycle of links answers 0 instead of recursing.
+thread_local int t_forward_depth = 0;
+
+struct Forward_guard {
+    bool ok;
+    Forward_guard() : ok(++t_forward_depth <= CFitClient::max_forward_depth) {}
+    ~Forward_guard() { --t_forward_depth; }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// CFitFace
+
+CFitFace::~CFitFace() {
+    if (m_handle)
+        kernel::Handle_table::instance().remove(m_handle);
+}
+
+int CFitFace::Get(long, long, void*, void**, long) {
+    return 0;
+}
+int CFitFace::GetLongData(long&, long) {
+    return 0;
+}
+int CFitFace::GetStringData(vq_string&, long) {
+    return 0;
+}
+int CFitFace::GetVData(variant&, long) {
+    return 0;
+}
+int CFitFace::SetVData(const variant&, long) {
+    return 0;
+}
+int CFitFace::SetData(long, const variant&) {
+    return 0;
+}
+int CFitFace::GetDataInfo(CFitDataInfo&, long) {
+    return 0;
+}
+int CFitFace::CallServer(long, long, void*, void**, long, long, long) {
+    return 0;
+}
+int CFitFace::SysCallServer(long, long) {
+    return 0;
+}
+int CFitFace::Run(long, long, CFitFace*, long) {
+    return 0;
+}
+
+kernel::handle_t CFitFace::get_fit_handle() {
+    if (!m_handle)
+        m_handle = kernel::Handle_table::instance().add(this, kernel::Handle_kind::object);
+    return m_handle;
+}
+
+CFitFace* CFitFace::from_fit_handle(kernel::handle_t h) noexcept {
+    return static_cast<CFitFace*>(kernel::Handle_table::instance().lookup(h, kernel::Handle_kind::object));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CFitClient
+
+CFitClient::CFitClient(int, long data_index, long, long) : m_data_index(data_index) {}
+
+CFitClient::~CFitClient() {
+    for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
+        drop_watches(i);
+    CTimerManager::instance().DeleteClient(this);
+    Qvm_sensor_controller::instance().forget(this);
+    for (auto& [slot, server] : m_links)
+        if (server)
+            std::erase(server->m_clients, this);
+    if (m_evaluator)
+        std::erase(m_evaluator->m_evaluated_by, this);
+    for (CFitClient* c : m_evaluated_by)
+        c->m_evaluator = nullptr;
+}
+
+void CFitClient::link(CFitServer* server, long, long slot) {
+    CFitServer* old = GetServer(slot);
+    if (old == server)
+        return;
+    if (old) {
+        // The server may still be linked in another slot of this client.
+        m_links.erase(slot);
+        if (std::none_of(m_links.begin(), m_links.end(), [&](const auto& l) { return l.second == old; }))
+            std::erase(old->m_clients, this);
+    }
+    if (server) {
+        m_links[slot] = server;
+        if (std::find(server->m_clients.begin(), server->m_clients.end(), this) == server->m_clients.end())
+            server->m_clients.push_back(this);
+    }
+    if (slot == m_primary) {
+        on_data_server_changed(server, 0, 0);
+        invalidate_all_sensors();
+    }
+}
+
+CFitServer* CFitClient::GetServer(long slot) const {
+    const auto it = m_links.find(slot);
+    return it == m_links.end() ? nullptr : it->second;
+}
+
+void CFitClient::SetDataServer(long slot) noexcept {
+    if (slot == m_primary)
+        return;
+    m_primary = slot;
+    invalidate_all_sensors();
+}
+
+void CFitClient::SetMultiDataServers(long lo, long hi) noexcept {
+    m_multi_lo = lo;
+    m_multi_hi = hi;
+}
+
+int CFitClient::get_data_server(void** out, long, long) const {
+    CFitServer* server = primary();
+    if (out)
+        *out = nullptr;
+    if (!server)
+        return server_none;
+    if (qItem* item = server->GetServerItem()) {
+        if (out)
+            *out = item;
+        return server_item;
+    }
+    if (out)
+        *out = server;
+    return server_multi;
+}
+
+void CFitClient::on_data_server_changed(CFitServer*, long, long) {}
+
+int CFitClient::Get(long code, long value, void* arg, void** out, long stamp) {
+    Forward_guard guard;
+    CFitServer* server = primary();
+    return guard.ok && server ? server->Get(code, value, arg, out, stamp) : 0;
+}
+
+int CFitClient::GetLongData(long& out, long id) {
+    Forward_guard guard;
+    CFitServer* server = primary();
+    return guard.ok && server ? server->GetLongData(out, id) : 0;
+}
+
+int CFitClient::GetDataInfo(CFitDataInfo& info, long index) {
+    Forward_guard guard;
+    CFitServer* server = primary();
+    return guard.ok && server ? server->GetDataInfo(info, index) : 0;
+}
+
+int CFitClient::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
+    Forward_guard guard;
+    CFitServer* server = primary();
+    return guard.ok && server ? server->CallServer(code, id, arg, out, stamp, a, b) : 0;
+}
+
+int CFitClient::SetData(long id, const variant& value) {
+    Forward_guard guard;
+    if (!guard.ok)
+        return 0;
+    if (m_routing == 0) {
+        CFitServer* server = primary();
+        return server ? server->SetData(id, value) : 0;
+    }
+    int answered = 0;
+    for (const auto& [slot, server] : m_links)
+        if (server && slot >= m_multi_lo && slot <= m_multi_hi)
+            answered |= server->SetData(id, value);
+    return answered;
+}
+
+int CFitClient::Run(long code, long index, CFitFace* sender, long extra) {
+    // Bit 0 of a code carries no meaning for the mask.
+    if (((code & ~1L) & m_run_mask) == 0 && (code & ~1L) != 0)
+        return 0;
+    return OnRun(code, index, sender, extra);
+}
+
+int CFitClient::OnRun(long, long, CFitFace*, long) {
+    return 0;
+}
+
+qItem* CFitClient::GetEvaluatorItem() const {
+    if (m_evaluator)
+        return m_evaluator->GetEvaluatorItem();
+    CFitServer* server = primary();
+    return server ? server->GetServerItem() : nullptr;
+}
+
+void CFitClient::SensorSetEvaluator(CFitClient* evaluator) {
+    if (evaluator == this)
+        evaluator = nullptr;
+    if (m_evaluator)
+        std::erase(m_evaluator->m_evaluated_by, this);
+    m_evaluator = evaluator;
+    if (evaluator)
+        evaluator->m_evaluated_by.push_back(this);
+    invalidate_all_sensors();
+}
+
+void CFitClient::sensor_set_sensor_class(iSensor_class* sensor_class, iSensor_class* derived) {
+    iSensor_class* cls = derived ? derived : sensor_class;
+    for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
+        drop_watches(i);
+    m_sensors.sensor_class = cls;
+    m_sensors.sensors.clear();
+    if (!cls)
+        return;
+    for (const auto& row : cls->rows()) {
+        iSensor s;
+        s.flags = row.flags;
+        m_sensors.sensors.push_back(std::move(s));
+    }
+}
+
+int CFitClient::SensorIdToIdx(long id) const {
+    return m_sensors.sensor_class ? m_sensors.sensor_class->id_to_index(id) : -1;
+}
+
+bool CFitClient::SensorSetExpression(long id, std::string_view text) {
+    return SensorSetExpression_Idx(SensorIdToIdx(id), text);
+}
+
+bool CFitClient::SensorSetExpression_Idx(int idx, std::string_view text, bool, bool) {
+    if (idx < 0 || idx >= static_cast<int>(m_sensors.sensors.size()))
+        return false;
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    drop_watches(idx);
+    s.expression = std::string(text);
+    s.has_value = false;
+    s.value = variant();
+    sensor_changed(idx);
+    return true;
+}
+
+std::string CFitClient::SensorGetExpression(long id) const {
+    const int idx = SensorIdToIdx(id);
+    return idx < 0 ? std::string() : m_sensors.sensors[static_cast<std::size_t>(idx)].expression;
+}
+
+variant CFitClient::SensorGetValue(long id) {
+    return SensorGetValue_Idx(SensorIdToIdx(id));
+}
+
+variant CFitClient::SensorGetValue_Idx(int idx) {
+    if (idx < 0 || idx >= static_cast<int>(m_sensors.sensors.size()))
+        return variant();
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    if (s.stale || !s.has_value)
+        recompute(idx);
+    s.valid = true;
+    return s.value;
+}
+
+void CFitClient::SensorInvalidate_Idx(int idx) {
+    if (idx >= 0 && idx < static_cast<int>(m_sensors.sensors.size()))
+        m_sensors.sensors[static_cast<std::size_t>(idx)].has_value = false;
+}
+
+bool CFitClient::SensorIsValid_Idx(int idx) const {
+    return idx >= 0 && idx < static_cast<int>(m_sensors.sensors.size()) &&
+           m_sensors.sensors[static_cast<std::size_t>(idx)].valid;
+}
+
+void CFitClient::SensorSetGroup(long group) {
+    const bool queued = CTimerManager::instance().is_queued(this);
+    if (queued)
+        CTimerManager::instance().DeleteClient(this);
+    m_sensors.group = group;
+    if (queued)
+        CTimerManager::instance().queue(this);
+}
+
+void CFitClient::SensorSetOnIdleInform(long id, long stage, long flags, void* subject) {
+    Qvm_sensor_controller::instance().post(this, id, stage, flags, subject);
+}
+
+void CFitClient::TimersKick(long code, long, long, long) {
+    if (code != 16)
+        return;
+    CTimerManager::instance().DeleteClient(this);
+    deliver_sensors();
+}
+
+void CFitClient::invalidate_all_sensors() {
+    for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
+        if (!m_sensors.sensors[static_cast<std::size_t>(i)].expression.empty())
+            sensor_changed(i);
+    for (CFitClient* c : m_evaluated_by)
+        c->invalidate_all_sensors();
+}
+
+void CFitClient::sensor_changed(int idx) {
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    s.stale = true;
+    s.valid = false;
+    m_sensors.head_flags |= iSensors_container::head_stale;
+    if (!(s.flags & iSensor_class::sensor_passive))
+        CTimerManager::instance().queue(this);
+}
+
+void CFitClient::drop_watches(int idx) {
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    kernel::detail::unwatch_reads(this, idx, s.reads);
+    s.reads.clear();
+}
+
+bool CFitClient::recompute(int idx) {
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    variant value;
+    kernel::Read_recorder recorder;
+    if (!s.expression.empty()) {
+        kernel::Read_recorder* outer = kernel::current_read_recorder();
+        kernel::detail::install_recorder(&recorder);
+        try {
+            if (!kernel::evaluate_sensor_expression(GetEvaluatorItem(), s.expression, value))
+                value = variant();
+        } catch (...) {
+            // A failing expression reads as empty; the error is the script machine's to report.
+            value = variant();
+        }
+        kernel::detail::install_recorder(outer);
+    }
+    drop_watches(idx);
+    std::sort(recorder.reads.begin(), recorder.reads.end());
+    recorder.reads.erase(std::unique(recorder.reads.begin(), recorder.reads.end()), recorder.reads.end());
+    s.reads = std::move(recorder.reads);
+    kernel::detail::watch_reads(this, idx, s.reads);
+    bool changed = !s.has_value || value.GetType() != s.value.GetType();
+    if (!changed) {
+        try {
+            changed = !variant_eq_variant(&value, &s.value);
+        } catch (...) {
+            changed = true;
+        }
+    }
+    s.value = std::move(value);
+    s.has_value = true;
+    s.stale = false;
+    return changed;
+}
+
+void CFitClient::deliver_sensors() {
+    if (!m_sensors.sensor_class || (m_sensors.head_flags & iSensors_container::head_asleep))
+        return;
+    m_sensors.head_flags &= static_cast<std::uint16_t>(~iSensors_container::head_stale);
+    const auto& rows = m_sensors.sensor_class->rows();
+    for (std::size_t i = 0; i < m_sensors.sensors.size(); ++i) {
+        auto& s = m_sensors.sensors[i];
+        if (!s.stale || (s.flags & iSensor_class::sensor_passive))
+            continue;
+        if (!recompute(static_cast<int>(i)) || !rows[i].handler)
+            continue;
+        try {
+            rows[i].handler(this, rows[i].id, 2, 1, nullptr);
+        } catch (...) {
+            // A failing handler must not stop the pass.
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CFitServer
+
+CFitServer::CFitServer(int kind, long data_index, long a, long b, long)
+    : CFitClient(kind, data_index, a, b) {}
+
+CFitServer::~CFitServer() {
+    CTimerManager::instance().forget_server(this);
+    // Clients read a dead server as null.
+    const auto clients = m_clients;
+    for (CFitClient* c : clients) {
+        for (auto it = c->m_links.begin(); it != c->m_links.end();) {
+            if (it->second == this) {
+                const long slot = it->first;
+                it = c->m_links.erase(it);
+                if (slot == c->m_primary) {
+                    c->on_data_server_changed(nullptr, 0, 0);
+                    c->invalidate_all_sensors();
+                }
+            } else {
+                ++it;
+            }
+        }
+    }
+    m_clients.clear();
+}
+
+void CFitServer::SetServerItem(qItem* item) {
+    if (m_item.get() == item)
+        return;
+    m_item = qItemPtr(item);
+    for (CFitClient* c : m_clients)
+        if (c->primary() == this)
+            c->invalidate_all_sensors();
+    invalidate_all_sensors();
+}
+
+int CFitServer::GetVData(variant& out, long index) {
+    qItem* item = m_item.get();
+    if (!item || index < 0 || index >= item->get_type()->get_members_count())
+        return 0;
+    kernel::record_read(item, static_cast<int>(index));
+    out = item->get_property(static_cast<int>(index));
+    return 1;
+}
+
+int CFitServer::SetVData(const variant& value, long index) {
+    qItem* item = m_item.get();
+    if (!item || !item->set_property(nullptr, static_cast<int>(index), value))
+        return 0;
+    CTimerManager::instance().post_refresh(this, index, nullptr);
+    return 1;
+}
+
+int CFitServer::SetData(long id, const variant& value) {
+    if (m_item)
+        return SetVData(value, id);
+    return CFitClient::SetData(id, value);
+}
+
+void CFitServer::refresh_clients(long index, CFitFace* sender) {
+    const auto clients = m_clients;
+    for (CFitClient* c : clients)
+        if (std::find(m_clients.begin(), m_clients.end(), c) != m_clients.end() &&
+            (index < 0 || c->GetDataIndex() == index || c->GetDataIndex() == -1))
+            c->Run(2, index, sender, 0);
+}

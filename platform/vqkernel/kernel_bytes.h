@@ -1,0 +1,128 @@
+// Little-endian byte streams for the blobs the archive stores. The reader checks every count and size
+// against what is left, so damaged input ends in a format_error, never in a read past the end.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kernel::storage {
+
+class format_error : public std::runtime_error {
+public:
+    explicit format_error(const std::string& what) : std::runtime_error(what) {}
+};
+
+class Byte_writer {
+public:
+    void u8(std::uint8_t v) { m_out.push_back(v); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
+    void f64(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u64(bits);
+    }
+    void bytes(const void* data, std::size_t n) {
+        u32(checked_size(n));
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_out.insert(m_out.end(), p, p + n);
+    }
+    void str(std::string_view s) { bytes(s.data(), s.size()); }
+    const std::vector<std::uint8_t>& data() const { return m_out; }
+    std::vector<std::uint8_t> take() { return std::move(m_out); }
+
+private:
+    static std::uint32_t checked_size(std::size_t n) {
+        if (n > 0x7FFFFFFFu)
+            throw format_error("Byte_writer - block too large");
+        return static_cast<std::uint32_t>(n);
+    }
+    std::vector<std::uint8_t> m_out;
+};
+
+class Byte_reader {
+public:
+    Byte_reader(const void* data, std::size_t size, const char* what)
+        : m_p(static_cast<const std::uint8_t*>(data)), m_left(size), m_what(what) {}
+
+    std::uint8_t u8() {
+        need(1);
+        --m_left;
+        return *m_p++;
+    }
+    std::uint32_t u32() {
+        need(4);
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(m_p[i]) << (8 * i);
+        m_p += 4;
+        m_left -= 4;
+        return v;
+    }
+    std::uint64_t u64() {
+        const std::uint64_t lo = u32();
+        return lo | (static_cast<std::uint64_t>(u32()) << 32);
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+    double f64() {
+        const std::uint64_t bits = u64();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::string str() {
+        const std::uint32_t n = u32();
+        need(n);
+        std::string s(reinterpret_cast<const char*>(m_p), n);
+        m_p += n;
+        m_left -= n;
+        return s;
+    }
+    std::vector<std::uint8_t> blob() {
+        const std::uint32_t n = u32();
+        need(n);
+        std::vector<std::uint8_t> v(m_p, m_p + n);
+        m_p += n;
+        m_left -= n;
+        return v;
+    }
+    // A count of elements each at least min_size bytes long: refused when the rest cannot hold them.
+    std::uint32_t count(std::size_t min_size) {
+        const std::uint32_t n = u32();
+        if (min_size && n > m_left / min_size)
+            fail("element count " + std::to_string(n) + " exceeds the data");
+        return n;
+    }
+    std::size_t left() const { return m_left; }
+    void expect_end() {
+        if (m_left)
+            fail(std::to_string(m_left) + " stray bytes after the data");
+    }
+    [[noreturn]] void fail(const std::string& why) const {
+        throw format_error(std::string(m_what) + ": " + why);
+    }
+
+private:
+    void need(std::size_t n) const {
+        if (n > m_left)
+            fail("truncated (needs " + std::to_string(n) + " bytes, " + std::to_string(m_left) + " left)");
+    }
+    const std::uint8_t* m_p;
+    std::size_t m_left;
+    const char* m_what;
+};
+
+} // namespace kernel::storage

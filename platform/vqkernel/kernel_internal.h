@@ -1,0 +1,38 @@
+// The pieces of items and collections that only the kernel's own sources see.
+#pragma once
+
+#include "vqkernel/kernel_handles.h"
+
+#include <memory>
+#include <vector>
+
+class qItem;
+class qCollection;
+
+namespace kernel {
+
+struct Change;
+
+// Rarely needed parts of an item, kept apart so that plain items stay small.
+struct Item_extra {
+    handle_t handle = 0;
+    qCollection* owner = nullptr;                          // the collection that created the item
+    std::vector<std::unique_ptr<qCollection>> collections; // by member number
+    std::vector<qCollection*> listed_in;                   // collections other than "all items"
+};
+
+// Journal replay.
+void undo_change(Change& change);
+void redo_change(Change& change);
+
+// Takes a created item out of sight (undo of a creation, or a deletion) and puts it back.
+std::size_t retract_item(qItem* item);
+void restore_item(qItem* item, std::size_t position);
+
+// Change notification for sensors: called after each applied change (undo and redo included).
+enum class Change_what { property, created, deleted, elements };
+using Change_hook = void (*)(qItem* item, int number, Change_what what, qCollection* collection);
+void set_change_hook(Change_hook hook) noexcept;
+void notify_change(qItem* item, int number, Change_what what, qCollection* collection = nullptr);
+
+} // namespace kernel

@@ -1,0 +1,178 @@
+#include "vqkernel/kernel_script_binding.h"
+
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/sensors.h"
+
+namespace kernel::binding {
+
+using script::Args;
+using script::Member_name;
+using script::Ref;
+using script::Script_machine;
+using script::Script_object;
+using script::Value;
+
+namespace {
+
+class Item_object : public Script_object {
+public:
+    explicit Item_object(qItem* item) : m_item(item) {}
+    qItem* item() const { return m_item.get(); }
+
+    std::string type_name() const override { return m_item->get_type()->GetName(); }
+    std::string display_text() const override { return m_item->GetDisplayText().str(); }
+
+    bool has_member(const Member_name& name) const override {
+        return m_item->get_type()->Lookup(name.text) != member_none;
+    }
+
+    bool get_member(Script_machine&, const Member_name& name, Value& out) override {
+        qType* type = m_item->get_type();
+        const int no = type->get_member_no(name.text);
+        const qMember* m = type->get_member(no);
+        if (!m || m->kind == member_operation)
+            return false;
+        if (m->kind == member_collection) {
+            kernel::record_read(m_item.get(), no);
+            qCollection* c = m_item->get_collection(no);
+            out = c ? Value::from_object(collection_object(c)) : Value();
+            return true;
+        }
+        kernel::record_read(m_item.get(), no);
+        out = to_value(m_item->get_property(no));
+        return true;
+    }
+
+    bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
+        return m_item->SetProperty(nullptr, name.text, to_variant(v));
+    }
+
+private:
+    qItemPtr m_item;
+};
+
+class Collection_object : public Script_object {
+public:
+    explicit Collection_object(qCollection* c) : m_collection(c), m_keep(c->get_owner()) {}
+
+    std::string type_name() const override { return "Collection"; }
+    bool is_collection() const override { return true; }
+    std::size_t size() const override { return static_cast<std::size_t>(m_collection->GetElementsNo()); }
+    Value at(std::size_t i) const override {
+        return Value::from_object(item_object(m_collection->GetAt(static_cast<int>(i))));
+    }
+    Ref<Script_object> create_element(Script_machine&) override {
+        return item_object(m_collection->CreateNewElement(nullptr));
+    }
+
+private:
+    qCollection* m_collection;
+    qItemPtr m_keep; // the owner keeps its collection alive
+};
+
+bool run_creation_text(qThread*, qItem* element, std::string_view text, std::string& error) {
+    try {
+        Qvm_expression code{std::string(text)};
+        code.execute(Script_machine::current(), Value::from_object(item_object(element)));
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool evaluate_sensor(qItem* self, std::string_view text, variant& out, std::string& error) {
+    try {
+        Qvm_expression code{std::string(text)};
+        out = to_variant(code.evaluate(Script_machine::current(), Value::from_object(item_object(self))));
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+struct Install_hooks {
+    Install_hooks() {
+        qCollection::set_element_evaluator(&run_creation_text);
+        kernel::set_sensor_expression_evaluator(&evaluate_sensor);
+    }
+} install_hooks;
+
+} // namespace
+
+Ref<Script_object> item_object(qItem* item) {
+    return item ? Ref<Script_object>(new Item_object(item)) : Ref<Script_object>();
+}
+
+Ref<Script_object> collection_object(qCollection* collection) {
+    return collection ? Ref<Script_object>(new Collection_object(collection)) : Ref<Script_object>();
+}
+
+qItem* object_item(Script_object* object) {
+    auto* o = dynamic_cast<Item_object*>(object);
+    return o ? o->item() : nullptr;
+}
+
+Value to_value(const variant& v) {
+    if (v.IsFlagOn(variant::flag_invalid))
+        return Value::invalid();
+    switch (v.GetType()) {
+    case variant::vt_null:
+        return Value::null();
+    case variant::vt_long:
+    case variant::vt_value32:
+        return Value::from_long(v.GetLong());
+    case variant::vt_bool:
+        return Value::from_bool(v.GetLong() != 0);
+    case variant::vt_string:
+        return Value::from_text(v.GetString().str());
+    case variant::vt_number:
+    case variant::vt_currency:
+        return Value::from_number(v.ToDouble());
+    case variant::vt_date:
+        return Value::from_date(v.GetDate().GetData());
+    case variant::vt_span:
+        return Value::from_long(v.GetSpan().GetData());
+    case variant::vt_item:
+        return Value::from_object(item_object(v.GetItem()));
+    default:
+        return Value();
+    }
+}
+
+variant to_variant(const Value& v) {
+    if (v.is_invalid()) {
+        variant out;
+        out.SetFlag(variant::flag_invalid);
+        return out;
+    }
+    switch (v.type()) {
+    case script::Vt::null: {
+        variant out;
+        out.Reset(variant::vt_null);
+        return out;
+    }
+    case script::Vt::long_:
+        return variant(static_cast<long>(v.raw_long()));
+    case script::Vt::boolean:
+        return variant(v.raw_long() != 0);
+    case script::Vt::text:
+        return variant(vq_string(std::string_view(v.raw_text())));
+    case script::Vt::number:
+        return variant(vq_number(v.raw_number()));
+    case script::Vt::date:
+        return variant(vq_date::FromData(v.raw_long()));
+    case script::Vt::item:
+        if (qItem* item = object_item(v.object()))
+            return variant(item);
+        return variant();
+    default:
+        return variant();
+    }
+}
+
+} // namespace kernel::binding

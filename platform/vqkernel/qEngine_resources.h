@@ -1,0 +1,68 @@
+// The kernel's tables: types by code and by name, items by id. One per process; a project closes by
+// clearing what it loaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class qType;
+class qItem;
+class qThread;
+
+class qEngine_resources {
+public:
+    static qEngine_resources& instance();
+
+    // A new type; answers null when the code or the name is taken.
+    qType* create_type(std::uint32_t code, std::string_view name, int origin = 0);
+    qType* get_qtype(std::uint32_t code) const noexcept;
+    qType* get_qtype(std::string_view name) const noexcept;
+    // Types in code order.
+    std::vector<qType*> get_types() const;
+
+    // A new item of the type with the next instance number (or `id_lo` when given and free), listed
+    // in the type's collection of all items. Journaled on the thread (null: the calling thread's).
+    qItem* create_item(qThread* thread, qType* type, std::uint32_t id_lo = 0, int origin = 0);
+    // Deletes an item: it leaves every collection that owns or lists it for its type; the journal
+    // keeps it for undo.
+    void delete_item(qThread* thread, qItem* item);
+    // The live (not deleted) item with this id.
+    qItem* get_qitem(std::uint32_t hi, std::uint32_t lo) const noexcept;
+    qItem* get_qitem(qThread* thread, std::uint32_t hi, std::uint32_t lo) const noexcept {
+        (void)thread;
+        return get_qitem(hi, lo);
+    }
+    std::size_t item_count() const noexcept;
+
+    // Removes every item and type of the origin (0: the project; a repository number); with
+    // `all`, everything.
+    void unload(int origin, bool all = false);
+
+    // Internal: the id table follows item registration and release.
+    void register_item(qItem* item);
+    void unregister_item(qItem* item);
+
+    qEngine_resources(const qEngine_resources&) = delete;
+    qEngine_resources& operator=(const qEngine_resources&) = delete;
+
+private:
+    qEngine_resources();
+    ~qEngine_resources();
+
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::uint32_t, std::unique_ptr<qType>> m_types;
+    std::unordered_map<std::string, qType*> m_types_by_name; // folded name
+    std::unordered_map<std::uint64_t, qItem*> m_items;
+};
+
+namespace kernel {
+// Case-folded key of a type or member name.
+std::string fold_name(std::string_view name);
+// The kernel thread a change without an explicit thread is journaled on.
+qThread* calling_thread(qThread* given) noexcept;
+} // namespace kernel

@@ -1,0 +1,498 @@
+#include "vqkernel/qItem.h"
+
+#include "vqkernel/kernel_internal.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+
+#include <algorithm>
+
+namespace kernel {
+
+namespace {
+Change_hook g_change_hook = nullptr;
+
+// Variant-held references count as one kernel reference of the item.
+void variant_refs_positive(qItem* item) {
+    item->add_ref();
+}
+void variant_refs_zero(qItem* item) {
+    item->release();
+}
+
+struct Install_variant_hooks {
+    Install_variant_hooks() {
+        variant::m_pOnItemRefsPositive = &variant_refs_positive;
+        variant::m_pOnItemRefsZero = &variant_refs_zero;
+    }
+} install_variant_hooks;
+
+const variant& empty_value() {
+    static const variant empty;
+    return empty;
+}
+
+// The value as the property stores it: empty and null clear any property; otherwise the value takes
+// the property's type (variant error 50 when it cannot).
+variant coerce(const qMember& member, const variant& value) {
+    const std::uint32_t want = member.value_type;
+    if (!want || value.IsEmpty() || value.GetType() == want)
+        return value;
+    switch (want) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_date:
+    case variant::vt_span:
+    case variant::vt_memory: {
+        variant out;
+        out.Reset(want);
+        out.AssignKeepType(value);
+        return out;
+    }
+    case variant::vt_value32: {
+        variant out;
+        out.SetValue32(static_cast<std::int32_t>(value.ToLong()));
+        return out;
+    }
+    default:
+        value._Throw(50);
+    }
+}
+
+qCollection::Element_evaluator g_element_evaluator = nullptr;
+
+} // namespace
+
+void set_change_hook(Change_hook hook) noexcept {
+    g_change_hook = hook;
+}
+
+void notify_change(qItem* item, int number, Change_what what, qCollection* collection) {
+    if (g_change_hook) {
+        qThread* t = Qarta_server::get_current_calling_thread();
+        if (!t || t->informs_sensors())
+            g_change_hook(item, number, what, collection);
+    }
+}
+
+std::size_t retract_item(qItem* item) {
+    qItemPtr keep(item);
+    std::size_t position = 0;
+    qCollection* all = item->get_type()->GetQAllItemCollection();
+    const int at = all->find_position(item);
+    item->set_state(qItem::state_deleted, true);
+    qEngine_resources::instance().unregister_item(item);
+    if (at >= 0) {
+        position = static_cast<std::size_t>(at);
+        all->raw_erase(position);
+    }
+    return position;
+}
+
+void restore_item(qItem* item, std::size_t position) {
+    item->set_state(qItem::state_deleted, false);
+    qEngine_resources::instance().register_item(item);
+    qCollection* all = item->get_type()->GetQAllItemCollection();
+    all->raw_insert(item, std::min<std::size_t>(position, static_cast<std::size_t>(all->GetElementsNo())));
+}
+
+void undo_change(Change& c) {
+    switch (c.kind) {
+    case Change::set_property:
+        std::swap(c.item->raw_slot(c.number), c.value);
+        notify_change(c.item.get(), c.number, Change_what::property);
+        break;
+    case Change::create_item:
+        retract_item(c.item.get());
+        notify_change(c.item.get(), -1, Change_what::deleted);
+        break;
+    case Change::delete_item:
+        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
+        notify_change(c.item.get(), -1, Change_what::created);
+        break;
+    case Change::insert_element:
+        c.collection->raw_erase(static_cast<std::size_t>(c.number));
+        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        break;
+    case Change::erase_element:
+        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
+        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        break;
+    }
+}
+
+void redo_change(Change& c) {
+    switch (c.kind) {
+    case Change::set_property:
+        std::swap(c.item->raw_slot(c.number), c.value);
+        notify_change(c.item.get(), c.number, Change_what::property);
+        break;
+    case Change::create_item:
+        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
+        notify_change(c.item.get(), -1, Change_what::created);
+        break;
+    case Change::delete_item:
+        retract_item(c.item.get());
+        notify_change(c.item.get(), -1, Change_what::deleted);
+        break;
+    case Change::insert_element:
+        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
+        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        break;
+    case Change::erase_element:
+        c.collection->raw_erase(static_cast<std::size_t>(c.number));
+        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        break;
+    }
+}
+
+} // namespace kernel
+
+// ---------------------------------------------------------------------------------------------------
+// qItem
+
+qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
+    : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)),
+      m_props(static_cast<std::size_t>(type->get_members_count())) {
+    m_nWord = type->get_type_code();
+}
+
+qItem::~qItem() {
+    if (m_extra) {
+        if (m_extra->handle)
+            kernel::Handle_table::instance().remove(m_extra->handle);
+        m_extra->collections.clear();
+    }
+}
+
+void qItem::release() noexcept {
+    if (m_refs.decrement_and_test())
+        last_reference_removed();
+}
+
+void qItem::last_reference_removed() {
+    on_no_references(this);
+}
+
+void qItem::on_no_references(qItem* item) {
+    qEngine_resources::instance().unregister_item(item);
+    delete item;
+}
+
+kernel::handle_t qItem::get_handle() {
+    auto* e = extra(true);
+    if (!e->handle)
+        e->handle = kernel::Handle_table::instance().add(this, kernel::Handle_kind::item);
+    return e->handle;
+}
+
+qItem* qItem::from_handle(kernel::handle_t h) noexcept {
+    return static_cast<qItem*>(kernel::Handle_table::instance().lookup(h, kernel::Handle_kind::item));
+}
+
+kernel::Item_extra* qItem::extra(bool create) {
+    if (!m_extra && create)
+        m_extra = std::make_unique<kernel::Item_extra>();
+    return m_extra.get();
+}
+
+void qItem::set_state(std::uint32_t bits, bool on) noexcept {
+    if (on)
+        m_state = static_cast<std::uint16_t>(m_state | bits);
+    else
+        m_state = static_cast<std::uint16_t>(m_state & ~bits);
+}
+
+variant& qItem::raw_slot(int no) {
+    if (static_cast<std::size_t>(no) >= m_props.size())
+        m_props.resize(std::max<std::size_t>(static_cast<std::size_t>(no) + 1,
+                                             static_cast<std::size_t>(m_type->get_members_count())));
+    return m_props[static_cast<std::size_t>(no)];
+}
+
+void qItem::raw_set(int no, variant value) {
+    raw_slot(no) = std::move(value);
+}
+
+const variant& qItem::get_property(int no) const noexcept {
+    if (no < 0 || static_cast<std::size_t>(no) >= m_props.size())
+        return kernel::empty_value();
+    return m_props[static_cast<std::size_t>(no)];
+}
+
+std::int32_t qItem::get_property_i32(qThread*, int no) const {
+    return static_cast<std::int32_t>(get_property(no).ToLong());
+}
+
+vq_number qItem::get_property_num(qThread*, int no) const {
+    return get_property(no).ToNumber();
+}
+
+vq_string qItem::get_property_str(qThread*, int no) const {
+    return get_property(no).ToString();
+}
+
+qItem* qItem::get_property_item(qThread*, int no) const {
+    return get_property(no).GetItem();
+}
+
+const vq_memory* qItem::get_property_bin(qThread*, int no) const {
+    return get_property(no).GetMemory();
+}
+
+bool qItem::set_property(qThread* thread, int no, const variant& value) {
+    const qMember* member = m_type->get_member(no);
+    if (!member || member->kind != member_property || is_deleted())
+        return false;
+    variant stored = kernel::coerce(*member, value);
+    qThread* t = kernel::calling_thread(thread);
+    variant& slot = raw_slot(no);
+    if (t && t->is_journaling()) {
+        t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(slot)});
+    }
+    slot = std::move(stored);
+    kernel::notify_change(this, no, kernel::Change_what::property);
+    return true;
+}
+
+bool qItem::set_property_str(qThread* thread, int no, const vq_string& value) {
+    return set_property(thread, no, variant(value));
+}
+
+bool qItem::GetProperty(qThread*, std::string_view name, variant& out) const {
+    const int no = m_type->get_property_no(name);
+    if (no < 0 || m_type->get_member(no)->kind != member_property)
+        return false;
+    out = get_property(no);
+    return true;
+}
+
+bool qItem::SetProperty(qThread* thread, std::string_view name, const variant& value, bool notify) {
+    const int no = m_type->get_property_no(name);
+    if (no < 0)
+        return false;
+    if (notify)
+        return set_property(thread, no, value);
+    qThread* t = kernel::calling_thread(thread);
+    const bool was = t ? t->informs_sensors() : true;
+    if (t)
+        t->do_not_inform_sensors(true);
+    bool ok = false;
+    try {
+        ok = set_property(thread, no, value);
+    } catch (...) {
+        if (t)
+            t->do_not_inform_sensors(!was);
+        throw;
+    }
+    if (t)
+        t->do_not_inform_sensors(!was);
+    return ok;
+}
+
+bool qItem::setQString(std::string_view name, const vq_string& value) {
+    return SetProperty(nullptr, name, variant(value));
+}
+
+bool qItem::setQLong(std::string_view name, long value) {
+    return SetProperty(nullptr, name, variant(value));
+}
+
+vq_string qItem::getQString(std::string_view name) const {
+    variant v;
+    return GetProperty(nullptr, name, v) ? v.ToString() : vq_string();
+}
+
+long qItem::getQLong(std::string_view name) const {
+    variant v;
+    return GetProperty(nullptr, name, v) ? v.ToLong() : 0;
+}
+
+qCollection* qItem::get_collection(int no) {
+    const qMember* member = m_type->get_member(no);
+    if (!member || member->kind != member_collection)
+        return nullptr;
+    auto* e = extra(true);
+    if (e->collections.size() <= static_cast<std::size_t>(no))
+        e->collections.resize(static_cast<std::size_t>(no) + 1);
+    auto& slot = e->collections[static_cast<std::size_t>(no)];
+    if (!slot) {
+        qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
+        if (!element_type)
+            return nullptr;
+        slot = std::make_unique<qCollection>(element_type, this, no);
+    }
+    return slot.get();
+}
+
+qCollection* qItem::get_collection(std::string_view name) {
+    return get_collection(m_type->get_member_no(name));
+}
+
+qCollection* qItem::get_owner_collection() const noexcept {
+    return m_extra ? m_extra->owner : nullptr;
+}
+
+vq_string qItem::GetDisplayText() const {
+    for (const char* name : {"Name", "Caption"}) {
+        variant v;
+        if (GetProperty(nullptr, name, v) && !v.IsEmpty()) {
+            vq_string text = v.ToString();
+            if (!text.IsEmpty())
+                return text;
+        }
+    }
+    return vq_string(m_type->GetName() + " " + std::to_string(m_id_lo));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// qCollection
+
+qCollection::qCollection(qType* element_type, qItem* owner, int member_no)
+    : m_element_type(element_type), m_owner(owner), m_member_no(member_no) {}
+
+qCollection::~qCollection() {
+    raw_clear();
+    if (m_handle)
+        kernel::Handle_table::instance().remove(m_handle);
+}
+
+void qCollection::set_element_evaluator(Element_evaluator evaluator) noexcept {
+    kernel::g_element_evaluator = evaluator;
+}
+
+qCollection::Element_evaluator qCollection::get_element_evaluator() noexcept {
+    return kernel::g_element_evaluator;
+}
+
+void qCollection::raw_insert(qItem* item, std::size_t position) {
+    item->add_ref();
+    m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(position), item);
+    if (m_owner)
+        item->extra(true)->listed_in.push_back(this);
+}
+
+void qCollection::raw_erase(std::size_t position) {
+    qItem* item = m_elements[position];
+    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(position));
+    if (m_owner) {
+        auto& lists = item->extra(true)->listed_in;
+        if (const auto it = std::find(lists.begin(), lists.end(), this); it != lists.end())
+            lists.erase(it);
+    }
+    item->release();
+}
+
+void qCollection::raw_clear() {
+    while (!m_elements.empty())
+        raw_erase(m_elements.size() - 1);
+}
+
+qItem* qCollection::GetAt(int index) const noexcept {
+    return index >= 0 && index < GetElementsNo() ? m_elements[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int qCollection::find_position(const qItem* item) const noexcept {
+    // Recent elements are the likely ones (rollback and undo work from the end).
+    for (std::size_t i = m_elements.size(); i-- > 0;)
+        if (m_elements[i] == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+qItem* qCollection::find_item(const std::function<bool(qItem*)>& filter) const {
+    for (qItem* item : m_elements)
+        if (filter(item))
+            return item;
+    return nullptr;
+}
+
+bool qCollection::add_element(qThread* thread, qItem* item, int position) {
+    if (!item || item->is_deleted() || item->get_type() != m_element_type || is_all_items())
+        return false;
+    const std::size_t at =
+        position < 0 || position > GetElementsNo() ? m_elements.size() : static_cast<std::size_t>(position);
+    raw_insert(item, at);
+    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
+        t->record({kernel::Change::insert_element, static_cast<std::int32_t>(at), item, this, m_owner, {}});
+    kernel::notify_change(m_owner, -1, kernel::Change_what::elements, this);
+    return true;
+}
+
+bool qCollection::remove_element(qThread* thread, qItem* item) {
+    const int at = find_position(item);
+    if (at < 0 || is_all_items())
+        return false;
+    qItemPtr keep(item);
+    raw_erase(static_cast<std::size_t>(at));
+    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
+        t->record({kernel::Change::erase_element, at, item, this, m_owner, {}});
+    kernel::notify_change(m_owner, -1, kernel::Change_what::elements, this);
+    return true;
+}
+
+qItem* qCollection::CreateNewElement(qThread* thread, std::string_view text) {
+    qThread* t = kernel::calling_thread(thread);
+    const std::size_t mark = t ? t->open_changes() : 0;
+    auto& engine = qEngine_resources::instance();
+    qItem* item = engine.create_item(t, m_element_type, 0, m_owner ? m_owner->origin() : 0);
+    if (!item)
+        return nullptr;
+    qItemPtr keep(item);
+    if (m_owner) {
+        item->extra(true)->owner = this;
+        add_element(t, item, -1);
+    }
+    if (!text.empty()) {
+        std::string error;
+        const auto evaluate = kernel::g_element_evaluator;
+        if (!evaluate || !evaluate(t, item, text, error)) {
+            if (t && t->is_journaling())
+                t->rollback_to(mark);
+            else
+                engine.delete_item(t, item);
+            return nullptr;
+        }
+    }
+    return item;
+}
+
+bool qCollection::DeleteElement(qThread* thread, qItem* item) {
+    if (!item || find_position(item) < 0)
+        return false;
+    if (is_all_items() || item->get_owner_collection() == this)
+        qEngine_resources::instance().delete_item(thread, item);
+    else
+        remove_element(thread, item);
+    return true;
+}
+
+void qCollection::prepare_context(QRead_context& ctx) {
+    ctx.m_collection = this;
+    ctx.m_position = 0;
+}
+
+qItem* qCollection::read_first(QRead_context& ctx) {
+    ctx.m_collection = this;
+    ctx.m_position = 0;
+    return read_next(ctx);
+}
+
+qItem* qCollection::read_next(QRead_context& ctx) {
+    if (ctx.m_collection != this || ctx.m_position >= m_elements.size())
+        return nullptr;
+    return m_elements[ctx.m_position++];
+}
+
+kernel::handle_t qCollection::get_handle() {
+    if (!m_handle)
+        m_handle = kernel::Handle_table::instance().add(this, kernel::Handle_kind::collection);
+    return m_handle;
+}
+
+qCollection* qCollection::from_handle(kernel::handle_t h) noexcept {
+    return static_cast<qCollection*>(
+        kernel::Handle_table::instance().lookup(h, kernel::Handle_kind::collection));
+}

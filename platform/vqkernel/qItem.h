@@ -1,0 +1,208 @@
+// Kernel items (records of a type with counted references and numbered properties) and collections
+// (ordered lists of items). Every change goes through a kernel thread, which journals it for rollback,
+// undo and redo.
+#pragma once
+
+#include "vqkernel/kernel_handles.h"
+#include "vqkernel/qType.h"
+
+#include "vqcore/h_ptr.h"
+#include "vqcore/item_lock.h"
+#include "vqcore/variant.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class qThread;
+class qCollection;
+
+namespace kernel {
+struct Item_extra;
+class Journal;
+} // namespace kernel
+
+// A record of a kernel type. The counted-object word holds the type code.
+class qItem : public h_target {
+public:
+    enum : std::uint32_t {
+        state_deleted = 0x1,
+        state_type_item = 0x2,
+    };
+
+    qType* get_type() const noexcept { return m_type; }
+    std::uint32_t get_type_code() const noexcept { return m_type->get_type_code(); }
+    // An item's id: the high word is its type code, the low word its instance number in the type.
+    std::uint32_t get_id_hi() const noexcept { return m_type->get_type_code(); }
+    std::uint32_t get_id_lo() const noexcept { return m_id_lo; }
+    std::uint64_t GetId() const noexcept { return (std::uint64_t(get_id_hi()) << 32) | m_id_lo; }
+    bool is_deleted() const noexcept { return (m_state & state_deleted) != 0; }
+    int origin() const noexcept { return m_origin; }
+
+    // Counted references. The last release calls on_no_references, which frees the item.
+    void add_ref() noexcept { m_refs.increment(); }
+    void release() noexcept;
+    long get_ref_count() const noexcept { return m_refs.get(); }
+    static void on_no_references(qItem* item);
+    void last_reference_removed() override;
+
+    // The lock record the item guards (qItem_lock_guard) work on.
+    qItem_lock_record* get_lock_record() noexcept { return &m_lock; }
+
+    // The item's checked handle, made on first request; it goes stale when the item is freed.
+    kernel::handle_t get_handle();
+    static qItem* from_handle(kernel::handle_t h) noexcept;
+
+    // Properties by number. Reads of a number the type does not have answer an empty value.
+    const variant& get_property(int no) const noexcept;
+    std::int32_t get_property_i32(qThread* thread, int no) const;
+    vq_number get_property_num(qThread* thread, int no) const;
+    vq_string get_property_str(qThread* thread, int no) const;
+    qItem* get_property_item(qThread* thread, int no) const;
+    const vq_memory* get_property_bin(qThread* thread, int no) const;
+    // Writes through the thread's open transaction (a null thread: the calling thread's). Answers
+    // false for a number that is not a property of the type. A value of the wrong type is converted
+    // to the property's type; when it cannot be, variant error 50 is raised and nothing changes.
+    bool set_property(qThread* thread, int no, const variant& value);
+    bool set_property_str(qThread* thread, int no, const vq_string& value);
+
+    // Properties by name.
+    bool GetProperty(qThread* thread, std::string_view name, variant& out) const;
+    bool SetProperty(qThread* thread, std::string_view name, const variant& value, bool notify = true);
+    bool setQString(std::string_view name, const vq_string& value);
+    bool setQLong(std::string_view name, long value);
+    vq_string getQString(std::string_view name) const;
+    long getQLong(std::string_view name) const;
+
+    // The collection member `no` of this item, made on first use; null when `no` names no collection.
+    qCollection* get_collection(int no);
+    qCollection* get_collection(std::string_view name);
+    // The collection that created this item, if any.
+    qCollection* get_owner_collection() const noexcept;
+
+    // "Name", else "Caption", else the type name and instance number.
+    vq_string GetDisplayText() const;
+
+    // Internal: made by the kernel only.
+    qItem(qType* type, std::uint32_t id_lo, int origin);
+    ~qItem() override;
+    qItem(const qItem&) = delete;
+    qItem& operator=(const qItem&) = delete;
+
+    // Internal, used by the journal and the archive: change without journaling.
+    void raw_set(int no, variant value);
+    variant& raw_slot(int no);
+    void set_state(std::uint32_t bits, bool on) noexcept;
+    kernel::Item_extra* extra(bool create);
+    int property_slots() const noexcept { return static_cast<int>(m_props.size()); }
+
+private:
+    qType* m_type;
+    std::uint32_t m_id_lo;
+    std::uint16_t m_state = 0;
+    std::uint16_t m_origin = 0;
+    std::vector<variant> m_props;
+    std::unique_ptr<kernel::Item_extra> m_extra;
+    qItem_lock_record m_lock;
+};
+
+// A counted reference to an item.
+class qItemPtr {
+public:
+    qItemPtr() noexcept = default;
+    qItemPtr(qItem* p) noexcept : m_p(p) {
+        if (m_p)
+            m_p->add_ref();
+    }
+    qItemPtr(const qItemPtr& o) noexcept : qItemPtr(o.m_p) {}
+    qItemPtr(qItemPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~qItemPtr() {
+        if (m_p)
+            m_p->release();
+    }
+    qItemPtr& operator=(qItemPtr o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    qItem* get() const noexcept { return m_p; }
+    qItem* operator->() const noexcept { return m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+
+private:
+    qItem* m_p = nullptr;
+};
+
+class qCollection;
+
+// A walk over a collection by position: a change of the collection during the walk goes on from the
+// same position.
+class QRead_context {
+public:
+    QRead_context() = default;
+    qCollection* collection() const noexcept { return m_collection; }
+
+private:
+    friend class qCollection;
+    qCollection* m_collection = nullptr;
+    std::size_t m_position = 0;
+};
+
+class qCollection {
+public:
+    enum : int { element_item = 1, element_collection = 2 };
+
+    // A type's collection of all items, or the collection member `member_no` of `owner`.
+    qCollection(qType* element_type, qItem* owner, int member_no);
+    ~qCollection();
+    qCollection(const qCollection&) = delete;
+    qCollection& operator=(const qCollection&) = delete;
+
+    qType* get_element_type() const noexcept { return m_element_type; }
+    qItem* get_owner() const noexcept { return m_owner; }
+    bool is_all_items() const noexcept { return m_owner == nullptr; }
+    int get_element_kind() const noexcept { return element_item; }
+
+    // A new item of the element type, owned by this collection and added at its end. A non-empty
+    // text is run on the new element by the installed element evaluator (statements such as
+    // "self.x=7;self.y=7"); when the text fails, the creation is undone and the answer is null.
+    qItem* CreateNewElement(qThread* thread, std::string_view text = {});
+    // Deletes an element this collection owns (or any item, from a collection of all items);
+    // an element only listed here is just removed. Answers false when it is not an element.
+    bool DeleteElement(qThread* thread, qItem* item);
+    // Lists an existing item (at the end for -1); answers false for an item of another type.
+    bool add_element(qThread* thread, qItem* item, int position = -1);
+    bool remove_element(qThread* thread, qItem* item);
+
+    int GetElementsNo() const noexcept { return static_cast<int>(m_elements.size()); }
+    qItem* GetAt(int index) const noexcept;
+    int find_position(const qItem* item) const noexcept;
+    qItem* find_item(const std::function<bool(qItem*)>& filter) const;
+
+    void prepare_context(QRead_context& ctx);
+    qItem* read_first(QRead_context& ctx);
+    qItem* read_next(QRead_context& ctx);
+
+    kernel::handle_t get_handle();
+    static qCollection* from_handle(kernel::handle_t h) noexcept;
+
+    // Runs a creation text on a new element; answers false (and an error text) when it fails.
+    using Element_evaluator = bool (*)(qThread* thread, qItem* element, std::string_view text,
+                                       std::string& error);
+    static void set_element_evaluator(Element_evaluator evaluator) noexcept;
+    static Element_evaluator get_element_evaluator() noexcept;
+
+    // Internal, used by the journal and the archive: change without journaling.
+    void raw_insert(qItem* item, std::size_t position);
+    void raw_erase(std::size_t position);
+    void raw_clear();
+
+private:
+    qType* m_element_type;
+    qItem* m_owner;
+    int m_member_no;
+    std::vector<qItem*> m_elements; // each counted
+    kernel::handle_t m_handle = 0;
+};

@@ -1,0 +1,177 @@
+#include "vqkernel/qThread.h"
+
+#include "vqkernel/kernel_internal.h"
+
+#include <algorithm>
+
+qThread::qThread(std::string name, int kind, std::uint16_t number)
+    : m_name(std::move(name)), m_kind(kind), m_number(number) {
+    m_handle = kernel::Handle_table::instance().add(this, kernel::Handle_kind::thread);
+}
+
+qThread::~qThread() {
+    kernel::Handle_table::instance().remove(m_handle);
+    if (Qarta_server::get_current_calling_thread() == this)
+        Qarta_server::set_current_calling_thread(nullptr);
+}
+
+void qThread::record(kernel::Change change) {
+    if (m_journaling)
+        m_open.changes.push_back(std::move(change));
+}
+
+void qThread::commit_transaction(long a, long b, long c) {
+    m_nCommitArgs[0] = a;
+    m_nCommitArgs[1] = b;
+    m_nCommitArgs[2] = c;
+    if (m_open.changes.empty())
+        return;
+    m_undo_changes += m_open.changes.size();
+    m_undo.push_back(std::move(m_open));
+    m_open = {};
+    m_redo.clear();
+    trim_history();
+}
+
+void qThread::rollback_to(std::size_t mark) {
+    auto& changes = m_open.changes;
+    while (changes.size() > mark) {
+        kernel::undo_change(changes.back());
+        changes.pop_back();
+    }
+}
+
+void qThread::rollback_transaction() {
+    rollback_to(0);
+}
+
+bool qThread::undo() {
+    commit_transaction(m_nCommitArgs[0], m_nCommitArgs[1], m_nCommitArgs[2]);
+    if (m_undo.empty())
+        return false;
+    kernel::Undo_step step = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_undo_changes -= step.changes.size();
+    for (std::size_t i = step.changes.size(); i-- > 0;)
+        kernel::undo_change(step.changes[i]);
+    m_redo.push_back(std::move(step));
+    return true;
+}
+
+bool qThread::redo() {
+    // New changes make the redo list meaningless; committing them clears it.
+    commit_transaction(m_nCommitArgs[0], m_nCommitArgs[1], m_nCommitArgs[2]);
+    if (m_redo.empty())
+        return false;
+    kernel::Undo_step step = std::move(m_redo.back());
+    m_redo.pop_back();
+    for (std::size_t i = 0; i < step.changes.size(); ++i)
+        kernel::redo_change(step.changes[i]);
+    m_undo_changes += step.changes.size();
+    m_undo.push_back(std::move(step));
+    trim_history();
+    return true;
+}
+
+void qThread::set_undo_budget(std::size_t changes) noexcept {
+    m_undo_budget = changes;
+    trim_history();
+}
+
+void qThread::trim_history() {
+    // The newest step stays even when it alone exceeds the budget.
+    while (m_undo.size() > 1 && m_undo_changes > m_undo_budget) {
+        m_undo_changes -= m_undo.front().changes.size();
+        m_undo.pop_front();
+    }
+}
+
+void qThread::clear_undo_history() {
+    m_open = {};
+    m_undo.clear();
+    m_redo.clear();
+    m_undo_changes = 0;
+}
+
+void qThread::add_undo_listener(Undo_listener* listener) {
+    if (listener &&
+        std::find(m_undo_listeners.begin(), m_undo_listeners.end(), listener) == m_undo_listeners.end())
+        m_undo_listeners.push_back(listener);
+}
+
+void qThread::remove_undo_listener(Undo_listener* listener) {
+    std::erase(m_undo_listeners, listener);
+}
+
+void qThread::notify_undo_listeners(bool redo) {
+    // A listener may remove itself while told.
+    const auto listeners = m_undo_listeners;
+    for (Undo_listener* l : listeners) {
+        if (std::find(m_undo_listeners.begin(), m_undo_listeners.end(), l) == m_undo_listeners.end())
+            continue;
+        if (redo)
+            l->on_redo();
+        else
+            l->on_undo();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+thread_local qThread* t_current = nullptr;
+}
+
+Qarta_server& Qarta_server::instance() {
+    static auto* server = new Qarta_server;
+    return *server;
+}
+
+Qarta_server& qarta_server = Qarta_server::instance();
+
+qThread* Qarta_server::allocate_qthread(const char* name, int kind, int) {
+    std::lock_guard lock(m_mutex);
+    auto thread = std::make_unique<qThread>(name ? name : "", kind, m_next_number++);
+    qThread* raw = thread.get();
+    m_threads.push_back(std::move(thread));
+    return raw;
+}
+
+void Qarta_server::free_qthread(qThread* thread) {
+    std::unique_ptr<qThread> gone;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_threads.begin(), m_threads.end(),
+                                     [&](const auto& t) { return t.get() == thread; });
+        if (it == m_threads.end())
+            return;
+        gone = std::move(*it);
+        m_threads.erase(it);
+        if (m_main == thread)
+            m_main = nullptr;
+    }
+    // The journal releases its items outside the server's lock.
+}
+
+qThread* Qarta_server::find_qthread(kernel::handle_t h) const noexcept {
+    return static_cast<qThread*>(kernel::Handle_table::instance().lookup(h, kernel::Handle_kind::thread));
+}
+
+void Qarta_server::set_current_calling_thread(qThread* thread) noexcept {
+    t_current = thread;
+}
+
+qThread* Qarta_server::get_current_calling_thread() noexcept {
+    return t_current;
+}
+
+void Qarta_server::clear_all_histories() {
+    std::vector<qThread*> threads;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& t : m_threads)
+            threads.push_back(t.get());
+    }
+    for (qThread* t : threads)
+        t->clear_undo_history();
+}

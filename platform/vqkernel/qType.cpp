@@ -1,0 +1,134 @@
+#include "vqkernel/qType.h"
+
+#include "vqkernel/kernel_bytes.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+
+qType::qType(std::uint32_t code, std::string name) : m_code(code), m_name(std::move(name)) {}
+
+qType::~qType() {
+    m_all.reset();
+    if (m_type_item)
+        m_type_item->release();
+}
+
+int qType::add_member(std::string_view name, qMember_kind kind, std::uint32_t value_type,
+                      std::string_view text) {
+    if (name.empty())
+        return -1;
+    const std::string key = kernel::fold_name(name);
+    if (const auto it = m_by_name.find(key); it != m_by_name.end())
+        return m_members[static_cast<std::size_t>(it->second)].kind == kind ? it->second : -1;
+    m_members.push_back({std::string(name), kind, value_type, std::string(text)});
+    const int no = static_cast<int>(m_members.size()) - 1;
+    m_by_name.emplace(key, no);
+    return no;
+}
+
+int qType::add_property(std::string_view name, std::uint32_t value_type) {
+    return add_member(name, member_property, value_type, {});
+}
+
+int qType::add_operation(std::string_view name, std::string_view text) {
+    return add_member(name, member_operation, 0, text);
+}
+
+int qType::add_collection(std::string_view name, std::uint32_t element_type) {
+    return add_member(name, member_collection, element_type, {});
+}
+
+int qType::get_member_no(std::string_view name) const {
+    const auto it = m_by_name.find(kernel::fold_name(name));
+    return it == m_by_name.end() ? -1 : it->second;
+}
+
+int qType::Lookup(std::string_view name) const {
+    const int no = get_member_no(name);
+    return no < 0 ? member_none : m_members[static_cast<std::size_t>(no)].kind;
+}
+
+int qType::get_property_no(std::string_view name) const {
+    const int no = get_member_no(name);
+    if (no < 0)
+        return -1;
+    const auto kind = m_members[static_cast<std::size_t>(no)].kind;
+    return kind == member_property || kind == member_collection ? no : -1;
+}
+
+const qMember* qType::get_member(int no) const noexcept {
+    return no >= 0 && no < get_members_count() ? &m_members[static_cast<std::size_t>(no)] : nullptr;
+}
+
+void qType::SetTypeFlag(std::uint32_t flag, bool on) noexcept {
+    if (on)
+        m_flags |= flag;
+    else
+        m_flags &= ~flag;
+}
+
+void qType::SetInstanceId(std::uint32_t next) noexcept {
+    m_next_instance = next ? next : 1;
+}
+
+std::uint32_t qType::take_instance_id() noexcept {
+    return m_next_instance++;
+}
+
+qItem* qType::GetTypeQItem() {
+    if (!m_type_item) {
+        m_type_item = new qItem(this, 0, m_origin);
+        m_type_item->add_ref();
+        m_type_item->set_state(qItem::state_type_item, true);
+        qEngine_resources::instance().register_item(m_type_item);
+    }
+    return m_type_item;
+}
+
+qCollection* qType::GetQAllItemCollection() {
+    if (!m_all)
+        m_all = std::make_unique<qCollection>(this, nullptr, -1);
+    return m_all.get();
+}
+
+std::vector<std::uint8_t> qType::encode_members() const {
+    kernel::storage::Byte_writer w;
+    w.u32(static_cast<std::uint32_t>(m_members.size()));
+    for (const auto& m : m_members) {
+        w.str(m.name);
+        w.u8(static_cast<std::uint8_t>(m.kind));
+        w.u32(m.value_type);
+        w.str(m.text);
+    }
+    return w.take();
+}
+
+void qType::decode_members(const std::vector<std::uint8_t>& blob) {
+    kernel::storage::Byte_reader r(blob.data(), blob.size(), "type members");
+    const std::uint32_t n = r.count(13);
+    std::vector<qMember> members;
+    members.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        qMember m;
+        m.name = r.str();
+        const auto kind = r.u8();
+        if (kind < member_property || kind > member_collection || m.name.empty())
+            r.fail("bad member " + std::to_string(i));
+        m.kind = static_cast<qMember_kind>(kind);
+        m.value_type = r.u32();
+        m.text = r.str();
+        members.push_back(std::move(m));
+    }
+    r.expect_end();
+    // Members present already (a type defined in code and stored too) must agree by position.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i < m_members.size()) {
+            if (kernel::fold_name(m_members[i].name) != kernel::fold_name(members[i].name) ||
+                m_members[i].kind != members[i].kind)
+                r.fail("member " + members[i].name + " does not match the type " + m_name);
+            continue;
+        }
+        if (add_member(members[i].name, members[i].kind, members[i].value_type, members[i].text) !=
+            static_cast<int>(i))
+            r.fail("duplicate member " + members[i].name);
+    }
+}

@@ -1,0 +1,100 @@
+// Kernel types: a 32-bit type code, a name, members (properties with their value type, operations,
+// collections) and the type's own item and collection of all its items.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class qItem;
+class qCollection;
+class qEngine_resources;
+
+// Bits of a type code.
+namespace kernel {
+constexpr std::uint32_t type_class_mask = 0x3C0000;
+constexpr std::uint32_t type_class_repository = 0x80000; // repository item or collection
+constexpr std::uint32_t type_class_script = 0xC0000;     // script item
+constexpr std::uint32_t type_collection_bit = 0x80000000;
+} // namespace kernel
+
+// Member kinds as `qType::Lookup` answers them (0: no such member).
+enum qMember_kind : int { member_none = 0, member_property = 1, member_operation = 2, member_collection = 3 };
+
+struct qMember {
+    std::string name;
+    qMember_kind kind = member_none;
+    // Property: the variant type code of its values (0: any). Collection: the element type code.
+    std::uint32_t value_type = 0;
+    // Operation: its script text; property: an optional description.
+    std::string text;
+};
+
+class qType {
+public:
+    enum : std::uint32_t { flag_user_visible = 0x100 };
+
+    qType(std::uint32_t code, std::string name);
+    ~qType();
+    qType(const qType&) = delete;
+    qType& operator=(const qType&) = delete;
+
+    std::uint32_t get_type_code() const noexcept { return m_code; }
+    const std::string& GetName() const noexcept { return m_name; }
+    std::uint32_t type_class() const noexcept { return m_code & kernel::type_class_mask; }
+    bool is_repository_class() const noexcept { return type_class() == kernel::type_class_repository; }
+    bool is_script_class() const noexcept { return type_class() == kernel::type_class_script; }
+    bool is_collection_type() const noexcept { return (m_code & kernel::type_collection_bit) != 0; }
+
+    // Members are numbered in the order they are added; a name is unique within the type.
+    // Adding an existing name answers the existing number when its kind matches, else -1.
+    int add_property(std::string_view name, std::uint32_t value_type = 0);
+    int add_operation(std::string_view name, std::string_view text);
+    int add_collection(std::string_view name, std::uint32_t element_type);
+
+    // The member kind of a name, compared without regard to case.
+    int Lookup(std::string_view name) const;
+    // The member number of a property or collection name; -1 when the type has none.
+    int get_property_no(std::string_view name) const;
+    int get_member_no(std::string_view name) const;
+    const qMember* get_member(int no) const noexcept;
+    int get_members_count() const noexcept { return static_cast<int>(m_members.size()); }
+
+    std::uint32_t GetTypeFlags() const noexcept { return m_flags; }
+    bool IsTypeFlagSet(std::uint32_t flag) const noexcept { return (m_flags & flag) == flag; }
+    void SetTypeFlag(std::uint32_t flag, bool on = true) noexcept;
+
+    // The next instance number new items of this type take; never lowered below the items alive.
+    void SetInstanceId(std::uint32_t next) noexcept;
+    std::uint32_t GetInstanceId() const noexcept { return m_next_instance; }
+    std::uint32_t take_instance_id() noexcept;
+
+    // The type's own item (instance 0), made on first use.
+    qItem* GetTypeQItem();
+    // All live items of the type, in creation order.
+    qCollection* GetQAllItemCollection();
+
+    // Where the type came from: 0 the project, else the repository that defines it.
+    int origin() const noexcept { return m_origin; }
+    void set_origin(int origin) noexcept { m_origin = origin; }
+
+    // Internal: member table as stored in archives.
+    std::vector<std::uint8_t> encode_members() const;
+    void decode_members(const std::vector<std::uint8_t>& blob);
+
+private:
+    int add_member(std::string_view name, qMember_kind kind, std::uint32_t value_type, std::string_view text);
+
+    std::uint32_t m_code;
+    std::string m_name;
+    std::uint32_t m_flags = 0;
+    std::uint32_t m_next_instance = 1;
+    int m_origin = 0;
+    std::vector<qMember> m_members;
+    std::unordered_map<std::string, int> m_by_name; // folded name -> member number
+    std::unique_ptr<qCollection> m_all;
+    qItem* m_type_item = nullptr; // counted
+};

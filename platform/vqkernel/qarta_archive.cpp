@@ -1,0 +1,648 @@
+#include "vqkernel/qarta_archive.h"
+
+#include "vqkernel/archive_codec.h"
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/kernel_internal.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+using namespace kernel::storage;
+
+namespace {
+
+std::mutex& contents_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::int32_t, Content_descriptor>& contents() {
+    static auto* registry = new std::map<std::int32_t, Content_descriptor>;
+    return *registry;
+}
+
+std::string lower_extension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (auto& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string kind_of(const std::string& path) {
+    const std::string ext = lower_extension(path);
+    if (ext == ".qvt")
+        return "template";
+    if (ext == ".qvr")
+        return "repository";
+    if (ext == ".qvb")
+        return "backup";
+    return "project";
+}
+
+// Items of the image, decoded in two passes so that references between them resolve.
+struct Decoded_item {
+    qType* type;
+    std::uint32_t lo;
+    qItem* item = nullptr;
+};
+
+// Item layout: property count, (number, value)...; collection count, (member number, element count,
+// (hi, lo)...)...; owner flag, (owner hi, lo, member number).
+std::vector<std::uint8_t> encode_item(qItem* item) {
+    Byte_writer w;
+    std::uint32_t n = 0;
+    for (int no = 0; no < item->property_slots(); ++no)
+        n += !item->get_property(no).IsEmpty() || item->get_property(no).GetType() == variant::vt_null;
+    w.u32(n);
+    for (int no = 0; no < item->property_slots(); ++no) {
+        const variant& v = item->get_property(no);
+        if (v.IsEmpty() && v.GetType() != variant::vt_null)
+            continue;
+        w.u32(static_cast<std::uint32_t>(no));
+        encode_value(w, v);
+    }
+    std::vector<std::pair<int, qCollection*>> cols;
+    if (auto* extra = item->extra(false))
+        for (std::size_t no = 0; no < extra->collections.size(); ++no)
+            if (extra->collections[no] && extra->collections[no]->GetElementsNo())
+                cols.emplace_back(static_cast<int>(no), extra->collections[no].get());
+    w.u32(static_cast<std::uint32_t>(cols.size()));
+    for (const auto& [no, c] : cols) {
+        w.u32(static_cast<std::uint32_t>(no));
+        w.u32(static_cast<std::uint32_t>(c->GetElementsNo()));
+        for (int i = 0; i < c->GetElementsNo(); ++i) {
+            w.u32(c->GetAt(i)->get_id_hi());
+            w.u32(c->GetAt(i)->get_id_lo());
+        }
+    }
+    qCollection* owner = item->get_owner_collection();
+    w.u8(owner && owner->get_owner() ? 1 : 0);
+    if (owner && owner->get_owner()) {
+        // The owner's member number is found from its collections.
+        qItem* o = owner->get_owner();
+        std::uint32_t member = 0;
+        if (auto* extra = o->extra(false))
+            for (std::size_t no = 0; no < extra->collections.size(); ++no)
+                if (extra->collections[no].get() == owner)
+                    member = static_cast<std::uint32_t>(no);
+        w.u32(o->get_id_hi());
+        w.u32(o->get_id_lo());
+        w.u32(member);
+    }
+    return w.take();
+}
+
+} // namespace
+
+bool Content_archive::register_content(const Content_descriptor& descriptor) {
+    std::lock_guard lock(contents_mutex());
+    for (const auto& [id, d] : contents())
+        if (id != descriptor.id && d.tag == descriptor.tag)
+            return false;
+    contents()[descriptor.id] = descriptor;
+    return true;
+}
+
+void Content_archive::unregister_content(std::int32_t id) {
+    std::lock_guard lock(contents_mutex());
+    contents().erase(id);
+}
+
+const Content_descriptor* Content_archive::find(std::int32_t id) {
+    std::lock_guard lock(contents_mutex());
+    const auto it = contents().find(id);
+    return it == contents().end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct qarta_archive::Impl {
+    File_lock document_lock;
+    // A zipped project: the zip (locked), and the folder it was unpacked into.
+    std::string zip_path;
+    File_lock zip_lock;
+    std::string unpacked;
+    // Contents of the open file that no descriptor claims: written back unchanged.
+    std::vector<Content_record> foreign_contents;
+};
+
+qarta_archive& qarta_archive::instance() {
+    static auto* archive = new qarta_archive;
+    return *archive;
+}
+
+qarta_archive::qarta_archive() : m_impl(std::make_unique<Impl>()) {}
+qarta_archive::~qarta_archive() = default;
+
+int qarta_archive::fail(int code, std::string error) {
+    m_last_error = std::move(error);
+    return code;
+}
+
+int qarta_archive::find_repository(const std::string& path) const {
+    std::error_code ec;
+    const auto wanted = fs::weakly_canonical(path, ec);
+    for (std::size_t i = 0; i < m_repositories.size(); ++i)
+        if (fs::weakly_canonical(m_repositories[i], ec) == wanted)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+namespace {
+
+// Loading is not a change the user can undo.
+struct No_journal {
+    qThread* t = Qarta_server::get_current_calling_thread();
+    bool was = t && t->is_journaling();
+    No_journal() {
+        if (t)
+            t->set_journaling(false);
+    }
+    ~No_journal() {
+        if (t)
+            t->set_journaling(was);
+    }
+};
+
+// Builds the kernel's types and items of `origin` from an image, all or nothing.
+void load_image(const Archive_image& image, int origin) {
+    No_journal no_journal;
+    auto& engine = qEngine_resources::instance();
+    std::vector<qType*> created_types;
+    std::vector<Decoded_item> items;
+    try {
+        for (const auto& t : image.types) {
+            qType* type = engine.get_qtype(t.code);
+            if (!type) {
+                if (engine.get_qtype(t.name))
+                    throw format_error("type name " + t.name + " is taken by another type code");
+                type = engine.create_type(t.code, t.name, origin);
+                if (!type)
+                    throw format_error("type " + t.name + " cannot be made");
+                created_types.push_back(type);
+            } else if (kernel::fold_name(type->GetName()) != kernel::fold_name(t.name)) {
+                throw format_error("type code of " + t.name + " belongs to " + type->GetName());
+            }
+            type->decode_members(t.members);
+            type->SetTypeFlag(t.flags, true);
+            if (type->GetInstanceId() < t.next_instance)
+                type->SetInstanceId(t.next_instance);
+        }
+        items.reserve(image.items.size());
+        for (const auto& it : image.items) {
+            qType* type = engine.get_qtype(it.id_hi);
+            if (!type)
+                throw format_error("item of unknown type " + std::to_string(it.id_hi));
+            if (engine.get_qitem(it.id_hi, it.id_lo) && it.id_lo != 0)
+                throw format_error("item id " + std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo) +
+                                   " is already in use");
+            items.push_back({type, it.id_lo});
+        }
+    } catch (...) {
+        engine.unload(origin);
+        throw;
+    }
+    // Items first, then their values, collections and owners, which may name any of them.
+    for (auto& d : items) {
+        if (d.lo == 0) {
+            d.item = d.type->GetTypeQItem();
+            continue;
+        }
+        d.item = engine.create_item(nullptr, d.type, d.lo, origin);
+        if (!d.item)
+            throw format_error("item cannot be made");
+    }
+    std::unordered_map<std::uint64_t, qItem*> by_id;
+    by_id.reserve(items.size());
+    for (const auto& d : items)
+        by_id[d.item->GetId()] = d.item;
+    const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
+        const auto it = by_id.find((std::uint64_t(hi) << 32) | lo);
+        return it != by_id.end() ? it->second : engine.get_qitem(hi, lo);
+    };
+    try {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& blob = image.items[i].properties;
+            qItem* item = items[i].item;
+            Byte_reader r(blob.data(), blob.size(), "item");
+            const std::uint32_t n = r.count(8);
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::uint32_t no = r.u32();
+                const qMember* m = item->get_type()->get_member(static_cast<int>(no));
+                if (!m || m->kind != member_property)
+                    r.fail("property " + std::to_string(no) + " is not a property of " +
+                           item->get_type()->GetName());
+                item->raw_set(static_cast<int>(no), decode_value(r, resolve));
+            }
+            const std::uint32_t ncols = r.count(8);
+            for (std::uint32_t k = 0; k < ncols; ++k) {
+                const std::uint32_t no = r.u32();
+                qCollection* c = item->get_collection(static_cast<int>(no));
+                if (!c)
+                    r.fail("member " + std::to_string(no) + " is not a collection");
+                const std::uint32_t count = r.count(8);
+                for (std::uint32_t e = 0; e < count; ++e) {
+                    const std::uint32_t hi = r.u32(), lo = r.u32();
+                    qItem* element = resolve(hi, lo);
+                    if (!element || element->get_type() != c->get_element_type())
+                        r.fail("collection element " + std::to_string(hi) + ":" + std::to_string(lo) +
+                               " is missing or of another type");
+                    c->raw_insert(element, static_cast<std::size_t>(c->GetElementsNo()));
+                }
+            }
+            if (r.u8()) {
+                const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
+                qItem* owner = resolve(hi, lo);
+                qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
+                if (!c)
+                    r.fail("owner of an item is missing");
+                item->extra(true)->owner = c;
+            }
+            r.expect_end();
+        }
+    } catch (...) {
+        engine.unload(origin);
+        throw;
+    }
+}
+
+Archive_image build_image(int origin, const std::string& kind) {
+    auto& engine = qEngine_resources::instance();
+    Archive_image image;
+    image.kind = kind;
+    for (qType* type : engine.get_types()) {
+        qCollection* all = type->GetQAllItemCollection();
+        std::vector<qItem*> mine;
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            if (all->GetAt(i)->origin() == origin)
+                mine.push_back(all->GetAt(i));
+        const bool own_type = type->origin() == origin;
+        if (!own_type && mine.empty())
+            continue;
+        // Types are stored with their members, so a file reads back without the repository that
+        // defined them.
+        image.types.push_back({type->get_type_code(), type->GetName(), type->GetTypeFlags(),
+                               type->GetInstanceId(), type->encode_members()});
+        if (own_type)
+            image.items.push_back({type->get_type_code(), 0, encode_item(type->GetTypeQItem())});
+        for (qItem* item : mine)
+            image.items.push_back({item->get_id_hi(), item->get_id_lo(), encode_item(item)});
+    }
+    return image;
+}
+
+} // namespace
+
+int qarta_archive::read(CVQSuperDoc* doc, const std::string& path, const std::string& repository_folder,
+                        int) {
+    (void)repository_folder;
+    return read_file(doc, path, false);
+}
+
+int qarta_archive::convert_and_read(CVQSuperDoc* doc, const std::string& path,
+                                    const std::string& repository_folder, int) {
+    (void)repository_folder;
+    return read_file(doc, path, true);
+}
+
+namespace {
+// A private folder for unpacked zipped projects.
+std::string make_unpack_folder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path root = cache && *cache ? fs::path(cache)
+                    : home && *home ? fs::path(home) / ".cache"
+                                    : fs::temp_directory_path();
+    root /= "vqQARTA1";
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
+    std::string templ = (root / "unzipped-XXXXXX").string();
+    return ::mkdtemp(templ.data()) ? templ : std::string();
+}
+} // namespace
+
+int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool convert) {
+    File_lock zip_lock;
+    switch (lock_file(path, zip_lock)) {
+    case Read_status::ok:
+        break;
+    case Read_status::locked:
+        return fail(result_locked, path + ": the file is in use by another process");
+    default:
+        return fail(result_refused, path + ": cannot be read");
+    }
+    const std::string folder = make_unpack_folder();
+    if (folder.empty())
+        return fail(result_refused, path + ": no folder to unpack into");
+    std::vector<std::string> files;
+    std::string error;
+    std::error_code ec;
+    const auto give_up = [&](int code, std::string why) {
+        fs::remove_all(folder, ec);
+        return fail(code, std::move(why));
+    };
+    if (!extract_zip(path, folder, files, error))
+        return give_up(result_refused, error);
+    std::string project;
+    for (const auto& f : files) {
+        const std::string ext = lower_extension(f);
+        if (ext == ".qvp" || ext == ".qvt") {
+            if (!project.empty())
+                return give_up(result_refused, path + ": more than one project in the zip");
+            project = f;
+        }
+    }
+    if (project.empty())
+        return give_up(result_refused, path + ": no project in the zip");
+    // Repositories that travel with the project, unless one of that name is loaded already.
+    for (const auto& f : files) {
+        if (lower_extension(f) != ".qvr")
+            continue;
+        const auto name = fs::path(f).filename();
+        const bool loaded = std::any_of(m_repositories.begin(), m_repositories.end(),
+                                        [&](const std::string& r) { return fs::path(r).filename() == name; });
+        if (!loaded && open_repository(nullptr, f, "") != result_loaded)
+            return give_up(result_refused, m_last_error);
+    }
+    const int code = read_file(doc, project, convert);
+    if (code != result_loaded && code != result_converted) {
+        const std::string why = m_last_error;
+        fs::remove_all(folder, ec);
+        m_last_error = why;
+        return code;
+    }
+    m_impl->zip_path = path;
+    m_impl->zip_lock = std::move(zip_lock);
+    m_impl->unpacked = folder;
+    return code;
+}
+
+int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool convert) {
+    m_last_error.clear();
+    std::error_code ec;
+    if (m_nDocumentState & doc_loaded) {
+        const auto wanted = fs::weakly_canonical(path, ec);
+        if ((!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted) ||
+            (!m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted))
+            return result_nothing_to_do;
+    }
+    if (lower_extension(path) == ".qvpzip") {
+        if (m_nDocumentState & doc_loaded)
+            close_document(doc);
+        return read_zipped(doc, path, convert);
+    }
+    try {
+        Archive_image image;
+        File_lock lock;
+        const auto r = read_archive(path, image, Lock_mode::exclusive, &lock);
+        switch (r.status) {
+        case Read_status::ok:
+            break;
+        case Read_status::locked:
+            return fail(result_locked, r.error);
+        case Read_status::foreign:
+            return fail(result_not_handled, r.error);
+        case Read_status::missing:
+        case Read_status::damaged:
+        case Read_status::io_error:
+            return fail(result_refused, r.error);
+        }
+        // Contents: newer than this program refuses; older ones need a conversion.
+        bool converted = false;
+        std::vector<std::pair<const Content_descriptor*, Content_record*>> known;
+        std::vector<Content_record> foreign;
+        for (auto& c : image.contents) {
+            const Content_descriptor* d = Content_archive::find(c.id);
+            if (!d || d->tag != c.tag) {
+                foreign.push_back(c);
+                continue;
+            }
+            if (c.version > d->version)
+                return fail(result_refused, path + ": content " + c.tag + " version " +
+                                                std::to_string(c.version) + " is newer than this program's " +
+                                                std::to_string(d->version));
+            if (c.version < d->version) {
+                if (!convert && !(m_nStartupFlags & startup_allow_upgrade))
+                    return fail(result_needs_conversion, path + ": content " + c.tag +
+                                                             " needs conversion from version " +
+                                                             std::to_string(c.version));
+                if (!d->convert || !d->convert(c.version, c.data))
+                    return fail(result_conversion_failed,
+                                path + ": content " + c.tag + " cannot be converted");
+                c.version = d->version;
+                converted = true;
+            }
+            known.emplace_back(d, &c);
+        }
+        if (m_nDocumentState & doc_loaded)
+            close_document(doc);
+        load_image(image, 0);
+        for (const auto& [d, c] : known) {
+            std::string error;
+            if (d->read && !d->read(doc, c->data, error)) {
+                qEngine_resources::instance().unload(0);
+                return fail(result_refused, path + ": content " + c->tag + ": " + error);
+            }
+        }
+        m_impl->document_lock = std::move(lock);
+        m_impl->foreign_contents = std::move(foreign);
+        m_document_path = path;
+        m_nDocumentState = (m_nDocumentState | doc_loaded) & ~doc_closed;
+        ++m_stamp;
+        return converted ? result_converted : result_loaded;
+    } catch (const format_error& e) {
+        return fail(result_refused, path + ": damaged archive (" + e.what() + ")");
+    } catch (const std::exception& e) {
+        return fail(result_server_exception, path + ": " + e.what());
+    }
+}
+
+int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
+    m_last_error.clear();
+    const std::string target = !path.empty()               ? path
+                               : !m_impl->zip_path.empty() ? m_impl->zip_path
+                                                           : m_document_path;
+    if (target.empty())
+        return fail(result_refused, "qarta_archive::save - no file name");
+    if (m_nDocumentState & doc_saving)
+        return fail(result_refused, "qarta_archive::save - a save is already running");
+    std::error_code ec;
+    const auto wanted = fs::weakly_canonical(target, ec);
+    const bool same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted;
+    const bool same_file =
+        same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted);
+    if (!same_file && is_locked_elsewhere(target))
+        return fail(result_locked, target + ": the file is in use by another process");
+    struct Saving {
+        qarta_archive& a;
+        qThread* t = Qarta_server::get_current_calling_thread();
+        int run_mode = t ? t->m_nRunMode : 0;
+        explicit Saving(qarta_archive& a) : a(a) {
+            a.m_nDocumentState |= doc_saving;
+            if (t)
+                t->m_nRunMode = qThread::run_saving;
+        }
+        ~Saving() {
+            a.m_nDocumentState &= ~doc_saving;
+            if (t)
+                t->m_nRunMode = run_mode;
+        }
+    } saving(*this);
+    try {
+        Archive_image image = build_image(0, kind_of(target));
+        {
+            std::lock_guard lock(contents_mutex());
+            for (const auto& [id, d] : contents())
+                if (d.write)
+                    image.contents.push_back({d.id, d.tag, d.version, d.write(doc)});
+        }
+        for (const auto& c : m_impl->foreign_contents)
+            image.contents.push_back(c);
+        const bool copy = (mode & save_copy) != 0;
+        const bool zipped = lower_extension(target) == ".qvpzip" || (m_nStartupFlags & startup_save_zipped);
+        std::string error;
+        if (zipped) {
+            // The project and the repositories it uses, side by side in one zip.
+            const fs::path folder =
+                fs::path(target).parent_path().empty() ? fs::path(".") : fs::path(target).parent_path();
+            std::string project = (folder / (fs::path(target).stem().string() + ".qvp")).string();
+            std::string inner = project + ".zipping";
+            if (!write_archive(inner, image, error))
+                return fail(result_refused, error);
+            std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
+            for (const auto& repo : m_repositories)
+                entries.push_back({fs::path(repo).filename().string(), repo});
+            const std::string zip_target =
+                lower_extension(target) == ".qvpzip"
+                    ? target
+                    : (folder / (fs::path(target).stem().string() + ".qvpzip")).string();
+            const bool ok = write_zip(zip_target, entries, error, same_zip ? &m_impl->zip_lock : nullptr);
+            fs::remove(inner, ec);
+            if (!ok)
+                return fail(result_refused, error);
+        } else if (!write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock)) {
+            return fail(result_refused, error);
+        }
+        if (!copy && !zipped)
+            m_document_path = target;
+        ++m_stamp;
+        return result_loaded;
+    } catch (const std::exception& e) {
+        return fail(result_refused, target + ": " + e.what());
+    }
+}
+
+void qarta_archive::close_document(CVQSuperDoc*) {
+    qEngine_resources::instance().unload(0);
+    m_impl->document_lock.release();
+    m_impl->zip_lock.release();
+    m_impl->zip_path.clear();
+    if (!m_impl->unpacked.empty()) {
+        // Repositories that came in the zip stay loaded, and their files with them.
+        const fs::path folder(m_impl->unpacked);
+        const bool in_use =
+            std::any_of(m_repositories.begin(), m_repositories.end(),
+                        [&](const std::string& r) { return fs::path(r).parent_path() == folder; });
+        std::error_code ec;
+        if (!in_use)
+            fs::remove_all(folder, ec);
+        m_impl->unpacked.clear();
+    }
+    m_impl->foreign_contents.clear();
+    m_document_path.clear();
+    m_nDocumentState = (m_nDocumentState & ~doc_loaded) | doc_closed;
+}
+
+void qarta_archive::close_repositories() {
+    for (std::size_t i = m_repositories.size(); i > 0; --i)
+        qEngine_resources::instance().unload(static_cast<int>(i));
+    m_repositories.clear();
+}
+
+int qarta_archive::open_repository(qThread*, const std::string& file, const std::string& folder, int) {
+    m_last_error.clear();
+    fs::path p(file);
+    if (p.is_relative() && !folder.empty())
+        p = fs::path(folder) / p;
+    const std::string path = p.string();
+    if (find_repository(path))
+        return result_nothing_to_do;
+    try {
+        Archive_image image;
+        const auto r = read_archive(path, image);
+        if (r.status == Read_status::foreign)
+            return fail(result_not_handled, r.error);
+        if (r.status != Read_status::ok)
+            return fail(result_refused, r.error);
+        const int origin = static_cast<int>(m_repositories.size()) + 1;
+        load_image(image, origin);
+        m_repositories.push_back(path);
+        return result_loaded;
+    } catch (const format_error& e) {
+        return fail(result_refused, path + ": damaged repository (" + e.what() + ")");
+    } catch (const std::exception& e) {
+        return fail(result_server_exception, path + ": " + e.what());
+    }
+}
+
+int qarta_archive::save_repository(int origin, const std::string& path) {
+    m_last_error.clear();
+    try {
+        Archive_image image = build_image(origin, "repository");
+        std::string error;
+        if (!write_archive(path, image, error))
+            return fail(result_refused, error);
+        return result_loaded;
+    } catch (const std::exception& e) {
+        return fail(result_refused, path + ": " + e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void Qarta_archive_auto_save_timer::setup(CVQSuperDoc* doc, const std::string& name, int mode,
+                                          std::uint32_t interval_ms, std::uint64_t now) {
+    m_pDocument = doc;
+    m_strName = name;
+    m_nMode = mode;
+    m_nInterval = interval_ms;
+    m_nDue = now + interval_ms;
+    m_bPending = true;
+}
+
+void Qarta_archive_save_gate::request() {
+    Sync_list_lock_guard guard(m_lock);
+    ++m_nRequested;
+}
+
+void Qarta_archive_save_gate::document_saved() {
+    Sync_list_lock_guard guard(m_lock);
+    if (m_nSaved < m_nRequested)
+        ++m_nSaved;
+}
+
+bool Qarta_archive_save_gate::is_save_outstanding() const {
+    Sync_list_lock_guard guard(m_lock);
+    return m_nSaved < m_nRequested;
+}
+
+Qarta_archive_auto_save_timer qarta_archive_auto_save_timer;
+Qarta_archive_save_gate qarta_archive_save_gate;
+
+CVQSuperDoc* g_pDocument2Save = nullptr;
+CVQSuperDoc* g_pDocument2SaveAs = nullptr;
+CVQSuperDoc* g_pDocument2Close = nullptr;
+int g_nDocument2CloseOptions = 0;
+CVQSuperDoc* g_pDocument2Reload = nullptr;
+std::string g_strDocument2ReloadOverwritePath;
+bool g_bDocument2ReloadOverwriteBackup = false;

@@ -1,0 +1,175 @@
+// The process-wide archive: opens and saves projects, templates, repositories and backups, keeps the
+// flag words the program tests, and the registry of contents that plug-ins and documents store.
+#pragma once
+
+#include "vqcore/sync.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVQSuperDoc;
+class qThread;
+
+// A registered content of archives (id, tag, version) with its writer and reader. A file holding an
+// older version is converted with `convert` when given; a newer version is refused.
+struct Content_descriptor {
+    std::int32_t id = 0;
+    std::string tag;
+    std::int32_t version = 0;
+    std::vector<std::uint8_t> (*write)(CVQSuperDoc* doc) = nullptr;
+    // Answers false (with an error text) when the data is not acceptable.
+    bool (*read)(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) = nullptr;
+    // Turns data of an older version into the current version; false when it cannot.
+    bool (*convert)(std::int32_t from_version, std::vector<std::uint8_t>& data) = nullptr;
+};
+
+class Content_archive {
+public:
+    // Registers or replaces the descriptor of the same id; answers false for a tag clash.
+    static bool register_content(const Content_descriptor& descriptor);
+    static void unregister_content(std::int32_t id);
+    static const Content_descriptor* find(std::int32_t id);
+};
+
+class qarta_archive {
+public:
+    // Start-up word.
+    enum : std::uint32_t {
+        startup_kernel_started = 0x10,
+        startup_restarting = 0x40,
+        startup_change_database = 0x1000,
+        startup_allow_upgrade = 0x2000,
+        startup_keep_version = 0x4000,
+        startup_add_recent_once = 1u << 27,
+        startup_save_zipped = 1u << 28,
+        startup_save_mode_1 = 1u << 30,
+    };
+    // Document-state word.
+    enum : std::uint32_t {
+        doc_loaded = 0x4,
+        doc_opened_by_application = 0x8,
+        doc_loaded_into_existing = 0x10,
+        doc_closed = 0x20,
+        doc_saving = 0x100,
+    };
+    // Document-type word.
+    enum : std::uint32_t { type_database_project = 0x10, type_offline = 0x100 };
+    // Database-mode word.
+    enum : std::uint32_t { db_data = 0x2, db_developer = 0x4 };
+    // Result codes of reading and saving.
+    enum : int {
+        result_not_handled = 0,
+        result_needs_conversion = 1,
+        result_converted = 2,
+        result_conversion_failed = 3,
+        result_locked = 4,
+        result_loaded = 100,
+        result_server_exception = 101,
+        result_nothing_to_do = 200,
+        result_refused = 999,
+    };
+    // Save modes.
+    enum : int { save_normal = 0, save_mode_1 = 1, save_mode_2 = 2, save_copy = 0x8000 };
+    // Flag of open_repository: the default repository.
+    enum : int { repository_default = 0x10000 };
+
+    static qarta_archive& instance();
+
+    std::uint32_t m_nStartupFlags = 0;
+    std::uint32_t m_nDocumentState = 0;
+    std::uint32_t m_nDocumentType = 0;
+    std::uint32_t m_nDatabaseMode = 0;
+    std::uint32_t m_nOptions = 0;
+
+    std::uint32_t GetDocumentType() const noexcept { return m_nDocumentType; }
+    bool IsDocTypeSet(std::uint32_t bits) const noexcept { return (m_nDocumentType & bits) == bits; }
+
+    // Reads a project, template or backup into the kernel (items of origin 0) and keeps it locked
+    // for this process. Answers one of the result codes; last_error() tells why it failed.
+    int read(CVQSuperDoc* doc, const std::string& path, const std::string& repository_folder, int flags = 0);
+    // As read, converting older contents: 2 converted, 3 conversion failed.
+    int convert_and_read(CVQSuperDoc* doc, const std::string& path, const std::string& repository_folder,
+                         int flags = 0);
+    // Saves the project (items of origin 0) atomically; 100 saved, 4 the target is locked by another
+    // process, 999 failed (nothing of the old file is lost).
+    int save(CVQSuperDoc* doc, const std::string& path, int mode = save_normal);
+    // Loads a repository's types and items under a new origin number; answers 100 or a failure code.
+    int open_repository(qThread* thread, const std::string& file, const std::string& folder, int flags = 0);
+    // Unloads the document's items and releases its file.
+    void close_document(CVQSuperDoc* doc);
+    // Unloads every repository's types and items.
+    void close_repositories();
+
+    // Writes the kernel's types and items of `origin` as a repository file (the repository compiler).
+    int save_repository(int origin, const std::string& path);
+
+    const std::string& last_error() const noexcept { return m_last_error; }
+    const std::string& document_path() const noexcept { return m_document_path; }
+    std::uint32_t get_stamp() const noexcept { return m_stamp; }
+    // The repositories loaded, in origin order (origin = index + 1).
+    const std::vector<std::string>& repositories() const noexcept { return m_repositories; }
+    int find_repository(const std::string& path) const;
+
+    qarta_archive(const qarta_archive&) = delete;
+    qarta_archive& operator=(const qarta_archive&) = delete;
+    ~qarta_archive();
+
+private:
+    qarta_archive();
+    int read_file(CVQSuperDoc* doc, const std::string& path, bool convert);
+    int read_zipped(CVQSuperDoc* doc, const std::string& path, bool convert);
+    int fail(int code, std::string error);
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_last_error;
+    std::string m_document_path;
+    std::vector<std::string> m_repositories;
+    std::uint32_t m_stamp = 0;
+};
+
+// Auto-save armed by File Save and written by idle processing.
+class Qarta_archive_auto_save_timer {
+public:
+    bool m_bPending = false;
+    std::uint32_t m_nInterval = 0; // milliseconds
+    std::uint64_t m_nDue = 0;      // tick at which the save is due
+    CVQSuperDoc* m_pDocument = nullptr;
+    std::string m_strName;
+    int m_nMode = 0;
+
+    void setup(CVQSuperDoc* doc, const std::string& name, int mode, std::uint32_t interval_ms,
+               std::uint64_t now);
+    // True when pending and due; the caller saves and then calls done(). A save that cannot run now
+    // (another save is running) leaves the request pending.
+    bool is_due(std::uint64_t now) const noexcept { return m_bPending && now >= m_nDue; }
+    void done() noexcept { m_bPending = false; }
+};
+
+// Counts save requests and finished saves, so idle processing knows whether a save is outstanding.
+class Qarta_archive_save_gate {
+public:
+    long m_nState = 0;
+    long m_nRequested = 0;
+    long m_nSaved = 0;
+
+    void request();
+    void document_saved();
+    bool is_save_outstanding() const;
+
+    mutable Spin_lock m_lock;
+};
+
+extern Qarta_archive_auto_save_timer qarta_archive_auto_save_timer;
+extern Qarta_archive_save_gate qarta_archive_save_gate;
+
+// Documents whose save, save-as, close or reload waits for the next idle pass.
+extern CVQSuperDoc* g_pDocument2Save;
+extern CVQSuperDoc* g_pDocument2SaveAs;
+extern CVQSuperDoc* g_pDocument2Close;
+extern int g_nDocument2CloseOptions;
+extern CVQSuperDoc* g_pDocument2Reload;
+extern std::string g_strDocument2ReloadOverwritePath;
+extern bool g_bDocument2ReloadOverwriteBackup;

@@ -1,0 +1,386 @@
+#include "vqkernel/repository_source.h"
+
+#include "vqkernel/kernel_internal.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace kernel::repository {
+
+namespace {
+
+struct Location {
+    const std::string* file;
+    int line;
+};
+
+struct Compile_error {
+    std::string text;
+};
+
+[[noreturn]] void fail(const Location& at, const std::string& message) {
+    throw Compile_error{*at.file + ":" + std::to_string(at.line) + ": " + message};
+}
+
+struct Line {
+    Location at;
+    std::vector<std::string> words; // the line split at blanks, quoted text kept whole
+    std::string rest_after_equals;  // everything after the first " = " (operations and values)
+};
+
+// Splits a line into words; text in double quotes stays one word, quotes included.
+std::vector<std::string> split_words(const std::string& s, const Location& at) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        if (i >= s.size() || s[i] == '#')
+            break;
+        std::size_t j = i;
+        if (s[i] == '"') {
+            ++j;
+            while (j < s.size() && s[j] != '"')
+                j += s[j] == '\\' ? 2 : 1;
+            if (j >= s.size())
+                fail(at, "unterminated text");
+            ++j;
+        } else {
+            while (j < s.size() && s[j] != ' ' && s[j] != '\t') {
+                if (s[j] == '(') // date(2025-01-01 08:00) is one word
+                    while (j < s.size() && s[j] != ')')
+                        ++j;
+                ++j;
+            }
+        }
+        words.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+struct Type_block {
+    Line head;
+    std::vector<Line> members;
+};
+struct Item_block {
+    Line head;
+    std::vector<Line> values;
+    qItem* item = nullptr;
+};
+
+std::uint32_t parse_u32(const std::string& s, const Location& at, const char* what) {
+    std::uint32_t v = 0;
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* first = s.data() + (hex ? 2 : 0);
+    const auto r = std::from_chars(first, s.data() + s.size(), v, hex ? 16 : 10);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        fail(at, std::string("bad ") + what + " '" + s + "'");
+    return v;
+}
+
+const std::map<std::string, std::uint32_t>& value_types() {
+    static const std::map<std::string, std::uint32_t> types{
+        {"any", 0},
+        {"long", variant::vt_long},
+        {"bool", variant::vt_bool},
+        {"text", variant::vt_string},
+        {"number", variant::vt_number},
+        {"currency", variant::vt_currency},
+        {"date", variant::vt_date},
+        {"span", variant::vt_span},
+        {"memory", variant::vt_memory},
+        {"item", variant::vt_item},
+        {"value32", variant::vt_value32},
+        {"array", variant::vt_array},
+    };
+    return types;
+}
+
+qItem* find_item_ref(const std::string& ref, const Location& at) {
+    const auto colon = ref.find(':');
+    if (colon == std::string::npos)
+        fail(at, "item reference '" + ref + "' needs Type:instance");
+    qType* type = qEngine_resources::instance().get_qtype(ref.substr(0, colon));
+    if (!type)
+        fail(at, "unknown type in '" + ref + "'");
+    qItem* item = qEngine_resources::instance().get_qitem(type->get_type_code(),
+                                                          parse_u32(ref.substr(colon + 1), at, "instance"));
+    if (!item)
+        fail(at, "no item " + ref);
+    return item;
+}
+
+variant parse_literal(const std::string& s, const Location& at) {
+    if (s.empty())
+        fail(at, "value missing");
+    if (s.front() == '"') {
+        if (s.size() < 2 || s.back() != '"')
+            fail(at, "bad text " + s);
+        std::string out;
+        for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+            if (s[i] != '\\') {
+                out += s[i];
+                continue;
+            }
+            ++i;
+            if (i + 1 >= s.size())
+                fail(at, "bad escape in " + s);
+            out += s[i] == 'n' ? '\n' : s[i];
+        }
+        return variant(vq_string(std::string_view(out)));
+    }
+    if (s == "true" || s == "false")
+        return variant(s == "true");
+    if (s == "null") {
+        variant v;
+        v.Reset(variant::vt_null);
+        return v;
+    }
+    if (s.front() == '@')
+        return variant(find_item_ref(s.substr(1), at));
+    const auto call = [&](const char* name) -> std::string {
+        const std::string prefix = std::string(name) + "(";
+        if (s.rfind(prefix, 0) != 0 || s.back() != ')')
+            return {};
+        return s.substr(prefix.size(), s.size() - prefix.size() - 1);
+    };
+    if (const auto arg = call("date"); !arg.empty()) {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+        char tail = 0;
+        const int n = std::sscanf(arg.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail);
+        if ((n != 3 && n != 5) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59)
+            fail(at, "bad date " + s + " (YYYY-MM-DD or YYYY-MM-DD HH:MM)");
+        const vq_date date(y, mo, d, h, mi);
+        if (date.IsNull())
+            fail(at, "date out of range " + s);
+        return variant(date);
+    }
+    if (const auto arg = call("span"); !arg.empty())
+        return variant(date_time_span(static_cast<std::int32_t>(std::stol(arg))));
+    if (const auto arg = call("currency"); !arg.empty())
+        return variant(vq_number(arg.c_str()), variant::vt_currency);
+    // Numbers: whole (decimal or hexadecimal) or with decimals.
+    if (s.find('.') != std::string::npos) {
+        char* end = nullptr;
+        std::strtod(s.c_str(), &end);
+        if (*end)
+            fail(at, "bad number " + s);
+        return variant(vq_number(s.c_str()));
+    }
+    const bool negative = s.front() == '-';
+    const std::uint32_t magnitude = parse_u32(negative ? s.substr(1) : s, at, "value");
+    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu) && !(s.size() > 2 && s[1] == 'x'))
+        fail(at, "whole number out of range " + s);
+    return variant(static_cast<long>(negative ? -static_cast<std::int64_t>(magnitude)
+                                              : static_cast<std::int32_t>(magnitude)));
+}
+
+void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_block>& items) {
+    std::istringstream in(src.text);
+    std::string text;
+    int number = 0;
+    Type_block* type = nullptr;
+    Item_block* item = nullptr;
+    while (std::getline(in, text)) {
+        ++number;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        Line line{{&src.name, number}, {}, {}};
+        line.words = split_words(text, line.at);
+        if (line.words.empty())
+            continue;
+        if (const auto eq = text.find(" = "); eq != std::string::npos) {
+            line.rest_after_equals = text.substr(eq + 3);
+            while (!line.rest_after_equals.empty() && line.rest_after_equals.back() == ' ')
+                line.rest_after_equals.pop_back();
+        }
+        const std::string& first = line.words[0];
+        if (first == "end") {
+            if (!type && !item)
+                fail(line.at, "'end' without a block");
+            type = nullptr;
+            item = nullptr;
+        } else if (type) {
+            type->members.push_back(std::move(line));
+        } else if (item) {
+            item->values.push_back(std::move(line));
+        } else if (first == "type") {
+            types.push_back({std::move(line), {}});
+            type = &types.back();
+        } else if (first == "item") {
+            items.push_back({std::move(line), {}, nullptr});
+            item = &items.back();
+        } else {
+            fail(line.at, "'type' or 'item' expected, found '" + first + "'");
+        }
+    }
+    if (type || item)
+        fail({&src.name, number}, "block not closed with 'end'");
+}
+
+void build_type(const Type_block& b, int origin) {
+    const auto& w = b.head.words;
+    if (w.size() != 3 && !(w.size() == 5 && w[3] == "flags"))
+        fail(b.head.at, "type <code> <Name> [flags <n>]");
+    const std::uint32_t code = parse_u32(w[1], b.head.at, "type code");
+    qType* type = qEngine_resources::instance().create_type(code, w[2], origin);
+    if (!type)
+        fail(b.head.at, "type code or name already defined: " + w[2]);
+    if (w.size() == 5)
+        type->SetTypeFlag(parse_u32(w[4], b.head.at, "flags"));
+}
+
+void build_members(const Type_block& b) {
+    qType* type = qEngine_resources::instance().get_qtype(b.head.words[2]);
+    for (const auto& m : b.members) {
+        const auto& w = m.words;
+        int no = -1;
+        if (w.size() >= 2 && type->get_member_no(w[1]) >= 0)
+            fail(m.at, "member '" + w[1] + "' defined twice");
+        if (w[0] == "property" && w.size() == 3) {
+            const auto it = value_types().find(w[2]);
+            if (it == value_types().end())
+                fail(m.at, "unknown value type '" + w[2] + "'");
+            no = type->add_property(w[1], it->second);
+        } else if (w[0] == "collection" && w.size() == 4 && w[2] == "of") {
+            qType* element = qEngine_resources::instance().get_qtype(w[3]);
+            if (!element)
+                fail(m.at, "unknown element type '" + w[3] + "'");
+            no = type->add_collection(w[1], element->get_type_code());
+        } else if (w[0] == "operation" && w.size() >= 4 && w[2] == "=" && !m.rest_after_equals.empty()) {
+            no = type->add_operation(w[1], m.rest_after_equals);
+        } else {
+            fail(m.at, "property <Name> <type>, collection <Name> of <Type> or operation <Name> = <text>");
+        }
+        if (no < 0)
+            fail(m.at, "member '" + w[1] + "' defined twice");
+    }
+}
+
+void build_item(Item_block& b, int origin) {
+    const auto& w = b.head.words;
+    if (w.size() != 3 && !(w.size() == 5 && w[3] == "in"))
+        fail(b.head.at, "item <Type> <instance> [in <Type>:<instance>.<Collection>]");
+    qType* type = qEngine_resources::instance().get_qtype(w[1]);
+    if (!type)
+        fail(b.head.at, "unknown type '" + w[1] + "'");
+    const std::uint32_t lo = parse_u32(w[2], b.head.at, "instance");
+    if (lo == 0) {
+        b.item = type->GetTypeQItem();
+        return;
+    }
+    b.item = qEngine_resources::instance().create_item(nullptr, type, lo, origin);
+    if (!b.item)
+        fail(b.head.at, "item " + w[1] + ":" + w[2] + " defined twice");
+}
+
+void place_item(const Item_block& b) {
+    const auto& w = b.head.words;
+    if (w.size() != 5)
+        return;
+    const auto dot = w[4].rfind('.');
+    if (dot == std::string::npos)
+        fail(b.head.at, "'in' needs <Type>:<instance>.<Collection>");
+    qItem* owner = find_item_ref(w[4].substr(0, dot), b.head.at);
+    qCollection* c = owner->get_collection(w[4].substr(dot + 1));
+    if (!c)
+        fail(b.head.at, "no collection " + w[4]);
+    if (c->get_element_type() != b.item->get_type())
+        fail(b.head.at, "collection " + w[4] + " holds other types");
+    c->add_element(nullptr, b.item);
+    b.item->extra(true)->owner = c;
+}
+
+// Source values must be written in the property's own form; only widening of numbers is implied.
+bool fits(std::uint32_t want, const variant& value) {
+    const std::uint32_t have = value.GetType();
+    if (!want || have == want || value.IsEmpty())
+        return true;
+    if (have == variant::vt_long)
+        return want == variant::vt_number || want == variant::vt_currency || want == variant::vt_value32;
+    if (have == variant::vt_number)
+        return want == variant::vt_currency;
+    return false;
+}
+
+void fill_item(const Item_block& b) {
+    qType* type = b.item->get_type();
+    for (const auto& v : b.values) {
+        const auto& w = v.words;
+        if (w.size() == 3 && w[1] == "+=") {
+            qCollection* c = b.item->get_collection(w[0]);
+            if (!c)
+                fail(v.at, "no collection '" + w[0] + "' in " + type->GetName());
+            qItem* element = find_item_ref(w[2], v.at);
+            if (!c->add_element(nullptr, element))
+                fail(v.at, w[2] + " cannot be listed in " + w[0]);
+            continue;
+        }
+        if (w.size() < 3 || w[1] != "=")
+            fail(v.at, "<Property> = <value> or <Collection> += <Type>:<instance>");
+        const int no = type->get_property_no(w[0]);
+        if (no < 0 || type->get_member(no)->kind != member_property)
+            fail(v.at, "no property '" + w[0] + "' in " + type->GetName());
+        if (w.size() != 3)
+            fail(v.at, "one value expected after '='");
+        const variant value = parse_literal(w[2], v.at);
+        if (!fits(type->get_member(no)->value_type, value))
+            fail(v.at, "value does not fit " + w[0]);
+        try {
+            b.item->set_property(nullptr, no, value);
+        } catch (const Compile_error&) {
+            throw;
+        } catch (const std::exception& e) {
+            fail(v.at, "value does not fit " + w[0] + ": " + e.what());
+        }
+    }
+}
+
+struct Journal_off {
+    qThread* t = Qarta_server::get_current_calling_thread();
+    bool was = t && t->is_journaling();
+    Journal_off() {
+        if (t)
+            t->set_journaling(false);
+    }
+    ~Journal_off() {
+        if (t)
+            t->set_journaling(was);
+    }
+};
+
+} // namespace
+
+bool compile(const std::vector<Source>& sources, int origin, std::vector<std::string>& errors) {
+    Journal_off journal_off;
+    std::vector<Type_block> types;
+    std::vector<Item_block> items;
+    try {
+        for (const auto& s : sources)
+            parse(s, types, items);
+        for (const auto& t : types)
+            build_type(t, origin);
+        for (const auto& t : types)
+            build_members(t);
+        for (auto& i : items)
+            build_item(i, origin);
+        for (const auto& i : items)
+            place_item(i);
+        for (const auto& i : items)
+            fill_item(i);
+    } catch (const Compile_error& e) {
+        errors.push_back(e.text);
+        qEngine_resources::instance().unload(origin);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kernel::repository

@@ -1,0 +1,159 @@
+// The script tree: what the parser builds and the evaluator walks. Trees are immutable once built and
+// shared by the machines of every thread.
+#pragma once
+
+#include "vqkernel/script_value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kernel::script {
+
+enum class Nk : std::uint8_t {
+    error,    // what the tolerant parser could not read
+    literal,  // lit
+    name,     // a name resolved at run time (name, special)
+    local,    // a local or parameter (slot)
+    member,   // kids[0].name, read or called without arguments
+    call,     // kids[0] callee (name, member or any value to index), kids[1..] arguments
+    unary,    // op (151 minus, 2054 not), kids[0]
+    binary,   // op (operator token code), kids[0], kids[1]
+    and_,     // short-circuit
+    or_,      // short-circuit
+    if_,      // kids: cond, branch, {cond, branch}, [else branch] (flag has_else)
+    new_,     // name: type to create
+    seq,      // statements, value of the last
+    assign,   // kids[0] target, kids[1] value
+    dim,      // slot, kids[0] initial value (optional)
+    while_,   // kids[0] cond, kids[1] body
+    for_,     // slot or name, kids: from, to, [step], body (flag has_step)
+    for_each, // slot or name, kids: collection, body
+    return_,  // kids[0] value (optional)
+    exit_,    // op: the keyword exited (function, sub, for, while)
+};
+
+// Roots that name resolution answers before anything else.
+enum class Special : std::uint8_t { none, self, element, system, settings, data, this_ };
+
+enum Node_flags : std::uint8_t {
+    nf_has_else = 1,
+    nf_has_step = 2,
+    nf_parens = 4, // a call written with parentheses
+    nf_lazy = 8,   // a collection operation: arguments are closures over `element`
+    nf_stmt = 16,  // an `if` with statement branches
+    nf_arith = 32, // whole-number arithmetic over locals and literals only: evaluated without values
+};
+
+// Step of a whole-number expression flattened for evaluation without values (nf_arith nodes).
+struct Long_op {
+    enum Code : std::int32_t { local, literal, add, sub, mul, mod, div, eq, ne, lt, gt, le, ge };
+    Code code;
+    std::int32_t arg; // slot or literal value
+};
+
+struct Node {
+    Nk kind = Nk::error;
+    std::uint8_t flags = 0;
+    Special special = Special::none;
+    int op = 0;
+    int line = 0;   // 1-based
+    int module = 0; // module id
+    int name = -1;  // name id
+    int slot = -1;  // local slot
+    Value lit;
+    std::string text; // spelling of the name, or the error text
+    std::vector<Node*> kids;
+    std::vector<Long_op> long_program; // nf_arith: postfix program over whole numbers
+};
+
+// Owner of the nodes of one text.
+class Node_arena {
+public:
+    Node* make(Nk kind, int line, int module) {
+        nodes_.push_back(std::make_unique<Node>());
+        Node* n = nodes_.back().get();
+        n->kind = kind;
+        n->line = line;
+        n->module = module;
+        return n;
+    }
+    std::size_t size() const { return nodes_.size(); }
+
+private:
+    std::vector<std::unique_ptr<Node>> nodes_;
+};
+
+class Script_type;
+
+struct Routine {
+    enum Kind { function, sub, method, property } kind = function;
+    std::string name;
+    int name_id = -1;
+    std::string owner; // type of a method, empty for a global routine
+    int owner_id = -1;
+    std::vector<int> params; // name ids, locals 1..n (slot 0 holds the result)
+    std::vector<std::string> param_names;
+    std::vector<std::string> local_names; // every slot, for the debugger's watches
+    int local_count = 1;
+    Node* body = nullptr;
+    int module = 0;
+    int line = 0;
+    int end_line = 0;
+    unsigned modifiers = 0; // 2 private, 4 shared, 8 obsolete
+    bool declared_only = false;
+    // Contracts: expressions over the parameters; `result` in a post-condition is slot 0.
+    std::vector<Node*> pre;
+    std::vector<Node*> post;
+};
+
+struct Parse_error {
+    int line = 0;
+    int column = 0;
+    std::string text;
+};
+
+// One compiled text: an expression, a statement sequence, or a whole module.
+struct Script_code {
+    int module = 0;
+    Node_arena arena;
+    Node* root = nullptr; // expression or statement sequence; a module's start-up statements
+    int local_count = 1;
+    std::vector<std::string> local_names;
+    std::vector<std::unique_ptr<Routine>> routines;
+    struct Constant {
+        int name_id;
+        std::string name;
+        std::string owner; // type constant when set
+        Node* value;
+        int line;
+    };
+    std::vector<Constant> constants;
+    struct Type_decl {
+        std::string name;
+        int line;
+        std::vector<std::pair<std::string, std::string>> fields; // name, type
+    };
+    std::vector<Type_decl> types;
+    struct Invariant {
+        std::string owner;
+        Node* expr;
+        int line;
+    };
+    std::vector<Invariant> invariants;
+    // `context T::O(a, b)` clauses, joined to the method when the modules are linked.
+    struct Contract {
+        std::string owner;
+        std::string name;
+        int param_count = 0;
+        int local_count = 1;
+        std::vector<Node*> pre;
+        std::vector<Node*> post;
+        int line = 0;
+    };
+    std::vector<Contract> contracts;
+    std::vector<Parse_error> errors;
+};
+
+} // namespace kernel::script

@@ -1,0 +1,192 @@
+#include "vqkernel/script_debugger.h"
+
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
+
+namespace kernel::script {
+
+namespace {
+
+// Clears a flag on every way out, exceptions included.
+struct Flag_guard {
+    bool& flag;
+    explicit Flag_guard(bool& f) : flag(f) { flag = true; }
+    ~Flag_guard() { flag = false; }
+};
+
+} // namespace
+
+bool Script_debugger::switch_breakpoint(int module, int line, int flags) {
+    auto key = std::make_pair(module, line);
+    if (breakpoints_.erase(key))
+        return false;
+    Breakpoint bp;
+    bp.flags = flags;
+    breakpoints_[key] = std::move(bp);
+    return true;
+}
+
+void Script_debugger::set_breakpoint(int module, int line, const std::string& condition, bool active) {
+    Breakpoint bp;
+    bp.active = active;
+    bp.condition = condition;
+    if (!condition.empty())
+        bp.code = parse_script(condition, Parse_mode::expression, module);
+    breakpoints_[{module, line}] = std::move(bp);
+}
+
+bool Script_debugger::remove_breakpoint(int module, int line) {
+    return breakpoints_.erase({module, line}) > 0;
+}
+
+bool Script_debugger::condition_true(Script_machine& m, Breakpoint& bp) {
+    if (!bp.code)
+        return true;
+    try {
+        return to_bool(m.evaluate_here(*bp.code));
+    } catch (const basic_exeption&) {
+        return true; // a condition that fails to evaluate stops, so the user sees why
+    }
+}
+
+void Script_debugger::on_statement(Script_machine& m, const Node* n) {
+    if (busy_ || !viewer)
+        return;
+    last_error_ = nullptr; // a new statement: the next error is a new one
+    const std::size_t depth = m.frames().size();
+    bool hit = false;
+    switch (mode_) {
+    case cmd_into:
+        hit = true;
+        break;
+    case cmd_over:
+        hit = depth <= step_depth_;
+        break;
+    case cmd_out:
+        hit = depth < step_depth_;
+        break;
+    default:
+        break;
+    }
+    if (!hit && !breakpoints_.empty()) {
+        auto it = breakpoints_.find({n->module, n->line});
+        if (it != breakpoints_.end() && it->second.active) {
+            Flag_guard g(busy_);
+            hit = condition_true(m, it->second);
+        }
+    }
+    if (!hit)
+        return;
+    Break_info info;
+    info.module = n->module;
+    info.line = n->line;
+    info.depth = static_cast<int>(depth);
+    stop(m, info);
+}
+
+void Script_debugger::on_error(Script_machine& m, basic_exeption& e) {
+    if (!break_on_error || busy_ || !viewer || last_error_ == &e)
+        return;
+    last_error_ = &e;
+    Break_info info;
+    info.module = e.module();
+    info.line = e.line();
+    info.depth = static_cast<int>(m.frames().size());
+    info.on_error = true;
+    info.error_text = e.what();
+    mode_ = cmd_go;
+    Flag_guard g(busy_);
+    fill_watches(m);
+    stopped_ = true;
+    viewer(m, info);
+    stopped_ = false;
+}
+
+void Script_debugger::stop(Script_machine& m, const Break_info& info) {
+    int cmd = cmd_go;
+    {
+        Flag_guard g(busy_);
+        fill_watches(m);
+        stopped_ = true;
+        try {
+            cmd = viewer(m, info);
+        } catch (...) {
+            stopped_ = false;
+            throw;
+        }
+        stopped_ = false;
+    }
+    step_depth_ = static_cast<std::size_t>(info.depth);
+    switch (cmd) {
+    case cmd_over:
+    case cmd_into:
+    case cmd_out:
+        mode_ = cmd;
+        break;
+    case cmd_break:
+        mode_ = cmd_go;
+        throw basic_exeption(err_debug_stop, "evaluation stopped in the debugger", "", info.module,
+                             info.line);
+    default:
+        mode_ = cmd_go;
+        break;
+    }
+}
+
+void Script_debugger::fill_watches(Script_machine& m) {
+    // Innermost call first, as the call-stack window lists them.
+    auto stack = make_ref<Script_list>("CallStack");
+    const auto& frames = m.frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        std::string row = m.ns().module_name(it->module);
+        if (row.empty())
+            row = "<text>";
+        row += ":" + std::to_string(it->line);
+        if (it->routine)
+            row += " " + (it->routine->owner.empty() ? it->routine->name
+                                                     : it->routine->owner + "::" + it->routine->name);
+        stack->push_back(Value::from_text(row));
+    }
+    *m.global_slot("_call_stack") = Value::from_object(stack);
+
+    auto autos = make_ref<Name_table>("Auto");
+    if (!frames.empty()) {
+        const Frame& top = frames.back();
+        if (top.local_names)
+            for (std::size_t i = 0;
+                 i < top.local_names->size() && i < static_cast<std::size_t>(top.local_count); ++i)
+                if (!(*top.local_names)[i].empty())
+                    autos->set_value((*top.local_names)[i], top.locals[i]);
+    }
+    *m.global_slot("_watch01") = Value::from_object(autos);
+
+    auto globals = make_ref<Name_table>("Global");
+    for (auto& [name, v] : m.defined_globals())
+        if (name.rfind("_watch", 0) != 0 && name != "_call_stack")
+            globals->set_value(name, v);
+    *m.global_slot("_watch02") = Value::from_object(globals);
+
+    auto context = make_ref<Name_table>("Context");
+    if (!frames.empty()) {
+        context->set_value("self", frames.back().self);
+        context->set_value("element", frames.back().element);
+    }
+    for (const char* name : {"choice", "Target", "UserInput"})
+        if (Value* v = m.global_slot(name, false))
+            context->set_value(name, *v);
+    *m.global_slot("_watch03") = Value::from_object(context);
+
+    auto watches = make_ref<Name_table>("Watch");
+    for (const std::string& text : watch_expressions) {
+        try {
+            auto code = parse_script(text, Parse_mode::expression);
+            watches->set_value(text, m.evaluate_here(*code));
+        } catch (const basic_exeption& e) {
+            watches->set_value(text, Value::from_text(e.what()));
+        }
+    }
+    *m.global_slot("_watch11") = Value::from_object(watches);
+}
+
+} // namespace kernel::script

@@ -1,0 +1,1439 @@
+#include "vqkernel/script_machine.h"
+
+#include "vqcore/lex_auto.h"
+#include "vqkernel/script_debugger.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace kernel::script;
+namespace lx = vqcore::lex;
+
+namespace {
+
+// Whole numbers: the common case of loops and counters, without the general rules. False when the
+// operation needs them (overflow into a number, division by zero, any other operator).
+inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
+    std::int64_t r;
+    switch (op) {
+    case lx::op_plus:
+        r = x + y;
+        break;
+    case lx::op_minus:
+        r = x - y;
+        break;
+    case lx::op_mul:
+        r = x * y;
+        break;
+    case lx::kw_mod:
+        if (y == 0)
+            return false;
+        r = x % y;
+        break;
+    case lx::op_eq:
+        out = Value::from_bool(x == y);
+        return true;
+    case lx::op_ne:
+        out = Value::from_bool(x != y);
+        return true;
+    case lx::op_lt:
+        out = Value::from_bool(x < y);
+        return true;
+    case lx::op_gt:
+        out = Value::from_bool(x > y);
+        return true;
+    case lx::op_le:
+        out = Value::from_bool(x <= y);
+        return true;
+    case lx::op_ge:
+        out = Value::from_bool(x >= y);
+        return true;
+    default:
+        return false;
+    }
+    if (r < INT32_MIN || r > INT32_MAX)
+        return false;
+    out = Value::from_long(static_cast<std::int32_t>(r));
+    return true;
+}
+
+constexpr std::size_t stack_size = 1 << 16;
+constexpr std::size_t max_frames = 512;
+constexpr int max_depth = 400;
+constexpr std::size_t chunk = 256;
+
+std::uint64_t method_key(int owner, int name) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(owner)) << 32) |
+           static_cast<std::uint32_t>(name);
+}
+
+struct Ids {
+    int first = Name_registry::intern("first");
+    int get_first = Name_registry::intern("GetFirst");
+    int last = Name_registry::intern("last");
+    int count = Name_registry::intern("count");
+    int size = Name_registry::intern("size");
+    int is_empty = Name_registry::intern("isEmpty");
+    int not_empty = Name_registry::intern("notEmpty");
+    int select = Name_registry::intern("select");
+    int reject = Name_registry::intern("reject");
+    int for_all = Name_registry::intern("forAll");
+    int exists = Name_registry::intern("exists");
+    int collect = Name_registry::intern("collect");
+    int sum = Name_registry::intern("sum");
+    int avg = Name_registry::intern("avg");
+    int min = Name_registry::intern("min");
+    int max = Name_registry::intern("max");
+    int one = Name_registry::intern("one");
+    int any = Name_registry::intern("any");
+    int sorted_by = Name_registry::intern("sortedBy");
+    int is_unique = Name_registry::intern("isUnique");
+    int create_new_element = Name_registry::intern("CreateNewElement");
+    int at = Name_registry::intern("at");
+    int item = Name_registry::intern("Item");
+    int includes = Name_registry::intern("includes");
+};
+
+const Ids& ids() {
+    static const Ids i;
+    return i;
+}
+
+bool like_match(const char* s, const char* p) {
+    // `*` any run, `?` one character, letter case ignored.
+    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    const char* star = nullptr;
+    const char* back = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            star = p++;
+            back = s;
+        } else if (*p == '?' || (*p && low(*p) == low(*s))) {
+            ++p;
+            ++s;
+        } else if (star) {
+            p = star + 1;
+            s = ++back;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+[[noreturn]] void type_error(const char* op, const Value& a, const Value& b) {
+    throw basic_exeption(err_type, std::string("variant::_Throw - no ") + op + " rule for " +
+                                       type_name(a.type()) + " and " + type_name(b.type()));
+}
+
+bool arith_operand(const Value& v) {
+    return v.is_numeric() || v.is_nullish();
+}
+
+Value number_or_long(double d) {
+    if (d == std::trunc(d) && d >= INT32_MIN && d <= INT32_MAX)
+        return Value::from_long(static_cast<std::int32_t>(d));
+    return Value::from_number(d);
+}
+
+Value arith(int op, const Value& a, const Value& b) {
+    // Whole numbers stay whole until they overflow.
+    const bool al = a.type() == Vt::long_ || a.type() == Vt::boolean || a.is_nullish();
+    const bool bl = b.type() == Vt::long_ || b.type() == Vt::boolean || b.is_nullish();
+    if (a.type() == Vt::date || b.type() == Vt::date) {
+        if (op == lx::op_plus && a.type() == Vt::date && arith_operand(b))
+            return Value::from_date(a.raw_long() + to_long(b));
+        if (op == lx::op_plus && b.type() == Vt::date && arith_operand(a))
+            return Value::from_date(b.raw_long() + to_long(a));
+        if (op == lx::op_minus && a.type() == Vt::date && b.type() == Vt::date)
+            return Value::from_long(a.raw_long() - b.raw_long());
+        if (op == lx::op_minus && a.type() == Vt::date && arith_operand(b))
+            return Value::from_date(a.raw_long() - to_long(b));
+        type_error("arithmetic", a, b);
+    }
+    if (op == lx::op_plus && (a.type() == Vt::text || b.type() == Vt::text)) {
+        if ((a.type() == Vt::text || a.is_nullish()) && (b.type() == Vt::text || b.is_nullish()))
+            return Value::from_text(to_text(a) + to_text(b));
+        type_error("arithmetic", a, b);
+    }
+    if (!arith_operand(a) || !arith_operand(b))
+        type_error("arithmetic", a, b);
+    if (al && bl) {
+        const std::int64_t x = a.is_nullish() ? 0 : a.raw_long();
+        const std::int64_t y = b.is_nullish() ? 0 : b.raw_long();
+        std::int64_t r = 0;
+        switch (op) {
+        case lx::op_plus:
+            r = x + y;
+            break;
+        case lx::op_minus:
+            r = x - y;
+            break;
+        case lx::op_mul:
+            r = x * y;
+            break;
+        case lx::op_div:
+            if (y == 0)
+                throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+            if (x % y == 0)
+                return Value::from_long(static_cast<std::int32_t>(x / y));
+            return Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+        case lx::kw_div:
+        case lx::kw_mod:
+            if (y == 0)
+                throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+            r = op == lx::kw_div ? x / y : x % y;
+            break;
+        }
+        if (r >= INT32_MIN && r <= INT32_MAX)
+            return Value::from_long(static_cast<std::int32_t>(r));
+        return Value::from_number(static_cast<double>(r));
+    }
+    const double x = to_double(a), y = to_double(b);
+    switch (op) {
+    case lx::op_plus:
+        return Value::from_number(x + y);
+    case lx::op_minus:
+        return Value::from_number(x - y);
+    case lx::op_mul:
+        return Value::from_number(x * y);
+    case lx::op_div:
+        if (y == 0)
+            throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+        return Value::from_number(x / y);
+    case lx::kw_div:
+        if (std::trunc(y) == 0)
+            throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+        return number_or_long(std::trunc(std::trunc(x) / std::trunc(y)));
+    case lx::kw_mod:
+        if (y == 0)
+            throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+        return number_or_long(std::fmod(x, y));
+    }
+    type_error("arithmetic", a, b);
+}
+
+// Keeps `element` bound for one closure call and puts the outer binding back on any exit.
+struct Element_scope {
+    Frame& f;
+    Value saved;
+    Element_scope(Frame& fr) : f(fr), saved(fr.element) { ++f.iteration; }
+    ~Element_scope() {
+        f.element = std::move(saved);
+        --f.iteration;
+    }
+};
+
+} // namespace
+
+namespace kernel::script {
+
+// ---------------------------------------------------------------------------------------------------
+// Script_namespace
+
+Script_namespace::Script_namespace() : system_(make_ref<Name_table>("System")) {}
+
+std::shared_ptr<Script_namespace> Script_namespace::default_namespace() {
+    static std::shared_ptr<Script_namespace> ns = std::make_shared<Script_namespace>();
+    return ns;
+}
+
+int Script_namespace::add_module(const std::string& name, const std::string& source) {
+    std::unique_lock lock(mutex_);
+    int id = 0;
+    for (std::size_t i = 0; i < modules_.size(); ++i)
+        if (modules_[i].name == name)
+            id = static_cast<int>(i) + 1;
+    if (id == 0) {
+        modules_.push_back({});
+        id = static_cast<int>(modules_.size());
+    }
+    // Parse before replacing, so a module with a syntax error leaves the old one working.
+    auto code = parse_script(source, Parse_mode::module, id);
+    Module& m = modules_[static_cast<std::size_t>(id - 1)];
+    m.name = name;
+    m.source = source;
+    m.code = std::move(code);
+    link();
+    return id;
+}
+
+const std::string& Script_namespace::module_name(int id) const {
+    static const std::string none;
+    std::shared_lock lock(mutex_);
+    return id >= 1 && static_cast<std::size_t>(id) <= modules_.size() ? modules_[id - 1].name : none;
+}
+
+const std::string& Script_namespace::module_source(int id) const {
+    static const std::string none;
+    std::shared_lock lock(mutex_);
+    return id >= 1 && static_cast<std::size_t>(id) <= modules_.size() ? modules_[id - 1].source : none;
+}
+
+int Script_namespace::find_module(const std::string& name) const {
+    std::shared_lock lock(mutex_);
+    for (std::size_t i = 0; i < modules_.size(); ++i)
+        if (modules_[i].name == name)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::vector<int> Script_namespace::module_ids() const {
+    std::shared_lock lock(mutex_);
+    std::vector<int> out;
+    for (std::size_t i = 0; i < modules_.size(); ++i)
+        if (modules_[i].code)
+            out.push_back(static_cast<int>(i) + 1);
+    return out;
+}
+
+std::shared_ptr<const Script_code> Script_namespace::module_code(int id) const {
+    std::shared_lock lock(mutex_);
+    return id >= 1 && static_cast<std::size_t>(id) <= modules_.size() ? modules_[id - 1].code : nullptr;
+}
+
+Script_type* Script_namespace::add_type(Ref<Script_type> type) {
+    std::unique_lock lock(mutex_);
+    Script_type* t = type.get();
+    types_[t->name_id()] = std::move(type);
+    link();
+    return t;
+}
+
+Script_type* Script_namespace::find_type(int name_id) const {
+    // Constants evaluated while linking may create items: the linking thread holds the lock already.
+    std::shared_lock lock(mutex_, std::defer_lock);
+    if (linking_thread_ != std::this_thread::get_id())
+        lock.lock();
+    auto it = types_.find(name_id);
+    return it == types_.end() ? nullptr : it->second.get();
+}
+
+Script_type* Script_namespace::find_type(std::string_view name) const {
+    const int id = Name_registry::find(name);
+    return id < 0 ? nullptr : find_type(id);
+}
+
+const Routine* Script_namespace::find_routine(int name_id) const {
+    auto it = routines_.find(name_id);
+    return it == routines_.end() ? nullptr : it->second;
+}
+
+const Routine* Script_namespace::find_method(int owner_id, int name_id) const {
+    auto it = methods_.find(method_key(owner_id, name_id));
+    return it == methods_.end() ? nullptr : it->second;
+}
+
+std::vector<const Routine*> Script_namespace::routines() const {
+    std::shared_lock lock(mutex_);
+    std::vector<const Routine*> out;
+    for (const auto& m : modules_)
+        if (m.code)
+            for (const auto& r : m.code->routines)
+                out.push_back(r.get());
+    return out;
+}
+
+bool Script_namespace::find_constant(int name_id, Value& out) const {
+    auto it = constants_.find(name_id);
+    if (it == constants_.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+std::vector<const Script_code::Invariant*> Script_namespace::invariants(int owner_id) const {
+    std::shared_lock lock(mutex_);
+    std::vector<const Script_code::Invariant*> out;
+    for (const auto& m : modules_)
+        if (m.code)
+            for (const auto& inv : m.code->invariants)
+                if (Name_registry::find(inv.owner) == owner_id)
+                    out.push_back(&inv);
+    return out;
+}
+
+void Script_namespace::link() {
+    // Called under the write lock.
+    routines_.clear();
+    methods_.clear();
+    constants_.clear();
+    for (auto& [id, t] : types_)
+        t->clear_script_methods();
+    // Types that modules declare.
+    for (auto& m : modules_) {
+        if (!m.code)
+            continue;
+        for (const auto& decl : m.code->types) {
+            const int id = Name_registry::intern(decl.name);
+            auto it = types_.find(id);
+            if (it == types_.end())
+                it = types_.emplace(id, make_ref<Script_type>(decl.name)).first;
+            for (const auto& [field, type] : decl.fields)
+                if (!it->second->find(Name_registry::intern(field)))
+                    it->second->add_field(field, type);
+        }
+    }
+    for (auto& m : modules_) {
+        if (!m.code)
+            continue;
+        for (auto& r : m.code->routines) {
+            if (r->declared_only)
+                continue;
+            if (r->owner_id < 0) {
+                routines_[r->name_id] = r.get();
+                continue;
+            }
+            methods_[method_key(r->owner_id, r->name_id)] = r.get();
+            auto it = types_.find(r->owner_id);
+            if (it == types_.end())
+                it = types_.emplace(r->owner_id, make_ref<Script_type>(r->owner)).first;
+            Script_type::Member* mem = it->second->find_mutable(r->name_id);
+            if (!mem) {
+                mem = &it->second->add_operation(r->name, "variant", {});
+            }
+            mem->script = r.get();
+        }
+    }
+    // Contracts join their method by owner and name.
+    for (auto& m : modules_) {
+        if (!m.code)
+            continue;
+        for (auto& c : m.code->contracts) {
+            auto it =
+                methods_.find(method_key(Name_registry::intern(c.owner), Name_registry::intern(c.name)));
+            if (it == methods_.end())
+                continue;
+            auto* r = const_cast<Routine*>(it->second);
+            r->pre = c.pre;
+            r->post = c.post;
+        }
+    }
+    // Constants are literal expressions or expressions over earlier constants, evaluated over this
+    // namespace (not owned here: the aliasing pointer shares nothing).
+    linking_thread_ = std::this_thread::get_id();
+    Script_machine scratch(std::shared_ptr<Script_namespace>(std::shared_ptr<void>(), this));
+    for (auto& m : modules_) {
+        if (!m.code)
+            continue;
+        for (const auto& c : m.code->constants) {
+            Value v;
+            try {
+                v = scratch.evaluate_node(c.value, Value());
+            } catch (const basic_exeption&) {
+                v = Value::null();
+            }
+            if (c.owner.empty()) {
+                constants_[c.name_id] = v;
+            } else {
+                auto it = types_.find(Name_registry::intern(c.owner));
+                if (it != types_.end() && !it->second->find(c.name_id))
+                    it->second->add_constant(c.name, v);
+            }
+        }
+    }
+    linking_thread_ = std::thread::id();
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::vector<std::string> Script_namespace::missing_symbols() const {
+    std::shared_lock lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& m : modules_) {
+        if (!m.code)
+            continue;
+        for (const auto& r : m.code->routines)
+            if (r->declared_only && r->owner_id < 0 && !routines_.count(r->name_id))
+                out.push_back(r->name);
+            else if (r->declared_only && r->owner_id >= 0 &&
+                     !methods_.count(method_key(r->owner_id, r->name_id)))
+                out.push_back(r->owner + "::" + r->name);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Script_machine
+
+Script_machine::Script_machine(std::shared_ptr<Script_namespace> ns)
+    : ns_(ns ? std::move(ns) : Script_namespace::default_namespace()), stack_(new Value[stack_size]) {
+    frames_.reserve(max_frames);
+}
+
+Script_machine::~Script_machine() = default;
+
+Script_machine& Script_machine::current() {
+    thread_local std::unique_ptr<Script_machine> machine;
+    if (!machine)
+        machine = std::make_unique<Script_machine>();
+    return *machine;
+}
+
+void Script_machine::set_namespace(std::shared_ptr<Script_namespace> ns) {
+    ns_ = ns ? std::move(ns) : Script_namespace::default_namespace();
+    initialised_generation_ = 0;
+}
+
+void Script_machine::ensure_initialised() {
+    const std::uint64_t gen = ns_->generation();
+    if (gen == initialised_generation_ || depth_ > 0)
+        return;
+    initialised_generation_ = gen;
+    // Each module's own statements (its `dim` globals and set-up) run once per machine and build.
+    for (int id : ns_->module_ids()) {
+        auto code = ns_->module_code(id);
+        if (!code || !code->root || code->root->kids.empty())
+            continue;
+        run(*code, Value());
+    }
+}
+
+Value* Script_machine::global_slot(int id, bool create) {
+    if (id < 0)
+        return nullptr;
+    const std::size_t c = static_cast<std::size_t>(id) / chunk;
+    if (c >= globals_.size()) {
+        if (!create)
+            return nullptr;
+        globals_.resize(c + 1);
+    }
+    if (!globals_[c]) {
+        if (!create)
+            return nullptr;
+        globals_[c] = std::make_unique<Global[]>(chunk);
+    }
+    Global& g = globals_[c][static_cast<std::size_t>(id) % chunk];
+    if (!g.defined && !create)
+        return nullptr;
+    g.defined = true;
+    return &g.value;
+}
+
+Value* Script_machine::global_slot(std::string_view name, bool create) {
+    return global_slot(create ? Name_registry::intern(name) : Name_registry::find(name), create);
+}
+
+bool Script_machine::is_global_defined(int id) const {
+    if (id < 0)
+        return false;
+    const std::size_t c = static_cast<std::size_t>(id) / chunk;
+    return c < globals_.size() && globals_[c] && globals_[c][static_cast<std::size_t>(id) % chunk].defined;
+}
+
+std::vector<std::pair<std::string, Value>> Script_machine::defined_globals() const {
+    std::vector<std::pair<std::string, Value>> out;
+    for (std::size_t c = 0; c < globals_.size(); ++c)
+        if (globals_[c])
+            for (std::size_t i = 0; i < chunk; ++i)
+                if (globals_[c][i].defined)
+                    out.emplace_back(Name_registry::spelling(static_cast<int>(c * chunk + i)),
+                                     globals_[c][i].value);
+    return out;
+}
+
+void Script_machine::push_frame(const Routine* r, int locals, const std::vector<std::string>* names,
+                                const Value& self, int module, int line) {
+    if (frames_.size() >= max_frames || depth_ >= max_depth ||
+        stack_top_ + static_cast<std::size_t>(locals) > stack_size)
+        throw basic_exeption(err_recursion, "Script_machine::call - calls nested too deeply", "", module,
+                             line);
+    frames_.emplace_back();
+    top_ = &frames_.back();
+    top_->routine = r;
+    top_->locals = stack_.get() + stack_top_;
+    top_->local_count = locals;
+    top_->local_names = names;
+    top_->self = self;
+    top_->module = module;
+    top_->line = line;
+    stack_top_ += static_cast<std::size_t>(locals);
+    ++depth_;
+}
+
+void Script_machine::pop_frame() {
+    for (int i = 0; i < top_->local_count; ++i)
+        top_->locals[i] = Value();
+    stack_top_ -= static_cast<std::size_t>(top_->local_count);
+    frames_.pop_back();
+    top_ = frames_.empty() ? nullptr : &frames_.back();
+    --depth_;
+}
+
+Value Script_machine::run(const Script_code& code, const Value& self) {
+    if (depth_ == 0)
+        ensure_initialised();
+    push_frame(nullptr, std::max(code.local_count, 1), &code.local_names, self, code.module,
+               code.root ? code.root->line : 0);
+    top_->element = element;
+    Value last;
+    try {
+        if (code.root)
+            exec(code.root, last);
+    } catch (basic_exeption& e) {
+        e.set_position(top_->module, top_->line);
+        if (debugger)
+            debugger->on_error(*this, e);
+        pop_frame();
+        throw;
+    } catch (...) {
+        pop_frame();
+        throw;
+    }
+    pop_frame();
+    return last;
+}
+
+Value Script_machine::call(const Routine& r, const Value& self, Args args) {
+    if (depth_ == 0)
+        ensure_initialised();
+    return call_routine(r, self, args);
+}
+
+Value Script_machine::call_global(std::string_view name, Args args) {
+    const int id = Name_registry::find(name);
+    const Routine* r = id < 0 ? nullptr : ns_->find_routine(id);
+    if (!r)
+        throw basic_exeption(err_unknown_name,
+                             "Script_machine::call - no routine '" + std::string(name) + "'");
+    return call(*r, Value(), args);
+}
+
+Value Script_machine::call_routine(const Routine& r, const Value& self, Args args) {
+    if (r.declared_only || !r.body)
+        throw basic_exeption(err_unknown_name, "routine '" + r.name + "' is declared but not defined");
+    if (args.size() > r.params.size())
+        throw basic_exeption(err_argument_count, "'" + r.name + "' takes " + std::to_string(r.params.size()) +
+                                                     " arguments, " + std::to_string(args.size()) + " given");
+    push_frame(&r, r.local_count, &r.local_names, self, r.module, r.line);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        top_->locals[i + 1] = args[i];
+    Value result;
+    try {
+        for (const Node* pre : r.pre)
+            if (!to_bool(eval(pre)))
+                throw basic_exeption(err_contract, "precondition of " + r.owner + "::" + r.name + " failed",
+                                     "", pre->module, pre->line);
+        Value last;
+        exec(r.body, last);
+        result = top_->locals[0];
+        for (const Node* post : r.post)
+            if (!to_bool(eval(post)))
+                throw basic_exeption(err_contract, "postcondition of " + r.owner + "::" + r.name + " failed",
+                                     "", post->module, post->line);
+    } catch (basic_exeption& e) {
+        e.set_position(top_->module, top_->line);
+        if (debugger)
+            debugger->on_error(*this, e);
+        pop_frame();
+        throw;
+    } catch (...) {
+        pop_frame();
+        throw;
+    }
+    pop_frame();
+    return result;
+}
+
+bool Script_machine::raise_event(Script_item& item, int event_id, Args args, Value* result) {
+    const Routine* handler = item.type().event_handler(event_id);
+    if (!handler)
+        return false;
+    Value r = call(*handler, Value::from_object(&item), args);
+    if (result)
+        *result = std::move(r);
+    return true;
+}
+
+std::vector<int> Script_machine::check_invariants(Script_object& item) {
+    std::vector<int> failed;
+    const int owner = Name_registry::find(item.type_name());
+    if (owner < 0)
+        return failed;
+    const Value self = Value::from_object(&item);
+    for (const auto* inv : ns_->invariants(owner)) {
+        bool ok = false;
+        try {
+            ok = to_bool(evaluate_node(inv->expr, self));
+        } catch (const basic_exeption&) {
+            ok = false;
+        }
+        if (!ok)
+            failed.push_back(inv->line);
+    }
+    return failed;
+}
+
+Value Script_machine::evaluate_node(const Node* n, const Value& self) {
+    push_frame(nullptr, 1, nullptr, self, n->module, n->line);
+    try {
+        Value v = eval(n);
+        pop_frame();
+        return v;
+    } catch (...) {
+        pop_frame();
+        throw;
+    }
+}
+
+Value Script_machine::evaluate_here(const Script_code& code) {
+    if (!top_ || !code.root)
+        return Value();
+    const int line = top_->line, module = top_->module;
+    const bool saved = names_see_locals_;
+    names_see_locals_ = true;
+    Value v;
+    try {
+        v = eval(code.root);
+    } catch (...) {
+        names_see_locals_ = saved;
+        top_->line = line;
+        top_->module = module;
+        throw;
+    }
+    names_see_locals_ = saved;
+    top_->line = line;
+    top_->module = module;
+    return v;
+}
+
+void Script_machine::error(const Node* at, int code, const std::string& text) {
+    throw basic_exeption(code, text, "", at ? at->module : 0, at ? at->line : 0);
+}
+
+void Script_machine::statement_hook(const Node* n) {
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger)
+        debugger->on_statement(*this, n);
+}
+
+// ---- statements
+
+Flow Script_machine::exec_seq(const Node* n, Value& last) {
+    for (const Node* s : n->kids) {
+        Flow f = exec(s, last);
+        if (f != Flow::normal)
+            return f;
+    }
+    return Flow::normal;
+}
+
+Flow Script_machine::exec(const Node* n, Value& last) {
+    switch (n->kind) {
+    case Nk::seq:
+        return exec_seq(n, last);
+    case Nk::assign: {
+        statement_hook(n);
+        const Node* target = n->kids[0];
+        if (target->kind == Nk::local) {
+            Value& slot = top_->locals[target->slot];
+            const Node* rhs = n->kids[1];
+            std::int64_t r;
+            if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
+                slot.set_long(static_cast<std::int32_t>(r));
+            else
+                slot = eval(rhs);
+            // Inside routines the result is slot 0; only texts give the value of their last statement.
+            if (!top_->routine)
+                last = slot;
+            return Flow::normal;
+        }
+        Value v = eval(n->kids[1]);
+        assign(target, v);
+        if (!top_->routine)
+            last = std::move(v);
+        return Flow::normal;
+    }
+    case Nk::dim: {
+        statement_hook(n);
+        Value v = n->kids.empty() ? Value() : eval(n->kids[0]);
+        if (n->slot >= 0)
+            top_->locals[n->slot] = v;
+        else
+            *global_slot(n->name) = v;
+        return Flow::normal;
+    }
+    case Nk::if_:
+        if (n->flags & nf_stmt) {
+            statement_hook(n);
+            const std::size_t pairs = (n->kids.size() - ((n->flags & nf_has_else) ? 1 : 0)) / 2;
+            for (std::size_t i = 0; i < pairs; ++i) {
+                if (to_bool(eval(n->kids[2 * i])))
+                    return exec(n->kids[2 * i + 1], last);
+            }
+            if (n->flags & nf_has_else)
+                return exec(n->kids.back(), last);
+            last = Value::null();
+            return Flow::normal;
+        }
+        break;
+    case Nk::while_: {
+        statement_hook(n);
+        bool first = n->op == 1;
+        for (;;) {
+            if (!first && !to_bool(eval(n->kids[0])))
+                break;
+            first = false;
+            Flow f = exec(n->kids[1], last);
+            if (f == Flow::exit_loop)
+                break;
+            if (f != Flow::normal)
+                return f;
+            if (debugger)
+                statement_hook(n);
+        }
+        return Flow::normal;
+    }
+    case Nk::for_: {
+        statement_hook(n);
+        const bool has_step = n->flags & nf_has_step;
+        Value from = eval(n->kids[0]);
+        Value to = eval(n->kids[1]);
+        Value step = has_step ? eval(n->kids[2]) : Value::from_long(1);
+        const Node* body = n->kids[has_step ? 3 : 2];
+        Value* var = n->slot >= 0 ? &top_->locals[n->slot] : global_slot(n->name);
+        const bool whole = from.type() == Vt::long_ && to.type() == Vt::long_ && step.type() == Vt::long_;
+        if (whole) {
+            const std::int32_t s = step.raw_long(), end = to.raw_long();
+            if (s == 0)
+                error(n, err_generic, "'for' with a step of 0");
+            for (std::int64_t i = from.raw_long(); s > 0 ? i <= end : i >= end; i += s) {
+                var->set_long(static_cast<std::int32_t>(i));
+                Flow f = exec(body, last);
+                if (f == Flow::exit_loop)
+                    break;
+                if (f != Flow::normal)
+                    return f;
+                // The body may move the counter.
+                i = var->type() == Vt::long_ ? var->raw_long() : to_long(*var);
+            }
+        } else {
+            const double s = to_double(step), end = to_double(to);
+            if (s == 0)
+                error(n, err_generic, "'for' with a step of 0");
+            for (double i = to_double(from); s > 0 ? i <= end : i >= end; i += s) {
+                *var = number_or_long(i);
+                Flow f = exec(body, last);
+                if (f == Flow::exit_loop)
+                    break;
+                if (f != Flow::normal)
+                    return f;
+                i = to_double(*var);
+            }
+        }
+        return Flow::normal;
+    }
+    case Nk::for_each: {
+        statement_hook(n);
+        Value coll = eval(n->kids[0]);
+        Script_object* c = coll.object();
+        if (!c || !c->is_collection())
+            error(n, err_not_collection, "'for each' needs a collection");
+        Value* var = n->slot >= 0 ? &top_->locals[n->slot] : global_slot(n->name);
+        for (std::size_t i = 0; i < c->size(); ++i) {
+            *var = c->at(i);
+            Flow f = exec(n->kids[1], last);
+            if (f == Flow::exit_loop)
+                break;
+            if (f != Flow::normal)
+                return f;
+        }
+        return Flow::normal;
+    }
+    case Nk::return_:
+        statement_hook(n);
+        if (!n->kids.empty()) {
+            top_->locals[0] = eval(n->kids[0]);
+            last = top_->locals[0];
+        }
+        return Flow::ret;
+    case Nk::exit_:
+        statement_hook(n);
+        if (n->op == lx::kw_for || n->op == lx::kw_while || n->op == lx::kw_do)
+            return Flow::exit_loop;
+        return Flow::exit_routine;
+    case Nk::error:
+        error(n, err_syntax, "syntax error: " + n->text);
+    default:
+        break;
+    }
+    statement_hook(n);
+    last = eval(n);
+    return Flow::normal;
+}
+
+void Script_machine::assign(const Node* target, const Value& v) {
+    switch (target->kind) {
+    case Nk::local:
+        top_->locals[target->slot] = v;
+        return;
+    case Nk::name: {
+        if (target->special != Special::none)
+            error(target, err_read_only, "'" + target->text + "' cannot be assigned");
+        const Member_name mn{target->name, target->text};
+        if (top_->iteration > 0) {
+            if (Script_object* e = top_->element.object();
+                e && e->has_member(mn) && e->set_member(*this, mn, v))
+                return;
+        }
+        if (Script_object* s = top_->self.object(); s && s->has_member(mn)) {
+            if (!s->set_member(*this, mn, v))
+                error(target, err_read_only, "member '" + target->text + "' cannot be assigned");
+            return;
+        }
+        *global_slot(target->name) = v;
+        return;
+    }
+    case Nk::member: {
+        Value tmp;
+        const Value& obj = operand(target->kids[0], tmp);
+        Script_object* o = obj.object();
+        if (!o)
+            error(target, err_unknown_name, "member '" + target->text + "' of a null value");
+        if (!o->set_member(*this, Member_name{target->name, target->text}, v))
+            error(target, o->has_member({target->name, target->text}) ? err_read_only : err_unknown_name,
+                  "cannot assign '" + target->text + "' of " + o->type_name());
+        return;
+    }
+    case Nk::call: {
+        // a(n) = v: an element of a collection.
+        Value coll = eval(target->kids[0]);
+        Script_object* c = coll.object();
+        if (!c || !c->is_collection() || target->kids.size() != 2)
+            error(target, err_not_collection, "only a collection element can be assigned with '(n)'");
+        const std::int32_t i = to_long(eval(target->kids[1]));
+        if (i < 1 || static_cast<std::size_t>(i) > c->size() ||
+            !c->set_at(static_cast<std::size_t>(i - 1), v))
+            error(target, err_index, "index " + std::to_string(i) + " out of range");
+        return;
+    }
+    default:
+        error(target, err_syntax, "this expression cannot be assigned");
+    }
+}
+
+// ---- expressions
+
+Value Script_machine::special_value(Special s) {
+    switch (s) {
+    case Special::self:
+    case Special::this_:
+        return top_->self;
+    case Special::element:
+        return top_->element;
+    case Special::system:
+        return Value::from_object(ns_->system_ref().get());
+    case Special::settings:
+        return settings_root ? Value::from_object(settings_root) : Value::null();
+    case Special::data:
+        return data_root ? Value::from_object(data_root) : Value::null();
+    case Special::none:
+        break;
+    }
+    return Value();
+}
+
+Value Script_machine::eval(const Node* n) {
+    switch (n->kind) {
+    case Nk::literal:
+        return n->lit;
+    case Nk::local:
+        return top_->locals[n->slot];
+    case Nk::name:
+        return eval_name(n);
+    case Nk::member:
+        return eval_member(n);
+    case Nk::call:
+        return eval_call(n);
+    case Nk::binary: {
+        if (n->flags & nf_arith) {
+            std::int64_t r;
+            if (eval_long(n, r))
+                return n->op >= lx::op_eq && n->op <= lx::op_ge
+                           ? Value::from_bool(r != 0)
+                           : Value::from_long(static_cast<std::int32_t>(r));
+        }
+        Value ta, tb;
+        const Value& a = operand(n->kids[0], ta);
+        const Value& b = operand(n->kids[1], tb);
+        if (a.type() == Vt::long_ && b.type() == Vt::long_) {
+            Value out;
+            if (long_binary(n->op, a.raw_long(), b.raw_long(), out))
+                return out;
+        }
+        return binary_values(n, a, b);
+    }
+    case Nk::and_:
+        return Value::from_bool(to_bool(eval(n->kids[0])) && to_bool(eval(n->kids[1])));
+    case Nk::or_:
+        return Value::from_bool(to_bool(eval(n->kids[0])) || to_bool(eval(n->kids[1])));
+    case Nk::unary: {
+        Value v = eval(n->kids[0]);
+        if (n->op == lx::kw_not)
+            return Value::from_bool(!to_bool(v));
+        switch (v.type()) {
+        case Vt::long_:
+        case Vt::boolean:
+            if (v.raw_long() == INT32_MIN)
+                return Value::from_number(2147483648.0);
+            return Value::from_long(-v.raw_long());
+        case Vt::number:
+            return Value::from_number(-v.raw_number());
+        case Vt::empty:
+        case Vt::null:
+            return Value::from_long(0);
+        default:
+            type_error("negation", v, v);
+        }
+    }
+    case Nk::if_:
+        return eval_if(n);
+    case Nk::seq: {
+        Value last;
+        exec_seq(n, last);
+        return last;
+    }
+    case Nk::new_: {
+        Script_type* t = ns_->find_type(n->name);
+        if (!t)
+            error(n, err_unknown_name, "no type '" + n->text + "'");
+        return Value::from_object(make_ref<Script_item>(Ref<Script_type>(t)));
+    }
+    case Nk::error:
+        error(n, err_syntax, "syntax error: " + n->text);
+    default: {
+        // A statement used where a value is wanted (an `if` block inside an expression sequence).
+        Value last;
+        exec(n, last);
+        return last;
+    }
+    }
+}
+
+Value Script_machine::eval_if(const Node* n) {
+    const std::size_t pairs = (n->kids.size() - ((n->flags & nf_has_else) ? 1 : 0)) / 2;
+    for (std::size_t i = 0; i < pairs; ++i)
+        if (to_bool(eval(n->kids[2 * i])))
+            return eval(n->kids[2 * i + 1]);
+    if (n->flags & nf_has_else)
+        return eval(n->kids.back());
+    return Value::null();
+}
+
+Value Script_machine::eval_name(const Node* n) {
+    if (n->special != Special::none)
+        return special_value(n->special);
+    const Member_name mn{n->name, n->text};
+    Value out;
+    if (names_see_locals_ && top_->local_names) {
+        const auto& names = *top_->local_names;
+        for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(top_->local_count); ++i)
+            if (!names[i].empty() && Name_registry::find(names[i]) == n->name)
+                return top_->locals[i];
+    }
+    if (top_->iteration > 0)
+        if (Script_object* e = top_->element.object(); e && e->get_member(*this, mn, out))
+            return out;
+    if (Script_object* s = top_->self.object(); s && s->get_member(*this, mn, out))
+        return out;
+    if (is_global_defined(n->name))
+        return *global_slot(n->name, false);
+    if (const Routine* r = ns_->find_routine(n->name))
+        return call_routine(*r, Value(), {});
+    if (ns_->find_constant(n->name, out))
+        return out;
+    if (ns_->system().get_member(*this, mn, out))
+        return out;
+    error(n, err_unknown_name, "unknown name '" + n->text + "'");
+}
+
+Value Script_machine::eval_member(const Node* n) {
+    Value tmp;
+    const Value& obj = operand(n->kids[0], tmp);
+    Script_object* o = obj.object();
+    if (!o)
+        error(n, err_unknown_name, "member '" + n->text + "' of a " + type_name(obj.type()) + " value");
+    Value out;
+    if (o->get_member(*this, Member_name{n->name, n->text}, out))
+        return out;
+    if (o->is_collection()) {
+        bool handled = false;
+        out = collection_member(*o, n->name, handled);
+        if (handled)
+            return out;
+    }
+    error(n, err_unknown_name, o->type_name() + " has no member '" + n->text + "'");
+}
+
+Value Script_machine::collection_member(Script_object& c, int id, bool& handled) {
+    const Ids& k = ids();
+    handled = true;
+    const std::size_t size = c.size();
+    if (id == k.first || id == k.get_first)
+        return size ? c.at(0) : Value::null();
+    if (id == k.last)
+        return size ? c.at(size - 1) : Value::null();
+    if (id == k.count || id == k.size)
+        return Value::from_long(static_cast<std::int32_t>(size));
+    if (id == k.is_empty)
+        return Value::from_bool(size == 0);
+    if (id == k.not_empty)
+        return Value::from_bool(size != 0);
+    if (id == k.sum) {
+        Value acc = Value::from_long(0);
+        for (std::size_t i = 0; i < size; ++i)
+            acc = arith(lx::op_plus, acc, c.at(i));
+        return acc;
+    }
+    handled = false;
+    return Value();
+}
+
+Value Script_machine::collection_operation(Script_object& c, const Node* call, const Node* member,
+                                           bool& handled) {
+    const Ids& k = ids();
+    const int id = member->name;
+    handled = true;
+    const std::size_t size = c.size();
+    const Node* arg = call->kids.size() > 1 ? call->kids[1] : nullptr;
+    if (!arg) {
+        return collection_member(c, id, handled);
+    }
+    Frame& f = *top_;
+    Element_scope scope(f);
+    auto value_at = [&](std::size_t i) {
+        f.element = c.at(i);
+        return eval(arg);
+    };
+    if (id == k.select || id == k.reject) {
+        auto out = make_ref<Script_list>(c.type_name());
+        for (std::size_t i = 0; i < size; ++i)
+            if (to_bool(value_at(i)) == (id == k.select))
+                out->push_back(c.at(i));
+        return Value::from_object(out);
+    }
+    if (id == k.for_all) {
+        // Every element runs, even after a false answer: the argument may act on each one.
+        bool all = true;
+        for (std::size_t i = 0; i < size; ++i)
+            if (!to_bool(value_at(i)))
+                all = false;
+        return Value::from_bool(all);
+    }
+    if (id == k.exists) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (to_bool(value_at(i)))
+                return Value::from_bool(true);
+        return Value::from_bool(false);
+    }
+    if (id == k.one) {
+        int hits = 0;
+        for (std::size_t i = 0; i < size && hits < 2; ++i)
+            hits += to_bool(value_at(i));
+        return Value::from_bool(hits == 1);
+    }
+    if (id == k.count) {
+        std::int32_t hits = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            hits += to_bool(value_at(i));
+        return Value::from_long(hits);
+    }
+    if (id == k.first || id == k.any) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (to_bool(value_at(i)))
+                return c.at(i);
+        return Value::null();
+    }
+    if (id == k.collect) {
+        auto out = make_ref<Script_list>();
+        for (std::size_t i = 0; i < size; ++i)
+            out->push_back(value_at(i));
+        return Value::from_object(out);
+    }
+    if (id == k.sum || id == k.avg) {
+        Value acc = Value::from_long(0);
+        for (std::size_t i = 0; i < size; ++i)
+            acc = arith(lx::op_plus, acc, value_at(i));
+        if (id == k.avg)
+            return size ? Value::from_number(to_double(acc) / static_cast<double>(size)) : Value::null();
+        return acc;
+    }
+    if (id == k.min || id == k.max) {
+        Value best = Value::null();
+        for (std::size_t i = 0; i < size; ++i) {
+            Value v = value_at(i);
+            if (i == 0 || (id == k.min ? values_order(v, best) < 0 : values_order(v, best) > 0))
+                best = std::move(v);
+        }
+        return best;
+    }
+    if (id == k.is_unique) {
+        std::vector<Value> seen;
+        for (std::size_t i = 0; i < size; ++i) {
+            Value v = value_at(i);
+            for (const Value& s : seen)
+                if (values_equal(s, v))
+                    return Value::from_bool(false);
+            seen.push_back(std::move(v));
+        }
+        return Value::from_bool(true);
+    }
+    if (id == k.sorted_by) {
+        std::vector<std::pair<Value, Value>> keyed;
+        for (std::size_t i = 0; i < size; ++i)
+            keyed.emplace_back(value_at(i), c.at(i));
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return values_order(a.first, b.first) < 0; });
+        auto out = make_ref<Script_list>(c.type_name());
+        for (auto& [key, v] : keyed)
+            out->push_back(std::move(v));
+        return Value::from_object(out);
+    }
+    handled = false;
+    return Value();
+}
+
+Value Script_machine::index_value(const Value& target, Args args, const Node* at) {
+    Script_object* c = target.object();
+    if (!c || !c->is_collection())
+        error(at, err_not_collection,
+              std::string("a ") + type_name(target.type()) + " value cannot be indexed");
+    if (args.size() != 1)
+        error(at, err_argument_count, "an index takes one argument");
+    const std::int32_t i = to_long(args[0]);
+    if (i < 1 || static_cast<std::size_t>(i) > c->size())
+        error(at, err_index, "index " + std::to_string(i) + " out of range 1.." + std::to_string(c->size()));
+    return c->at(static_cast<std::size_t>(i - 1));
+}
+
+Value Script_machine::create_new_element(Script_object& c, Args args) {
+    Ref<Script_object> e = c.create_element(*this);
+    if (!e)
+        throw basic_exeption(err_not_collection, c.type_name() + " cannot create elements");
+    if (!args.empty() && args[0].type() == Vt::text && !args[0].raw_text().empty()) {
+        // The initialisation text runs as statements with the new element bound.
+        auto code = parse_script(args[0].raw_text(), Parse_mode::statements, top_ ? top_->module : 0);
+        Value saved = element;
+        element = Value::from_object(e);
+        try {
+            run(*code, top_ ? top_->self : Value());
+        } catch (...) {
+            element = saved;
+            throw;
+        }
+        element = saved;
+    }
+    return Value::from_object(e);
+}
+
+Value Script_machine::eval_call(const Node* n) {
+    const Node* callee = n->kids[0];
+    const std::size_t argc = n->kids.size() - 1;
+    // Arguments live on the stack of this call only.
+    Value argv_small[6];
+    std::vector<Value> argv_big;
+    Value* argv = argv_small;
+    if (argc > 6) {
+        argv_big.resize(argc);
+        argv = argv_big.data();
+    }
+    auto eval_args = [&] {
+        for (std::size_t i = 0; i < argc; ++i)
+            argv[i] = eval(n->kids[i + 1]);
+    };
+    const Args args(argv, argc);
+
+    if (callee->kind == Nk::member) {
+        Value tmp;
+        const Value& obj = operand(callee->kids[0], tmp);
+        Script_object* o = obj.object();
+        if (!o)
+            error(callee, err_unknown_name,
+                  "'" + callee->text + "' called on a " + type_name(obj.type()) + " value");
+        if ((n->flags & nf_lazy) && o->is_collection()) {
+            bool handled = false;
+            Value r = collection_operation(*o, n, callee, handled);
+            if (handled)
+                return r;
+        }
+        eval_args();
+        Value out;
+        if (o->call_member(*this, Member_name{callee->name, callee->text}, args, out))
+            return out;
+        if (o->is_collection()) {
+            const Ids& k = ids();
+            if (callee->name == k.create_new_element)
+                return create_new_element(*o, args);
+            if (callee->name == k.at || callee->name == k.item)
+                return index_value(obj, args, n);
+            if (callee->name == k.includes && argc == 1) {
+                for (std::size_t i = 0; i < o->size(); ++i)
+                    if (o->at(i).type() == argv[0].type() && values_equal(o->at(i), argv[0]))
+                        return Value::from_bool(true);
+                return Value::from_bool(false);
+            }
+            if (argc == 0) {
+                bool handled = false;
+                out = collection_member(*o, callee->name, handled);
+                if (handled)
+                    return out;
+            }
+        }
+        // A property holding a collection, indexed: self.Rows(2).
+        if (o->get_member(*this, Member_name{callee->name, callee->text}, out) && argc == 1 && out.object() &&
+            out.object()->is_collection())
+            return index_value(out, args, n);
+        error(callee, err_unknown_name, o->type_name() + " has no operation '" + callee->text + "'");
+    }
+
+    if (callee->kind == Nk::name && callee->special == Special::none) {
+        eval_args();
+        const Member_name mn{callee->name, callee->text};
+        Value out;
+        if (top_->iteration > 0)
+            if (Script_object* e = top_->element.object(); e && e->call_member(*this, mn, args, out))
+                return out;
+        if (Script_object* s = top_->self.object(); s && s->call_member(*this, mn, args, out))
+            return out;
+        if (is_global_defined(callee->name))
+            return index_value(*global_slot(callee->name, false), args, n);
+        if (const Routine* r = ns_->find_routine(callee->name))
+            return call_routine(*r, Value(), args);
+        if (ns_->system().call_member(*this, mn, args, out))
+            return out;
+        error(callee, err_unknown_name, "unknown routine '" + callee->text + "'");
+    }
+
+    // Any other value followed by (n) is indexed.
+    Value target = eval(callee);
+    eval_args();
+    return index_value(target, args, n);
+}
+
+bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
+    // A postfix program has at most 31 steps, so its stack never holds more than 16 numbers.
+    std::int64_t st[17];
+    int sp = 0;
+    const Value* locals = top_->locals;
+    for (const Long_op& op : n->long_program) {
+        switch (op.code) {
+        case Long_op::local: {
+            const Value& v = locals[op.arg];
+            if (v.type() != Vt::long_)
+                return false;
+            st[sp++] = v.raw_long();
+            continue;
+        }
+        case Long_op::literal:
+            st[sp++] = op.arg;
+            continue;
+        default:
+            break;
+        }
+        const std::int64_t y = st[--sp];
+        std::int64_t& x = st[sp - 1];
+        switch (op.code) {
+        case Long_op::add:
+            x += y;
+            break;
+        case Long_op::sub:
+            x -= y;
+            break;
+        case Long_op::mul:
+            x *= y;
+            break;
+        case Long_op::mod:
+            if (y == 0)
+                return false;
+            x %= y;
+            break;
+        case Long_op::div:
+            if (y == 0)
+                return false;
+            x /= y;
+            break;
+        case Long_op::eq:
+            x = x == y;
+            break;
+        case Long_op::ne:
+            x = x != y;
+            break;
+        case Long_op::lt:
+            x = x < y;
+            break;
+        case Long_op::gt:
+            x = x > y;
+            break;
+        case Long_op::le:
+            x = x <= y;
+            break;
+        case Long_op::ge:
+            x = x >= y;
+            break;
+        default:
+            return false;
+        }
+        if (x < INT32_MIN || x > INT32_MAX)
+            return false;
+    }
+    out = st[0];
+    return true;
+}
+
+Value Script_machine::eval_binary(const Node* n) {
+    Value ta, tb;
+    return binary_values(n, operand(n->kids[0], ta), operand(n->kids[1], tb));
+}
+
+Value Script_machine::binary_values(const Node* n, const Value& a, const Value& b) {
+    switch (n->op) {
+    case lx::op_plus:
+    case lx::op_minus:
+    case lx::op_mul:
+        if (a.type() == Vt::long_ && b.type() == Vt::long_) {
+            const std::int64_t x = a.raw_long(), y = b.raw_long();
+            const std::int64_t r = n->op == lx::op_plus ? x + y : n->op == lx::op_minus ? x - y : x * y;
+            if (r >= INT32_MIN && r <= INT32_MAX)
+                return Value::from_long(static_cast<std::int32_t>(r));
+            return Value::from_number(static_cast<double>(r));
+        }
+        return arith(n->op, a, b);
+    case lx::op_div:
+    case lx::kw_div:
+    case lx::kw_mod:
+        return arith(n->op, a, b);
+    case lx::op_concat:
+        return Value::from_text(to_text(a) + to_text(b));
+    case lx::op_eq:
+        return Value::from_bool(values_equal(a, b));
+    case lx::op_ne:
+        return Value::from_bool(values_not_equal(a, b));
+    case lx::op_lt:
+        return Value::from_bool(values_order(a, b) < 0);
+    case lx::op_gt:
+        return Value::from_bool(values_order(a, b) > 0);
+    case lx::op_le:
+        return Value::from_bool(values_order(a, b) <= 0);
+    case lx::op_ge:
+        return Value::from_bool(values_order(a, b) >= 0);
+    case lx::kw_is:
+        if (a.is_nullish() || b.is_nullish())
+            return Value::from_bool((a.is_nullish() || (a.type() == Vt::item && !a.object())) &&
+                                    (b.is_nullish() || (b.type() == Vt::item && !b.object())));
+        return Value::from_bool(a.type() == Vt::item && b.type() == Vt::item && a.object() == b.object());
+    case lx::kw_like:
+        return Value::from_bool(like_match(to_text(a).c_str(), to_text(b).c_str()));
+    case lx::kw_xor:
+        return Value::from_bool(to_bool(a) != to_bool(b));
+    default:
+        error(n, err_syntax, "unknown operator");
+    }
+}
+
+} // namespace kernel::script

@@ -1,0 +1,194 @@
+// The script machine: the compiled modules and types that every thread shares (Script_namespace), and
+// one evaluator per thread (Script_machine) with its own globals, stack and bindings.
+#pragma once
+
+#include "vqkernel/script_ast.h"
+#include "vqkernel/script_object.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace kernel::script {
+
+class Script_debugger;
+
+// Modules, routines, types and constants of one document, built once and then read by the machines of
+// every thread. Adding a module or a type bumps the generation, which drops cached compilations.
+class Script_namespace {
+public:
+    Script_namespace();
+
+    // Compiles a module and links it in; raises basic_exeption on a syntax error. Replaces a module of
+    // the same name. Answers the module id.
+    int add_module(const std::string& name, const std::string& source);
+    const std::string& module_name(int id) const;
+    const std::string& module_source(int id) const;
+    int find_module(const std::string& name) const;
+    std::vector<int> module_ids() const;
+    std::shared_ptr<const Script_code> module_code(int id) const;
+
+    Script_type* add_type(Ref<Script_type> type);
+    Script_type* find_type(int name_id) const;
+    Script_type* find_type(std::string_view name) const;
+    const Routine* find_routine(int name_id) const;
+    const Routine* find_method(int owner_id, int name_id) const;
+    std::vector<const Routine*> routines() const;
+    bool find_constant(int name_id, Value& out) const;
+    // Invariants of a type: expressions over `self`.
+    std::vector<const Script_code::Invariant*> invariants(int owner_id) const;
+    // Symbols that modules use and no one defines.
+    std::vector<std::string> missing_symbols() const;
+
+    // The `system` object: a name table that later code fills; shared by every machine.
+    Name_table& system() const { return *system_; }
+    Ref<Name_table> system_ref() const { return system_; }
+
+    std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
+    // The document's namespace, used by machines that are created without one.
+    static std::shared_ptr<Script_namespace> default_namespace();
+
+private:
+    friend class Script_machine;
+    void link();
+    struct Module {
+        std::string name;
+        std::string source;
+        std::shared_ptr<Script_code> code;
+    };
+    mutable std::shared_mutex mutex_;
+    std::vector<Module> modules_; // index = module id - 1; an empty name is a removed slot
+    std::unordered_map<int, Ref<Script_type>> types_;
+    std::unordered_map<int, const Routine*> routines_;
+    std::unordered_map<std::uint64_t, const Routine*> methods_;
+    std::unordered_map<int, Value> constants_;
+    Ref<Name_table> system_;
+    std::atomic<std::uint64_t> generation_{1};
+    std::atomic<std::thread::id> linking_thread_{};
+};
+
+// One call on the machine's stack, as the debugger shows it.
+struct Frame {
+    const Routine* routine = nullptr; // null for a text
+    Value* locals = nullptr;
+    int local_count = 0;
+    const std::vector<std::string>* local_names = nullptr;
+    Value self;
+    Value element;
+    int iteration = 0; // depth of collection operations: bare names try `element` first
+    int module = 0;
+    int line = 0;
+};
+
+enum class Flow { normal, ret, exit_loop, exit_routine };
+
+class Script_machine {
+public:
+    explicit Script_machine(std::shared_ptr<Script_namespace> ns = {});
+    ~Script_machine();
+    Script_machine(const Script_machine&) = delete;
+    Script_machine& operator=(const Script_machine&) = delete;
+
+    // The machine of the calling thread, created on first use over the default namespace.
+    static Script_machine& current();
+
+    Script_namespace& ns() const { return *ns_; }
+    void set_namespace(std::shared_ptr<Script_namespace> ns);
+
+    // Runs compiled text: an expression gives its value, a statement sequence the value of its last
+    // statement. `self` is the text's own item; `element` the bound element unless given.
+    Value run(const Script_code& code, const Value& self);
+    Value call(const Routine& r, const Value& self, Args args);
+    Value call_global(std::string_view name, Args args);
+    // Raises a type's event on an item: calls the script's handler when the type has one; false when
+    // none is defined (nothing runs).
+    bool raise_event(Script_item& item, int event_id, Args args, Value* result = nullptr);
+    // Evaluates the invariants of the item's type; answers the lines that failed.
+    std::vector<int> check_invariants(Script_object& item);
+
+    // Globals: one slot per name, created on demand, never moved while the machine lives.
+    Value* global_slot(int name_id, bool create = true);
+    Value* global_slot(std::string_view name, bool create = true);
+    bool is_global_defined(int name_id) const;
+    std::vector<std::pair<std::string, Value>> defined_globals() const;
+
+    // Bindings of the texts the host runs.
+    Value element;
+    Ref<Script_object> settings_root;
+    Ref<Script_object> data_root;
+
+    // Nesting of evaluations under way (0 when no script runs).
+    int depth() const { return depth_; }
+    const std::vector<Frame>& frames() const { return frames_; }
+
+    Script_debugger* debugger = nullptr;
+
+    // Evaluates one tree node in a frame of its own (constants, invariants, watch expressions).
+    Value evaluate_node(const Node* n, const Value& self);
+    Value eval(const Node* n);
+    // Evaluates compiled text in the frame where the machine stands, its locals visible by name (the
+    // debugger's conditions and watches).
+    Value evaluate_here(const Script_code& code);
+
+private:
+    friend class Script_debugger;
+    struct Global {
+        Value value;
+        bool defined = false;
+    };
+
+    void ensure_initialised();
+    Flow exec(const Node* n, Value& last);
+    Flow exec_seq(const Node* n, Value& last);
+    void statement_hook(const Node* n);
+    Value eval_name(const Node* n);
+    // A leaf read in place (no copy, no dispatch); anything else evaluated into `tmp`.
+    [[gnu::always_inline]] const Value& operand(const Node* n, Value& tmp) {
+        if (n->kind == Nk::local)
+            return top_->locals[n->slot];
+        if (n->kind == Nk::literal)
+            return n->lit;
+        if (n->kind == Nk::name && n->special == Special::self)
+            return top_->self;
+        tmp = eval(n);
+        return tmp;
+    }
+    Value eval_member(const Node* n);
+    Value eval_call(const Node* n);
+    Value eval_binary(const Node* n);
+    // Whole-number arithmetic without values; false sends the node down the general path.
+    bool eval_long(const Node* n, std::int64_t& out);
+    Value binary_values(const Node* n, const Value& a, const Value& b);
+    Value eval_if(const Node* n);
+    void assign(const Node* target, const Value& v);
+    Value call_routine(const Routine& r, const Value& self, Args args);
+    Value collection_operation(Script_object& c, const Node* call, const Node* member, bool& handled);
+    Value collection_member(Script_object& c, int name_id, bool& handled);
+    Value index_value(const Value& target, Args args, const Node* at);
+    Value create_new_element(Script_object& c, Args args);
+    Value special_value(Special s);
+    [[noreturn]] void error(const Node* at, int code, const std::string& text);
+    void push_frame(const Routine* r, int locals, const std::vector<std::string>* names, const Value& self,
+                    int module, int line);
+    void pop_frame();
+
+    std::shared_ptr<Script_namespace> ns_;
+    std::uint64_t initialised_generation_ = 0;
+    std::vector<std::unique_ptr<Global[]>> globals_; // chunks of 256
+    std::unique_ptr<Value[]> stack_;
+    std::size_t stack_top_ = 0;
+    std::vector<Frame> frames_; // reserved up front: frames never move
+    Frame* top_ = nullptr;
+    int depth_ = 0;
+    bool names_see_locals_ = false;
+};
+
+} // namespace kernel::script

@@ -1,0 +1,244 @@
+// How the script machine reaches objects: items, collections, name tables and script types. The kernel
+// implements Script_object for its items and collections; the machine never sees their classes.
+#pragma once
+
+#include "vqkernel/script_value.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kernel::script {
+
+class Script_machine;
+class Script_namespace;
+struct Routine;
+
+// Process-wide table of names. Names are case-insensitive: every spelling of one name has one id, so
+// compiled code and objects compare numbers, not texts.
+class Name_registry {
+public:
+    static int intern(std::string_view name);
+    // Id of a name already known, or -1.
+    static int find(std::string_view name);
+    // Spelling first seen for an id.
+    static std::string spelling(int id);
+};
+
+struct Member_name {
+    int id;
+    std::string_view text;
+};
+Member_name member_name(std::string_view text);
+
+using Args = std::span<const Value>;
+
+class Script_object : public Counted {
+public:
+    virtual std::string type_name() const = 0;
+    virtual std::string display_text() const { return type_name(); }
+
+    // A property, a constant, or an operation that takes no arguments (scripts may call those without
+    // parentheses). False when the object has no such member.
+    virtual bool get_member(Script_machine& m, const Member_name& name, Value& out);
+    virtual bool set_member(Script_machine& m, const Member_name& name, const Value& v);
+    // An operation called with parentheses. False when the object has no such member.
+    virtual bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out);
+    // Whether the name is a member at all; name resolution asks this before choosing a global.
+    virtual bool has_member(const Member_name& name) const;
+
+    // Collections: elements in order, 0-based here (scripts index from 1).
+    virtual bool is_collection() const { return false; }
+    virtual std::size_t size() const { return 0; }
+    virtual Value at(std::size_t) const { return Value(); }
+    // Adds a new element and answers it (null when the collection cannot create).
+    virtual Ref<Script_object> create_element(Script_machine&) { return {}; }
+    // Replaces an element (index assignment); false when the collection is read-only.
+    virtual bool set_at(std::size_t, const Value&) { return false; }
+
+    // Tree definitions: two distinct ones whose key records match count as the same when merging the
+    // results of a text run on several items.
+    virtual bool is_tree_definition() const { return false; }
+    virtual bool tree_definition_keys_differ(const Script_object&) const { return true; }
+};
+
+using Native_function = std::function<Value(Script_machine&, Args)>;
+
+// An object that is nothing but named values and functions: `system`, `settings`, test objects. Later
+// code fills it.
+class Name_table : public Script_object {
+public:
+    explicit Name_table(std::string type = "NameTable") : type_(std::move(type)) {}
+    std::string type_name() const override { return type_; }
+
+    void set_value(std::string_view name, Value v);
+    void set_function(std::string_view name, Native_function f, int min_args = 0, int max_args = -1);
+    bool remove(std::string_view name);
+
+    bool get_member(Script_machine& m, const Member_name& name, Value& out) override;
+    bool set_member(Script_machine& m, const Member_name& name, const Value& v) override;
+    bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
+    bool has_member(const Member_name& name) const override;
+    std::vector<std::string> member_names() const;
+
+private:
+    struct Entry {
+        Value value;
+        Native_function fn;
+        int min_args = 0;
+        int max_args = -1;
+    };
+    std::string type_;
+    mutable std::mutex mutex_; // `system` is shared by every thread's machine
+    std::unordered_map<int, Entry> entries_;
+};
+
+// A plain list of values; collection operations answer these.
+class Script_list : public Script_object {
+public:
+    explicit Script_list(std::string type = "Collection") : type_(std::move(type)) {}
+    std::string type_name() const override { return type_; }
+    bool is_collection() const override { return true; }
+    std::size_t size() const override { return items_.size(); }
+    Value at(std::size_t i) const override { return i < items_.size() ? items_[i] : Value(); }
+    bool set_at(std::size_t i, const Value& v) override;
+    Ref<Script_object> create_element(Script_machine& m) override;
+    bool get_member(Script_machine& m, const Member_name& name, Value& out) override;
+    bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
+
+    void push_back(Value v) { items_.push_back(std::move(v)); }
+    // Element maker for `CreateNewElement`; none means the list cannot create.
+    std::function<Ref<Script_object>(Script_machine&)> element_factory;
+
+private:
+    std::string type_;
+    std::vector<Value> items_;
+};
+
+// A type that scripts see: properties with getter and setter, operations with argument defaults,
+// constants, events raised by index, and the methods that script modules define for it.
+class Script_item;
+class Script_type : public Counted {
+public:
+    explicit Script_type(std::string name);
+    const std::string& name() const { return name_; }
+    int name_id() const { return name_id_; }
+
+    using Getter = std::function<Value(Script_item&)>;
+    using Setter = std::function<void(Script_item&, const Value&)>;
+    using Operation = std::function<Value(Script_machine&, Script_item&, Args)>;
+
+    struct Argument {
+        std::string name;
+        std::string type;
+        bool by_value = true;
+        bool has_default = false;
+        Value default_value;
+    };
+    struct Member {
+        enum Kind { field, property, operation, constant, event } kind = field;
+        std::string name;
+        std::string type;
+        int slot = -1; // field slot, or event id
+        Value constant_value;
+        Getter get;
+        Setter set;
+        Operation op;
+        std::vector<Argument> args;
+        unsigned flags = 0;
+        const Routine* script = nullptr; // method defined by a script module
+    };
+
+    // Declaration (registration time, before machines use the type).
+    Member& add_field(std::string name, std::string type = "variant", Value initial = {});
+    Member& add_property(std::string name, std::string type, Getter g, Setter s);
+    Member& add_operation(std::string name, std::string result_type, Operation op, unsigned flags = 0);
+    Member& add_constant(std::string name, Value v);
+    Member& add_event(int id, std::string name, std::string result_type);
+
+    const Member* find(int name_id) const;
+    Member* find_mutable(int name_id);
+    const std::vector<std::unique_ptr<Member>>& members() const { return members_; }
+    int field_count() const { return fields_; }
+    const std::vector<Value>& field_defaults() const { return defaults_; }
+    // Event table: id -> script handler, null when the script defines none.
+    const Routine* event_handler(int id) const;
+    void clear_script_methods();
+
+private:
+    Member& add(std::unique_ptr<Member> m);
+    std::string name_;
+    int name_id_;
+    int fields_ = 0;
+    std::vector<Value> defaults_;
+    std::vector<std::unique_ptr<Member>> members_;
+    std::vector<std::pair<int, Member*>> by_name_; // sorted by name id
+    // Member reads are the hottest lookup: a table indexed by name id from the smallest one, kept while
+    // the ids of the type's members lie close together (they are interned as the type registers).
+    std::vector<Member*> direct_;
+    int direct_base_ = 0;
+};
+
+// An item of a script type: field slots plus the type's members.
+class Script_item : public Script_object {
+public:
+    explicit Script_item(Ref<Script_type> type);
+    std::string type_name() const override { return type_->name(); }
+    Script_type& type() const { return *type_; }
+    Value& field(int slot) { return fields_[static_cast<std::size_t>(slot)]; }
+    Value field_by_name(std::string_view name) const;
+
+    bool get_member(Script_machine& m, const Member_name& name, Value& out) override;
+    bool set_member(Script_machine& m, const Member_name& name, const Value& v) override;
+    bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
+    bool has_member(const Member_name& name) const override;
+
+private:
+    Ref<Script_type> type_;
+    std::vector<Value> fields_;
+};
+
+} // namespace kernel::script
+
+// Declares script types and their members, one builder per registration, in the order of a type's
+// member table: the member call, then one `arg` per argument.
+class Name_space_builder {
+public:
+    explicit Name_space_builder(kernel::script::Script_namespace& ns) : ns_(ns) {}
+
+    kernel::script::Script_type*
+    define_internal_type(const std::string& name, kernel::script::Ref<kernel::script::Script_type> type = {});
+    // Makes `name` the type the following member calls declare; false when no such type.
+    bool set_current_symbol(const std::string& name, int kind = 0x3D);
+
+    // Result: a type name ("long", "string", "variant", a script type, or "" for none) or a kernel code
+    // (0x40001 none, 0x40003 long, 0x4000D string).
+    kernel::script::Script_type::Member* ioperation(const std::string& name, int arg_count,
+                                                    const std::string& result,
+                                                    kernel::script::Script_type::Operation op,
+                                                    unsigned flags = 0);
+    kernel::script::Script_type::Member* ioperation(const std::string& name, int arg_count,
+                                                    unsigned long result,
+                                                    kernel::script::Script_type::Operation op,
+                                                    unsigned flags = 0);
+    void arg(const std::string& name, const std::string& type, bool by_value,
+             const kernel::script::Value* default_value = nullptr);
+    kernel::script::Script_type::Member* ocl_callback(int id, const std::string& name, int arg_count,
+                                                      const std::string& result_type);
+    kernel::script::Script_type::Member* iproperty(const std::string& name, const std::string& type,
+                                                   kernel::script::Script_type::Getter getter,
+                                                   kernel::script::Script_type::Setter setter);
+    kernel::script::Script_type::Member* ifield(const std::string& name, const std::string& type,
+                                                kernel::script::Value initial = {});
+    kernel::script::Script_type::Member* iconstant(const std::string& name, kernel::script::Value v);
+
+private:
+    kernel::script::Script_namespace& ns_;
+    kernel::script::Script_type* current_ = nullptr;
+    kernel::script::Script_type::Member* last_ = nullptr;
+};

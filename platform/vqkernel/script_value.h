@@ -1,0 +1,227 @@
+// Values the script machine computes with. The type codes are the variant's, so results convert one to
+// one at the interpreter's edge; the representation is compact (16 bytes, no allocation for numbers)
+// because the evaluator copies values on every step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kernel::script {
+
+// Intrusively counted heap objects: texts, items, collections. Counting is atomic because compiled code
+// (holding literal texts) is shared by the machines of several threads.
+class Counted {
+public:
+    Counted() = default;
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    virtual ~Counted() = default;
+
+    void add_ref() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release() const noexcept {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+    int ref_count() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<int> refs_{0};
+};
+
+template <class T> class Ref {
+public:
+    Ref() = default;
+    Ref(T* p) : p_(p) { // NOLINT: implicit by design, like a raw pointer
+        if (p_)
+            p_->add_ref();
+    }
+    Ref(const Ref& o) : Ref(o.p_) {}
+    Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    template <class U> Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+    ~Ref() {
+        if (p_)
+            p_->release();
+    }
+    Ref& operator=(Ref o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    bool operator==(const Ref& o) const { return p_ == o.p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+template <class T, class... A> Ref<T> make_ref(A&&... a) {
+    return Ref<T>(new T(std::forward<A>(a)...));
+}
+
+class Script_object;
+
+struct Text_rep : Counted {
+    explicit Text_rep(std::string t) : text(std::move(t)) {}
+    std::string text;
+};
+
+// Type codes shared with the variant.
+enum class Vt : std::uint8_t {
+    empty = 0,
+    null = 1,
+    long_ = 3,
+    boolean = 9,
+    text = 13,
+    number = 14,
+    date = 15,
+    item = 19,
+};
+
+class Value {
+public:
+    Value() = default;
+    Value(const Value& o) : type_(o.type_), invalid_(o.invalid_), counted_(o.counted_), u_(o.u_) {
+        if (counted_ && u_.p)
+            u_.p->add_ref();
+    }
+    Value(Value&& o) noexcept : type_(o.type_), invalid_(o.invalid_), counted_(o.counted_), u_(o.u_) {
+        o.type_ = Vt::empty;
+        o.counted_ = false;
+    }
+    [[gnu::always_inline]] Value& operator=(const Value& o) {
+        if (this == &o)
+            return *this;
+        if (o.counted_ && o.u_.p)
+            o.u_.p->add_ref();
+        drop();
+        type_ = o.type_;
+        invalid_ = o.invalid_;
+        counted_ = o.counted_;
+        u_ = o.u_;
+        return *this;
+    }
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            drop();
+            type_ = o.type_;
+            invalid_ = o.invalid_;
+            counted_ = o.counted_;
+            u_ = o.u_;
+            o.type_ = Vt::empty;
+            o.counted_ = false;
+        }
+        return *this;
+    }
+    ~Value() {
+        if (counted_ && u_.p)
+            u_.p->release();
+    }
+
+    static Value null() {
+        Value v;
+        v.type_ = Vt::null;
+        return v;
+    }
+    static Value from_long(std::int32_t n) {
+        Value v;
+        v.type_ = Vt::long_;
+        v.u_.l = n;
+        return v;
+    }
+    static Value from_bool(bool b) {
+        Value v;
+        v.type_ = Vt::boolean;
+        v.u_.l = b ? 1 : 0;
+        return v;
+    }
+    static Value from_number(double d) {
+        Value v;
+        v.type_ = Vt::number;
+        v.u_.d = d;
+        return v;
+    }
+    // A date counted in minutes, as the kernel's dates are.
+    static Value from_date(std::int32_t minutes) {
+        Value v;
+        v.type_ = Vt::date;
+        v.u_.l = minutes;
+        return v;
+    }
+    static Value from_text(std::string s);
+    static Value from_text(Ref<Text_rep> t);
+    static Value from_object(Script_object* o);
+    static Value from_object(const Ref<Script_object>& o);
+    // A value that counts as nothing: neither equal nor unequal to anything.
+    static Value invalid() {
+        Value v;
+        v.invalid_ = true;
+        return v;
+    }
+
+    Vt type() const { return type_; }
+    int type_code() const { return static_cast<int>(type_); }
+    bool is_invalid() const { return invalid_; }
+    bool is_nullish() const { return type_ == Vt::empty || type_ == Vt::null; }
+    bool is_numeric() const { return type_ == Vt::long_ || type_ == Vt::number || type_ == Vt::boolean; }
+
+    std::int32_t raw_long() const { return u_.l; }
+    double raw_number() const { return u_.d; }
+    const std::string& raw_text() const { return static_cast<Text_rep*>(u_.p)->text; }
+    Script_object* object() const;
+
+    // Overwrites a whole number in place (loop counters).
+    void set_long(std::int32_t n) {
+        drop();
+        type_ = Vt::long_;
+        invalid_ = false;
+        u_.l = n;
+    }
+
+private:
+    [[gnu::always_inline]] void drop() {
+        if (counted_ && u_.p) {
+            counted_ = false;
+            u_.p->release();
+        }
+        type_ = Vt::empty;
+    }
+    void adopt(Counted* p) {
+        u_.p = p;
+        counted_ = p != nullptr;
+        if (p)
+            p->add_ref();
+    }
+
+    Vt type_ = Vt::empty;
+    bool invalid_ = false;
+    bool counted_ = false; // holds a reference to a counted object
+    union U {
+        std::int32_t l;
+        double d;
+        Counted* p;
+    } u_{};
+};
+
+// Conversions shared by every operation, so scripts see one rule.
+std::string to_text(const Value& v);
+double to_double(const Value& v);
+// Whole number: numbers truncate, texts count by their leading digits, anything undefined is 0.
+std::int32_t to_long(const Value& v);
+bool to_bool(const Value& v);
+// Name of a type code as error texts show it.
+const char* type_name(Vt t);
+
+// Equality and order by the typed comparison rules: a text compares only with a text (or nothing, as
+// the empty text), a date only with a date, numbers with numbers; other pairs raise error 50. An invalid
+// value makes both equal and unequal answer false.
+bool values_equal(const Value& a, const Value& b);
+bool values_not_equal(const Value& a, const Value& b);
+// Sign of a compared with b for < > <= >=.
+int values_order(const Value& a, const Value& b);
+
+} // namespace kernel::script

@@ -1,0 +1,360 @@
+#include "kernel_fixture.h"
+#include "test_files.h"
+
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class Archive_fixture : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        archive.m_nStartupFlags = 0;
+        Kernel_fixture::SetUp();
+    }
+    void TearDown() override {
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        Content_archive::unregister_content(77);
+        Kernel_fixture::TearDown();
+    }
+    qarta_archive& archive = qarta_archive::instance();
+    Temp_dir dir;
+};
+
+// One value of every type the kernel stores, with a flag on some.
+std::vector<variant> every_kind_of_value(qItem* other) {
+    std::vector<variant> values;
+    values.emplace_back();
+    variant null;
+    null.Reset(variant::vt_null);
+    values.push_back(null);
+    values.emplace_back(-123456);
+    values.emplace_back(true);
+    values.emplace_back("città ünïcode");
+    values.emplace_back(vq_number::FromRaw(-98765));
+    values.emplace_back(vq_number::FromRaw(4200), variant::vt_currency);
+    values.emplace_back(vq_date::FromData(12345678));
+    values.emplace_back(date_time_span(-90));
+    const unsigned char bytes[] = {0, 1, 2, 255};
+    values.emplace_back(vq_memory(bytes, sizeof bytes, vq_memory::type_bitmap));
+    variant v32;
+    v32.SetValue32(0x7FFFFFFF);
+    values.push_back(v32);
+    variant_array arr;
+    arr.Add(variant(1));
+    arr.Add(variant("two"));
+    variant_array inner;
+    inner.Add(variant(other));
+    arr.Add(variant(inner));
+    values.emplace_back(arr);
+    values.emplace_back(other);
+    variant flagged("read only");
+    flagged.SetFlag(variant::flag_readonly);
+    values.push_back(flagged);
+    return values;
+}
+
+bool same(const variant& a, const variant& b) {
+    if (a.GetWord() != b.GetWord())
+        return false;
+    if (a.GetType() == variant::vt_array) {
+        const auto* x = a.GetArray();
+        const auto* y = b.GetArray();
+        if (x->GetElementsNo() != y->GetElementsNo())
+            return false;
+        for (int i = 0; i < x->GetElementsNo(); ++i)
+            if (!same(x->GetAt(i), y->GetAt(i)))
+                return false;
+        return true;
+    }
+    if (a.GetType() == variant::vt_item)
+        return a.GetItem()->GetId() == b.GetItem()->GetId();
+    if (a.GetType() == variant::vt_memory)
+        return *a.GetMemory() == *b.GetMemory();
+    if (a.GetType() == variant::vt_number || a.GetType() == variant::vt_currency)
+        return a.GetNumber()->GetRaw() == b.GetNumber()->GetRaw();
+    return a.ToString().str() == b.ToString().str();
+}
+
+} // namespace
+
+TEST_F(Archive_fixture, ProjectRoundTripKeepsEveryValueAndStructure) {
+    qItem* target = new_activity("Target", 5);
+    qItem* holder = new_activity("Holder", 6);
+    const auto values = every_kind_of_value(target);
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        numbers.push_back(activity->add_property("P" + std::to_string(i)));
+        ASSERT_TRUE(holder->set_property(thread, numbers.back(), values[i]));
+    }
+    qCollection* c = holder->get_collection(steps);
+    c->CreateNewElement(thread)->set_property(thread, step_name, variant("first"));
+    c->CreateNewElement(thread)->set_property(thread, step_name, variant("second"));
+    target->get_collection(steps)->add_element(thread, c->GetAt(1));
+    activity->SetInstanceId(500);
+    thread->commit_transaction();
+    const auto holder_lo = holder->get_id_lo(), target_lo = target->get_id_lo();
+
+    const auto path = dir.file("round.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    ASSERT_EQ(qEngine_resources::instance().get_qtype(activity_code), nullptr);
+
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    auto& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype("Activity");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetInstanceId(), 500u);
+    qItem* h = engine.get_qitem(activity_code, holder_lo);
+    qItem* t = engine.get_qitem(activity_code, target_lo);
+    ASSERT_TRUE(h && t);
+    // Values of item type now point at the reread item.
+    const auto expected = every_kind_of_value(t);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(same(h->get_property(numbers[i]), expected[i]))
+            << "value " << i << " type " << (expected[i].GetType() >> 16) << " read back as "
+            << h->get_property(numbers[i]).ToString().str();
+    EXPECT_EQ(h->get_property(numbers.back() - 1).GetItem(), t);
+    qCollection* hc = h->get_collection(steps);
+    ASSERT_EQ(hc->GetElementsNo(), 2);
+    EXPECT_EQ(hc->GetAt(0)->getQString("Name").str(), "first");
+    EXPECT_EQ(hc->GetAt(1)->get_owner_collection(), hc);
+    ASSERT_EQ(t->get_collection(steps)->GetElementsNo(), 1);
+    EXPECT_EQ(t->get_collection(steps)->GetAt(0), hc->GetAt(1));
+    // The loaded project undoes nothing of its own loading.
+    EXPECT_FALSE(thread->has_open_transaction());
+    // Reopening the file that is open: nothing to do.
+    EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_nothing_to_do);
+}
+
+TEST_F(Archive_fixture, OpenAnswersTheCodeThePartsBranchOn) {
+    new_activity("A", 1);
+    const auto good = dir.file("good.qvp");
+    ASSERT_EQ(archive.save(nullptr, good), qarta_archive::result_loaded);
+    archive.close_document(nullptr);
+    write_bytes(dir.file("foreign.qvp"), "[compound document of another program]");
+    {
+        std::string bytes = read_bytes(good);
+        // A page of the database overwritten in the middle.
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000 && i < bytes.size(); ++i)
+            bytes[i] = '\x5A';
+        write_bytes(dir.file("damaged.qvp"), bytes);
+        write_bytes(dir.file("short.qvp"), read_bytes(good).substr(0, 1500));
+    }
+    struct Case {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"missing.qvp", qarta_archive::result_refused}, {"foreign.qvp", qarta_archive::result_not_handled},
+        {"damaged.qvp", qarta_archive::result_refused}, {"short.qvp", qarta_archive::result_refused},
+        {"good.qvp", qarta_archive::result_loaded},
+    };
+    for (const auto& c : cases) {
+        archive.close_document(nullptr);
+        const int code = archive.read(nullptr, dir.file(c.file), dir.path);
+        EXPECT_EQ(code, c.code) << c.file << ": " << archive.last_error();
+        if (code != qarta_archive::result_loaded) {
+            EXPECT_FALSE(archive.last_error().empty()) << c.file;
+            EXPECT_EQ(archive.m_nDocumentState & qarta_archive::doc_loaded, 0u) << c.file;
+        }
+    }
+}
+
+TEST_F(Archive_fixture, AFileOpenInAnotherProcessAnswersLocked) {
+    new_activity("A", 1);
+    const auto path = dir.file("shared.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded);
+    archive.close_document(nullptr);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kernel::storage::Archive_image img;
+        kernel::storage::File_lock lock;
+        kernel::storage::read_archive(path, img, kernel::storage::Lock_mode::exclusive, &lock);
+        (void)!::write(ready[1], "x", 1);
+        char x;
+        (void)!::read(done[0], &x, 1);
+        ::_exit(0);
+    }
+    char x;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_locked);
+    EXPECT_EQ(archive.save(nullptr, path), qarta_archive::result_locked) << "saving over a file in use";
+    (void)!::write(done[1], "x", 1);
+    int st;
+    ::waitpid(child, &st, 0);
+    EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
+
+namespace {
+int g_content_value = 0;
+std::vector<std::uint8_t> write_content(CVQSuperDoc*) {
+    return {static_cast<std::uint8_t>(g_content_value)};
+}
+bool read_content(CVQSuperDoc*, const std::vector<std::uint8_t>& data, std::string& error) {
+    if (data.size() != 1) {
+        error = "one byte expected";
+        return false;
+    }
+    g_content_value = data[0];
+    return true;
+}
+bool convert_content(std::int32_t from, std::vector<std::uint8_t>& data) {
+    if (from < 5 || data.size() != 1)
+        return false;
+    data[0] = static_cast<std::uint8_t>(data[0] + 100);
+    return true;
+}
+} // namespace
+
+TEST_F(Archive_fixture, ContentVersionsDecideConversion) {
+    struct Case {
+        const char* name;
+        std::int32_t saved_version;
+        std::uint32_t startup;
+        bool convert_call;
+        int code;
+        int value_after;
+    } cases[] = {
+        {"same version", 7, 0, false, qarta_archive::result_loaded, 1},
+        {"older: needs conversion", 6, 0, false, qarta_archive::result_needs_conversion, 0},
+        {"older, converted on request", 6, 0, true, qarta_archive::result_converted, 101},
+        {"older, upgrade allowed at start", 6, qarta_archive::startup_allow_upgrade, false,
+         qarta_archive::result_converted, 101},
+        {"too old to convert", 4, 0, true, qarta_archive::result_conversion_failed, 0},
+        {"newer than this program", 8, 0, true, qarta_archive::result_refused, 0},
+    };
+    for (const auto& c : cases) {
+        Kernel_fixture::TearDown();
+        SetUp();
+        Content_archive::register_content(
+            {77, "TEST", c.saved_version, &write_content, &read_content, &convert_content});
+        g_content_value = 1;
+        const auto path = dir.file("content.qvp");
+        ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << c.name;
+        archive.close_document(nullptr);
+        Content_archive::register_content({77, "TEST", 7, &write_content, &read_content, &convert_content});
+        g_content_value = 0;
+        archive.m_nStartupFlags = c.startup;
+        const int code = c.convert_call ? archive.convert_and_read(nullptr, path, dir.path)
+                                        : archive.read(nullptr, path, dir.path);
+        EXPECT_EQ(code, c.code) << c.name << ": " << archive.last_error();
+        EXPECT_EQ(g_content_value, c.value_after) << c.name;
+    }
+}
+
+TEST_F(Archive_fixture, ContentsOfUnknownPlugInsSurviveASave) {
+    Content_archive::register_content({77, "TEST", 7, &write_content, &read_content, nullptr});
+    g_content_value = 9;
+    const auto path = dir.file("keep.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded);
+    archive.close_document(nullptr);
+    Content_archive::unregister_content(77);
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded);
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded);
+    kernel::storage::Archive_image img;
+    archive.close_document(nullptr);
+    ASSERT_EQ(kernel::storage::read_archive(path, img).status, kernel::storage::Read_status::ok);
+    ASSERT_EQ(img.contents.size(), 1u);
+    EXPECT_EQ(img.contents[0].tag, "TEST");
+    EXPECT_EQ(img.contents[0].data, std::vector<std::uint8_t>{9});
+}
+
+TEST_F(Archive_fixture, RepositoryTypesAndItemsLoadUnderTheirOwnOrigin) {
+    qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
+    const int cal_name = calendar->add_property("Name", variant::vt_string);
+    qItem* std_cal = qEngine_resources::instance().create_item(thread, calendar);
+    std_cal->set_property(thread, cal_name, variant("Standard"));
+    const auto repo = dir.file("test.qvr");
+    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded) << archive.last_error();
+    Kernel_fixture::TearDown();
+    SetUp();
+
+    ASSERT_EQ(archive.open_repository(thread, "test.qvr", dir.path), qarta_archive::result_loaded)
+        << archive.last_error();
+    qType* loaded = qEngine_resources::instance().get_qtype("Calendar");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_GT(loaded->origin(), 0);
+    ASSERT_EQ(loaded->GetQAllItemCollection()->GetElementsNo(), 1);
+    qItem* cal = loaded->GetQAllItemCollection()->GetAt(0);
+    EXPECT_EQ(cal->getQString("Name").str(), "Standard");
+    // A project item refers to the repository item; the project file holds only its own items.
+    qItem* a = new_activity("A", 1);
+    a->set_property(thread, any, variant(cal));
+    const auto path = dir.file("uses.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded);
+    archive.close_document(nullptr);
+    EXPECT_EQ(loaded->GetQAllItemCollection()->GetElementsNo(), 1) << "repository items stay";
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded);
+    qItem* back = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection()->GetAt(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->get_property(any).GetItem(), cal);
+    EXPECT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_nothing_to_do);
+}
+
+TEST_F(Archive_fixture, ZippedProjectsCarryTheirRepositoriesAndReopen) {
+    // A repository with a calendar the project refers to.
+    qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
+    const int cal_name = calendar->add_property("Name", variant::vt_string);
+    qEngine_resources::instance()
+        .create_item(thread, calendar)
+        ->set_property(thread, cal_name, variant("Std"));
+    const auto repo = dir.file("cal.qvr");
+    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded);
+    Kernel_fixture::TearDown();
+    SetUp();
+    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
+    qItem* cal = qEngine_resources::instance().get_qtype("Calendar")->GetQAllItemCollection()->GetAt(0);
+    new_activity("Zipped", 3)->set_property(thread, any, variant(cal));
+
+    const auto zip = dir.file("z.qvpzip");
+    ASSERT_EQ(archive.save(nullptr, zip), qarta_archive::result_loaded) << archive.last_error();
+    std::vector<std::string> written;
+    std::string error;
+    std::filesystem::create_directory(dir.file("x"));
+    ASSERT_TRUE(kernel::storage::extract_zip(zip, dir.file("x"), written, error)) << error;
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(written[0]).filename(), "z.qvp");
+    EXPECT_EQ(std::filesystem::path(written[1]).filename(), "cal.qvr");
+
+    // Opened on a kernel without the repository: it comes out of the zip.
+    archive.close_document(nullptr);
+    archive.close_repositories();
+    Kernel_fixture::TearDown();
+    SetUp();
+    const auto cache = dir.file("cache");
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ASSERT_EQ(archive.read(nullptr, zip, ""), qarta_archive::result_loaded) << archive.last_error();
+    qType* activity_type = qEngine_resources::instance().get_qtype("Activity");
+    ASSERT_EQ(activity_type->GetQAllItemCollection()->GetElementsNo(), 1);
+    qItem* back = activity_type->GetQAllItemCollection()->GetAt(0);
+    ASSERT_NE(back->get_property(any).GetItem(), nullptr);
+    EXPECT_EQ(back->get_property(any).GetItem()->getQString("Name").str(), "Std");
+    EXPECT_EQ(archive.read(nullptr, zip, ""), qarta_archive::result_nothing_to_do);
+    // Saving without a name writes the zip again.
+    back->set_property(thread, name, variant("Changed"));
+    ASSERT_EQ(archive.save(nullptr, ""), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    ASSERT_EQ(archive.read(nullptr, zip, ""), qarta_archive::result_loaded) << archive.last_error();
+    EXPECT_EQ(qEngine_resources::instance()
+                  .get_qtype("Activity")
+                  ->GetQAllItemCollection()
+                  ->GetAt(0)
+                  ->getQString("Name")
+                  .str(),
+              "Changed");
+    archive.close_document(nullptr);
+    archive.close_repositories();
+    ::unsetenv("XDG_CACHE_HOME");
+}

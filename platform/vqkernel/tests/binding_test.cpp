@@ -1,0 +1,49 @@
+#include "kernel_fixture.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
+
+TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
+    qItem* a = new_activity("A", 1);
+    const variant values[] = {variant(42),
+                              variant(true),
+                              variant("text"),
+                              variant(vq_number::FromRaw(1250)),
+                              variant(vq_date(2025, 1, 6, 8, 0)),
+                              variant(a)};
+    for (const auto& v : values) {
+        const variant back = kernel::binding::to_variant(kernel::binding::to_value(v));
+        EXPECT_EQ(back.GetType(), v.GetType()) << v.ToString().str();
+        EXPECT_EQ(back.ToString().str(), v.ToString().str());
+    }
+    EXPECT_EQ(kernel::binding::to_variant(kernel::binding::to_value(variant(a))).GetItem(), a);
+}
+
+TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
+    qItem* a = new_activity("A", 1);
+    qItem* s = a->get_collection(steps)->CreateNewElement(thread, "self.Name = \"made by script\"");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getQString("Name").str(), "made by script");
+    EXPECT_EQ(a->get_collection(steps)->CreateNewElement(thread, "self.NoSuchThing = 1"), nullptr);
+    EXPECT_EQ(a->get_collection(steps)->GetElementsNo(), 1);
+
+    static int calls = 0;
+    static iSensor_class cls("TestScriptSensor", nullptr,
+                             {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
+    CFitServer server;
+    server.SetServerItem(a);
+    CFitClient client;
+    client.link(&server, 0, 0);
+    client.sensor_set_sensor_class(&cls);
+    client.SensorSetExpression(1, "self.Duration + 1");
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(client.SensorGetValue(1).ToLong(), 2);
+    calls = 0;
+    a->set_property(thread, duration, variant(10));
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(calls, 1) << "the script's reads were recorded";
+    EXPECT_EQ(client.SensorGetValue(1).ToLong(), 11);
+    client.sensor_set_sensor_class(nullptr);
+}

@@ -1,0 +1,318 @@
+#include "kernel_fixture.h"
+
+#include "vqcore/vq_exception.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+TEST(Types, ClassBitsOfTypeCodes) {
+    struct Case {
+        std::uint32_t code;
+        std::uint32_t type_class;
+        bool repository, script, collection;
+    } cases[] = {
+        {0x40C00369, 0x000000, false, false, false}, // class bits are 0x3C0000 only
+        {0x400C0010, 0x0C0000, false, true, false},  {0x40080201, 0x080000, true, false, false},
+        {0x80080201, 0x080000, true, false, true},   {0x803C0000, 0x3C0000, false, false, true},
+    };
+    for (const auto& c : cases) {
+        qType t(c.code, "T");
+        EXPECT_EQ(t.type_class(), c.type_class) << std::hex << c.code;
+        EXPECT_EQ(t.is_repository_class(), c.repository) << std::hex << c.code;
+        EXPECT_EQ(t.is_script_class(), c.script) << std::hex << c.code;
+        EXPECT_EQ(t.is_collection_type(), c.collection) << std::hex << c.code;
+    }
+}
+
+TEST_F(Kernel_fixture, MembersAndLookups) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool property_no;
+    } cases[] = {
+        {"Name", member_property, true},    {"DURATION", member_property, true},
+        {"steps", member_collection, true}, {"Shift", member_operation, false},
+        {"Nothing", member_none, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(activity->Lookup(c.name), c.kind) << c.name;
+        EXPECT_EQ(activity->get_property_no(c.name) >= 0, c.property_no) << c.name;
+    }
+    // Same name, other kind: refused; same name and kind: the same number.
+    EXPECT_EQ(activity->add_operation("name", "x"), -1);
+    EXPECT_EQ(activity->add_property("NAME", variant::vt_string), name);
+    auto& engine = qEngine_resources::instance();
+    EXPECT_EQ(engine.get_qtype("activity"), activity);
+    EXPECT_EQ(engine.get_qtype(activity_code), activity);
+    EXPECT_EQ(engine.create_type(activity_code, "Other"), nullptr);
+    EXPECT_EQ(engine.create_type(0x1234, "ACTIVITY"), nullptr);
+    // The type's own item is instance 0 and is not one of its items.
+    qItem* own = activity->GetTypeQItem();
+    EXPECT_EQ(own->get_id_lo(), 0u);
+    EXPECT_EQ(engine.get_qitem(activity_code, 0), own);
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), 0);
+}
+
+TEST_F(Kernel_fixture, PropertiesTakeTheirTypeOrRefuse) {
+    qItem* a = new_activity("Dig", 3);
+    EXPECT_TRUE(a->set_property(thread, duration, variant("12")));
+    EXPECT_EQ(a->get_property(duration).GetType(), variant::vt_long);
+    EXPECT_EQ(a->get_property_i32(thread, duration), 12);
+    EXPECT_TRUE(a->set_property(thread, cost, variant(5)));
+    EXPECT_EQ(a->get_property_num(thread, cost).GetRaw(), 500);
+    // An item is no number: error 50 and the old value stays, with nothing journaled.
+    const auto before = thread->open_changes();
+    try {
+        a->set_property(thread, duration, variant(a));
+        ADD_FAILURE() << "no error";
+    } catch (const vq_exception& e) {
+        EXPECT_EQ(e.code(), 50);
+    }
+    EXPECT_EQ(a->get_property_i32(thread, duration), 12);
+    EXPECT_EQ(thread->open_changes(), before);
+    // Not a property: an operation or a number out of range.
+    EXPECT_FALSE(a->set_property(thread, activity->get_member_no("Shift"), variant(1)));
+    EXPECT_FALSE(a->set_property(thread, 99, variant(1)));
+    EXPECT_TRUE(a->get_property(99).IsEmpty());
+    EXPECT_TRUE(a->setQString("Name", "Pour"));
+    EXPECT_EQ(a->getQString("name").str(), "Pour");
+    EXPECT_EQ(a->GetDisplayText().str(), "Pour");
+}
+
+TEST_F(Kernel_fixture, RollbackTakesBackEveryKindOfChange) {
+    qItem* kept = new_activity("Kept", 1);
+    qCollection* kept_steps = kept->get_collection(steps);
+    qItem* s1 = kept_steps->CreateNewElement(thread);
+    s1->set_property(thread, step_name, variant("s1"));
+    thread->commit_transaction();
+    const auto ids_before = qEngine_resources::instance().item_count();
+
+    qItem* extra = new_activity("Extra", 2);
+    const auto extra_lo = extra->get_id_lo();
+    kept->set_property(thread, name, variant("Renamed"));
+    kept_steps->CreateNewElement(thread);
+    kept_steps->DeleteElement(thread, s1);
+    thread->rollback_transaction();
+
+    EXPECT_FALSE(thread->has_open_transaction());
+    EXPECT_EQ(qEngine_resources::instance().get_qitem(activity_code, extra_lo), nullptr);
+    EXPECT_EQ(kept->getQString("Name").str(), "Kept");
+    ASSERT_EQ(kept_steps->GetElementsNo(), 1);
+    EXPECT_EQ(kept_steps->GetAt(0), s1);
+    EXPECT_FALSE(s1->is_deleted());
+    EXPECT_EQ(s1->getQString("Name").str(), "s1");
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), 1);
+    EXPECT_EQ(qEngine_resources::instance().item_count(), ids_before);
+}
+
+TEST_F(Kernel_fixture, UndoAndRedoWalkCommittedSteps) {
+    // Each step and the observable state after it: (items alive, name of the first item).
+    qItem* first = new_activity("A", 1);
+    thread->commit_transaction();
+    new_activity("B", 2);
+    thread->commit_transaction();
+    first->set_property(thread, name, variant("A2"));
+    thread->commit_transaction();
+    qEngine_resources::instance().delete_item(thread, first);
+    thread->commit_transaction();
+
+    qCollection* all = activity->GetQAllItemCollection();
+    struct State {
+        int items;
+        const char* first_name;
+        bool first_deleted;
+    };
+    const State after_step[] = {{1, "A", false}, {2, "A", false}, {2, "A2", false}, {1, "A2", true}};
+    const auto check = [&](const State& s, const char* when) {
+        EXPECT_EQ(all->GetElementsNo(), s.items) << when;
+        EXPECT_EQ(first->getQString("Name").str(), s.first_name) << when;
+        EXPECT_EQ(first->is_deleted(), s.first_deleted) << when;
+        EXPECT_EQ(qEngine_resources::instance().get_qitem(activity_code, first->get_id_lo()) == nullptr,
+                  s.first_deleted)
+            << when;
+    };
+    check(after_step[3], "start");
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_TRUE(thread->undo());
+        check(after_step[i], "undo");
+    }
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(all->GetElementsNo(), 0);
+    EXPECT_FALSE(thread->undo());
+    ASSERT_TRUE(thread->redo());
+    check(after_step[0], "redo");
+    // Undo restores the deleted item at its old position.
+    while (thread->redo()) {
+    }
+    check(after_step[3], "all redone");
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(all->GetAt(0), first);
+    // A new change drops the redo list.
+    new_activity("C", 3);
+    EXPECT_FALSE(thread->redo());
+    EXPECT_EQ(thread->redo_steps(), 0u);
+}
+
+TEST_F(Kernel_fixture, UndoListenersAreToldAndMayLeave) {
+    struct Listener : Undo_listener {
+        qThread* t = nullptr;
+        int undos = 0, redos = 0;
+        bool leave = false;
+        void on_undo() override {
+            ++undos;
+            if (leave)
+                t->remove_undo_listener(this);
+        }
+        void on_redo() override { ++redos; }
+    } a, b;
+    a.t = b.t = thread;
+    a.leave = true;
+    thread->add_undo_listener(&a);
+    thread->add_undo_listener(&b);
+    thread->add_undo_listener(&b);
+    thread->notify_undo_listeners(false);
+    thread->notify_undo_listeners(false);
+    thread->notify_undo_listeners(true);
+    EXPECT_EQ(a.undos, 1);
+    EXPECT_EQ(b.undos, 2);
+    EXPECT_EQ(b.redos, 1);
+    thread->remove_undo_listener(&b);
+}
+
+TEST_F(Kernel_fixture, LastReferenceFreesTheItemAndStalesItsHandle) {
+    qItem* a = new_activity("A", 1);
+    const auto h = a->get_handle();
+    EXPECT_EQ(qItem::from_handle(h), a);
+    variant holder(a); // a script value keeps the item
+    qEngine_resources::instance().delete_item(thread, a);
+    thread->commit_transaction();
+    thread->clear_undo_history(); // the journal lets go
+    EXPECT_EQ(qItem::from_handle(h), a) << "still held by the variant";
+    EXPECT_TRUE(a->is_deleted());
+    EXPECT_EQ(a->get_ref_count(), 1);
+    holder = variant();
+    EXPECT_EQ(qItem::from_handle(h), nullptr);
+}
+
+TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {
+    thread->set_undo_budget(10);
+    qItem* a = new_activity("A", 1);
+    const auto h = a->get_handle();
+    qEngine_resources::instance().delete_item(thread, a);
+    thread->commit_transaction();
+    for (int i = 0; i < 5; ++i) {
+        new_activity("filler", i);
+        thread->commit_transaction();
+    }
+    EXPECT_EQ(qItem::from_handle(h), nullptr);
+    EXPECT_LE(thread->undo_steps(), 5u);
+}
+
+TEST_F(Kernel_fixture, CollectionsOwnListAndWalk) {
+    qItem* a = new_activity("A", 1);
+    qCollection* c = a->get_collection("Steps");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(a->get_collection("Name"), nullptr);
+    qItem* s[3];
+    for (auto& e : s)
+        e = c->CreateNewElement(thread);
+    EXPECT_EQ(s[1]->get_owner_collection(), c);
+    // Listing an owned element in a second collection; deleting it removes it from both.
+    qItem* b = new_activity("B", 1);
+    qCollection* other = b->get_collection(steps);
+    EXPECT_TRUE(other->add_element(thread, s[1]));
+    EXPECT_FALSE(other->add_element(thread, a)) << "wrong element type";
+    EXPECT_TRUE(c->DeleteElement(thread, s[1]));
+    EXPECT_EQ(other->GetElementsNo(), 0);
+    EXPECT_TRUE(s[1]->is_deleted());
+    // Removing a listed element only unlists it.
+    other->add_element(thread, s[0]);
+    EXPECT_TRUE(other->DeleteElement(thread, s[0]));
+    EXPECT_FALSE(s[0]->is_deleted());
+    // Walk.
+    QRead_context ctx;
+    c->prepare_context(ctx);
+    std::vector<qItem*> seen;
+    for (qItem* e = c->read_first(ctx); e; e = c->read_next(ctx))
+        seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<qItem*>{s[0], s[2]}));
+    // Deleting the owner deletes its elements; undo brings all back in place.
+    thread->commit_transaction();
+    qEngine_resources::instance().delete_item(thread, a);
+    EXPECT_TRUE(s[0]->is_deleted());
+    EXPECT_TRUE(s[2]->is_deleted());
+    thread->rollback_transaction();
+    EXPECT_FALSE(s[2]->is_deleted());
+    EXPECT_EQ(c->GetAt(1), s[2]);
+}
+
+TEST_F(Kernel_fixture, CreationTextRunsOnTheNewElementOrUndoesIt) {
+    qItem* a = new_activity("A", 1);
+    qCollection* c = a->get_collection(steps);
+    const auto evaluator = qCollection::get_element_evaluator();
+    qCollection::set_element_evaluator([](qThread* t, qItem* e, std::string_view text, std::string& error) {
+        if (text.compare("fail") == 0) {
+            e->set_property(t, 0, variant("half done"));
+            error = "failed";
+            return false;
+        }
+        return e->SetProperty(t, "Name", variant(std::string(text).c_str()));
+    });
+    qItem* ok = c->CreateNewElement(thread, "made");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->getQString("Name").str(), "made");
+    const auto count = step->GetQAllItemCollection()->GetElementsNo();
+    EXPECT_EQ(c->CreateNewElement(thread, "fail"), nullptr);
+    EXPECT_EQ(step->GetQAllItemCollection()->GetElementsNo(), count);
+    EXPECT_EQ(c->GetElementsNo(), 1);
+    qCollection::set_element_evaluator(evaluator);
+}
+
+TEST(Handles, StaleForgedAndMistypedHandlesAreRefused) {
+    auto& table = kernel::Handle_table::instance();
+    int a = 0, b = 0;
+    const auto ha = table.add(&a, kernel::Handle_kind::object);
+    EXPECT_EQ(table.lookup(ha, kernel::Handle_kind::object), &a);
+    EXPECT_EQ(table.lookup(ha, kernel::Handle_kind::item), nullptr);
+    table.remove(ha);
+    EXPECT_EQ(table.lookup(ha, kernel::Handle_kind::object), nullptr);
+    const auto hb = table.add(&b, kernel::Handle_kind::object); // may reuse the slot
+    EXPECT_NE(hb, ha);
+    EXPECT_EQ(table.lookup(ha, kernel::Handle_kind::object), nullptr);
+    EXPECT_THROW(table.resolve(ha, kernel::Handle_kind::object, "test"), kernel::handle_error);
+    std::mt19937 rng(7);
+    int forged_hits = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const kernel::handle_t h = rng();
+        if (h != hb && table.lookup(h, kernel::Handle_kind::object) == &b)
+            ++forged_hits;
+    }
+    EXPECT_EQ(forged_hits, 0);
+    EXPECT_EQ(table.lookup(0, kernel::Handle_kind::object), nullptr);
+    table.remove(hb);
+}
+
+TEST_F(Kernel_fixture, ItemLockRecordsSerialiseKernelThreads) {
+    qItem* a = new_activity("A", 1);
+    qThread* other = Qarta_server::instance().allocate_qthread("", 2);
+    std::atomic<int> stage{0};
+    std::thread reader;
+    {
+        qItem_lock_guard exclusive(&thread->m_lock_state, a->get_lock_record(),
+                                   2u << qItem_lock_guard::kind_shift);
+        reader = std::thread([&] {
+            qItem_lock_guard shared(&other->m_lock_state, a->get_lock_record(),
+                                    1u << qItem_lock_guard::kind_shift);
+            stage = 2;
+        });
+        for (int i = 0; i < 50 && stage == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(stage.load(), 0) << "the shared lock waits for the exclusive holder";
+        stage = 1;
+    }
+    reader.join();
+    EXPECT_EQ(stage.load(), 2);
+    Qarta_server::instance().free_qthread(other);
+}

@@ -1,0 +1,289 @@
+#include "kernel_fixture.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/sensors.h"
+
+namespace {
+
+// A bound control: counts handler calls and Run codes.
+struct Control : CFitClient {
+    std::vector<std::pair<long, std::string>> delivered; // (sensor id, value then)
+    std::vector<long> runs;
+    int server_changes = 0;
+    CFitServer* last_server = nullptr;
+    int OnRun(long code, long, CFitFace*, long) override {
+        runs.push_back(code);
+        return 1;
+    }
+    void on_data_server_changed(CFitServer* server, long, long) override {
+        ++server_changes;
+        last_server = server;
+    }
+};
+
+void on_sensor(CFitClient* client, long id, long stage, long flags, void*) {
+    auto* c = static_cast<Control*>(client);
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(flags, 1);
+    c->delivered.emplace_back(id, c->SensorGetValue(id).ToString().str());
+}
+
+iSensor_id id_state, id_name;
+iSensor_class control_class("TestControl", nullptr,
+                            {{1000, &id_state, 0x448, &on_sensor}, {1, &id_name, 0x1, nullptr}});
+iSensor_class field_class("TestField", &control_class,
+                          {{2, nullptr, 0x48, &on_sensor}, {3, nullptr, 0x4, &on_sensor}});
+
+class Sensor_fixture : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        link_to = activity->add_property("Next", variant::vt_item);
+        a = new_activity("A", 1);
+        b = new_activity("B", 2);
+        thread->commit_transaction();
+        server.SetServerItem(a);
+        control.link(&server, 0, 0);
+        control.sensor_set_sensor_class(&control_class, &field_class);
+        idle();
+    }
+    void TearDown() override {
+        control.sensor_set_sensor_class(nullptr);
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    static void idle() {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    }
+    int link_to = -1;
+    qItem* a = nullptr;
+    qItem* b = nullptr;
+    CFitServer server;
+    Control control;
+};
+
+} // namespace
+
+TEST(SensorClasses, RowsOfParentsComeFirstAndIdsAreIndexed) {
+    EXPECT_EQ(iSensor_class::find("TestField"), &field_class);
+    EXPECT_EQ(iSensor_class::find("Nothing"), nullptr);
+    const auto& rows = field_class.rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].id, 1000);
+    EXPECT_EQ(rows[0].flags, 0x448u) << "flags pass through";
+    EXPECT_EQ(field_class.id_to_index(1000), 0);
+    EXPECT_EQ(field_class.id_to_index(3), 3);
+    EXPECT_EQ(field_class.id_to_index(77), -1);
+    EXPECT_EQ(id_state.m_nId, 1000);
+    EXPECT_NE(field_class.get_class_number(), control_class.get_class_number());
+}
+
+TEST_F(Sensor_fixture, HandlerRunsAtIdleOnceAndOnlyOnARealChange) {
+    ASSERT_TRUE(control.SensorSetExpression(2, "self.Name"));
+    idle();
+    ASSERT_EQ(control.delivered.size(), 1u);
+    EXPECT_EQ(control.delivered[0], (std::pair<long, std::string>{2, "A"}));
+    control.delivered.clear();
+
+    struct Step {
+        const char* what;
+        std::function<void(Sensor_fixture&)> change;
+        std::vector<std::string> expected; // values delivered at the next idle pass
+    } steps[] = {
+        {"a change is not delivered inside it, and two changes make one delivery",
+         [](Sensor_fixture& f) {
+             f.a->set_property(f.thread, f.name, variant("A2"));
+             EXPECT_TRUE(f.control.delivered.empty());
+             f.a->set_property(f.thread, f.name, variant("A3"));
+         },
+         {"A3"}},
+        {"same value again: no handler",
+         [](Sensor_fixture& f) { f.a->set_property(f.thread, f.name, variant("A3")); },
+         {}},
+        {"another property: no handler",
+         [](Sensor_fixture& f) { f.a->set_property(f.thread, f.duration, variant(9L)); },
+         {}},
+        {"another item: no handler",
+         [](Sensor_fixture& f) { f.b->set_property(f.thread, f.name, variant("x")); },
+         {}},
+        {"undo is a change too",
+         [](Sensor_fixture& f) {
+             f.thread->commit_transaction();
+             f.thread->undo();
+         },
+         {"A"}},
+        {"the server stands for another item", [](Sensor_fixture& f) { f.server.SetServerItem(f.b); }, {"B"}},
+    };
+    for (auto& step : steps) {
+        step.change(*this);
+        control.delivered.clear();
+        idle();
+        std::vector<std::string> got;
+        for (const auto& d : control.delivered)
+            got.push_back(d.second);
+        EXPECT_EQ(got, step.expected) << step.what;
+    }
+}
+
+TEST_F(Sensor_fixture, PathsFollowItemReferences) {
+    a->set_property(thread, link_to, variant(b));
+    control.SensorSetExpression(3, "self.Next.Name");
+    idle();
+    control.delivered.clear();
+    b->set_property(thread, name, variant("B2"));
+    idle();
+    ASSERT_EQ(control.delivered.size(), 1u);
+    EXPECT_EQ(control.delivered[0].second, "B2");
+    // Pointing elsewhere re-targets the watch: the old item no longer matters.
+    qItem* c = new_activity("C", 3);
+    a->set_property(thread, link_to, variant(c));
+    idle();
+    control.delivered.clear();
+    b->set_property(thread, name, variant("B3"));
+    idle();
+    EXPECT_TRUE(control.delivered.empty());
+    // A path through nothing reads empty.
+    a->set_property(thread, link_to, variant());
+    idle();
+    EXPECT_TRUE(control.SensorGetValue(3).IsEmpty());
+}
+
+TEST_F(Sensor_fixture, ValidityPassiveSensorsAndImmediateDelivery) {
+    const int idx_name = control.SensorIdToIdx(1);
+    control.SensorSetExpression(1, "Name"); // passive: no handler, computed when read
+    control.SensorSetExpression(2, "Duration");
+    idle();
+    EXPECT_EQ(control.SensorGetValue_Idx(idx_name).ToString().str(), "A");
+    control.delivered.clear();
+    a->set_property(thread, name, variant("A9"));
+    EXPECT_FALSE(control.SensorIsValid_Idx(idx_name));
+    idle();
+    EXPECT_TRUE(control.delivered.empty()) << "passive";
+    EXPECT_FALSE(control.SensorIsValid_Idx(idx_name)) << "still unread";
+    EXPECT_EQ(control.SensorGetValue(1).ToString().str(), "A9");
+    EXPECT_TRUE(control.SensorIsValid_Idx(idx_name));
+    // TimersKick delivers before it returns.
+    a->set_property(thread, duration, variant(5L));
+    control.TimersKick(16, 0, 0, 0);
+    ASSERT_EQ(control.delivered.size(), 1u);
+    EXPECT_EQ(control.delivered[0].second, "5");
+    EXPECT_FALSE(CTimerManager::instance().OnIdle());
+    // A sleeping container calls no handler.
+    control.get_sensors_container()->head_flags |= iSensors_container::head_asleep;
+    a->set_property(thread, duration, variant(6L));
+    idle();
+    EXPECT_EQ(control.delivered.size(), 1u);
+    control.get_sensors_container()->head_flags = 0;
+}
+
+TEST_F(Sensor_fixture, GroupsAreServedInFirstQueuedOrder) {
+    Control other;
+    other.link(&server, 0, 0);
+    other.sensor_set_sensor_class(&field_class);
+    other.SensorSetGroup(7);
+    control.SensorSetGroup(3);
+    static std::vector<Control*> order;
+    order.clear();
+    static iSensor_class ordered("TestOrdered", nullptr,
+                                 {{5, nullptr, 0, [](CFitClient* c, long, long, long, void*) {
+                                       order.push_back(static_cast<Control*>(c));
+                                   }}});
+    other.sensor_set_sensor_class(&ordered);
+    control.sensor_set_sensor_class(&ordered);
+    other.SensorSetExpression(5, "Name");
+    control.SensorSetExpression(5, "Name");
+    idle();
+    order.clear();
+    a->set_property(thread, name, variant("Z"));
+    // Group 7 was queued first (other registered its watch first).
+    CTimerManager::instance().ProcessQueuerdGroup(3);
+    EXPECT_EQ(order, std::vector<Control*>{&control});
+    idle();
+    EXPECT_EQ(order, (std::vector<Control*>{&control, &other}));
+    other.sensor_set_sensor_class(nullptr);
+    control.sensor_set_sensor_class(&control_class, &field_class);
+}
+
+TEST(Binding, LinksServersAndForwarding) {
+    struct Answering : CFitServer {
+        int GetLongData(long& out, long id) override {
+            if (id != 142200)
+                return CFitServer::GetLongData(out, id);
+            out = 42;
+            return 1;
+        }
+    };
+    Control client;
+    long out = 0;
+    EXPECT_EQ(client.GetLongData(out, 142200), 0) << "no server: not handled";
+    {
+        Answering doc;
+        client.link(&doc, 0, 0);
+        EXPECT_EQ(client.server_changes, 1);
+        EXPECT_EQ(client.GetServer(0), &doc);
+        EXPECT_EQ(client.GetLongData(out, 142200), 1);
+        EXPECT_EQ(out, 42);
+        void* p = nullptr;
+        EXPECT_EQ(client.get_data_server(&p, 0, 0), CFitClient::server_multi);
+        EXPECT_EQ(p, &doc);
+        // A link in another slot is not the data server.
+        CFitServer app;
+        client.link(&app, 0, 1);
+        EXPECT_EQ(client.server_changes, 1);
+        client.link(nullptr, 0, 1);
+        EXPECT_EQ(client.GetServer(1), nullptr);
+    }
+    // The server died: the slot reads null and the client was told.
+    EXPECT_EQ(client.GetServer(0), nullptr);
+    EXPECT_EQ(client.server_changes, 2);
+    EXPECT_EQ(client.last_server, nullptr);
+    EXPECT_EQ(client.GetLongData(out, 142200), 0);
+
+    // Two servers linked both ways answer 0 instead of recursing forever.
+    CFitServer x, y;
+    x.link(&y, 0, 0);
+    y.link(&x, 0, 0);
+    EXPECT_EQ(x.GetLongData(out, 1), 0);
+    EXPECT_EQ(x.CallServer(0x6000, 0, nullptr, nullptr, 0, 0, 0), 0);
+    y.link(nullptr, 0, 0);
+}
+
+TEST_F(Sensor_fixture, WritesThroughServersAndRunMask) {
+    CFitServer second;
+    qItem* c = new_activity("C", 3);
+    second.SetServerItem(c);
+    Control sel;
+    sel.link(&server, 0, 0);
+    sel.link(&second, 0, 1);
+    sel.SetMultiDataServers(0, 1);
+    sel.SetDataIndex(name);
+    sel.SetDataRoutingMode(1);
+    EXPECT_EQ(sel.SetData(name, variant("both")), 1);
+    EXPECT_EQ(a->getQString("Name").str(), "both");
+    EXPECT_EQ(c->getQString("Name").str(), "both");
+    void* p = nullptr;
+    EXPECT_EQ(sel.get_data_server(&p, 0, 0), CFitClient::server_item);
+    EXPECT_EQ(p, a);
+    // Clients bound to the index refresh at the next pass, not inside the write.
+    EXPECT_TRUE(sel.runs.empty());
+    idle();
+    EXPECT_EQ(sel.runs, (std::vector<long>{2, 2}));
+    sel.SetDataRoutingMode(0);
+    sel.SetData(name, variant("first only"));
+    EXPECT_EQ(c->getQString("Name").str(), "both");
+    // The run mask filters codes (bit 0 does not count).
+    sel.runs.clear();
+    sel.SetRunMask(0x400);
+    EXPECT_EQ(sel.Run(2, 0, nullptr, 0), 0);
+    EXPECT_EQ(sel.Run(0x401, 0, nullptr, 0), 1);
+    EXPECT_EQ(sel.runs, std::vector<long>{0x401});
+    // Handles of bound objects go stale with them.
+    kernel::handle_t h;
+    {
+        CFitServer gone;
+        h = gone.get_fit_handle();
+        EXPECT_EQ(CFitFace::from_fit_handle(h), &gone);
+    }
+    EXPECT_EQ(CFitFace::from_fit_handle(h), nullptr);
+}

@@ -1,0 +1,254 @@
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/kernel_bytes.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kernel::storage;
+
+namespace {
+
+Archive_image sample_image(std::uint32_t items, std::uint8_t fill) {
+    Archive_image img;
+    img.kind = "project";
+    img.contents.push_back({10, "SLCA", 1000, {1, 2, 3}});
+    img.types.push_back({0x40400220u, "Activity", 0x100, 7, {9, 9}});
+    for (std::uint32_t i = 0; i < items; ++i)
+        img.items.push_back({0x40400220u, i + 1, std::vector<std::uint8_t>(16, fill)});
+    return img;
+}
+
+} // namespace
+
+TEST(Storage, RoundTripKeepsEveryRecord) {
+    Temp_dir dir;
+    const auto path = dir.file("a.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(50, 7), error)) << error;
+    Archive_image back;
+    const auto r = read_archive(path, back);
+    ASSERT_EQ(r.status, Read_status::ok) << r.error;
+    EXPECT_EQ(back.kind, "project");
+    ASSERT_EQ(back.contents.size(), 1u);
+    EXPECT_EQ(back.contents[0].tag, "SLCA");
+    EXPECT_EQ(back.contents[0].id, 10);
+    EXPECT_EQ(back.contents[0].version, 1000);
+    EXPECT_EQ(back.contents[0].data, (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_EQ(back.types.size(), 1u);
+    EXPECT_EQ(back.types[0].code, 0x40400220u);
+    EXPECT_EQ(back.types[0].next_instance, 7u);
+    ASSERT_EQ(back.items.size(), 50u);
+    EXPECT_EQ(back.items[49].id_lo, 50u);
+    EXPECT_EQ(back.items[49].properties, std::vector<std::uint8_t>(16, 7));
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(Storage, ReadStatusPerKindOfFile) {
+    Temp_dir dir;
+    std::string error;
+    ASSERT_TRUE(write_archive(dir.file("good.qvp"), sample_image(3, 1), error));
+    // A database that is not ours.
+    {
+        Archive_image img;
+        ASSERT_TRUE(write_archive(dir.file("other.db"), img, error));
+        // Same file format but a stranger's meta: rewrite the format name in place.
+        std::fstream f(dir.file("other.db"), std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        const auto at = bytes.find("vqQARTA1 archive");
+        ASSERT_NE(at, std::string::npos);
+        f.seekp(static_cast<std::streamoff>(at));
+        f << "someone's format";
+    }
+    write_bytes(dir.file("text.qvp"), "just some text, not an archive at all");
+    // A header that claims to be a database followed by garbage.
+    write_bytes(dir.file("garbage.qvp"), std::string("SQLite format 3\0", 16) + std::string(3000, '\xAB'));
+    // A real archive cut in half.
+    {
+        std::ifstream in(dir.file("good.qvp"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        write_bytes(dir.file("cut.qvp"), bytes.substr(0, bytes.size() / 2));
+    }
+    struct Case {
+        const char* name;
+        Read_status status;
+    } cases[] = {
+        {"good.qvp", Read_status::ok},         {"missing.qvp", Read_status::missing},
+        {"other.db", Read_status::foreign},    {"text.qvp", Read_status::foreign},
+        {"garbage.qvp", Read_status::damaged}, {"cut.qvp", Read_status::damaged},
+    };
+    for (const auto& c : cases) {
+        Archive_image img;
+        const auto r = read_archive(dir.file(c.name), img);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.error;
+        if (c.status != Read_status::ok) {
+            EXPECT_FALSE(r.error.empty()) << c.name;
+            EXPECT_TRUE(img.items.empty()) << c.name;
+        }
+    }
+}
+
+TEST(Storage, LockedByAnotherProcess) {
+    Temp_dir dir;
+    const auto path = dir.file("p.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(2, 1), error));
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Archive_image img;
+        File_lock lock;
+        const auto r = read_archive(path, img, Lock_mode::exclusive, &lock);
+        const char c = r.status == Read_status::ok ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        char x;
+        (void)!::read(done[0], &x, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    Archive_image img;
+    File_lock lock;
+    EXPECT_EQ(read_archive(path, img, Lock_mode::exclusive, &lock).status, Read_status::locked);
+    EXPECT_TRUE(is_locked_elsewhere(path));
+    // Repositories are read without a lock and are not refused.
+    EXPECT_EQ(read_archive(path, img).status, Read_status::ok);
+    (void)!::write(done[1], "x", 1);
+    int st = 0;
+    ::waitpid(child, &st, 0);
+    EXPECT_EQ(read_archive(path, img, Lock_mode::exclusive, &lock).status, Read_status::ok);
+    EXPECT_TRUE(lock.held());
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
+
+TEST(Storage, LockFollowsTheFileAcrossASave) {
+    Temp_dir dir;
+    const auto path = dir.file("p.qvp");
+    std::string error;
+    File_lock lock;
+    ASSERT_TRUE(write_archive(path, sample_image(1, 1), error, &lock));
+    ASSERT_TRUE(write_archive(path, sample_image(2, 2), error, &lock));
+    Archive_image img;
+    File_lock other;
+    EXPECT_EQ(read_archive(path, img, Lock_mode::exclusive, &other).status, Read_status::locked);
+    lock.release();
+    EXPECT_EQ(read_archive(path, img, Lock_mode::exclusive, &other).status, Read_status::ok);
+    EXPECT_EQ(img.items.size(), 2u);
+}
+
+// A save killed at any moment leaves the old file or the new one, both complete.
+TEST(Storage, SaveKilledAtRandomPointsLeavesAReadableFile) {
+    Temp_dir dir;
+    const auto path = dir.file("k.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(40, 0), error));
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<int> delay_us(0, 3000);
+    int saw_new = 0;
+    for (int round = 1; round <= 200; ++round) {
+        const auto fill = static_cast<std::uint8_t>(round % 250 + 1);
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string e;
+            for (;;)
+                if (write_archive(path, sample_image(40, fill), e))
+                    (void)!::write(saved[1], "s", 1);
+        }
+        ::close(saved[1]);
+        // Every other round lets one save finish first, so the new file is seen too.
+        char c;
+        if (round % 2) {
+            ASSERT_EQ(::read(saved[0], &c, 1), 1);
+        }
+        ::usleep(static_cast<useconds_t>(delay_us(rng)));
+        ::kill(child, SIGKILL);
+        int st = 0;
+        ::waitpid(child, &st, 0);
+        ::close(saved[0]);
+        Archive_image img;
+        const auto r = read_archive(path, img);
+        ASSERT_EQ(r.status, Read_status::ok) << "round " << round << ": " << r.error;
+        ASSERT_EQ(img.items.size(), 40u);
+        const auto seen = img.items.front().properties.at(0);
+        for (const auto& it : img.items)
+            ASSERT_EQ(it.properties, std::vector<std::uint8_t>(16, seen)) << "mixed file in round " << round;
+        if (round % 2) {
+            ASSERT_EQ(seen, fill) << "round " << round;
+        }
+        saw_new += seen == fill;
+    }
+    EXPECT_GE(saw_new, 100);
+    // Killed saves may leave their unfinished temporary files, but never touch the archive itself.
+    for (const auto& e : fs::directory_iterator(dir.path))
+        if (e.path() != fs::path(path))
+            fs::remove(e.path());
+}
+
+TEST(Storage, ZipCarriesTheProjectAndItsRepositories) {
+    Temp_dir dir;
+    std::string error;
+    ASSERT_TRUE(write_archive(dir.file("p.qvp"), sample_image(5, 3), error));
+    ASSERT_TRUE(write_archive(dir.file("r.qvr"), sample_image(2, 4), error));
+    ASSERT_TRUE(
+        write_zip(dir.file("p.qvpzip"), {{"p.qvp", dir.file("p.qvp")}, {"r.qvr", dir.file("r.qvr")}}, error))
+        << error;
+    fs::create_directory(dir.file("out"));
+    std::vector<std::string> written;
+    ASSERT_TRUE(extract_zip(dir.file("p.qvpzip"), dir.file("out"), written, error)) << error;
+    ASSERT_EQ(written.size(), 2u);
+    Archive_image img;
+    ASSERT_EQ(read_archive(written[0], img).status, Read_status::ok);
+    EXPECT_EQ(img.items.size(), 5u);
+    ASSERT_EQ(read_archive(written[1], img).status, Read_status::ok);
+    EXPECT_EQ(img.items.size(), 2u);
+
+    EXPECT_FALSE(write_zip(dir.file("bad.qvpzip"), {{"../evil.qvp", dir.file("p.qvp")}}, error));
+    write_bytes(dir.file("notzip.qvpzip"), "PK but not really");
+    EXPECT_FALSE(extract_zip(dir.file("notzip.qvpzip"), dir.file("out"), written, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(Bytes, ReaderRefusesCountsAndSizesBeyondTheData) {
+    Byte_writer w;
+    w.u32(3);
+    w.str("abc");
+    const auto good = w.take();
+    Byte_reader ok(good.data(), good.size(), "t");
+    EXPECT_EQ(ok.count(1), 3u);
+    EXPECT_EQ(ok.str(), "abc");
+    ok.expect_end();
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"short word", {1, 2}},
+        {"string longer than data", {10, 0, 0, 0, 'a'}},
+        {"huge string size", {0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const auto& c : cases) {
+        Byte_reader r(c.bytes.data(), c.bytes.size(), "t");
+        EXPECT_THROW((void)r.str(), format_error) << c.name;
+    }
+    const std::vector<std::uint8_t> big_count{0, 0, 0, 1, 0, 0};
+    Byte_reader r(big_count.data(), big_count.size(), "t");
+    EXPECT_THROW((void)r.count(4), format_error);
+}

@@ -1,0 +1,105 @@
+#include "vqkernel/xml_expat_parser.h"
+
+#include <expat.h>
+
+#include <cstring>
+
+CVQDocumentHandler::~CVQDocumentHandler() = default;
+void CVQDocumentHandler::startDocument() {}
+void CVQDocumentHandler::endDocument() {}
+void CVQDocumentHandler::startElement(const char*, const char**) {}
+void CVQDocumentHandler::endElement(const char*) {}
+void CVQDocumentHandler::characters(const char*, int) {}
+void CVQDocumentHandler::processingInstruction(const char*, const char*) {}
+
+struct CVQXMLExpatParser::Impl {
+    XML_Parser parser = nullptr;
+    CVQDocumentHandler* handler = nullptr;
+    bool started = false;
+    bool finished = false;
+    bool failed = false;
+    std::string error;
+
+    Impl() { create(); }
+    ~Impl() {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+
+    void create() {
+        if (parser)
+            XML_ParserFree(parser);
+        parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &on_start, &on_end);
+        XML_SetCharacterDataHandler(parser, &on_text);
+        XML_SetProcessingInstructionHandler(parser, &on_pi);
+        started = finished = failed = false;
+        error.clear();
+    }
+
+    static void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->handler)
+            self->handler->startElement(name, attributes);
+    }
+    static void on_end(void* data, const XML_Char* name) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->handler)
+            self->handler->endElement(name);
+    }
+    static void on_text(void* data, const XML_Char* text, int length) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->handler)
+            self->handler->characters(text, length);
+    }
+    static void on_pi(void* data, const XML_Char* target, const XML_Char* text) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->handler)
+            self->handler->processingInstruction(target, text);
+    }
+};
+
+CVQXMLExpatParser::CVQXMLExpatParser() : m_impl(std::make_unique<Impl>()) {}
+CVQXMLExpatParser::~CVQXMLExpatParser() = default;
+
+void CVQXMLExpatParser::setDocumentHandler(CVQDocumentHandler* handler) {
+    m_impl->handler = handler;
+}
+
+bool CVQXMLExpatParser::parse(const char* chunk, bool is_final) {
+    Impl& d = *m_impl;
+    if (d.failed || d.finished)
+        return !d.failed;
+    if (!d.started) {
+        d.started = true;
+        if (d.handler)
+            d.handler->startDocument();
+    }
+    const int length = chunk ? static_cast<int>(std::strlen(chunk)) : 0;
+    if (XML_Parse(d.parser, chunk ? chunk : "", length, is_final ? 1 : 0) == XML_STATUS_ERROR) {
+        d.failed = true;
+        d.error = "line " + std::to_string(XML_GetCurrentLineNumber(d.parser)) + ", column " +
+                  std::to_string(XML_GetCurrentColumnNumber(d.parser)) + ": " +
+                  XML_ErrorString(XML_GetErrorCode(d.parser));
+        return false;
+    }
+    if (is_final) {
+        d.finished = true;
+        if (d.handler)
+            d.handler->endDocument();
+    }
+    return true;
+}
+
+void CVQXMLExpatParser::reset() {
+    m_impl->create();
+}
+
+bool CVQXMLExpatParser::has_error() const noexcept {
+    return m_impl->failed;
+}
+
+const std::string& CVQXMLExpatParser::error_text() const noexcept {
+    return m_impl->error;
+}

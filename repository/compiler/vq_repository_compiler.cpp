@@ -1,0 +1,46 @@
+// Compiles repository text sources into one repository file:
+//   vq_repository_compiler -o <file.qvr> <source.qvrs>...
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/repository_source.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::string out;
+    std::vector<kernel::repository::Source> sources;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            out = argv[++i];
+            continue;
+        }
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+            return 1;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        sources.push_back({argv[i], text.str()});
+    }
+    if (out.empty() || sources.empty()) {
+        std::fprintf(stderr, "usage: %s -o <file.qvr> <source.qvrs>...\n", argv[0]);
+        return 2;
+    }
+    std::vector<std::string> errors;
+    if (!kernel::repository::compile(sources, 0, errors)) {
+        for (const auto& e : errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    auto& archive = qarta_archive::instance();
+    if (archive.save_repository(0, out) != qarta_archive::result_loaded) {
+        std::fprintf(stderr, "%s\n", archive.last_error().c_str());
+        return 1;
+    }
+    return 0;
+}
