@@ -6,3 +6,6 @@
 #include "win32/win32_user.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_system.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_dialogs.h"

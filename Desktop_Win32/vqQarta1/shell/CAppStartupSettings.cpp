@@ -1,0 +1,325 @@
+#include "shell/CAppStartupSettings.h"
+
+#include "vqcore/activity_register.h"
+#include "vqcore/informer.h"
+#include "vqkernel/qarta_archive.h"
+#include "win32/win32_system.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int error_register = 8;
+constexpr const char* error_log_name = "___vqz_errors___.txt";
+constexpr const char* user_config_ini = "VORELUserConfig.ini";
+constexpr const char* settings_failure_text =
+    "Failed to write Program Settings. Please contact Your Administrator and Vorel Support. You are using "
+    "Default Program Settings now.";
+constexpr const char* settings_destination_text = "Destination Program Settings file path";
+constexpr const char* settings_source_text = "Source Program Settings file path";
+
+std::atomic<int> g_charset{-1};
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+vq_string with_separator(const vq_string& folder) {
+    if (folder.IsEmpty() || is_separator(folder[folder.GetLength() - 1]))
+        return folder;
+    return folder + "/";
+}
+
+std::string native(const vq_string& path) {
+    return win32::detail::native_path(path.c_str());
+}
+
+bool file_exists(const vq_string& path) {
+    std::FILE* f = std::fopen(native(path).c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+void log_record(const char* text, const vq_string& detail) {
+    Activity_register(error_register, 5) << text << detail;
+}
+
+void report_settings_copy_failure(const vq_string& destination, const vq_string& source) {
+    string_builder text;
+    text << settings_failure_text << "\n\n"
+         << settings_destination_text << ": " << destination << "\n"
+         << settings_source_text << ": " << source << "\n";
+    informer->MessageBoxA(text.str().c_str(), 0);
+}
+
+// Reads a path key of the default section, resolved against the configuration folder; a missing key
+// gives the empty text.
+vq_string read_path(CAbstractIniSettings& ini, const char* key) {
+    vq_string text;
+    ini.GetString(vq_string(), key, text);
+    return ini.ResolvePath(text);
+}
+
+} // namespace
+
+namespace shell::detail {
+
+void set_default_charset(int charset) {
+    g_charset.store(charset);
+}
+
+int default_charset() {
+    return g_charset.load();
+}
+
+vq_string folder_of(const vq_string& path) {
+    std::string_view p = path.view();
+    std::size_t cut = p.find_last_of("\\/");
+    return cut == std::string_view::npos ? vq_string() : vq_string(p.substr(0, cut + 1));
+}
+
+vq_string running_program_folder() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return vq_string();
+    return folder_of(vq_string(buffer));
+}
+
+vq_string default_user_config_folder() {
+    char buffer[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE))
+        return vq_string();
+    return with_separator(vq_string(buffer)) + "Mirelon/Vorel 11.1 MR2/";
+}
+
+vq_string make_absolute_path(const vq_string& path) {
+    if (path.IsEmpty())
+        return path;
+    std::string_view p = path.view();
+    const bool absolute = is_separator(p[0]) || (p.size() >= 2 && p[1] == ':');
+    if (absolute)
+        return path;
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec)
+        return path;
+    return with_separator(vq_string(cwd.string())) + path;
+}
+
+bool write_file_replacing(const std::string& native_target, const std::string& bytes) {
+    if (native_target.empty())
+        return false;
+    const std::string temp = native_target + ".saving";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), native_target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace shell::detail
+
+// ---------------------------------------------------------------------------------------------------------
+
+CAppStartupSettings::CAppStartupSettings()
+    : m_strProgramFolder(shell::detail::running_program_folder()),
+      m_strUserConfigFolder(shell::detail::default_user_config_folder()) {
+    SetIniSettings(&m_iniSettings);
+}
+
+CAppStartupSettings::~CAppStartupSettings() = default;
+
+void CAppStartupSettings::SetProgramFolder(const vq_string& folder) {
+    m_strProgramFolder = with_separator(folder);
+}
+
+void CAppStartupSettings::SetUserConfigFolder(const vq_string& folder) {
+    m_strUserConfigFolder = with_separator(folder);
+}
+
+void CAppStartupSettings::InitEnvironment(const vq_string& executable_path) {
+    m_strExePath = executable_path;
+    vq_string folder = shell::detail::folder_of(executable_path);
+    if (!folder.IsEmpty())
+        m_strProgramFolder = folder;
+    m_iniSettings.Init(executable_path);
+}
+
+bool CAppStartupSettings::ApplyCommandLine(const CVQCommandLineInfo& cmd) {
+    m_bChangeDatabase = cmd.m_bChangeDB;
+    shell::detail::set_archive_startup_flag(qarta_archive::startup_change_database, m_bChangeDatabase);
+    shell::detail::set_archive_startup_flag(qarta_archive::startup_allow_upgrade, cmd.m_bAllowDBUpgrade);
+    if (!cmd.m_strChangeRepOld.IsEmpty() && !(cmd.m_strChangeRepOld == vq_string("system.qvr")) &&
+        !cmd.m_strChangeRepNew.IsEmpty()) {
+        m_strChangeRepOld = cmd.m_strChangeRepOld;
+        m_strChangeRepNew = cmd.m_strChangeRepNew;
+        m_bChangeRepository = true;
+    }
+    m_bUpgradeRequest = cmd.m_bUpgrade;
+    // Without the switch the configured default section stays; an empty one would hide every key.
+    if (cmd.m_bCfg && !cmd.m_strCfg.IsEmpty())
+        m_iniSettings.SetDefaultSection(cmd.m_strCfg);
+    m_bReviveRequest = cmd.m_bRevive;
+    return true;
+}
+
+bool CAppStartupSettings::TakeChangeDatabaseFlag() noexcept {
+    bool flag = m_bChangeDatabase;
+    m_bChangeDatabase = false;
+    return flag;
+}
+
+bool CAppStartupSettings::TakeChangeRepositoryFlag() noexcept {
+    bool flag = m_bChangeRepository;
+    m_bChangeRepository = false;
+    return flag;
+}
+
+void CAppStartupSettings::GetChangeRepositoryNames(vq_string& old_name, vq_string& new_name) const {
+    old_name = m_strChangeRepOld;
+    new_name = m_strChangeRepNew;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void CAppStartupSettings::InitErrorLog() {
+    CAbstractIniSettings* ini = GetIniSettings();
+    int enabled = 0;
+    if (!ini || !ini->GetInt(vq_string(), "EnableErrorLogging", enabled) || enabled == 0)
+        return;
+    vq_string folder;
+    ini->GetString(vq_string(), "ErrorLogDirPath", folder);
+    vq_string path = folder.IsEmpty() ? m_strProgramFolder + error_log_name : folder + "/" + error_log_name;
+    Activity_register::set_registry_file_name(error_register, native(path).c_str());
+    Activity_register(error_register, 5) << "Started...";
+}
+
+void CAppStartupSettings::ReportSettingsCopyFailure(const vq_string& destination, const vq_string& source) {
+    report_settings_copy_failure(destination, source);
+}
+
+int copy_default_config_file(vq_string key, const vq_string& source_folder,
+                             const vq_string& destination_folder, vq_string default_name) {
+    vq_string name;
+    CAbstractIniSettings* ini = GetIniSettings();
+    if (!ini || !ini->GetString(vq_string(), key, name) || name.IsEmpty()) {
+        log_record("No entry in qarta_config file for: ", key);
+        name = default_name;
+    }
+    const vq_string destination = destination_folder + name;
+    if (file_exists(destination))
+        return 0;
+    const vq_string source = source_folder + name;
+    auto fail = [&](const char* record, const vq_string& path) {
+        log_record(record, path);
+        report_settings_copy_failure(destination, source);
+        return 1;
+    };
+
+    std::error_code ec;
+    std::filesystem::create_directories(native(destination_folder), ec);
+    std::ifstream in(native(source), std::ios::binary);
+    if (!in)
+        return fail("Can not open default config file: ", source);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return fail("Can not get size of default config file: ", source);
+    // Written beside and renamed, so a failed copy never leaves a partial file that later starts would
+    // take for the user's own.
+    if (!shell::detail::write_file_replacing(native(destination), bytes.str()))
+        return fail("Can not create user config file: ", destination);
+    return 2;
+}
+
+bool CAppStartupSettings::PrepareUserConfiguration() {
+    if (!IsIniFileParsed())
+        return false;
+    const bool created = copy_default_config_file("VorelUserConfig", m_strProgramFolder,
+                                                  m_strUserConfigFolder, user_config_ini) == 2;
+    copy_default_config_file("VorelProfile", m_strProgramFolder, m_strUserConfigFolder, "Vorel.qvs");
+    copy_default_config_file("ExcelProfile", m_strProgramFolder, m_strUserConfigFolder, "excelprofile.qvs");
+    return created;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
+                            const vq_string& ini_name, User_config_paths& paths) {
+    vq_string candidate = user_folder + ini_name;
+    if (!file_exists(candidate)) {
+        candidate = program_folder + ini_name;
+        if (!file_exists(candidate))
+            return false;
+    }
+    auto read = [&](const char* key, vq_string& out, bool& found) {
+        char buffer[MAX_PATH] = {};
+        GetPrivateProfileStringA("Settings", key, "", buffer, MAX_PATH, native(candidate).c_str());
+        if (buffer[0] == '\0')
+            return;
+        out = shell::detail::make_absolute_path(vq_string(buffer));
+        found = true;
+    };
+    read("Projects", paths.projects, paths.has_projects);
+    read("Templates", paths.templates, paths.has_templates);
+    return true;
+}
+
+void CAppStartupSettings::ReadPathSettings() {
+    CAbstractIniSettings* ini = GetIniSettings();
+    if (!IsIniFileParsed() || !ini)
+        return;
+    m_strRepositoriesPath = read_path(*ini, "Repositories");
+    qarta_config.repositories_path = m_strRepositoriesPath;
+    m_strBasicModulesPath = read_path(*ini, "BasicModules");
+
+    // The user's ini wins key by key, under the name the environment gives it.
+    vq_string ini_name;
+    if (!ini->GetString(vq_string(), "VorelUserConfig", ini_name) || ini_name.IsEmpty())
+        ini_name = user_config_ini;
+    User_config_paths user;
+    read_user_config_paths(m_strUserConfigFolder, m_strProgramFolder, ini_name, user);
+    m_strTemplatesPath = user.has_templates ? user.templates : read_path(*ini, "Templates");
+    m_strProjectsPath = user.has_projects ? user.projects : read_path(*ini, "Projects");
+
+    m_strUpgradeRepositoriesPath = read_path(*ini, "UpgradeRepositories");
+    m_strUpdateExePath = read_path(*ini, "UpdateExe");
+    int backup = 0;
+    ini->GetInt(vq_string(), "MakeBackup", backup);
+    m_bMakeBackup = backup != 0;
+}
+
+void CAppStartupSettings::ReadWindowsMode() {
+    int value = 0;
+    if (IsIniFileParsed() && GetIniSettings()->GetInt(vq_string(), "WindowsMode", value))
+        m_bWindowsMode = value != 0;
+}
+
+void CAppStartupSettings::ReadCharset() {
+    int value = 0;
+    if (IsIniFileParsed() && GetIniSettings()->GetInt(vq_string(), "Charset", value) && value >= 0)
+        shell::detail::set_default_charset(value);
+}
+
+void CAppStartupSettings::ReadShowTopicId() {
+    int value = 0;
+    if (IsIniFileParsed() && GetIniSettings()->GetInt(vq_string(), "ShowTopicId", value))
+        m_bShowTopicId = value != 0;
+}

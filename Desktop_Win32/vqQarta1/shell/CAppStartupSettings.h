@@ -1,0 +1,120 @@
+// The part of the application object that reads the configuration and the command line at start-up and
+// keeps what they decide: it needs no window, so the application derives from it.
+#pragma once
+
+#include "shell/CAppIniSettings.h"
+#include "shell/CVQCommandLineInfo.h"
+
+class CAppStartupSettings {
+public:
+    // Makes its environment settings the process-wide ones.
+    CAppStartupSettings();
+    virtual ~CAppStartupSettings();
+    CAppStartupSettings(const CAppStartupSettings&) = delete;
+    CAppStartupSettings& operator=(const CAppStartupSettings&) = delete;
+
+    // The program's full path; its folder becomes the program folder. Then the environment file of
+    // that folder is loaded.
+    void InitEnvironment(const vq_string& executable_path);
+
+    // The switches that act before the settings are read. Answers true.
+    bool ApplyCommandLine(const CVQCommandLineInfo& cmd);
+
+    // Directs error register 8 to the log file when the environment asks for one.
+    void InitErrorLog();
+    // Copies the user's three configuration files from the program folder on first start; true when
+    // the user configuration ini was copied just now.
+    bool PrepareUserConfiguration();
+    void ReportSettingsCopyFailure(const vq_string& destination, const vq_string& source);
+    void ReadPathSettings();
+    void ReadWindowsMode();
+    void ReadCharset();
+    void ReadShowTopicId();
+
+    bool TakeChangeDatabaseFlag() noexcept;
+    bool TakeChangeRepositoryFlag() noexcept;
+    void GetChangeRepositoryNames(vq_string& old_name, vq_string& new_name) const;
+    bool IsSplashEnabled() const noexcept { return m_bShowSplash; }
+    bool GetMakeBackup() const noexcept { return m_bMakeBackup; }
+    bool GetUpgradeRequest() const noexcept { return m_bUpgradeRequest; }
+    void ClearUpgradeRequest() noexcept { m_bUpgradeRequest = false; }
+    bool GetReviveRequest() const noexcept { return m_bReviveRequest; }
+    bool GetWindowsMode() const noexcept { return m_bWindowsMode; }
+    bool GetShowTopicId() const noexcept { return m_bShowTopicId; }
+    vq_string GetExecutablePath() const { return m_strExePath; }
+
+    const vq_string& GetDefaultRepositoryPath() const noexcept { return m_strRepositoriesPath; }
+    const vq_string& GetBasicModulesPath() const noexcept { return m_strBasicModulesPath; }
+    const vq_string& GetDefaultTemplatePath() const noexcept { return m_strTemplatesPath; }
+    const vq_string& GetDefaultProjectPath() const noexcept { return m_strProjectsPath; }
+    const vq_string& GetUpgradeRepositoryPath() const noexcept { return m_strUpgradeRepositoriesPath; }
+    const vq_string& GetUpdateExePath() const noexcept { return m_strUpdateExePath; }
+
+    // The program folder and the user configuration folder, both ending with a separator. They follow
+    // the running program and the user's configuration home unless set.
+    const vq_string& GetProgramFolder() const noexcept { return m_strProgramFolder; }
+    void SetProgramFolder(const vq_string& folder);
+    const vq_string& GetUserConfigFolder() const noexcept { return m_strUserConfigFolder; }
+    void SetUserConfigFolder(const vq_string& folder);
+
+    CAppIniSettings& GetEnvironmentSettings() noexcept { return m_iniSettings; }
+    // A copy of the parsed command line, kept for the rest of the run.
+    CVQCommandLineInfo m_cmdLine;
+
+protected:
+    CAppIniSettings m_iniSettings;
+    vq_string m_strExePath;
+    vq_string m_strProgramFolder;
+    vq_string m_strUserConfigFolder;
+    bool m_bReviveRequest = false;
+    bool m_bWindowsMode = true;
+    bool m_bChangeDatabase = false;
+    bool m_bChangeRepository = false;
+    vq_string m_strChangeRepOld;
+    vq_string m_strChangeRepNew;
+    bool m_bShowSplash = true;
+    bool m_bMakeBackup = false;
+    bool m_bUpgradeRequest = false;
+    bool m_bShowTopicId = false;
+    vq_string m_strRepositoriesPath;
+    vq_string m_strBasicModulesPath;
+    vq_string m_strTemplatesPath;
+    vq_string m_strProjectsPath;
+    vq_string m_strUpgradeRepositoriesPath;
+    vq_string m_strUpdateExePath;
+};
+
+// Copies one user configuration file (named by the environment key, else by default_name) from the
+// source folder to the destination folder: 0 when it is there already (never overwritten), 1 when the
+// copy failed (nothing is left behind), 2 when it was copied now.
+int copy_default_config_file(vq_string key, const vq_string& source_folder,
+                             const vq_string& destination_folder, vq_string default_name);
+
+// Projects and templates folders from the user configuration ini (the user folder's copy, else the
+// program folder's), read key by key: a key that is missing or empty leaves its path and flag alone.
+// False when no such ini exists.
+struct User_config_paths {
+    vq_string projects;
+    vq_string templates;
+    bool has_projects = false;
+    bool has_templates = false;
+};
+bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
+                            const vq_string& ini_name, User_config_paths& paths);
+
+namespace shell::detail {
+// The default character set of the interface (-1 until set); stands in for the utility library's
+// setting until that library exists.
+void set_default_charset(int charset);
+int default_charset();
+// The folder of a file path, ending with a separator; empty for a bare name.
+vq_string folder_of(const vq_string& path);
+// The folder of the running program.
+vq_string running_program_folder();
+// The user's configuration folder for this product under the configuration home.
+vq_string default_user_config_folder();
+// A path made absolute against the current folder (empty stays empty).
+vq_string make_absolute_path(const vq_string& path);
+// Writes the bytes to a file beside `path` and renames it over `path` once complete.
+bool write_file_replacing(const std::string& native_target, const std::string& bytes);
+} // namespace shell::detail

@@ -1,0 +1,62 @@
+// Shared by the shell's tests: a fresh folder per test and an informer that records message boxes.
+#pragma once
+
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class Shell_temp_dir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "shell_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    // The folder with a trailing separator, as the program keeps folders.
+    vq_string folder(const std::string& name = "") const {
+        std::filesystem::path p = name.empty() ? m_dir : m_dir / name;
+        return vq_string(p.string() + "/");
+    }
+    static void write(const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path m_dir;
+};
+
+// Collects message boxes instead of showing them, for as long as it lives.
+class Recording_informer : public Stderr_informer {
+public:
+    Recording_informer() : m_pPrevious(informer) { informer = this; }
+    ~Recording_informer() override { informer = m_pPrevious; }
+    long MessageBoxA(const char* text, long) override {
+        boxes.emplace_back(text ? text : "");
+        return 1;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    User_informer* m_pPrevious;
+};
+
+inline std::string test_data(const char* name) { return std::string(VQ_TEST_DATA_DIR) + "/" + name; }

@@ -1,0 +1,204 @@
+#include "shell/CAppStartupSettings.h"
+
+#include "vqcore/activity_register.h"
+
+#include "shell_test_support.h"
+
+namespace {
+
+// An application start-up over a program folder and a user folder of the test's own.
+class StartupSettings : public Shell_temp_dir {
+protected:
+    void SetUp() override {
+        Shell_temp_dir::SetUp();
+        app = std::make_unique<CAppStartupSettings>();
+        app->SetUserConfigFolder(folder("user"));
+    }
+    void TearDown() override {
+        Activity_register::set_registry_file_name(8, "");
+        app.reset();
+        Shell_temp_dir::TearDown();
+    }
+    // Writes the environment file (the entries given as key/value pairs) and starts on it.
+    void start(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string xml = "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">";
+        for (const auto& [k, v] : entries)
+            xml += "<entry key=\"" + k + "\" value=\"" + v + "\"/>";
+        xml += "</set></section></VQQartaEnvironment>";
+        write(path("bin/qarta_config.xml"), xml);
+        app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
+        ASSERT_TRUE(IsIniFileParsed());
+    }
+
+    std::unique_ptr<CAppStartupSettings> app;
+};
+
+TEST_F(StartupSettings, ErrorLogGoesToTheConfiguredFolderOrTheProgramFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* log; // relative to the test folder; null: no log
+    };
+    const Case cases[] = {
+        {"off without the key", {}, nullptr},
+        {"off with 0", {{"EnableErrorLogging", "0"}}, nullptr},
+        {"program folder", {{"EnableErrorLogging", "1"}}, "bin/___vqz_errors___.txt"},
+    };
+    for (const Case& c : cases) {
+        Activity_register::set_registry_file_name(8, "");
+        start(c.entries);
+        app->InitErrorLog();
+        if (!c.log) {
+            EXPECT_EQ(Activity_register::get_registry_file_name(8), "") << c.name;
+            continue;
+        }
+        EXPECT_NE(read(path(c.log)).find("Started..."), std::string::npos) << c.name;
+    }
+    std::filesystem::create_directories(path("logs"));
+    start({{"EnableErrorLogging", "1"}, {"ErrorLogDirPath", folder("logs").str()}});
+    app->InitErrorLog();
+    EXPECT_NE(read(path("logs/___vqz_errors___.txt")).find("Started..."), std::string::npos);
+}
+
+TEST_F(StartupSettings, UserConfigurationIsCopiedOnceAndNeverOverwritten) {
+    Recording_informer boxes;
+    write(path("bin/VORELUserConfig.ini"), "[Settings]\r\nProjects=/p\r\n");
+    write(path("bin/Vorel.qvs"), std::string("profile\0bytes", 13));
+    write(path("bin/mine.qvs"), "export profile");
+    start({{"ExcelProfile", "mine.qvs"}});
+
+    EXPECT_TRUE(app->PrepareUserConfiguration());
+    EXPECT_EQ(read(path("user/VORELUserConfig.ini")), "[Settings]\r\nProjects=/p\r\n");
+    EXPECT_EQ(read(path("user/Vorel.qvs")), std::string("profile\0bytes", 13));
+    EXPECT_EQ(read(path("user/mine.qvs")), "export profile");
+    EXPECT_FALSE(std::filesystem::exists(path("user/excelprofile.qvs")));
+
+    write(path("user/VORELUserConfig.ini"), "edited by the user");
+    EXPECT_FALSE(app->PrepareUserConfiguration());
+    EXPECT_EQ(read(path("user/VORELUserConfig.ini")), "edited by the user");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(StartupSettings, AFailedCopyIsLoggedShownAndLeavesNoFileBehind) {
+    Recording_informer boxes;
+    write(path("bin/Vorel.qvs"), "profile");
+    start({{"EnableErrorLogging", "1"}});
+    app->InitErrorLog();
+    EXPECT_FALSE(app->PrepareUserConfiguration()); // the ini and the export profile are missing
+    EXPECT_FALSE(std::filesystem::exists(path("user/VORELUserConfig.ini")));
+    EXPECT_FALSE(std::filesystem::exists(path("user/excelprofile.qvs")));
+    EXPECT_TRUE(std::filesystem::exists(path("user/Vorel.qvs")));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].rfind("Failed to write Program Settings.", 0), 0u);
+    EXPECT_NE(boxes.boxes[0].find("Destination Program Settings file path: " + folder("user").str() +
+                                  "VORELUserConfig.ini\n"),
+              std::string::npos);
+    const std::string log = read(path("bin/___vqz_errors___.txt"));
+    EXPECT_NE(log.find("No entry in qarta_config file for: VorelUserConfig"), std::string::npos);
+    EXPECT_NE(log.find("Can not open default config file: " + path("bin/") + "VORELUserConfig.ini"),
+              std::string::npos);
+
+    // An unwritable user folder: the copy fails the same way and writes nothing.
+    std::filesystem::remove_all(path("user"));
+    write(path("user"), "a file where the folder should be");
+    boxes.boxes.clear();
+    write(path("bin/VORELUserConfig.ini"), "[Settings]\r\n");
+    EXPECT_EQ(
+        copy_default_config_file("VorelUserConfig", folder("bin"), folder("user"), "VORELUserConfig.ini"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(StartupSettings, NothingIsCopiedOrReadWithoutTheEnvironmentFile) {
+    write(path("bin/VORELUserConfig.ini"), "[Settings]\r\n");
+    app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
+    EXPECT_FALSE(IsIniFileParsed());
+    EXPECT_FALSE(app->PrepareUserConfiguration());
+    EXPECT_FALSE(std::filesystem::exists(path("user")));
+    app->ReadPathSettings();
+    app->ReadWindowsMode();
+    app->ReadShowTopicId();
+    EXPECT_TRUE(app->GetDefaultRepositoryPath().IsEmpty());
+    EXPECT_TRUE(app->GetWindowsMode());
+    EXPECT_FALSE(app->GetShowTopicId());
+}
+
+TEST_F(StartupSettings, PathsAndFlagsFromTheEnvironment) {
+    start({{"Repositories", ".\\Repositories"},
+           {"BasicModules", "../modules"},
+           {"Templates", "/srv/templates"},
+           {"Projects", "./projects"},
+           {"UpgradeRepositories", "up"},
+           {"UpdateExe", "/opt/update"},
+           {"MakeBackup", "1"},
+           {"WindowsMode", "0"},
+           {"Charset", "238"},
+           {"ShowTopicId", "1"}});
+    app->ReadPathSettings();
+    app->ReadWindowsMode();
+    app->ReadCharset();
+    app->ReadShowTopicId();
+    const std::string bin = path("bin/");
+    EXPECT_EQ(app->GetDefaultRepositoryPath().str(), bin + "Repositories/");
+    EXPECT_EQ(qarta_config.repositories_path.str(), bin + "Repositories/");
+    EXPECT_EQ(app->GetBasicModulesPath().str(), folder().str() + "modules/");
+    EXPECT_EQ(app->GetDefaultTemplatePath().str(), "/srv/templates/");
+    EXPECT_EQ(app->GetDefaultProjectPath().str(), bin + "projects/");
+    EXPECT_EQ(app->GetUpgradeRepositoryPath().str(), "up/");
+    EXPECT_EQ(app->GetUpdateExePath().str(), "/opt/update/");
+    EXPECT_TRUE(app->GetMakeBackup());
+    EXPECT_FALSE(app->GetWindowsMode());
+    EXPECT_TRUE(app->GetShowTopicId());
+    EXPECT_EQ(shell::detail::default_charset(), 238);
+}
+
+TEST_F(StartupSettings, MissingKeysEmptyPathsAndKeepFlags) {
+    shell::detail::set_default_charset(7);
+    start({{"Charset", "-1"}});
+    app->ReadPathSettings();
+    app->ReadWindowsMode();
+    app->ReadCharset();
+    EXPECT_TRUE(app->GetDefaultRepositoryPath().IsEmpty());
+    EXPECT_TRUE(app->GetDefaultTemplatePath().IsEmpty());
+    EXPECT_FALSE(app->GetMakeBackup());
+    EXPECT_TRUE(app->GetWindowsMode());
+    EXPECT_EQ(shell::detail::default_charset(), 7);
+}
+
+TEST_F(StartupSettings, UserIniWinsKeyByKeyUnderItsConfiguredName) {
+    struct Case {
+        const char* name;
+        const char* ini_name; // environment key "VorelUserConfig", null when absent
+        const char* ini_folder;
+        const char* ini_text;
+        const char* projects;
+        const char* templates;
+    };
+    const Case cases[] = {
+        {"user ini with both", nullptr, "user", "[Settings]\nProjects=/u/p\nTemplates=/u/t\n", "/u/p",
+         "/u/t"},
+        {"only projects: templates from the environment", nullptr, "user", "[Settings]\nProjects=/u/p\n",
+         "/u/p", "/env/t/"},
+        {"program folder's ini when the user has none", nullptr, "bin", "[Settings]\nTemplates=/b/t\n",
+         "/env/p/", "/b/t"},
+        {"the configured name is the one read", "custom.ini", "user", "[Settings]\nProjects=/c/p\n", "/c/p",
+         "/env/t/"},
+        {"no ini at all", nullptr, nullptr, nullptr, "/env/p/", "/env/t/"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("user"));
+        std::filesystem::remove(path("bin/VORELUserConfig.ini"));
+        std::vector<std::pair<std::string, std::string>> env = {{"Projects", "/env/p"},
+                                                                {"Templates", "/env/t"}};
+        if (c.ini_name)
+            env.emplace_back("VorelUserConfig", c.ini_name);
+        if (c.ini_folder)
+            write(path(std::string(c.ini_folder) + "/" + (c.ini_name ? c.ini_name : "VORELUserConfig.ini")),
+                  c.ini_text);
+        start(env);
+        app->ReadPathSettings();
+        EXPECT_STREQ(app->GetDefaultProjectPath(), c.projects) << c.name;
+        EXPECT_STREQ(app->GetDefaultTemplatePath(), c.templates) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// Repainting a large window: background, grid lines, bars and labels, as a chart view does.
+#include "win32/win32_gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Scene {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old_bitmap = nullptr;
+    HPEN grid = nullptr;
+    HBRUSH bar = nullptr;
+    HFONT font = nullptr;
+    Scene(int w, int h) {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, w, h);
+        old_bitmap = SelectObject(dc, bitmap);
+        grid = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+        bar = CreateSolidBrush(RGB(70, 130, 180));
+        font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    }
+    ~Scene() {
+        SelectObject(dc, old_bitmap);
+        DeleteDC(dc);
+        for (HGDIOBJ h : {static_cast<HGDIOBJ>(bitmap), static_cast<HGDIOBJ>(grid), static_cast<HGDIOBJ>(bar),
+                          static_cast<HGDIOBJ>(font)})
+            DeleteObject(h);
+    }
+};
+
+void repaint(Scene& s, int w, int h, int rows, bool text) {
+    const RECT all{0, 0, w, h};
+    FillRect(s.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ old_pen = SelectObject(s.dc, s.grid);
+    for (int x = 0; x < w; x += 40) {
+        MoveToEx(s.dc, x, 0, nullptr);
+        LineTo(s.dc, x, h);
+    }
+    const int row_h = h / rows;
+    for (int r = 0; r < rows; ++r) {
+        MoveToEx(s.dc, 0, r * row_h, nullptr);
+        LineTo(s.dc, w, r * row_h);
+    }
+    SelectObject(s.dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ old_brush = SelectObject(s.dc, s.bar);
+    HGDIOBJ old_font = SelectObject(s.dc, s.font);
+    SetBkMode(s.dc, TRANSPARENT);
+    char label[32];
+    for (int r = 0; r < rows; ++r) {
+        const int x0 = (r * 37) % (w / 2);
+        Rectangle(s.dc, x0, r * row_h + 3, x0 + w / 3, (r + 1) * row_h - 3);
+        if (text) {
+            const int n = std::snprintf(label, sizeof label, "Activity %d", r);
+            TextOut(s.dc, 4, r * row_h + 4, label, n);
+        }
+    }
+    SelectObject(s.dc, old_font);
+    SelectObject(s.dc, old_brush);
+    SelectObject(s.dc, old_pen);
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+    const int w = 1600, h = 1000, rows = 50;
+    const bool text = state.range(0) != 0;
+    Scene s(w, h);
+    for (auto _ : state) {
+        repaint(s, w, h, rows, text);
+        benchmark::DoNotOptimize(GetPixel(s.dc, 10, 10));
+    }
+    state.SetLabel(text ? "lines, rects and text" : "lines and rects");
+}
+BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_XorRubberBand(benchmark::State& state) {
+    Scene s(1600, 1000);
+    SetROP2(s.dc, R2_NOTXORPEN);
+    SelectObject(s.dc, GetStockObject(NULL_BRUSH));
+    int i = 0;
+    for (auto _ : state) {
+        const int d = i++ % 200;
+        Rectangle(s.dc, 100 + d, 100 + d, 900 + d, 700 + d);
+        Rectangle(s.dc, 100 + d, 100 + d, 900 + d, 700 + d);
+    }
+}
+BENCHMARK(BM_XorRubberBand)->Unit(benchmark::kMicrosecond);
+
+void BM_BlitToWindow(benchmark::State& state) {
+    Scene back(1600, 1000), front(1600, 1000);
+    for (auto _ : state)
+        BitBlt(front.dc, 0, 0, 1600, 1000, back.dc, 0, 0, SRCCOPY);
+}
+BENCHMARK(BM_BlitToWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Fonts need Qt's platform layer; a benchmark run from a terminal has no display of its own.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

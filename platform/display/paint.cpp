@@ -1,0 +1,795 @@
+#include "display/paint.h"
+
+#include "display/qt_app.h"
+#include "display/qt_detail.h"
+#include "display/surface.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace display {
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+QColor qcolor(std::uint32_t rgb) {
+    return QColor::fromRgb(kOpaque | rgb);
+}
+
+QRegion qregion(const std::vector<Rect>& rects) {
+    std::vector<QRect> q;
+    q.reserve(rects.size());
+    for (const Rect& r : rects)
+        if (r.right > r.left && r.bottom > r.top)
+            q.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QRegion region;
+    if (!q.empty())
+        region.setRects(q.data(), static_cast<int>(q.size()));
+    return region;
+}
+
+// Qt's raster operations cover all sixteen binary ones; black and white become plain copies.
+bool apply_rop(QPainter& p, Rop2 rop, std::uint32_t& color) {
+    using M = QPainter::CompositionMode;
+    M mode = M::CompositionMode_SourceOver;
+    switch (rop) {
+    case Rop2::black:
+        color = 0;
+        break;
+    case Rop2::white:
+        color = 0xFFFFFF;
+        break;
+    case Rop2::nop:
+        return false;
+    case Rop2::copy_pen:
+        break;
+    case Rop2::not_merge_pen:
+        mode = M::RasterOp_NotSourceAndNotDestination;
+        break;
+    case Rop2::mask_not_pen:
+        mode = M::RasterOp_NotSourceAndDestination;
+        break;
+    case Rop2::not_copy_pen:
+        mode = M::RasterOp_NotSource;
+        break;
+    case Rop2::mask_pen_not:
+        mode = M::RasterOp_SourceAndNotDestination;
+        break;
+    case Rop2::not_dest:
+        mode = M::RasterOp_NotDestination;
+        break;
+    case Rop2::xor_pen:
+        mode = M::RasterOp_SourceXorDestination;
+        break;
+    case Rop2::not_mask_pen:
+        mode = M::RasterOp_NotSourceOrNotDestination;
+        break;
+    case Rop2::mask_pen:
+        mode = M::RasterOp_SourceAndDestination;
+        break;
+    case Rop2::not_xor_pen:
+        mode = M::RasterOp_NotSourceXorDestination;
+        break;
+    case Rop2::merge_not_pen:
+        mode = M::RasterOp_NotSourceOrDestination;
+        break;
+    case Rop2::merge_pen_not:
+        mode = M::RasterOp_SourceOrNotDestination;
+        break;
+    case Rop2::merge_pen:
+        mode = M::RasterOp_SourceOrDestination;
+        break;
+    }
+    p.setCompositionMode(mode);
+    return true;
+}
+
+bool begin(QPainter& p, Surface& s, const PaintState& st) {
+    if (s.empty() || (st.clipped && st.clip.empty()))
+        return false;
+    if (!p.begin(&s.impl()->image))
+        return false;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (st.clipped)
+        p.setClipRegion(qregion(st.clip));
+    return true;
+}
+
+// Windows' cosmetic dash patterns, in pixels.
+QList<qreal> dashes(PenStyle style) {
+    switch (style) {
+    case PenStyle::dash:
+        return {18, 6};
+    case PenStyle::dot:
+        return {3, 3};
+    case PenStyle::dash_dot:
+        return {9, 6, 3, 6};
+    case PenStyle::dash_dot_dot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+bool has_pen(const PaintState& st) {
+    return st.pen.style != PenStyle::null;
+}
+
+QPen qpen(const Pen& pen, std::uint32_t color, bool for_gaps) {
+    const int w = std::max(pen.width, 1);
+    QPen q(qcolor(color));
+    if (w <= 1) {
+        q.setWidth(0); // cosmetic: exactly one pixel
+        q.setCapStyle(Qt::FlatCap);
+        q.setJoinStyle(Qt::MiterJoin);
+    } else {
+        q.setWidth(w);
+        q.setCapStyle(Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+    }
+    // Dashes exist only for one-pixel pens; wider ones draw solid.
+    if (w <= 1 && !for_gaps && !dashes(pen.style).isEmpty())
+        q.setDashPattern(dashes(pen.style));
+    return q;
+}
+
+Qt::BrushStyle hatch_style(int hatch) {
+    switch (hatch) {
+    case 0:
+        return Qt::HorPattern;
+    case 1:
+        return Qt::VerPattern;
+    case 2:
+        return Qt::FDiagPattern;
+    case 3:
+        return Qt::BDiagPattern;
+    case 4:
+        return Qt::CrossPattern;
+    default:
+        return Qt::DiagCrossPattern;
+    }
+}
+
+// Sets the brush; returns false when the interior is not painted at all.
+bool set_brush(QPainter& p, const PaintState& st, std::uint32_t color) {
+    const Brush& b = st.brush;
+    switch (b.kind) {
+    case BrushKind::null:
+        p.setBrush(Qt::NoBrush);
+        return false;
+    case BrushKind::solid:
+        p.setBrush(qcolor(color));
+        break;
+    case BrushKind::hatch:
+        p.setBrush(QBrush(qcolor(color), hatch_style(b.hatch)));
+        p.setBackgroundMode(st.opaque_background ? Qt::OpaqueMode : Qt::TransparentMode);
+        p.setBackground(qcolor(st.background));
+        break;
+    case BrushKind::pattern:
+        if (!b.pattern || b.pattern->empty()) {
+            p.setBrush(Qt::NoBrush);
+            return false;
+        }
+        p.setBrush(QBrush(b.pattern->impl()->image));
+        break;
+    }
+    p.setBrushOrigin(st.brush_origin.x, st.brush_origin.y);
+    return true;
+}
+
+// Strokes with the pen, painting dash gaps in the background colour when the mode is opaque.
+template <class Draw> void stroke(QPainter& p, const PaintState& st, Draw draw) {
+    if (!has_pen(st))
+        return;
+    std::uint32_t color = st.pen.rgb;
+    if (!apply_rop(p, st.rop, color))
+        return;
+    p.setBrush(Qt::NoBrush);
+    if (st.opaque_background && st.rop == Rop2::copy_pen && std::max(st.pen.width, 1) <= 1 &&
+        !dashes(st.pen.style).isEmpty()) {
+        p.setPen(qpen(st.pen, st.background, true));
+        draw();
+    }
+    p.setPen(qpen(st.pen, color, false));
+    draw();
+}
+
+template <class Draw> void fill(QPainter& p, const PaintState& st, Draw draw) {
+    std::uint32_t color = st.brush.rgb;
+    if (!apply_rop(p, st.rop, color))
+        return;
+    p.setPen(Qt::NoPen);
+    if (set_brush(p, st, color))
+        draw();
+}
+
+std::vector<QPoint> qpoints(const Point* pts, int n) {
+    std::vector<QPoint> q;
+    q.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        q.emplace_back(pts[i].x, pts[i].y);
+    return q;
+}
+
+// A pen drawn "inside frame" keeps its whole width within the bounding rectangle.
+Rect frame_rect(const PaintState& st, Rect r) {
+    if (st.pen.style == PenStyle::inside_frame && st.pen.width > 1) {
+        const int in = st.pen.width / 2;
+        r.left += in;
+        r.top += in;
+        r.right -= in - (st.pen.width % 2 == 0 ? 1 : 0);
+        r.bottom -= in - (st.pen.width % 2 == 0 ? 1 : 0);
+    }
+    return r;
+}
+
+// The outline of a shape bounded by [left,right) x [top,bottom) runs through its last pixels.
+QRect outline_rect(const Rect& r) {
+    return QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+// Curves go through pixel centres, or the aliased rasteriser spills one pixel left of the box.
+QRectF curve_rect(const Rect& r) {
+    return QRectF(r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+} // namespace
+
+void draw_polyline(Surface& s, const PaintState& st, const Point* pts, int n) {
+    if (n < 2)
+        return;
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const auto q = qpoints(pts, n);
+    stroke(p, st, [&] { p.drawPolyline(q.data(), n); });
+}
+
+void draw_polygon(Surface& s, const PaintState& st, const Point* pts, int n) {
+    if (n < 2)
+        return;
+    const int counts[1] = {n};
+    draw_poly_polygon(s, st, pts, counts, 1);
+}
+
+void draw_poly_polygon(Surface& s, const PaintState& st, const Point* pts, const int* counts, int polys) {
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    QPainterPath path;
+    path.setFillRule(st.winding_fill ? Qt::WindingFill : Qt::OddEvenFill);
+    std::vector<std::vector<QPoint>> rings;
+    int at = 0;
+    for (int i = 0; i < polys; ++i) {
+        if (counts[i] < 2) {
+            at += std::max(counts[i], 0);
+            continue;
+        }
+        rings.push_back(qpoints(pts + at, counts[i]));
+        path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(rings.back().begin(), rings.back().end()))));
+        path.closeSubpath();
+        at += counts[i];
+    }
+    fill(p, st, [&] { p.drawPath(path); });
+    stroke(p, st, [&] {
+        for (const auto& ring : rings)
+            p.drawPolygon(ring.data(), static_cast<int>(ring.size()));
+    });
+}
+
+void draw_rectangle(Surface& s, const PaintState& st, const Rect& in) {
+    const Rect r = frame_rect(st, in);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const bool thin_pen =
+        !has_pen(st) || (std::max(st.pen.width, 1) <= 1 &&
+                         (st.pen.style == PenStyle::solid || st.pen.style == PenStyle::inside_frame));
+    if (thin_pen) {
+        // Straight on the pixels: exact edges and each pixel touched once, which XOR drawing needs.
+        const int inset = has_pen(st) ? 1 : 0;
+        const Rect interior{r.left + inset, r.top + inset, r.right - 1, r.bottom - 1};
+        if (interior.right > interior.left && interior.bottom > interior.top)
+            fill_rects(s, st, {interior});
+        if (has_pen(st)) {
+            PaintState outline = st;
+            outline.brush = Brush{BrushKind::solid, st.pen.rgb, 0, nullptr};
+            std::vector<Rect> sides{{r.left, r.top, r.right, r.top + 1}};
+            if (r.bottom - r.top > 1)
+                sides.push_back({r.left, r.bottom - 1, r.right, r.bottom});
+            if (r.bottom - r.top > 2) {
+                sides.push_back({r.left, r.top + 1, r.left + 1, r.bottom - 1});
+                if (r.right - r.left > 1)
+                    sides.push_back({r.right - 1, r.top + 1, r.right, r.bottom - 1});
+            }
+            fill_rects(s, outline, sides);
+        }
+        return;
+    }
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const QRect interior(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+    if (interior.width() > 0 && interior.height() > 0)
+        fill(p, st, [&] { p.drawRect(interior); });
+    stroke(p, st, [&] { p.drawRect(outline_rect(r)); });
+}
+
+void draw_round_rect(Surface& s, const PaintState& st, const Rect& in, int ew, int eh) {
+    const Rect r = frame_rect(st, in);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const QRectF q = curve_rect(r);
+    fill(p, st, [&] { p.drawRoundedRect(q, ew / 2.0, eh / 2.0, Qt::AbsoluteSize); });
+    stroke(p, st, [&] { p.drawRoundedRect(q, ew / 2.0, eh / 2.0, Qt::AbsoluteSize); });
+}
+
+void draw_ellipse(Surface& s, const PaintState& st, const Rect& in) {
+    const Rect r = frame_rect(st, in);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const QRectF q = curve_rect(r);
+    fill(p, st, [&] { p.drawEllipse(q); });
+    stroke(p, st, [&] { p.drawEllipse(q); });
+}
+
+void draw_arc(Surface& s, const PaintState& st, const Rect& in, Point start, Point end, ArcKind kind) {
+    const Rect r = frame_rect(st, in);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const QRectF q = curve_rect(r);
+    const double cx = (r.left + r.right - 1) / 2.0;
+    const double cy = (r.top + r.bottom - 1) / 2.0;
+    const double a = std::max(q.width() / 2.0, 0.5);
+    const double b = std::max(q.height() / 2.0, 0.5);
+    // Qt measures angles on the ellipse's parameter; the GDI gives radial directions.
+    auto angle = [&](Point pt) {
+        const double dx = pt.x - cx;
+        const double dy = cy - pt.y;
+        return std::atan2(a * dy, b * dx) * 180.0 / M_PI;
+    };
+    const double a0 = angle(start);
+    double span = angle(end) - a0;
+    while (span <= 0)
+        span += 360.0;
+    const int qa = static_cast<int>(std::lround(a0 * 16));
+    const int qs = static_cast<int>(std::lround(span * 16));
+    if (kind == ArcKind::chord)
+        fill(p, st, [&] { p.drawChord(q, qa, qs); });
+    else if (kind == ArcKind::pie)
+        fill(p, st, [&] { p.drawPie(q, qa, qs); });
+    stroke(p, st, [&] {
+        if (kind == ArcKind::arc)
+            p.drawArc(q, qa, qs);
+        else if (kind == ArcKind::chord)
+            p.drawChord(q, qa, qs);
+        else
+            p.drawPie(q, qa, qs);
+    });
+}
+
+// ---- Blits: done on the pixels directly, so every ternary operation is exact. ----
+
+namespace {
+
+// One bit row per hatch style, eight rows, bit 7 = leftmost pixel.
+constexpr std::uint8_t kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+struct BrushPixels {
+    const PaintState& st;
+    // Colour of the brush at (x, y); `ink` tells whether it is a hatch line (false for a gap).
+    std::uint32_t at(int x, int y, bool* ink) const {
+        const Brush& b = st.brush;
+        if (ink)
+            *ink = true;
+        switch (b.kind) {
+        case BrushKind::null:
+            return 0;
+        case BrushKind::solid:
+            return b.rgb;
+        case BrushKind::hatch: {
+            const int hx = ((x - st.brush_origin.x) % 8 + 8) % 8;
+            const int hy = ((y - st.brush_origin.y) % 8 + 8) % 8;
+            const bool on = (kHatch[std::clamp(b.hatch, 0, 5)][hy] >> (7 - hx)) & 1;
+            if (ink)
+                *ink = on;
+            return on ? b.rgb : st.background;
+        }
+        case BrushKind::pattern: {
+            if (!b.pattern || b.pattern->empty())
+                return 0;
+            const int w = b.pattern->width(), h = b.pattern->height();
+            return b.pattern->pixel(((x - st.brush_origin.x) % w + w) % w,
+                                    ((y - st.brush_origin.y) % h + h) % h);
+        }
+        }
+        return 0;
+    }
+    bool uniform() const { return st.brush.kind == BrushKind::solid || st.brush.kind == BrushKind::null; }
+};
+
+inline std::uint32_t rop3_apply(std::uint8_t rop, std::uint32_t P, std::uint32_t S, std::uint32_t D) {
+    switch (rop) {
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return 0xFFFFFF;
+    case 0xCC:
+        return S;
+    case 0xF0:
+        return P;
+    case 0xAA:
+        return D;
+    case 0x55:
+        return ~D;
+    case 0x33:
+        return ~S;
+    case 0x66:
+        return S ^ D;
+    case 0x88:
+        return S & D;
+    case 0xEE:
+        return S | D;
+    case 0x44:
+        return S & ~D;
+    case 0x11:
+        return ~(S | D);
+    case 0xC0:
+        return P & S;
+    case 0xBB:
+        return ~S | D;
+    case 0x5A:
+        return P ^ D;
+    case 0xFB:
+        return P | ~S | D;
+    case 0xB8:
+        return (S & P) | (~S & D); // source selects pattern over destination
+    case 0xE2:
+        return (S & D) | (~S & P);
+    default:
+        break;
+    }
+    std::uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!((rop >> i) & 1))
+            continue;
+        r |= ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+    }
+    return r;
+}
+
+constexpr bool rop_uses_source(std::uint8_t rop) {
+    return ((rop >> 2) & 0x33) != (rop & 0x33);
+}
+constexpr bool rop_uses_pattern(std::uint8_t rop) {
+    return ((rop >> 4) & 0x0F) != (rop & 0x0F);
+}
+
+template <class Fn> void for_each_clipped(const Surface& s, const PaintState& st, const Rect& r, Fn fn) {
+    auto run = [&](Rect c) {
+        c.left = std::max({c.left, r.left, 0});
+        c.top = std::max({c.top, r.top, 0});
+        c.right = std::min({c.right, r.right, s.width()});
+        c.bottom = std::min({c.bottom, r.bottom, s.height()});
+        if (c.right > c.left && c.bottom > c.top)
+            fn(c);
+    };
+    if (!st.clipped)
+        run(Rect{0, 0, s.width(), s.height()});
+    else
+        for (const Rect& c : st.clip)
+            run(c);
+}
+
+} // namespace
+
+namespace {
+
+// Applies `op(P, S, D)` over the clipped destination; the common operations get their own loops.
+template <class Op>
+void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
+               bool uses_src, bool uses_pat, Op op) {
+    const BrushPixels brush{st};
+    const std::uint32_t solid = brush.at(0, 0, nullptr);
+    const bool uniform = brush.uniform();
+    // A hatch in transparent mode leaves its gaps alone.
+    const bool skip_gaps = uses_pat && st.brush.kind == BrushKind::hatch && !st.opaque_background;
+    const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    const bool stretched = uses_src && (sw != dw || sh != dh);
+    const int stride = dst.stride_words();
+    std::uint32_t* bits = dst.bits();
+    const std::uint32_t* sbits = uses_src ? src->bits() : nullptr;
+    const int sstride = uses_src ? src->stride_words() : 0;
+    const int swidth = uses_src ? src->width() : 0, sheight = uses_src ? src->height() : 0;
+    for_each_clipped(dst, st, dr, [&](const Rect& c) {
+        for (int y = c.top; y < c.bottom; ++y) {
+            std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+            int sy = 0;
+            const std::uint32_t* srow = nullptr;
+            if (uses_src) {
+                // Nearest source pixel: the centre of the destination pixel mapped back.
+                sy = stretched ? sr.top + static_cast<int>(std::floor(((y - dr.top) + 0.5) * sh / dh))
+                               : sr.top + (y - dr.top);
+                if (sy >= 0 && sy < sheight)
+                    srow = sbits + static_cast<std::ptrdiff_t>(sy) * sstride;
+            }
+            for (int x = c.left; x < c.right; ++x) {
+                std::uint32_t S = 0;
+                if (uses_src) {
+                    const int sx =
+                        stretched ? sr.left + static_cast<int>(std::floor(((x - dr.left) + 0.5) * sw / dw))
+                                  : sr.left + (x - dr.left);
+                    // Source pixels outside the source bitmap read as white.
+                    S = (srow && sx >= 0 && sx < swidth) ? (srow[sx] & 0xFFFFFF) : 0xFFFFFF;
+                }
+                bool ink = true;
+                const std::uint32_t P = uses_pat ? (uniform ? solid : brush.at(x, y, &ink)) : 0;
+                if (!ink && skip_gaps)
+                    continue;
+                row[x] = kOpaque | (op(P, S, row[x] & 0xFFFFFF) & 0xFFFFFF);
+            }
+        }
+    });
+}
+
+} // namespace
+
+void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
+          std::uint8_t rop) {
+    if (dst.empty() || dr.right <= dr.left || dr.bottom <= dr.top || (st.clipped && st.clip.empty()))
+        return;
+    const bool uses_src = rop_uses_source(rop);
+    if (uses_src && (!src || src->empty() || sr.right == sr.left || sr.bottom == sr.top))
+        return;
+    // Copy the source first when it is the destination, so overlapping moves read unchanged pixels.
+    Surface copy;
+    if (uses_src && src == &dst) {
+        copy = dst;
+        src = &copy;
+    }
+    const bool uses_pat = rop_uses_pattern(rop);
+    using U = std::uint32_t;
+    switch (rop) {
+    case 0xCC:
+        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U) { return S; });
+    case 0xF0:
+        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U) { return P; });
+    case 0x00:
+        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0}; });
+    case 0xFF:
+        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0xFFFFFF}; });
+    case 0x55:
+        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U D) { return ~D; });
+    case 0x5A:
+        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U D) { return P ^ D; });
+    case 0x66:
+        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S ^ D; });
+    case 0x88:
+        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S & D; });
+    case 0xEE:
+        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S | D; });
+    default:
+        return blit_loop(dst, st, dr, src, sr, uses_src, uses_pat,
+                         [rop](U P, U S, U D) { return rop3_apply(rop, P, S, D); });
+    }
+}
+
+void fill_rects(Surface& s, const PaintState& st, const std::vector<Rect>& rects) {
+    if (st.brush.kind == BrushKind::null || st.rop == Rop2::nop || s.empty())
+        return;
+    // The binary operation as a pattern/destination ternary one.
+    const int r2 = static_cast<int>(st.rop) - 1;
+    std::uint8_t rop3 = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int p = (i >> 2) & 1, d = i & 1;
+        if ((r2 >> ((p << 1) | d)) & 1)
+            rop3 |= static_cast<std::uint8_t>(1 << i);
+    }
+    const bool skip_gaps = st.brush.kind == BrushKind::hatch && !st.opaque_background;
+    const BrushPixels brush{st};
+    const int stride = s.stride_words();
+    std::uint32_t* bits = s.bits();
+    for (const Rect& r : rects) {
+        for_each_clipped(s, st, r, [&](const Rect& c) {
+            for (int y = c.top; y < c.bottom; ++y) {
+                std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+                for (int x = c.left; x < c.right; ++x) {
+                    bool ink = true;
+                    const std::uint32_t P = brush.at(x, y, &ink);
+                    if (skip_gaps && !ink)
+                        continue;
+                    row[x] = kOpaque | (rop3_apply(rop3, P, 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
+                }
+            }
+        });
+    }
+}
+
+// ---- Fonts and text ----
+
+namespace {
+
+struct FontEntry {
+    QFont font;
+    FontMetrics metrics;
+};
+
+QString family_for(const std::string& face) {
+    std::string f = face;
+    std::transform(f.begin(), f.end(), f.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::pair<const char*, const char*> aliases[] = {
+        {"arial", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
+        {"tahoma", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"verdana", "Liberation Sans"},
+        {"system", "Liberation Sans"},
+        {"courier new", "Liberation Mono"},
+        {"courier new ce", "Liberation Mono"},
+        {"courier", "Liberation Mono"},
+        {"times new roman", "Liberation Serif"},
+        {"", "Liberation Sans"},
+    };
+    for (const auto& [from, to] : aliases)
+        if (f == from)
+            return QString::fromLatin1(to);
+    return QString::fromStdString(face);
+}
+
+QFont make_qfont(const Font& f) {
+    QFont q(family_for(f.face));
+    q.setStyleStrategy(QFont::PreferDefault);
+    q.setHintingPreference(QFont::PreferFullHinting);
+    q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight <= 0 ? 400 : f.weight, 1, 1000)));
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setStrikeOut(f.strike_out);
+    q.setKerning(false);
+    int h = f.height == 0 ? -13 : f.height;
+    if (h < 0) {
+        q.setPixelSize(std::max(-h, 1));
+    } else {
+        // A positive height is the whole cell: scale the em so ascent + descent comes to it.
+        q.setPixelSize(std::max(h, 1));
+        const QFontMetricsF m(q);
+        const double cell = m.ascent() + m.descent();
+        if (cell > 0)
+            q.setPixelSize(std::max(1, static_cast<int>(std::lround(h * h / cell))));
+    }
+    if (f.width > 0) {
+        const QFontMetrics m(q);
+        const int natural = std::max(m.averageCharWidth(), 1);
+        q.setStretch(std::clamp(f.width * 100 / natural, 1, 4000));
+    }
+    return q;
+}
+
+FontEntry font_copy(const Font& f) {
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<std::pair<Font, FontEntry>>> cache;
+    std::lock_guard lock(mutex);
+    for (const auto& e : cache)
+        if (e->first == f)
+            return e->second;
+    detail::ensure_app();
+    auto e = std::make_unique<std::pair<Font, FontEntry>>();
+    e->first = f;
+    FontEntry& fe = e->second;
+    fe.font = make_qfont(f);
+    const QFontMetrics m(fe.font);
+    FontMetrics& out = fe.metrics;
+    out.ascent = m.ascent();
+    out.descent = m.descent();
+    out.height = out.ascent + out.descent;
+    out.internal_leading = std::max(0, out.height - fe.font.pixelSize());
+    out.external_leading = m.leading();
+    out.ave_char_width = m.averageCharWidth();
+    out.max_char_width = m.maxWidth();
+    out.weight = f.weight <= 0 ? 400 : f.weight;
+    out.italic = f.italic;
+    out.underline = f.underline;
+    out.strike_out = f.strike_out;
+    const QFontInfo info(fe.font);
+    out.fixed_pitch = info.fixedPitch();
+    out.face = info.family().toStdString();
+    // A small bounded cache: programs use a handful of fonts, but a bad caller must not grow it forever.
+    if (cache.size() > 256)
+        cache.erase(cache.begin());
+    cache.push_back(std::move(e));
+    return cache.back()->second;
+}
+
+} // namespace
+
+FontMetrics font_metrics(const Font& f) {
+    return font_copy(f).metrics;
+}
+
+int text_width(const Font& f, std::string_view utf8) {
+    const FontEntry e = font_copy(f);
+    const QFontMetrics m(e.font);
+    return m.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
+    const FontEntry e = font_copy(f);
+    const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // One layout for the whole line: measuring every prefix separately would be quadratic.
+    QTextLayout layout(s, e.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<int> ends;
+    ends.reserve(static_cast<size_t>(s.size()));
+    for (qsizetype i = 1; i <= s.size(); ++i)
+        ends.push_back(line.isValid() ? static_cast<int>(std::lround(line.cursorToX(static_cast<int>(i))))
+                                      : 0);
+    return ends;
+}
+
+void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view utf8) {
+    if (utf8.empty())
+        return;
+    const FontEntry e = font_copy(f);
+    QPainter p;
+    if (!begin(p, s, st))
+        return;
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QFontMetrics m(e.font);
+    p.setFont(e.font);
+    p.translate(x, y);
+    if (f.escapement != 0)
+        p.rotate(-f.escapement / 10.0);
+    if (st.opaque_background)
+        p.fillRect(QRect(0, 0, m.horizontalAdvance(text), e.metrics.height), qcolor(st.background));
+    p.setPen(qcolor(st.text_color));
+    p.drawText(0, e.metrics.ascent, text);
+}
+
+std::vector<std::string> font_families() {
+    detail::ensure_app();
+    std::vector<std::string> out;
+    for (const QString& f : QFontDatabase::families())
+        out.push_back(f.toStdString());
+    for (const char* alias : {"Arial", "Courier New", "MS Sans Serif", "Tahoma", "Times New Roman"})
+        out.emplace_back(alias);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+} // namespace display

@@ -1,0 +1,151 @@
+#include "display/surface.h"
+
+#include "display/qt_detail.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace display {
+
+Surface::Surface() : impl_(std::make_unique<detail::SurfaceImpl>()) {}
+
+Surface::Surface(int width, int height) : Surface() {
+    create(width, height);
+}
+
+Surface::~Surface() = default;
+
+Surface::Surface(const Surface& other) : impl_(std::make_unique<detail::SurfaceImpl>(*other.impl_)) {}
+
+Surface& Surface::operator=(const Surface& other) {
+    if (this != &other)
+        *impl_ = *other.impl_;
+    return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept : impl_(std::move(other.impl_)) {
+    other.impl_ = std::make_unique<detail::SurfaceImpl>();
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    std::swap(impl_, other.impl_);
+    return *this;
+}
+
+void Surface::create(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    impl_->image = QImage(width, height, QImage::Format_RGB32);
+    impl_->image.fill(0xFFFFFFFFu);
+}
+
+void Surface::resize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == this->width() && height == this->height())
+        return;
+    QImage next(width, height, QImage::Format_RGB32);
+    next.fill(0xFFFFFFFFu);
+    const int w = std::min(width, this->width());
+    const int h = std::min(height, this->height());
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(impl_->image.constScanLine(y));
+        auto* dst = reinterpret_cast<std::uint32_t*>(next.scanLine(y));
+        std::copy(src, src + w, dst);
+    }
+    impl_->image = std::move(next);
+}
+
+int Surface::width() const {
+    return impl_->image.isNull() ? 0 : impl_->image.width();
+}
+int Surface::height() const {
+    return impl_->image.isNull() ? 0 : impl_->image.height();
+}
+bool Surface::empty() const {
+    return width() == 0 || height() == 0;
+}
+
+std::uint32_t Surface::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return 0;
+    return reinterpret_cast<const std::uint32_t*>(impl_->image.constScanLine(y))[x] & 0x00FFFFFFu;
+}
+
+void Surface::set_pixel(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return;
+    reinterpret_cast<std::uint32_t*>(impl_->image.scanLine(y))[x] = 0xFF000000u | (rgb & 0x00FFFFFFu);
+}
+
+namespace {
+std::uint32_t swap_rb(std::uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+} // namespace
+
+std::uint32_t Surface::pixel_colorref(int x, int y) const {
+    return swap_rb(pixel(x, y));
+}
+
+void Surface::set_pixel_colorref(int x, int y, std::uint32_t colorref) {
+    set_pixel(x, y, swap_rb(colorref));
+}
+
+void Surface::fill(std::uint32_t rgb) {
+    if (!empty())
+        impl_->image.fill(0xFF000000u | (rgb & 0x00FFFFFFu));
+}
+
+std::uint32_t* Surface::bits() {
+    return empty() ? nullptr : reinterpret_cast<std::uint32_t*>(impl_->image.bits());
+}
+
+const std::uint32_t* Surface::bits() const {
+    return empty() ? nullptr : reinterpret_cast<const std::uint32_t*>(impl_->image.constBits());
+}
+
+int Surface::stride_words() const {
+    return empty() ? 0 : static_cast<int>(impl_->image.bytesPerLine() / 4);
+}
+
+bool Surface::save_png(const std::string& path) const {
+    if (empty())
+        return false;
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!impl_->image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool Surface::load_png(const std::string& path, Surface* mask) {
+    QImage loaded;
+    if (!loaded.load(QString::fromStdString(path)))
+        return false;
+    if (mask) {
+        const QImage alpha = loaded.convertToFormat(QImage::Format_ARGB32);
+        mask->create(alpha.width(), alpha.height());
+        for (int y = 0; y < alpha.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(alpha.constScanLine(y));
+            for (int x = 0; x < alpha.width(); ++x)
+                mask->set_pixel(x, y, (row[x] >> 24) < 128 ? 0xFFFFFF : 0);
+        }
+    }
+    // Transparent pixels come out white, as on a default window background.
+    QImage out(loaded.size(), QImage::Format_RGB32);
+    out.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&out);
+        p.drawImage(0, 0, loaded);
+    }
+    impl_->image = std::move(out);
+    return true;
+}
+
+} // namespace display

@@ -1,0 +1,57 @@
+// An in-memory 32-bit RGB drawing surface; every window and memory bitmap paints into one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace display {
+
+namespace detail {
+struct SurfaceImpl;
+}
+
+// Pixels are 0x00RRGGBB; the *_colorref accessors take and give Windows' 0x00BBGGRR.
+class Surface {
+public:
+    Surface();
+    Surface(int width, int height);
+    ~Surface();
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&&) noexcept;
+    Surface& operator=(Surface&&) noexcept;
+
+    // Replaces the contents with a white width x height image. Negative sizes count as zero.
+    void create(int width, int height);
+    // Keeps the overlapping top-left part; new area is white.
+    void resize(int width, int height);
+    int width() const;
+    int height() const;
+    bool empty() const;
+
+    // Out-of-range reads give 0, out-of-range writes are ignored.
+    std::uint32_t pixel(int x, int y) const;
+    void set_pixel(int x, int y, std::uint32_t rgb);
+    std::uint32_t pixel_colorref(int x, int y) const;
+    void set_pixel_colorref(int x, int y, std::uint32_t colorref);
+    void fill(std::uint32_t rgb);
+
+    // Row-major 0xAARRGGBB words (alpha always 0xFF), `stride_words()` per row.
+    std::uint32_t* bits();
+    const std::uint32_t* bits() const;
+    int stride_words() const;
+
+    // Written beside the target then renamed over it, so a failed save leaves the old file intact.
+    bool save_png(const std::string& path) const;
+    // Reads PNG (or another common image format). With `mask`, it receives the transparency:
+    // white where a pixel is mostly transparent, black where opaque; the image shows white there.
+    bool load_png(const std::string& path, Surface* mask = nullptr);
+
+    detail::SurfaceImpl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<detail::SurfaceImpl> impl_;
+};
+
+} // namespace display

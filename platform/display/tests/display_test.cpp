@@ -1,0 +1,183 @@
+// Surfaces, PNG files, fonts and windows without a display.
+#include "display/native_window.h"
+#include "display/paint.h"
+#include "display/pdf.h"
+#include "display/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch_dir() {
+    fs::path p = fs::temp_directory_path() / ("vq_display_test_" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+}
+
+} // namespace
+
+TEST(Surface, PixelsSizesAndCopies) {
+    display::Surface s(4, 3);
+    EXPECT_EQ(s.width(), 4);
+    EXPECT_EQ(s.height(), 3);
+    EXPECT_EQ(s.pixel(0, 0), 0xFFFFFFu) << "starts white";
+    s.set_pixel(1, 2, 0x123456);
+    EXPECT_EQ(s.pixel(1, 2), 0x123456u);
+    EXPECT_EQ(s.pixel_colorref(1, 2), 0x563412u) << "COLORREF keeps red in the low byte";
+    s.set_pixel(-1, 0, 0);
+    s.set_pixel(4, 0, 0);
+    EXPECT_EQ(s.pixel(9, 9), 0u);
+    display::Surface copy = s;
+    copy.set_pixel(1, 2, 0);
+    EXPECT_EQ(s.pixel(1, 2), 0x123456u) << "copies are independent";
+    s.resize(2, 5);
+    EXPECT_EQ(s.width(), 2);
+    EXPECT_EQ(s.pixel(1, 2), 0x123456u) << "kept";
+    EXPECT_EQ(s.pixel(1, 4), 0xFFFFFFu) << "new area white";
+    s.create(-5, 2);
+    EXPECT_TRUE(s.empty());
+}
+
+TEST(Surface, PngRoundTripAndAtomicSave) {
+    const fs::path dir = scratch_dir();
+    display::Surface s(5, 4);
+    s.set_pixel(2, 1, 0xFF8000);
+    const fs::path file = dir / "a.png";
+    ASSERT_TRUE(s.save_png(file.string()));
+    display::Surface back;
+    ASSERT_TRUE(back.load_png(file.string()));
+    EXPECT_EQ(back.width(), 5);
+    EXPECT_EQ(back.pixel(2, 1), 0xFF8000u);
+
+    // A save that cannot complete leaves the old file as it was.
+    const auto before = fs::file_size(file);
+    EXPECT_FALSE(display::Surface().save_png(file.string())) << "nothing to save";
+    EXPECT_FALSE(s.save_png((dir / "missing" / "b.png").string()));
+    EXPECT_EQ(fs::file_size(file), before);
+    std::ofstream(dir / "junk.png") << "not a picture";
+    EXPECT_FALSE(back.load_png((dir / "junk.png").string()));
+    EXPECT_EQ(back.width(), 5) << "a failed load keeps the picture";
+    fs::remove_all(dir);
+}
+
+TEST(Fonts, StandInFacesAndMetrics) {
+    struct Case {
+        const char* face;
+        bool fixed;
+    } cases[] = {{"Arial", false},
+                 {"MS Sans Serif", false},
+                 {"Tahoma", false},
+                 {"Courier New", true},
+                 {"Courier New CE", true}};
+    for (const Case& k : cases) {
+        display::Font f;
+        f.face = k.face;
+        f.height = -13;
+        const display::FontMetrics m = display::font_metrics(f);
+        EXPECT_EQ(m.fixed_pitch, k.fixed) << k.face;
+        EXPECT_NE(m.face.find("Liberation"), std::string::npos) << k.face << " -> " << m.face;
+        EXPECT_EQ(m.height, m.ascent + m.descent);
+        EXPECT_EQ(m.height - m.internal_leading, 13) << k.face;
+        EXPECT_GT(display::text_width(f, "abc"), display::text_width(f, "ab"));
+    }
+    display::Font bold;
+    bold.weight = 700;
+    EXPECT_GT(display::text_width(bold, "Bold text"), display::text_width(display::Font{}, "Bold text"));
+    const auto ends = display::text_char_ends(display::Font{}, "abc");
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends.back(), display::text_width(display::Font{}, "abc"));
+    const auto families = display::font_families();
+    EXPECT_NE(std::find(families.begin(), families.end(), "Arial"), families.end());
+}
+
+TEST(NativeWindow, HeadlessWindowsKeepTheirState) {
+    ASSERT_FALSE(display::has_display()) << "tests run offscreen";
+    auto w = display::create_native_window(10, 20, 300, 200, "Title");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->on_screen());
+    EXPECT_FALSE(w->visible());
+    w->show(true);
+    w->move_resize(5, 6, 640, 480);
+    w->set_title("Progetto");
+    EXPECT_TRUE(w->visible());
+    EXPECT_EQ(w->width(), 640);
+    EXPECT_EQ(w->x(), 5);
+    EXPECT_EQ(w->title(), "Progetto");
+    display::Surface s(640, 480);
+    w->present(s, 0, 0, 640, 480);
+    display::process_native_events(0);
+    EXPECT_EQ(display::screen_width(), 1920);
+}
+
+// Qt must stay behind this folder: no other header may name it.
+TEST(Layering, NoQtOutsideTheDisplayFolder) {
+    const fs::path root = fs::path(VQ_SOURCE_ROOT) / "platform";
+    ASSERT_TRUE(fs::exists(root / "display")) << root;
+    const std::regex qt(
+        R"((#\s*include\s*[<"]Q[A-Za-z]+)|(\bQ(Image|Painter|String|Font|Window|Color|Rect|Object)\b))");
+    int scanned = 0;
+    // The whole repository: the platform and the program beside it.
+    {
+        for (auto it = fs::recursive_directory_iterator(fs::path(VQ_SOURCE_ROOT),
+                                                        fs::directory_options::skip_permission_denied);
+             it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path& p = it->path();
+            const std::string name = p.filename().string();
+            if (it->is_directory() && (name == "display" || name.rfind("build", 0) == 0 || name[0] == '.')) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string ext = p.extension().string();
+            if (ext != ".h" && ext != ".hpp")
+                continue;
+            std::ifstream in(p);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_FALSE(std::regex_search(text, qt)) << p;
+            ++scanned;
+        }
+    }
+    EXPECT_GT(scanned, 3);
+}
+
+TEST(Pdf, PagesAreWrittenAtomically) {
+    const fs::path dir = scratch_dir();
+    const fs::path file = dir / "out.pdf";
+    {
+        std::ofstream(file) << "old";
+        display::PdfDocument doc;
+        ASSERT_TRUE(doc.begin(file.string(), 210, 297, 96));
+        display::Surface page(794, 1123);
+        EXPECT_TRUE(doc.add_page(page));
+        EXPECT_FALSE(doc.add_page(display::Surface()));
+        // Dropped without finish(): the old file stays.
+    }
+    std::ifstream old(file);
+    std::string first;
+    old >> first;
+    EXPECT_EQ(first, "old");
+    display::PdfDocument doc;
+    ASSERT_TRUE(doc.begin(file.string(), 210, 297, 96));
+    display::Surface page(100, 100);
+    ASSERT_TRUE(doc.add_page(page));
+    ASSERT_TRUE(doc.add_page(page));
+    EXPECT_EQ(doc.pages(), 2);
+    ASSERT_TRUE(doc.finish());
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    EXPECT_NE(text.find("/Count 2"), std::string::npos);
+    display::PdfDocument bad;
+    EXPECT_FALSE(bad.begin((dir / "missing" / "x.pdf").string(), 210, 297, 96));
+    EXPECT_FALSE(bad.finish());
+    fs::remove_all(dir);
+}

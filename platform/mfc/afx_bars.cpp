@@ -1,0 +1,377 @@
+#include "mfc/afx_bars.h"
+
+#include "mfc/afx_resource.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
+// ---- CControlBar ------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL CControlBar::CreateBar(LPCTSTR lpszClass, DWORD dwStyle, CWnd* pParentWnd, UINT nID) {
+    // The low word holds the bar's own style; only the window bits reach the window.
+    m_dwStyle = dwStyle & (0xFFFFu | CBRS_GRIPPER);
+    const DWORD windowStyle = (dwStyle & 0xFFFF0000u & ~static_cast<DWORD>(CBRS_GRIPPER)) | WS_CHILD;
+    if (!CWnd::CreateEx(0, lpszClass, nullptr, windowStyle, CRect(0, 0, 0, 0), pParentWnd, nID))
+        return FALSE;
+    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, pParentWnd))
+        frame->m_listControlBars.AddTail(this);
+    return TRUE;
+}
+
+void CControlBar::OnDestroy() {
+    // The frame forgets the bar while both windows still exist.
+    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, GetParentFrameSafe())) {
+        if (POSITION pos = frame->m_listControlBars.Find(this))
+            frame->m_listControlBars.RemoveAt(pos);
+    }
+    CWnd::OnDestroy();
+}
+
+void CControlBar::DelayShow(BOOL bShow) {
+    ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL, BOOL bHorz) {
+    return bHorz ? CSize(32767, 24) : CSize(24, 32767);
+}
+
+LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
+    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+    // The bar's own visibility counts, not its frame's: a hidden frame is laid out too.
+    if (layout == nullptr || (GetStyle() & WS_VISIBLE) == 0)
+        return 0;
+    RECT& free = layout->rect;
+    const DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
+    const bool horz = align == CBRS_ALIGN_TOP || align == CBRS_ALIGN_BOTTOM || align == 0;
+    const CSize size = CalcFixedLayout(layout->bStretch, horz);
+    CRect r = free;
+    if (align == CBRS_ALIGN_BOTTOM) {
+        r.top = std::max(free.top, free.bottom - size.cy);
+        free.bottom = r.top;
+    } else if (align == CBRS_ALIGN_LEFT) {
+        r.right = std::min(free.right, free.left + size.cx);
+        free.left = r.right;
+    } else if (align == CBRS_ALIGN_RIGHT) {
+        r.left = std::max(free.left, free.right - size.cx);
+        free.right = r.left;
+    } else {
+        r.bottom = std::min(free.bottom, free.top + size.cy);
+        free.top = r.bottom;
+    }
+    MoveWindow(&r);
+    return 0;
+}
+
+LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+    if ((GetStyle() & WS_VISIBLE) == 0)
+        return 0;
+    // Commands of the bar go to the frame that owns it, and from there along the usual route.
+    CFrameWnd* target = DYNAMIC_DOWNCAST(CFrameWnd, GetOwner());
+    if (target == nullptr)
+        target = GetParentFrame();
+    if (target != nullptr)
+        OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
+    return 0;
+}
+
+CWnd* CControlBar::GetParentFrameSafe() const {
+    return m_hWnd != nullptr ? FromHandlePermanent(::GetParent(m_hWnd)) : nullptr;
+}
+
+// ---- CToolBar ---------------------------------------------------------------------------------------------
+
+namespace {
+
+class CToolCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL bOn) override {
+        CCmdUI::Enable(bOn);
+        ::SendMessageA(m_pOther->m_hWnd, TB_ENABLEBUTTON, m_nID, bOn);
+    }
+    void SetCheck(int nCheck) override {
+        ::SendMessageA(m_pOther->m_hWnd, TB_CHECKBUTTON, m_nID, nCheck != 0);
+    }
+    void SetText(LPCTSTR) override {} // buttons show images only
+};
+
+class CStatusCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL bOn) override {
+        CCmdUI::Enable(bOn);
+        m_bar->SetPaneText(static_cast<int>(m_nIndex), bOn ? static_cast<LPCTSTR>(m_enabledText) : "");
+    }
+    void SetCheck(int) override {}
+    void SetText(LPCTSTR lpszText) override {
+        m_enabledText = lpszText;
+        m_bar->SetPaneText(static_cast<int>(m_nIndex), lpszText);
+    }
+    CStatusBar* m_bar = nullptr;
+    CString m_enabledText;
+};
+
+} // namespace
+
+BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    return CreateEx(pParentWnd, 0, dwStyle, CRect(0, 0, 0, 0), nID);
+}
+
+BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRect, UINT nID) {
+    AfxRegisterFrameworkClasses();
+    if (!CreateBar(TOOLBARCLASSNAME, dwStyle, pParentWnd, nID))
+        return FALSE;
+    ModifyStyle(0, dwCtrlStyle | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
+    SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    return TRUE;
+}
+
+BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
+    while (SendMessage(TB_BUTTONCOUNT) > 0)
+        SendMessage(TB_DELETEBUTTON, 0);
+    int image = 0;
+    for (int i = 0; i < nIDCount; ++i) {
+        TBBUTTON b{};
+        b.idCommand = static_cast<int>(lpIDArray[i]);
+        b.fsState = TBSTATE_ENABLED;
+        b.fsStyle = lpIDArray[i] == ID_SEPARATOR ? TBSTYLE_SEP : TBSTYLE_BUTTON;
+        b.iBitmap = lpIDArray[i] == ID_SEPARATOR ? 0 : image++;
+        if (!SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&b)))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource) {
+    std::size_t size = 0;
+    const unsigned char* data = mfc::rc::find_blob(mfc::rc::toolbar, nIDResource, size);
+    if (data == nullptr)
+        return FALSE;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<UINT> ids;
+    std::string word;
+    std::string first;
+    std::getline(in, first);
+    int cx = 0, cy = 0;
+    if (std::sscanf(first.c_str(), "%d , %d", &cx, &cy) == 2) {
+        if (cx <= 0 || cy <= 0 || cx > 256 || cy > 256)
+            return FALSE;
+        SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(cx, cy));
+    } else {
+        in.seekg(0);
+    }
+    while (in >> word) {
+        if (word == "SEPARATOR") {
+            ids.push_back(ID_SEPARATOR);
+        } else if (word == "BUTTON") {
+            std::string id;
+            in >> id;
+            ids.push_back(static_cast<UINT>(std::strtoul(id.c_str(), nullptr, 0)));
+        }
+    }
+    if (!SetButtons(ids.data(), static_cast<int>(ids.size())))
+        return FALSE;
+    std::size_t bitmapSize = 0;
+    if (mfc::rc::find_blob(mfc::rc::bitmap, nIDResource, bitmapSize) != nullptr)
+        return LoadBitmap(nIDResource);
+    return TRUE;
+}
+
+int CToolBar::GetCount() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, TB_BUTTONCOUNT, 0, 0));
+}
+int CToolBar::CommandToIndex(UINT nIDFind) const {
+    return static_cast<int>(::SendMessageA(m_hWnd, TB_COMMANDTOINDEX, nIDFind, 0));
+}
+UINT CToolBar::GetItemID(int nIndex) const {
+    TBBUTTON b{};
+    if (!::SendMessageA(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b)))
+        return 0;
+    return static_cast<UINT>(b.idCommand);
+}
+void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const {
+    ::SendMessageA(m_hWnd, TB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
+}
+UINT CToolBar::GetButtonStyle(int nIndex) const {
+    TBBUTTON b{};
+    ::SendMessageA(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b));
+    return b.fsStyle;
+}
+void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
+    SetButtonInfo(nIndex, GetItemID(nIndex), nStyle, nIndex);
+}
+
+void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
+    TBBUTTON b{};
+    if (!::SendMessageA(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b)))
+        return;
+    b.idCommand = static_cast<int>(nID);
+    b.fsStyle = static_cast<BYTE>(nStyle);
+    b.iBitmap = iImage;
+    SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(nIndex));
+    SendMessage(TB_INSERTBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b));
+}
+
+CSize CToolBar::CalcFixedLayout(BOOL, BOOL bHorz) {
+    RECT r{0, 0, 0, 0};
+    int extent = 28;
+    if (GetCount() > 0 && ::SendMessageA(m_hWnd, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)))
+        extent = (bHorz ? r.bottom - r.top : r.right - r.left) + 6;
+    return bHorz ? CSize(32767, extent) : CSize(extent, 32767);
+}
+
+void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    CToolCmdUI state;
+    state.m_pOther = this;
+    state.m_nIndexMax = static_cast<UINT>(GetCount());
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        if (GetButtonStyle(static_cast<int>(state.m_nIndex)) & TBSTYLE_SEP)
+            continue;
+        state.m_nID = GetItemID(static_cast<int>(state.m_nIndex));
+        state.DoUpdate(pTarget, bDisableIfNoHndler);
+    }
+}
+
+// ---- CStatusBar -------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CStatusBar, CControlBar)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    AfxRegisterFrameworkClasses();
+    if (!CreateBar(STATUSCLASSNAME, dwStyle, pParentWnd, nID))
+        return FALSE;
+    ModifyStyle(0, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
+    m_panes.clear();
+    for (int i = 0; i < nIDCount; ++i) {
+        Pane p{lpIDArray[i], i == 0 ? static_cast<UINT>(SBPS_NOBORDERS | SBPS_STRETCH) : 0u, 0, CString()};
+        if (p.id != ID_SEPARATOR)
+            AfxLoadString(p.id, p.text);
+        // A pane is as wide as its own text, so that the text it names fits.
+        SIZE extent{0, 0};
+        HDC dc = ::GetDC(m_hWnd);
+        ::GetTextExtentPoint32(dc, p.text, p.text.GetLength(), &extent);
+        ::ReleaseDC(m_hWnd, dc);
+        p.width = extent.cx + 8;
+        m_panes.push_back(p);
+    }
+    UpdateParts();
+    for (int i = 0; i < nIDCount; ++i)
+        SendMessage(SB_SETTEXT, static_cast<WPARAM>(i),
+                    reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_panes[i].text)));
+    return TRUE;
+}
+
+void CStatusBar::UpdateParts() {
+    if (m_panes.empty() || m_hWnd == nullptr)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    // Right edges: fixed panes on the right, the stretching pane takes the rest.
+    int fixed = 0;
+    for (const Pane& p : m_panes)
+        if ((p.style & SBPS_STRETCH) == 0)
+            fixed += p.width;
+    const int stretch = std::max(0, client.Width() - fixed);
+    std::vector<int> rights;
+    int x = 0;
+    for (const Pane& p : m_panes) {
+        x += (p.style & SBPS_STRETCH) != 0 ? stretch : p.width;
+        rights.push_back(x);
+    }
+    rights.back() = -1;
+    SendMessage(SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+}
+
+void CStatusBar::OnSize(UINT nType, int cx, int cy) {
+    CControlBar::OnSize(nType, cx, cy);
+    UpdateParts();
+}
+
+BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL) {
+    if (nIndex < 0 || nIndex >= GetCount())
+        return FALSE;
+    m_panes[nIndex].text = lpszNewText;
+    return static_cast<BOOL>(
+        SendMessage(SB_SETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszNewText)));
+}
+
+CString CStatusBar::GetPaneText(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetCount())
+        return CString();
+    return m_panes[nIndex].text;
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    m_panes[nIndex].id = nID;
+    m_panes[nIndex].style = nStyle;
+    m_panes[nIndex].width = cxWidth;
+    UpdateParts();
+}
+
+void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const {
+    if (nIndex < 0 || nIndex >= GetCount()) {
+        nID = nStyle = 0;
+        cxWidth = 0;
+        return;
+    }
+    nID = m_panes[nIndex].id;
+    nStyle = m_panes[nIndex].style;
+    cxWidth = m_panes[nIndex].width;
+}
+
+UINT CStatusBar::GetItemID(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_panes[nIndex].id : 0;
+}
+
+int CStatusBar::CommandToIndex(UINT nIDFind) const {
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_panes[i].id == nIDFind)
+            return i;
+    return -1;
+}
+
+void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
+    ::SendMessageA(m_hWnd, SB_GETRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
+}
+
+CSize CStatusBar::CalcFixedLayout(BOOL, BOOL bHorz) {
+    TEXTMETRICA tm{};
+    HDC dc = ::GetDC(m_hWnd);
+    const int height = dc != nullptr && ::GetTextMetrics(dc, &tm) ? tm.tmHeight + 8 : 22;
+    ::ReleaseDC(m_hWnd, dc);
+    return bHorz ? CSize(32767, height) : CSize(height, 32767);
+}
+
+void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    CStatusCmdUI state;
+    state.m_bar = this;
+    state.m_pOther = this;
+    state.m_nIndexMax = static_cast<UINT>(GetCount());
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        const Pane& p = m_panes[state.m_nIndex];
+        // The message pane and plain separators have no command behind them.
+        if (p.id == ID_SEPARATOR || state.m_nIndex == 0)
+            continue;
+        state.m_nID = p.id;
+        AfxLoadString(p.id, state.m_enabledText);
+        state.DoUpdate(pTarget, FALSE);
+        (void)bDisableIfNoHndler;
+    }
+}

@@ -1,0 +1,140 @@
+// Control bars along the edges of a frame: the tool bar and the status bar. A bar takes its strip from
+// the frame's free client area when the frame lays out, and updates its items from the command
+// handlers when the thread idles.
+#pragma once
+
+#include "mfc/afx_frame.h"
+#include "win32/win32_controls.h"
+
+#include <vector>
+
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
+#define CBRS_BORDER_LEFT 0x0100L
+#define CBRS_BORDER_TOP 0x0200L
+#define CBRS_BORDER_RIGHT 0x0400L
+#define CBRS_BORDER_BOTTOM 0x0800L
+#define CBRS_TOOLTIPS 0x0010L
+#define CBRS_FLYBY 0x0020L
+#define CBRS_FLOAT_MULTI 0x0040L
+#define CBRS_SIZE_DYNAMIC 0x0400L
+#define CBRS_SIZE_FIXED 0x0800L
+#define CBRS_GRIPPER 0x00400000L
+#define CBRS_HIDE_INPLACE 0x0008L
+#define ID_SEPARATOR 0
+#define SBPS_NORMAL 0x0000
+#define SBPS_NOBORDERS 0x0100
+#define SBPS_POPOUT 0x0200
+#define SBPS_DISABLED 0x04000000
+#define SBPS_STRETCH 0x08000000
+
+class CControlBar : public CWnd {
+    DECLARE_DYNAMIC(CControlBar)
+public:
+    DWORD GetBarStyle() const { return m_dwStyle; }
+    void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
+    // Docking between frames is not offered: bars stay where their frame lays them out.
+    void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
+    BOOL IsFloating() const { return FALSE; }
+    void DelayShow(BOOL bShow);
+    // Height (top and bottom bars) or width (side bars) the bar needs.
+    virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
+    // Runs the update handlers of the bar's items against pTarget.
+    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
+
+    CWnd* m_pDockBar = nullptr;
+    void* m_pDockContext = nullptr;
+
+protected:
+    BOOL CreateBar(LPCTSTR lpszClass, DWORD dwStyle, CWnd* pParentWnd, UINT nID);
+    CWnd* GetParentFrameSafe() const;
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+
+    DWORD m_dwStyle = 0;
+    DWORD m_dwDockStyle = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+class CToolBar : public CControlBar {
+    DECLARE_DYNAMIC(CToolBar)
+public:
+    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                UINT nID = AFX_IDW_TOOLBAR);
+    BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
+                  DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect rcBorders = CRect(0, 0, 0, 0),
+                  UINT nID = AFX_IDW_TOOLBAR);
+    // Buttons of the given ids in order; ID_SEPARATOR makes a gap.
+    BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
+    // The buttons of the TOOLBAR resource of that id ("BUTTON <id>" and "SEPARATOR" lines, after an
+    // optional "<image width>, <image height>" line), their images from the BITMAP of the same id.
+    BOOL LoadToolBar(UINT nIDResource);
+    // Button images from a PNG strip in the BITMAP resource of that id, one image per width step.
+    BOOL LoadBitmap(UINT nIDResource);
+    int CommandToIndex(UINT nIDFind) const;
+    UINT GetItemID(int nIndex) const;
+    void GetItemRect(int nIndex, LPRECT lpRect) const;
+    UINT GetButtonStyle(int nIndex) const;
+    void SetButtonStyle(int nIndex, UINT nStyle);
+    void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
+    int GetCount() const;
+
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+};
+
+class CStatusBar : public CControlBar {
+    DECLARE_DYNAMIC(CStatusBar)
+public:
+    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
+                UINT nID = AFX_IDW_STATUS_BAR);
+    // One pane per id, its text the string of that id; ID_SEPARATOR panes start empty. The first
+    // pane stretches.
+    BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
+    BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
+    CString GetPaneText(int nIndex) const;
+    void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
+    void GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const;
+    UINT GetItemID(int nIndex) const;
+    int CommandToIndex(UINT nIDFind) const;
+    void GetItemRect(int nIndex, LPRECT lpRect) const;
+    int GetCount() const { return static_cast<int>(m_panes.size()); }
+
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+protected:
+    struct Pane {
+        UINT id;
+        UINT style;
+        int width;
+        CString text;
+    };
+    void UpdateParts();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    std::vector<Pane> m_panes;
+    DECLARE_MESSAGE_MAP()
+};
+
+// A bar whose controls come from a DIALOG resource; their commands go to the frame, and each control
+// with an id is enabled by the update handlers of that command.
+class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
+public:
+    BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID);
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+    CSize m_sizeDefault;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};

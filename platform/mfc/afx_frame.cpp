@@ -1,0 +1,644 @@
+#include "mfc/afx_frame.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_bars.h"
+#include "mfc/afx_doc.h"
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
+#include "mfc/afx_resource.h"
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMsg)
+ON_WM_INITMENUPOPUP()
+END_MESSAGE_MAP()
+
+CFrameWnd::~CFrameWnd() {
+    if (m_hAccelLoaded != nullptr)
+        ::DestroyAcceleratorTable(m_hAccelLoaded);
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    if (cs.lpszClass == nullptr)
+        cs.lpszClass = AFX_WNDFRAMEORVIEW;
+    if ((cs.style & FWS_ADDTOTITLE) != 0)
+        cs.style |= FWS_PREFIXTITLE;
+    cs.dwExStyle |= WS_EX_CLIENTEDGE;
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, LPCTSTR, DWORD dwExStyle, CCreateContext* pContext) {
+    m_strTitle = lpszWindowName;
+    // The default rectangle lets the window system choose position and size.
+    const bool useDefault = rect.left == CW_USEDEFAULT && rect.right == 0 && rect.bottom == 0;
+    const int x = rect.left;
+    const int y = rect.top;
+    const int cx = useDefault ? CW_USEDEFAULT : rect.right - rect.left;
+    const int cy = useDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, cx, cy,
+                    mfc::detail::hwnd_of(pParentWnd), m_hMenuDefault, pContext);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                          CCreateContext* pContext) {
+    m_nIDHelp = nIDResource;
+    CString full;
+    AfxLoadString(nIDResource, full);
+    const int nl = full.Find('\n');
+    CString title = nl >= 0 ? full.Left(nl) : full;
+    HMENU menu = mfc::rc::load_menu(nIDResource);
+    m_hMenuDefault = menu;
+    if (!Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext)) {
+        // A window that never appeared never took the menu over.
+        if (menu != nullptr && ::IsMenu(menu))
+            ::DestroyMenu(menu);
+        return FALSE;
+    }
+    // The window layer may leave a top-level window's creation menu unattached.
+    if (menu != nullptr && ::GetMenu(m_hWnd) != menu && ::IsMenu(menu))
+        ::SetMenu(m_hWnd, menu);
+    if (m_hAccelTable == nullptr && m_hAccelLoaded == nullptr) {
+        m_hAccelLoaded = mfc::rc::load_accelerators(nIDResource);
+        m_hAccelTable = m_hAccelLoaded;
+    }
+    return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(lpcs->lpCreateParams);
+    if (!OnCreateClient(lpcs, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+    if (pContext != nullptr && pContext->m_pNewViewClass != nullptr) {
+        if (CreateView(pContext, AFX_IDW_PANE_FIRST) == nullptr)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
+    CObject* made = pContext->m_pNewViewClass->CreateObject();
+    auto* view = DYNAMIC_DOWNCAST(CWnd, made);
+    if (view == nullptr) {
+        delete made;
+        return nullptr;
+    }
+    // A view that fails to appear deletes itself.
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, nID, pContext))
+        return nullptr;
+    return view;
+}
+
+void CFrameWnd::PostNcDestroy() {
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+    if (CWinThread* thread = AfxGetThread(); thread != nullptr && thread->m_pMainWnd == this) {
+        thread->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+    delete this;
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
+    CView* old = m_pViewActive;
+    if (pViewNew == old)
+        return;
+    m_pViewActive = pViewNew;
+    if (bNotify && old != nullptr)
+        old->OnActivateView(FALSE, pViewNew, old);
+    if (bNotify && pViewNew != nullptr)
+        pViewNew->OnActivateView(TRUE, pViewNew, old);
+}
+
+CDocument* CFrameWnd::GetActiveDocument() {
+    CView* view = GetActiveView();
+    return view != nullptr ? view->GetDocument() : nullptr;
+}
+
+void CFrameWnd::ActivateFrame(int nCmdShow) {
+    if (nCmdShow == -1)
+        nCmdShow = IsWindowVisible() ? (IsIconic() ? SW_RESTORE : SW_SHOW) : SW_SHOW;
+    ShowWindow(nCmdShow);
+    if (IsWindowVisible())
+        BringWindowToTop();
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
+    CView* view = GetActiveView();
+    if (view == nullptr) {
+        view = DYNAMIC_DOWNCAST(CView, GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
+        if (view != nullptr)
+            SetActiveView(view, FALSE);
+    }
+    if (bMakeVisible) {
+        SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+        CWinApp* app = AfxGetApp();
+        ActivateFrame(app != nullptr && app->m_pMainWnd == this ? app->m_nCmdShow : -1);
+        if (view != nullptr)
+            view->OnActivateView(TRUE, view, view);
+    }
+    (void)pDoc;
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+    CDocument* doc = GetActiveDocument();
+    if (bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) != 0 && doc != nullptr)
+        UpdateFrameTitleForDocument(doc->GetTitle());
+    else
+        UpdateFrameTitleForDocument(nullptr);
+}
+
+void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
+    CString title;
+    if ((GetStyle() & FWS_ADDTOTITLE) == 0 || lpszDocName == nullptr || *lpszDocName == '\0')
+        title = m_strTitle;
+    else if ((GetStyle() & FWS_PREFIXTITLE) != 0)
+        title = CString(lpszDocName) + (m_strTitle.IsEmpty() ? CString() : " - " + m_strTitle);
+    else
+        title = (m_strTitle.IsEmpty() ? CString() : m_strTitle + " - ") + lpszDocName;
+    CString now;
+    GetWindowText(now);
+    if (now != title)
+        SetWindowText(title);
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+    if (m_hWnd == nullptr)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    // Bars take their strips from the edges, in z-order; the view pane gets what is left.
+    AFX_SIZEPARENTPARAMS layout{};
+    layout.rect = client;
+    layout.bStretch = TRUE;
+    for (HWND h = ::GetTopWindow(m_hWnd); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(h);
+        if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST)
+            ::SendMessageA(h, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+    }
+    if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)) {
+        CRect r = layout.rect;
+        if (r.right < r.left)
+            r.right = r.left;
+        if (r.bottom < r.top)
+            r.bottom = r.top;
+        ::MoveWindow(pane, r.left, r.top, r.Width(), r.Height(), TRUE);
+    }
+}
+
+void CFrameWnd::OnSize(UINT nType, int cx, int cy) {
+    CWnd::OnSize(nType, cx, cy);
+    if (nType != SIZE_MINIMIZED)
+        RecalcLayout();
+}
+
+void CFrameWnd::OnSetFocus(CWnd* pOldWnd) {
+    if (m_pViewActive != nullptr && mfc::detail::hwnd_of(m_pViewActive) != nullptr)
+        m_pViewActive->SetFocus();
+    else
+        CWnd::OnSetFocus(pOldWnd);
+}
+
+void CFrameWnd::OnClose() {
+    HWND self = m_hWnd;
+    CDocument* doc = GetActiveDocument();
+    if (doc != nullptr && !doc->CanCloseFrame(this))
+        return;
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this) {
+        if (!app->SaveAllModified())
+            return;
+        // Closing the documents may close this frame too.
+        app->CloseAllDocuments(FALSE);
+        if (FromHandlePermanent(self) == this)
+            DestroyWindow();
+        return;
+    }
+    if (doc != nullptr) {
+        // The last frame of a document closes the document with it.
+        int frames = 0;
+        POSITION pos = doc->GetFirstViewPosition();
+        while (pos != nullptr) {
+            CView* v = doc->GetNextView(pos);
+            if (v->GetParentFrame() != this)
+                ++frames;
+        }
+        if (frames == 0) {
+            doc->PreCloseFrame(this);
+            doc->OnCloseDocument();
+            return;
+        }
+    }
+    DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy() {
+    m_pViewActive = nullptr;
+    CWnd::OnDestroy();
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
+    SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(lpszText));
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+    SendMessage(WM_SETMESSAGESTRING, nID, 0);
+}
+
+CWnd* CFrameWnd::GetMessageBar() {
+    return GetDescendantWindow(AFX_IDW_STATUS_BAR, TRUE);
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    CString text;
+    if (lParam != 0) {
+        text = reinterpret_cast<LPCTSTR>(lParam);
+    } else if (wParam != 0) {
+        // The prompt of a command is its string up to the first line break.
+        const UINT id = wParam == AFX_IDS_IDLEMESSAGE ? AFX_IDS_IDLEMESSAGE : static_cast<UINT>(wParam);
+        AfxLoadString(id, text);
+        const int nl = text.Find('\n');
+        if (nl >= 0)
+            text = text.Left(nl);
+    }
+    const UINT previous = m_nIDTracking;
+    m_nIDTracking = static_cast<UINT>(wParam);
+    if (auto* status = DYNAMIC_DOWNCAST(CStatusBar, GetMessageBar()))
+        status->SetPaneText(0, text);
+    else if (CWnd* bar = GetMessageBar())
+        bar->SetWindowText(text);
+    return previous;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI() {
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUIMsg(WPARAM, LPARAM) {
+    OnUpdateFrameTitle(TRUE);
+    return 0;
+}
+
+BOOL CFrameWnd::RouteToViewAndSelf(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    CView* view = GetActiveView();
+    if (view != nullptr && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (RouteToViewAndSelf(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+    if (CWnd::PreTranslateMessage(pMsg))
+        return TRUE;
+    if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST || m_hWnd == nullptr)
+        return FALSE;
+    return m_hAccelTable != nullptr && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
+}
+
+void CFrameWnd::OnFileClose() {
+    SendMessage(WM_CLOSE);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
+    if (!bSysMenu)
+        mfc::detail::update_menu_items(pPopupMenu, this, m_bAutoMenuEnable);
+}
+
+// ---- CView ------------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_MOUSEACTIVATE()
+ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMsg)
+END_MESSAGE_MAP()
+
+CView::~CView() {
+    if (m_pDocument != nullptr)
+        m_pDocument->RemoveView(this);
+}
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
+    if (cs.lpszClass == nullptr)
+        cs.lpszClass = AFX_WNDFRAMEORVIEW;
+    return TRUE;
+}
+
+void CView::PostNcDestroy() {
+    delete this;
+}
+
+int CView::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(lpcs->lpCreateParams);
+    if (context != nullptr && context->m_pCurrentDoc != nullptr)
+        context->m_pCurrentDoc->AddView(this);
+    return 0;
+}
+
+void CView::OnDestroy() {
+    if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
+    CWnd::OnDestroy();
+}
+
+void CView::OnPaint() {
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}
+
+void CView::OnPrepareDC(CDC*, void*) {}
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
+void CView::OnUpdate(CView*, LPARAM, CObject*) {
+    Invalidate(TRUE);
+}
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
+    if (bActivate && pActivateView == this && ::GetFocus() != m_hWnd)
+        ::SetFocus(m_hWnd);
+}
+void CView::OnActivateFrame(UINT, CFrameWnd*) {}
+BOOL CView::IsSelected(const CObject*) const {
+    return FALSE;
+}
+
+LRESULT CView::OnInitialUpdateMsg(WPARAM, LPARAM) {
+    OnInitialUpdate();
+    return 0;
+}
+
+int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+    const int result = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+    if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT)
+        return result;
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this);
+    return result;
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return m_pDocument != nullptr && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- CMDIFrameWnd -----------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+END_MESSAGE_MAP()
+
+BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    if (cs.lpszClass == nullptr)
+        cs.lpszClass = AFX_WNDMDIFRAME;
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
+    return CreateClient(lpcs, nullptr);
+}
+
+BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu*) {
+    CLIENTCREATESTRUCT ccs{nullptr, AFX_IDM_FIRST_MDICHILD};
+    // The client is the frame's pane: the layout gives it what the bars leave.
+    m_hWndMDIClient = ::CreateWindowExA(
+        WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
+        0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), nullptr, &ccs);
+    return m_hWndMDIClient != nullptr;
+}
+
+HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU) {
+    return nullptr;
+}
+
+LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefFrameProcA(m_hWnd, m_hWndMDIClient, message, wParam, lParam);
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
+    if (m_hWndMDIClient == nullptr) {
+        if (pbMaximized != nullptr)
+            *pbMaximized = FALSE;
+        return nullptr;
+    }
+    BOOL maximized = FALSE;
+    HWND active = reinterpret_cast<HWND>(
+        ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    if (pbMaximized != nullptr)
+        *pbMaximized = maximized;
+    return DYNAMIC_DOWNCAST(CMDIChildWnd, FromHandlePermanent(active));
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
+    ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE,
+                   reinterpret_cast<WPARAM>(mfc::detail::hwnd_of(pWndActivate)), 0);
+}
+void CMDIFrameWnd::MDICascade() {
+    ::SendMessageA(m_hWndMDIClient, WM_MDICASCADE, 0, 0);
+}
+void CMDIFrameWnd::MDITile(int nType) {
+    ::SendMessageA(m_hWndMDIClient, WM_MDITILE, static_cast<WPARAM>(nType), 0);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child != nullptr ? static_cast<CFrameWnd*>(child) : this;
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+    CMDIChildWnd* child = MDIGetActive();
+    CDocument* doc = child != nullptr ? child->GetActiveDocument() : nullptr;
+    if (bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) != 0 && doc != nullptr) {
+        // The main frame shows the program first, then the active document.
+        CString title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+        CString now;
+        GetWindowText(now);
+        if (now != title)
+            SetWindowText(title);
+    } else {
+        UpdateFrameTitleForDocument(nullptr);
+    }
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIChildWnd* child = MDIGetActive()) {
+        if (static_cast<CFrameWnd*>(child)->RouteToViewAndSelf(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMDIFrameWnd::OnWindowNew() {
+    CMDIChildWnd* child = MDIGetActive();
+    CDocument* doc = child != nullptr ? child->GetActiveDocument() : nullptr;
+    CDocTemplate* tpl = doc != nullptr ? doc->GetDocTemplate() : nullptr;
+    if (tpl == nullptr)
+        return;
+    if (CFrameWnd* frame = tpl->CreateNewFrame(doc, child))
+        tpl->InitialUpdateFrame(frame, doc);
+}
+
+// ---- CMDIChildWnd -----------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                          CMDIFrameWnd* pParentWnd, CCreateContext* pContext) {
+    if (pParentWnd == nullptr)
+        pParentWnd = DYNAMIC_DOWNCAST(CMDIFrameWnd, AfxGetMainWnd());
+    if (pParentWnd == nullptr || pParentWnd->m_hWndMDIClient == nullptr || m_hWnd != nullptr) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    AfxRegisterFrameworkClasses();
+    m_strTitle = lpszWindowName;
+    CREATESTRUCT cs{};
+    cs.lpszClass = lpszClassName;
+    cs.lpszName = lpszWindowName;
+    cs.style = static_cast<LONG>(dwStyle | WS_CHILD);
+    const bool useDefault = rect.left == CW_USEDEFAULT && rect.right == 0 && rect.bottom == 0;
+    cs.x = useDefault ? CW_USEDEFAULT : rect.left;
+    cs.y = useDefault ? CW_USEDEFAULT : rect.top;
+    cs.cx = useDefault ? CW_USEDEFAULT : rect.right - rect.left;
+    cs.cy = useDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+    cs.hwndParent = pParentWnd->m_hWndMDIClient;
+    if (!PreCreateWindow(cs)) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    MDICREATESTRUCTA mcs{cs.lpszClass,
+                         cs.lpszName,
+                         nullptr,
+                         cs.x,
+                         cs.y,
+                         cs.cx,
+                         cs.cy,
+                         static_cast<DWORD>(cs.style),
+                         reinterpret_cast<LPARAM>(pContext)};
+    mfc::detail::hook_window_create(this);
+    HWND h = reinterpret_cast<HWND>(
+        ::SendMessageA(pParentWnd->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    const bool attached = h != nullptr && FromHandlePermanent(h) == this;
+    mfc::detail::unhook_window_create();
+    if (h == nullptr) {
+        // Never attached: nothing called PostNcDestroy yet.
+        if (m_hWnd == nullptr)
+            PostNcDestroy();
+        return FALSE;
+    }
+    return attached;
+}
+
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                             CCreateContext* pContext) {
+    m_nIDHelp = nIDResource;
+    CString full;
+    AfxLoadString(nIDResource, full);
+    const int nl = full.Find('\n');
+    const CString title = nl >= 0 ? full.Left(nl) : full;
+    auto* mdiFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, pParentWnd);
+    return Create(nullptr, title, dwDefaultStyle, rectDefault, mdiFrame, pContext);
+}
+
+int CMDIChildWnd::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // The MDI client hands over its own creation block; the context rides in its parameter.
+    const auto* mcs = static_cast<const MDICREATESTRUCTA*>(lpcs->lpCreateParams);
+    auto* context = mcs != nullptr ? reinterpret_cast<CCreateContext*>(mcs->lParam) : nullptr;
+    if (!OnCreateClient(lpcs, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefMDIChildProcA(m_hWnd, message, wParam, lParam);
+}
+
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
+    HWND client = ::GetParent(m_hWnd);
+    return DYNAMIC_DOWNCAST(CMDIFrameWnd, FromHandlePermanent(::GetParent(client)));
+}
+
+void CMDIChildWnd::MDIActivate() {
+    ::SendMessageA(::GetParent(m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+void CMDIChildWnd::MDIDestroy() {
+    DestroyWindow();
+}
+void CMDIChildWnd::MDIMaximize() {
+    ::SendMessageA(::GetParent(m_hWnd), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+void CMDIChildWnd::MDIRestore() {
+    ::SendMessageA(::GetParent(m_hWnd), WM_MDIRESTORE, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CMDIChildWnd::ActivateFrame(int nCmdShow) {
+    if (nCmdShow == -1 && !IsWindowVisible())
+        nCmdShow = SW_SHOW;
+    if (nCmdShow != -1)
+        ShowWindow(nCmdShow);
+    MDIActivate();
+    if (CMDIFrameWnd* main = GetMDIFrame())
+        main->OnUpdateFrameTitle(TRUE);
+}
+
+BOOL CMDIChildWnd::DestroyWindow() {
+    HWND h = m_hWnd;
+    if (h == nullptr)
+        return FALSE;
+    // The client keeps its list of children: it does the destroying. The object may be gone after.
+    ::SendMessageA(::GetParent(h), WM_MDIDESTROY, reinterpret_cast<WPARAM>(h), 0);
+    return !::IsWindow(h);
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+    // The MDI client keeps only the window styles, so a child always shows its document's title.
+    CDocument* doc = GetActiveDocument();
+    if (bAddToTitle && doc != nullptr) {
+        CString now;
+        GetWindowText(now);
+        if (now != doc->GetTitle())
+            SetWindowText(doc->GetTitle());
+    } else {
+        UpdateFrameTitleForDocument(nullptr);
+    }
+    if (CMDIFrameWnd* main = GetMDIFrame(); main != nullptr && main->MDIGetActive() == this)
+        main->OnUpdateFrameTitle(TRUE);
+}

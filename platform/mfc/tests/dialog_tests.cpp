@@ -1,0 +1,93 @@
+// Dialogs from resources: modal run, data exchange and validation.
+#include "testapp_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testapp {
+namespace {
+
+enum : UINT { IDD_TASK = 101, IDC_NAME = 1001, IDC_DAYS = 1002, IDC_CRITICAL = 1003 };
+
+class CTaskDialog : public CDialog {
+public:
+    CTaskDialog() : CDialog(IDD_TASK) {}
+    CString m_name;
+    int m_days = 0;
+    int m_critical = 0;
+    // What the "user" does once the dialog is up (posted, so it runs inside the modal loop).
+    std::function<void(CTaskDialog&)> m_script;
+    int m_inits = 0;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ++m_inits;
+        if (m_script)
+            m_script(*this);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, IDC_NAME, m_name);
+        DDV_MaxChars(pDX, m_name, 8);
+        DDX_Text(pDX, IDC_DAYS, m_days);
+        DDX_Check(pDX, IDC_CRITICAL, m_critical);
+    }
+};
+
+class DialogTest : public AppTest {};
+
+TEST_F(DialogTest, ModalDialogShowsMembersAndReadsThemBackOnOk) {
+    CTaskDialog dlg;
+    dlg.m_name = "Scavi";
+    dlg.m_days = 4;
+    CString shown;
+    dlg.m_script = [&](CTaskDialog& d) {
+        d.GetDlgItemText(IDC_NAME, shown);
+        d.SetDlgItemText(IDC_NAME, "Getti");
+        d.SetDlgItemText(IDC_DAYS, " 12 ");
+        ::SendMessageA(::GetDlgItem(d.m_hWnd, IDC_CRITICAL), BM_SETCHECK, BST_CHECKED, 0);
+        d.PostMessage(WM_COMMAND, IDOK);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, CString("Scavi"));
+    EXPECT_EQ(dlg.m_name, CString("Getti"));
+    EXPECT_EQ(dlg.m_days, 12);
+    EXPECT_EQ(dlg.m_critical, 1);
+    EXPECT_EQ(dlg.m_hWnd, nullptr); // gone after the run
+}
+
+TEST_F(DialogTest, InvalidInputKeepsTheDialogOpenAndTheMembersUnchanged) {
+    struct Case {
+        const char* name;
+        const char* days;
+        const char* message;
+    };
+    const Case cases[] = {{"Fondazioni lunghe", "3", "Enter no more than 8 characters."},
+                          {"Getti", "tre", "Please enter an integer."}};
+    for (const Case& c : cases) {
+        CTaskDialog dlg;
+        dlg.m_name = "Scavi";
+        dlg.m_days = 4;
+        app().m_prompts.clear();
+        dlg.m_script = [&](CTaskDialog& d) {
+            d.SetDlgItemText(IDC_NAME, c.name);
+            d.SetDlgItemText(IDC_DAYS, c.days);
+            d.PostMessage(WM_COMMAND, IDOK);     // refused: the dialog stays
+            d.PostMessage(WM_COMMAND, IDCANCEL); // then the user gives up
+        };
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.name;
+        ASSERT_EQ(app().m_prompts.size(), 1u) << c.name;
+        EXPECT_EQ(app().m_prompts[0], c.message);
+        EXPECT_EQ(dlg.m_days, 4); // the refused field and those after it keep their values
+    }
+}
+
+TEST_F(DialogTest, MissingTemplateIsRefused) {
+    CDialog dlg(4242);
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_FALSE(dlg.Create(4242));
+}
+
+} // namespace
+} // namespace testapp

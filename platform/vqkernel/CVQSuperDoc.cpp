@@ -1,0 +1,331 @@
+#include "vqkernel/CVQSuperDoc.h"
+
+#include "vqkernel/Data_service.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <filesystem>
+
+IMPLEMENT_DYNAMIC(CVQSuperDoc, CDocument)
+
+namespace {
+
+qarta_archive& archive() {
+    return qarta_archive::instance();
+}
+
+} // namespace
+
+CVQSuperDoc::CVQSuperDoc() = default;
+
+CVQSuperDoc::~CVQSuperDoc() {
+    // Nothing deferred may name a document that is gone.
+    ForgetDeferred();
+    if (qThread* t = GetCallingThread(); t && t->m_pDocument == this)
+        t->m_pDocument = nullptr;
+}
+
+void CVQSuperDoc::ForgetDeferred() noexcept {
+    if (g_pDocument2Save == this)
+        g_pDocument2Save = nullptr;
+    if (g_pDocument2SaveAs == this)
+        g_pDocument2SaveAs = nullptr;
+    if (g_pDocument2Close == this)
+        g_pDocument2Close = nullptr;
+    if (g_pDocument2Reload == this)
+        g_pDocument2Reload = nullptr;
+    if (qarta_archive_auto_save_timer.m_pDocument == this) {
+        qarta_archive_auto_save_timer.done();
+        qarta_archive_auto_save_timer.m_pDocument = nullptr;
+    }
+}
+
+qThread* CVQSuperDoc::GetCallingThread() const {
+    if (qThread* t = Qarta_server::get_current_calling_thread())
+        return t;
+    return Qarta_server::instance().system_main_thread();
+}
+
+void CVQSuperDoc::MarkClean() {
+    CDocument::SetModifiedFlag(FALSE);
+    if (qThread* t = GetCallingThread()) {
+        m_nCleanUndo = t->undo_steps();
+        m_nCleanRedo = t->redo_steps();
+    }
+}
+
+BOOL CVQSuperDoc::IsModified() {
+    if (m_bModified)
+        return TRUE;
+    qThread* t = GetCallingThread();
+    return t &&
+           (t->has_open_transaction() || t->undo_steps() != m_nCleanUndo || t->redo_steps() != m_nCleanRedo);
+}
+
+void CVQSuperDoc::SetModifiedFlag(BOOL bModified) {
+    if (bModified)
+        CDocument::SetModifiedFlag(TRUE);
+    else
+        MarkClean();
+}
+
+BOOL CVQSuperDoc::OnNewDocument() {
+    if (m_bProjectLoaded) {
+        archive().close_document(this);
+        m_bProjectLoaded = false;
+    }
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    if (qThread* t = GetCallingThread()) {
+        t->m_pDocument = this;
+        t->clear_undo_history();
+    }
+    m_nLastOpenResult = qarta_archive::result_not_handled;
+    MarkClean();
+    return TRUE;
+}
+
+BOOL CVQSuperDoc::ConfirmConversion(LPCTSTR) {
+    return FALSE;
+}
+
+int CVQSuperDoc::GetSaveMode() const {
+    return (archive().m_nStartupFlags & qarta_archive::startup_save_mode_1) ? qarta_archive::save_mode_1
+                                                                            : qarta_archive::save_normal;
+}
+
+std::string CVQSuperDoc::PrepareRepositoryPath() const {
+    const std::string& doc = archive().document_path();
+    return doc.empty() ? std::string() : std::filesystem::path(doc).parent_path().string();
+}
+
+BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
+    const std::string path = lpszPathName ? lpszPathName : "";
+    m_strLastError.clear();
+    if (path.empty()) {
+        m_nLastOpenResult = qarta_archive::result_refused;
+        ReportError("No file name given");
+        return FALSE;
+    }
+    qarta_archive& a = archive();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    int code = a.read(this, path, folder);
+    if (code == qarta_archive::result_needs_conversion && ConfirmConversion(lpszPathName))
+        code = a.convert_and_read(this, path, folder);
+    m_nLastOpenResult = code;
+    switch (code) {
+    case qarta_archive::result_loaded:
+    case qarta_archive::result_converted:
+        break;
+    case qarta_archive::result_nothing_to_do:
+        // The file is the project already open here.
+        return TRUE;
+    case qarta_archive::result_locked:
+        ReportError(path + ": the file is in use by another process");
+        return FALSE;
+    case qarta_archive::result_needs_conversion:
+        ReportError(path + ": the file was written by an older version and was not converted");
+        return FALSE;
+    default:
+        ReportError(a.last_error().empty() ? path + ": the file could not be opened" : a.last_error());
+        return FALSE;
+    }
+    m_bProjectLoaded = true;
+    a.m_nDocumentState |= qarta_archive::doc_opened_by_application;
+    if (qThread* t = GetCallingThread()) {
+        t->m_pDocument = this;
+        t->clear_undo_history();
+    }
+    if (qvm_data_service)
+        qvm_data_service->on_document_file_loaded(a.get_stamp(), 0);
+    MarkClean();
+    // A converted project differs from its file until it is saved.
+    if (code == qarta_archive::result_converted)
+        CDocument::SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CVQSuperDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+    const std::string path = lpszPathName ? lpszPathName : "";
+    m_strLastError.clear();
+    qarta_archive& a = archive();
+    qThread* t = GetCallingThread();
+    // Pending changes belong in the file.
+    if (t && t->has_open_transaction())
+        t->commit_transaction();
+    const int code = a.save(this, path, GetSaveMode());
+    m_nLastSaveResult = code;
+    if (code != qarta_archive::result_loaded) {
+        ReportError(
+            code == qarta_archive::result_locked
+                ? path + ": the file is in use by another process"
+                : (a.last_error().empty() ? path + ": the project could not be saved" : a.last_error()));
+        return FALSE;
+    }
+    m_bProjectLoaded = true;
+    qarta_archive_save_gate.document_saved();
+    if (qvm_data_service)
+        qvm_data_service->on_document_saved(t, 0);
+    MarkClean();
+    return TRUE;
+}
+
+void CVQSuperDoc::OnCloseDocument() {
+    ForgetDeferred();
+    qThread* t = GetCallingThread();
+    if (qvm_data_service)
+        qvm_data_service->on_closing_document(t, 0);
+    m_pInterpreter.reset();
+    if (m_bProjectLoaded) {
+        archive().close_document(this);
+        m_bProjectLoaded = false;
+    }
+    if (t) {
+        t->clear_undo_history();
+        if (t->m_pDocument == this)
+            t->m_pDocument = nullptr;
+    }
+    CDocument::OnCloseDocument(); // may delete this
+}
+
+void CVQSuperDoc::RequestSave() {
+    g_pDocument2Save = this;
+    qarta_archive_save_gate.request();
+}
+
+void CVQSuperDoc::RequestSaveAs() {
+    g_pDocument2SaveAs = this;
+}
+
+void CVQSuperDoc::RequestClose(int nOptions) {
+    g_pDocument2Close = this;
+    g_nDocument2CloseOptions = nOptions;
+}
+
+void CVQSuperDoc::RequestReload(const std::string& overwritePath, bool overwriteBackup) {
+    g_pDocument2Reload = this;
+    g_strDocument2ReloadOverwritePath = overwritePath;
+    g_bDocument2ReloadOverwriteBackup = overwriteBackup;
+}
+
+void CVQSuperDoc::ArmAutoSave(std::uint32_t interval_ms, std::uint64_t now) {
+    qarta_archive_auto_save_timer.setup(this, static_cast<LPCTSTR>(m_strPathName), GetSaveMode(), interval_ms,
+                                        now);
+}
+
+bool CVQSuperDoc::ProcessDeferred(std::uint64_t now) {
+    if (g_pDocument2SaveAs == this) {
+        g_pDocument2SaveAs = nullptr;
+        DoSave(nullptr);
+    }
+    if (g_pDocument2Save == this) {
+        g_pDocument2Save = nullptr;
+        if (!DoFileSave())
+            qarta_archive_save_gate.document_saved(); // the request is answered, if by failure
+    }
+    auto& timer = qarta_archive_auto_save_timer;
+    // A save already running keeps the auto-save pending for a later pass.
+    if (timer.m_pDocument == this && timer.is_due(now) &&
+        !(archive().m_nDocumentState & qarta_archive::doc_saving)) {
+        const std::string name = timer.m_strName.empty() ? std::string(m_strPathName) : timer.m_strName;
+        if (!name.empty() && IsModified())
+            OnSaveDocument(name.c_str());
+        timer.done();
+    }
+    if (g_pDocument2Reload == this) {
+        g_pDocument2Reload = nullptr;
+        const std::string path = g_strDocument2ReloadOverwritePath.empty()
+                                     ? std::string(m_strPathName)
+                                     : g_strDocument2ReloadOverwritePath;
+        g_strDocument2ReloadOverwritePath.clear();
+        if (!path.empty()) {
+            if (m_bProjectLoaded) {
+                archive().close_document(this);
+                m_bProjectLoaded = false;
+            }
+            if (OnOpenDocument(path.c_str()))
+                SetPathName(path.c_str(), FALSE);
+        }
+    }
+    if (g_pDocument2Close == this) {
+        g_pDocument2Close = nullptr;
+        OnCloseDocument();
+        return false;
+    }
+    return true;
+}
+
+Qvm_interpreter* CVQSuperDoc::GetBasicInterpreter() {
+    if (!m_pInterpreter)
+        m_pInterpreter = std::make_unique<Qvm_interpreter>();
+    return m_pInterpreter.get();
+}
+
+bool CVQSuperDoc::NoncontextEvaluate(kernel::script::Value& result, const std::string& text) {
+    Qvm_interpreter* vm = GetBasicInterpreter();
+    const kernel::script::Value self = vm->GetSelfRef();
+    vm->SetSelfRef(kernel::script::Value());
+    const bool ok = vm->Evaluate(result, text, VM_EVALUATE);
+    vm->SetSelfRef(self);
+    if (!ok)
+        m_strLastError = vm->GetLastError() ? vm->GetLastError()->text() : text;
+    return ok;
+}
+
+qType* CVQSuperDoc::GetEntityType(const std::string& name) const {
+    return qEngine_resources::instance().get_qtype(name);
+}
+
+bool CVQSuperDoc::IsRepositoryLoaded(const std::string& path) const {
+    return archive().find_repository(path) > 0;
+}
+
+int CVQSuperDoc::LoadRepositoryDocument(const std::string& path) {
+    const std::filesystem::path p(path);
+    const int code =
+        archive().open_repository(GetCallingThread(), p.filename().string(), p.parent_path().string());
+    if (code != qarta_archive::result_loaded && code != qarta_archive::result_nothing_to_do)
+        ReportError(archive().last_error().empty() ? path + ": the repository could not be loaded"
+                                                   : archive().last_error());
+    return code;
+}
+
+void CVQSuperDoc::SetFlag(std::uint32_t bits, bool on) noexcept {
+    m_nFlags = on ? (m_nFlags | bits) : (m_nFlags & ~bits);
+}
+
+bool CVQSuperDoc::NotAvailable(const char* what) {
+    m_strLastError = std::string(what) + " is not available in this installation";
+    return false;
+}
+
+bool CVQSuperDoc::CanConnectToDB() {
+    return NotAvailable("Database access");
+}
+
+bool CVQSuperDoc::LoginDB(const std::string&, const std::string&) {
+    return NotAvailable("Database login");
+}
+
+bool CVQSuperDoc::BuildProject(int) {
+    return NotAvailable("Building the project");
+}
+
+bool CVQSuperDoc::CompileUIData() {
+    return NotAvailable("Compiling the user interface");
+}
+
+bool CVQSuperDoc::ShortcutIsDefined(const std::string&) {
+    return NotAvailable("Shortcuts");
+}
+
+bool CVQSuperDoc::GetPageInstance(const std::string&) {
+    return NotAvailable("Repository pages");
+}
+
+void CVQSuperDoc::ReportError(const std::string& text) {
+    m_strLastError = text;
+}

@@ -1,0 +1,115 @@
+// The project document's base: opens and saves the project through the kernel's archive, tells the data
+// service, handles the documents deferred to idle time and gives the document's script interpreter.
+#pragma once
+
+#include "mfc/afx_doc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Qvm_interpreter;
+class qThread;
+class qType;
+namespace kernel::script {
+class Value;
+}
+
+class CVQSuperDoc : public CDocument {
+    DECLARE_DYNAMIC(CVQSuperDoc)
+public:
+    CVQSuperDoc();
+    ~CVQSuperDoc() override;
+
+    // Life cycle, through the kernel's archive.
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    void OnCloseDocument() override;
+    // Modified when flagged, or when the kernel holds changes made since the last open or save.
+    BOOL IsModified() override;
+    void SetModifiedFlag(BOOL bModified = TRUE) override;
+
+    // The archive's answers to the last open and save (result codes of qarta_archive), and its text.
+    int GetLastOpenResult() const noexcept { return m_nLastOpenResult; }
+    int GetLastSaveResult() const noexcept { return m_nLastSaveResult; }
+    const std::string& GetLastErrorText() const noexcept { return m_strLastError; }
+    // Asked when the file holds contents of an older version; converting is refused unless a
+    // derived document agrees.
+    virtual BOOL ConfirmConversion(LPCTSTR lpszPathName);
+    // The save mode the archive gets, from the start-up word.
+    virtual int GetSaveMode() const;
+    // Where repositories named by the project are looked for.
+    virtual std::string PrepareRepositoryPath() const;
+
+    // Deferred work: the request is kept in the archive's globals and carried out by ProcessDeferred.
+    void RequestSave();
+    void RequestSaveAs();
+    void RequestClose(int nOptions = 0);
+    void RequestReload(const std::string& overwritePath = {}, bool overwriteBackup = false);
+    // Arms the auto-save of this document under its path.
+    void ArmAutoSave(std::uint32_t interval_ms, std::uint64_t now);
+    // Carries out what was deferred for this document and a due auto-save. After a close request the
+    // document may be gone: answers false when it was closed.
+    virtual bool ProcessDeferred(std::uint64_t now);
+
+    // Scripting and threads.
+    virtual Qvm_interpreter* GetBasicInterpreter();
+    virtual qThread* GetCallingThread() const;
+    // Evaluates text with no item bound; false with the error kept when it fails.
+    virtual bool NoncontextEvaluate(kernel::script::Value& result, const std::string& text);
+
+    // Types and repositories.
+    virtual qType* GetEntityType(const std::string& name) const;
+    virtual bool IsRepositoryLoaded(const std::string& path) const;
+    // Loads a repository into the kernel: a qarta_archive result code.
+    virtual int LoadRepositoryDocument(const std::string& path);
+
+    // Flags and modes.
+    void SetFlag(std::uint32_t bits, bool on = true) noexcept;
+    bool IsFlagSet(std::uint32_t bits) const noexcept { return (m_nFlags & bits) == bits; }
+    virtual void SetDeveloperState(int state) { m_nDeveloperState = state; }
+    virtual int GetDeveloperState() const { return m_nDeveloperState; }
+    virtual void SetDebugMode(bool on) { m_bDebugMode = on; }
+    virtual bool GetDebugMode() const { return m_bDebugMode; }
+    virtual bool IsDeveloperPanelEnabled() const { return m_nDeveloperState != 0; }
+    virtual bool IsErrMsgHidden() const { return m_bErrMsgHidden; }
+    void HideErrMsg(bool hide) noexcept { m_bErrMsgHidden = hide; }
+
+    // Operations of subsystems this kernel does not carry: each answers failure and says so in
+    // GetLastErrorText.
+    virtual bool CanConnectToDB();
+    virtual bool LoginDB(const std::string& user, const std::string& password);
+    virtual void CloseDB() {}
+    virtual bool BuildProject(int flags);
+    virtual bool CompileUIData();
+    virtual bool ShortcutIsDefined(const std::string& key);
+    virtual bool GetPageInstance(const std::string& name);
+
+    // Reporting, overridden by the program's document to show it; the base keeps the text.
+    virtual void ReportError(const std::string& text);
+    virtual void SetStatusText(const std::string& text) { m_strStatus = text; }
+    const std::string& GetStatusText() const noexcept { return m_strStatus; }
+
+protected:
+    bool NotAvailable(const char* what);
+
+private:
+    void MarkClean();
+    void ForgetDeferred() noexcept;
+
+    int m_nLastOpenResult = 0;
+    int m_nLastSaveResult = 0;
+    std::string m_strLastError;
+    std::string m_strStatus;
+    std::uint32_t m_nFlags = 0;
+    int m_nDeveloperState = 0;
+    bool m_bDebugMode = false;
+    bool m_bErrMsgHidden = false;
+    bool m_bProjectLoaded = false;
+    // Undo history as it stood when the project was last opened or saved.
+    std::size_t m_nCleanUndo = 0;
+    std::size_t m_nCleanRedo = 0;
+    std::unique_ptr<Qvm_interpreter> m_pInterpreter;
+};

@@ -1,0 +1,26 @@
+// Synthetic input at screen coordinates, as a user at the mouse and keyboard would give it. The
+// events are queued for the thread that owns the window they reach and decided there (hit-testing,
+// capture, focus) when that thread reads its queue, exactly like input from the display.
+#pragma once
+
+#include "win32/win32_types.h"
+
+namespace win32 {
+
+enum class Button { left, right, middle };
+
+void inject_mouse_move(int x, int y);
+void inject_mouse_button(int x, int y, Button button, bool down);
+// Button down then up at the same point.
+void inject_click(int x, int y, Button button = Button::left);
+// `delta` in WHEEL_DELTA units (120 per notch, positive away from the user).
+void inject_mouse_wheel(int x, int y, int delta);
+void inject_key(UINT virtualKey, bool down, bool repeat = false);
+// Each character of the UTF-8 text becomes a WM_CHAR for the focus window.
+void inject_text(const char* utf8);
+
+// Reads and dispatches the calling thread's messages (translating keys) until none is left that
+// is ready now; returns how many were dispatched. Stops at WM_QUIT, leaving it unread.
+int pump_messages(int limit = 100000);
+
+} // namespace win32

@@ -1,0 +1,45 @@
+// Menu storage shared by the menu functions, the menu bar and the popup tracker.
+#pragma once
+
+#include "win32/win32_menus.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace win32::detail {
+
+struct MenuItem {
+    UINT flags = 0; // MF_* type and state bits
+    UINT_PTR id = 0;
+    HMENU sub = nullptr;
+    std::string text;
+    ULONG_PTR data = 0;
+};
+
+struct MenuData {
+    std::vector<MenuItem> items;
+    bool popup = false;
+    UINT default_item = static_cast<UINT>(-1);
+};
+
+// A copy of the menu's items, or false for an unknown handle (last error set).
+bool menu_snapshot(HMENU menu, MenuData& out);
+// Runs the menu loop: over a window's menu bar (bar != null) starting at item `start`, or over a popup.
+// Returns the command chosen (0 when cancelled); `system` tells whether the chosen item is of the
+// system menu.
+struct TrackResult {
+    UINT_PTR id = 0;
+    bool system = false;
+};
+TrackResult track_menu(HWND owner, HMENU bar, int start, bool keyboard, HMENU popup, POINT at, UINT flags);
+
+// Ends the calling thread's menu loop, if one runs.
+bool cancel_menu();
+
+// Menu bar layout of a window: item rectangles in window coordinates.
+std::vector<RECT> menu_bar_items(HWND hwnd, HMENU menu, RECT* bar_rect);
+void draw_menu_bar(HWND hwnd, int hot, bool open);
+void install_menu_bar(HWND hwnd);
+
+} // namespace win32::detail

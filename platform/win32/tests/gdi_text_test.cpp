@@ -1,0 +1,262 @@
+// Fonts and text: measured extents against drawn ink, metrics, alignment, DrawText layout.
+#include "gdi_fixture.h"
+
+#include <cstring>
+#include <string>
+
+using gdi_test::Canvas;
+
+namespace {
+
+HFONT make_font(const char* face, int height, int weight = FW_NORMAL, int escapement = 0) {
+    return CreateFont(height, 0, escapement, escapement, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+}
+
+} // namespace
+
+TEST(Text, ExtentMatchesTheDrawnInk) {
+    struct Case {
+        const char* face;
+        int height;
+        int weight;
+        const char* text;
+    } cases[] = {
+        {"Arial", -12, FW_NORMAL, "Hello, world"}, {"MS Sans Serif", -11, FW_NORMAL, "Activity 12"},
+        {"Tahoma", -16, FW_BOLD, "WWWW mmmm"},     {"Courier New", -13, FW_NORMAL, "fixed pitch"},
+        {"Arial", 20, FW_NORMAL, "Cell height"},   {"Arial", -13, FW_NORMAL, "Attivit\xC3\xA0 \xE2\x82\xAC"},
+    };
+    for (const Case& k : cases) {
+        Canvas c(400, 60);
+        HFONT f = make_font(k.face, k.height, k.weight);
+        HGDIOBJ old = SelectObject(c.dc, f);
+        const int n = static_cast<int>(std::strlen(k.text));
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32(c.dc, k.text, n, &size)) << k.face;
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(c.dc, &tm));
+        EXPECT_EQ(size.cy, tm.tmHeight) << k.face;
+        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent) << k.face;
+        if (k.height < 0)
+            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -k.height) << k.face << ": character height";
+        else
+            EXPECT_NEAR(tm.tmHeight, k.height, 1) << k.face << ": cell height";
+        SetBkMode(c.dc, TRANSPARENT);
+        ASSERT_TRUE(TextOut(c.dc, 10, 10, k.text, n));
+        const RECT ink = c.ink();
+        // Glyphs stay within the advance box, and the box is not much wider than the ink.
+        EXPECT_GE(ink.left, 10 - 1) << k.face;
+        EXPECT_LE(ink.right, 10 + size.cx + 1) << k.face;
+        EXPECT_GE(ink.right, 10 + size.cx - tm.tmAveCharWidth) << k.face;
+        EXPECT_GE(ink.top, 10) << k.face;
+        EXPECT_LE(ink.bottom, 10 + size.cy) << k.face;
+        EXPECT_GT(ink.bottom - ink.top, (tm.tmHeight - tm.tmInternalLeading) / 2) << k.face;
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+    }
+}
+
+TEST(Text, OpaqueBackgroundFillsTheCell) {
+    Canvas c(200, 40);
+    HFONT f = make_font("Arial", -13);
+    SelectObject(c.dc, f);
+    SetBkColor(c.dc, RGB(0, 0, 255));
+    SetBkMode(c.dc, OPAQUE);
+    SIZE size{};
+    GetTextExtentPoint32(c.dc, "Box", 3, &size);
+    TextOut(c.dc, 5, 5, "Box", 3);
+    const RECT ink = c.ink();
+    EXPECT_EQ(ink.left, 5);
+    EXPECT_EQ(ink.top, 5);
+    EXPECT_EQ(ink.right, 5 + size.cx);
+    EXPECT_EQ(ink.bottom, 5 + size.cy);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+TEST(Text, AlignmentMovesTheReferencePoint) {
+    struct Case {
+        UINT align;
+        int dx_in_widths; // -2 = whole width left, -1 = half
+        int dy;           // 0 top, 1 baseline, 2 bottom
+    } cases[] = {
+        {TA_LEFT | TA_TOP, 0, 0},      {TA_RIGHT | TA_TOP, -2, 0},    {TA_CENTER | TA_TOP, -1, 0},
+        {TA_LEFT | TA_BASELINE, 0, 1}, {TA_RIGHT | TA_BOTTOM, -2, 2},
+    };
+    for (const Case& k : cases) {
+        Canvas c(300, 100);
+        HFONT f = make_font("Arial", -20);
+        SelectObject(c.dc, f);
+        SetBkMode(c.dc, OPAQUE);
+        SetBkColor(c.dc, RGB(0, 0, 0));
+        SIZE size{};
+        GetTextExtentPoint32(c.dc, "Align", 5, &size);
+        TEXTMETRIC tm{};
+        GetTextMetrics(c.dc, &tm);
+        SetTextAlign(c.dc, k.align);
+        TextOut(c.dc, 150, 50, "Align", 5);
+        const RECT ink = c.ink();
+        const int left = 150 + (k.dx_in_widths == -2 ? -size.cx : k.dx_in_widths == -1 ? -size.cx / 2 : 0);
+        const int top = 50 - (k.dy == 1 ? tm.tmAscent : k.dy == 2 ? tm.tmHeight : 0);
+        EXPECT_EQ(ink.left, left) << k.align;
+        EXPECT_EQ(ink.top, top) << k.align;
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(f);
+    }
+}
+
+TEST(Text, UpdateCurrentPositionAdvances) {
+    Canvas c(200, 40);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, 10, 5, nullptr);
+    SIZE size{};
+    GetTextExtentPoint32(c.dc, "ab", 2, &size);
+    TextOut(c.dc, 0, 0, "ab", 2);
+    POINT p{};
+    GetCurrentPositionEx(c.dc, &p);
+    EXPECT_EQ(p.x, 10 + size.cx);
+    EXPECT_EQ(p.y, 5);
+}
+
+TEST(Text, ExtTextOutOpaqueAndClipped) {
+    Canvas c(100, 40);
+    SetBkColor(c.dc, RGB(255, 0, 0));
+    const RECT r{10, 10, 30, 20};
+    ASSERT_TRUE(
+        ExtTextOut(c.dc, 12, 10, ETO_OPAQUE | ETO_CLIPPED, &r, "Wide text that overflows", 24, nullptr));
+    const RECT ink = c.ink();
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_EQ(ink.top, 10);
+    EXPECT_EQ(ink.right, 30);
+    EXPECT_EQ(ink.bottom, 20);
+    // Per-character advances place each glyph.
+    Canvas d(200, 40);
+    const INT dx[] = {40, 40, 40};
+    SetBkMode(d.dc, TRANSPARENT);
+    ExtTextOut(d.dc, 0, 0, 0, nullptr, "iii", 3, dx);
+    EXPECT_GE(d.ink().right, 80);
+}
+
+TEST(Text, DrawTextLayout) {
+    Canvas c(300, 200);
+    HFONT f = make_font("Arial", -12);
+    SelectObject(c.dc, f);
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    SIZE one{};
+    GetTextExtentPoint32(c.dc, "alpha beta", 10, &one);
+
+    RECT calc{0, 0, 1000, 0};
+    EXPECT_EQ(DrawText(c.dc, "alpha beta", -1, &calc, DT_SINGLELINE | DT_CALCRECT), tm.tmHeight);
+    EXPECT_EQ(calc.right, one.cx);
+    EXPECT_EQ(calc.bottom, tm.tmHeight);
+    EXPECT_EQ(c.ink().right, 0) << "measuring draws nothing";
+
+    RECT lines{0, 0, 1000, 0};
+    EXPECT_EQ(DrawText(c.dc, "one\ntwo\r\nthree", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+
+    // Word wrap in a narrow box: every line fits unless a single word is too wide.
+    RECT wrap{0, 0, one.cx / 2 + 10, 0};
+    const int h = DrawText(c.dc, "alpha beta alpha beta", -1, &wrap, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(h, 4 * tm.tmHeight);
+    EXPECT_LE(wrap.right, one.cx / 2 + 10);
+
+    // Prefix: "&&" is a literal ampersand, "&F" is hidden and underlines F.
+    RECT a{0, 0, 1000, 0}, b{0, 0, 1000, 0};
+    DrawText(c.dc, "&File && more", -1, &a, DT_SINGLELINE | DT_CALCRECT);
+    DrawText(c.dc, "File & more", -1, &b, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(a.right, b.right);
+
+    // Centred and clipped in a box.
+    RECT box{50, 50, 250, 100};
+    SetBkMode(c.dc, TRANSPARENT);
+    DrawText(c.dc, "centre", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    RECT ink = c.ink();
+    EXPECT_NEAR((ink.left + ink.right) / 2, 150, 3);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, 75, 4);
+
+    // End ellipsis keeps the text inside the box.
+    Canvas e(300, 40);
+    SelectObject(e.dc, f);
+    RECT narrow{0, 0, 60, 20};
+    SetBkMode(e.dc, TRANSPARENT);
+    DrawText(e.dc, "A rather long caption", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    EXPECT_LE(e.ink().right, 60);
+    SelectObject(e.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+TEST(Text, TabsAndFitting) {
+    Canvas c(400, 40);
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    const INT stops[] = {100};
+    const DWORD ext = GetTabbedTextExtent(c.dc, "a\tb\tc", 5, 1, stops);
+    SIZE c_size{};
+    GetTextExtentPoint32(c.dc, "c", 1, &c_size);
+    EXPECT_EQ(LOWORD(ext), 200 + c_size.cx) << "one stop repeats";
+    EXPECT_EQ(HIWORD(ext), tm.tmHeight);
+    int fit = 0;
+    INT dx[5] = {};
+    SIZE total{};
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc, "abcde", 5, 20, &fit, dx, &total));
+    EXPECT_GT(fit, 0);
+    EXPECT_LT(fit, 5);
+    EXPECT_LE(dx[fit - 1], 20);
+    EXPECT_GT(dx[fit], 20);
+    EXPECT_EQ(dx[4], total.cx);
+}
+
+TEST(Text, HimetricFontsScale) {
+    // A 10 pt font asked in HIMETRIC units draws as the same pixel font as in MM_TEXT.
+    Canvas a(10, 10), b(10, 10);
+    HFONT px = make_font("Arial", -MulDiv(10, 96, 72));
+    HFONT hm = make_font("Arial", -MulDiv(10, 2540, 72));
+    SelectObject(a.dc, px);
+    SetMapMode(b.dc, MM_HIMETRIC);
+    SelectObject(b.dc, hm);
+    TEXTMETRIC ta{}, tb{};
+    GetTextMetrics(a.dc, &ta);
+    GetTextMetrics(b.dc, &tb);
+    EXPECT_NEAR(MulDiv(tb.tmHeight, 96, 2540), ta.tmHeight, 1);
+    SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(b.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(px);
+    DeleteObject(hm);
+}
+
+TEST(Text, FontFamiliesAreEnumerated) {
+    Canvas c(4, 4);
+    struct Seen {
+        int count = 0;
+        bool arial = false;
+        bool courier_fixed = false;
+    } seen;
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    auto proc = [](const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM p) -> int {
+        auto* s = reinterpret_cast<Seen*>(p);
+        ++s->count;
+        EXPECT_EQ(type, static_cast<DWORD>(TRUETYPE_FONTTYPE));
+        EXPECT_GT(tm->tmHeight, 0);
+        const std::string face = lf->lfFaceName;
+        s->arial = s->arial || face == "Arial";
+        if (face == "Courier New")
+            s->courier_fixed = (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
+        return 1;
+    };
+    EXPECT_EQ(EnumFontFamiliesEx(c.dc, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 1);
+    EXPECT_TRUE(seen.arial);
+    EXPECT_TRUE(seen.courier_fixed);
+    // One family by name; a callback returning 0 stops the walk.
+    Seen one;
+    EnumFontFamilies(c.dc, "Tahoma", proc, reinterpret_cast<LPARAM>(&one));
+    EXPECT_EQ(one.count, 1);
+    int calls = 0;
+    auto stop = [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM p) -> int {
+        ++*reinterpret_cast<int*>(p);
+        return 0;
+    };
+    EXPECT_EQ(EnumFontFamiliesEx(c.dc, &all, stop, reinterpret_cast<LPARAM>(&calls), 0), 0);
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,289 @@
+#include "window_fixture.h"
+
+using namespace wtest;
+
+namespace {
+
+ULONGLONG g_now = 1000000;
+ULONGLONG fake_clock() {
+    return g_now;
+}
+
+// Two children side by side in a captioned top-level window, on a clock the test moves.
+class InputTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        win32::set_tick_source(fake_clock);
+        main = top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "WTestDbl");
+        left = child(main, 1, 10, 10, 100, 80, WS_CHILD | WS_VISIBLE, "WTestDbl");
+        right = child(main, 2, 150, 10, 100, 80, WS_CHILD | WS_VISIBLE, "WTest");
+        win32::pump_messages();
+        recorder().clear();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        win32::set_tick_source(nullptr);
+    }
+    void click(HWND h, int x, int y, win32::Button b = win32::Button::left) {
+        const POINT p = screen(h, x, y);
+        win32::inject_click(p.x, p.y, b);
+        g_now += 1000; // far apart in time: never a double click
+        win32::pump_messages();
+    }
+    // The first message of a kind after the last clear, with its window.
+    Entry first(UINT msg) {
+        auto e = recorder().entries(msg);
+        return e.empty() ? Entry{nullptr, 0, 0, 0} : e.front();
+    }
+    HWND main = nullptr, left = nullptr, right = nullptr;
+};
+
+} // namespace
+
+TEST_F(InputTest, ClicksReachTheWindowUnderThePointer) {
+    struct Case {
+        const char* name;
+        HWND* on;
+        int x, y;
+        HWND* want;
+        UINT msg;
+    } cases[] = {
+        {"left child", &left, 5, 6, &left, WM_LBUTTONDOWN},
+        {"right child", &right, 99, 79, &right, WM_LBUTTONDOWN},
+        {"parent between them", &main, 120, 50, &main, WM_LBUTTONDOWN},
+        {"caption is non-client", &main, 50, -10, &main, WM_NCLBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder().clear();
+        click(*c.on, c.x, c.y);
+        const Entry e = first(c.msg);
+        EXPECT_EQ(e.hwnd, *c.want);
+        if (c.msg == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(e.lp), c.x);
+            EXPECT_EQ(GET_Y_LPARAM(e.lp), c.y);
+            EXPECT_EQ(e.wp & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+            EXPECT_EQ(first(WM_LBUTTONUP).wp & MK_LBUTTON, 0u);
+        } else {
+            EXPECT_EQ(e.wp, static_cast<WPARAM>(HTCAPTION));
+        }
+    }
+}
+
+TEST_F(InputTest, TransparentAndDisabledChildrenPassTheMouseOn) {
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == left && m == WM_NCHITTEST)
+            return HTTRANSPARENT;
+        return std::nullopt;
+    };
+    click(left, 20, 20);
+    EXPECT_EQ(first(WM_LBUTTONDOWN).hwnd, main);
+    recorder().handler = nullptr;
+    EnableWindow(right, FALSE);
+    recorder().clear();
+    click(right, 20, 20);
+    EXPECT_EQ(first(WM_LBUTTONDOWN).hwnd, main);
+    EXPECT_TRUE(recorder().of(right, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
+}
+
+TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskAndOnlyWhenClose) {
+    struct Case {
+        const char* name;
+        HWND* on;
+        int dx;        // distance of the second click
+        ULONGLONG gap; // time between the clicks
+        UINT second;
+    } cases[] = {
+        {"class with CS_DBLCLKS", &left, 0, 100, WM_LBUTTONDBLCLK},
+        {"class without it", &right, 0, 100, WM_LBUTTONDOWN},
+        {"too slow", &left, 0, 600, WM_LBUTTONDOWN},
+        {"too far", &left, 20, 100, WM_LBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_now += 5000;
+        recorder().clear();
+        const POINT p = screen(*c.on, 30, 30);
+        win32::inject_click(p.x, p.y);
+        g_now += c.gap;
+        win32::inject_mouse_button(p.x + c.dx, p.y, win32::Button::left, true);
+        win32::inject_mouse_button(p.x + c.dx, p.y, win32::Button::left, false);
+        win32::pump_messages();
+        const auto seen = recorder().of(*c.on, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0], static_cast<UINT>(WM_LBUTTONDOWN));
+        EXPECT_EQ(seen[1], c.second);
+    }
+}
+
+TEST_F(InputTest, CaptureTakesAllMouseInput) {
+    SetCapture(left);
+    EXPECT_EQ(GetCapture(), left);
+    click(right, 10, 10); // over the right child, but captured by the left
+    const Entry down = first(WM_LBUTTONDOWN);
+    EXPECT_EQ(down.hwnd, left);
+    EXPECT_EQ(GET_X_LPARAM(down.lp), 150 + 10 - 10); // in the left child's client coordinates
+    EXPECT_TRUE(recorder().of(right, {WM_LBUTTONDOWN}).empty());
+
+    recorder().clear();
+    SetCapture(right);
+    const Entry changed = first(WM_CAPTURECHANGED);
+    EXPECT_EQ(changed.hwnd, left);
+    EXPECT_EQ(reinterpret_cast<HWND>(changed.lp), right);
+    recorder().clear();
+    ReleaseCapture();
+    EXPECT_EQ(first(WM_CAPTURECHANGED).hwnd, right);
+    EXPECT_EQ(GetCapture(), nullptr);
+    click(left, 10, 10);
+    EXPECT_EQ(first(WM_LBUTTONDOWN).hwnd, left);
+}
+
+TEST_F(InputTest, FocusChangeOrderAndKeysToTheFocus) {
+    SetFocus(left);
+    recorder().clear();
+    EXPECT_EQ(SetFocus(right), left);
+    std::vector<Entry> focus;
+    for (const Entry& e : recorder().log)
+        if (e.msg == WM_KILLFOCUS || e.msg == WM_SETFOCUS)
+            focus.push_back(e);
+    ASSERT_EQ(focus.size(), 2u);
+    EXPECT_EQ(focus[0].hwnd, left);
+    EXPECT_EQ(focus[0].msg, static_cast<UINT>(WM_KILLFOCUS));
+    EXPECT_EQ(reinterpret_cast<HWND>(focus[0].wp), right);
+    EXPECT_EQ(focus[1].hwnd, right);
+    EXPECT_EQ(focus[1].msg, static_cast<UINT>(WM_SETFOCUS));
+    EXPECT_EQ(reinterpret_cast<HWND>(focus[1].wp), left);
+    EXPECT_EQ(GetFocus(), right);
+
+    SHORT state_in_handler = 0;
+    recorder().handler = [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_KEYDOWN && wp == 'A')
+            state_in_handler = GetKeyState(VK_SHIFT);
+        return std::nullopt;
+    };
+    recorder().clear();
+    win32::inject_key(VK_SHIFT, true);
+    win32::inject_key('A', true);
+    win32::inject_key('A', false);
+    win32::inject_key(VK_SHIFT, false);
+    win32::inject_key('B', true);
+    win32::inject_key('B', false);
+    win32::inject_text("\xC3\xA9"); // one character, two bytes
+    win32::pump_messages();
+    EXPECT_LT(state_in_handler, 0); // shift was down for that key
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    std::vector<WPARAM> chars;
+    for (const Entry& e : recorder().entries(WM_CHAR)) {
+        EXPECT_EQ(e.hwnd, right);
+        chars.push_back(e.wp);
+    }
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'A', 'b', 0xE9}));
+    EXPECT_TRUE(recorder().of(left, {WM_KEYDOWN, WM_CHAR}).empty());
+}
+
+TEST_F(InputTest, KeyStateFollowsTheMessagesReadAsyncStateTheDevice) {
+    SetFocus(left);
+    win32::inject_key(VK_CONTROL, true);
+    // Queued but not read yet: the device is down, the thread has not seen it.
+    EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    win32::pump_messages();
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+    win32::inject_key(VK_CONTROL, false);
+    EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+    win32::pump_messages();
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    // Toggle keys flip their low bit on each press.
+    const SHORT before = GetKeyState(VK_CAPITAL) & 1;
+    win32::inject_key(VK_CAPITAL, true);
+    win32::inject_key(VK_CAPITAL, false);
+    win32::pump_messages();
+    EXPECT_NE(GetKeyState(VK_CAPITAL) & 1, before);
+    win32::inject_key(VK_CAPITAL, true);
+    win32::inject_key(VK_CAPITAL, false);
+    win32::pump_messages();
+}
+
+TEST_F(InputTest, ClickingAnInactiveWindowActivatesIt) {
+    HWND other = top(500, 100, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    win32::pump_messages();
+    ASSERT_EQ(GetActiveWindow(), other);
+    recorder().clear();
+    click(left, 10, 10);
+    EXPECT_EQ(GetActiveWindow(), main);
+    const Entry ma = first(WM_MOUSEACTIVATE);
+    EXPECT_EQ(ma.hwnd, left);
+    auto acts = recorder().entries(WM_ACTIVATE);
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0].hwnd, other);
+    EXPECT_EQ(LOWORD(acts[0].wp), WA_INACTIVE);
+    EXPECT_EQ(acts[1].hwnd, main);
+    EXPECT_EQ(LOWORD(acts[1].wp), WA_CLICKACTIVE);
+}
+
+TEST_F(InputTest, UnhandledWheelAndContextMenuGoToTheParent) {
+    SetFocus(left);
+    recorder().clear();
+    const POINT p = screen(left, 5, 5);
+    win32::inject_mouse_wheel(p.x, p.y, -120);
+    click(left, 5, 5, win32::Button::right);
+    const auto wheels = recorder().entries(WM_MOUSEWHEEL);
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_EQ(wheels[0].hwnd, left);
+    EXPECT_EQ(wheels[1].hwnd, main);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[1].wp), -120);
+    const auto menus = recorder().entries(WM_CONTEXTMENU);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].hwnd, main);
+    EXPECT_EQ(reinterpret_cast<HWND>(menus[1].wp), left);
+    EXPECT_EQ(GET_X_LPARAM(menus[1].lp), p.x);
+}
+
+TEST_F(InputTest, SetCursorAsksTheParentFirst) {
+    bool parent_takes = true;
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == main && m == WM_SETCURSOR && parent_takes)
+            return TRUE;
+        return std::nullopt;
+    };
+    const POINT p = screen(left, 3, 3);
+    win32::inject_mouse_move(p.x, p.y);
+    win32::pump_messages();
+    auto sc = recorder().entries(WM_SETCURSOR);
+    ASSERT_EQ(sc.size(), 2u);
+    EXPECT_EQ(sc[0].hwnd, left);
+    EXPECT_EQ(sc[1].hwnd, main);
+    EXPECT_EQ(LOWORD(sc[0].lp), HTCLIENT);
+    EXPECT_EQ(HIWORD(sc[0].lp), WM_MOUSEMOVE);
+    POINT now;
+    GetCursorPos(&now);
+    EXPECT_EQ(now.x, p.x);
+    EXPECT_EQ(now.y, p.y);
+}
+
+TEST_F(InputTest, MouseLeaveAndDestroyedFocus) {
+    const POINT in = screen(left, 5, 5);
+    win32::inject_mouse_move(in.x, in.y);
+    win32::pump_messages();
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, left, 0};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    recorder().clear();
+    const POINT out = screen(right, 5, 5);
+    win32::inject_mouse_move(out.x, out.y);
+    win32::pump_messages();
+    EXPECT_EQ(recorder().of(left, {WM_MOUSELEAVE}).size(), 1u);
+    win32::inject_mouse_move(in.x, in.y);
+    win32::inject_mouse_move(out.x, out.y);
+    win32::pump_messages();
+    EXPECT_EQ(recorder().of(left, {WM_MOUSELEAVE}).size(), 1u); // once per request
+
+    // Destroying the focus window hands the focus to its parent, never leaves a stale handle.
+    SetFocus(left);
+    recorder().clear();
+    DestroyWindow(left);
+    EXPECT_EQ(recorder().of(left, {WM_KILLFOCUS}).size(), 1u);
+    EXPECT_EQ(GetFocus(), main);
+    left = nullptr;
+}

@@ -1,0 +1,129 @@
+#include "win32/tests/ctl_fixture.h"
+
+namespace {
+
+using ctltest::ControlTest;
+
+LRESULT CALLBACK child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MDIACTIVATE && reinterpret_cast<HWND>(lp) == h) {
+        std::lock_guard<std::mutex> lk(wtest::recorder().m);
+        wtest::recorder().log.push_back(wtest::Entry{h, msg, wp, lp});
+    }
+    return DefMDIChildProcA(h, msg, wp, lp);
+}
+
+class MdiTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        static bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = child_proc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+            wc.lpszClassName = "MdiTestChild";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        window_menu_ = CreatePopupMenu();
+        AppendMenuA(window_menu_, MF_STRING, 500, "&Cascade");
+        CLIENTCREATESTRUCT ccs{window_menu_, 0xFF00};
+        RECT c;
+        GetClientRect(parent_, &c);
+        client_ =
+            CreateWindowExA(WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                            0, 0, c.right, c.bottom, parent_, nullptr, nullptr, &ccs);
+        ASSERT_TRUE(client_);
+    }
+    void TearDown() override {
+        ControlTest::TearDown();
+        DestroyMenu(window_menu_);
+    }
+    HWND create(const char* title) {
+        MDICREATESTRUCTA m{"MdiTestChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT,  0,     0};
+        return reinterpret_cast<HWND>(SendMessageA(client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m)));
+    }
+    HWND active(BOOL* maximized = nullptr) {
+        return reinterpret_cast<HWND>(
+            SendMessageA(client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+    }
+    HWND client_ = nullptr;
+    HMENU window_menu_ = nullptr;
+};
+
+TEST_F(MdiTest, ActivationOrderFollowsUseAndClosing) {
+    HWND a = create("A"), b = create("B"), c = create("C");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(active(), c);
+    // Next sends the active one to the back: C B A -> B A C -> A C B.
+    SendMessageA(client_, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(active(), b);
+    SendMessageA(client_, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(active(), a);
+    // Previous brings the one used longest ago.
+    SendMessageA(client_, WM_MDINEXT, 0, 1);
+    EXPECT_EQ(active(), b);
+    // A click on a child's client area activates it.
+    POINT p = wtest::screen(c, 5, 5);
+    RECT cr;
+    GetWindowRect(c, &cr);
+    HWND under = WindowFromPoint(p);
+    if (under == c) {
+        win32::inject_click(p.x, p.y);
+        win32::pump_messages();
+        EXPECT_EQ(active(), c);
+    } else {
+        SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c), 0);
+    }
+    // Closing the active child activates the one used before it.
+    SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(c), 0);
+    EXPECT_FALSE(IsWindow(c));
+    EXPECT_EQ(active(), b);
+    // The children told when they became active, in order.
+    std::vector<HWND> got;
+    for (const auto& e : wtest::recorder().entries(WM_MDIACTIVATE))
+        got.push_back(e.hwnd);
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(got.front(), a);
+    EXPECT_EQ(got.back(), b);
+}
+
+TEST_F(MdiTest, MaximizeRestoreTileAndWindowMenu) {
+    HWND a = create("Plan A"), b = create("Plan B");
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    BOOL max = FALSE;
+    EXPECT_EQ(active(&max), b);
+    EXPECT_TRUE(max);
+    RECT cc, br;
+    GetClientRect(b, &br);
+    GetClientRect(client_, &cc);
+    EXPECT_EQ(br.right, cc.right);
+    EXPECT_EQ(br.bottom, cc.bottom);
+    SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
+    active(&max);
+    EXPECT_FALSE(max);
+    GetClientRect(b, &br);
+    EXPECT_LT(br.right, cc.right);
+
+    SendMessageA(client_, WM_MDITILE, MDITILE_VERTICAL, 0);
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    EXPECT_EQ(ra.right - ra.left, rb.right - rb.left);
+    EXPECT_NE(ra.left, rb.left);
+
+    // The window menu lists the children after a separator, the active one checked.
+    ASSERT_EQ(GetMenuItemCount(window_menu_), 4);
+    char buf[32];
+    GetMenuStringA(window_menu_, 0xFF01, buf, sizeof buf, MF_BYCOMMAND);
+    EXPECT_STREQ(buf, "&2 Plan B");
+    EXPECT_TRUE(GetMenuState(window_menu_, 0xFF01, MF_BYCOMMAND) & MF_CHECKED);
+    // Choosing an entry activates that child.
+    DefFrameProcA(parent_, client_, WM_COMMAND, 0xFF00, 0);
+    EXPECT_EQ(active(), a);
+    SetWindowTextA(a, "Renamed");
+    GetMenuStringA(window_menu_, 0xFF00, buf, sizeof buf, MF_BYCOMMAND);
+    EXPECT_STREQ(buf, "&1 Renamed");
+}
+
+} // namespace

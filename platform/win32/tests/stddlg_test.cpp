@@ -1,0 +1,237 @@
+#include "win32/tests/ctl_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ctltest::ControlTest;
+
+// Answers standard dialogs by kind; each answer gets the dialog and may type, click or end it.
+class StdDlgTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("vq_stddlg_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "sub");
+        std::ofstream(dir_ / "plan.vq") << "x";
+        std::ofstream(dir_ / "notes.txt") << "y";
+        win32::set_standard_dialog_hook([this](const char* kind, HWND dlg) {
+            seen_.push_back(kind);
+            auto it = answers_.find(kind);
+            if (it != answers_.end() && !it->second.empty()) {
+                auto f = it->second.front();
+                it->second.erase(it->second.begin());
+                f(dlg);
+            } else {
+                EndDialog(dlg, IDCANCEL); // never wait for a person
+            }
+        });
+    }
+    void TearDown() override {
+        win32::set_standard_dialog_hook(nullptr);
+        ControlTest::TearDown();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void answer(const std::string& kind, std::function<void(HWND)> f) {
+        answers_[kind].push_back(std::move(f));
+    }
+    static void press(HWND dlg, int id) {
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+    }
+    fs::path dir_;
+    std::map<std::string, std::vector<std::function<void(HWND)>>> answers_;
+    std::vector<std::string> seen_;
+};
+
+TEST_F(StdDlgTest, MessageBoxButtonSetsAndKeys) {
+    struct Case {
+        UINT type;
+        std::vector<UINT> keys; // injected once the box is up
+        int expect;
+    } cases[] = {
+        {MB_OK, {VK_RETURN}, IDOK},
+        {MB_OK, {VK_ESCAPE}, IDOK},                                  // a lone OK closes on Escape
+        {MB_YESNO | MB_ICONQUESTION, {VK_ESCAPE, VK_RETURN}, IDYES}, // no Cancel: Escape does nothing
+        {MB_YESNO | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
+        {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+        {MB_OKCANCEL | MB_ICONERROR, {VK_TAB, VK_RETURN}, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_ICONWARNING, {VK_RIGHT, VK_RIGHT, VK_SPACE}, IDIGNORE},
+        {MB_RETRYCANCEL | MB_ICONINFORMATION, {VK_RETURN}, IDRETRY},
+        {MB_CANCELTRYCONTINUE, {VK_END, 'C'}, IDCONTINUE},
+    };
+    for (const Case& c : cases) {
+        answer("message", [&c](HWND) {
+            for (UINT k : c.keys) {
+                if (k == 'C')
+                    win32::inject_key(VK_MENU, true);
+                win32::inject_key(k, true);
+                win32::inject_key(k, false);
+                if (k == 'C')
+                    win32::inject_key(VK_MENU, false);
+            }
+        });
+        EXPECT_EQ(MessageBoxA(parent_, "Delete the selected task?", "Planner", c.type), c.expect) << c.type;
+    }
+}
+
+TEST_F(StdDlgTest, OpenListsFiltersAndChecksExistence) {
+    char file[MAX_PATH] = "";
+    OPENFILENAMEA o{};
+    o.lStructSize = sizeof o;
+    o.hwndOwner = parent_;
+    o.lpstrFilter = "Plans (*.vq)\0*.vq\0All files (*.*)\0*.*\0";
+    o.nFilterIndex = 1;
+    o.lpstrFile = file;
+    o.nMaxFile = sizeof file;
+    const std::string initial = dir_.string();
+    o.lpstrInitialDir = initial.c_str();
+    o.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    std::vector<std::string> listed;
+    answer("open", [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, 101);
+        for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char buf[64];
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+            listed.push_back(buf);
+        }
+        SetDlgItemTextA(dlg, 102, "missing.vq");
+        press(dlg, IDOK); // refused with a message, the dialog stays
+        SetDlgItemTextA(dlg, 102, "plan.vq");
+        press(dlg, IDOK);
+    });
+    answer("message", [](HWND dlg) { press(dlg, IDOK); });
+    ASSERT_TRUE(GetOpenFileNameA(&o));
+    EXPECT_EQ(listed, (std::vector<std::string>{"[sub]", "plan.vq"}));
+    EXPECT_EQ(fs::path(file), dir_ / "plan.vq");
+    EXPECT_STREQ(file + o.nFileOffset, "plan.vq");
+    EXPECT_STREQ(file + o.nFileExtension, "vq");
+    EXPECT_EQ(seen_, (std::vector<std::string>{"open", "message"}));
+
+    // Cancel leaves the caller's buffer as it was and reports no error.
+    std::strcpy(file, "keep");
+    EXPECT_FALSE(GetOpenFileNameA(&o));
+    EXPECT_STREQ(file, "keep");
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+
+    // A buffer too small is an error the caller can see, with the size it needs.
+    char tiny[8] = "";
+    o.lpstrFile = tiny;
+    o.nMaxFile = sizeof tiny;
+    answer("open", [&](HWND dlg) {
+        SetDlgItemTextA(dlg, 102, "plan.vq");
+        press(dlg, IDOK);
+    });
+    EXPECT_FALSE(GetOpenFileNameA(&o));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+    WORD need;
+    std::memcpy(&need, tiny, 2);
+    EXPECT_EQ(need, (dir_ / "plan.vq").string().size() + 1);
+}
+
+TEST_F(StdDlgTest, SaveAddsExtensionAndAsksBeforeReplacing) {
+    char file[MAX_PATH] = "";
+    OPENFILENAMEA o{};
+    o.lStructSize = sizeof o;
+    o.hwndOwner = parent_;
+    o.lpstrFilter = "Plans\0*.vq\0";
+    o.lpstrFile = file;
+    o.nMaxFile = sizeof file;
+    o.lpstrDefExt = "vq";
+    const std::string initial = dir_.string();
+    o.lpstrInitialDir = initial.c_str();
+    o.Flags = OFN_OVERWRITEPROMPT;
+    // "plan" becomes plan.vq, which exists: the first answer is No, then the name changes.
+    answer("save", [&](HWND dlg) {
+        SetDlgItemTextA(dlg, 102, "plan");
+        press(dlg, IDOK);
+        SetDlgItemTextA(dlg, 102, "fresh");
+        press(dlg, IDOK);
+    });
+    answer("message", [](HWND dlg) { press(dlg, IDNO); });
+    ASSERT_TRUE(GetSaveFileNameA(&o));
+    EXPECT_EQ(fs::path(file), dir_ / "fresh.vq");
+    EXPECT_EQ(seen_, (std::vector<std::string>{"save", "message"}));
+    // Yes to replacing returns the existing name.
+    answer("save", [&](HWND dlg) {
+        SetDlgItemTextA(dlg, 102, "plan.vq");
+        press(dlg, IDOK);
+    });
+    answer("message", [](HWND dlg) { press(dlg, IDYES); });
+    ASSERT_TRUE(GetSaveFileNameA(&o));
+    EXPECT_EQ(fs::path(file), dir_ / "plan.vq");
+}
+
+TEST_F(StdDlgTest, FolderColourAndPrintSetup) {
+    BROWSEINFOA bi{};
+    bi.hwndOwner = parent_;
+    char name[MAX_PATH];
+    bi.pszDisplayName = name;
+    const std::string start = dir_.string();
+    bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    bi.lpfn = [](HWND dlg, UINT msg, LPARAM, LPARAM data) -> int {
+        if (msg == BFFM_INITIALIZED)
+            SendMessageA(dlg, BFFM_SETSELECTION, TRUE, data);
+        return 0;
+    };
+    answer("folder", [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, 101);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(101, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+        press(dlg, IDOK);
+    });
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&bi);
+    ASSERT_TRUE(chosen);
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListA(chosen, path));
+    EXPECT_EQ(fs::path(path), dir_ / "sub");
+    EXPECT_STREQ(name, "sub");
+    ILFree(chosen);
+
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = parent_;
+    cc.rgbResult = RGB(1, 2, 3);
+    cc.Flags = CC_RGBINIT;
+    answer("color", [](HWND dlg) {
+        SetDlgItemTextA(dlg, 301, "200"); // green
+        press(dlg, IDOK);
+    });
+    ASSERT_TRUE(ChooseColorA(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(1, 200, 3));
+    answer("color", [](HWND dlg) {
+        press(dlg, 200 + 9); // the red swatch
+        press(dlg, IDCANCEL);
+    });
+    EXPECT_FALSE(ChooseColorA(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(1, 200, 3));
+
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = parent_;
+    pd.Flags = PD_PRINTSETUP;
+    const std::string pdf = (dir_ / "out").string();
+    answer("print", [&](HWND dlg) {
+        SetDlgItemTextA(dlg, 100, (dir_ / "nowhere" / "x.pdf").string().c_str());
+        press(dlg, IDOK); // refused: no such folder
+        SetDlgItemTextA(dlg, 100, pdf.c_str());
+        CheckRadioButton(dlg, 101, 102, 102);
+        press(dlg, IDOK);
+    });
+    answer("message", [](HWND dlg) { press(dlg, IDOK); });
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(win32::last_print_setup().pdf_path, pdf + ".pdf");
+    EXPECT_TRUE(win32::last_print_setup().landscape);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// Inner state of the window manager shared by the window, message, input and paint sources.
+// Locking: user_lock() guards the window table, the tree and every Window field; a queue's fields are
+// guarded by its host's mutex. user_lock() may be taken before a queue mutex, never after one, and
+// no lock is held while a window procedure runs.
+#pragma once
+
+#include "win32/kernel_detail.h"
+#include "win32/region.h"
+#include "win32/win32_user.h"
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace display {
+class Surface;
+class NativeWindow;
+} // namespace display
+
+namespace win32::detail {
+
+struct WndClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int wnd_extra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON icon_small = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menu_name;
+    std::vector<BYTE> extra;
+};
+
+struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int track_pos = 0;
+    UINT disabled_arrows = 0;
+    bool tracking = false;
+};
+
+struct ThreadQueue;
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WndClass> cls;
+    WNDPROC proc = nullptr;
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> foreign; // set for a window of another process
+    std::shared_ptr<ThreadQueue> queue;                   // owner thread; null for foreign and desktop
+    DWORD thread_id = 0;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = nullptr; // the desktop for top-level windows
+    HWND owner = nullptr;
+    std::vector<HWND> children; // z-order, topmost first
+    RECT window_rect{};         // in the parent's client coordinates (screen for top-level windows)
+    RECT client_rect{};         // same coordinates
+    std::string text;
+    LONG_PTR id = 0;
+    LONG_PTR user_data = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> props;
+
+    Region update; // client coordinates
+    bool erase_pending = false;
+    bool frame_pending = false;
+    bool internal_paint = false;
+    bool redraw = true;          // WM_SETREDRAW
+    bool caption_active = false; // as the last WM_NCACTIVATE said; MDI children rely on it
+    ScrollBar hscroll;
+    ScrollBar vscroll;
+
+    bool has_shape = false; // SetWindowRgn: only this part of the window exists
+    Region shape;           // window coordinates
+    BYTE alpha = 255;       // layered windows: recorded, drawn opaque
+    COLORREF color_key = 0;
+    DWORD layered_flags = 0;
+
+    bool destroying = false;
+    bool minimized = false;
+    bool maximized = false;
+    RECT normal_rect{};
+    HWND last_active_popup = nullptr;
+
+    // Top-level windows own the surface their children draw into as well.
+    std::unique_ptr<display::Surface> surface;
+    std::unique_ptr<display::NativeWindow> native;
+
+    Window();
+    ~Window();
+};
+
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    LRESULT result = 0;
+    bool done = false;        // guarded by the sender's host mutex
+    bool notify_only = false; // SendNotifyMessage: nobody waits for the result
+    std::shared_ptr<WaitHost> sender;
+};
+
+enum class InputKind { mouse_move, button, wheel, key, character };
+
+// Raw input as injected; the owning thread turns it into a message when it reads its queue, so that
+// hit-testing and focus are decided on that thread at that time.
+struct InputEvent {
+    InputKind kind = InputKind::mouse_move;
+    POINT pt{};     // screen
+    int button = 0; // 0 left, 1 right, 2 middle
+    bool down = false;
+    int wheel = 0;
+    UINT vk = 0;
+    char32_t ch = 0;
+    bool repeat = false;
+    DWORD time = 0;
+    std::uint64_t serial = 0;
+    bool translated = false;
+    bool discard = false;
+    MSG msg{};
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    ULONGLONG due = 0;
+};
+
+struct ThreadQueue {
+    std::shared_ptr<WaitHost> host;
+    DWORD thread_id = 0;
+    // Guarded by host->m:
+    std::deque<MSG> posted;
+    std::deque<InputEvent> input;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quit_code = 0;
+    bool paint_hint = false; // some window of the thread may need painting
+    std::uint64_t paint_seq = 0;
+    std::uint64_t arrivals = 0;
+    std::uint64_t input_serial = 0;
+    bool alive = true;
+    // Used by the owning thread only:
+    bool owns_native = false; // pumps the display's events while it waits
+    std::uint64_t seen = 0;
+    std::array<BYTE, 256> key_state{};
+    DWORD msg_time = 0;
+    POINT msg_pos{};
+    std::vector<SentMessage*> serving; // sent messages being handled, innermost last
+    std::vector<HOOKPROC> get_message_hooks;
+    // Double-click tracking.
+    HWND last_click_hwnd = nullptr;
+    UINT last_click_msg = 0;
+    DWORD last_click_time = 0;
+    POINT last_click_pt{};
+    // Mouse-leave tracking.
+    HWND tracking_hwnd = nullptr;
+    DWORD tracking_flags = 0;
+    HWND hover_hwnd = nullptr;
+};
+
+// ---- window table (window_table.cpp) ----
+std::recursive_mutex& user_lock();
+std::shared_ptr<Window> find_window(HWND hwnd); // no error set
+std::shared_ptr<Window> get_window(HWND hwnd);  // sets ERROR_INVALID_WINDOW_HANDLE
+HWND desktop_handle();
+std::shared_ptr<Window> desktop_window();
+// Window rectangle and client rectangle in screen coordinates (user lock held).
+RECT screen_window_rect(const Window& w);
+RECT screen_client_rect(const Window& w);
+bool visible_chain(const Window& w); // the window and all its ancestors are visible
+std::shared_ptr<Window> top_level_of(const std::shared_ptr<Window>& w);
+void drop_thread_windows(DWORD thread_id);
+
+// ---- queues (message_queue.cpp) ----
+std::shared_ptr<ThreadQueue> current_queue();
+std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
+void notify_queue(ThreadQueue& q); // call with q.host->m held
+void hint_paint(const std::shared_ptr<ThreadQueue>& q);
+void remove_window_messages(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
+void kill_window_timers(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
+LRESULT call_window_proc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp);
+
+// ---- input (input_route.cpp) ----
+// Turns a raw event into a message on the owning thread; false when it is to be dropped.
+bool translate_input(ThreadQueue& q, InputEvent& ev);
+void apply_key_state(ThreadQueue& q, const InputEvent& ev);
+void forget_window_input(HWND hwnd); // focus, capture, activation of a window going away
+void activate_window(HWND hwnd, int how);
+HWND hit_test_tree(HWND top, POINT screen, int* hit); // deepest enabled visible child, WM_NCHITTEST answered
+
+// ---- painting (paint_update.cpp) ----
+// Finds a window of the thread that needs WM_PAINT (parents before children); null when none.
+HWND next_paint_window(DWORD thread_id, HWND filter);
+void invalidate_window(const std::shared_ptr<Window>& w, const Region* client_area, UINT flags);
+void window_moved(const std::shared_ptr<Window>& w, const RECT& old_window_rect, bool redraw);
+void update_native(const std::shared_ptr<Window>& top, const RECT* area);
+void ensure_surface(Window& top);
+LRESULT default_nc_paint(HWND hwnd);
+LRESULT default_erase_background(HWND hwnd, HDC hdc);
+void default_paint(HWND hwnd);
+
+// ---- non-client area and scroll bars (window_frame.cpp) ----
+// Frame widths for a style: left, top (caption included), right, bottom.
+RECT frame_insets(DWORD style, DWORD ex_style, bool menu);
+LRESULT default_nc_calc_size(HWND hwnd, BOOL calc_valid, LPARAM lp);
+LRESULT default_nc_hit_test(HWND hwnd, POINT screen);
+void draw_scroll_bars(HWND hwnd, HDC hdc);
+void track_scroll_bar(HWND hwnd, int hit, POINT screen);
+
+// Rectangle helpers.
+inline bool rect_empty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+inline bool rect_contains(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+inline RECT rect_offset(RECT r, LONG dx, LONG dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+RECT rect_intersect(const RECT& a, const RECT& b);
+
+} // namespace win32::detail
