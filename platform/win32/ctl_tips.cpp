@@ -42,6 +42,19 @@ int find_tool(const TipState& s, HWND hwnd, UINT_PTR id) {
     return -1;
 }
 
+// Copies a tip text into a caller's buffer of `capacity` bytes. Callers that pass no size get the
+// classic 80-character buffer; the copy never splits a UTF-8 character and always ends in a zero.
+void copy_tip_text(char* dest, std::size_t capacity, const std::string& text) {
+    constexpr std::size_t classic_buffer = 80;
+    if (capacity == 0)
+        capacity = classic_buffer;
+    std::size_t n = std::min(text.size(), capacity - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    std::copy(text.data(), text.data() + n, dest);
+    dest[n] = '\0';
+}
+
 std::string tool_text(HWND tip, Tool& t) {
     if (!t.callback)
         return t.text;
@@ -393,7 +406,7 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ti->uFlags = t.flags;
         ti->rect = t.rect;
         if (ti->lpszText)
-            std::copy(t.text.c_str(), t.text.c_str() + t.text.size() + 1, ti->lpszText);
+            copy_tip_text(ti->lpszText, 0, t.text);
         return TRUE;
     }
     case TTM_GETTEXTA: {
@@ -401,8 +414,8 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         const int i = ti ? find_tool(*s, ti->hwnd, ti->uId) : -1;
         if (i < 0 || !ti->lpszText)
             return 0;
-        const std::string t = tool_text(hwnd, s->tools[static_cast<std::size_t>(i)]);
-        std::copy(t.c_str(), t.c_str() + t.size() + 1, ti->lpszText);
+        copy_tip_text(ti->lpszText, static_cast<std::size_t>(wp),
+                      tool_text(hwnd, s->tools[static_cast<std::size_t>(i)]));
         return 0;
     }
     case TTM_GETTOOLCOUNT:

@@ -1,5 +1,9 @@
 #include "win32/tests/ctl_fixture.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 using ctltest::ControlTest;
@@ -182,6 +186,43 @@ TEST_F(ControlTest, TrackingTooltipAsksForItsText) {
     EXPECT_STREQ(buf, "tool 7");
     SendMessageA(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
     EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+}
+
+TEST_F(ControlTest, TooltipTextNeverOverrunsTheCallersBuffer) {
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent_, nullptr,
+                               nullptr, nullptr);
+    // 150 bytes ending in two-byte characters, longer than every buffer below.
+    std::string text(140, 'x');
+    for (int k = 0; k < 5; ++k)
+        text += "\xC3\xA0";
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent_;
+    ti.uId = 3;
+    ti.lpszText = text.data();
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM size;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"sized text request", TTM_GETTEXTA, 16, 15},
+        {"sized request ending inside a character", TTM_GETTEXTA, 143, 142},
+        {"unsized text request gets the classic buffer", TTM_GETTEXTA, 0, 79},
+        {"tool info carries no size", TTM_GETTOOLINFOA, 0, 79},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buf(200, '#');
+        TOOLINFOA q = ti;
+        q.lpszText = buf.data();
+        SendMessageA(tip, c.message, c.size, reinterpret_cast<LPARAM>(&q));
+        EXPECT_EQ(std::strlen(buf.data()), c.expected) << c.what;
+        EXPECT_EQ(buf[c.expected + 1], '#') << c.what;
+    }
     DestroyWindow(tip);
 }
 
