@@ -1,4 +1,5 @@
 #include "vqcore/sync.h"
+#include "vqcore/list_links.h"
 
 #include "qvm_os/process_point.h"
 
@@ -39,25 +40,11 @@ const Sync_guard* Sync_guard::current() noexcept {
 
 void Sync_list::push_back(Sync_list_node* node) noexcept {
     Sync_list_lock_guard guard(m_lock);
-    node->next = nullptr;
-    node->prev = m_pTail;
-    if (m_pTail)
-        m_pTail->next = node;
-    else
-        m_pHead = node;
-    m_pTail = node;
+    vqcore::detail::link_back(m_pHead, m_pTail, node);
 }
 
 Sync_list_node* Sync_list::remove(Sync_list_node* node) noexcept {
     Sync_list_lock_guard guard(m_lock);
-    if (node->prev)
-        node->prev->next = node->next;
-    else if (m_pHead == node)
-        m_pHead = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else if (m_pTail == node)
-        m_pTail = node->prev;
-    node->next = node->prev = nullptr;
+    vqcore::detail::unlink(m_pHead, m_pTail, node);
     return node;
 }

@@ -1,4 +1,5 @@
 #include "vqcore/update_request.h"
+#include "vqcore/list_links.h"
 
 #include "qvm_os/thread_heap.h"
 #include "vqcore/vq_string.h"
@@ -93,13 +94,7 @@ void Update_content_commands::add_command(std::unique_ptr<Update_content_command
     if (!command)
         return;
     Update_content_command* c = command.release();
-    c->next = nullptr;
-    c->prev = m_pLast;
-    if (m_pLast)
-        m_pLast->next = c;
-    else
-        m_pFirst = c;
-    m_pLast = c;
+    vqcore::detail::link_back(m_pFirst, m_pLast, c);
     m_nFlags |= c->code() & flag_mask;
 }
 

@@ -1,15 +1,10 @@
 #include "vqcore/vm_list.h"
+#include "vqcore/list_links.h"
 
 #include "qvm_os/memory_manager.h"
 
 void Vm_list::push_back(Vm_list_node* node) noexcept {
-    node->next = nullptr;
-    node->prev = m_pTail;
-    if (m_pTail)
-        m_pTail->next = node;
-    else
-        m_pHead = node;
-    m_pTail = node;
+    vqcore::detail::link_back(m_pHead, m_pTail, node);
 }
 
 void Vm_list::push_front(Vm_list_node* node) noexcept {
@@ -23,15 +18,7 @@ void Vm_list::push_front(Vm_list_node* node) noexcept {
 }
 
 bool Vm_list::remove_node(Vm_list_node* node, bool free_node) {
-    if (node->prev)
-        node->prev->next = node->next;
-    else if (m_pHead == node)
-        m_pHead = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else if (m_pTail == node)
-        m_pTail = node->prev;
-    node->next = node->prev = nullptr;
+    vqcore::detail::unlink(m_pHead, m_pTail, node);
     if (free_node)
         vm_thread_free(node);
     return true;

@@ -226,10 +226,7 @@ void paint_scroll(HWND hwnd, ScrollState& s) {
 
 } // namespace
 
-LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ProgressState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT progress_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ProgressState* s) {
     auto set_pos = [&](int pos) {
         const int old = s->pos;
         s->pos = std::clamp(pos, s->low, std::max(s->low, s->high));
@@ -238,14 +235,6 @@ LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return old;
     };
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<ProgressState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<ProgressState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_progress(hwnd, *s);
         return 0;
@@ -302,22 +291,15 @@ LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<StatusState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT status_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, StatusState* s) {
     switch (msg) {
     case WM_NCCREATE:
-        s = attach_state<StatusState>(hwnd);
         if (auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp); cs && cs->lpszName)
             s->parts[0].text = cs->lpszName;
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
         layout_bar(hwnd, status_height(*s), false);
         return 0;
-    case WM_NCDESTROY:
-        detach_state<StatusState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_SIZE:
         // The parent forwards its WM_SIZE here; the bar keeps to the bottom edge.
         if (GetParent(hwnd)) {
@@ -330,18 +312,12 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 layout_bar(hwnd, status_height(*s), false);
         }
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_status(hwnd, *s);
         return 0;
     case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wp);
-        if (LOWORD(lp))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return font_message(hwnd, msg, wp, lp, s->font);
     case WM_SETTEXT:
         s->parts[0].text = lp ? reinterpret_cast<const char*>(lp) : "";
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -416,19 +392,8 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ScrollState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT scrollbar_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ScrollState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<ScrollState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<ScrollState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_scroll(hwnd, *s);
         return 0;
@@ -578,6 +543,18 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ProgressState, progress_messages>(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<StatusState, status_messages>(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ScrollState, scrollbar_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

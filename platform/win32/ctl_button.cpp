@@ -184,19 +184,8 @@ void paint_button(HWND hwnd, ButtonState& s) {
 
 } // namespace
 
-LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ButtonState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT button_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ButtonState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<ButtonState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<ButtonState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_button(hwnd, *s);
         return 0;
@@ -209,12 +198,8 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wp);
-        if (LOWORD(lp))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return font_message(hwnd, msg, wp, lp, s->font);
     case WM_GETDLGCODE: {
         const DWORD t = type_of(hwnd);
         if (t == BS_DEFPUSHBUTTON)
@@ -336,6 +321,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ButtonState, button_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

@@ -220,13 +220,9 @@ void create_parts(HWND hwnd, ComboState& s, const CREATESTRUCTA& cs) {
 
 } // namespace
 
-LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ComboState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT combo_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ComboState* s) {
     switch (msg) {
     case WM_NCCREATE: {
-        attach_state<ComboState>(hwnd);
         // Scroll bars belong to the list, not to the box itself.
         const LONG_PTR st = GetWindowLongPtrA(hwnd, GWL_STYLE);
         SetWindowLongPtrA(hwnd, GWL_STYLE, st & ~static_cast<LONG_PTR>(WS_VSCROLL | WS_HSCROLL));
@@ -240,11 +236,6 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             DestroyWindow(s->list);
         s->list = nullptr;
         return 0;
-    case WM_NCDESTROY:
-        detach_state<ComboState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_combo(hwnd, *s);
         return 0;
@@ -491,6 +482,10 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ComboState, combo_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

@@ -54,6 +54,15 @@ HFONT default_font() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+LRESULT font_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font) {
+    if (msg == WM_GETFONT)
+        return reinterpret_cast<LRESULT>(font);
+    font = reinterpret_cast<HFONT>(wp);
+    if (LOWORD(lp))
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
 HFONT control_font(HFONT font) {
     return font ? font : default_font();
 }

@@ -27,6 +27,26 @@ template <class S> void detach_state(HWND hwnd) {
     SetWindowLongPtrA(hwnd, 0, 0);
 }
 
+// The window procedure of a control class: makes the state at WM_NCCREATE (before `handle` sees it),
+// frees it at WM_NCDESTROY and leaves messages outside that span to the default handling. Controls
+// paint their whole client area, so background erasing is skipped. `handle` gets every other message
+// with the window's state, never null.
+template <class S, LRESULT (*handle)(HWND, UINT, WPARAM, LPARAM, S*)>
+LRESULT control_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    S* s = msg == WM_NCCREATE ? attach_state<S>(hwnd) : control_state<S>(hwnd);
+    if (!s)
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_NCDESTROY:
+        detach_state<S>(hwnd);
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return handle(hwnd, msg, wp, lp, s);
+    }
+}
+
 // Registers one control class (global, with room for the state pointer); true when it exists now.
 bool register_control_class(const char* name, WNDPROC proc, UINT style, int background, LPCSTR cursor);
 
@@ -39,6 +59,8 @@ LRESULT notify_parent(HWND hwnd, NMHDR& header);
 HBRUSH control_colors(HWND hwnd, HDC hdc, UINT ctlcolorMsg);
 
 HFONT default_font();
+// WM_SETFONT and WM_GETFONT for a control that keeps its font in `font` and repaints on request.
+LRESULT font_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font);
 HFONT control_font(HFONT font); // the font itself or the default one
 int font_line_height(HFONT font);
 int text_width(HDC hdc, const std::string& text);

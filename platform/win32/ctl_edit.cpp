@@ -442,13 +442,9 @@ void paint_edit(HWND hwnd, EditState& s) {
 
 } // namespace
 
-LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<EditState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT edit_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, EditState* s) {
     switch (msg) {
     case WM_NCCREATE: {
-        s = attach_state<EditState>(hwnd);
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
         if (cs && (cs->style & ES_PASSWORD))
             s->password = '*';
@@ -469,21 +465,12 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         mirror_text(hwnd, *s);
         return r;
     }
-    case WM_NCDESTROY:
-        detach_state<EditState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_edit(hwnd, *s);
         return 0;
     case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wp);
-        if (LOWORD(lp))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
+        return font_message(hwnd, msg, wp, lp, s->font);
     case WM_SETTEXT: {
         std::string t = lp ? reinterpret_cast<const char*>(lp) : "";
         if (!multiline(hwnd)) {
@@ -733,6 +720,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<EditState, edit_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

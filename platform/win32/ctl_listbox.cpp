@@ -352,24 +352,15 @@ void key_search(HWND hwnd, ListState& s, char c) {
 
 } // namespace
 
-LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ListState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT listbox_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ListState* s) {
     switch (msg) {
     case WM_NCCREATE:
-        s = attach_state<ListState>(hwnd);
         s->item_height = font_line_height(nullptr);
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
         if (style_of(hwnd) & LBS_OWNERDRAWFIXED)
             measure(hwnd, *s, -1);
         return 0;
-    case WM_NCDESTROY:
-        detach_state<ListState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_list(hwnd, *s);
         return 0;
@@ -727,6 +718,10 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ListState, listbox_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

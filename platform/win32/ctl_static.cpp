@@ -103,20 +103,10 @@ void paint_static(HWND hwnd, StaticState& s) {
 
 } // namespace
 
-LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<StaticState>(hwnd);
+static LRESULT static_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, StaticState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<StaticState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<StaticState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
-        if (s)
-            paint_static(hwnd, *s);
+        paint_static(hwnd, *s);
         return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
@@ -124,17 +114,10 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return r;
     }
     case WM_SETFONT:
-        if (s)
-            s->font = reinterpret_cast<HFONT>(wp);
-        if (LOWORD(lp))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_GETFONT:
-        return s ? reinterpret_cast<LRESULT>(s->font) : 0;
+        return font_message(hwnd, msg, wp, lp, s->font);
     case STM_SETICON:
     case STM_SETIMAGE: {
-        if (!s)
-            return 0;
         HANDLE old = s->image;
         s->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wp : static_cast<WPARAM>(lp));
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -142,7 +125,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case STM_GETICON:
     case STM_GETIMAGE:
-        return s ? reinterpret_cast<LRESULT>(s->image) : 0;
+        return reinterpret_cast<LRESULT>(s->image);
     case WM_NCHITTEST:
         return (window_style(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:
@@ -158,6 +141,10 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<StaticState, static_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

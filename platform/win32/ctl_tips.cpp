@@ -306,23 +306,12 @@ void spin(HWND hwnd, UpDownState& s, int delta) {
 
 } // namespace
 
-LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<TipState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<TipState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<TipState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT: {
         Painter p(hwnd);
         FillRect(p.hdc, &p.client, GetSysColorBrush(COLOR_INFOBK));
@@ -479,19 +468,8 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<TabState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT tab_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TabState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<TabState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-        detach_state<TabState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_tab(hwnd, *s);
         return 0;
@@ -635,15 +613,9 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<UpDownState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT updown_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UpDownState* s) {
     const bool horz = (window_style(hwnd) & UDS_HORZ) != 0;
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<UpDownState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
         if (window_style(hwnd) & UDS_AUTOBUDDY) {
             // The control made just before this one: above it in a dialog's order, else below.
@@ -651,11 +623,6 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             attach_buddy(hwnd, *s, prev ? prev : GetWindow(hwnd, GW_HWNDNEXT));
         }
         return 0;
-    case WM_NCDESTROY:
-        detach_state<UpDownState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT: {
         Painter p(hwnd);
         RECT a = p.client, b = p.client;
@@ -741,6 +708,18 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<TipState, tooltip_messages>(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<TabState, tab_messages>(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<UpDownState, updown_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

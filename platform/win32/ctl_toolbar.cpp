@@ -153,14 +153,8 @@ void paint_toolbar(HWND hwnd, ToolbarState& s) {
 
 } // namespace
 
-LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* s = control_state<ToolbarState>(hwnd);
-    if (!s && msg != WM_NCCREATE)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+static LRESULT toolbar_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, ToolbarState* s) {
     switch (msg) {
-    case WM_NCCREATE:
-        attach_state<ToolbarState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
         if (window_style(hwnd) & TBSTYLE_TOOLTIPS)
             s->tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
@@ -175,11 +169,6 @@ LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             ImageList_Destroy(s->images);
         s->images = nullptr;
         return 0;
-    case WM_NCDESTROY:
-        detach_state<ToolbarState>(hwnd);
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_toolbar(hwnd, *s);
         return 0;
@@ -371,6 +360,10 @@ LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
+}
+
+LRESULT CALLBACK toolbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return control_proc<ToolbarState, toolbar_messages>(hwnd, msg, wp, lp);
 }
 
 } // namespace win32::detail

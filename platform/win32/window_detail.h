@@ -186,6 +186,9 @@ RECT screen_client_rect(const Window& w);
 bool visible_chain(const Window& w); // the window and all its ancestors are visible
 std::shared_ptr<Window> top_level_of(const std::shared_ptr<Window>& w);
 void drop_thread_windows(DWORD thread_id);
+// Moves a window to its place among its siblings after `after` (or HWND_TOP, HWND_BOTTOM...); topmost
+// windows stay above the others (user lock held).
+void link_locked(Window& w, HWND after);
 
 // ---- queues (message_queue.cpp) ----
 std::shared_ptr<ThreadQueue> current_queue();

@@ -251,36 +251,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 w->ex_style |= WS_EX_TOPMOST;
             else if (insertAfter == HWND_NOTOPMOST)
                 w->ex_style &= ~static_cast<DWORD>(WS_EX_TOPMOST);
-            // Re-link through SetParent's helper: same parent, new place.
-            auto p = find_window(w->parent);
-            if (p) {
-                auto& c = p->children;
-                c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
-                const bool topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
-                std::size_t lo = 0, hi = c.size();
-                auto is_topmost = [](HWND h) {
-                    auto s = find_window(h);
-                    return s && (s->ex_style & WS_EX_TOPMOST);
-                };
-                if (!topmost) {
-                    while (lo < c.size() && is_topmost(c[lo]))
-                        ++lo;
-                } else {
-                    hi = 0;
-                    while (hi < c.size() && is_topmost(c[hi]))
-                        ++hi;
-                }
-                std::size_t at = lo;
-                if (insertAfter == HWND_BOTTOM) {
-                    at = hi;
-                } else if (insertAfter && insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
-                           insertAfter != HWND_NOTOPMOST) {
-                    auto it = std::find(c.begin(), c.end(), insertAfter);
-                    if (it != c.end())
-                        at = std::clamp<std::size_t>(static_cast<std::size_t>(it - c.begin()) + 1, lo, hi);
-                }
-                c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), hwnd);
-            }
+            link_locked(*w, insertAfter);
         }
         if (wp.flags & SWP_SHOWWINDOW)
             w->style |= WS_VISIBLE;

@@ -109,7 +109,8 @@ void unlink_locked(Window& w) {
     }
 }
 
-// Inserts a window among its siblings: topmost windows stay above the others.
+} // namespace
+
 void link_locked(Window& w, HWND after) {
     auto p = find_window(w.parent);
     if (!p)
@@ -141,6 +142,8 @@ void link_locked(Window& w, HWND after) {
     }
     c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), w.handle);
 }
+
+namespace {
 
 void copy_class(const WndClass& c, WNDCLASSEXA* wc) {
     wc->style = c.style;
