@@ -8,16 +8,19 @@ inline void release_last_reference(h_target* object) {
     object->last_reference_removed();
 }
 
-// A counted pointer: the new object's count goes up before the old one's goes down, so assigning the
-// held object again never reaches zero on the way. At zero the object's last_reference_removed runs.
-template <class T = h_target> class ipointer {
-public:
-    ipointer() noexcept = default;
-    explicit ipointer(T* object) { *this = object; }
-    ipointer(const ipointer& other) { *this = other.m_pObject; }
-    ~ipointer() { reset(); }
+namespace vqcore::detail {
 
-    ipointer& operator=(T* object) {
+// A pointer over an object's own reference count: the new object's count goes up before the old one's
+// goes down, so assigning the held object again never reaches zero on the way. `Release` decides what
+// happens at zero.
+template <class T, void (*Release)(T*)> class basic_counted_ptr {
+public:
+    basic_counted_ptr() noexcept = default;
+    explicit basic_counted_ptr(T* object) { *this = object; }
+    basic_counted_ptr(const basic_counted_ptr& other) { *this = other.m_pObject; }
+    ~basic_counted_ptr() { reset(); }
+
+    basic_counted_ptr& operator=(T* object) {
         if (object)
             object->m_refs.increment();
         T* old = m_pObject;
@@ -25,8 +28,7 @@ public:
         drop(old);
         return *this;
     }
-    ipointer& operator=(const ipointer& other) { return *this = other.m_pObject; }
-    void assign_from(const ipointer& other) { *this = other.m_pObject; }
+    basic_counted_ptr& operator=(const basic_counted_ptr& other) { return *this = other.m_pObject; }
     void reset() {
         T* old = m_pObject;
         m_pObject = nullptr;
@@ -39,44 +41,34 @@ public:
 private:
     static void drop(T* old) {
         if (old && old->m_refs.decrement_and_test())
-            release_last_reference(old);
+            Release(old);
     }
     T* m_pObject = nullptr;
 };
 
-// The same, but at zero the object is deleted (through its virtual destructor).
-template <class T = h_target> class counted_ptr {
+template <class T> void call_last_reference_removed(T* object) {
+    release_last_reference(object);
+}
+template <class T> void delete_object(T* object) {
+    delete object;
+}
+
+} // namespace vqcore::detail
+
+// At zero the object's last_reference_removed runs.
+template <class T = h_target>
+class ipointer : public vqcore::detail::basic_counted_ptr<T, vqcore::detail::call_last_reference_removed<T>> {
+    using base = vqcore::detail::basic_counted_ptr<T, vqcore::detail::call_last_reference_removed<T>>;
+
 public:
-    counted_ptr() noexcept = default;
-    explicit counted_ptr(T* object) { *this = object; }
-    counted_ptr(const counted_ptr& other) { *this = other.m_pObject; }
-    ~counted_ptr() { reset(); }
-
-    counted_ptr& operator=(T* object) {
-        if (object)
-            object->m_refs.increment();
-        T* old = m_pObject;
-        m_pObject = object;
-        drop(old);
-        return *this;
-    }
-    counted_ptr& operator=(const counted_ptr& other) { return *this = other.m_pObject; }
-    void reset() {
-        T* old = m_pObject;
-        m_pObject = nullptr;
-        drop(old);
-    }
-    T* get() const noexcept { return m_pObject; }
-    T* operator->() const noexcept { return m_pObject; }
-    explicit operator bool() const noexcept { return m_pObject != nullptr; }
-
-private:
-    static void drop(T* old) {
-        if (old && old->m_refs.decrement_and_test())
-            delete old;
-    }
-    T* m_pObject = nullptr;
+    using base::base;
+    using base::operator=;
+    void assign_from(const ipointer& other) { *this = other.get(); }
 };
+
+// At zero the object is deleted (through its virtual destructor).
+template <class T = h_target>
+using counted_ptr = vqcore::detail::basic_counted_ptr<T, vqcore::detail::delete_object<T>>;
 
 class tIndex_position;
 

@@ -695,33 +695,30 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
     });
 }
 
-BOOL ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz) {
+namespace {
+// Scales one of the DC's extents (viewport or window) by two fractions, answering the old one.
+BOOL scale_extent(HDC hdc, SIZE DcState::*extent, int xn, int xd, int yn, int yd, LPSIZE lpsz) {
     return with_dc(hdc, FALSE, [&](Dc& dc) {
+        SIZE& e = dc.st.*extent;
         if (lpsz)
-            *lpsz = dc.st.viewport_ext;
+            *lpsz = e;
         if (!extents_settable(dc.st.map_mode))
             return TRUE;
         if (xd == 0 || yd == 0 || xn == 0 || yn == 0)
             return FALSE;
-        dc.st.viewport_ext =
-            SIZE{MulDiv(dc.st.viewport_ext.cx, xn, xd), MulDiv(dc.st.viewport_ext.cy, yn, yd)};
+        e = SIZE{MulDiv(e.cx, xn, xd), MulDiv(e.cy, yn, yd)};
         fix_isotropic(dc.st);
         return TRUE;
     });
 }
+} // namespace
+
+BOOL ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz) {
+    return scale_extent(hdc, &DcState::viewport_ext, xn, xd, yn, yd, lpsz);
+}
 
 BOOL ScaleWindowExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz) {
-    return with_dc(hdc, FALSE, [&](Dc& dc) {
-        if (lpsz)
-            *lpsz = dc.st.window_ext;
-        if (!extents_settable(dc.st.map_mode))
-            return TRUE;
-        if (xd == 0 || yd == 0 || xn == 0 || yn == 0)
-            return FALSE;
-        dc.st.window_ext = SIZE{MulDiv(dc.st.window_ext.cx, xn, xd), MulDiv(dc.st.window_ext.cy, yn, yd)};
-        fix_isotropic(dc.st);
-        return TRUE;
-    });
+    return scale_extent(hdc, &DcState::window_ext, xn, xd, yn, yd, lpsz);
 }
 
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
