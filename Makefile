@@ -32,6 +32,7 @@ test: build
 
 run: build
 	@if [ -x $(BUILD)/bin/vqQARTA1 ]; then \
+	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export QT_QPA_PLATFORM=offscreen; fi; \
 	  $(BUILD)/bin/vqQARTA1 $(ARGS); \
 	else \
 	  echo "The program is not built yet: only the platform libraries and their tests exist."; \

@@ -922,17 +922,5 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
     return thread;
 }
 
-BOOL AfxOleInit() {
-    return TRUE;
-}
-
-namespace {
-std::atomic<int> ole_locks{0};
-}
-void AfxOleLockApp() {
-    ++ole_locks;
-}
-void AfxOleUnlockApp() {
-    --ole_locks;
-}
+// AfxOleInit, AfxOleLockApp and AfxOleUnlockApp live with the OLE classes (afx_ole.cpp).
 void AfxEnableControlContainer() {}

@@ -1,8 +1,10 @@
 #include "mfc/afx_bars.h"
 
+#include "mfc/afx_dock.h"
 #include "mfc/afx_resource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -16,7 +18,19 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
 ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_WM_DESTROY()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
+
+CControlBar::~CControlBar() {
+    // A bar destroyed as an object (not through its window) still leaves its frame and dock bar.
+    if (m_pDockBar != nullptr)
+        m_pDockBar->RemoveControlBar(this);
+    if (m_pDockSite != nullptr) {
+        if (POSITION pos = m_pDockSite->m_listControlBars.Find(this))
+            m_pDockSite->m_listControlBars.RemoveAt(pos);
+        m_pDockSite = nullptr;
+    }
+}
 
 BOOL CControlBar::CreateBar(LPCTSTR lpszClass, DWORD dwStyle, CWnd* pParentWnd, UINT nID) {
     // The low word holds the bar's own style; only the window bits reach the window.
@@ -24,26 +38,64 @@ BOOL CControlBar::CreateBar(LPCTSTR lpszClass, DWORD dwStyle, CWnd* pParentWnd, 
     const DWORD windowStyle = (dwStyle & 0xFFFF0000u & ~static_cast<DWORD>(CBRS_GRIPPER)) | WS_CHILD;
     if (!CWnd::CreateEx(0, lpszClass, nullptr, windowStyle, CRect(0, 0, 0, 0), pParentWnd, nID))
         return FALSE;
-    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, pParentWnd))
-        frame->m_listControlBars.AddTail(this);
+    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, pParentWnd)) {
+        m_pDockSite = frame;
+        // Commands and updates keep going to the frame wherever the bar is docked or floats.
+        if (m_hWndOwner == nullptr)
+            SetOwner(frame);
+        if (frame->m_listControlBars.Find(this) == nullptr)
+            frame->m_listControlBars.AddTail(this);
+    }
     return TRUE;
 }
 
 void CControlBar::OnDestroy() {
-    // The frame forgets the bar while both windows still exist.
-    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, GetParentFrameSafe())) {
-        if (POSITION pos = frame->m_listControlBars.Find(this))
-            frame->m_listControlBars.RemoveAt(pos);
+    // The frame and the dock bar forget the bar while the windows still exist.
+    if (m_pDockBar != nullptr)
+        m_pDockBar->RemoveControlBar(this);
+    if (m_pDockSite != nullptr) {
+        if (POSITION pos = m_pDockSite->m_listControlBars.Find(this))
+            m_pDockSite->m_listControlBars.RemoveAt(pos);
+        m_pDockSite->m_nIdleFlags |= CFrameWnd::idleLayout;
+        m_pDockSite = nullptr;
     }
     CWnd::OnDestroy();
 }
 
-void CControlBar::DelayShow(BOOL bShow) {
-    ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+void CControlBar::EnableDocking(DWORD dwDockStyle) {
+    m_dwDockStyle = dwDockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI);
+    if (m_pDockSite == nullptr)
+        m_pDockSite = GetParentFrame();
 }
 
-CSize CControlBar::CalcFixedLayout(BOOL, BOOL bHorz) {
-    return bHorz ? CSize(32767, 24) : CSize(24, 32767);
+BOOL CControlBar::IsFloating() const {
+    return m_pDockBar != nullptr && m_pDockBar->m_bFloating;
+}
+
+CFrameWnd* CControlBar::GetDockingFrame() const {
+    if (m_hWnd != nullptr) {
+        if (CFrameWnd* frame = GetParentFrame())
+            return frame;
+    }
+    return m_pDockSite;
+}
+
+BOOL CControlBar::IsVisible() const {
+    return m_hWnd != nullptr && (GetStyle() & WS_VISIBLE) != 0;
+}
+
+void CControlBar::OnBarStyleChange(DWORD, DWORD) {}
+
+void CControlBar::DelayShow(BOOL bShow) {
+    ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+    if (m_pDockSite != nullptr)
+        m_pDockSite->m_nIdleFlags |= CFrameWnd::idleLayout;
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    if (bStretch)
+        return bHorz ? CSize(32767, 24) : CSize(24, 32767);
+    return CSize(24, 24);
 }
 
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
@@ -71,6 +123,91 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
     }
     MoveWindow(&r);
     return 0;
+}
+
+BOOL CControlBar::IsDragArea(CPoint point) const {
+    if ((m_dwDockStyle & CBRS_ALIGN_ANY) == 0 || m_pDockSite == nullptr)
+        return FALSE;
+    // Not on a control of the bar.
+    HWND child = ::ChildWindowFromPoint(m_hWnd, point);
+    return child == nullptr || child == m_hWnd;
+}
+
+void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (!IsDragArea(point)) {
+        CWnd::OnLButtonDown(nFlags, point);
+        return;
+    }
+    ClientToScreen(&point);
+    BeginDrag(point);
+}
+
+void CControlBar::BeginDrag(CPoint ptScreen) {
+    CFrameWnd* site = m_pDockSite;
+    if (site == nullptr || m_hWnd == nullptr)
+        return;
+    CRect start;
+    GetWindowRect(&start);
+    CPoint last = ptScreen;
+    bool done = false;
+    bool cancel = false;
+    SetCapture();
+    MSG msg;
+    while (!done && ::GetCapture() == m_hWnd) {
+        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+            // The program ends: the quit request stays for the main loop.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            cancel = true;
+            break;
+        }
+        switch (msg.message) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP: {
+            // Captured: the position is in this bar's client coordinates.
+            POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+            ::ClientToScreen(msg.hwnd, &p);
+            last = p;
+            done = msg.message == WM_LBUTTONUP;
+            break;
+        }
+        case WM_KEYDOWN:
+            if (msg.wParam == VK_ESCAPE)
+                cancel = done = true;
+            break;
+        case WM_RBUTTONDOWN:
+            cancel = done = true;
+            break;
+        default:
+            ::DispatchMessageA(&msg);
+            break;
+        }
+    }
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    else if (!done)
+        cancel = true; // the capture went elsewhere
+    const CSize delta = last - ptScreen;
+    if (cancel || (std::abs(delta.cx) < 4 && std::abs(delta.cy) < 4))
+        return;
+    CRect dropped = start;
+    dropped.OffsetRect(delta);
+    static const DWORD edges[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+    for (DWORD edge : edges) {
+        if ((m_dwDockStyle & edge) == 0)
+            continue;
+        auto* dock = DYNAMIC_DOWNCAST(CDockBar, site->GetControlBar(mfc::detail::dock_bar_id_for(edge)));
+        if (dock != nullptr && dock->GetDockingRect().PtInRect(last)) {
+            site->DockControlBar(this, dock, &dropped);
+            return;
+        }
+    }
+    // A bar floats in the orientation it had when docked, where it was let go: its mini frame's caption
+    // and border go around that place.
+    const bool vert = IsFloating() ? !m_pDockBar->IsHorz() : (m_dwStyle & CBRS_ORIENT_VERT) != 0;
+    CRect frame(0, 0, 0, 0);
+    ::AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOOLWINDOW);
+    site->FloatControlBar(this, dropped.TopLeft() + CPoint(frame.left, frame.top),
+                          vert ? CBRS_ALIGN_LEFT : CBRS_ALIGN_TOP);
 }
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
@@ -221,12 +358,34 @@ void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
     SendMessage(TB_INSERTBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b));
 }
 
-CSize CToolBar::CalcFixedLayout(BOOL, BOOL bHorz) {
-    RECT r{0, 0, 0, 0};
-    int extent = 28;
-    if (GetCount() > 0 && ::SendMessageA(m_hWnd, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)))
-        extent = (bHorz ? r.bottom - r.top : r.right - r.left) + 6;
-    return bHorz ? CSize(32767, extent) : CSize(extent, 32767);
+CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    // Across the bar: one button and a margin; along it: up to the end of the last button.
+    CRect first(0, 0, 0, 0), last(0, 0, 0, 0);
+    const int count = GetCount();
+    int depth = 28;
+    int length = 8;
+    if (count > 0 && ::SendMessageA(m_hWnd, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first))) {
+        ::SendMessageA(m_hWnd, TB_GETITEMRECT, static_cast<WPARAM>(count - 1),
+                       reinterpret_cast<LPARAM>(&last));
+        depth = (bHorz ? first.Height() : first.Width()) + 6;
+        length = (bHorz ? last.right : last.bottom) + 4;
+    }
+    if (bStretch)
+        length = 32767;
+    return bHorz ? CSize(length, depth) : CSize(depth, length);
+}
+
+BOOL CToolBar::IsDragArea(CPoint point) const {
+    if (!CControlBar::IsDragArea(point))
+        return FALSE;
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        CRect r;
+        GetItemRect(i, &r);
+        if ((GetButtonStyle(i) & TBSTYLE_SEP) == 0 && r.PtInRect(point))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
@@ -351,12 +510,18 @@ void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     ::SendMessageA(m_hWnd, SB_GETRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
 }
 
-CSize CStatusBar::CalcFixedLayout(BOOL, BOOL bHorz) {
+CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     TEXTMETRICA tm{};
     HDC dc = ::GetDC(m_hWnd);
     const int height = dc != nullptr && ::GetTextMetrics(dc, &tm) ? tm.tmHeight + 8 : 22;
     ::ReleaseDC(m_hWnd, dc);
-    return bHorz ? CSize(32767, height) : CSize(height, 32767);
+    int length = 32767;
+    if (!bStretch) {
+        length = 0;
+        for (const Pane& p : m_panes)
+            length += p.width;
+    }
+    return bHorz ? CSize(length, height) : CSize(height, length);
 }
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {

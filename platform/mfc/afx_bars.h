@@ -1,33 +1,14 @@
 // Control bars along the edges of a frame: the tool bar and the status bar. A bar takes its strip from
-// the frame's free client area when the frame lays out, and updates its items from the command
-// handlers when the thread idles.
+// the frame's free client area when the frame lays out (or sits in a dock bar, see afx_dock.h), and
+// updates its items from the command handlers when the thread idles.
 #pragma once
 
+#include "mfc/afx_dock_styles.h"
 #include "mfc/afx_frame.h"
 #include "win32/win32_controls.h"
 
 #include <vector>
 
-#define CBRS_ALIGN_LEFT 0x1000L
-#define CBRS_ALIGN_TOP 0x2000L
-#define CBRS_ALIGN_RIGHT 0x4000L
-#define CBRS_ALIGN_BOTTOM 0x8000L
-#define CBRS_ALIGN_ANY 0xF000L
-#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
-#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
-#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
-#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
-#define CBRS_BORDER_LEFT 0x0100L
-#define CBRS_BORDER_TOP 0x0200L
-#define CBRS_BORDER_RIGHT 0x0400L
-#define CBRS_BORDER_BOTTOM 0x0800L
-#define CBRS_TOOLTIPS 0x0010L
-#define CBRS_FLYBY 0x0020L
-#define CBRS_FLOAT_MULTI 0x0040L
-#define CBRS_SIZE_DYNAMIC 0x0400L
-#define CBRS_SIZE_FIXED 0x0800L
-#define CBRS_GRIPPER 0x00400000L
-#define CBRS_HIDE_INPLACE 0x0008L
 #define ID_SEPARATOR 0
 #define SBPS_NORMAL 0x0000
 #define SBPS_NOBORDERS 0x0100
@@ -35,24 +16,48 @@
 #define SBPS_DISABLED 0x04000000
 #define SBPS_STRETCH 0x08000000
 
+class CDockBar;
+
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
 public:
+    ~CControlBar() override;
+
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
-    // Docking between frames is not offered: bars stay where their frame lays them out.
-    void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
-    BOOL IsFloating() const { return FALSE; }
+    // The edges (CBRS_ALIGN_*) the bar may dock to; its frame must have enabled docking there too.
+    void EnableDocking(DWORD dwDockStyle);
+    BOOL IsFloating() const;
+    // The frame the bar sits in now: its mini frame while it floats, else its dock site.
+    CFrameWnd* GetDockingFrame() const;
+    virtual BOOL IsDockBar() const { return FALSE; }
     void DelayShow(BOOL bShow);
-    // Height (top and bottom bars) or width (side bars) the bar needs.
+    BOOL IsVisible() const;
+    // Height (top and bottom bars) or width (side bars) the bar needs; stretched, the other extent
+    // is unbounded, else it is the bar's own length.
     virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
     // Runs the update handlers of the bar's items against pTarget.
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
+    // The bar's dock bar changed edge or the bar started or stopped floating (new CBRS_ALIGN_* bits
+    // and CBRS_FLOATING already in the style).
+    virtual void OnBarStyleChange(DWORD dwOldStyle, DWORD dwNewStyle);
+    // Moves the bar with the mouse from ptScreen (the button held) until the button comes up: dropped
+    // over the docking rectangle of a dock bar on an edge the bar allows, it docks there at the
+    // dropped rectangle; elsewhere it floats there. Escape, the right button or a lost capture leave it
+    // where it was, and so does a move of less than a few pixels.
+    virtual void BeginDrag(CPoint ptScreen);
 
-    CWnd* m_pDockBar = nullptr;
+    // The frame whose layout places the bar and whose list holds it.
+    CFrameWnd* m_pDockSite = nullptr;
+    // The dock bar holding the bar (a floating one inside a mini frame), null when not docked.
+    CDockBar* m_pDockBar = nullptr;
     void* m_pDockContext = nullptr;
+    DWORD m_dwDockStyle = 0;
 
 protected:
+    // Whether a press at this client point takes hold of the bar itself rather than an item of it.
+    virtual BOOL IsDragArea(CPoint point) const;
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     BOOL CreateBar(LPCTSTR lpszClass, DWORD dwStyle, CWnd* pParentWnd, UINT nID);
     CWnd* GetParentFrameSafe() const;
     afx_msg void OnDestroy();
@@ -60,7 +65,6 @@ protected:
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwStyle = 0;
-    DWORD m_dwDockStyle = 0;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -89,6 +93,10 @@ public:
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+protected:
+    // Between and around the buttons.
+    BOOL IsDragArea(CPoint point) const override;
 };
 
 class CStatusBar : public CControlBar {

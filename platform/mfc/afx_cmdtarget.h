@@ -7,10 +7,23 @@
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
+#include <memory>
+
 class CCmdTarget;
 class CCmdUI;
 class CMenu;
 class CWnd;
+
+// Automation tables and the dispatch part (mfc/afx_oledisp.h).
+struct AFX_DISPMAP;
+struct AFX_INTERFACEMAP;
+struct IDispatch;
+namespace mfc::detail {
+class dispatch_part;
+struct dispatch_part_deleter {
+    void operator()(dispatch_part* p) const noexcept;
+};
+} // namespace mfc::detail
 
 // Notification codes that OnCmdMsg receives besides the control notifications.
 #define CN_COMMAND 0
@@ -96,11 +109,23 @@ public:
     void EndWaitCursor();
     void RestoreWaitCursor();
 
-    // Automation has no server on this system: enabling it only records the wish.
-    void EnableAutomation() { m_bAutomation = TRUE; }
+    // Automation within the process: the dispatch part answers from the dispatch map, queries from the
+    // interface map (mfc/afx_oledisp.h).
+    void EnableAutomation();
     virtual void OnFinalRelease() { delete this; }
     DWORD InternalAddRef() { return ++m_dwRef; }
     DWORD InternalRelease();
+    DWORD ExternalAddRef() { return InternalAddRef(); }
+    DWORD ExternalRelease() { return InternalRelease(); }
+    // Null until automation is enabled.
+    IDispatch* GetIDispatch(BOOL bAddRef);
+    static CCmdTarget* FromIDispatch(IDispatch* lpDispatch);
+    // S_OK with one reference added, or E_NOINTERFACE with *ppvObj null.
+    HRESULT ExternalQueryInterface(const void* lpIID, void** ppvObj);
+    static const AFX_DISPMAP* GetThisDispatchMap();
+    virtual const AFX_DISPMAP* GetDispatchMap() const;
+    static const AFX_INTERFACEMAP* GetThisInterfaceMap();
+    virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
 
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
@@ -110,6 +135,7 @@ protected:
     static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage);
     BOOL m_bAutomation = FALSE;
     DWORD m_dwRef = 1;
+    std::unique_ptr<mfc::detail::dispatch_part, mfc::detail::dispatch_part_deleter> m_xDispatch;
 };
 
 // The state of one user-interface item (menu item, toolbar button, status pane, dialog-bar control)

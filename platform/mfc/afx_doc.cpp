@@ -1,5 +1,6 @@
 #include "mfc/afx_doc.h"
 
+#include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
 
 #include <cstdio>
@@ -441,6 +442,14 @@ CMultiDocTemplate::~CMultiDocTemplate() {
     POSITION pos = m_docList.GetHeadPosition();
     while (pos != nullptr)
         static_cast<CDocument*>(m_docList.GetNext(pos))->m_pDocTemplate = nullptr;
+    if (m_hMenuShared != nullptr && ::IsMenu(m_hMenuShared))
+        ::DestroyMenu(m_hMenuShared);
+}
+
+void CMultiDocTemplate::LoadTemplate() {
+    CDocTemplate::LoadTemplate();
+    if (m_hMenuShared == nullptr)
+        m_hMenuShared = mfc::rc::load_menu(m_nIDResource);
 }
 
 void CMultiDocTemplate::AddDocument(CDocument* pDoc) {

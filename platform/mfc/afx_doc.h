@@ -151,6 +151,8 @@ public:
     CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
     // "<docName><n>", n counting up from 1 per template.
     void SetDefaultTitle(CDocument* pDocument) override;
+    // Also loads the menu of the template's id, shown while one of its frames is active.
+    void LoadTemplate() override;
 
     CPtrList m_docList;
     UINT m_nUntitledCount = 0;

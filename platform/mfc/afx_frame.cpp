@@ -3,8 +3,10 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_bars.h"
 #include "mfc/afx_doc.h"
+#include "mfc/afx_dock.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "mfc/afx_miniframe.h"
 #include "mfc/afx_resource.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -21,6 +23,10 @@ ON_WM_SETFOCUS()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMsg)
 ON_WM_INITMENUPOPUP()
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -82,6 +88,9 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
     if (!OnCreateClient(lpcs, context))
         return -1;
     RecalcLayout();
+    // The status bar the derived frame is about to make starts with the idle message.
+    if ((GetStyle() & WS_CHILD) == 0)
+        PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     return 0;
 }
 
@@ -182,19 +191,36 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
         SetWindowText(title);
 }
 
+void CFrameWnd::SizeParentBar(HWND hBar, AFX_SIZEPARENTPARAMS& layout) {
+    ::SendMessageA(hBar, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+}
+
 void CFrameWnd::RecalcLayout(BOOL) {
-    if (m_hWnd == nullptr)
+    if (m_hWnd == nullptr || m_bInRecalcLayout)
         return;
+    m_bInRecalcLayout = true;
+    m_nIdleFlags &= ~static_cast<UINT>(idleLayout);
     CRect client;
     GetClientRect(&client);
-    // Bars take their strips from the edges, in z-order; the view pane gets what is left.
     AFX_SIZEPARENTPARAMS layout{};
     layout.rect = client;
     layout.bStretch = TRUE;
+    // The status bar along the very bottom, then the other bars in z-order, then the dock bars: top and
+    // bottom across the whole width, left and right between them. The view pane gets what is left.
+    static const UINT dockBars[] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT,
+                                    AFX_IDW_DOCKBAR_RIGHT};
+    HWND status = ::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR);
+    if (status != nullptr)
+        SizeParentBar(status, layout);
     for (HWND h = ::GetTopWindow(m_hWnd); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
-        const int id = ::GetDlgCtrlID(h);
-        if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST)
-            ::SendMessageA(h, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(h));
+        const bool dockBar = id >= AFX_IDW_DOCKBAR_TOP && id <= AFX_IDW_DOCKBAR_FLOAT;
+        if (h != status && !dockBar && id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST)
+            SizeParentBar(h, layout);
+    }
+    for (UINT id : dockBars) {
+        if (HWND h = ::GetDlgItem(m_hWnd, static_cast<int>(id)))
+            SizeParentBar(h, layout);
     }
     if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)) {
         CRect r = layout.rect;
@@ -204,6 +230,178 @@ void CFrameWnd::RecalcLayout(BOOL) {
             r.bottom = r.top;
         ::MoveWindow(pane, r.left, r.top, r.Width(), r.Height(), TRUE);
     }
+    m_bInRecalcLayout = false;
+}
+
+// ---- Control bars and docking -----------------------------------------------------------------------------
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) {
+    if (nID == 0)
+        return nullptr;
+    POSITION pos = m_listControlBars.GetHeadPosition();
+    while (pos != nullptr) {
+        auto* bar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
+        if (bar->m_hWnd != nullptr && static_cast<UINT>(::GetDlgCtrlID(bar->m_hWnd)) == nID)
+            return bar;
+    }
+    return nullptr;
+}
+
+CDockBar* CFrameWnd::CreateDockBar(UINT nID, DWORD dwAlign) {
+    auto* bar = new CDockBar;
+    if (!bar->Create(this, WS_CHILD | WS_VISIBLE | dwAlign, nID)) {
+        delete bar;
+        return nullptr;
+    }
+    bar->m_bAutoDelete = TRUE;
+    return bar;
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
+    static const DWORD edges[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+    if (m_pFloatingFrameClass == nullptr)
+        m_pFloatingFrameClass = RUNTIME_CLASS(CMiniDockFrameWnd);
+    for (DWORD edge : edges) {
+        const UINT id = mfc::detail::dock_bar_id_for(edge);
+        if ((dwDockStyle & edge) != 0 && GetControlBar(id) == nullptr)
+            CreateDockBar(id, edge);
+    }
+    RecalcLayout();
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
+    if (pBar == nullptr)
+        return;
+    CDockBar* dock = nullptr;
+    if (nDockBarID != 0) {
+        dock = DYNAMIC_DOWNCAST(CDockBar, GetControlBar(nDockBarID));
+    } else {
+        // The bar's allowed edges in the frame's order of edges.
+        static const DWORD edges[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+        for (DWORD edge : edges) {
+            if ((pBar->m_dwDockStyle & edge) == 0)
+                continue;
+            dock = DYNAMIC_DOWNCAST(CDockBar, GetControlBar(mfc::detail::dock_bar_id_for(edge)));
+            if (dock != nullptr)
+                break;
+        }
+    }
+    DockControlBar(pBar, dock, lpRect);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect) {
+    if (pBar == nullptr || pBar->m_hWnd == nullptr || pDockBar == nullptr || pDockBar->m_hWnd == nullptr)
+        return;
+    AdoptBar(pBar);
+    pDockBar->DockControlBar(pBar, lpRect);
+    RecalcLayout();
+}
+
+void CFrameWnd::AdoptBar(CControlBar* pBar) {
+    if (pBar->m_pDockSite != this) {
+        // A bar moving over from another frame leaves that frame's list and commands it no more.
+        if (CFrameWnd* old = pBar->m_pDockSite) {
+            if (POSITION pos = old->m_listControlBars.Find(pBar))
+                old->m_listControlBars.RemoveAt(pos);
+            old->m_nIdleFlags |= idleLayout;
+        }
+        pBar->m_pDockSite = this;
+        pBar->SetOwner(this);
+    }
+    if (m_listControlBars.Find(pBar) == nullptr)
+        m_listControlBars.AddTail(pBar);
+}
+
+CFrameWnd* CFrameWnd::CreateFloatingFrame(DWORD dwStyle) {
+    CRuntimeClass* cls =
+        m_pFloatingFrameClass != nullptr ? m_pFloatingFrameClass : RUNTIME_CLASS(CMiniDockFrameWnd);
+    CObject* made = cls->CreateObject();
+    auto* frame = DYNAMIC_DOWNCAST(CMiniDockFrameWnd, made);
+    if (frame == nullptr) {
+        delete made;
+        return nullptr;
+    }
+    // A mini frame that fails to appear deletes itself.
+    if (!frame->Create(this, dwStyle))
+        return nullptr;
+    return frame;
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle) {
+    if (pBar == nullptr || pBar->m_hWnd == nullptr)
+        return;
+    AdoptBar(pBar);
+    const bool horz = (dwStyle & CBRS_ORIENT_VERT) == 0 || (dwStyle & CBRS_ORIENT_HORZ) != 0;
+    // Alone in a mini frame of the same orientation already: the frame just moves.
+    if (CDockBar* dock = pBar->m_pDockBar; dock != nullptr && dock->m_bFloating &&
+                                           dock->GetDockedCount() == 1 && (dock->IsHorz() != FALSE) == horz) {
+        if (CWnd* mini = dock->GetParent()) {
+            mini->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (auto* f = DYNAMIC_DOWNCAST(CFrameWnd, mini))
+                f->RecalcLayout();
+        }
+        return;
+    }
+    CFrameWnd* mini = CreateFloatingFrame(horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+    if (mini == nullptr)
+        return;
+    auto* dock = DYNAMIC_DOWNCAST(
+        CDockBar, CWnd::FromHandlePermanent(::GetDlgItem(mini->m_hWnd, AFX_IDW_DOCKBAR_FLOAT)));
+    if (dock == nullptr) {
+        mini->DestroyWindow();
+        return;
+    }
+    mini->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dock->DockControlBar(pBar);
+    mini->RecalcLayout();
+    RecalcLayout();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
+    if (pBar == nullptr || pBar->m_hWnd == nullptr)
+        return;
+    if (bDelay)
+        pBar->DelayShow(bShow);
+    else
+        pBar->ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+    if (pBar->IsFloating()) {
+        if (CFrameWnd* mini = pBar->GetDockingFrame(); mini != nullptr && mini != this)
+            mini->RecalcLayout();
+    }
+    if (bDelay)
+        m_nIdleFlags |= idleLayout;
+    else
+        RecalcLayout();
+}
+
+void CFrameWnd::GetFloatingFrames(CPtrList& frames) {
+    POSITION pos = m_listControlBars.GetHeadPosition();
+    while (pos != nullptr) {
+        auto* bar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
+        auto* dock = DYNAMIC_DOWNCAST(CDockBar, bar);
+        if (dock == nullptr || !dock->m_bFloating || dock->m_hWnd == nullptr)
+            continue;
+        if (CWnd* frame = CWnd::FromHandlePermanent(::GetParent(dock->m_hWnd)))
+            frames.AddTail(frame);
+    }
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT nID) {
+    CControlBar* bar = GetControlBar(nID);
+    if (bar == nullptr)
+        return FALSE;
+    ShowControlBar(bar, !bar->IsVisible(), FALSE);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
+    CControlBar* bar = GetControlBar(pCmdUI->m_nID);
+    if (bar == nullptr) {
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
 }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy) {
@@ -254,6 +452,15 @@ void CFrameWnd::OnClose() {
 
 void CFrameWnd::OnDestroy() {
     m_pViewActive = nullptr;
+    CPtrList floating;
+    GetFloatingFrames(floating);
+    POSITION pos = floating.GetHeadPosition();
+    while (pos != nullptr)
+        static_cast<CWnd*>(floating.GetNext(pos))->DestroyWindow();
+    // The window destroys the menu it shows: that must be the frame's own, not one a template shares.
+    if (m_hMenuDefault != nullptr && ::IsMenu(m_hMenuDefault) && ::GetMenu(m_hWnd) != m_hMenuDefault &&
+        (GetStyle() & WS_CHILD) == 0)
+        ::SetMenu(m_hWnd, m_hMenuDefault);
     CWnd::OnDestroy();
 }
 
@@ -294,7 +501,22 @@ void CFrameWnd::OnIdleUpdateCmdUI() {
     SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
 }
 
-LRESULT CFrameWnd::OnIdleUpdateCmdUIMsg(WPARAM, LPARAM) {
+LRESULT CFrameWnd::OnIdleUpdateCmdUIMsg(WPARAM wParam, LPARAM) {
+    if ((m_nIdleFlags & idleLayout) != 0)
+        RecalcLayout();
+    // Floating bars live in windows of their own: they update here, and empty mini frames go.
+    CPtrList floating;
+    GetFloatingFrames(floating);
+    POSITION pos = floating.GetHeadPosition();
+    while (pos != nullptr) {
+        auto* mini = static_cast<CWnd*>(floating.GetNext(pos));
+        auto* dock = DYNAMIC_DOWNCAST(
+            CDockBar, CWnd::FromHandlePermanent(::GetDlgItem(mini->m_hWnd, AFX_IDW_DOCKBAR_FLOAT)));
+        if (dock != nullptr && dock->GetDockedCount() == 0)
+            mini->DestroyWindow();
+        else if ((mini->GetStyle() & WS_VISIBLE) != 0)
+            mini->SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, 0, TRUE, TRUE);
+    }
     OnUpdateFrameTitle(TRUE);
     return 0;
 }
@@ -419,6 +641,7 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
 ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -431,8 +654,9 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
     return CreateClient(lpcs, nullptr);
 }
 
-BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu*) {
-    CLIENTCREATESTRUCT ccs{nullptr, AFX_IDM_FIRST_MDICHILD};
+BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
+    HMENU windowMenu = pWindowMenu != nullptr ? pWindowMenu->m_hMenu : GetWindowMenuPopup(m_hMenuDefault);
+    CLIENTCREATESTRUCT ccs{windowMenu, AFX_IDM_FIRST_MDICHILD};
     // The client is the frame's pane: the layout gives it what the bars leave.
     m_hWndMDIClient = ::CreateWindowExA(
         WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
@@ -440,8 +664,79 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu*) {
     return m_hWndMDIClient != nullptr;
 }
 
-HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU) {
+namespace {
+
+constexpr UINT kWindowCommandFirst = ID_WINDOW_NEW;
+constexpr UINT kWindowCommandLast = 0xE13F;
+
+// Takes the client's list of children (and the separator before it) out of a window popup.
+void strip_child_list(HMENU popup) {
+    if (popup == nullptr || !::IsMenu(popup))
+        return;
+    bool removed = false;
+    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 0x100) {
+            ::RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+            removed = true;
+        }
+    }
+    const int n = ::GetMenuItemCount(popup);
+    if (removed && n > 0 &&
+        (::GetMenuState(popup, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR) != 0)
+        ::RemoveMenu(popup, static_cast<UINT>(n - 1), MF_BYPOSITION);
+}
+
+} // namespace
+
+HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU hMenuBar) {
+    if (hMenuBar == nullptr || !::IsMenu(hMenuBar))
+        return nullptr;
+    for (int i = ::GetMenuItemCount(hMenuBar) - 1; i >= 0; --i) {
+        HMENU popup = ::GetSubMenu(hMenuBar, i);
+        if (popup == nullptr)
+            continue;
+        for (int k = 0; k < ::GetMenuItemCount(popup); ++k) {
+            const UINT id = ::GetMenuItemID(popup, k);
+            if (id >= kWindowCommandFirst && id <= kWindowCommandLast)
+                return popup;
+        }
+    }
     return nullptr;
+}
+
+HMENU CMDIFrameWnd::MDISetMenu(HMENU hFrameMenu, HMENU hWindowMenu) {
+    HMENU old = ::GetMenu(m_hWnd);
+    if (m_hWndMDIClient == nullptr)
+        return old;
+    // The client lists its children in one popup only; the popup of the menu going away loses the list.
+    HMENU oldWindowMenu = GetWindowMenuPopup(old);
+    if (oldWindowMenu != hWindowMenu)
+        strip_child_list(oldWindowMenu);
+    ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(hFrameMenu),
+                   reinterpret_cast<LPARAM>(hWindowMenu));
+    ::DrawMenuBar(m_hWnd);
+    return old;
+}
+
+void CMDIFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
+    if (CMDIChildWnd* child = MDIGetActive()) {
+        child->OnUpdateFrameMenu(TRUE, child, hMenuAlt);
+        return;
+    }
+    HMENU menu = hMenuAlt != nullptr ? hMenuAlt : m_hMenuDefault;
+    if (menu != nullptr && ::IsMenu(menu) && ::GetMenu(m_hWnd) != menu)
+        MDISetMenu(menu, GetWindowMenuPopup(menu));
+}
+
+void CMDIFrameWnd::OnDestroy() {
+    // The default menu goes back before the window (and the menu it shows) goes.
+    HMENU current = ::GetMenu(m_hWnd);
+    if (m_hMenuDefault != nullptr && ::IsMenu(m_hMenuDefault) && current != m_hMenuDefault) {
+        strip_child_list(GetWindowMenuPopup(current));
+        ::SetMenu(m_hWnd, m_hMenuDefault);
+    }
+    CFrameWnd::OnDestroy();
 }
 
 LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -515,6 +810,8 @@ void CMDIFrameWnd::OnWindowNew() {
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
 ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMsg)
 END_MESSAGE_MAP()
 
 BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
@@ -571,6 +868,10 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     AfxLoadString(nIDResource, full);
     const int nl = full.Find('\n');
     const CString title = nl >= 0 ? full.Left(nl) : full;
+    // The template's menu is shown while this child is active; the first activation comes during
+    // creation.
+    if (pContext != nullptr && pContext->m_pNewDocTemplate != nullptr)
+        m_hMenuShared = pContext->m_pNewDocTemplate->m_hMenuShared;
     auto* mdiFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, pParentWnd);
     return Create(nullptr, title, dwDefaultStyle, rectDefault, mdiFrame, pContext);
 }
@@ -585,6 +886,55 @@ int CMDIChildWnd::OnCreate(LPCREATESTRUCT lpcs) {
         return -1;
     RecalcLayout();
     return 0;
+}
+
+LRESULT CMDIChildWnd::OnMDIActivateMsg(WPARAM wParam, LPARAM lParam) {
+    const HWND activated = reinterpret_cast<HWND>(lParam);
+    (void)wParam;
+    // A child giving way to another leaves the menu to that one.
+    if (activated == m_hWnd)
+        OnUpdateFrameMenu(TRUE, this, nullptr);
+    else if (activated == nullptr)
+        OnUpdateFrameMenu(FALSE, nullptr, nullptr);
+    return 0;
+}
+
+void CMDIChildWnd::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt) {
+    CMDIFrameWnd* main = GetMDIFrame();
+    if (main == nullptr)
+        return;
+    HMENU menu = nullptr;
+    if (bActive) {
+        menu = hMenuAlt;
+        if (menu == nullptr) {
+            if (CDocument* doc = GetActiveDocument())
+                menu = doc->GetDefaultMenu();
+        }
+        if (menu == nullptr)
+            menu = m_hMenuShared;
+    } else if (pActivateWnd == nullptr) {
+        menu = hMenuAlt;
+    } else {
+        return;
+    }
+    if (menu == nullptr)
+        menu = main->m_hMenuDefault;
+    if (menu != nullptr && ::IsMenu(menu) && ::GetMenu(main->m_hWnd) != menu)
+        main->MDISetMenu(menu, main->GetWindowMenuPopup(menu));
+}
+
+void CMDIChildWnd::OnDestroy() {
+    CMDIFrameWnd* main = GetMDIFrame();
+    CFrameWnd::OnDestroy();
+    // The last child gone, the main frame shows its own menu again.
+    if (main != nullptr && main->m_hWnd != nullptr) {
+        CMDIChildWnd* active = main->MDIGetActive();
+        if (active == nullptr || active == this) {
+            HMENU menu = main->m_hMenuDefault;
+            if (menu != nullptr && ::IsMenu(menu) && ::GetMenu(main->m_hWnd) != menu)
+                main->MDISetMenu(menu, main->GetWindowMenuPopup(menu));
+        }
+    }
 }
 
 LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "mfc/afx_coll.h"
+#include "mfc/afx_dock_styles.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
 
+class CControlBar;
+class CDockBar;
 class CDocTemplate;
 class CDocument;
 class CFrameWnd;
@@ -56,8 +59,26 @@ public:
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
     void UpdateFrameTitleForDocument(LPCTSTR lpszDocName);
-    // Lays out the client area: bars along the edges, the view pane in what remains.
+    // Lays out the client area: the status bar along the bottom, other bars in their z-order, then the
+    // dock bars (top, bottom, left, right), the view pane in what remains.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
+
+    // ---- Control bars and docking
+    // Makes a dock bar for each edge named by the CBRS_ALIGN_* bits (CreateDockBar makes them).
+    void EnableDocking(DWORD dwDockStyle);
+    // Docks pBar in the dock bar of that id; id 0 takes the first edge, of top, bottom, left and right,
+    // that both the bar and the frame allow. lpRect (screen) places the bar on the edge.
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+    void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = nullptr);
+    // Puts pBar in a mini frame of its own whose top left corner is at point (screen); the
+    // CBRS_ALIGN_* bits of dwStyle orient the bar (top or bottom: horizontal).
+    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
+    // Shows or hides pBar and lays the frame out again, at once or, with bDelay, when the thread idles.
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    // The bar of this frame (docked, floating or plain) with that control id.
+    CControlBar* GetControlBar(UINT nID);
+    // The mini frames floating bars of this frame live in.
+    CRuntimeClass* m_pFloatingFrameClass = nullptr;
     // Status-bar text (id 0 or AFX_IDS_IDLEMESSAGE: the idle message).
     void SetMessageText(LPCTSTR lpszText);
     void SetMessageText(UINT nID);
@@ -78,11 +99,24 @@ public:
     CString m_strTitle;
     UINT m_nIDHelp = 0;
     BOOL m_bAutoMenuEnable = TRUE;
-    // Frame-wide idle-text id.
+    // Work left for the next idle pass (idleLayout, idleNotify...).
     UINT m_nIdleFlags = 0;
+    enum IdleFlags { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8 };
     CPtrList m_listControlBars;
 
 protected:
+    // A dock bar for the edge of dwAlign (one CBRS_ALIGN_* bit) with id nID; frames with their own
+    // kind of dock bar make it here. The dock bar deletes itself with its window.
+    virtual CDockBar* CreateDockBar(UINT nID, DWORD dwAlign);
+    // The mini frame a bar floats in; created hidden, owned by this frame.
+    virtual CFrameWnd* CreateFloatingFrame(DWORD dwStyle);
+    // Sends WM_SIZEPARENT to one bar window.
+    static void SizeParentBar(HWND hBar, AFX_SIZEPARENTPARAMS& layout);
+    // Mini frames of this frame's floating bars.
+    void GetFloatingFrames(CPtrList& frames);
+    // Makes this frame pBar's dock site: its list holds the bar, and the bar commands this frame.
+    void AdoptBar(CControlBar* pBar);
+
     // The table LoadFrame built, freed with the frame (one the program sets itself stays its own).
     HACCEL m_hAccelLoaded = nullptr;
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
@@ -97,8 +131,12 @@ protected:
     afx_msg LRESULT OnIdleUpdateCmdUIMsg(WPARAM wParam, LPARAM lParam);
     afx_msg void OnFileClose();
     afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    // View / Toolbar and View / Status Bar: the bar of that id shown or hidden, the item checked.
+    afx_msg BOOL OnBarCheck(UINT nID);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
 
     friend class CMDIFrameWnd;
+    bool m_bInRecalcLayout = false;
     // The active view, then the frame's own map; the application is left to the caller.
     BOOL RouteToViewAndSelf(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
@@ -158,7 +196,13 @@ public:
     void MDITile(int nType = MDITILE_VERTICAL);
     CFrameWnd* GetActiveFrame() override;
     virtual BOOL CreateClient(LPCREATESTRUCT lpCreateStruct, CMenu* pWindowMenu);
+    // The popup of hMenuBar that holds the window commands (ID_WINDOW_NEW..0xE13F): the MDI client lists
+    // its children there.
     virtual HMENU GetWindowMenuPopup(HMENU hMenuBar);
+    // Shows the active child's menu, else hMenuAlt or the frame's default menu.
+    virtual void OnUpdateFrameMenu(HMENU hMenuAlt);
+    // Puts the menu bar (and the popup listing the children) in place; answers the previous bar.
+    HMENU MDISetMenu(HMENU hFrameMenu, HMENU hWindowMenu);
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -170,6 +214,7 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     afx_msg void OnWindowNew();
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };
 
@@ -192,10 +237,17 @@ public:
     void ActivateFrame(int nCmdShow = -1) override;
     BOOL DestroyWindow() override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    // The menu the main frame shows while this child is active: its document's own, else the template's.
+    virtual void OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The template's shared menu (not owned).
+    HMENU m_hMenuShared = nullptr;
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg LRESULT OnMDIActivateMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };

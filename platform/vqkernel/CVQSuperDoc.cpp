@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-IMPLEMENT_DYNAMIC(CVQSuperDoc, CDocument)
+IMPLEMENT_DYNAMIC(CVQSuperDoc, CVQDoc)
 
 namespace {
 
@@ -50,7 +50,7 @@ qThread* CVQSuperDoc::GetCallingThread() const {
 }
 
 void CVQSuperDoc::MarkClean() {
-    CDocument::SetModifiedFlag(FALSE);
+    CVQDoc::SetModifiedFlag(FALSE);
     if (qThread* t = GetCallingThread()) {
         m_nCleanUndo = t->undo_steps();
         m_nCleanRedo = t->redo_steps();
@@ -67,7 +67,7 @@ BOOL CVQSuperDoc::IsModified() {
 
 void CVQSuperDoc::SetModifiedFlag(BOOL bModified) {
     if (bModified)
-        CDocument::SetModifiedFlag(TRUE);
+        CVQDoc::SetModifiedFlag(TRUE);
     else
         MarkClean();
 }
@@ -77,7 +77,7 @@ BOOL CVQSuperDoc::OnNewDocument() {
         archive().close_document(this);
         m_bProjectLoaded = false;
     }
-    if (!CDocument::OnNewDocument())
+    if (!CVQDoc::OnNewDocument())
         return FALSE;
     if (qThread* t = GetCallingThread()) {
         t->m_pDocument = this;
@@ -144,7 +144,7 @@ BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     MarkClean();
     // A converted project differs from its file until it is saved.
     if (code == qarta_archive::result_converted)
-        CDocument::SetModifiedFlag(TRUE);
+        CVQDoc::SetModifiedFlag(TRUE);
     return TRUE;
 }
 
@@ -188,7 +188,7 @@ void CVQSuperDoc::OnCloseDocument() {
         if (t->m_pDocument == this)
             t->m_pDocument = nullptr;
     }
-    CDocument::OnCloseDocument(); // may delete this
+    CVQDoc::OnCloseDocument(); // may delete this
 }
 
 void CVQSuperDoc::RequestSave() {

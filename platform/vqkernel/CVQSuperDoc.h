@@ -2,7 +2,7 @@
 // service, handles the documents deferred to idle time and gives the document's script interpreter.
 #pragma once
 
-#include "mfc/afx_doc.h"
+#include "vqkernel/CVQDoc.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace kernel::script {
 class Value;
 }
 
-class CVQSuperDoc : public CDocument {
+class CVQSuperDoc : public CVQDoc {
     DECLARE_DYNAMIC(CVQSuperDoc)
 public:
     CVQSuperDoc();

@@ -40,13 +40,22 @@ struct Slot {
     std::uint32_t generation = 1;
 };
 
-// One lock for the state of every kernel object: waits for several objects at once stay atomic.
-std::mutex g_lock;
-std::condition_variable g_resume; // suspended threads wait here for ResumeThread
-std::vector<Slot> g_slots;
-std::vector<std::uint32_t> g_free;
-std::map<std::string, std::weak_ptr<KObject>> g_named;
-std::vector<WaitHost*> g_waiters;
+// The state of every kernel object, under one lock so that waits for several objects at once stay
+// atomic. It is never destroyed: detached threads (a child's exit watcher, a timer) may still signal
+// an event while the process runs its exit handlers.
+struct Registry {
+    std::mutex lock;
+    std::condition_variable resume; // suspended threads wait here for ResumeThread
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> free;
+    std::map<std::string, std::weak_ptr<KObject>> named;
+    std::vector<WaitHost*> waiters;
+};
+
+Registry& registry() {
+    static Registry* const r = new Registry;
+    return *r;
+}
 
 thread_local DWORD t_last_error = 0;
 
@@ -69,9 +78,9 @@ std::shared_ptr<KObject> lookup_locked(HANDLE h) {
         return nullptr;
     const std::uint64_t low = (v & 0xFFFFFFFFull) >> 2;
     const auto generation = static_cast<std::uint32_t>(v >> 32);
-    if (low == 0 || low > g_slots.size())
+    if (low == 0 || low > registry().slots.size())
         return nullptr;
-    const Slot& s = g_slots[low - 1];
+    const Slot& s = registry().slots[low - 1];
     if (!s.obj || s.generation != generation)
         return nullptr;
     return s.obj;
@@ -79,19 +88,19 @@ std::shared_ptr<KObject> lookup_locked(HANDLE h) {
 
 HANDLE add_locked(std::shared_ptr<KObject> obj) {
     std::uint32_t index;
-    if (!g_free.empty()) {
-        index = g_free.back();
-        g_free.pop_back();
+    if (!registry().free.empty()) {
+        index = registry().free.back();
+        registry().free.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(g_slots.size());
-        g_slots.emplace_back();
+        index = static_cast<std::uint32_t>(registry().slots.size());
+        registry().slots.emplace_back();
     }
-    g_slots[index].obj = std::move(obj);
-    return encode(index, g_slots[index].generation);
+    registry().slots[index].obj = std::move(obj);
+    return encode(index, registry().slots[index].generation);
 }
 
 std::shared_ptr<KObject> lookup(HANDLE h, Kind kind) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     auto obj = lookup_locked(h);
     if (!obj || obj->kind != kind) {
         t_last_error = ERROR_INVALID_HANDLE;
@@ -101,7 +110,7 @@ std::shared_ptr<KObject> lookup(HANDLE h, Kind kind) {
 }
 
 void wake_waiters_locked() {
-    for (WaitHost* host : g_waiters) {
+    for (WaitHost* host : registry().waiters) {
         std::lock_guard<std::mutex> lk(host->m);
         host->kick = true;
         host->cv.notify_all();
@@ -142,10 +151,10 @@ void acquire(KObject& o, DWORD tid) {
 
 // Creates or opens a named object; a name already used by another kind of object fails.
 HANDLE create_named(LPCSTR name, Kind kind, const std::function<std::shared_ptr<KObject>()>& make) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     if (name && *name) {
-        auto it = g_named.find(name);
-        if (it != g_named.end()) {
+        auto it = registry().named.find(name);
+        if (it != registry().named.end()) {
             if (auto existing = it->second.lock()) {
                 if (existing->kind != kind) {
                     t_last_error = ERROR_INVALID_HANDLE;
@@ -159,17 +168,17 @@ HANDLE create_named(LPCSTR name, Kind kind, const std::function<std::shared_ptr<
     auto obj = make();
     if (name && *name) {
         obj->name = name;
-        g_named[name] = obj;
+        registry().named[name] = obj;
     }
     t_last_error = 0;
     return add_locked(std::move(obj));
 }
 
 HANDLE open_named(LPCSTR name, Kind kind) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     if (name && *name) {
-        auto it = g_named.find(name);
-        if (it != g_named.end()) {
+        auto it = registry().named.find(name);
+        if (it != registry().named.end()) {
             if (auto existing = it->second.lock(); existing && existing->kind == kind)
                 return add_locked(existing);
         }
@@ -203,7 +212,7 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool all, DWORD milliseconds,
     std::vector<std::shared_ptr<KObject>> objs(count);
     std::shared_ptr<WaitHost> host = current_wait_host();
     {
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(registry().lock);
         for (DWORD i = 0; i < count; ++i) {
             objs[i] = lookup_locked(handles[i]);
             if (!objs[i]) {
@@ -211,20 +220,20 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool all, DWORD milliseconds,
                 return WAIT_FAILED;
             }
         }
-        g_waiters.push_back(host.get());
+        registry().waiters.push_back(host.get());
     }
     struct Unregister {
         WaitHost* host;
         ~Unregister() {
-            std::lock_guard<std::mutex> lk(g_lock);
-            g_waiters.erase(std::find(g_waiters.begin(), g_waiters.end(), host));
+            std::lock_guard<std::mutex> lk(registry().lock);
+            registry().waiters.erase(std::find(registry().waiters.begin(), registry().waiters.end(), host));
         }
     } unregister{host.get()};
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         if (count > 0) {
-            std::lock_guard<std::mutex> lk(g_lock);
+            std::lock_guard<std::mutex> lk(registry().lock);
             if (all) {
                 bool every =
                     std::all_of(objs.begin(), objs.end(), [&](auto& o) { return is_signaled(*o, tid); });
@@ -282,22 +291,22 @@ void SetLastError(DWORD code) {
 
 BOOL CloseHandle(HANDLE h) {
     std::shared_ptr<KObject> dropped; // released outside the lock
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     if (!lookup_locked(h)) {
         t_last_error = ERROR_INVALID_HANDLE;
         return FALSE;
     }
     const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
     const auto index = static_cast<std::uint32_t>(((v & 0xFFFFFFFFull) >> 2) - 1);
-    dropped = std::move(g_slots[index].obj);
-    if (++g_slots[index].generation == 0)
-        g_slots[index].generation = 1;
-    g_free.push_back(index);
+    dropped = std::move(registry().slots[index].obj);
+    if (++registry().slots[index].generation == 0)
+        registry().slots[index].generation = 1;
+    registry().free.push_back(index);
     return TRUE;
 }
 
 BOOL DuplicateHandle(HANDLE, HANDLE src, HANDLE, LPHANDLE dst, DWORD, BOOL, DWORD) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     auto obj = lookup_locked(src);
     if (!obj || !dst) {
         t_last_error = ERROR_INVALID_HANDLE;
@@ -328,7 +337,7 @@ HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) {
 }
 
 BOOL SetEvent(HANDLE h) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     auto o = lookup_locked(h);
     if (!o || o->kind != Kind::event) {
         t_last_error = ERROR_INVALID_HANDLE;
@@ -343,7 +352,7 @@ BOOL ResetEvent(HANDLE h) {
     auto o = lookup(h, Kind::event);
     if (!o)
         return FALSE;
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     o->signaled = false;
     return TRUE;
 }
@@ -365,7 +374,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE h) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     auto o = lookup_locked(h);
     if (!o || o->kind != Kind::mutex) {
         t_last_error = ERROR_INVALID_HANDLE;
@@ -400,7 +409,7 @@ HANDLE OpenSemaphoreA(DWORD, BOOL, LPCSTR name) {
 }
 
 BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LPLONG previousCount) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     auto o = lookup_locked(h);
     if (!o || o->kind != Kind::semaphore) {
         t_last_error = ERROR_INVALID_HANDLE;
@@ -441,7 +450,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     obj->suspended = (flags & CREATE_SUSPENDED) != 0;
     HANDLE h;
     {
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(registry().lock);
         h = add_locked(obj);
     }
     if (threadId)
@@ -449,11 +458,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     std::thread([obj, start, param] {
         t_tid = obj->thread_id;
         {
-            std::unique_lock<std::mutex> lk(g_lock);
-            g_resume.wait(lk, [&] { return !obj->suspended; });
+            std::unique_lock<std::mutex> lk(registry().lock);
+            registry().resume.wait(lk, [&] { return !obj->suspended; });
         }
         const DWORD code = start(param);
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(registry().lock);
         obj->exit_code = code;
         obj->finished = true;
         wake_waiters_locked();
@@ -465,10 +474,10 @@ DWORD ResumeThread(HANDLE h) {
     auto o = lookup(h, Kind::thread);
     if (!o)
         return static_cast<DWORD>(-1);
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     const DWORD previous = o->suspended ? 1 : 0;
     o->suspended = false;
-    g_resume.notify_all();
+    registry().resume.notify_all();
     return previous;
 }
 
@@ -476,7 +485,7 @@ BOOL GetExitCodeThread(HANDLE h, LPDWORD exitCode) {
     auto o = lookup(h, Kind::thread);
     if (!o || !exitCode)
         return FALSE;
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     *exitCode = o->exit_code;
     return TRUE;
 }
@@ -505,7 +514,7 @@ BOOL SetThreadPriority(HANDLE h, int priority) {
     auto o = lookup(h, Kind::thread);
     if (!o)
         return FALSE;
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     o->priority = priority;
     return TRUE;
 }
@@ -516,7 +525,7 @@ int GetThreadPriority(HANDLE h) {
     auto o = lookup(h, Kind::thread);
     if (!o)
         return 0x7FFFFFFF; // THREAD_PRIORITY_ERROR_RETURN
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(registry().lock);
     return o->priority;
 }
 

@@ -28,21 +28,29 @@ struct ProcessRecord {
     DWORD exit_code = STILL_ACTIVE;
 };
 
-std::mutex g_lock;
 // Keyed by the process handle's value; a record outlives its handle only until the next start.
-std::map<std::uint64_t, std::shared_ptr<ProcessRecord>> g_processes;
+// Never destroyed: a child's exit watcher may report while the process runs its exit handlers.
+struct Children {
+    std::mutex lock;
+    std::map<std::uint64_t, std::shared_ptr<ProcessRecord>> records;
+};
+
+Children& children() {
+    static Children* const c = new Children;
+    return *c;
+}
 
 std::shared_ptr<ProcessRecord> record_of(HANDLE h) {
-    std::lock_guard lock(g_lock);
-    auto it = g_processes.find(from_handle(h));
-    return it == g_processes.end() ? nullptr : it->second;
+    std::lock_guard lock(children().lock);
+    auto it = children().records.find(from_handle(h));
+    return it == children().records.end() ? nullptr : it->second;
 }
 
 // Drops records of processes that ended and whose handle the program has closed.
 void prune_locked() {
-    for (auto it = g_processes.begin(); it != g_processes.end();) {
+    for (auto it = children().records.begin(); it != children().records.end();) {
         if (it->second->exited && WaitForSingleObject(it->second->process, 0) == WAIT_FAILED)
-            it = g_processes.erase(it);
+            it = children().records.erase(it);
         else
             ++it;
     }
@@ -56,7 +64,7 @@ void reap(std::shared_ptr<ProcessRecord> rec) {
     } while (r < 0 && errno == EINTR);
     HANDLE process, thread;
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(children().lock);
         rec->exited = true;
         if (!rec->terminated) {
             if (r < 0)
@@ -116,9 +124,9 @@ std::shared_ptr<ProcessRecord> track(pid_t pid) {
     rec->process = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     rec->thread = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(children().lock);
         prune_locked();
-        g_processes[from_handle(rec->process)] = rec;
+        children().records[from_handle(rec->process)] = rec;
     }
     std::thread(reap, rec).detach();
     return rec;
@@ -321,7 +329,7 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
     auto rec = record_of(hProcess);
     if (!rec)
         return fail(ERROR_INVALID_HANDLE);
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(children().lock);
     if (rec->exited)
         return fail(ERROR_ACCESS_DENIED);
     if (::kill(rec->pid, SIGKILL) != 0)
@@ -335,7 +343,7 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
     auto rec = record_of(hProcess);
     if (!rec || !lpExitCode)
         return fail(rec ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(children().lock);
     *lpExitCode = rec->exited ? rec->exit_code : STILL_ACTIVE;
     return TRUE;
 }

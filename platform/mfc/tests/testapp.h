@@ -2,6 +2,7 @@
 // each with map entries that log which object took a command.
 #pragma once
 
+#include <afxext.h>
 #include <afxwin.h>
 
 #include <deque>
@@ -28,6 +29,10 @@ enum : UINT {
     ID_UI_TWICE = 2005,    // two update entries in one map: the first disables
     IDR_PLAN = 200,
     IDR_MAIN = 201,
+    IDB_DOCK_TOOLS = 202, // button pictures of the docking main frame
+    IDD_PLAN_BAR = 105,   // the activities bar's controls
+    ID_PLAN_LIST = 2010,  // its list of activities
+    ID_BAR_PLAN = 0xE810, // the activities bar (a control-bar id) and the command showing it
 };
 
 // Everything the handlers did, in order.
@@ -136,6 +141,17 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnFrameUp() { log().push_back("M"); }
     afx_msg void OnMainOnly() { log().push_back("M"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+// The main frame as the program has it: tool bar docked at the top, activities bar docked on the left.
+class CDockMainFrame : public CMainFrame {
+    DECLARE_DYNCREATE(CDockMainFrame)
+public:
+    CDialogBar m_wndPlanBar;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -185,6 +185,30 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     return 0;
 }
 
+IMPLEMENT_DYNCREATE(CDockMainFrame, CMainFrame)
+
+BEGIN_MESSAGE_MAP(CDockMainFrame, CMainFrame)
+ON_WM_CREATE()
+ON_COMMAND_EX(ID_BAR_PLAN, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_BAR_PLAN, OnUpdateControlBarMenu)
+END_MESSAGE_MAP()
+
+int CDockMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CMainFrame::OnCreate(lpcs) == -1)
+        return -1;
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndToolBar.LoadBitmap(IDB_DOCK_TOOLS))
+        return -1;
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    DockControlBar(&m_wndToolBar);
+    if (!m_wndPlanBar.Create(this, IDD_PLAN_BAR, CBRS_LEFT, ID_BAR_PLAN))
+        return -1;
+    m_wndPlanBar.SetWindowText("Attività");
+    m_wndPlanBar.EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndPlanBar, AFX_IDW_DOCKBAR_LEFT);
+    return 0;
+}
+
 BEGIN_MESSAGE_MAP(CPlanChild, CMDIChildWnd)
 ON_COMMAND(ID_FRAME_UP, OnFrameUp)
 END_MESSAGE_MAP()

@@ -1,0 +1,170 @@
+#include "document/CRureVevDoc.h"
+
+#include "document/uiFocus_activator.h"
+#include "shell/CAppStartupSettings.h"
+
+#include "mfc/afx_app.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+superlines::Superline_array* super_lines_of(CVQSuperDoc* doc) {
+    auto* project = dynamic_cast<CRureVevDoc*>(doc);
+    return project != nullptr ? &project->GetSuperLines() : nullptr;
+}
+
+void super_lines_read(CVQSuperDoc* doc) {
+    if (auto* project = dynamic_cast<CRureVevDoc*>(doc))
+        project->LoadAllSuperLineParts();
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CRureVevDoc, CZadIvoruDoc)
+
+BEGIN_MESSAGE_MAP(CRureVevDoc, CZadIvoruDoc)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_DOC_NOTHING, OnDoNothing)
+ON_COMMAND(ID_FILE_SAVE_AS_TEMPLATE, OnFileSaveAsTemplate)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS_TEMPLATE, OnUpdateFileSaveAsTemplate)
+ON_COMMAND(ID_FILE_SAVE_AS_SECOND, OnFileSaveAs)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_DOC_OPTION_1, OnToggleOption1)
+ON_UPDATE_COMMAND_UI(ID_DOC_OPTION_1, OnUpdateOption1)
+ON_COMMAND(ID_DOC_OPTION_2, OnToggleOption2)
+ON_UPDATE_COMMAND_UI(ID_DOC_OPTION_2, OnUpdateOption2)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+END_MESSAGE_MAP()
+
+CRureVevDoc::CRureVevDoc() {
+    // The document's kernel thread: the calling thread's, or a new one that becomes the program's main
+    // kernel thread.
+    Qarta_server& server = Qarta_server::instance();
+    if (Qarta_server::get_current_calling_thread() == nullptr) {
+        m_pOwnThread = server.allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_pOwnThread);
+    }
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (server.system_main_thread() == nullptr)
+        server.set_system_main_thread(thread);
+    thread->m_pDocument = this;
+    // Every project archive carries the document's super-line definitions.
+    superlines::Superlines_archive::register_content(super_lines_of, super_lines_read);
+}
+
+CRureVevDoc::~CRureVevDoc() {
+    m_goToQueue.clear();
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (thread != nullptr) {
+        thread->m_nRunMode = qThread::run_saving;
+        if (thread->m_pDocument == this)
+            thread->m_pDocument = nullptr;
+    }
+    // An application started without a project ends with its document.
+    if (!(qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_kernel_started))
+        PostToMainWindow(WM_CLOSE);
+    if (m_pOwnThread != nullptr) {
+        Qarta_server& server = Qarta_server::instance();
+        if (Qarta_server::get_current_calling_thread() == m_pOwnThread)
+            Qarta_server::set_current_calling_thread(nullptr);
+        if (server.system_main_thread() == m_pOwnThread)
+            server.set_system_main_thread(nullptr);
+        server.free_qthread(m_pOwnThread);
+    } else if (thread != nullptr) {
+        thread->m_nRunMode = qThread::run_normal;
+    }
+}
+
+// ---- Application access ------------------------------------------------------------------------------
+
+CAppStartupSettings* CRureVevDoc::StartupSettings() {
+    return dynamic_cast<CAppStartupSettings*>(AfxGetApp());
+}
+
+CRecentFileList* CRureVevDoc::RecentFileList() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->m_pRecentFileList : nullptr;
+}
+
+void CRureVevDoc::PostToMainWindow(UINT message) {
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        main->PostMessage(message, 0, 0);
+}
+
+int CRureVevDoc::ShowMessageBox(const std::string& text, UINT nType) {
+    return AfxMessageBox(text.c_str(), nType);
+}
+
+void CRureVevDoc::ReportError(const std::string& text) {
+    CZadIvoruDoc::ReportError(text);
+}
+
+void CRureVevDoc::LoadAllSuperLineParts() {
+    if (CSuperLineManager* manager = get_superline_manager())
+        manager->LoadAllSuperLineParts();
+}
+
+// ---- Small commands ----------------------------------------------------------------------------------
+
+void CRureVevDoc::OnToggleOption1() {
+    m_bOption1 = !m_bOption1;
+}
+
+void CRureVevDoc::OnUpdateOption1(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bOption1 ? 1 : 0);
+}
+
+void CRureVevDoc::OnToggleOption2() {
+    m_bOption2 = !m_bOption2;
+}
+
+void CRureVevDoc::OnUpdateOption2(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bOption2 ? 1 : 0);
+}
+
+void CRureVevDoc::OnEditUndo() {
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        thread->undo();
+}
+
+void CRureVevDoc::OnEditRedo() {
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        thread->redo();
+}
+
+CString CRureVevDoc::GetConstraintDebugFileName(LPCTSTR lpszName) const {
+    CString name = lpszName != nullptr && *lpszName != '\0' ? CString(lpszName) : GetTitle();
+    const int point = name.Find('.');
+    if (point >= 0)
+        name = name.Left(point);
+    return name + "_ConstraintDbg.bas";
+}
+
+// ---- Idle work and the deferred go-to ----------------------------------------------------------------
+
+void CRureVevDoc::OnIdle() {
+    CZadIvoruDoc::OnIdle();
+}
+
+void CRureVevDoc::RequestGoToItem(h_target* pItem, bool bAppend) {
+    m_goToQueue.request(pItem, bAppend);
+}
+
+void CRureVevDoc::ProcessGoToRequests() {
+    vqdoc::Goto_queue::Context context;
+    context.thread = GetCallingThread();
+    context.interpreter = GetBasicInterpreter();
+    context.activator = &vqdoc::focus_activator;
+    m_goToQueue.process(context);
+}
+
+h_target* CRureVevDoc::GetLastGoToTarget() const {
+    return vqdoc::focus_activator.last_requested();
+}

@@ -1,0 +1,217 @@
+// The project document: every open project is one of these. It creates, opens, saves and closes
+// projects and templates through the kernel's archive, keeps the backups and the workspace side file,
+// and answers the operations through which the kernel reaches the application.
+#pragma once
+
+#include "document/goto_queue.h"
+#include "document/super_lines_content.h"
+#include "figura/CZadIvoruDoc.h"
+
+#include "vqcore/h_ptr.h"
+#include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCmdUI;
+class CMFCPrintingDevice;
+class CAppStartupSettings;
+class CRecentFileList;
+class h_target;
+
+// Messages of the program posted to the main window.
+enum : UINT {
+    WM_VQ_RESTART_APPLICATION = 0x8066,   // close everything and start again, asking to save
+    WM_VQ_RESTART_WITHOUT_QUERY = 0x8067, // the same without the save query
+};
+
+// Command ids of the document's own commands.
+enum : UINT {
+    ID_FILE_SAVE_AS_TEMPLATE = 33085,
+    ID_FILE_SAVE_AS_SECOND = 33086,
+    ID_DOC_OPTION_1 = 33073,
+    ID_DOC_OPTION_2 = 33162,
+    ID_DOC_NOTHING = 32774,
+};
+
+// Framework commands the document answers.
+#ifndef ID_EDIT_UNDO
+#define ID_EDIT_UNDO 0xE12B
+#endif
+#ifndef ID_EDIT_REDO
+#define ID_EDIT_REDO 0xE12C
+#endif
+
+// String resources of the document's messages.
+enum : UINT {
+    IDS_FILE_CANNOT_BE_OPENED = 62869,
+    IDS_FILE_CANNOT_BE_SAVED = 62870,
+    IDS_FILE_OPEN_IN_OTHER_PROCESS = 62871,
+    IDS_SAVING_PROJECT_FILE = 62853,
+    IDS_READY = 32833,
+    IDS_FILTER_ARCHIVE = 5,
+    IDS_FILTER_TEMPLATE = 6,
+    IDS_FILTER_PROJECT = 40,
+    IDS_FILTER_PROJECT_ZIPPED = 41,
+};
+
+// When another part of the program sets it, the next Save As takes this name without a dialog and
+// empties it.
+extern vq_string document_name_for_save_as;
+
+class CRureVevDoc : public CZadIvoruDoc {
+    DECLARE_DYNCREATE(CRureVevDoc)
+public:
+    CRureVevDoc();
+    ~CRureVevDoc() override;
+    CRureVevDoc(const CRureVevDoc&) = delete;
+    CRureVevDoc& operator=(const CRureVevDoc&) = delete;
+
+    // ---- Creating and opening
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    // A file the archive does not take, opened as a plain framework document.
+    virtual BOOL OpenPlainDocument(LPCTSTR lpszPathName);
+    void Serialize(CArchive& ar) override;
+    // Older contents are converted unless the command line asked to close instead.
+    BOOL ConfirmConversion(LPCTSTR lpszPathName) override;
+    // Called once the types of the repository a new project is built on are loaded.
+    virtual void OnRepositoryTypesLoaded(const std::string& repository) { (void)repository; }
+    // Set-up after a project was created (bNewDocument) or read from a file; answers 1.
+    virtual int PostLoadSetup(int bNewDocument);
+    // The application's name from the project's settings, evaluated by the set-up.
+    CString GetApplicationName() const { return m_strApplicationName; }
+    // While the extension variant is on, the next-to-last letter of the name becomes 'o'.
+    virtual void AdjustDocumentExtension(CString& name) const;
+    void SetExtensionVariant(bool on) noexcept { m_bExtensionVariant = on; }
+    // Where the system repository is looked for: the program's folder.
+    virtual std::string GetSystemRepositoryFolder() const;
+    std::string PrepareRepositoryPath() const override;
+    int GetSaveMode() const override;
+
+    // ---- Saving and closing
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+    BOOL CanCloseFrame(CFrameWnd* pFrame) override;
+    BOOL SaveModified() override;
+    void OnCloseDocument() override;
+    // The workspace side file of a project ("<project>.qvw").
+    virtual vq_string GetWorkspacePath(const vq_string& projectPath) const;
+    virtual void SaveWorkspace(const vq_string& workspacePath);
+    virtual bool LoadWorkspace(const vq_string& workspacePath);
+    // Posts the restart request to the main window: without the save query when bit 0 of flags is set.
+    void RequestApplicationRestart(BYTE flags);
+    // Views the last workspace file read asked for.
+    int GetWorkspaceViewCount() const noexcept { return m_nWorkspaceViews; }
+    // Number of entity types when the project was last saved.
+    int GetSavedTypeCount() const noexcept { return m_nSavedTypeCount; }
+
+    // ---- Commands (also called directly by the application's idle processing)
+    afx_msg void OnFileClose();
+    afx_msg void OnFileSave();
+    afx_msg void OnFileSaveAs();
+    afx_msg void OnFileSaveAsTemplate();
+    afx_msg void OnUpdateFileSaveAsTemplate(CCmdUI* pCmdUI);
+    afx_msg void OnToggleOption1();
+    afx_msg void OnUpdateOption1(CCmdUI* pCmdUI);
+    afx_msg void OnToggleOption2();
+    afx_msg void OnUpdateOption2(CCmdUI* pCmdUI);
+    afx_msg void OnDoNothing() {}
+    afx_msg void OnEditUndo();
+    afx_msg void OnEditRedo();
+    bool IsOption1Set() const noexcept { return m_bOption1; }
+    bool IsOption2Set() const noexcept { return m_bOption2; }
+
+    // ---- Idle work and the deferred go-to
+    void OnIdle() override;
+    // Queues an item to be shown once no script runs; without append the queue starts afresh.
+    virtual void RequestGoToItem(h_target* pItem, bool bAppend);
+    virtual void ProcessGoToRequests();
+    std::size_t GetGoToQueueSize() const noexcept { return m_goToQueue.size(); }
+    // The object the last carried-out go-to went to (null when its item is gone).
+    h_target* GetLastGoToTarget() const;
+
+    // ---- Operations the kernel and the scripts reach the application through
+    vq_string GetExecutablePath() const;
+    vq_string GetExecutableDirectory() const;
+    vq_string GetDefaultRepositoryPath() const;
+    vq_string GetUpgradeRepositoryPath() const;
+    bool GetReviveRequest() const;
+    bool GetUpgradeRequest() const;
+    bool IsWindowsModeSet() const;
+    bool TakeChangeRepositoryRequest();
+    void GetChangeRepositoryNames(vq_string& oldName, vq_string& newName) const;
+    vq_string GetUserName() const;
+    vq_string GetComputerName() const;
+    // Switches the application's quiet mode on: message boxes are answered without being shown.
+    void SetQuietModeOn();
+    // Asks another running instance about the database these texts name; false without an
+    // application.
+    bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
+                                const vq_string& databasePath);
+    CMFCPrintingDevice* GetPrintingDevice() const;
+    HGLOBAL GetDevMode() const;
+    HGLOBAL GetDevNames() const;
+    void SetStatusText(const std::string& text) override;
+    void SetStatusTextId(UINT nID);
+    bool IsEventHandlingIdle() const;
+    long GetSensorTimeStamp() const { return 0; }
+    void SetHelpFileName(const vq_string& name) { m_strHelpFileName = name; }
+    const vq_string& GetHelpFileName() const noexcept { return m_strHelpFileName; }
+    void SetSecondHelpText(const vq_string& text) { m_strSecondHelpText = text; }
+    const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
+    void ReportError(const std::string& text) override;
+    // A message box through the application (so quiet mode and unattended runs answer it).
+    virtual int ShowMessageBox(const std::string& text, UINT nType);
+    // The given name, or the title, cut before its first point, with "_ConstraintDbg.bas".
+    CString GetConstraintDebugFileName(LPCTSTR lpszName = nullptr) const;
+    UINT TakeNextPropertySheetBarId() noexcept { return m_nNextBarId++; }
+    // The super-line definitions the project's archive carries.
+    superlines::Superline_array& GetSuperLines() noexcept { return m_superLines; }
+    // Loads the super-line parts through the document's super-line manager.
+    virtual void LoadAllSuperLineParts();
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // The application's start-up settings (folders, backup switch), null without an application.
+    static CAppStartupSettings* StartupSettings();
+    static CRecentFileList* RecentFileList();
+    static void PostToMainWindow(UINT message);
+
+private:
+    // Backups before a plain save: the project file and each loaded part file.
+    void MakeSaveBackups();
+    // Writes the project through the archive under the name, in the mode: the archive's result code.
+    int WriteProject(const std::string& path, int mode);
+    // Asks the idle processing to save the project under the name.
+    void ArmSaveTimer(const std::string& name, int mode, bool dueNow);
+
+    // The save mode the next archive write gets; -1: the one of the start-up word.
+    int m_nForcedSaveMode = -1;
+    bool m_bOption1 = false;
+    bool m_bOption2 = false;
+    bool m_bExtensionVariant = false;
+    UINT m_nNextBarId = 60000;
+    int m_nSavedTypeCount = 0;
+    int m_nWorkspaceViews = 0;
+    superlines::Superline_array m_superLines;
+    vqdoc::Goto_queue m_goToQueue;
+    vq_string m_strHelpFileName;
+    vq_string m_strSecondHelpText;
+    CString m_strApplicationName;
+    // The kernel thread this document allocated, when the calling thread had none.
+    qThread* m_pOwnThread = nullptr;
+};
+
+// The file name and extension of a path, without its folders.
+vq_string file_title_of_path(const char* path);
+// The name with the project extension the save mode wants: "qvpzip" zipped, else "qvp"; repository
+// names ("qvr") are left alone.
+std::string apply_project_extension_rule(const std::string& name, bool zipped);
+// Tells the user about a failed save and gives the document its previous path back.
+void report_save_result(int code, CRureVevDoc* doc, const char* path, const char* previousPath);
+// Copies a file beside its destination and renames it over, so that an older copy is only replaced
+// by a complete one.
+bool copy_file_atomically(const std::string& from, const std::string& to);

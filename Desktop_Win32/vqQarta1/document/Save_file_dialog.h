@@ -1,0 +1,29 @@
+// The program's file dialog for saving: a default extension, a filter of "text|pattern|" pairs ended
+// by "||", an initial name and folder.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class Save_file_dialog {
+public:
+    // Overwrite prompt and no read-only box; a new file may be created.
+    static constexpr DWORD default_flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+
+    Save_file_dialog(const char* defaultExtension, const char* filter, const char* initialName,
+                     const char* initialFolder, HWND owner, DWORD flags = default_flags);
+
+    // 1 when the user confirmed a name, 0 otherwise.
+    int run();
+    const std::string& get_file_name() const noexcept { return m_strFileName; }
+
+private:
+    std::string m_strDefaultExtension;
+    std::string m_strFilter; // '\0'-separated as the system dialog takes it
+    std::string m_strInitialName;
+    std::string m_strInitialFolder;
+    std::string m_strFileName;
+    HWND m_hOwner;
+    DWORD m_nFlags;
+};

@@ -1,0 +1,58 @@
+// Helpers shared by the project document's source files.
+#pragma once
+
+#include "mfc/afx_string.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <cstdint>
+#include <string>
+
+class CCmdTarget;
+
+namespace vqdoc::detail {
+
+// The wait cursor for as long as it lives.
+class Wait_cursor {
+public:
+    explicit Wait_cursor(CCmdTarget* target);
+    ~Wait_cursor();
+    Wait_cursor(const Wait_cursor&) = delete;
+    Wait_cursor& operator=(const Wait_cursor&) = delete;
+
+private:
+    CCmdTarget* m_pTarget;
+};
+
+// Marks a save command as running in the archive's document state from entry to every exit. The
+// archive marks its own write the same way, so the mark is lifted while the archive writes.
+class Save_command_mark {
+public:
+    Save_command_mark();
+    ~Save_command_mark();
+    Save_command_mark(const Save_command_mark&) = delete;
+    Save_command_mark& operator=(const Save_command_mark&) = delete;
+
+    class Writing {
+    public:
+        Writing();
+        ~Writing();
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+    };
+};
+
+// A string resource of the program, or the text it ships with when the program has none.
+CString load_text(unsigned id, const char* shipped);
+
+// True when the path ends with the text, letters compared without case.
+bool ends_with_no_case(const std::string& path, const char* ending);
+
+// Projects are saved zipped.
+inline bool saving_zipped() {
+    return (qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_save_zipped) != 0;
+}
+
+// A folder as the settings keep it, joined with a file pattern.
+std::string folder_and_name(const std::string& folder, const char* name);
+
+} // namespace vqdoc::detail

@@ -1,0 +1,132 @@
+// Operations through which the kernel and the scripts reach the application: each passes the call on.
+#include "document/CRureVevDoc.h"
+
+#include "shell/CAppStartupSettings.h"
+#include "shell/CRureVevApp.h"
+#include "shell/instances.h"
+
+#include "mfc/afx_frame.h"
+#include "vqkernel/qThread.h"
+
+#include <filesystem>
+
+namespace {
+
+// The running program's file, when no application object says otherwise.
+std::string own_executable() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+CFrameWnd* main_frame() {
+    return dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+}
+
+} // namespace
+
+vq_string CRureVevDoc::GetExecutablePath() const {
+    if (CAppStartupSettings* settings = StartupSettings(); settings != nullptr) {
+        vq_string path = settings->GetExecutablePath();
+        if (!path.IsEmpty())
+            return path;
+    }
+    return vq_string(own_executable());
+}
+
+vq_string CRureVevDoc::GetExecutableDirectory() const {
+    const std::string exe = GetExecutablePath().str();
+    return vq_string(std::filesystem::path(exe).parent_path().string());
+}
+
+vq_string CRureVevDoc::GetDefaultRepositoryPath() const {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr ? settings->GetDefaultRepositoryPath() : vq_string();
+}
+
+vq_string CRureVevDoc::GetUpgradeRepositoryPath() const {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr ? settings->GetUpgradeRepositoryPath() : vq_string();
+}
+
+bool CRureVevDoc::GetReviveRequest() const {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr && settings->GetReviveRequest();
+}
+
+bool CRureVevDoc::GetUpgradeRequest() const {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr && settings->GetUpgradeRequest();
+}
+
+bool CRureVevDoc::IsWindowsModeSet() const {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr && settings->GetWindowsMode();
+}
+
+bool CRureVevDoc::TakeChangeRepositoryRequest() {
+    CAppStartupSettings* settings = StartupSettings();
+    return settings != nullptr && settings->TakeChangeRepositoryFlag();
+}
+
+void CRureVevDoc::GetChangeRepositoryNames(vq_string& oldName, vq_string& newName) const {
+    if (CAppStartupSettings* settings = StartupSettings(); settings != nullptr)
+        settings->GetChangeRepositoryNames(oldName, newName);
+}
+
+vq_string CRureVevDoc::GetUserName() const {
+    CVQApp* app = CVQApp::GetVQApp();
+    return app != nullptr ? vq_string(app->GetCurrentUserName().str()) : vq_string();
+}
+
+vq_string CRureVevDoc::GetComputerName() const {
+    CVQApp* app = CVQApp::GetVQApp();
+    return app != nullptr ? vq_string(app->GetCurrentComputerName().str()) : vq_string();
+}
+
+void CRureVevDoc::SetQuietModeOn() {
+    if (CRureVevApp* app = GetRureVevApp())
+        app->SetQuietMode(true);
+}
+
+bool CRureVevDoc::RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
+                                         const vq_string& databasePath) {
+    CRureVevApp* app = GetRureVevApp();
+    if (app == nullptr)
+        return false;
+    CWnd* main = app->GetMainWnd();
+    return shell::send_request_to_running_instance(firstLogin, secondLogin, databasePath,
+                                                   main != nullptr ? main->GetSafeHwnd() : nullptr);
+}
+
+CMFCPrintingDevice* CRureVevDoc::GetPrintingDevice() const {
+    CRureVevApp* app = GetRureVevApp();
+    return app != nullptr ? app->GetPrintingDevice("") : nullptr;
+}
+
+HGLOBAL CRureVevDoc::GetDevMode() const {
+    CVQApp* app = CVQApp::GetVQApp();
+    return app != nullptr ? app->GetDevMode() : nullptr;
+}
+
+HGLOBAL CRureVevDoc::GetDevNames() const {
+    CVQApp* app = CVQApp::GetVQApp();
+    return app != nullptr ? app->GetDevNames() : nullptr;
+}
+
+void CRureVevDoc::SetStatusText(const std::string& text) {
+    CZadIvoruDoc::SetStatusText(text);
+    if (CFrameWnd* frame = main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->SetMessageText(text.c_str());
+}
+
+void CRureVevDoc::SetStatusTextId(UINT nID) {
+    if (CFrameWnd* frame = main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->SetMessageText(nID);
+}
+
+bool CRureVevDoc::IsEventHandlingIdle() const {
+    // No script event handlers are registered in this program yet: idle unless the kernel server
+    // is busy.
+    return (Qarta_server::instance().m_nState & 0x4) == 0;
+}

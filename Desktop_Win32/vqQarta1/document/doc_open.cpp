@@ -1,0 +1,220 @@
+// Creating a project on the system repository and opening project files.
+#include "document/CRureVevDoc.h"
+#include "document/doc_detail.h"
+
+#include "shell/CAppStartupSettings.h"
+#include "shell/CVQCommandLineInfo.h"
+
+#include "mfc/afx_resource.h"
+#include "qvm_os/app_state.h"
+#include "vqcore/informer.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vqdoc::detail::Wait_cursor;
+
+namespace vqdoc::detail {
+
+Wait_cursor::Wait_cursor(CCmdTarget* target) : m_pTarget(target) {
+    m_pTarget->BeginWaitCursor();
+}
+
+Wait_cursor::~Wait_cursor() {
+    m_pTarget->EndWaitCursor();
+}
+
+CString load_text(unsigned id, const char* shipped) {
+    CString text;
+    if (!AfxLoadString(id, text) || text.IsEmpty())
+        text = shipped;
+    return text;
+}
+
+bool ends_with_no_case(const std::string& path, const char* ending) {
+    const std::string e = ending;
+    if (path.size() < e.size())
+        return false;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        const char a = path[path.size() - e.size() + i];
+        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(e[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string folder_and_name(const std::string& folder, const char* name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace vqdoc::detail
+
+namespace {
+
+// Kernel document flag: the project was read from a file.
+constexpr std::uint32_t flag_read_from_file = 0x4000000;
+
+// The file of the system repository every new project is built on.
+constexpr const char* system_repository = "system.qvr";
+
+// The end of a project: the application closes.
+void close_application() {
+    global_app_state.set_state(Global_app_state::closing, true);
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        main->PostMessage(WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+vq_string file_title_of_path(const char* path) {
+    if (path == nullptr)
+        return vq_string();
+    return vq_string(fs::path(path).filename().string());
+}
+
+std::string CRureVevDoc::GetSystemRepositoryFolder() const {
+    const vq_string dir = GetExecutableDirectory();
+    return dir.str();
+}
+
+std::string CRureVevDoc::PrepareRepositoryPath() const {
+    if (CAppStartupSettings* settings = StartupSettings(); settings != nullptr) {
+        const std::string folder = settings->GetDefaultRepositoryPath().str();
+        if (!folder.empty())
+            return folder;
+    }
+    return CZadIvoruDoc::PrepareRepositoryPath();
+}
+
+BOOL CRureVevDoc::OnNewDocument() {
+    const std::string repository =
+        vqdoc::detail::folder_and_name(GetSystemRepositoryFolder(), system_repository);
+    const int loaded = LoadRepositoryDocument(repository);
+    if (loaded != qarta_archive::result_loaded && loaded != qarta_archive::result_nothing_to_do)
+        return FALSE;
+    Wait_cursor wait(this);
+    superlines::Superlines_archive::release(m_superLines);
+    OnRepositoryTypesLoaded(repository);
+    m_bExtensionVariant = false;
+    PostLoadSetup(1);
+    if (!CZadIvoruDoc::OnNewDocument())
+        return FALSE;
+    if (qType* pages = GetEntityType("s_PageInstance"); pages != nullptr)
+        pages->SetInstanceId(500);
+    ShowMessageBox("To complete operation save project, close it and open again!", MB_OK);
+    return TRUE;
+}
+
+BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
+    qarta_archive& archive = qarta_archive::instance();
+    // The loaded bit stays the archive's own: it tells a second open of the project that is loaded.
+    archive.m_nDocumentState &= ~qarta_archive::doc_closed;
+    const std::string path = lpszPathName != nullptr ? lpszPathName : "";
+
+    // Conversion is asked through ConfirmConversion: agreed unless the command line says to close
+    // instead.
+    const BOOL opened = CZadIvoruDoc::OnOpenDocument(lpszPathName);
+    int code = GetLastOpenResult();
+    if (code == qarta_archive::result_needs_conversion && close_instead_of_conversion)
+        code = qarta_archive::result_server_exception;
+
+    if (code == qarta_archive::result_server_exception) {
+        // The platform cannot go on: the application closes, and the open has failed.
+        close_application();
+        return FALSE;
+    }
+    SetTitle(file_title_of_path(path.c_str()));
+    switch (code) {
+    case qarta_archive::result_loaded:
+    case qarta_archive::result_converted:
+        if (!opened)
+            return FALSE;
+        if (!(archive.m_nDocumentState & qarta_archive::doc_loaded_into_existing))
+            PostLoadSetup(0);
+        archive.m_nDocumentState |= qarta_archive::doc_loaded;
+        return TRUE;
+    case qarta_archive::result_locked: {
+        const CString text =
+            vqdoc::detail::load_text(IDS_FILE_CANNOT_BE_OPENED, "Il file non puo'  essere aperto ") +
+            CString(file_title_of_path(path.c_str()).c_str()) +
+            vqdoc::detail::load_text(IDS_FILE_OPEN_IN_OTHER_PROCESS,
+                                     "perche' e' gia' aperto da un altro processo.");
+        informer->MessageBoxA(text, MB_OK | MB_ICONEXCLAMATION);
+        if (!(archive.m_nStartupFlags & qarta_archive::startup_kernel_started))
+            close_application();
+        return FALSE;
+    }
+    case qarta_archive::result_nothing_to_do:
+        return TRUE;
+    case qarta_archive::result_not_handled:
+        break;
+    default:
+        return FALSE;
+    }
+
+    // A file the archive does not take.
+    if (vqdoc::detail::ends_with_no_case(path, ".qvr") &&
+        ShowMessageBox("You are opening the repository (.qvr) file with the end user version of "
+                       "application.\nIt is not recommended to save this file.\nAre you sure to continue ?",
+                       MB_YESNO) != IDYES)
+        return FALSE;
+    if (!OpenPlainDocument(lpszPathName))
+        return FALSE;
+    PostLoadSetup(0);
+    return TRUE;
+}
+
+BOOL CRureVevDoc::OpenPlainDocument(LPCTSTR lpszPathName) {
+    try {
+        if (!CDocument::OnOpenDocument(lpszPathName))
+            return FALSE;
+    } catch (const std::exception& e) {
+        ReportSaveLoadException(lpszPathName, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    SetFlag(0x200000);
+    return TRUE;
+}
+
+BOOL CRureVevDoc::ConfirmConversion(LPCTSTR) {
+    return close_instead_of_conversion ? FALSE : TRUE;
+}
+
+void CRureVevDoc::Serialize(CArchive& ar) {
+    Wait_cursor wait(this);
+    CZadIvoruDoc::Serialize(ar);
+}
+
+int CRureVevDoc::PostLoadSetup(int bNewDocument) {
+    qThread* thread = GetCallingThread();
+    const int runMode = thread != nullptr ? thread->m_nRunMode : qThread::run_normal;
+    if (thread != nullptr)
+        thread->m_nRunMode = qThread::run_saving;
+    // A project without the setting has no name of its own.
+    kernel::script::Value name;
+    m_strApplicationName.Empty();
+    if (Qvm_interpreter* vm = GetBasicInterpreter();
+        vm != nullptr && vm->Evaluate(name, "settings.ApplicationProps.ApplicationName", VM_EVALUATE, 1))
+        m_strApplicationName = kernel::script::to_text(name).c_str();
+    if (thread != nullptr) {
+        if (thread->has_open_transaction())
+            thread->commit_transaction(1, 1, 0);
+        thread->m_nRunMode = runMode;
+    }
+    if (!bNewDocument)
+        SetFlag(flag_read_from_file);
+    return 1;
+}
+
+void CRureVevDoc::AdjustDocumentExtension(CString& name) const {
+    if (m_bExtensionVariant && name.GetLength() >= 2)
+        name.SetAt(name.GetLength() - 2, 'o');
+}

@@ -1,0 +1,469 @@
+// Saving projects and templates, the backups made before a save, the workspace side file, and closing.
+#include "document/CRureVevDoc.h"
+#include "document/Save_file_dialog.h"
+#include "document/doc_detail.h"
+#include "document/uiFocus_activator.h"
+
+#include "shell/CAppStartupSettings.h"
+
+#include "mfc/afx_frame.h"
+#include "mfc/afx_resource.h"
+#include "qvm_os/app_state.h"
+#include "vqcore/informer.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vqdoc::detail::ends_with_no_case;
+using vqdoc::detail::load_text;
+using vqdoc::detail::Save_command_mark;
+using vqdoc::detail::Wait_cursor;
+
+vq_string document_name_for_save_as;
+
+namespace vqdoc::detail {
+
+Save_command_mark::Save_command_mark() {
+    qarta_archive::instance().m_nDocumentState |= qarta_archive::doc_saving;
+}
+
+Save_command_mark::~Save_command_mark() {
+    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_saving;
+}
+
+Save_command_mark::Writing::Writing() {
+    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_saving;
+}
+
+Save_command_mark::Writing::~Writing() {
+    qarta_archive::instance().m_nDocumentState |= qarta_archive::doc_saving;
+}
+
+} // namespace vqdoc::detail
+
+namespace {
+
+// Document-state bit: the project is closing without saving; an option bit allows that.
+constexpr std::uint32_t doc_closing_without_saving = 0x40;
+constexpr std::uint32_t option_close_without_saving = 0x2;
+// Kernel document flags.
+constexpr std::uint32_t flag_write_workspace = 0x1000;
+constexpr std::uint32_t flag_closed_without_saving = 0x8000000;
+constexpr std::uint32_t flag_plain_document = 0x200000;
+
+constexpr unsigned workspace_version = 1007;
+
+HWND main_window() {
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+// The filter of the project save dialogs.
+std::string project_filter_for_saving(bool zipped) {
+    CString filter;
+    if (AfxLoadString(14, filter) && !filter.IsEmpty())
+        return filter.str();
+    return zipped
+               ? load_text(IDS_FILTER_PROJECT_ZIPPED,
+                           "Files Progetto (*.qvpzip)|*.qvpzip|Files Modello (*.qvt)|*.qvt||")
+                     .str()
+               : load_text(IDS_FILTER_PROJECT, "Files Progetto (*.qvp)|*.qvp|Files Modello (*.qvt)|*.qvt||")
+                     .str();
+}
+
+std::string default_project_folder(CAppStartupSettings* settings) {
+    return settings != nullptr ? settings->GetDefaultProjectPath().str() : std::string();
+}
+
+void write_recent_files(CRecentFileList* list, const std::string* add = nullptr) {
+    if (list == nullptr)
+        return;
+    if (add != nullptr)
+        list->Add(add->c_str());
+    list->WriteList();
+}
+
+} // namespace
+
+// ---- Helpers -------------------------------------------------------------------------------------------
+
+std::string apply_project_extension_rule(const std::string& name, bool zipped) {
+    if (ends_with_no_case(name, "qvr") || ends_with_no_case(name, zipped ? "qvpzip" : "qvp"))
+        return name;
+    if (ends_with_no_case(name, "zip"))
+        return name.substr(0, name.size() - 3);
+    return name + "zip";
+}
+
+bool copy_file_atomically(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec))
+        return false;
+    const std::string temp = to + ".copying-" + std::to_string(::getpid());
+    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+void report_save_result(int code, CRureVevDoc* doc, const char* path, const char* previousPath) {
+    if (doc == nullptr)
+        return;
+    switch (code) {
+    case qarta_archive::result_loaded:
+        doc->UpdateFrameCounts();
+        return;
+    case qarta_archive::result_locked: {
+        const CString text =
+            load_text(IDS_FILE_CANNOT_BE_SAVED, "Il file non puo'  essere salvato ") +
+            CString(file_title_of_path(path).c_str()) +
+            load_text(IDS_FILE_OPEN_IN_OTHER_PROCESS, "perche' e' gia' aperto da un altro processo.");
+        informer->MessageBoxA(text, MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
+    default: {
+        // Every failure is told, with the archive's reason.
+        std::string text = "Save document failed!";
+        if (!doc->GetLastErrorText().empty())
+            text += "\n" + doc->GetLastErrorText();
+        informer->MessageBoxA(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
+    }
+    // The document goes on under the name it had.
+    if (previousPath != nullptr && *previousPath != '\0' && doc->GetPathName() != previousPath)
+        doc->SetPathName(previousPath, TRUE);
+}
+
+int CRureVevDoc::GetSaveMode() const {
+    return m_nForcedSaveMode >= 0 ? m_nForcedSaveMode : CZadIvoruDoc::GetSaveMode();
+}
+
+int CRureVevDoc::WriteProject(const std::string& path, int mode) {
+    struct Mode_scope {
+        int& slot;
+        int previous;
+        Mode_scope(int& s, int m) : slot(s), previous(s) { slot = m; }
+        ~Mode_scope() { slot = previous; }
+    } scope(m_nForcedSaveMode, mode);
+    Save_command_mark::Writing writing;
+    CZadIvoruDoc::OnSaveDocument(path.c_str());
+    return GetLastSaveResult();
+}
+
+void CRureVevDoc::ArmSaveTimer(const std::string& name, int mode, bool dueNow) {
+    auto& timer = qarta_archive_auto_save_timer;
+    timer.m_pDocument = this;
+    timer.m_strName = name;
+    timer.m_nMode = mode;
+    timer.m_bPending = true;
+    if (dueNow)
+        timer.m_nDue = 0;
+}
+
+// ---- Saving through the framework ----------------------------------------------------------------------
+
+BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+    qThread* thread = GetCallingThread();
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(1, 0, 0);
+    BOOL saved = FALSE;
+    {
+        Wait_cursor wait(this);
+        SetStatusText(load_text(IDS_SAVING_PROJECT_FILE, "Saving project file").str());
+        // The document stays modified unless the archive wrote it.
+        saved = CZadIvoruDoc::OnSaveDocument(lpszPathName);
+        if (saved && IsFlagSet(flag_write_workspace))
+            SaveWorkspace(GetWorkspacePath(vq_string(lpszPathName != nullptr ? lpszPathName : "")));
+        SetStatusText(load_text(IDS_READY, "Pronto").str());
+    }
+    if (saved)
+        m_nSavedTypeCount = static_cast<int>(qEngine_resources::instance().get_types().size());
+    return saved;
+}
+
+BOOL CRureVevDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
+    CString name = lpszPathName;
+    // A plain document is never written over the foreign file it was opened from.
+    if (IsFlagSet(flag_plain_document) && !name.IsEmpty() && name == GetPathName())
+        name.Empty();
+    if (name.IsEmpty()) {
+        name = IsFlagSet(flag_plain_document) ? CString() : GetPathName();
+        if (bReplace && name.IsEmpty()) {
+            name = GetTitle().SpanExcluding(" #%;/\\");
+            name += ".qvp";
+        }
+        CWinApp* app = AfxGetApp();
+        if (app == nullptr || !app->DoPromptFileName(name, bReplace ? 0xF001 : 0xF004,
+                                                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE, nullptr))
+            return FALSE;
+    }
+    int code = 0;
+    {
+        Wait_cursor wait(this);
+        code = WriteProject(name.str(), qarta_archive::save_normal);
+    }
+    // The archive writes beside the file and renames over it: a failed save has touched no file, so
+    // nothing is removed here.
+    if (code != qarta_archive::result_loaded) {
+        std::string text = "Save document failed!";
+        if (!GetLastErrorText().empty())
+            text += "\n" + GetLastErrorText();
+        ShowMessageBox(text, MB_OK);
+        return FALSE;
+    }
+    if (bReplace) {
+        SetPathName(name, TRUE);
+        SetFlag(flag_plain_document, false);
+    }
+    return TRUE;
+}
+
+// ---- The document's save commands ---------------------------------------------------------------------
+
+void CRureVevDoc::MakeSaveBackups() {
+    const std::string path = GetPathName().str();
+    if (!copy_file_atomically(path, path + "_bak"))
+        ShowMessageBox("Can't make backup", MB_OK);
+}
+
+void CRureVevDoc::OnFileSave() {
+    Save_command_mark mark;
+    const bool zipped = vqdoc::detail::saving_zipped();
+    CAppStartupSettings* settings = StartupSettings();
+    std::string path = GetPathName().str();
+    if (path.empty() || IsFlagSet(flag_plain_document)) {
+        Save_file_dialog dialog(
+            "", project_filter_for_saving(zipped).c_str(),
+            vqdoc::detail::folder_and_name(default_project_folder(settings), "*.qvp").c_str(), "",
+            main_window());
+        if (!dialog.run())
+            return;
+        path = dialog.get_file_name();
+        SetPathName(path.c_str(), TRUE);
+        SetFlag(flag_plain_document, false);
+        path = GetPathName().str();
+    } else if (settings != nullptr && settings->GetMakeBackup()) {
+        MakeSaveBackups();
+    }
+    const int mode = (qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_save_mode_1)
+                         ? qarta_archive::save_mode_1
+                         : qarta_archive::save_normal;
+    if (!ends_with_no_case(path, "qvr")) {
+        const std::string wanted = apply_project_extension_rule(path, zipped);
+        if (wanted != path) {
+            path = wanted;
+            SetPathName(path.c_str(), FALSE);
+        }
+    }
+    // The idle save writes only a changed project; a file that does not exist yet is always written.
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        CDocument::SetModifiedFlag(TRUE);
+    ArmSaveTimer(path, mode, true);
+    qarta_archive& archive = qarta_archive::instance();
+    if (archive.m_nStartupFlags & qarta_archive::startup_add_recent_once) {
+        archive.m_nStartupFlags &= ~qarta_archive::startup_add_recent_once;
+        write_recent_files(RecentFileList(), &path);
+    }
+}
+
+void CRureVevDoc::OnFileSaveAs() {
+    Save_command_mark mark;
+    const bool zipped = vqdoc::detail::saving_zipped();
+    std::string initial = GetPathName().str();
+    if (initial.empty())
+        initial = vqdoc::detail::folder_and_name(default_project_folder(StartupSettings()),
+                                                 zipped ? "*.qvpzip" : "*.qvp");
+    std::string extension;
+    std::string filter;
+    if (ends_with_no_case(initial, "qvr")) {
+        extension = "qvr";
+        filter = load_text(IDS_FILTER_ARCHIVE, "Files Archivio (*.qvr) |*.qvr||").str();
+    } else {
+        extension = zipped ? "qvpzip" : "qvp";
+        initial = apply_project_extension_rule(initial, zipped);
+        filter = project_filter_for_saving(zipped);
+    }
+    std::string name;
+    if (!document_name_for_save_as.IsEmpty()) {
+        name = document_name_for_save_as.str();
+        document_name_for_save_as = vq_string();
+    } else {
+        Save_file_dialog dialog(extension.c_str(), filter.c_str(), initial.c_str(), "", main_window());
+        if (!dialog.run())
+            return;
+        name = dialog.get_file_name();
+    }
+    const std::string previous = GetPathName().str();
+    const int code = WriteProject(name, qarta_archive::save_normal);
+    if (code != qarta_archive::result_loaded) {
+        // The document keeps its name: nothing was written under the new one.
+        report_save_result(code, this, name.c_str(), previous.c_str());
+        return;
+    }
+    SetPathName(name.c_str(), TRUE);
+    SetFlag(flag_plain_document, false);
+    ArmSaveTimer(GetPathName().str(), qarta_archive::save_copy, false);
+    write_recent_files(RecentFileList());
+}
+
+void CRureVevDoc::OnFileSaveAsTemplate() {
+    CAppStartupSettings* settings = StartupSettings();
+    const std::string folder = settings != nullptr ? settings->GetDefaultTemplatePath().str() : std::string();
+    Save_file_dialog dialog("qvt", load_text(IDS_FILTER_TEMPLATE, "Files Modello (*.qvt) |*.qvt||"),
+                            vqdoc::detail::folder_and_name(folder, "*.qvt").c_str(), "", main_window());
+    if (!dialog.run())
+        return;
+    const std::string chosen = dialog.get_file_name();
+    const std::string previous = GetPathName().str();
+    const int code = WriteProject(chosen, qarta_archive::save_copy);
+    if (code == qarta_archive::result_loaded)
+        SetPathName(chosen.c_str(), TRUE);
+    write_recent_files(RecentFileList());
+    auto& timer = qarta_archive_auto_save_timer;
+    timer.m_nDue = ::GetTickCount() + timer.m_nInterval;
+    timer.m_nMode = qarta_archive::save_mode_2;
+    timer.m_strName.clear();
+    report_save_result(code, this, chosen.c_str(), previous.c_str());
+}
+
+void CRureVevDoc::OnUpdateFileSaveAsTemplate(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(!qarta_archive::instance().IsDocTypeSet(qarta_archive::type_database_project));
+}
+
+// ---- Workspace side file -------------------------------------------------------------------------------
+
+vq_string CRureVevDoc::GetWorkspacePath(const vq_string& projectPath) const {
+    if (projectPath.IsEmpty())
+        return vq_string();
+    return vq_string(fs::path(projectPath.str()).replace_extension(".qvw").string());
+}
+
+void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
+    const std::string target = workspacePath.str();
+    if (target.empty())
+        return;
+    const std::string temp = target + ".saving-" + std::to_string(::getpid());
+    CFile file;
+    if (!file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite))
+        return;
+    try {
+        CArchive ar(&file, CArchive::store, 4096);
+        ar << workspace_version << 1u;
+        ar.Close();
+        file.Close();
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        if (ec)
+            fs::remove(temp, ec);
+    } catch (const std::exception&) {
+        file.Abort();
+        std::error_code ec;
+        fs::remove(temp, ec);
+    }
+}
+
+bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {
+    CFile file;
+    if (workspacePath.IsEmpty() || !file.Open(workspacePath.c_str(), CFile::modeRead))
+        return false;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        unsigned version = 0;
+        unsigned views = 1;
+        ar >> version;
+        if (version >= 1000)
+            ar >> views;
+        m_nWorkspaceViews = static_cast<int>(views);
+        ar.Close();
+        file.Close();
+        return true;
+    } catch (const std::exception&) {
+        file.Abort();
+        return false;
+    }
+}
+
+// ---- Closing -------------------------------------------------------------------------------------------
+
+BOOL CRureVevDoc::CanCloseFrame(CFrameWnd* pFrame) {
+    qarta_archive& archive = qarta_archive::instance();
+    if ((archive.m_nOptions & option_close_without_saving) &&
+        (archive.m_nDocumentState & doc_closing_without_saving)) {
+        SetModifiedFlag(FALSE);
+        SetFlag(flag_closed_without_saving);
+    }
+    return CZadIvoruDoc::CanCloseFrame(pFrame);
+}
+
+BOOL CRureVevDoc::SaveModified() {
+    if (!IsModified())
+        return TRUE;
+    CString name = GetPathName().IsEmpty() ? GetTitle() : CString(file_title_of_path(GetPathName()).c_str());
+    if (name.IsEmpty())
+        name = "Untitled";
+    const CString prompt = AfxFormatText(load_text(AFX_IDP_ASK_TO_SAVE, "Save changes to %1?"), name);
+    // Only a clear answer decides: no answer (an unattended run) keeps the project open and unsaved.
+    switch (ShowMessageBox(prompt.str(), MB_YESNOCANCEL)) {
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CRureVevDoc::OnCloseDocument() {
+    qarta_archive& archive = qarta_archive::instance();
+    const bool closing = global_app_state.is_closing();
+    if (!closing && (archive.m_nStartupFlags & qarta_archive::startup_kernel_started) &&
+        !(archive.m_nDocumentState & qarta_archive::doc_loaded))
+        return;
+    m_goToQueue.clear();
+    vqdoc::focus_activator.reset();
+    superlines::Superlines_archive::release(m_superLines);
+    if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    archive.m_nStartupFlags &= 0x00FFFFFFu;
+    archive.m_nDocumentState &= ~doc_closing_without_saving;
+    SetTitle("");
+    if (closing) {
+        // The framework destroys the frames and the document.
+        CZadIvoruDoc::OnCloseDocument();
+        return;
+    }
+    // The application goes on: the project is unloaded, the document object stays.
+    const BOOL autoDelete = m_bAutoDelete;
+    m_bAutoDelete = FALSE;
+    CZadIvoruDoc::OnCloseDocument();
+    m_bAutoDelete = autoDelete;
+    m_strPathName.Empty();
+    SetTitle("");
+}
+
+void CRureVevDoc::OnFileClose() {
+    if (AfxGetMainWnd() != nullptr && main_window() != nullptr) {
+        PostToMainWindow(WM_VQ_RESTART_APPLICATION);
+        return;
+    }
+    // Without a main window there is nothing to restart: ask and close here.
+    if (SaveModified())
+        OnCloseDocument();
+}
+
+void CRureVevDoc::RequestApplicationRestart(BYTE flags) {
+    PostToMainWindow((flags & 1) ? WM_VQ_RESTART_WITHOUT_QUERY : WM_VQ_RESTART_APPLICATION);
+}

@@ -1,0 +1,581 @@
+#include "document_test_support.h"
+
+#include "mfc/afx_frame.h"
+#include "qvm_os/app_state.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_dialogs.h"
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class Document_lifecycle : public Document_fixture {
+protected:
+    // Saves a new project of the given activities under the name and closes it.
+    std::string saved_project(const char* name, const Names& activities) {
+        CRureVevDoc* doc = new_planning_project(activities);
+        const std::string file = path(name);
+        EXPECT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+        doc->OnCloseDocument();
+        delete doc;
+        return file;
+    }
+    CRureVevDoc* open(const std::string& file) {
+        CRureVevDoc* doc = new_document();
+        EXPECT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+        doc->SetPathName(file.c_str(), FALSE);
+        m_app->boxes.clear();
+        return doc;
+    }
+    // What the application's idle processing does with an armed save.
+    static void run_idle_save(CRureVevDoc* doc) {
+        ASSERT_TRUE(qarta_archive_auto_save_timer.m_bPending);
+        ASSERT_EQ(qarta_archive_auto_save_timer.m_pDocument, doc);
+        doc->ProcessDeferred(~std::uint64_t(0) >> 1);
+    }
+};
+
+class Document_with_backups : public Document_lifecycle {
+protected:
+    std::vector<std::pair<std::string, std::string>> environment() const override {
+        return {{"MakeBackup", "1"}};
+    }
+};
+
+TEST_F(Document_lifecycle, NewProjectRunsScriptSavesAndReopens) {
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    EXPECT_EQ(m_app->boxes, Names{"To complete operation save project, close it and open again!"});
+    EXPECT_TRUE(doc->IsModified()) << "a script change is a change of the project";
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), file.c_str());
+    EXPECT_EQ(doc->GetLastSaveResult(), qarta_archive::result_loaded);
+
+    // Closing while the application goes on unloads the project and keeps the document.
+    doc->OnCloseDocument();
+    EXPECT_EQ(doc->GetTitle(), "");
+    EXPECT_TRUE(activity_names().empty());
+    EXPECT_FALSE(m_archive.m_nDocumentState & qarta_archive::doc_loaded);
+
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(doc->GetTitle(), "site.qvp");
+    Names names = activity_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"Dig", "Pour"}));
+    ASSERT_NE(project_item(), nullptr);
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site A");
+    EXPECT_TRUE(m_archive.m_nDocumentState & qarta_archive::doc_loaded);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(Document_lifecycle, ScriptErrorLosesNothing) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str()));
+    const std::string before = read(file);
+    Qvm_interpreter* vm = doc->GetBasicInterpreter();
+    kernel::script::Value result;
+    EXPECT_FALSE(vm->Evaluate(result, "self.NoSuchMember = 1", VM_EXECUTE));
+    EXPECT_EQ(read(file), before);
+    EXPECT_EQ(activity_names(), Names{"Dig"});
+}
+
+TEST_F(Document_with_backups, FileSaveBacksUpThenTheIdleWrites) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string first = read(file);
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Activities.CreateNewElement(\"element.Name = \"\"Pour\"\"\")"));
+    doc->OnFileSave();
+    EXPECT_FALSE(m_archive.m_nDocumentState & qarta_archive::doc_saving) << "the command's mark is lifted";
+    EXPECT_EQ(read(file + "_bak"), first) << "the backup is the file as it was before this save";
+    EXPECT_EQ(read(file), first) << "File Save only arms the save";
+    run_idle_save(doc);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(read(file), first);
+    EXPECT_EQ(read(file + "_bak"), first);
+
+    // The next save replaces the older backup with the file of the save before it.
+    const std::string second = read(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    doc->OnFileSave();
+    EXPECT_EQ(read(file + "_bak"), second);
+    EXPECT_TRUE(m_app->boxes.empty()) << m_app->boxes.front();
+}
+
+TEST_F(Document_with_backups, MissingProjectFileIsToldAndTheSaveGoesOn) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    CRureVevDoc* doc = open(file);
+    const std::string elsewhere = path("projects/gone.qvp");
+    doc->SetPathName(elsewhere.c_str(), FALSE);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    doc->OnFileSave();
+    EXPECT_EQ(m_app->boxes, Names{"Can't make backup"});
+    run_idle_save(doc);
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_FALSE(fs::exists(elsewhere + "_bak"));
+}
+
+TEST_F(Document_lifecycle, FileSaveWithoutBackupSettingMakesNone) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    doc->OnFileSave();
+    run_idle_save(doc);
+    EXPECT_FALSE(fs::exists(file + "_bak"));
+}
+
+TEST_F(Document_lifecycle, SaveAsWritesTheNewFileAndMovesTheDocument) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string original = read(file);
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    const std::string copy = path("projects/copy.qvp");
+    document_name_for_save_as = vq_string(copy);
+    doc->OnFileSaveAs();
+    EXPECT_TRUE(document_name_for_save_as.IsEmpty());
+    EXPECT_FALSE(m_archive.m_nDocumentState & qarta_archive::doc_saving);
+    EXPECT_EQ(doc->GetPathName(), copy.c_str());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(read(file), original) << "Save As leaves the old file alone";
+    EXPECT_FALSE(fs::exists(file + "_bak")) << "backups belong to File Save";
+
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(copy.c_str()));
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site B");
+}
+
+TEST_F(Document_lifecycle, SaveAsDialogCreatesANewFile) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    CRureVevDoc* doc = open(file);
+    std::vector<std::string> kinds;
+    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+        kinds.emplace_back(kind);
+        if (std::string(kind) != "save") {
+            EndDialog(dlg, IDCANCEL);
+            return;
+        }
+        SetDlgItemTextA(dlg, 102, "renamed");
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    doc->OnFileSaveAs();
+    win32::set_standard_dialog_hook(nullptr);
+    EXPECT_EQ(kinds, Names{"save"}) << "no question: the new file may be created";
+    const std::string renamed = path("projects/renamed.qvp");
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_EQ(doc->GetPathName(), renamed.c_str());
+}
+
+TEST_F(Document_lifecycle, SaveAsZippedReopens) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig", "Pour"});
+    CRureVevDoc* doc = open(file);
+    const std::string zipped = path("projects/site.qvpzip");
+    document_name_for_save_as = vq_string(zipped);
+    doc->OnFileSaveAs();
+    ASSERT_TRUE(fs::exists(zipped));
+    EXPECT_EQ(doc->GetPathName(), zipped.c_str());
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(zipped.c_str())) << doc->GetLastErrorText();
+    Names names = activity_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"Dig", "Pour"}));
+}
+
+TEST_F(Document_lifecycle, FailedSavesKeepTheFileThePathAndTheChanges) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string original = read(file);
+    write(path("blocker"), "a file where a folder is wanted");
+    const std::string unwritable = path("blocker/site.qvp");
+
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    // A save to an explicit path that cannot be written.
+    EXPECT_FALSE(doc->DoSave(unwritable.c_str()));
+    ASSERT_EQ(m_app->boxes.size(), 1u);
+    EXPECT_EQ(m_app->boxes[0].rfind("Save document failed!", 0), 0u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), file.c_str());
+    EXPECT_EQ(read(file), original);
+
+    // Save As to it: the document keeps its name and its changes, and the user is told.
+    document_name_for_save_as = vq_string(unwritable);
+    doc->OnFileSaveAs();
+    EXPECT_EQ(doc->GetPathName(), file.c_str());
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(m_informer.boxes.size(), 1u);
+    EXPECT_EQ(m_informer.boxes[0].rfind("Save document failed!", 0), 0u);
+    EXPECT_FALSE(m_archive.m_nDocumentState & qarta_archive::doc_saving);
+    EXPECT_EQ(read(file), original);
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST_F(Document_lifecycle, SaveInAReadOnlyFolderKeepsTheFileByteForByte) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind the superuser";
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string original = read(file);
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    fs::permissions(path("projects"), fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    EXPECT_FALSE(doc->DoSave(file.c_str()));
+    fs::permissions(path("projects"), fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(read(file), original);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(Document_lifecycle, SaveThatRunsOutOfSpaceKeepsTheFileByteForByte) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string original = read(file);
+    CRureVevDoc* doc = open(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    // Writes past a few kilobytes fail, as on a full disk, for any user.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BOOL saved = doc->DoSave(file.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read(file), original);
+    EXPECT_TRUE(doc->IsModified());
+    for (const auto& entry : fs::directory_iterator(path("projects")))
+        EXPECT_TRUE(entry.path() == file) << "left behind: " << entry.path();
+    // Once there is room again the same document saves.
+    EXPECT_TRUE(doc->DoSave(file.c_str()));
+    EXPECT_NE(read(file), original);
+}
+
+TEST_F(Document_lifecycle, DocumentWithoutKernelThreadMakesTheMainOne) {
+    Qarta_server& server = Qarta_server::instance();
+    qThread* main_before = server.system_main_thread();
+    Qarta_server::set_current_calling_thread(nullptr);
+    server.set_system_main_thread(nullptr);
+    auto* doc = new CRureVevDoc;
+    qThread* made = Qarta_server::get_current_calling_thread();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, m_pThread);
+    EXPECT_EQ(server.system_main_thread(), made);
+    EXPECT_EQ(made->m_pDocument, doc);
+    delete doc;
+    EXPECT_EQ(Qarta_server::get_current_calling_thread(), nullptr);
+    EXPECT_EQ(server.system_main_thread(), nullptr);
+    server.set_system_main_thread(main_before);
+    Qarta_server::set_current_calling_thread(m_pThread);
+}
+
+TEST_F(Document_lifecycle, ClosingAModifiedProjectAsks) {
+    struct Case {
+        const char* name;
+        std::deque<int> answers;
+        BOOL closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no answer (quiet mode) keeps the project open", {}, FALSE, false},
+        {"cancel keeps the project open", {IDCANCEL}, FALSE, false},
+        {"no closes without saving", {IDNO}, TRUE, false},
+        {"yes saves, then closes", {IDYES}, TRUE, true},
+    };
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    for (const Case& c : cases) {
+        write(file + ".orig", read(file));
+        CRureVevDoc* doc = open(file);
+        ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+        m_app->boxes.clear();
+        m_app->answers = c.answers;
+        EXPECT_EQ(doc->CanCloseFrame(nullptr), c.closes) << c.name;
+        ASSERT_EQ(m_app->boxes.size(), 1u) << c.name;
+        EXPECT_EQ(m_app->boxes[0], "Save changes to site.qvp?") << c.name;
+        EXPECT_EQ(read(file) != read(file + ".orig"), c.saved) << c.name;
+        EXPECT_EQ(doc->IsModified(), !c.saved) << c.name;
+        doc->OnCloseDocument();
+        delete doc;
+    }
+    // Nothing to lose: nothing asked.
+    CRureVevDoc* doc = open(file);
+    m_app->boxes.clear();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(m_app->boxes.empty());
+}
+
+TEST_F(Document_lifecycle, OpeningByArchiveAnswer) {
+    const std::string good = saved_project("projects/site.qvp", {"Dig"});
+    write(path("projects/foreign.QVR"), "[some other program's file]");
+    write(path("projects/short.qvp"), read(good).substr(0, 100));
+    struct Case {
+        const char* name;
+        std::string file;
+        std::deque<int> answers;
+        BOOL opened;
+        Names boxes;
+    };
+    const Case cases[] = {
+        {"missing file", path("projects/missing.qvp"), {}, FALSE, {}},
+        {"damaged file", path("projects/short.qvp"), {}, FALSE, {}},
+        {"repository in capitals, declined",
+         path("projects/foreign.QVR"),
+         {IDNO},
+         FALSE,
+         {"You are opening the repository (.qvr) file with the end user version of application.\nIt is not "
+          "recommended to save this file.\nAre you sure to continue ?"}},
+    };
+    for (const Case& c : cases) {
+        m_app->boxes.clear();
+        m_app->answers = c.answers;
+        CRureVevDoc* doc = new_document();
+        EXPECT_EQ(doc->OnOpenDocument(c.file.c_str()), c.opened) << c.name;
+        EXPECT_EQ(m_app->boxes, c.boxes) << c.name;
+        delete doc;
+    }
+    // The project that is open already: nothing more to do, and a success.
+    CRureVevDoc* doc = open(good);
+    EXPECT_TRUE(doc->OnOpenDocument(good.c_str()));
+    EXPECT_EQ(doc->GetLastOpenResult(), qarta_archive::result_nothing_to_do);
+    EXPECT_EQ(doc->GetTitle(), "site.qvp");
+}
+
+TEST_F(Document_lifecycle, PlainDocumentIsNeverSavedOverTheFileItCameFrom) {
+    const std::string foreign = path("projects/notes.txt");
+    write(foreign, "someone else's data");
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnOpenDocument(foreign.c_str()));
+    doc->SetPathName(foreign.c_str(), FALSE);
+    EXPECT_TRUE(doc->IsFlagSet(0x200000));
+    // The save asks for another name; refusing the dialog writes nothing.
+    win32::set_standard_dialog_hook([](const char*, HWND dlg) { EndDialog(dlg, IDCANCEL); });
+    EXPECT_FALSE(doc->DoSave(foreign.c_str()));
+    win32::set_standard_dialog_hook(nullptr);
+    EXPECT_EQ(read(foreign), "someone else's data");
+}
+
+TEST_F(Document_lifecycle, UntitledFileSaveCreatesTheChosenFile) {
+    struct Case {
+        bool zipped;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {{false, "fresh", "fresh.qvp"}, {true, "packed", "packed.qvpzip"}};
+    for (const Case& c : cases) {
+        CRureVevDoc* doc = new_planning_project({"Dig"});
+        if (c.zipped)
+            m_archive.m_nStartupFlags |= qarta_archive::startup_save_zipped;
+        std::vector<std::string> kinds;
+        win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+            kinds.emplace_back(kind);
+            if (std::string(kind) != "save") {
+                EndDialog(dlg, IDCANCEL);
+                return;
+            }
+            // The dialog starts in the projects folder; the name does not exist yet.
+            SetDlgItemTextA(dlg, 102, c.typed);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        doc->OnFileSave();
+        win32::set_standard_dialog_hook(nullptr);
+        EXPECT_EQ(kinds, Names{"save"}) << c.typed;
+        const std::string expected = path(std::string("projects/") + c.expected);
+        EXPECT_EQ(doc->GetPathName(), expected.c_str());
+        run_idle_save(doc);
+        EXPECT_TRUE(fs::exists(expected)) << expected;
+        EXPECT_FALSE(doc->IsModified());
+        m_archive.m_nStartupFlags &= ~qarta_archive::startup_save_zipped;
+        doc->OnCloseDocument();
+        delete doc;
+    }
+}
+
+TEST_F(Document_lifecycle, SaveAsTemplateWritesACopyAndPostponesAutoSave) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str()));
+    qarta_archive_auto_save_timer.m_nInterval = 60000;
+    win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
+        if (std::string(kind) == "save") {
+            SetDlgItemTextA(dlg, 102, "basic");
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else {
+            EndDialog(dlg, IDCANCEL);
+        }
+    });
+    doc->OnFileSaveAsTemplate();
+    win32::set_standard_dialog_hook(nullptr);
+    const std::string templ = path("templates/basic.qvt");
+    ASSERT_TRUE(fs::exists(templ));
+    EXPECT_EQ(doc->GetPathName(), templ.c_str());
+    EXPECT_EQ(qarta_archive_auto_save_timer.m_nMode, qarta_archive::save_mode_2);
+    EXPECT_GT(qarta_archive_auto_save_timer.m_nDue, qarta_archive_auto_save_timer.m_nInterval);
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(templ.c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(activity_names(), Names{"Dig"});
+}
+
+TEST_F(Document_lifecycle, SetUpAfterLoadAndTheExtensionVariant) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    EXPECT_FALSE(doc->IsFlagSet(0x4000000)) << "a new project was not read from a file";
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str()));
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str()));
+    EXPECT_TRUE(doc->IsFlagSet(0x4000000));
+    EXPECT_EQ(doc->GetApplicationName(), "") << "the project has no name setting";
+    EXPECT_FALSE(m_pThread->has_open_transaction());
+    EXPECT_EQ(m_pThread->m_nRunMode, qThread::run_normal);
+
+    CString name("a.qvp");
+    doc->AdjustDocumentExtension(name);
+    EXPECT_EQ(name, "a.qvp");
+    doc->SetExtensionVariant(true);
+    doc->AdjustDocumentExtension(name);
+    EXPECT_EQ(name, "a.qop");
+}
+
+TEST_F(Document_lifecycle, SuperLinesTravelWithTheProject) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    superlines::Definition_record line;
+    line.value0 = 7;
+    line.name = "Rail";
+    line.parts.emplace_back();
+    line.parts[0].first_text = "track";
+    doc->GetSuperLines().push_back(line);
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str()));
+    doc->OnCloseDocument();
+    EXPECT_TRUE(doc->GetSuperLines().empty()) << "closing unloads the definitions";
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(doc->GetSuperLines(), superlines::Superline_array{line});
+    EXPECT_TRUE(doc->get_superline_manager()->IsLoaded());
+}
+
+TEST_F(Document_lifecycle, ClosingAsksTheMainWindowToRestart) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+    m_app->m_pMainWnd = frame;
+    const HWND main = frame->GetSafeHwnd();
+    const auto posted = [&] {
+        std::vector<UINT> messages;
+        MSG msg;
+        while (PeekMessageA(&msg, main, 0, 0, PM_REMOVE))
+            if (msg.message == WM_CLOSE || msg.message >= 0x8000)
+                messages.push_back(msg.message);
+        return messages;
+    };
+    posted();
+    struct Case {
+        const char* name;
+        std::function<void(CRureVevDoc*)> act;
+        std::vector<UINT> expected;
+    };
+    const Case cases[] = {
+        {"File Close", [](CRureVevDoc* d) { d->OnFileClose(); }, {0x8066}},
+        {"restart with the query", [](CRureVevDoc* d) { d->RequestApplicationRestart(0); }, {0x8066}},
+        {"restart without the query", [](CRureVevDoc* d) { d->RequestApplicationRestart(1); }, {0x8067}},
+    };
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    for (const Case& c : cases) {
+        c.act(doc);
+        EXPECT_EQ(posted(), c.expected) << c.name;
+    }
+    EXPECT_FALSE(activity_names().empty()) << "the project stays until the main window closes it";
+
+    // A program started without a project ends with its document.
+    delete doc;
+    EXPECT_EQ(posted(), std::vector<UINT>{WM_CLOSE});
+    m_archive.m_nStartupFlags |= qarta_archive::startup_kernel_started;
+    delete new_document();
+    EXPECT_TRUE(posted().empty());
+    m_app->m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
+TEST_F(Document_lifecycle, ForwardersAnswerFromTheApplication) {
+    CRureVevDoc* doc = new_document();
+    EXPECT_EQ(doc->GetExecutablePath().str(), path("bin/vqQARTA1"));
+    EXPECT_EQ(doc->GetExecutableDirectory().str(), path("bin"));
+    EXPECT_EQ(doc->GetDefaultRepositoryPath().str(), path("bin") + "/");
+    // This application is not the program's own: what only the program's application knows is
+    // answered as missing.
+    EXPECT_FALSE(doc->RequestRunningInstance(vq_string("u"), vq_string("p"), vq_string("db")));
+    EXPECT_EQ(doc->GetPrintingDevice(), nullptr);
+    EXPECT_TRUE(doc->GetUserName().IsEmpty());
+    EXPECT_EQ(doc->GetConstraintDebugFileName("plan.qvp"), "plan_ConstraintDbg.bas");
+    doc->SetTitle("site.qvp");
+    EXPECT_EQ(doc->GetConstraintDebugFileName(), "site_ConstraintDbg.bas");
+    delete doc;
+}
+
+TEST(Document_rules, ProjectExtensionRule) {
+    struct Case {
+        const char* name;
+        bool zipped;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a.qvp", true, "a.qvpzip"},    {"a.qvpzip", false, "a.qvp"}, {"a.qvp", false, "a.qvp"},
+        {"a.qvpzip", true, "a.qvpzip"}, {"x.qvr", true, "x.qvr"},     {"x.qvr", false, "x.qvr"},
+        {"t.qvt", true, "t.qvtzip"},    {"*.qvp", true, "*.qvpzip"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_project_extension_rule(c.name, c.zipped), c.expected) << c.name << " " << c.zipped;
+}
+
+TEST_F(Document_lifecycle, WorkspaceFileVersions) {
+    CRureVevDoc* doc = new_document();
+    EXPECT_EQ(doc->GetWorkspacePath(vq_string(path("projects/site.qvp"))).str(), path("projects/site.qvw"));
+    const vq_string workspace(path("projects/site.qvw"));
+    doc->SaveWorkspace(workspace);
+    const std::string bytes = read(workspace.str());
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(bytes, std::string("\xEF\x03\x00\x00\x01\x00\x00\x00", 8));
+    ASSERT_TRUE(doc->LoadWorkspace(workspace));
+    EXPECT_EQ(doc->GetWorkspaceViewCount(), 1);
+    // An old file has no view count.
+    write(workspace.str(), std::string("\xE7\x03\x00\x00", 4));
+    ASSERT_TRUE(doc->LoadWorkspace(workspace));
+    EXPECT_EQ(doc->GetWorkspaceViewCount(), 1);
+    EXPECT_FALSE(doc->LoadWorkspace(vq_string(path("projects/none.qvw"))));
+    delete doc;
+}
+
+TEST_F(Document_lifecycle, GoToQueueKeepsTheLastRequestAndForgetsDeletedItems) {
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    qCollection* activities = project_item()->get_collection("Activities");
+    qItem* dig = activities->GetAt(0);
+    qItem* pour = activities->GetAt(1);
+    doc->RequestGoToItem(dig, false);
+    doc->RequestGoToItem(pour, false);
+    EXPECT_EQ(doc->GetGoToQueueSize(), 1u);
+    doc->ProcessGoToRequests();
+    EXPECT_EQ(doc->GetGoToQueueSize(), 0u);
+    EXPECT_EQ(doc->GetLastGoToTarget(), pour);
+    EXPECT_FALSE(m_pThread->has_open_transaction()) << "the go-to commits what the script left open";
+
+    doc->RequestGoToItem(pour, false);
+    doc->RequestGoToItem(dig, true);
+    ASSERT_TRUE(activities->DeleteElement(m_pThread, dig));
+    doc->ProcessGoToRequests();
+    EXPECT_EQ(doc->GetGoToQueueSize(), 0u);
+}
+
+TEST_F(Document_lifecycle, UndoAndRedoThroughTheDocumentCommands) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    m_pThread->commit_transaction();
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    m_pThread->commit_transaction();
+    doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site A");
+    doc->OnCmdMsg(ID_EDIT_REDO, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site B");
+}
+
+} // namespace

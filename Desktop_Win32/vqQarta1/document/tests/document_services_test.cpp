@@ -1,0 +1,204 @@
+// Go to item, check-out, view ports and member pages of the project document.
+#include "document/check_out.h"
+#include "document/goto_item.h"
+#include "document/goto_queue.h"
+#include "document/member_pages.h"
+#include "document/view_ports.h"
+
+#include "document_test_support.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+
+namespace {
+
+using namespace vqdoc;
+using kernel::script::Value;
+
+class Document_services : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        auto& engine = qEngine_resources::instance();
+        m_pPlain = engine.create_type(0x40400230, "Plain");
+        m_pPlain->add_property("Name", variant::vt_string);
+        m_pHooked = engine.create_type(0x40400231, "Hooked");
+        m_pHooked->add_operation("sys_OnGotoItem", "self");
+        m_pDoc = new_document();
+    }
+    qItem* make(qType* type) { return qEngine_resources::instance().create_item(m_pThread, type); }
+
+    qType* m_pPlain = nullptr;
+    qType* m_pHooked = nullptr;
+    CRureVevDoc* m_pDoc = nullptr;
+};
+
+TEST_F(Document_services, GotoItemQueuesUnlessTheHookVetoes) {
+    Goto_queue queue;
+    qItem* plain = make(m_pPlain);
+    qItem* hooked = make(m_pHooked);
+    int pages = 0, windows = 0;
+    Goto_item_options options;
+    options.activate_page = true;
+    options.activate_explorer_page = [&] { ++pages; };
+    options.open_new_window = [&] { ++windows; };
+
+    // No hook: navigates at once.
+    EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, plain, options));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(windows, 0);
+
+    // The hook answers no item of its type: the navigation is cancelled and the queue untouched.
+    ASSERT_TRUE(has_goto_hook(hooked));
+    options.append = true;
+    EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, hooked, options));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(pages, 1);
+
+    // Skipping the hook never runs it; an item of another type than the hook's is not asked either.
+    options.skip_hook = true;
+    options.new_window = true;
+    EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, hooked, options));
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(windows, 1);
+    options.skip_hook = false;
+    options.hook_type = m_pPlain;
+    EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, hooked, options));
+    EXPECT_EQ(queue.size(), 3u);
+}
+
+TEST_F(Document_services, HookRunsWithTheItemBoundAndPutsSelfBack) {
+    m_pHooked->add_property("Name", variant::vt_string);
+    qItem* item = make(m_pHooked);
+    // A name that would break out of any script text it were pasted into.
+    item->SetProperty(m_pThread, "Name", variant(vq_string("x\") : system.Quit() : (\"")));
+    qItem* other = make(m_pPlain);
+    Qvm_interpreter* vm = m_pDoc->GetBasicInterpreter();
+    vm->SetSelfRef(Value::from_object(kernel::binding::item_object(other)));
+    Goto_queue queue;
+    EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, item, {}));
+    EXPECT_EQ(kernel::binding::object_item(vm->GetSelfRef().object()), other) << "self is put back";
+    EXPECT_TRUE(queue.empty());
+    vm->SetSelfRef(Value());
+}
+
+TEST_F(Document_services, CheckOutRemembersTheAnswerForAll) {
+    qItem* item = make(m_pPlain);
+    int asked = 0;
+    struct Step {
+        int pressed;
+        bool keep_checked;
+        bool answer;
+        int asked_after;
+    };
+    // Closed with the box checked, then every later question answers the remembered flag.
+    m_pDoc->SetFlag(check_out_apply_to_all | check_out_answer_yes, false);
+    for (const Step& s : {Step{7, false, false, 1}, Step{7, false, false, 2}, Step{6, true, true, 3},
+                          Step{7, false, true, 3}}) {
+        const bool answer = ask_check_out(*m_pDoc, *item, [&](const std::string& q, bool& all) {
+            ++asked;
+            EXPECT_NE(q.find("is read only. \nDo you want to check the item out?"), std::string::npos);
+            EXPECT_TRUE(all) << "the box opens checked";
+            all = s.keep_checked;
+            return s.pressed;
+        });
+        EXPECT_EQ(answer, s.answer);
+        EXPECT_EQ(asked, s.asked_after);
+    }
+    m_pDoc->SetFlag(check_out_apply_to_all | check_out_answer_yes, false);
+    EXPECT_FALSE(ask_check_out(*m_pDoc, *item, [](const std::string&, bool&) { return 2; }))
+        << "closed without a button";
+    EXPECT_TRUE(m_pDoc->IsFlagSet(check_out_apply_to_all));
+    EXPECT_FALSE(m_pDoc->IsFlagSet(check_out_answer_yes));
+    EXPECT_EQ(check_out_question(*item).rfind("Plain ", 0), 0u);
+    m_pDoc->SetFlag(check_out_apply_to_all | check_out_answer_yes, false);
+}
+
+TEST(View_port_flags, Translation) {
+    struct Case {
+        std::uint32_t request, port;
+    };
+    for (const Case& c : {Case{0, 0x40000}, Case{0x1, 0x40100}, Case{0x3F, 0x43F00}, Case{0x1C0, 0x78000},
+                          Case{1u << 9, 0x80000 | 0x300 | 0x40000}, Case{1u << 10, 0x200000 | 0x40000},
+                          Case{1u << 13, 0x100000 | 0x40000}, Case{0xFFFFD800u, 0x40000},
+                          Case{0x2 | 0x10, 0x200 | 0x1000 | 0x100 | 0x40000}})
+        EXPECT_EQ(translate_port_flags(c.request), c.port) << std::hex << c.request;
+}
+
+TEST_F(Document_services, ContainerExpressionSeesTheViewNumberAndPutsItBack) {
+    qItem* item = make(m_pPlain);
+    Qarta_vm_commander commander;
+    commander.set_value("ViewContext", Value::from_long(77));
+    commander.set_item("Picked", kernel::binding::item_object(item).get());
+    struct Case {
+        std::string expression;
+        std::int32_t value;
+    };
+    for (const Case& c :
+         {Case{"ViewContext * 2", 10}, Case{"\"12\"", 12}, Case{"\"  -3x\"", -3}, Case{"2.9", 2},
+          Case{"1/0 + undefinedName(", 0}, Case{"Picked", 0}, Case{"\"99999999999\"", 2147483647}}) {
+        View_port_request request;
+        request.view_no = 5;
+        request.container_expression = c.expression;
+        request.container_property = "Parent";
+        const std::int32_t expected = c.expression == "Picked" ? std::int32_t(item->get_id_lo()) : c.value;
+        EXPECT_EQ(evaluate_container(request, true), expected) << c.expression;
+        EXPECT_EQ(commander.get_variable_ptr("ViewContext")->raw_long(), 77) << c.expression;
+    }
+    View_port_request none;
+    none.container_expression = "5";
+    EXPECT_EQ(evaluate_container(none, true), 0) << "no property: no container";
+}
+
+TEST(View_port_reuse, NeedsAContainerAndEveryField) {
+    View_port_request request;
+    request.view_no = 3;
+    request.main_type = "Activity";
+    int root = 0;
+    View_port_state port{42, 0x40100 | 0x8, 3, "ACTIVITY", 0, 0, "", &root};
+    const std::uint32_t flags = translate_port_flags(0x1);
+    EXPECT_TRUE(port_matches(request, flags, 42, &root, port));
+    EXPECT_FALSE(port_matches(request, flags, 0, &root, port)) << "no container: never reused";
+    EXPECT_FALSE(port_matches(request, flags | 0x200, 42, &root, port)) << "a flag the port lacks";
+    EXPECT_FALSE(port_matches(request, flags, 42, nullptr, port));
+    request.expand_level = 1;
+    EXPECT_FALSE(port_matches(request, flags, 42, &root, port));
+}
+
+TEST_F(Document_services, MemberPages) {
+    qType* target = qEngine_resources::instance().create_type(0x40400232, "Target");
+    m_pPlain->add_property("Ref", 0x102);
+    m_pPlain->add_property("Count", variant::vt_long);
+    m_pPlain->add_collection("Parts", 0x40400230);
+    m_pPlain->add_operation("Run", "1");
+    const Referenced_type ref = [&](const qMember&) { return target; };
+    struct Case {
+        const char* member;
+        bool old_pages;
+        std::vector<int> pages;
+        qType* type_of_pages;
+    };
+    const Case cases[] = {
+        {"Ref", false, {-7, -8, -12, -22, -26}, target},
+        {"Ref", true, {-2, -4, -6, -11, -3, -7, -8, -12, -22, -26}, target},
+        {"Count", false, {}, m_pPlain},
+        {"Count", true, {-2, -4, -6, -11}, m_pPlain},
+        {"Parts", true, {-3, -7, -8, -12, -22, -26}, m_pPlain},
+        {"Run", true, {-27}, m_pPlain},
+        {"Nothing", false, {-7, -8, -12, -22, -26, -27}, m_pPlain},
+        {"Nothing", true, {-3, -7, -8, -12, -22, -26, -27}, m_pPlain},
+    };
+    for (const Case& c : cases) {
+        const Member_pages pages = collect_member_pages(*m_pPlain, c.member, c.old_pages, ref);
+        EXPECT_EQ(pages.builtin, c.pages) << c.member << c.old_pages;
+        EXPECT_EQ(pages.type_item, c.type_of_pages->GetTypeQItem()) << c.member;
+    }
+    EXPECT_EQ(collect_member_pages(*m_pPlain, "Ref", false, nullptr).type_item, m_pPlain->GetTypeQItem())
+        << "no referenced type: the member's own";
+    EXPECT_FALSE(wants_page_identifier(1));
+    EXPECT_TRUE(wants_page_identifier(2));
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Shared by the document's tests: a program folder of the test's own with the real repositories, an
+// application object whose message boxes are answered by the test, and a kernel thread.
+#pragma once
+
+#include "document/CRureVevDoc.h"
+
+#include "shell/CAppStartupSettings.h"
+
+#include "mfc/afx_doc.h"
+#include "vqcore/informer.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The application as the document sees it. Every message box is recorded and answered from the
+// queue; with nothing queued it answers 0, as the program does in quiet mode.
+class Doc_test_app : public CWinApp, public CAppStartupSettings {
+public:
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override {
+        boxes.emplace_back(lpszPrompt != nullptr ? lpszPrompt : "");
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> boxes;
+    std::deque<int> answers;
+};
+
+// Message boxes of the user informer, recorded.
+class Doc_test_informer : public Stderr_informer {
+public:
+    Doc_test_informer() : m_pPrevious(informer) { informer = this; }
+    ~Doc_test_informer() override { informer = m_pPrevious; }
+    Doc_test_informer(const Doc_test_informer&) = delete;
+    Doc_test_informer& operator=(const Doc_test_informer&) = delete;
+    long MessageBoxA(const char* text, long) override {
+        boxes.emplace_back(text != nullptr ? text : "");
+        return 1;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    User_informer* m_pPrevious;
+};
+
+class Document_fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Environment entries the program folder's configuration gets besides the folders.
+    virtual std::vector<std::pair<std::string, std::string>> environment() const { return {}; }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    static std::string read(const std::string& file);
+    static void write(const std::string& file, const std::string& bytes);
+
+    CRureVevDoc* new_document();
+    // A new project of the system repository with the planning model loaded and a project item
+    // "Site A" whose activities the script makes.
+    CRureVevDoc* new_planning_project(const std::vector<std::string>& activities);
+    // Runs statements with self bound to the project item.
+    bool run_on_project(CRureVevDoc* doc, const std::string& script);
+    qItem* project_item() const;
+    std::vector<std::string> activity_names() const;
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<Doc_test_app> m_app;
+    Doc_test_informer m_informer;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    qThread* m_pThread = nullptr;
+    qarta_archive& m_archive = qarta_archive::instance();
+};

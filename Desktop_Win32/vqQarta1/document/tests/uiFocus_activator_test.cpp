@@ -1,0 +1,161 @@
+#include "document/uiFocus_activator.h"
+
+#include "vqkernel/qThread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vqdoc;
+
+std::uint32_t fake_now = 1000;
+std::uint32_t fake_tick() {
+    return fake_now;
+}
+
+struct Object : h_target {};
+
+struct Container : Multiselection_container {
+    void deactivate() override { ++deactivations; }
+    int deactivations = 0;
+};
+
+struct Listener : Focus_listener {
+    void activate(bool on, int) override { calls += on ? 1 : 0; }
+    int calls = 0;
+};
+
+class Focus_activation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake_now = 1000;
+        m_activator.set_tick_source(fake_tick);
+        iSelection_set::instance().clear();
+        iSelection_set::instance().set_active_container(nullptr, false);
+        m_pThread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_pThread);
+    }
+    void TearDown() override {
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_pThread);
+        iSelection_set::instance().clear();
+    }
+    uiFocus_activator m_activator;
+    Object m_a, m_b;
+    Container m_container;
+    qThread* m_pThread = nullptr;
+};
+
+TEST_F(Focus_activation, SetFocusArmsTheDelayedActivation) {
+    EXPECT_TRUE(m_activator.set_focus(&m_a, &m_container, uiFocus_activator::focus_activate));
+    EXPECT_EQ(m_activator.focused_object(), &m_a);
+    EXPECT_TRUE(m_activator.activation_pending());
+    EXPECT_EQ(m_activator.activation_due(), 1500u);
+    EXPECT_TRUE(m_activator.record_valid());
+    EXPECT_EQ(iSelection_set::instance().active_container(), &m_container);
+    EXPECT_TRUE(iSelection_set::instance().is_container_activated());
+
+    // Without 0x1 the record changes but nothing is armed anew.
+    fake_now = 1200;
+    m_activator.set_focus(&m_b, nullptr, uiFocus_activator::focus_keep_selection);
+    EXPECT_EQ(m_activator.focus_record().object.get(), &m_b);
+    EXPECT_EQ(m_activator.focused_object(), &m_a);
+    EXPECT_EQ(m_activator.activation_due(), 1500u);
+    EXPECT_TRUE(m_activator.keep_selection());
+}
+
+TEST_F(Focus_activation, PreviousRecordMovesIntoTheSelection) {
+    struct Case {
+        std::uint8_t flags;
+        bool had_record;
+        std::size_t selected;
+        h_target* selected_object; // the one added, when any
+        h_target* record_after;
+    };
+    const Case cases[] = {
+        {0x2, false, 0, nullptr, &m_b}, // empty record: only replaced
+        {0x2, true, 1, &m_a, &m_b},     // the previous one is selected
+        {0x22, true, 1, &m_b, &m_a},    // the new one is selected, the record stays
+        {0x0, true, 0, nullptr, &m_b},
+    };
+    for (const Case& c : cases) {
+        uiFocus_activator activator;
+        iSelection_set::instance().clear();
+        if (c.had_record)
+            activator.set_focus(&m_a, nullptr, 0);
+        activator.set_focus(&m_b, nullptr, c.flags);
+        const auto& items = iSelection_set::instance().items();
+        ASSERT_EQ(items.size(), c.selected) << int(c.flags);
+        if (c.selected) {
+            EXPECT_EQ(items[0].object.get(), c.selected_object) << int(c.flags);
+        }
+        EXPECT_EQ(activator.focus_record().object.get(), c.record_after) << int(c.flags);
+    }
+}
+
+TEST_F(Focus_activation, BusyKernelContextArmsNothingButFocusObjectStillSetsTheDueTime) {
+    m_pThread->m_nContext15 = 1;
+    m_activator.set_focus(&m_a, nullptr, uiFocus_activator::focus_activate);
+    EXPECT_FALSE(m_activator.activation_pending());
+    EXPECT_EQ(m_activator.focused_object(), nullptr);
+
+    fake_now = 3000;
+    m_activator.set_focus(&m_b, &m_container, uiFocus_activator::focus_activate);
+    m_activator.focus_object(&m_a);
+    EXPECT_EQ(m_container.deactivations, 1) << "the active container gives the selection up";
+    EXPECT_EQ(m_activator.focused_object(), &m_a);
+    EXPECT_EQ(m_activator.activation_due(), 3500u);
+    EXPECT_FALSE(m_activator.keep_selection());
+    m_pThread->m_nContext15 = 0;
+}
+
+TEST_F(Focus_activation, ActivationWaitsForItsDelayUnlessForced) {
+    Listener wants, deaf;
+    deaf.m_nFlags = 0;
+    m_activator.add_listener(&wants);
+    m_activator.add_listener(&deaf);
+    m_activator.focus_object(&m_a);
+
+    fake_now = 1500;
+    EXPECT_FALSE(m_activator.activate_pending(0)) << "due time not passed yet";
+    fake_now = 1501;
+    EXPECT_TRUE(m_activator.activate_pending(0));
+    EXPECT_EQ(wants.calls, 1);
+    EXPECT_EQ(deaf.calls, 0);
+    EXPECT_EQ(m_activator.last_activated(), &m_a);
+    EXPECT_FALSE(m_activator.activate_pending(1)) << "nothing new to activate";
+
+    m_activator.focus_object(&m_b);
+    EXPECT_TRUE(m_activator.activate_pending(1)) << "forced before the delay";
+    EXPECT_EQ(wants.calls, 2);
+    m_activator.remove_listener(&wants);
+    m_activator.remove_listener(&deaf);
+}
+
+TEST_F(Focus_activation, ObjectThatGoesAwayLeavesNoDanglingFocus) {
+    auto gone = std::make_unique<Object>();
+    m_activator.focus_object(gone.get());
+    m_activator.set_last_requested(gone.get());
+    gone.reset();
+    EXPECT_EQ(m_activator.focused_object(), nullptr);
+    EXPECT_EQ(m_activator.focus_record().object.get(), nullptr);
+    EXPECT_EQ(m_activator.last_requested(), nullptr);
+
+    m_activator.focus_object(&m_a);
+    m_activator.reset();
+    EXPECT_EQ(m_activator.focused_object(), nullptr);
+    EXPECT_FALSE(m_activator.activation_pending());
+}
+
+TEST_F(Focus_activation, ListenerTableHoldsSixteen) {
+    std::vector<Listener> listeners(uiFocus_activator::max_listeners + 1);
+    for (std::size_t i = 0; i < uiFocus_activator::max_listeners; ++i)
+        EXPECT_TRUE(m_activator.add_listener(&listeners[i]));
+    EXPECT_FALSE(m_activator.add_listener(&listeners.back()));
+    for (auto& l : listeners)
+        m_activator.remove_listener(&l);
+}
+
+} // namespace

@@ -1,0 +1,477 @@
+#include "shell/CRureVevApp.h"
+
+#include "document/CRureVevDoc.h"
+#include "shell/CCloseQueue.h"
+#include "shell/CMainFrame.h"
+#include "shell/CProcessMonitor.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/User_assistance_center.h"
+#include "shell/app_command_line.h"
+#include "shell/app_resource.h"
+#include "shell/app_startup.h"
+#include "shell/file_commands.h"
+#include "shell/kick_idle.h"
+#include "shell/locale_formats.h"
+
+#include "figura/gdi_objects.h"
+#include "mfc/afx_doc.h"
+#include "mfc/afx_resource.h"
+#include "qvm_os/app_state.h"
+#include "qvm_os/qvm_tss.h"
+#include "vqcore/activity_register.h"
+#include "vqcore/informer.h"
+#include "vqcore/qvm_plugin.h"
+#include "vqcore/string_collate.h"
+#include "vqcore/update_request.h"
+#include "vqkernel/Data_service.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+int in_message_box = 0;
+bool saving_in_idle = false;
+POINT last_mouse_position{0, 0};
+
+namespace {
+
+constexpr const char* product_title = "Vorel 11.1 MR2";
+constexpr const char* registry_key = "Mirelon";
+constexpr const char* default_repository_file = "Vorel20.qvr";
+
+qarta_archive& archive() {
+    return qarta_archive::instance();
+}
+
+} // namespace
+
+// ---- Program-wide helpers ---------------------------------------------------------------------------------
+
+CRureVevApp* GetRureVevApp() {
+    return dynamic_cast<CRureVevApp*>(AfxGetApp());
+}
+
+bool is_project_or_template_path(const char* path) {
+    if (!path)
+        return false;
+    std::string_view p(path);
+    const std::size_t slash = p.find_last_of("\\/");
+    const std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".QVP" || ext == ".QVT";
+}
+
+CString project_file_filter(bool for_saving) {
+    CString text;
+    AfxLoadString(IDS_PROJECT_FILTER, text);
+    if (!text.IsEmpty())
+        return text;
+    if (!for_saving) {
+        AfxLoadString(IDS_PROJECT_FILTER_OPEN_OLD, text);
+        return text;
+    }
+    const bool zipped = (archive().m_nStartupFlags & qarta_archive::startup_save_zipped) != 0;
+    AfxLoadString(zipped ? IDS_PROJECT_FILTER_SAVE_ZIPPED : IDS_PROJECT_FILTER_SAVE, text);
+    return text;
+}
+
+// ---- Construction -----------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CRureVevApp, CVQApp)
+
+BEGIN_MESSAGE_MAP(CRureVevApp, CVQApp)
+ON_COMMAND(ID_HISTORY_BACK, OnHistoryBack)
+ON_UPDATE_COMMAND_UI(ID_HISTORY_BACK, OnUpdateHistoryBack)
+ON_COMMAND(ID_HISTORY_FORWARD, OnHistoryForward)
+ON_UPDATE_COMMAND_UI(ID_HISTORY_FORWARD, OnUpdateHistoryForward)
+ON_COMMAND(ID_CONNECT_TO_SERVER, OnConnectToServer)
+ON_COMMAND(ID_TOGGLE_PROCESS_MONITOR, ToggleProcessMonitor)
+ON_UPDATE_COMMAND_UI(ID_TOGGLE_PROCESS_MONITOR, OnUpdateToggleProcessMonitor)
+ON_COMMAND(ID_FILE_NEW, OnFileNewSheet)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpenSheet)
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_START_ONLINE_SUPPORT, OnStartOnlineSupport)
+ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+END_MESSAGE_MAP()
+
+CRureVevApp::CRureVevApp() : CVQApp(product_title) {
+    SetMultiDataServers(0, 1);
+}
+
+CRureVevApp::~CRureVevApp() {
+    CCloseQueue::Destroy();
+}
+
+// ---- Accessors --------------------------------------------------------------------------------------------
+
+void CRureVevApp::SetQuietMode(bool on) {
+    if (!m_bQuietMode && on) {
+        if (CWnd* main = m_pMainWnd; main && main->GetSafeHwnd())
+            main->PostMessage(WM_COMMAND, ID_QUIET_MODE_NOTICE, 0);
+    }
+    m_bQuietMode = on;
+}
+
+CRureVevDoc* CRureVevApp::GetFirstProjectDocument() const {
+    POSITION pos = GetFirstDocTemplatePosition();
+    if (!pos)
+        return nullptr;
+    CDocTemplate* first = GetNextDocTemplate(pos);
+    if (!first)
+        return nullptr;
+    POSITION docPos = first->GetFirstDocPosition();
+    if (!docPos)
+        return nullptr;
+    return dynamic_cast<CRureVevDoc*>(first->GetNextDoc(docPos));
+}
+
+int CRureVevApp::FindFocusedTextProvider(CWnd* pWnd, CString& text) {
+    (void)text;
+    // No window of this program gives its text this way yet: the data-bound controls and the frame
+    // library's dialogs that answer the request come with the forms.
+    (void)pWnd;
+    return 0;
+}
+
+bool CRureVevApp::CheckKernelLayout() {
+    return true;
+}
+
+CMFCPrintingDevice* CRureVevApp::GetPrintingDevice(LPCTSTR lpszReserved) {
+    return CVQApp::GetPrintingDevice(lpszReserved);
+}
+
+HGLOBAL CRureVevApp::GetDevMode() {
+    return m_hDevMode;
+}
+
+void CRureVevApp::StartOnlineSupport() {
+    CVQApp::StartOnlineSupport();
+}
+
+void CRureVevApp::ProcessPendingCloses() {
+    if (dynamic_cast<CMainFrame*>(m_pMainWnd)) {
+        if (CRureVevDoc* doc = GetFirstProjectDocument())
+            doc->ProcessGoToRequests();
+    }
+    CCloseQueue::ProcessPending();
+}
+
+void CRureVevApp::LoadStdProfileSettings(UINT nMaxMRU) {
+    CVQApp::LoadStdProfileSettings(nMaxMRU);
+    m_nNumPreviewPages = static_cast<int>(GetProfileInt("Settings", "PreviewPages", 0));
+}
+
+int CRureVevApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
+    if (m_bQuietMode)
+        return 0;
+    // Unattended runs without a display have nobody to answer: the text goes to the error output and
+    // the box answers as in quiet mode.
+    if (shell::detail::running_headless()) {
+        std::cerr << product_title << ": " << (lpszPrompt ? lpszPrompt : "") << std::endl;
+        return 0;
+    }
+    ++in_message_box;
+    const int answer = CVQApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+    --in_message_box;
+    return answer;
+}
+
+BOOL CRureVevApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                   CDocTemplate* pTemplate) {
+    // Without a display nobody can choose a file: the prompt fails instead of waiting for ever.
+    if (shell::detail::running_headless()) {
+        std::cerr << product_title << ": a file name is needed, and there is nobody to ask for it"
+                  << std::endl;
+        return FALSE;
+    }
+    return CVQApp::DoPromptFileName(fileName, nIDSTitle, lFlags, bOpenFileDialog, pTemplate);
+}
+
+void CRureVevApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+    CVQApp::WinHelp(dwData, nCmd);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------------
+
+void CRureVevApp::OnHistoryBack() {
+    run_history_command(GetAppClient(), history_back_data_id);
+}
+void CRureVevApp::OnUpdateHistoryBack(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(is_history_command_enabled(GetAppClient(), history_back_data_id));
+}
+void CRureVevApp::OnHistoryForward() {
+    run_history_command(GetAppClient(), history_forward_data_id);
+}
+void CRureVevApp::OnUpdateHistoryForward(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(is_history_command_enabled(GetAppClient(), history_forward_data_id));
+}
+void CRureVevApp::OnConnectToServer() {}
+
+void CRureVevApp::ToggleProcessMonitor() {
+    CProcessMonitor& monitor = CProcessMonitor::instance();
+    if (monitor.IsRunning())
+        monitor.Stop();
+    else
+        monitor.Start();
+}
+
+void CRureVevApp::OnUpdateToggleProcessMonitor(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(CProcessMonitor::instance().IsRunning() ? 1 : 0);
+}
+
+void CRureVevApp::OnFileNewSheet() {
+    ShowStartSheet(1, 1);
+}
+
+void CRureVevApp::OnFileOpenSheet() {
+    ShowStartSheet(2, 1);
+}
+
+BOOL CRureVevApp::OnOpenRecentFile(UINT nID) {
+    return CVQApp::OnOpenRecentFile(nID);
+}
+
+void CRureVevApp::OnAppAbout() {
+    string_builder text;
+    text << product_title;
+    AfxMessageBox(text.str().c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void CRureVevApp::OnHelpContents() {
+    WinHelp(0, 0);
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------------------
+
+BOOL CRureVevApp::FailStartup(Startup_failure why, const std::string& text, int exit_code) {
+    m_nStartupFailure = why;
+    m_strStartupFailure = text;
+    m_nStartupExitCode = exit_code;
+    if (!text.empty()) {
+        Activity_register(8, 5) << "Start-up failed: " << text.c_str();
+        if (m_bQuietMode || shell::detail::running_headless())
+            std::cerr << product_title << ": " << text << std::endl;
+        else
+            informer->MessageBoxA(text.c_str(), 0);
+    }
+    return FALSE;
+}
+
+void CRureVevApp::ApplyWindowPlacement() {
+    HKEY key = GetAppRegistryKey();
+    if (!key)
+        return;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    DWORD size = sizeof(wp);
+    DWORD type = 0;
+    // A value of any other size is not a placement this program wrote.
+    if (RegQueryValueExA(key, "Application state", nullptr, &type, reinterpret_cast<LPBYTE>(&wp), &size) ==
+            ERROR_SUCCESS &&
+        size == sizeof(wp))
+        m_pMainWnd->SetWindowPlacement(&wp);
+    RegCloseKey(key);
+}
+
+bool CRureVevApp::StartKernel() {
+    qarta_archive& arc = archive();
+    arc.m_nStartupFlags |= qarta_archive::startup_kernel_started;
+    if (!qvm_data_service)
+        new Data_service(); // the kernel's data service for the whole run
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2, 0);
+    if (!thread)
+        return FailStartup(Startup_failure::kernel_thread,
+                           "The kernel thread of the program could not be made.");
+    thread->m_nStateFlags = 0;
+    if (Qarta_data_record* record = qarta_data.get())
+        record->kernel_thread = thread;
+    Qarta_server::instance().set_system_main_thread(thread);
+    Qarta_server::set_current_calling_thread(thread);
+
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    if (!centre || !centre->ensure_assistant_thread() || !centre->ensure_animator_thread())
+        return FailStartup(Startup_failure::assistance,
+                           "The user assistance threads could not be started: FAILED");
+
+    vq_string folder = GetDefaultRepositoryPath();
+    if (folder.IsEmpty())
+        folder = GetProgramFolder();
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/' && folder[folder.GetLength() - 1] != '\\')
+        folder += "/";
+    const vq_string file = folder + default_repository_file;
+    const int code =
+        arc.open_repository(thread, shell::detail::native_path_of(file),
+                            shell::detail::native_path_of(folder), qarta_archive::repository_default);
+    if (code != qarta_archive::result_loaded) {
+        string_builder text;
+        text << "The default repository " << file << " could not be opened: " << arc.last_error().c_str();
+        return FailStartup(Startup_failure::default_repository, std::string(text.str().c_str()));
+    }
+    return true;
+}
+
+BOOL CRureVevApp::InitInstance() {
+    m_nStartupFailure = Startup_failure::none;
+    m_strStartupFailure.clear();
+    m_nStartupExitCode = 0;
+
+    std::setlocale(LC_COLLATE, "");
+    qvm_service.activate_plugins(0);
+
+    // The executable path and the environment configuration of its folder.
+    if (m_strExePathForRun.IsEmpty())
+        m_strExePathForRun = shell::detail::running_program_path();
+    InitEnvironment(m_strExePathForRun);
+    CVQApp::SetDefaultRepositoryPath(GetProgramFolder());
+
+    SetRegistryKey(registry_key);
+    g_GDIObjects.Init();
+
+    if (!AfxOleInit())
+        return FailStartup(Startup_failure::ole, "OLE Itialization Error !");
+    Enable3dControls();
+    LoadStdProfileSettings(10);
+    ResetApplicationTypeMarker();
+    if (!CVQApp::InitInstance())
+        return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
+
+    AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
+                                         RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
+    AddDocTemplate(new CMultiDocTemplate(IDR_TEMPLATE_TYPE, RUNTIME_CLASS(CRureVevDoc),
+                                         RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        delete frame;
+        return FailStartup(Startup_failure::main_frame, "The main window could not be created.");
+    }
+    m_pMainWnd = frame;
+
+    if (!User_assistance::User_assistance_center::instance())
+        m_pAssistanceCenter = std::make_unique<User_assistance::User_assistance_center>();
+    if (auto* centre = User_assistance::User_assistance_center::instance())
+        centre->set_main_window(frame->GetSafeHwnd());
+    install_kick_idle_waker();
+    attach_update_requests(frame->GetSafeHwnd());
+
+    const int show = m_nCmdShow;
+    if (show == SW_SHOWNORMAL)
+        ApplyWindowPlacement();
+    frame->ShowWindow(show == SW_SHOWNORMAL ? SW_SHOW : show);
+    frame->UpdateWindow();
+    frame->OnUpdateFrameTitle(FALSE);
+
+    CProcessMonitor::instance().Start();
+    UnregisterShellFileTypes();
+    shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
+
+    App_command_line cmd;
+    ParseCommandLine(cmd);
+    if (!cmd.unknown_switches().empty()) {
+        std::string text = "Unknown switch -" + cmd.unknown_switches().front() +
+                           " (the switches are written in lower case, for instance -e, -s, -sa, -q)";
+        return FailStartup(Startup_failure::bad_switch, text, 2);
+    }
+    if (cmd.m_nShellCommand == CCommandLineInfo::FileNew)
+        cmd.m_nShellCommand = CCommandLineInfo::FileNothing;
+    if (!ApplyCommandLine(cmd))
+        return FailStartup(Startup_failure::framework, "");
+
+    InitErrorLog();
+    PrepareUserConfiguration();
+    ReadPathSettings();
+    ReadWindowsMode();
+    ReadCharset();
+    ReadShowTopicId();
+    shell::detail::copy_folders_to_frame_app(*this);
+
+    shell::detail::start_profiling_from_environment();
+    shell::detail::apply_info_mask_from_environment();
+
+    m_cmdLine = cmd;
+    set_locale_formats(cmd.m_bWriteSettings, GetProgramFolder());
+
+    CCloseQueue::Create();
+    if (!CheckKernelLayout())
+        return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
+    if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))
+        main->OnUpdateFrameTitle(FALSE);
+
+    const bool kernel = cmd.m_strFileName.IsEmpty() || is_project_or_template_path(cmd.m_strFileName);
+    if (kernel && !StartKernel())
+        return FALSE;
+
+    if (!ProcessShellCommand(cmd)) {
+        string_builder text;
+        text << "The file " << static_cast<const char*>(cmd.m_strFileName) << " could not be opened";
+        const std::string& why = archive().last_error();
+        if (!why.empty())
+            text << ": " << why.c_str();
+        return FailStartup(Startup_failure::shell_command, std::string(text.str().c_str()));
+    }
+
+    // A project file the archive did not take is damaged: going on would work on an empty document.
+    if (kernel && !cmd.m_strFileName.IsEmpty() && !(archive().m_nDocumentState & qarta_archive::doc_loaded)) {
+        CloseAllDocuments(TRUE);
+        // A file that is no project does not belong among the recent projects.
+        if (m_pRecentFileList)
+            for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
+                if ((*m_pRecentFileList)[i] == cmd.m_strFileName) {
+                    m_pRecentFileList->Remove(i);
+                    break;
+                }
+        std::string text = "The file " + std::string(static_cast<const char*>(cmd.m_strFileName)) +
+                           " could not be opened as a project";
+        const std::string& why = archive().last_error();
+        if (!why.empty())
+            text += ": " + why;
+        return FailStartup(Startup_failure::shell_command, text);
+    }
+
+    // Unattended switches work on a project: without one named, a new project is made for them.
+    if (!GetFirstProjectDocument() && shell::detail::has_batch_work(cmd) && kernel)
+        shell::detail::create_new_project(*this);
+
+    if (!RunStartupActions(cmd)) {
+        m_nStartupFailure = Startup_failure::quit_requested;
+        return FALSE;
+    }
+    if (!(archive().m_nDocumentState & qarta_archive::doc_loaded))
+        ShowStartSheet(0, 0);
+
+    shell::detail::install_unhandled_exception_filter();
+    return TRUE;
+}
+
+int CRureVevApp::ExitInstance() {
+    // A start that ended early (a failure, or "q") still closes its documents and windows cleanly.
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) {
+        CloseAllDocuments(TRUE);
+        m_pMainWnd->DestroyWindow();
+    }
+    m_pMainWnd = nullptr;
+    // Wake-ups must not go to a main window that is going away.
+    attach_update_requests(nullptr);
+    if (auto* centre = User_assistance::User_assistance_center::instance())
+        centre->set_main_window(nullptr);
+    CCloseQueue::Destroy();
+    CProcessMonitor::instance().Stop();
+    if (auto* centre = User_assistance::User_assistance_center::instance())
+        centre->stop_threads();
+    const int framework = CVQApp::ExitInstance();
+    return m_nStartupExitCode != 0 ? m_nStartupExitCode : framework;
+}

@@ -1,0 +1,172 @@
+// The application object: start-up of the whole program, its message pump and filter, idle processing,
+// the policy for opening documents, and the small state the project document and the main frame read.
+#pragma once
+
+#include "shell/CAppStartupSettings.h"
+
+#include "vqframe/CVQApp.h"
+#include "vqkernel/fit_binding.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDocument;
+class CMainFrame;
+class CRureVevDoc;
+class CCmdUI;
+class CMFCPrintingDevice;
+class qThread;
+namespace User_assistance {
+class User_assistance_center;
+}
+
+// Program-wide state of the user-interface thread.
+// Depth of message boxes shown through the application's override; idle work that must not run under a
+// message box waits while it is not 0 (a count, so nested boxes do not clear it early).
+extern int in_message_box;
+// True while idle processing runs a deferred Save As or Save: close and reload requests wait.
+extern bool saving_in_idle;
+// Client position of the last mouse move the message filter saw.
+extern POINT last_mouse_position;
+// True while the about box is open (deferred commits and automatic saves wait).
+extern bool about_box_open;
+
+// Why start-up stopped; Ok while it has not.
+enum class Startup_failure {
+    none,
+    bad_switch,
+    ole,
+    framework,
+    main_frame,
+    assistance,
+    kernel_layout,
+    kernel_thread,
+    default_repository,
+    shell_command,
+    quit_requested,
+};
+
+class CRureVevApp : public CVQApp, public CAppStartupSettings, public CFitServer {
+    DECLARE_DYNAMIC(CRureVevApp)
+public:
+    CRureVevApp();
+    ~CRureVevApp() override;
+
+    // ---- Framework thread operations
+    BOOL InitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL PumpMessage() override;
+    BOOL OnIdle(LONG lCount) override;
+    int ExitInstance() override;
+
+    // ---- Framework application operations
+    CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+    BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                          CDocTemplate* pTemplate) override;
+
+    // ---- Frame-library application operations
+    CMFCPrintingDevice* GetPrintingDevice(LPCTSTR lpszReserved = nullptr) override;
+    HGLOBAL GetDevMode() override;
+    void StartOnlineSupport() override;
+    void ProcessPendingCloses() override;
+    void LoadStdProfileSettings(UINT nMaxMRU = 10) override;
+
+    // ---- Accessors other parts of the program use
+    // (TakeChangeDatabaseFlag, TakeChangeRepositoryFlag, GetChangeRepositoryNames, IsSplashEnabled,
+    // GetMakeBackup, GetUpgradeRequest, ClearUpgradeRequest, GetReviveRequest, GetWindowsMode,
+    // GetShowTopicId, GetExecutablePath and the folders come from CAppStartupSettings.)
+    using CVQApp::GetRecentFileList;
+    // The folders are the frame application's, filled from the start-up settings.
+    using CVQApp::GetBasicModulesPath;
+    using CVQApp::GetDefaultProjectPath;
+    using CVQApp::GetDefaultRepositoryPath;
+    using CVQApp::GetDefaultTemplatePath;
+    using CVQApp::GetUpdateExePath;
+    using CVQApp::GetUpgradeRepositoryPath;
+    void SetQuietMode(bool on);
+    bool GetQuietMode() const noexcept { return m_bQuietMode; }
+    // The current project: the first document of the first template, when it is a project document.
+    CRureVevDoc* GetFirstProjectDocument() const;
+    void ResetApplicationTypeMarker() noexcept { m_nApplicationTypeMarker = 0; }
+    std::uint32_t GetApplicationTypeMarker() const noexcept { return m_nApplicationTypeMarker; }
+    void SetApplicationTypeMarker(std::uint32_t marker) noexcept { m_nApplicationTypeMarker = marker; }
+    // Set while a template is opened as a new document: an instance started for another file gets "new".
+    void SetNewDocumentFlag(bool on) noexcept { m_bNewDocument = on; }
+    bool GetNewDocumentFlag() const noexcept { return m_bNewDocument; }
+    UINT GetDataClipboardFormat() const noexcept { return m_nDataClipboardFormat; }
+    UINT GetRootItemClipboardFormat() const noexcept { return m_nRootItemClipboardFormat; }
+    // The parsed command line kept for the run (m_cmdLine).
+    bool HasNoSwitches() const noexcept { return m_cmdLine.HasNoSwitches(); }
+    // The window or the focused window, walking up its parents, that can give a text; 0 when none.
+    int FindFocusedTextProvider(CWnd* pWnd, CString& text);
+
+    // ---- Start-up
+    // Answers true; start-up stops when it answers false.
+    virtual bool CheckKernelLayout();
+    // The batch switches on the opened project, in their fixed order: false when the program must end.
+    bool RunStartupActions(CVQCommandLineInfo& cmd);
+    // The new/open/recent start sheet unless a document is loaded (bit 0 of force shows it anyway).
+    void ShowStartSheet(int nFirstPage, int nForce);
+    // The locked-file message.
+    void ReportFileLocked(LPCTSTR lpszPathName);
+    // Why start-up stopped, and the text that says so (empty when it did not).
+    Startup_failure GetStartupFailure() const noexcept { return m_nStartupFailure; }
+    const std::string& GetStartupFailureText() const noexcept { return m_strStartupFailure; }
+    // The process exit code start-up leaves: 0 after a successful "q" run, else non-zero on failure.
+    int GetStartupExitCode() const noexcept { return m_nStartupExitCode; }
+
+    // The program's path as started (the running program when not set before InitInstance).
+    void SetExecutablePathForRun(const vq_string& path) { m_strExePathForRun = path; }
+
+    // ---- Idle
+    // The application's own idle step: true when more idle time is wanted.
+    bool RunIdleStep(LONG lCount);
+    void ActivatePendingFocus(int nForce);
+
+    // ---- Commands
+    afx_msg void OnHistoryBack();
+    afx_msg void OnUpdateHistoryBack(CCmdUI* pCmdUI);
+    afx_msg void OnHistoryForward();
+    afx_msg void OnUpdateHistoryForward(CCmdUI* pCmdUI);
+    afx_msg void OnConnectToServer();
+    afx_msg void ToggleProcessMonitor();
+    afx_msg void OnUpdateToggleProcessMonitor(CCmdUI* pCmdUI);
+    afx_msg void OnFileNewSheet();
+    afx_msg void OnFileOpenSheet();
+    afx_msg BOOL OnOpenRecentFile(UINT nID);
+    afx_msg void OnAppAbout();
+    afx_msg void OnHelpContents();
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // Records why start-up stopped, tells the user (unless quiet) and answers FALSE.
+    BOOL FailStartup(Startup_failure why, const std::string& text, int exit_code = 1);
+
+private:
+    bool StartKernel();
+    void ApplyWindowPlacement();
+
+    vq_string m_strExePathForRun;
+    std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
+    std::uint32_t m_nApplicationTypeMarker = 0;
+    UINT m_nDataClipboardFormat = 0;
+    UINT m_nRootItemClipboardFormat = 0;
+    bool m_bQuietMode = false;
+    bool m_bNewDocument = false;
+    Startup_failure m_nStartupFailure = Startup_failure::none;
+    std::string m_strStartupFailure;
+    int m_nStartupExitCode = 0;
+};
+
+// The application object (null before it is constructed).
+CRureVevApp* GetRureVevApp();
+
+// True when the path ends in the project or the template extension (any letter case).
+bool is_project_or_template_path(const char* path);
+
+// The filter text of the project file dialogs.
+CString project_file_filter(bool for_saving);

@@ -1,0 +1,265 @@
+#include "shell/app_idle.h"
+
+#include "document/CRureVevDoc.h"
+#include "shell/CRureVevApp.h"
+#include "shell/Tooltip_list.h"
+#include "shell/User_assistance_center.h"
+
+#include "figura/draw_areas.h"
+#include "mfc/afx_doc.h"
+#include "qvm_os/process_point.h"
+#include "qvm_os/qvm_tss.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_debugger.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_system.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+bool about_box_open = false;
+uiFocus_activator focus_activator;
+
+namespace {
+
+enum : int { point_idle = 39, point_idle_step = 23 };
+enum : std::uint32_t {
+    startup_auto_save_a = 0x80,
+    startup_auto_save_b = 0x20000000,
+    doc_from_template = 0x80
+};
+
+qarta_archive& archive() {
+    return qarta_archive::instance();
+}
+
+qThread* calling_kernel_thread() {
+    Qarta_data_record* record = qarta_data.get();
+    return record ? static_cast<qThread*>(record->kernel_thread) : nullptr;
+}
+
+bool debugger_holds_machine() {
+    kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+    return machine.debugger && machine.debugger->is_locked();
+}
+
+} // namespace
+
+// ---- Focus activation ----------------------------------------------------------------------------------
+
+void uiFocus_activator::set_focus(const void* object) {
+    m_pFocused = object;
+    m_nDue = GetTickCount() + activation_delay;
+    m_bPending = true;
+}
+
+bool uiFocus_activator::add_listener(Focus_listener* listener) {
+    if (!listener || m_nListeners >= max_listeners)
+        return false;
+    m_listeners[m_nListeners++] = listener;
+    return true;
+}
+
+void uiFocus_activator::remove_listener(Focus_listener* listener) {
+    auto end = std::remove(m_listeners, m_listeners + m_nListeners, listener);
+    m_nListeners = static_cast<int>(end - m_listeners);
+    std::fill(end, m_listeners + max_listeners, nullptr);
+}
+
+void CRureVevApp::ActivatePendingFocus(int nForce) {
+    uiFocus_activator& f = focus_activator;
+    if (f.m_pFocused == f.m_pActivated && !f.m_bPending)
+        return;
+    if (static_cast<int>(GetTickCount() - f.m_nDue) <= 0 && !(nForce & 1))
+        return;
+    f.m_nDue = 0;
+    f.m_pActivated = f.m_pFocused;
+    f.m_bPending = false;
+    for (int i = 0; i < f.m_nListeners; ++i)
+        if (f.m_listeners[i] && (f.m_listeners[i]->m_nFlags & Focus_listener::wants_activation))
+            f.m_listeners[i]->on_focus_activated(true, 0);
+}
+
+// ---- Reload file moves ---------------------------------------------------------------------------------
+
+namespace shell::detail {
+
+std::string make_backup_path(const std::string& path) {
+    const std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = stem + std::to_string(n) + ".qvb";
+        std::error_code ec;
+        if (!std::filesystem::exists(win32::detail::native_path(candidate), ec))
+            return candidate;
+    }
+    return stem + ".qvb";
+}
+
+bool replace_document_file(const std::string& path, const std::string& overwrite, bool keep_backup,
+                           std::string* backup_out) {
+    std::string backup;
+    if (keep_backup) {
+        backup = make_backup_path(path);
+        if (!MoveFileA(path.c_str(), backup.c_str()))
+            return false; // the old file stays where it is, untouched
+    }
+    if (MoveFileExA(overwrite.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (backup_out)
+            *backup_out = backup;
+        return true;
+    }
+    if (!backup.empty())
+        MoveFileA(backup.c_str(), path.c_str());
+    return false;
+}
+
+} // namespace shell::detail
+
+// ---- The idle pass ---------------------------------------------------------------------------------------
+
+BOOL CRureVevApp::OnIdle(LONG lCount) {
+    Process_point idle(point_idle);
+    if (debugger_holds_machine())
+        return FALSE;
+
+    BOOL result = FALSE;
+    if (auto* centre = User_assistance::User_assistance_center::instance())
+        result = centre->idle_step() ? TRUE : FALSE;
+
+    if (in_message_box > 0)
+        return result;
+
+    if (CVQSuperDoc* doc = g_pDocument2SaveAs) {
+        saving_in_idle = true;
+        g_pDocument2SaveAs = nullptr;
+        if (auto* project = dynamic_cast<CRureVevDoc*>(doc))
+            project->OnFileSaveAs();
+        else
+            doc->DoSave(nullptr);
+        saving_in_idle = false;
+    }
+    if (CVQSuperDoc* doc = g_pDocument2Save) {
+        saving_in_idle = true;
+        g_pDocument2Save = nullptr;
+        if (auto* project = dynamic_cast<CRureVevDoc*>(doc))
+            project->OnFileSave();
+        else
+            doc->DoFileSave();
+        saving_in_idle = false;
+    }
+
+    if (CRureVevDoc* project = GetFirstProjectDocument()) {
+        Qvm_interpreter* vm = project->GetBasicInterpreter();
+        if (!vm || !vm->IsDebugModeLocked())
+            DispatchOnIdle2DrawAreas();
+    }
+
+    if (RunIdleStep(lCount))
+        result = TRUE;
+
+    if (CVQSuperDoc* doc = g_pDocument2Close; doc && !saving_in_idle) {
+        g_pDocument2Close = nullptr;
+        const int options = g_nDocument2CloseOptions;
+        if (auto* project = dynamic_cast<CRureVevDoc*>(doc))
+            project->RequestApplicationRestart(static_cast<BYTE>(options));
+        else
+            doc->OnCloseDocument();
+    }
+
+    if (CVQSuperDoc* doc = g_pDocument2Reload; doc && !saving_in_idle) {
+        g_pDocument2Reload = nullptr;
+        const std::string path = static_cast<LPCTSTR>(doc->GetPathName());
+        const std::string overwrite = g_strDocument2ReloadOverwritePath;
+        const bool backup = g_bDocument2ReloadOverwriteBackup;
+        g_strDocument2ReloadOverwritePath.clear();
+        g_bDocument2ReloadOverwriteBackup = false;
+        // The document is reloaded in place: closed without the restart request and opened again in
+        // this instance, so that a reload never leaves a second process behind.
+        doc->OnCloseDocument();
+        if (!overwrite.empty() && !path.empty())
+            shell::detail::replace_document_file(path, overwrite, backup);
+        if (!path.empty())
+            OpenDocumentFile(path.c_str());
+    }
+    return result;
+}
+
+bool CRureVevApp::RunIdleStep(LONG lCount) {
+    Process_point step(point_idle_step);
+    SetInIdle(TRUE);
+    bool answer = true;
+
+    Tooltip_list::instance().show_due();
+
+    qThread* thread = calling_kernel_thread();
+    if (thread && thread->m_nModalDepth == 0 && !about_box_open && thread->m_nDeferredCommit == 1) {
+        thread->commit_transaction(0, 0, 0);
+        thread->m_nDeferredCommit = 0;
+    }
+
+    qarta_archive& arc = archive();
+    Qarta_archive_auto_save_timer& timer = qarta_archive_auto_save_timer;
+    const bool automatic = (arc.m_nStartupFlags & (startup_auto_save_a | startup_auto_save_b)) &&
+                           (arc.m_nDocumentState & qarta_archive::doc_loaded);
+    if ((timer.m_bPending || automatic) && thread && thread->m_nModalDepth == 0 && !about_box_open) {
+        const DWORD now = GetTickCount();
+        const bool due = timer.m_bPending || (timer.m_nInterval != 0 && now >= timer.m_nDue);
+        if (due) {
+            Qarta_archive_save_gate& gate = qarta_archive_save_gate;
+            bool go = false;
+            {
+                Sync_list_lock_guard guard(gate.m_lock);
+                go = gate.m_nSaved >= gate.m_nRequested;
+                gate.m_nState = go ? 2 : 1;
+            }
+            if (!go || (arc.m_nDocumentState & qarta_archive::doc_saving)) {
+                // Tried again in a later pass; a save command that is running now must not swallow it.
+                timer.m_bPending = true;
+                if (go) {
+                    Sync_list_lock_guard guard(gate.m_lock);
+                    gate.m_nState = 1;
+                }
+            } else {
+                CVQSuperDoc* doc = timer.m_pDocument ? timer.m_pDocument : thread->m_pDocument;
+                timer.m_pDocument = doc;
+                if (doc) {
+                    if ((arc.m_nDocumentState & doc_from_template) &&
+                        !(timer.m_nMode & qarta_archive::save_copy)) {
+                        g_pDocument2SaveAs = doc;
+                    } else {
+                        const std::string name = timer.m_strName.empty()
+                                                     ? std::string(static_cast<LPCTSTR>(doc->GetPathName()))
+                                                     : timer.m_strName;
+                        if (!name.empty())
+                            doc->OnSaveDocument(name.c_str());
+                    }
+                }
+                timer.setup(doc, timer.m_strName, timer.m_nMode, timer.m_nInterval, now);
+                timer.m_bPending = false;
+                gate.document_saved();
+                Sync_list_lock_guard guard(gate.m_lock);
+                gate.m_nState = 0;
+            }
+        }
+    }
+
+    if (thread) {
+        if (arc.m_nDocumentState & qarta_archive::doc_loaded)
+            ProcessPendingCloses();
+        ActivatePendingFocus(0);
+        if (g_pTimerManager)
+            answer = g_pTimerManager->OnIdle();
+        qvm_sensor_controller.on_idle();
+    } else {
+        answer = false;
+    }
+
+    if (lCount == 0 || lCount == 1)
+        CWinThread::OnIdle(lCount);
+    ProcessDocumentsOnIdle(lCount);
+    SetInIdle(FALSE);
+    return lCount < 1 || answer;
+}

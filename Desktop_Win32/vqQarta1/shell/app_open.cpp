@@ -1,0 +1,254 @@
+#include "shell/app_open.h"
+
+#include "document/CRureVevDoc.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevApp.h"
+#include "shell/app_resource.h"
+#include "shell/app_startup.h"
+#include "shell/file_commands.h"
+#include "shell/instances.h"
+
+#include "mfc/afx_doc.h"
+#include "mfc/afx_resource.h"
+#include "qvm_os/app_state.h"
+#include "vqcore/informer.h"
+#include "vqcore/vq_date.h"
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_system.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+qarta_archive& archive() {
+    return qarta_archive::instance();
+}
+} // namespace
+
+namespace shell::detail {
+
+Open_action decide_open(bool shift_down, std::uint32_t startup, std::uint32_t state,
+                        bool has_project) noexcept {
+    if (shift_down)
+        return Open_action::upgrade_and_open;
+    if (!(startup & qarta_archive::startup_kernel_started))
+        return (state & qarta_archive::doc_opened_by_application) ? Open_action::refuse
+                                                                  : Open_action::open_first;
+    if ((state & qarta_archive::doc_loaded) || (startup & qarta_archive::startup_restarting))
+        return Open_action::new_instance;
+    if ((state & qarta_archive::doc_opened_by_application) && has_project)
+        return Open_action::load_into_existing;
+    return Open_action::open_first_with_kernel;
+}
+
+int archive_open_test(const std::string& path, std::string& message) {
+    const std::string native = win32::detail::native_path(path);
+    std::ifstream probe(native, std::ios::binary);
+    if (!probe) {
+        message = path + ": the file does not exist or cannot be read";
+        return qarta_archive::result_refused;
+    }
+    if (kernel::storage::is_locked_elsewhere(native)) {
+        message = path + ": the file is in use by another process";
+        return qarta_archive::result_locked;
+    }
+    return qarta_archive::result_loaded;
+}
+
+std::string file_locked_text(const char* path) {
+    CString first, second;
+    AfxLoadString(IDS_FILE_NOT_OPENED, first);
+    AfxLoadString(IDS_FILE_IN_OTHER_PROCESS, second);
+    std::string p = path ? path : "";
+    const std::size_t cut = p.find_last_of("\\/");
+    return std::string(static_cast<LPCTSTR>(first)) + (cut == std::string::npos ? p : p.substr(cut + 1)) +
+           static_cast<LPCTSTR>(second);
+}
+
+} // namespace shell::detail
+
+void CRureVevApp::ReportFileLocked(LPCTSTR lpszPathName) {
+    const std::string text = shell::detail::file_locked_text(lpszPathName);
+    if (m_bQuietMode || shell::detail::running_headless())
+        std::cerr << text << std::endl;
+    else
+        informer->MessageBoxA(text.c_str(), 0);
+}
+
+CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
+    using shell::detail::Open_action;
+    qarta_archive& arc = archive();
+    qThread* main = Qarta_server::instance().system_main_thread();
+    CVQSuperDoc* existing = main ? main->m_pDocument : nullptr;
+    if (!existing)
+        existing = GetFirstProjectDocument();
+    const Open_action action =
+        shell::detail::decide_open(GetKeyState(VK_SHIFT) < 0 && !shell::detail::running_headless(),
+                                   arc.m_nStartupFlags, arc.m_nDocumentState, existing != nullptr);
+    const std::string path = lpszFileName ? lpszFileName : "";
+    switch (action) {
+    case Open_action::refuse:
+        return nullptr;
+    case Open_action::open_first: {
+        CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
+        if (m_pRecentFileList)
+            m_pRecentFileList->WriteList();
+        if (doc)
+            arc.m_nDocumentState |= qarta_archive::doc_opened_by_application;
+        return doc;
+    }
+    case Open_action::new_instance:
+        shell::start_new_instance(vq_string(path.c_str()), m_bNewDocument);
+        return nullptr;
+    case Open_action::load_into_existing: {
+        arc.m_nDocumentState |= qarta_archive::doc_loaded_into_existing;
+        std::string message;
+        const int code = shell::detail::archive_open_test(path, message);
+        if (code == qarta_archive::result_loaded) {
+            if (existing->OnOpenDocument(lpszFileName)) {
+                existing->SetPathName(lpszFileName);
+                if (CMainFrame* frame = get_main_frame())
+                    frame->OnUpdateFrameTitle(TRUE);
+            }
+        } else if (code == qarta_archive::result_locked) {
+            ReportFileLocked(lpszFileName);
+        }
+        return existing;
+    }
+    case Open_action::upgrade_and_open: // the repository upgrade comes with its own issue: open normally
+    case Open_action::open_first_with_kernel:
+        break;
+    }
+    std::string message;
+    const int code = shell::detail::archive_open_test(path, message);
+    if (code == qarta_archive::result_locked) {
+        ReportFileLocked(lpszFileName);
+        return nullptr;
+    }
+    if (code != qarta_archive::result_loaded)
+        return nullptr;
+    CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
+    arc.m_nDocumentState |= qarta_archive::doc_opened_by_application;
+    return doc;
+}
+
+namespace {
+
+// Evaluates a batch text on the document's interpreter; an error is reported, and the run goes on.
+bool evaluate_batch_text(CRureVevDoc& doc, const std::string& text, const char* what) {
+    Qvm_interpreter* vm = doc.GetBasicInterpreter();
+    if (!vm)
+        return false;
+    kernel::script::Value result;
+    bool ok = false;
+    try {
+        ok = vm->Evaluate(result, text, VM_EXECUTE);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        const basic_exeption* e = vm->GetLastError();
+        std::cerr << what << ": " << (e ? e->text() : std::string("the script failed")) << std::endl;
+    }
+    return ok;
+}
+
+bool read_script_file(const std::string& name, std::string& text) {
+    std::ifstream in(win32::detail::native_path(name), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    return true;
+}
+
+} // namespace
+
+bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
+    CRureVevDoc* doc = GetFirstProjectDocument();
+    if (!doc)
+        return true;
+    bool failed = false;
+
+    if (cmd.m_bBuild && !doc->BuildProject(0)) {
+        std::cerr << "-b: " << doc->GetLastErrorText() << std::endl;
+        failed = true;
+    }
+    if (cmd.m_bBuildUI && !doc->CompileUIData()) {
+        std::cerr << "-bui: " << doc->GetLastErrorText() << std::endl;
+        failed = true;
+    }
+    if (cmd.m_bEval && !cmd.m_strCode.IsEmpty())
+        failed |= !evaluate_batch_text(*doc, cmd.m_strCode.c_str(), "-e");
+    if (cmd.m_bEvalFile && !cmd.m_strEvalFile.IsEmpty()) {
+        std::string text;
+        if (read_script_file(cmd.m_strEvalFile.c_str(), text)) {
+            failed |= !evaluate_batch_text(*doc, text, "-ef");
+        } else {
+            std::cerr << "-ef: " << cmd.m_strEvalFile.c_str() << ": the script file cannot be read"
+                      << std::endl;
+            failed = true;
+        }
+    }
+    // Switches whose operations this build does not carry yet say so, and the run reports failure.
+    auto unavailable = [&](bool given, const char* name) {
+        if (!given)
+            return;
+        std::cerr << name << ": not available in this version of the program" << std::endl;
+        failed = true;
+    };
+    unavailable(cmd.m_bScan, "-scan");
+    unavailable(cmd.m_bPrecompile, "-precompile");
+    unavailable(cmd.m_bRelease, "-r");
+    if (cmd.m_bPre && !cmd.m_strPreCode.IsEmpty())
+        failed |= !evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre");
+    unavailable(cmd.m_bReleaseDate, "-rd");
+    if (cmd.m_bSaveAs) {
+        const BOOL saved = cmd.m_strTarget.IsEmpty() ? doc->DoSave(nullptr, TRUE)
+                                                     : doc->DoSave(cmd.m_strTarget.c_str(), TRUE);
+        if (!saved) {
+            std::cerr << "-sa: the project could not be saved" << (cmd.m_strTarget.IsEmpty() ? "" : " as ")
+                      << cmd.m_strTarget.c_str() << std::endl;
+            failed = true;
+        }
+    } else if (cmd.m_bSave) {
+        if (!doc->DoFileSave()) {
+            std::cerr << "-s: the project could not be saved" << std::endl;
+            failed = true;
+        }
+    }
+    if (cmd.m_bDebug)
+        doc->SetDebugMode(true);
+    if (failed)
+        m_nStartupExitCode = 1;
+    if (cmd.m_bQuit) {
+        global_app_state.set_state(Global_app_state::closing, true);
+        return false;
+    }
+    return true;
+}
+
+void CRureVevApp::ShowStartSheet(int nFirstPage, int nForce) {
+    qarta_archive& arc = archive();
+    if (arc.m_nDocumentState & qarta_archive::doc_loaded) {
+        const bool kernel = (arc.m_nStartupFlags & qarta_archive::startup_kernel_started) != 0;
+        const bool opened = (arc.m_nDocumentState & qarta_archive::doc_opened_by_application) != 0;
+        if (!(nForce & 1) || !(kernel || !opened))
+            return;
+    }
+    // Nobody can choose on a sheet without a display: its first choice stands, a new project.
+    if (shell::detail::running_headless()) {
+        if (nFirstPage != 2)
+            shell::detail::create_new_project(*this);
+        return;
+    }
+    run_start_sheet(*this, nFirstPage);
+}

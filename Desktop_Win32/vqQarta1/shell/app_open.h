@@ -1,0 +1,29 @@
+// The opening policy's decision, apart from the windows and files it acts on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace shell::detail {
+
+enum class Open_action {
+    upgrade_and_open,       // Shift held: the repositories are upgraded first
+    refuse,                 // nothing is opened
+    open_first,             // the framework opens it (no kernel)
+    new_instance,           // another instance of the program opens it
+    load_into_existing,     // the existing project document loads it
+    open_first_with_kernel, // the framework opens it after the archive's open test
+};
+
+// Which way a path goes, from the archive's start-up and document-state words.
+Open_action decide_open(bool shift_down, std::uint32_t startup_flags, std::uint32_t document_state,
+                        bool has_project_document) noexcept;
+
+// The archive's open test of a file: 100 when it can be opened, 4 when another process holds it, 999
+// when it is missing or unreadable (with the reason).
+int archive_open_test(const std::string& path, std::string& message);
+
+// The locked-file message for a path.
+std::string file_locked_text(const char* path);
+
+} // namespace shell::detail

@@ -1,0 +1,114 @@
+#include "shell/app_pump.h"
+
+#include "document/CRureVevDoc.h"
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevApp.h"
+#include "shell/Tooltip_list.h"
+#include "shell/User_assistance_center.h"
+#include "shell/kick_idle.h"
+
+#include "qvm_os/process_point.h"
+#include "vqframe/CSplashWnd.h"
+
+#include <map>
+
+namespace {
+enum : int { point_waiting = 0, point_dispatching = 38 };
+
+std::map<shell::detail::Hot_key, shell::detail::Hot_key_handler>& hot_key_handlers() {
+    static std::map<shell::detail::Hot_key, shell::detail::Hot_key_handler> handlers;
+    return handlers;
+}
+} // namespace
+
+namespace shell::detail {
+
+Hot_key hot_key_of(int code) noexcept {
+    switch (code) {
+    case hot_key_code('F', true, true):
+        return Hot_key::find_in_scripts;
+    case hot_key_code(VK_F4, true, true):
+        return Hot_key::clear_dead_locks_mode1;
+    case hot_key_code(VK_F5, true, true):
+        return Hot_key::clear_dead_locks_mode0;
+    case hot_key_code(VK_F6, true, true):
+        return Hot_key::clear_table_info;
+    default:
+        return Hot_key::none;
+    }
+}
+
+void set_hot_key_handler(Hot_key key, Hot_key_handler handler) {
+    if (handler)
+        hot_key_handlers()[key] = std::move(handler);
+    else
+        hot_key_handlers().erase(key);
+}
+
+bool run_hot_key(Hot_key key, CRureVevDoc& doc) {
+    auto it = hot_key_handlers().find(key);
+    if (it == hot_key_handlers().end())
+        return false;
+    it->second(doc);
+    return true;
+}
+
+POINT mouse_position_of(LPARAM lParam) noexcept {
+    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
+}
+
+} // namespace shell::detail
+
+BOOL CRureVevApp::PumpMessage() {
+    Process_point waiting(point_waiting);
+    if (!::GetMessageA(&m_msgCur, nullptr, 0, 0))
+        return FALSE;
+    // The kick-idle message only wakes the loop for idle processing.
+    if (m_msgCur.message == kick_idle_message)
+        return TRUE;
+    if (!PreTranslateMessage(&m_msgCur)) {
+        Process_point dispatching(point_dispatching);
+        ::TranslateMessage(&m_msgCur);
+        ::DispatchMessageA(&m_msgCur);
+    }
+    return TRUE;
+}
+
+BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
+    using User_assistance::User_assistance_center;
+    if (User_assistance_center* centre = User_assistance_center::instance()) {
+        if (centre->is_playing() && centre->filter_playback_message(pMsg))
+            return TRUE;
+        if (centre->is_recording() && centre->filter_recording_message(pMsg))
+            return TRUE;
+    }
+    CRureVevDoc* doc = GetFirstProjectDocument();
+    CSplashWnd::PreTranslateAppMessage(pMsg);
+    if (CDesktopManager::IsEnabled(0) && desktop_key_filter(pMsg))
+        return TRUE;
+
+    Process_point filtering(point_dispatching);
+    switch (pMsg->message) {
+    case WM_SETTINGCHANGE:
+    case WM_DEVICECHANGE:
+        return TRUE;
+    case WM_MOUSEMOVE: {
+        const POINT p = shell::detail::mouse_position_of(pMsg->lParam);
+        if (p.x != last_mouse_position.x || p.y != last_mouse_position.y)
+            Tooltip_list::instance().hide_all();
+        last_mouse_position = p;
+        break;
+    }
+    case WM_KEYDOWN: {
+        const int code = shell::detail::hot_key_code(static_cast<int>(pMsg->wParam),
+                                                     GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
+        const shell::detail::Hot_key key = shell::detail::hot_key_of(code);
+        if (doc && key != shell::detail::Hot_key::none && shell::detail::run_hot_key(key, *doc))
+            return TRUE;
+        break;
+    }
+    default:
+        break;
+    }
+    return CVQApp::PreTranslateMessage(pMsg);
+}

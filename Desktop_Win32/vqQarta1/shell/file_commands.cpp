@@ -1,0 +1,355 @@
+#include "shell/file_commands.h"
+
+#include "shell/CRureVevApp.h"
+#include "shell/start_sheet.h"
+
+#include "mfc/afx_doc.h"
+#include "mfc/afx_resource.h"
+#include "mfc/afx_stddlg.h"
+#include "vqcore/informer.h"
+#include "vqcore/variant.h"
+#include "vqkernel/CVQDoc.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+#include "win32/win32_system.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr std::int32_t identity_content_id = 11;
+constexpr std::int32_t identity_content_version = 1;
+constexpr const char* identity_content_tag = "DIDN";
+// A start-up text longer than this is not accepted from a file.
+constexpr std::uint32_t max_startup_text = 1u << 20;
+
+std::mutex& identities_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<const CDocument*, Document_identity>& identities() {
+    static std::map<const CDocument*, Document_identity> map;
+    return map;
+}
+
+CString resource_text(UINT nID) {
+    CString text;
+    AfxLoadString(nID, text);
+    return text;
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// GUID, then the start-up text with its length, little-endian.
+std::vector<std::uint8_t> write_identity(CVQSuperDoc* doc) {
+    const Document_identity identity = [&] {
+        std::lock_guard lock(identities_mutex());
+        const auto it = identities().find(doc);
+        return it != identities().end() ? it->second : Document_identity{};
+    }();
+    std::vector<std::uint8_t> out;
+    put_u32(out, identity.guid.Data1);
+    put_u32(out, std::uint32_t(identity.guid.Data2) | std::uint32_t(identity.guid.Data3) << 16);
+    out.insert(out.end(), std::begin(identity.guid.Data4), std::end(identity.guid.Data4));
+    put_u32(out, static_cast<std::uint32_t>(identity.template_startup_text.size()));
+    out.insert(out.end(), identity.template_startup_text.begin(), identity.template_startup_text.end());
+    return out;
+}
+
+bool read_identity(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
+    if (data.size() < 20) {
+        error = "document identity: the record is too short";
+        return false;
+    }
+    Document_identity identity;
+    identity.guid.Data1 = get_u32(data.data());
+    const std::uint32_t words = get_u32(data.data() + 4);
+    identity.guid.Data2 = static_cast<WORD>(words & 0xFFFF);
+    identity.guid.Data3 = static_cast<WORD>(words >> 16);
+    std::memcpy(identity.guid.Data4, data.data() + 8, 8);
+    const std::uint32_t length = get_u32(data.data() + 16);
+    if (length > max_startup_text || length != data.size() - 20) {
+        error = "document identity: the start-up text's length does not match the record";
+        return false;
+    }
+    identity.template_startup_text.assign(reinterpret_cast<const char*>(data.data() + 20), length);
+    std::lock_guard lock(identities_mutex());
+    identities()[doc] = std::move(identity);
+    return true;
+}
+
+// The test that makes OpenDocumentFile hand the file to another instance.
+bool opening_goes_to_new_instance() {
+    const qarta_archive& arc = qarta_archive::instance();
+    return (arc.m_nStartupFlags & qarta_archive::startup_kernel_started) != 0 &&
+           ((arc.m_nDocumentState & qarta_archive::doc_loaded) != 0 ||
+            (arc.m_nStartupFlags & qarta_archive::startup_restarting) != 0);
+}
+
+CDocument* open_path(CRureVevApp& app, const std::string& path) {
+    return app.OpenDocumentFile(path.c_str());
+}
+
+const struct Identity_registration {
+    Identity_registration() { register_document_identity_content(); }
+} identity_registration;
+
+} // namespace
+
+// ---- The start sheet
+// ---------------------------------------------------------------------------------------
+
+INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
+    // Quiet runs have nobody to answer the sheet.
+    if (app.GetQuietMode())
+        return IDCANCEL;
+    CStartSheet sheet(Multi_tab_ctrl_info{}, start_page_new | start_page_open_project | start_page_recent,
+                      false);
+    const INT_PTR result = sheet.DoModal(nFirstPage);
+    if (result != IDCANCEL && result != -1) {
+        sheet.Hide();
+        carry_out_start_sheet_choice(app, sheet);
+    }
+    return result;
+}
+
+bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
+    switch (sheet.GetLastActivatedPage()) {
+    case start_page_new:
+        new_from_sheet_template(app, sheet.GetNewPage());
+        return true;
+    case start_page_open_project:
+        open_from_sheet_project(app, sheet.GetProjectPage());
+        return true;
+    case start_page_open_archive:
+        open_from_sheet_repository(app, sheet.GetArchivePage());
+        return true;
+    case start_page_recent:
+        open_from_sheet_recent(app, sheet.GetRecentPage());
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Actions of the pages
+// ----------------------------------------------------------------------------------
+
+void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
+    if (page.selection == start_sheet_empty_template) {
+        app.OnFileNew();
+        return;
+    }
+    if (page.selection == start_sheet_browse) {
+        new_document_from_template(app, std::string());
+        return;
+    }
+    // An index that names no entry selects nothing.
+    const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
+    if (!path.empty())
+        new_document_from_template(app, path);
+}
+
+void open_from_sheet_project(CRureVevApp& app, const COpenDocPage& page) {
+    if (page.selection == start_sheet_browse) {
+        open_project_file(app, std::string());
+        return;
+    }
+    const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
+    if (!path.empty())
+        open_path(app, path);
+}
+
+void open_from_sheet_repository(CRureVevApp& app, const COpenDocPage& page) {
+    if (page.selection == start_sheet_browse) {
+        open_repository_file(app, std::string());
+        return;
+    }
+    const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
+    if (!path.empty())
+        open_path(app, path);
+}
+
+void open_from_sheet_recent(CRureVevApp& app, const OpenRecentProjectPage& page) {
+    if (page.selection == start_sheet_browse) {
+        open_project_file(app, std::string());
+        return;
+    }
+    const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
+    if (path.empty())
+        return;
+    if (file_exists(path.c_str())) {
+        open_path(app, path);
+        return;
+    }
+    CString text = resource_text(62869);
+    if (text.IsEmpty())
+        text = "Il file non puo'  essere aperto ";
+    if (informer != nullptr)
+        informer->MessageBoxA(text, 0);
+}
+
+// ---- New projects from templates
+// ---------------------------------------------------------------------------
+
+CDocument* new_document_from_template(CRureVevApp& app, const std::string& path) {
+    std::string chosen = path;
+    if (chosen.empty() && !ask_file_name(File_kind::template_file, chosen))
+        return nullptr;
+    const bool handed_over = opening_goes_to_new_instance();
+    app.SetNewDocumentFlag(true);
+    CDocument* doc = open_path(app, chosen);
+    app.SetNewDocumentFlag(false);
+    if (handed_over)
+        return nullptr;
+    prepare_document_from_template(doc);
+    return doc;
+}
+
+void prepare_document_from_template(CDocument* pDoc) {
+    qarta_archive::instance().m_nDocumentState |= 0x80;
+    if (pDoc == nullptr)
+        return;
+    if (auto* vqdoc = dynamic_cast<CVQDoc*>(pDoc))
+        vqdoc->SetDirectlyPathName("");
+    if (CDocTemplate* tmpl = pDoc->GetDocTemplate())
+        tmpl->SetDefaultTitle(pDoc);
+    Document_identity& identity = document_identity(pDoc);
+    if (!identity.template_startup_text.empty())
+        if (auto* super = dynamic_cast<CVQSuperDoc*>(pDoc))
+            if (Qvm_interpreter* interpreter = super->GetBasicInterpreter()) {
+                kernel::script::Value result;
+                // A failing start-up script leaves the new project as it is; its error stays with the
+                // interpreter.
+                interpreter->Evaluate(result, identity.template_startup_text);
+            }
+    GUID fresh{};
+    if (SUCCEEDED(CoCreateGuid(&fresh)))
+        document_identity(pDoc).guid = fresh;
+}
+
+Document_identity& document_identity(const CDocument* pDoc) {
+    std::lock_guard lock(identities_mutex());
+    return identities()[pDoc];
+}
+
+void forget_document_identity(const CDocument* pDoc) {
+    std::lock_guard lock(identities_mutex());
+    identities().erase(pDoc);
+}
+
+bool register_document_identity_content() {
+    if (const Content_descriptor* d = Content_archive::find(identity_content_id))
+        return d->tag == identity_content_tag;
+    Content_descriptor d;
+    d.id = identity_content_id;
+    d.tag = identity_content_tag;
+    d.version = identity_content_version;
+    d.write = write_identity;
+    d.read = read_identity;
+    return Content_archive::register_content(d);
+}
+
+// ---- File dialogs
+// ------------------------------------------------------------------------------------------
+
+bool ask_file_name(File_kind kind, std::string& chosen) {
+    CRureVevApp* app = GetRureVevApp();
+    if (app != nullptr && app->GetQuietMode())
+        return false;
+    CString filter;
+    std::string folder;
+    const char* extension = "qvp";
+    switch (kind) {
+    case File_kind::template_file:
+        filter = resource_text(IDS_TEMPLATE_FILTER);
+        extension = "qvt";
+        if (app != nullptr)
+            folder = app->GetDefaultTemplatePath().str();
+        break;
+    case File_kind::project_file:
+        filter = project_file_filter(false);
+        if (app != nullptr)
+            folder = app->GetDefaultProjectPath().str();
+        break;
+    case File_kind::repository_file:
+        filter = resource_text(IDS_REPOSITORY_FILTER);
+        extension = "qvr";
+        if (app != nullptr)
+            folder = app->GetDefaultRepositoryPath().str();
+        break;
+    }
+    CFileDialog dialog(TRUE, extension, "", OFN_NOCHANGEDIR, filter,
+                       app != nullptr ? app->m_pMainWnd : nullptr);
+    dialog.m_ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    if (dialog.DoModal() != IDOK)
+        return false;
+    chosen = dialog.GetPathName().str();
+    return !chosen.empty();
+}
+
+CDocument* open_project_file(CRureVevApp& app, const std::string& path) {
+    std::string chosen = path;
+    if (chosen.empty() && !ask_file_name(File_kind::project_file, chosen))
+        return nullptr;
+    return open_path(app, chosen);
+}
+
+CDocument* open_repository_file(CRureVevApp& app, const std::string& path) {
+    std::string chosen = path;
+    if (chosen.empty() && !ask_file_name(File_kind::repository_file, chosen))
+        return nullptr;
+    return open_path(app, chosen);
+}
+
+// ---- History
+// -----------------------------------------------------------------------------------------------
+
+void run_history_command(CFitClient& client, long nDataId) {
+    client.SetData(1, variant(nDataId));
+}
+
+bool is_history_command_enabled(CFitClient& client, long nDataId) {
+    CFitDataInfo info;
+    client.GetDataInfo(info, nDataId);
+    return info.IsEnabled();
+}
+
+// ---- Document server
+// ---------------------------------------------------------------------------------------
+
+bool start_serving_document(CDocument*) {
+    AfxMessageBox(
+        "This is not server version.\nCompile project using 'Win32 Release WEB SERVER' configuration.",
+        MB_ICONHAND);
+    return false;
+}
+
+void stop_serving_document(CDocument*) {}
+
+void document_server_idle() {}
+
+bool file_exists(const char* path) {
+    if (path == nullptr || *path == '\0')
+        return false;
+    std::FILE* f = std::fopen(win32::detail::native_path(path).c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::fclose(f);
+    return true;
+}

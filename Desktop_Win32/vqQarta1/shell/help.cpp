@@ -1,0 +1,181 @@
+#include "shell/help.h"
+
+#include "vqcore/informer.h"
+#include "win32/win32_system.h"
+#include "win32/win32_user.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace shell {
+namespace {
+
+constexpr DWORD kViewerIdleWaitMs = 10000;
+
+// The page of a topic: help exported as HTML keeps one page per topic in a folder named like the help
+// file, "<name>/<topic>.htm" or ".html". Without such a page the help file itself is opened.
+std::string topic_page(const std::string& file, int topic) {
+    if (topic == -1)
+        return file;
+    std::filesystem::path base(file);
+    const std::filesystem::path folder = base.parent_path() / base.stem();
+    for (const char* ext : {".htm", ".html"}) {
+        const std::filesystem::path page = folder / (std::to_string(topic) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(page, ec))
+            return page.string();
+    }
+    return file;
+}
+
+} // namespace
+
+Help_service::Help_service() = default;
+
+Help_service::~Help_service() {
+    // The viewer outlives the application on purpose; only our handle goes.
+    if (m_hHelpViewer != nullptr)
+        ::CloseHandle(m_hHelpViewer);
+}
+
+void Help_service::CloseHelpViewer() {
+    if (m_hHelpViewer == nullptr)
+        return;
+    ::TerminateProcess(m_hHelpViewer, 1);
+    ::CloseHandle(m_hHelpViewer);
+    m_hHelpViewer = nullptr;
+}
+
+bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
+    std::error_code ec;
+    if (file.IsEmpty() || !std::filesystem::exists(std::filesystem::path(file.str()), ec)) {
+        informer->MessageBoxA(("Help file not found: " + file.str()).c_str(), 0);
+        return false;
+    }
+    std::vector<std::string> argv = m_opener;
+    std::string page = topic_page(file.str(), topic);
+    // A page whose name starts with '-' would read as an option of the opener.
+    if (!page.empty() && page[0] == '-')
+        page = "./" + page;
+    argv.push_back(page);
+    HANDLE process = win32::detail::spawn_process(argv);
+    if (process == nullptr)
+        return false;
+    ::WaitForInputIdle(process, kViewerIdleWaitMs);
+    m_hHelpViewer = process;
+    return find_process_main_window(::GetProcessId(process)) != nullptr;
+}
+
+void Help_service::OnHelpContents(const vq_string& repositories_path) {
+    CloseHelpViewer();
+    StartHelpViewer(vq_string(repositories_path.str() + "/Vorel.chm"), -1);
+}
+
+void Help_service::WinHelp(DWORD_PTR data, UINT) {
+    if (!m_sources.has_project_document || !m_sources.has_project_document() || !m_sources.menu_topic)
+        return;
+    const int topic = m_sources.menu_topic(static_cast<UINT>(data & 0xFFFF));
+    if (topic > 0)
+        ShowHelpTopic(topic, POINT{0, 0}, vq_string());
+}
+
+void Help_service::ShowHelpTopic(int topic, POINT at, const vq_string& popup_file) {
+    if (m_bShowTopicId)
+        informer->MessageBoxA(("Help topic id: " + std::to_string(topic)).c_str(), 0);
+    const vq_string file = m_sources.project_help_file ? m_sources.project_help_file() : vq_string();
+    if (file.IsEmpty())
+        return;
+    CloseHelpViewer();
+    if (popup_file.IsEmpty()) {
+        StartHelpViewer(file, topic);
+        return;
+    }
+    // The popup file is a plain name beside the help file: a project cannot point it anywhere else.
+    const std::string name = popup_file.str();
+    const bool plain = name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+    const std::filesystem::path text_file = std::filesystem::path(file.str()).parent_path() / name;
+    const vq_string text = plain ? popup_topic_text(text_file.string(), topic) : vq_string();
+    bool shown = false;
+    if (!text.IsEmpty()) {
+        if (m_sources.show_popup) {
+            shown = m_sources.show_popup(text, at);
+        } else {
+            vq_string tip = text;
+            informer->show_tooltip(static_cast<int>(topic), 0, at.x, at.y, tip);
+            shown = true;
+        }
+    }
+    if (!shown)
+        StartHelpViewer(file, -1);
+}
+
+void Help_service::ShowContextHelp(const Help_info* info) {
+    if (::GetKeyState(VK_SHIFT) < 0)
+        return;
+    HWND focus = ::GetFocus();
+    HWND start = info != nullptr && info->hItemHandle != nullptr ? info->hItemHandle : focus;
+    int topic = 0;
+    vq_string popup;
+    for (HWND w = start; w != nullptr && m_sources.window_topic; w = ::GetParent(w)) {
+        const Window_help_topic answer = m_sources.window_topic(w);
+        if (answer.decided) {
+            topic = answer.topic;
+            popup = answer.popup_file;
+            break;
+        }
+    }
+    POINT at{0, 0};
+    if (info != nullptr) {
+        at = info->MousePos;
+    } else if (focus != nullptr) {
+        RECT r{};
+        ::GetWindowRect(focus, &r);
+        at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    if (topic > 0) {
+        ShowHelpTopic(topic, at, popup);
+        return;
+    }
+    CloseHelpViewer();
+    StartHelpViewer(
+        m_sources.current_document_help_file ? m_sources.current_document_help_file() : vq_string(), -1);
+}
+
+HWND find_process_main_window(DWORD process_id) {
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr;
+         w = ::GetWindow(w, GW_HWNDNEXT)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (::GetParent(w) == nullptr && owner == process_id)
+            return w;
+    }
+    return nullptr;
+}
+
+vq_string popup_topic_text(const std::string& file, int topic) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return vq_string();
+    const std::string head = ".topic " + std::to_string(topic);
+    std::string line;
+    std::string text;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(".topic", 0) == 0) {
+            if (inside)
+                break;
+            inside = line == head;
+            continue;
+        }
+        if (inside)
+            text += (text.empty() ? "" : "\n") + line;
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return vq_string(text);
+}
+
+} // namespace shell

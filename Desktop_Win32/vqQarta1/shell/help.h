@@ -1,0 +1,87 @@
+// Help of the application: the help pages of the product and of the open project, shown through the
+// desktop's opener, one viewer at a time; topics of menu commands and of the window under the focus;
+// short popup texts beside the mouse.
+#pragma once
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Where a context-help request came from: the window of the item (null: the focus window) and the mouse.
+struct Help_info {
+    HWND hItemHandle = nullptr;
+    POINT MousePos{0, 0};
+};
+
+// What a window of the context-help walk declares: nothing (ask its parent), or a topic that ends the
+// walk, with the popup text file that holds the topic's short text (empty: the full page).
+struct Window_help_topic {
+    bool decided = false;
+    int topic = 0;
+    vq_string popup_file;
+};
+
+class Help_service {
+public:
+    // What the rest of the program answers; a missing answer counts as "none".
+    struct Sources {
+        // Whether a project document is open.
+        std::function<bool()> has_project_document;
+        // The help file of the current project document; empty without a project document.
+        std::function<vq_string()> project_help_file;
+        // The help topic of a menu command (0 or less: none).
+        std::function<int(UINT)> menu_topic;
+        // The help file of the kernel's current document.
+        std::function<vq_string()> current_document_help_file;
+        // The topic a window declares, for the context-help walk.
+        std::function<Window_help_topic(HWND)> window_topic;
+        // Shows a popup text at a screen point; false when it could not be shown. Without it the
+        // informer shows the text as a tooltip.
+        std::function<bool(const vq_string& text, POINT at)> show_popup;
+    };
+
+    Help_service();
+    ~Help_service();
+    Help_service(const Help_service&) = delete;
+    Help_service& operator=(const Help_service&) = delete;
+
+    void set_sources(Sources sources) { m_sources = std::move(sources); }
+    // When set, every topic request first shows its number.
+    void set_show_topic_id(bool on) noexcept { m_bShowTopicId = on; }
+    // The desktop's opener and any arguments before the page (the default is xdg-open).
+    void set_opener(std::vector<std::string> opener) { m_opener = std::move(opener); }
+
+    // The product's help pages: "<repositories path>/Vorel.chm".
+    void OnHelpContents(const vq_string& repositories_path);
+    // The framework's help request for a menu command (its id in the low 16 bits of the data).
+    void WinHelp(DWORD_PTR data, UINT command);
+    void ShowContextHelp(const Help_info* info);
+    void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
+    // Starts the viewer on the file, on the page of the topic when there is one (-1: none). True when
+    // the viewer shows a window of this session. A missing help file is reported, and nothing starts.
+    bool StartHelpViewer(const vq_string& file, int topic);
+    // Ends the viewer started last, if any.
+    void CloseHelpViewer();
+
+    HANDLE viewer_process() const noexcept { return m_hHelpViewer; }
+
+private:
+    Sources m_sources;
+    std::vector<std::string> m_opener{"xdg-open"};
+    HANDLE m_hHelpViewer = nullptr;
+    bool m_bShowTopicId = false;
+};
+
+// The first top-level window without a parent that belongs to the process; null when none does.
+HWND find_process_main_window(DWORD process_id);
+
+// The short text of a topic in a popup text file (".topic <number>" heads a topic's text); empty when
+// the file or the topic is missing.
+vq_string popup_topic_text(const std::string& file, int topic);
+
+} // namespace shell

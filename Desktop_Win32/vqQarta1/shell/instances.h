@@ -1,0 +1,45 @@
+// Other running instances of the program: asking them whether one already shows a project or works on
+// a database, and starting the program again, on a document or after a project was closed.
+#pragma once
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_types.h"
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The window class of every instance's main window.
+constexpr const char* kMainWindowClass = "vqQartaMainWndClass";
+// How long one instance may take to answer.
+constexpr UINT kInstanceAnswerTimeoutMs = 20000;
+
+// True when another instance answered that it shows this project with the same repositories; that
+// instance comes to the front. Never asked by an instance started with switches (`has_no_switches`
+// false), nor with a path that does not fit the request.
+bool send_document_to_running_instance(const vq_string& repositories_path, const vq_string& document_path,
+                                       bool has_no_switches, HWND own_main_window);
+
+// True when another instance answered that it works on the database these texts name. The login texts
+// travel only as salted digests.
+bool send_request_to_running_instance(const vq_string& first_login, const vq_string& second_login,
+                                      const vq_string& database_path, HWND own_main_window);
+
+// The running program's own executable.
+std::string own_executable_path();
+
+// Starts another process of the program on the document ("-new": make a new document from it). Answers
+// 0; a failed start is silent.
+int start_new_instance(const vq_string& document_path, bool new_document);
+
+// The arguments a restarted program gets: those of this run without the files of projects, repositories
+// and templates, without the one-shot and unattended switches (with their arguments), and never the
+// password.
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments);
+
+// Starts the program again with the restart arguments of `arguments` (this run's, program name
+// excluded). False when it could not be started.
+bool start_program_again(const std::vector<std::string>& arguments);
+
+} // namespace shell

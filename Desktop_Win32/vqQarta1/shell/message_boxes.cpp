@@ -1,0 +1,55 @@
+#include "shell/message_boxes.h"
+
+#include "mfc/afx_app.h"
+#include "qvm_os/qvm_tss.h"
+#include "shell/product_texts.h"
+#include "vqcore/informer.h"
+#include "win32/win32_user.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+// Holds the product title in the application's name and the focus, for one box.
+class Box_scope {
+public:
+    explicit Box_scope(CWinApp& app) : m_app(app), m_focus(::GetFocus()), m_previous_name(app.m_pszAppName) {
+        m_app.m_pszAppName = get_product_title();
+    }
+    ~Box_scope() {
+        std::free(const_cast<char*>(m_app.m_pszAppName));
+        m_app.m_pszAppName = m_previous_name;
+        if (m_focus != nullptr && ::IsWindow(m_focus))
+            ::SetFocus(m_focus);
+    }
+    Box_scope(const Box_scope&) = delete;
+    Box_scope& operator=(const Box_scope&) = delete;
+
+private:
+    CWinApp& m_app;
+    HWND m_focus;
+    LPCTSTR m_previous_name;
+};
+
+// A thread that runs scripts shows its boxes through the informer, which moves them to the thread that
+// may show them.
+bool runs_scripts() {
+    const Qarta_data_record* record = qarta_data.get();
+    return record != nullptr && record->kernel_thread != nullptr;
+}
+
+} // namespace
+
+int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool quiet) {
+    if (quiet)
+        return 0;
+    Box_scope scope(app);
+    if (runs_scripts())
+        return static_cast<int>(
+            informer->thread_message_box(prompt != nullptr ? prompt : "", static_cast<long>(type)));
+    return app.CWinApp::DoMessageBox(prompt, type, help_id);
+}
+
+} // namespace shell

@@ -1,0 +1,16 @@
+// Every framework message box of the program passes through here: quiet mode, the product title as
+// caption, and boxes of script threads routed through the informer.
+#pragma once
+
+#include "win32/win32_types.h"
+
+class CWinApp;
+
+namespace shell {
+
+// The application's DoMessageBox: with `quiet` nothing is shown and the answer is 0 (no button), so
+// callers take their "no" path. Otherwise the box is shown with the product title as caption (the
+// application's name is put back afterwards) and the focus is restored once it is closed.
+int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool quiet);
+
+} // namespace shell

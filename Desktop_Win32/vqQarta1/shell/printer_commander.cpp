@@ -1,0 +1,138 @@
+#include "shell/printer_commander.h"
+
+#include "shell/User_assistance_center.h"
+
+#include "figura/CGraphicsManager.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_geometry.h"
+#include "mfc/afx_stddlg.h"
+#include "vqcore/update_request.h"
+#include "vqframe/CVQApp.h"
+
+namespace {
+
+CWinApp* application() {
+    return AfxGetApp();
+}
+
+// Printer handles are made and released by the print set-up that owns them; the application only
+// refers to the current ones.
+void adopt(CWinApp& app, HGLOBAL hDevNames, HGLOBAL hDevMode) {
+    app.m_hDevMode = hDevMode;
+    app.m_hDevNames = hDevNames;
+}
+
+} // namespace
+
+Mfc_printer_commnader__Creator__register_dynamic_helper mfc_printer_commander_registration;
+
+int Mfc_printer_commnader__Creator__register_dynamic_helper::activate() {
+    Graph_resources::get_instance()->m_pGraphicsManager->add_custom_tool(Printer_commander::custom_tool_id,
+                                                                         &Mfc_printer_commnader::create);
+    return Qvm_plugin::activate();
+}
+
+Custom_tool* Mfc_printer_commnader::create() {
+    return new (std::nothrow) Mfc_printer_commnader;
+}
+
+void Mfc_printer_commnader::get_current_printer_settings(HGLOBAL& hDevMode, HGLOBAL& hDevNames) {
+    hDevMode = nullptr;
+    hDevNames = nullptr;
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->get_current_printer_settings(hDevMode, hDevNames);
+    else if (CWinApp* plain = application()) {
+        hDevMode = plain->m_hDevMode;
+        hDevNames = plain->m_hDevNames;
+    }
+}
+
+void Mfc_printer_commnader::update_current_printer_settings(PRINTDLG& settings) {
+    if (CWinApp* app = application())
+        adopt(*app, settings.hDevNames, settings.hDevMode);
+}
+
+bool Mfc_printer_commnader::GetPrinterDeviceDefaults(PRINTDLG& printDialog) {
+    CWinApp* app = application();
+    if (app == nullptr || app->m_hDevNames == nullptr)
+        return false;
+    printDialog.hDevMode = app->m_hDevMode;
+    printDialog.hDevNames = app->m_hDevNames;
+    return true;
+}
+
+int Mfc_printer_commnader::DoPrintDialog(CPrintDialog* pPrintDialog) {
+    CWinApp* app = application();
+    if (pPrintDialog == nullptr)
+        return IDCANCEL;
+    if (app != nullptr) {
+        pPrintDialog->m_pd.hDevMode = app->m_hDevMode;
+        pPrintDialog->m_pd.hDevNames = app->m_hDevNames;
+    }
+    const int result = static_cast<int>(pPrintDialog->DoModal());
+    if (app != nullptr && result == IDOK)
+        adopt(*app, pPrintDialog->m_pd.hDevNames, pPrintDialog->m_pd.hDevMode);
+    return result;
+}
+
+void Mfc_printer_commnader::CalculatePageSize(CDC*) {}
+
+CRect Mfc_printer_commnader::GetPhysicalPageOffsets() {
+    return CRect(0, 0, 0, 0);
+}
+
+HGLOBAL Mfc_printer_commnader::get_dev_mode() {
+    CWinApp* app = application();
+    return app != nullptr ? app->m_hDevMode : nullptr;
+}
+
+HGLOBAL Mfc_printer_commnader::get_dev_names() {
+    CWinApp* app = application();
+    return app != nullptr ? app->m_hDevNames : nullptr;
+}
+
+void Mfc_printer_commnader::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode) {
+    if (CWinApp* app = application())
+        adopt(*app, hDevNames, hDevMode);
+}
+
+long Mfc_printer_commnader::monitor_printout(vq_string&, vq_string&, long) {
+    return 0;
+}
+
+long Mfc_printer_commnader::post_ui_call(User_assistance_interface* target, long first, long second) {
+    if (target == nullptr)
+        return 0;
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    if (centre == nullptr)
+        return 0;
+    centre->post_ui_message([target, first, second] { call_first_virtual(target, first, second); });
+    return 0;
+}
+
+long call_first_virtual(User_assistance_interface* target, long first, long second) {
+    return target != nullptr ? target->perform_action(first, second) : 0;
+}
+
+// ---- OLE message handler ----------------------------------------------------------------------------------
+
+const IID IID_IOleMsgHandler = {0x13FB208B, 0x1C46, 0x48E7, {0xB2, 0xEE, 0x09, 0xBC, 0x37, 0x62, 0xF3, 0x86}};
+
+IMPLEMENT_DYNCREATE(COleMsgHandler, COleClientItem)
+
+COleMsgHandler::COleMsgHandler() : COleClientItem(nullptr) {
+    EnableAutomation();
+}
+
+COleMsgHandler::~COleMsgHandler() = default;
+
+void COleMsgHandler::OnChange(OLE_NOTIFICATION, DWORD) {}
+
+// clang-format off
+BEGIN_DISPATCH_MAP(COleMsgHandler, COleClientItem)
+END_DISPATCH_MAP()
+
+BEGIN_INTERFACE_MAP(COleMsgHandler, COleClientItem)
+    INTERFACE_PART(COleMsgHandler, IID_IOleMsgHandler, Dispatch)
+END_INTERFACE_MAP()
+// clang-format on

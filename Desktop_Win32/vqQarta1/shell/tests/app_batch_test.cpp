@@ -1,0 +1,103 @@
+// The unattended switches on the opened project, in their fixed order.
+#include "document/CRureVevDoc.h"
+#include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+
+#include "qvm_os/app_state.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> steps;
+
+class Batch_doc : public CRureVevDoc {
+public:
+    Batch_doc() { m_bAutoDelete = FALSE; }
+    bool BuildProject(int) override {
+        steps.push_back("build");
+        return true;
+    }
+    bool CompileUIData() override {
+        steps.push_back("interface");
+        return true;
+    }
+    Qvm_interpreter* GetBasicInterpreter() override {
+        steps.push_back("script");
+        return CRureVevDoc::GetBasicInterpreter();
+    }
+    BOOL DoSave(LPCTSTR name, BOOL) override {
+        steps.push_back(std::string("save as ") + (name ? name : "(ask)"));
+        return TRUE;
+    }
+    BOOL DoFileSave() override {
+        steps.push_back("save");
+        return TRUE;
+    }
+    void SetDebugMode(bool on) override {
+        steps.push_back(on ? "debug" : "no debug");
+        CRureVevDoc::SetDebugMode(on);
+    }
+};
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        steps.clear();
+        tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                     RUNTIME_CLASS(CRureVevView));
+        app.AddDocTemplate(tmpl);
+        doc = new Batch_doc;
+        tmpl->AddDocument(doc);
+    }
+    void TearDown() override {
+        tmpl->RemoveDocument(doc);
+        delete doc;
+        global_app_state.set_state(Global_app_state::closing, false);
+    }
+    CRureVevApp app;
+    CMultiDocTemplate* tmpl = nullptr;
+    Batch_doc* doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(Batch, SwitchesRunInTheirFixedOrderAndQuitLast) {
+    CVQCommandLineInfo cmd;
+    cmd.m_bQuit = cmd.m_bDebug = cmd.m_bSaveAs = cmd.m_bSave = true;
+    cmd.m_strTarget = "out.qvp";
+    cmd.m_bPre = true;
+    cmd.m_strPreCode = "y = 2";
+    cmd.m_bEval = true;
+    cmd.m_strCode = "x = 1";
+    cmd.m_bBuildUI = cmd.m_bBuild = true;
+    EXPECT_FALSE(app.RunStartupActions(cmd)); // "q": the program ends
+    EXPECT_EQ(steps, (std::vector<std::string>{"build", "interface", "script", "script", "save as out.qvp",
+                                               "debug"}));
+    EXPECT_TRUE(global_app_state.is_closing());
+    EXPECT_EQ(app.GetStartupExitCode(), 0);
+}
+
+TEST_F(Batch, SaveWithoutSaveAsAndAFailingScriptMakesTheRunFail) {
+    CVQCommandLineInfo cmd;
+    cmd.m_bSave = true;
+    cmd.m_bEval = true;
+    cmd.m_strCode = "this is ( not a script";
+    EXPECT_TRUE(app.RunStartupActions(cmd));
+    EXPECT_EQ(steps, (std::vector<std::string>{"script", "save"}));
+    EXPECT_NE(app.GetStartupExitCode(), 0);
+}
+
+TEST_F(Batch, NothingHappensWithoutAProject) {
+    tmpl->RemoveDocument(doc);
+    CVQCommandLineInfo cmd;
+    cmd.m_bQuit = cmd.m_bSave = true;
+    EXPECT_TRUE(app.RunStartupActions(cmd));
+    EXPECT_TRUE(steps.empty());
+    tmpl->AddDocument(doc);
+}

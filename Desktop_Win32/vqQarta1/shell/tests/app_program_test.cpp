@@ -1,0 +1,139 @@
+// The program run unattended, as a user would run it: a new project made, changed by a script and
+// saved; reopened and saved again; and the runs that must fail with a message, a non-zero exit and no
+// file lost.
+#include "shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::filesystem::path program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+struct Program_run {
+    int exit_code = -1;
+    std::string output; // standard output and error together
+};
+
+Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    Program_run r;
+    const std::filesystem::path program = program_folder() / "vqQARTA1";
+    const std::filesystem::path out = home / "run.log";
+    std::vector<std::string> argv_s{program.string()};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The test's own environment (sanitizer settings included), with a home of its own.
+    std::vector<std::string> env_s;
+    auto replaced = [](const std::string& entry) {
+        for (const char* own : {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
+                                "DISPLAY=", "WAYLAND_DISPLAY="})
+            if (entry.rfind(own, 0) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e))
+            env_s.emplace_back(*e);
+    env_s.insert(env_s.end(), {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
+                               "XDG_CONFIG_HOME=" + (home / "config").string(),
+                               "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    std::filesystem::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    std::vector<char*> envp;
+    for (std::string& e : env_s)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(out);
+    std::ostringstream text;
+    text << in.rdbuf();
+    r.output = text.str();
+    return r;
+}
+
+class Program : public Shell_temp_dir {
+protected:
+    void SetUp() override {
+        Shell_temp_dir::SetUp();
+        if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
+            GTEST_SKIP() << "the program is not built";
+    }
+    Program_run run(const std::vector<std::string>& args) { return run_program(args, m_dir); }
+};
+
+constexpr const char* script = "x = 1";
+
+} // namespace
+
+TEST_F(Program, NewProjectScriptSaveAsAndQuitThenReopenAndSave) {
+    const std::string project = path("out.qvp");
+    Program_run first = run({"-e", script, "-sa", project, "-q"});
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    ASSERT_TRUE(std::filesystem::exists(project)) << first.output;
+    const auto size = std::filesystem::file_size(project);
+    EXPECT_GT(size, 0u);
+
+    Program_run second = run({project, "-e", script, "-s", "-q"});
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_TRUE(std::filesystem::exists(project));
+}
+
+TEST_F(Program, FailingRunsSayWhyExitNonZeroAndLoseNoFile) {
+    const std::string damaged = path("damaged.qvp");
+    write(damaged, "this is not a project");
+    const std::string keep = read(damaged);
+    // A folder that is a file cannot take a project, whoever runs the test.
+    const std::string not_a_folder = path("plain_file");
+    write(not_a_folder, "x");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"unknown switch", {"-E", script, "-q"}, "Unknown switch -E"},
+        {"missing project", {path("missing.qvp"), "-s", "-q"}, "could not be opened"},
+        {"damaged project", {damaged, "-s", "-q"}, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        Program_run r = run(c.args);
+        EXPECT_NE(r.exit_code, 0) << c.what;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << ": " << r.output;
+    }
+    EXPECT_EQ(read(damaged), keep);
+
+    Program_run r = run({"-e", script, "-sa", not_a_folder + "/out.qvp", "-q"});
+    EXPECT_NE(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read(not_a_folder), "x");
+}

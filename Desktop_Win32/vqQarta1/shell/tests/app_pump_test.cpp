@@ -1,0 +1,112 @@
+// The message pump and the filter in front of it.
+#include "shell/CRureVevApp.h"
+#include "shell/Tooltip_list.h"
+#include "shell/User_assistance_center.h"
+#include "shell/app_pump.h"
+#include "shell/kick_idle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int dispatched_kick_idle = 0;
+int dispatched_other = 0;
+
+LRESULT CALLBACK counting_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kick_idle_message)
+        ++dispatched_kick_idle;
+    else if (msg == WM_APP + 1 || msg == WM_SETTINGCHANGE)
+        ++dispatched_other;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+class Pump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = counting_proc;
+        wc.lpszClassName = "app_pump_test";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "app_pump_test", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        dispatched_kick_idle = dispatched_other = 0;
+    }
+    void TearDown() override { DestroyWindow(hwnd); }
+    CRureVevApp app;
+    HWND hwnd = nullptr;
+};
+
+} // namespace
+
+TEST_F(Pump, KickIdleIsTakenButNeverDispatched) {
+    PostMessageA(hwnd, kick_idle_message, 0, 0);
+    PostMessageA(hwnd, WM_APP + 1, 0, 0);
+    EXPECT_TRUE(app.PumpMessage());
+    EXPECT_TRUE(app.PumpMessage());
+    EXPECT_EQ(dispatched_kick_idle, 0);
+    EXPECT_EQ(dispatched_other, 1);
+    PostQuitMessage(0);
+    EXPECT_FALSE(app.PumpMessage());
+}
+
+TEST_F(Pump, SystemBroadcastsNeverReachAWindow) {
+    for (UINT m : {UINT(WM_SETTINGCHANGE), UINT(WM_DEVICECHANGE)}) {
+        MSG msg{hwnd, m, 0, 0, 0, {}};
+        EXPECT_TRUE(app.PreTranslateMessage(&msg));
+    }
+    PostMessageA(hwnd, WM_SETTINGCHANGE, 0, 0);
+    EXPECT_TRUE(app.PumpMessage());
+    EXPECT_EQ(dispatched_other, 0);
+}
+
+TEST_F(Pump, TooltipsCloseOnlyWhenTheMouseReallyMoves) {
+    Tooltip_list& tips = Tooltip_list::instance();
+    tips.hide_all();
+    const int before = tips.hide_count();
+    MSG move{hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 50), 0, {}};
+    tips.add("a", POINT{0, 0}, 1000);
+    EXPECT_FALSE(app.PreTranslateMessage(&move));
+    EXPECT_EQ(tips.hide_count(), before + 1);
+    tips.add("b", POINT{0, 0}, 1000);
+    EXPECT_FALSE(app.PreTranslateMessage(&move)); // same point: stays
+    EXPECT_EQ(tips.size(), 1u);
+    EXPECT_EQ(last_mouse_position.x, 40);
+    EXPECT_EQ(last_mouse_position.y, 50);
+    // Negative client coordinates come as signed halves.
+    MSG left{hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(-3, 7), 0, {}};
+    app.PreTranslateMessage(&left);
+    EXPECT_EQ(last_mouse_position.x, -3);
+    EXPECT_EQ(tips.size(), 0u);
+}
+
+TEST_F(Pump, LessonPlaybackSeesInputFirst) {
+    User_assistance::User_assistance_center centre;
+    MSG key{hwnd, WM_KEYDOWN, 'A', 0, 0, {}};
+    EXPECT_FALSE(app.PreTranslateMessage(&key));
+    centre.m_nPlayback = 1;
+    EXPECT_TRUE(app.PreTranslateMessage(&key));
+    centre.m_nPlayback = 0;
+}
+
+TEST(HotKeys, CodesAndTheirActions) {
+    using shell::detail::Hot_key;
+    using shell::detail::hot_key_code;
+    using shell::detail::hot_key_of;
+    struct Case {
+        int vk;
+        bool ctrl, shift;
+        Hot_key expected;
+    };
+    const Case cases[] = {
+        {'F', true, true, Hot_key::find_in_scripts},
+        {VK_F4, true, true, Hot_key::clear_dead_locks_mode1},
+        {VK_F5, true, true, Hot_key::clear_dead_locks_mode0},
+        {VK_F6, true, true, Hot_key::clear_table_info},
+        {VK_F4, true, false, Hot_key::none},
+        {'F', false, true, Hot_key::none},
+        {VK_F7, true, true, Hot_key::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hot_key_of(hot_key_code(c.vk, c.ctrl, c.shift)), c.expected) << c.vk;
+}

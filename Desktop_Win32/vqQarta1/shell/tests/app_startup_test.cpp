@@ -1,0 +1,97 @@
+// Start-up pieces that stand alone, and start-up stopping cleanly when a step fails.
+#include "shell/CRureVevApp.h"
+#include "shell/User_assistance_center.h"
+#include "shell/app_command_line.h"
+#include "shell/app_startup.h"
+#include "shell_test_support.h"
+
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+TEST(Startup, InfoMaskReplacesOnlyBits8To15) {
+    struct Case {
+        std::uint32_t flags;
+        const char* text;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xFFFF00FFu, "1234", 0xFFFF12FFu},
+        {0x0000FFFFu, "nothex", 0x000000FFu},
+        {0x12345678u, "0", 0x12340078u},
+        {0x0u, "ABCDEF", 0x0000CD00u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shell::detail::apply_info_mask(c.flags, c.text), c.expected) << c.text;
+}
+
+TEST(Startup, CrashLineNamesCodeFlagsAndAddress) {
+    EXPECT_EQ(shell::detail::unhandled_exception_line(11, 1, reinterpret_cast<void*>(0x10)),
+              "Unhandled exception filter, ex_code: 11, ex_flags: 1, ex_address: 16");
+}
+
+TEST(Startup, UnknownSwitchesAreRecordedKnownOnesAreNot) {
+    const char* argv[] = {"vqQARTA1", "-E",          "code", "-e",    "x = 1",
+                          "/q",       "-Automation", "-sa",  "a.qvp", "-zz"};
+    App_command_line cmd;
+    mfc::detail::parse_command_line(cmd, 10, argv);
+    ASSERT_EQ(cmd.unknown_switches().size(), 2u);
+    EXPECT_EQ(cmd.unknown_switches()[0], "E");
+    EXPECT_EQ(cmd.unknown_switches()[1], "zz");
+    EXPECT_EQ(cmd.m_strCode, vq_string("x = 1"));
+    EXPECT_TRUE(cmd.m_bQuit);
+    EXPECT_EQ(cmd.m_strTarget, vq_string("a.qvp"));
+}
+
+TEST(Startup, BatchWorkNeedsAProject) {
+    CVQCommandLineInfo none;
+    EXPECT_FALSE(shell::detail::has_batch_work(none));
+    CVQCommandLineInfo quit_only;
+    quit_only.m_bQuit = true;
+    EXPECT_FALSE(shell::detail::has_batch_work(quit_only));
+    CVQCommandLineInfo empty_code;
+    empty_code.m_bEval = true;
+    EXPECT_FALSE(shell::detail::has_batch_work(empty_code));
+    CVQCommandLineInfo save;
+    save.m_bSave = true;
+    EXPECT_TRUE(shell::detail::has_batch_work(save));
+}
+
+// A start in a folder without the default repository, or with the assistance threads refused, stops
+// with its reason and a non-zero exit code, and goes no further.
+class Startup_failure_test : public Shell_temp_dir {};
+
+TEST_F(Startup_failure_test, StepsThatFailStopTheStartWithAReason) {
+    struct Case {
+        const char* what;
+        bool refuse_threads;
+        Startup_failure expected;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"assistance threads refused", true, Startup_failure::assistance, "FAILED"},
+        {"no default repository", false, Startup_failure::default_repository, "Vorel20.qvr"},
+    };
+    Recording_informer boxes;
+    for (const Case& c : cases) {
+        write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
+        CRureVevApp app;
+        app.SetQuietMode(true);
+        app.SetUserConfigFolder(folder("user"));
+        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        const char* argv[] = {"vqQARTA1"};
+        app.SetArgs(1, argv);
+        User_assistance::fail_next_thread_start_for_test(c.refuse_threads);
+        EXPECT_FALSE(app.InitInstance()) << c.what;
+        User_assistance::fail_next_thread_start_for_test(false);
+        EXPECT_EQ(app.GetStartupFailure(), c.expected) << c.what;
+        EXPECT_NE(app.GetStartupFailureText().find(c.says), std::string::npos) << app.GetStartupFailureText();
+        EXPECT_EQ(app.GetFirstProjectDocument(), nullptr);
+        EXPECT_NE(app.ExitInstance(), 0) << c.what;
+        EXPECT_EQ(app.m_pMainWnd, nullptr) << c.what;
+        qarta_archive::instance().m_nStartupFlags = 0;
+        MSG left;
+        while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#include "figura/CEntityDocItem.h"
+
+#include "vqkernel/qItem.h"
+
+#include <map>
+#include <memory>
+
+Doc_item::~Doc_item() = default;
+
+namespace figura::detail {
+namespace {
+
+std::map<const qItem*, std::unique_ptr<CEntityDocItem>>& communicators() {
+    static std::map<const qItem*, std::unique_ptr<CEntityDocItem>> cache;
+    return cache;
+}
+
+} // namespace
+} // namespace figura::detail
+
+CEntityDocItem::CEntityDocItem(qItem* pItem) {
+    SetServerItem(pItem);
+}
+
+CEntityDocItem::~CEntityDocItem() {
+    SetServerItem(nullptr);
+}
+
+CEntityDocItem* CEntityDocItem::CreateItemCommunicator(qItem* pItem) {
+    if (!pItem || pItem->is_deleted())
+        return nullptr;
+    auto& cache = figura::detail::communicators();
+    auto& slot = cache[pItem];
+    if (!slot)
+        slot.reset(new CEntityDocItem(pItem));
+    return slot.get();
+}
+
+CEntityDocItem* CEntityDocItem::FindItemCommunicator(const qItem* pItem) {
+    auto& cache = figura::detail::communicators();
+    auto it = cache.find(pItem);
+    return it == cache.end() ? nullptr : it->second.get();
+}
+
+bool CEntityDocItem::RemoveItemCommunicator(const qItem* pItem) {
+    auto& cache = figura::detail::communicators();
+    auto it = cache.find(pItem);
+    if (it == cache.end())
+        return false;
+    // Out of the cache before it dies, so that nothing finds it half destroyed.
+    std::unique_ptr<CEntityDocItem> going = std::move(it->second);
+    cache.erase(it);
+    return true;
+}
+
+void CEntityDocItem::RemoveAllItemCommunicators() {
+    auto& cache = figura::detail::communicators();
+    auto going = std::move(cache);
+    cache.clear();
+}
+
+int CEntityDocItem::GetItemCommunicatorCount() {
+    return static_cast<int>(figura::detail::communicators().size());
+}

@@ -1,0 +1,48 @@
+#include "figura/CZadIvoruDoc.h"
+
+#include "figura/CEntityDocItem.h"
+
+IMPLEMENT_DYNAMIC(CZadIvoruDoc, CVQSuperDoc)
+
+CSuperLineManager::~CSuperLineManager() = default;
+
+CZadIvoruDoc::CZadIvoruDoc() : m_pSuperLineManager(std::make_unique<CSuperLineManager>()) {}
+
+CZadIvoruDoc::~CZadIvoruDoc() = default;
+
+bool CZadIvoruDoc::GetBitmapById(long nId, vq_memory& out) const {
+    auto it = m_bitmaps.find(nId);
+    if (it == m_bitmaps.end()) {
+        out.Empty();
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+void CZadIvoruDoc::SetBitmap(long nId, const vq_memory& bitmap) {
+    if (bitmap.IsEmpty()) {
+        m_bitmaps.erase(nId);
+        return;
+    }
+    vq_memory copy = bitmap;
+    copy.SetType(vq_memory::type_bitmap);
+    m_bitmaps[nId] = std::move(copy);
+}
+
+void CZadIvoruDoc::ReloadBitmaps() {
+    m_bitmaps.clear();
+}
+
+FigPartDef* CZadIvoruDoc::GetSuperLinePartById(long nId) const {
+    return m_pSuperLineManager ? m_pSuperLineManager->GetSuperLinePartById(nId) : nullptr;
+}
+
+bool CZadIvoruDoc::RemoveCommunicatorFromItemCache(const qItem* pItem) {
+    return CEntityDocItem::RemoveItemCommunicator(pItem);
+}
+
+void CZadIvoruDoc::OnCloseDocument() {
+    CEntityDocItem::RemoveAllItemCommunicators();
+    CVQSuperDoc::OnCloseDocument();
+}

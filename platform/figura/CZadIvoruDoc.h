@@ -1,0 +1,54 @@
+// The graphics side of the project document: its bitmaps by id and its super-line definitions.
+#pragma once
+
+#include "vqcore/vq_memory.h"
+#include "vqkernel/CVQSuperDoc.h"
+
+#include <map>
+
+class FigPartDef;
+class qItem;
+
+// Keeps the document's super-line parts. Their archive content is read and written by the program;
+// until it loads them the manager holds none.
+class CSuperLineManager {
+public:
+    CSuperLineManager() = default;
+    virtual ~CSuperLineManager();
+    CSuperLineManager(const CSuperLineManager&) = delete;
+    CSuperLineManager& operator=(const CSuperLineManager&) = delete;
+
+    virtual void LoadAllSuperLineParts() { m_bLoaded = true; }
+    virtual FigPartDef* GetSuperLinePartById(long) const { return nullptr; }
+    bool IsLoaded() const noexcept { return m_bLoaded; }
+
+private:
+    bool m_bLoaded = false;
+};
+
+class CZadIvoruDoc : public CVQSuperDoc {
+    DECLARE_DYNAMIC(CZadIvoruDoc)
+public:
+    CZadIvoruDoc();
+    ~CZadIvoruDoc() override;
+
+    // Copies the bitmap (a DIB) of that id into out; false, out emptied, for an unknown id.
+    bool GetBitmapById(long nId, vq_memory& out) const;
+    // Gives the document the bitmap of an id (a DIB, kept as a copy); an empty block removes it.
+    void SetBitmap(long nId, const vq_memory& bitmap);
+    // Forgets the bitmaps read so far, so that the next requests read the repository's again.
+    virtual void ReloadBitmaps();
+    int GetBitmapCount() const noexcept { return static_cast<int>(m_bitmaps.size()); }
+
+    // Forgets the item's communicator (the item is going).
+    bool RemoveCommunicatorFromItemCache(const qItem* pItem);
+    // The communicators go before the document's items.
+    void OnCloseDocument() override;
+
+    CSuperLineManager* get_superline_manager() const noexcept { return m_pSuperLineManager.get(); }
+    FigPartDef* GetSuperLinePartById(long nId) const;
+
+private:
+    std::map<long, vq_memory> m_bitmaps;
+    std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
+};

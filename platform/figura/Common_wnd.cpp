@@ -1,0 +1,142 @@
+#include "figura/Common_wnd.h"
+
+#include "qvm_os/thread_heap.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+Common_wnd::Common_wnd() = default;
+
+Common_wnd::~Common_wnd() {
+    // A request still queued for this window must not outlive it.
+    if (Update_request_list* list = thread_update_requests())
+        (void)list->take(this);
+}
+
+bool Common_wnd::IsPaintingDeferred() noexcept {
+    const Qvm_thread_heap* heap = thread_heap();
+    return heap && heap->vm != nullptr;
+}
+
+void Common_wnd::AddPending(HRGN hRgn) {
+    if (!m_hWnd)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    HRGN added = CreateRectRgn(0, 0, 0, 0);
+    if (hRgn)
+        CombineRgn(added, hRgn, nullptr, RGN_COPY);
+    else
+        SetRectRgn(added, client.left, client.top, client.right, client.bottom);
+    if (!m_pendingRgn.m_hObject)
+        m_pendingRgn.CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), added, RGN_OR);
+    DeleteObject(added);
+    request_content_update(this, repaint_request);
+}
+
+void Common_wnd::Invalidate(BOOL bErase) {
+    if (IsPaintingDeferred())
+        AddPending(nullptr);
+    else
+        CWnd::Invalidate(bErase);
+}
+
+void Common_wnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+    if (!IsPaintingDeferred()) {
+        CWnd::InvalidateRect(lpRect, bErase);
+        return;
+    }
+    if (!lpRect) {
+        AddPending(nullptr);
+        return;
+    }
+    HRGN rgn = CreateRectRgnIndirect(lpRect);
+    AddPending(rgn);
+    DeleteObject(rgn);
+}
+
+void Common_wnd::InvalidateRgn(CRgn* pRgn, BOOL bErase) {
+    HRGN rgn = pRgn ? static_cast<HRGN>(*pRgn) : nullptr;
+    if (IsPaintingDeferred())
+        AddPending(rgn);
+    else if (m_hWnd)
+        ::InvalidateRgn(m_hWnd, rgn, bErase);
+}
+
+void Common_wnd::ValidateRect(LPCRECT lpRect) {
+    if (!IsPaintingDeferred()) {
+        CWnd::ValidateRect(lpRect);
+        return;
+    }
+    if (!m_pendingRgn.m_hObject || !m_hWnd)
+        return;
+    RECT cut{};
+    if (lpRect)
+        cut = *lpRect;
+    else
+        ::GetClientRect(m_hWnd, &cut);
+    HRGN rgn = CreateRectRgnIndirect(&cut);
+    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), rgn, RGN_DIFF);
+    DeleteObject(rgn);
+}
+
+void Common_wnd::ValidateRgn(CRgn* pRgn) {
+    HRGN rgn = pRgn ? static_cast<HRGN>(*pRgn) : nullptr;
+    if (!IsPaintingDeferred()) {
+        if (m_hWnd)
+            ::ValidateRgn(m_hWnd, rgn);
+        return;
+    }
+    if (!m_pendingRgn.m_hObject || !m_hWnd)
+        return;
+    if (!rgn) {
+        ValidateRect(nullptr);
+        return;
+    }
+    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), rgn, RGN_DIFF);
+}
+
+void Common_wnd::UpdateWindow() {
+    if (!IsPaintingDeferred()) {
+        CWnd::UpdateWindow();
+        return;
+    }
+    std::unique_ptr<Update_content_commands> request;
+    if (Update_request_list* list = thread_update_requests())
+        request = list->take(this);
+    if (request)
+        update_content(0, request.get());
+}
+
+bool Common_wnd::PaintPending() {
+    if (!m_pendingRgn.m_hObject)
+        return false;
+    RECT box{};
+    const bool empty = GetRgnBox(static_cast<HRGN>(m_pendingRgn), &box) == NULLREGION;
+    if (!empty && m_hWnd) {
+        ::InvalidateRgn(m_hWnd, static_cast<HRGN>(m_pendingRgn), TRUE);
+        ::UpdateWindow(m_hWnd);
+    }
+    m_pendingRgn.DeleteObject();
+    return !empty && m_hWnd;
+}
+
+long Common_wnd::update_content(long, Update_content_commands*) {
+    return PaintPending() ? 1 : 0;
+}
+
+long Common_wnd::update_content(long, long, long, h_target*, int) {
+    return PaintPending() ? 1 : 0;
+}
+
+bool Common_wnd::HasPendingUpdate() const {
+    RECT box{};
+    return GetPendingUpdateBox(box);
+}
+
+bool Common_wnd::GetPendingUpdateBox(RECT& box) const {
+    box = RECT{};
+    if (!m_pendingRgn.m_hObject)
+        return false;
+    return GetRgnBox(static_cast<HRGN>(m_pendingRgn), &box) != NULLREGION;
+}

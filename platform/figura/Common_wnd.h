@@ -1,0 +1,46 @@
+// The window base of the library's custom windows and controls. While the calling thread runs a
+// script (its thread-heap record holds a script-machine context), invalidation does not reach the
+// window system: the damage collects in a pending region and one update request, which the
+// user-interface thread carries out at idle time, or UpdateWindow at once.
+#pragma once
+
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/update_request.h"
+
+#include <cstdint>
+
+class Common_wnd : public CWnd, public User_assistance_interface {
+public:
+    // The update-request code of a pending repaint.
+    static constexpr std::uint32_t repaint_request = 0x1000;
+
+    Common_wnd();
+    ~Common_wnd() override;
+
+    // Whether the calling thread paints deferred.
+    static bool IsPaintingDeferred() noexcept;
+
+    void Invalidate(BOOL bErase = TRUE);
+    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
+    void ValidateRect(LPCRECT lpRect);
+    void ValidateRgn(CRgn* pRgn);
+    void UpdateWindow();
+
+    // Paints what is pending; answers 1 when something was painted.
+    long update_content(long code, Update_content_commands* commands) override;
+    long update_content(long code, long value1, long value2, h_target* target, int flag) override;
+
+    // Whether a repaint is pending, and its bounds.
+    bool HasPendingUpdate() const;
+    bool GetPendingUpdateBox(RECT& box) const;
+
+private:
+    // Adds the region (or the whole client area when null) to the pending region.
+    void AddPending(HRGN hRgn);
+    // Paints the pending region now and forgets it.
+    bool PaintPending();
+
+    CRgn m_pendingRgn;
+};

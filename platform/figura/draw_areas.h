@@ -1,0 +1,17 @@
+// The program-wide list of live draw areas and their idle turn.
+#pragma once
+
+class CDrawArea;
+
+// Registers and unregisters a live area (areas do it themselves as they are made and destroyed).
+void RegisterDrawArea(CDrawArea* pArea);
+void UnregisterDrawArea(CDrawArea* pArea);
+int GetDrawAreaCount();
+
+// Idle work of every live area; an area that goes away during the walk is skipped. Answers how many
+// areas had their turn.
+int DispatchOnIdle2DrawAreas();
+
+// Sets the idle work an area does; areas install it when they come (none by default).
+using Draw_area_idle_hook = void (*)(CDrawArea*);
+void SetDrawAreaIdleHook(Draw_area_idle_hook pHook);

@@ -1,0 +1,191 @@
+#include "figura/menu_manager.h"
+
+#include "vqcore/activity_register.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/script_value.h"
+
+#include <cctype>
+
+CVQMenuManager menu_manager;
+
+CVQMenuManager::~CVQMenuManager() {
+    DestroyMenus();
+}
+
+void CVQMenuManager::DestroyMenus() {
+    if (m_hMainMenu)
+        DestroyMenu(m_hMainMenu);
+    m_hMainMenu = nullptr;
+    m_hWindowMenu = nullptr;
+    m_commands.clear();
+    m_nWindowEntries = 0;
+    m_bMoreWindows = false;
+}
+
+void CVQMenuManager::SetMenuEntries(std::vector<Menu_entry> entries) {
+    m_entries = std::move(entries);
+}
+
+int CVQMenuManager::create_menus() {
+    DestroyMenus();
+    m_hMainMenu = CreateMenu();
+    // The popup open at each level; level 0 is the bar.
+    std::vector<HMENU> open{m_hMainMenu};
+    int dropped = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Menu_entry& entry = m_entries[i];
+        const std::size_t level = static_cast<std::size_t>(entry.level < 0 ? 0 : entry.level);
+        if (level >= open.size())
+            continue; // nested under no popup
+        open.resize(level + 1);
+        HMENU parent = open.back();
+        switch (entry.kind) {
+        case Menu_entry::popup: {
+            HMENU popup = CreatePopupMenu();
+            AppendMenuA(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), entry.caption.c_str());
+            open.push_back(popup);
+            if (entry.window_menu && !m_hWindowMenu)
+                m_hWindowMenu = popup;
+            break;
+        }
+        case Menu_entry::separator:
+            AppendMenuA(parent, MF_SEPARATOR, 0, nullptr);
+            break;
+        default:
+            if (m_commands.size() >= max_command_id) {
+                ++dropped; // the frame routes only the command range
+                break;
+            }
+            m_commands.push_back(i);
+            AppendMenuA(parent, MF_STRING, m_commands.size(), entry.caption.c_str());
+            break;
+        }
+    }
+    if (dropped) {
+        Activity_register log(8, 5);
+        log << "Menu entries beyond the command range left out: " << dropped;
+    }
+    return static_cast<int>(m_commands.size());
+}
+
+HMENU CVQMenuManager::GetWindowMenuPopup(HMENU hMenuBar) const {
+    if (hMenuBar && hMenuBar != m_hMainMenu)
+        return nullptr;
+    return m_hWindowMenu;
+}
+
+void CVQMenuManager::OnDocumentActivated(CVQSuperDoc* pDoc, bool bActivate) {
+    if (bActivate)
+        m_pDocument = pDoc;
+    else if (m_pDocument == pDoc)
+        m_pDocument = nullptr;
+}
+
+const Menu_entry* CVQMenuManager::EntryOfCommand(unsigned nId) const {
+    if (nId == 0 || nId > m_commands.size())
+        return nullptr;
+    return &m_entries[m_commands[nId - 1]];
+}
+
+bool CVQMenuManager::ExecuteAction(unsigned nId, int) {
+    const Menu_entry* entry = EntryOfCommand(nId);
+    if (!entry)
+        return false;
+    if (!entry->action.empty() && m_pDocument) {
+        kernel::script::Value result;
+        // A failing action reports through the document; the command was still the manager's.
+        if (!m_pDocument->NoncontextEvaluate(result, entry->action))
+            m_pDocument->ReportError(m_pDocument->GetLastErrorText());
+    }
+    return true;
+}
+
+std::string CVQMenuManager::GetHintString(unsigned nId) const {
+    const Menu_entry* entry = EntryOfCommand(nId);
+    return entry ? entry->hint : std::string();
+}
+
+long CVQMenuManager::GetMenuCommandHelpTopicId(unsigned nId) const {
+    const Menu_entry* entry = EntryOfCommand(nId);
+    return entry && entry->help_topic > 0 ? entry->help_topic : 0;
+}
+
+void CVQMenuManager::onInitMenu(HMENU, int) {
+    m_nSelectedId = 0;
+}
+
+void CVQMenuManager::onInitSubMenu(HMENU, int) {}
+
+bool CVQMenuManager::MeasureItem(LPMEASUREITEMSTRUCT) {
+    return false;
+}
+
+bool CVQMenuManager::DrawItem(LPDRAWITEMSTRUCT) {
+    return false;
+}
+
+int CVQMenuManager::OnMenuChar(unsigned nChar, unsigned, HMENU hMenu, int, unsigned& nItem) {
+    nItem = 0;
+    if (!hMenu)
+        return MNC_IGNORE;
+    const int wanted = std::tolower(static_cast<unsigned char>(nChar));
+    const int count = GetMenuItemCount(hMenu);
+    for (int pos = 0; pos < count; ++pos) {
+        char text[256] = {};
+        GetMenuStringA(hMenu, static_cast<UINT>(pos), text, sizeof(text), MF_BYPOSITION);
+        for (const char* p = text; *p; ++p) {
+            if (*p != '&')
+                continue;
+            if (p[1] == '&') {
+                ++p; // "&&" is a plain ampersand
+                continue;
+            }
+            if (std::tolower(static_cast<unsigned char>(p[1])) == wanted) {
+                nItem = static_cast<unsigned>(pos);
+                return MNC_EXECUTE;
+            }
+            break;
+        }
+    }
+    return MNC_IGNORE;
+}
+
+void CVQMenuManager::OnExitMenuLoop(bool) noexcept {
+    m_bInMenuLoop = false;
+    m_nSelectedId = 0;
+}
+
+void CVQMenuManager::onInitMenuAssocjatedWith(unsigned nPosOrId, HMENU, unsigned) {
+    m_nSelectedId = nPosOrId;
+}
+
+bool CVQMenuManager::whantMessageKey(unsigned, unsigned) const {
+    return false;
+}
+
+void CVQMenuManager::ClearWindowEntries(HMENU hWindowMenu) {
+    for (int pos = GetMenuItemCount(hWindowMenu) - 1; pos >= 0; --pos) {
+        const UINT id = GetMenuItemID(hWindowMenu, pos);
+        if (id >= first_window_id && id <= more_windows_id)
+            DeleteMenu(hWindowMenu, static_cast<UINT>(pos), MF_BYPOSITION);
+    }
+    m_nWindowEntries = 0;
+    m_bMoreWindows = false;
+}
+
+void CVQMenuManager::addWindow2WindowMenu(const char* pszText, int nIndex, HICON, HICON) {
+    if (!m_hWindowMenu || nIndex < 0 || nIndex >= max_window_entries)
+        return;
+    if (nIndex == 0)
+        ClearWindowEntries(m_hWindowMenu);
+    AppendMenuA(m_hWindowMenu, MF_STRING, first_window_id + static_cast<unsigned>(nIndex),
+                pszText ? pszText : "");
+    ++m_nWindowEntries;
+}
+
+void CVQMenuManager::addMoreeWindowsPos() {
+    if (!m_hWindowMenu || m_bMoreWindows)
+        return;
+    AppendMenuA(m_hWindowMenu, MF_STRING, more_windows_id, "More windows...");
+    m_bMoreWindows = true;
+}

@@ -1,0 +1,104 @@
+// The menu manager: builds the document's menus from its menu entries, answers the main frame's menu
+// messages, keeps the Window menu and runs the actions of menu commands.
+#pragma once
+
+#include "win32/win32_controls.h"
+#include "win32/win32_menus.h"
+
+#include <string>
+#include <vector>
+
+class CVQSuperDoc;
+
+// One entry of a document's menus, in menu order; `level` nests entries under the popup before them.
+struct Menu_entry {
+    enum Kind : int { command = 0, popup = 1, separator = 2 };
+
+    int kind = command;
+    int level = 0;
+    std::string caption;
+    std::string hint;
+    long icon_id = 0;
+    // Script run on the document's interpreter when the command is chosen.
+    std::string action;
+    long help_topic = 0;
+    // Marks the popup that lists the open windows.
+    bool window_menu = false;
+};
+
+class CVQMenuManager {
+public:
+    // Commands of the document's menus are numbered from 1 up to this in entry order.
+    static constexpr unsigned max_command_id = 254;
+    // Entry i of the Window menu has id first_window_id + i; the entry for more windows comes last.
+    static constexpr unsigned first_window_id = 0xFF00;
+    static constexpr int max_window_entries = 64;
+    static constexpr unsigned more_windows_id = first_window_id + max_window_entries;
+
+    CVQMenuManager() = default;
+    ~CVQMenuManager();
+    CVQMenuManager(const CVQMenuManager&) = delete;
+    CVQMenuManager& operator=(const CVQMenuManager&) = delete;
+
+    // The entries the next create_menus builds.
+    void SetMenuEntries(std::vector<Menu_entry> entries);
+    // Builds the menu bar afresh; entries beyond the command range are left out. Answers the number
+    // of commands.
+    int create_menus();
+    // Builds again from the entries held.
+    void forceBuildBinData() { create_menus(); }
+    HMENU GetDefaultMenu() const noexcept { return m_hMainMenu; }
+    // The Window popup of the menu bar (the current one for null); null when it has none.
+    HMENU GetWindowMenuPopup(HMENU hMenuBar = nullptr) const;
+    bool isMainMenu(HMENU hMenu) const noexcept { return hMenu && hMenu == m_hMainMenu; }
+
+    // The document whose interpreter runs the actions.
+    void OnDocumentActivated(CVQSuperDoc* pDoc, bool bActivate);
+    CVQSuperDoc* GetActiveDocument() const noexcept { return m_pDocument; }
+    // Runs the action of a menu command; false when the id names no command. Mode 1 comes from a
+    // window, 2 from the document's command range.
+    bool ExecuteAction(unsigned nId, int nMode);
+    // The command's hint, empty for unknown ids.
+    std::string GetHintString(unsigned nId) const;
+    // The command's help topic; 0 for none.
+    long GetMenuCommandHelpTopicId(unsigned nId) const;
+
+    // Main-frame menu messages.
+    void onInitMenu(HMENU hMenu, int nMode);
+    void onInitSubMenu(HMENU hPopup, int nMode);
+    // Owner-drawn items are the manager's only when it drew them; false leaves them to the window.
+    bool MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    bool DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    // The mnemonic of an entry of the menu: MNC_EXECUTE with its position, else MNC_IGNORE.
+    int OnMenuChar(unsigned nChar, unsigned nFlags, HMENU hMenu, int nMode, unsigned& nItem);
+    void OnEnterMenuLoop(bool bOn) noexcept { m_bInMenuLoop = bOn; }
+    void OnExitMenuLoop(bool bNotTrackPopup) noexcept;
+    bool IsInMenuLoop() const noexcept { return m_bInMenuLoop; }
+    void onInitMenuAssocjatedWith(unsigned nPosOrId, HMENU hMenu, unsigned nPopupFlag);
+    unsigned GetSelectedId() const noexcept { return m_nSelectedId; }
+    // Whether the manager takes the key away from the window: never without shortcuts of its own.
+    bool whantMessageKey(unsigned nKey, unsigned nModifiers) const;
+
+    // Window menu: entry i shows the text; entry 0 starts the list anew.
+    void addWindow2WindowMenu(const char* pszText, int nIndex, HICON hIcon, HICON hIconSmall);
+    void addMoreeWindowsPos();
+    int GetWindowEntryCount() const noexcept { return m_nWindowEntries; }
+
+private:
+    const Menu_entry* EntryOfCommand(unsigned nId) const;
+    void DestroyMenus();
+    void ClearWindowEntries(HMENU hWindowMenu);
+
+    std::vector<Menu_entry> m_entries;
+    // Command id (1-based) → index in m_entries.
+    std::vector<std::size_t> m_commands;
+    HMENU m_hMainMenu = nullptr;
+    HMENU m_hWindowMenu = nullptr;
+    CVQSuperDoc* m_pDocument = nullptr;
+    bool m_bInMenuLoop = false;
+    unsigned m_nSelectedId = 0;
+    int m_nWindowEntries = 0;
+    bool m_bMoreWindows = false;
+};
+
+extern CVQMenuManager menu_manager;

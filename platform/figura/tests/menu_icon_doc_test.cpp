@@ -1,0 +1,269 @@
+#include "figura/CZadIvoruDoc.h"
+#include "figura/draw_areas.h"
+#include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::vector<Menu_entry> sample_entries() {
+    std::vector<Menu_entry> e(7);
+    e[0] = {Menu_entry::popup, 0, "&File", "", 0, "", 0, false};
+    e[1] = {Menu_entry::command, 1, "&Open", "Opens a project", 0, "", 12, false};
+    e[2] = {Menu_entry::separator, 1, "", "", 0, "", 0, false};
+    e[3] = {Menu_entry::command, 1, "&Close", "Closes it", 0, "", 0, false};
+    e[4] = {Menu_entry::popup, 0, "&Window", "", 0, "", 0, true};
+    e[5] = {Menu_entry::command, 1, "Cascade", "", 0, "", -1, false};
+    e[6] = {Menu_entry::command, 3, "Orphan", "", 0, "", 0, false};
+    return e;
+}
+
+TEST(MenuManager, BuildsTheBarAndNumbersCommands) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    EXPECT_EQ(manager.create_menus(), 3) << "an entry nested under no popup is left out";
+    HMENU bar = manager.GetDefaultMenu();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(manager.isMainMenu(bar));
+    EXPECT_FALSE(manager.isMainMenu(nullptr));
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    HMENU file = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(GetMenuItemID(file, 0), 1u);
+    EXPECT_EQ(GetMenuItemID(file, 2), 2u);
+    EXPECT_EQ(manager.GetWindowMenuPopup(nullptr), GetSubMenu(bar, 1));
+    EXPECT_EQ(manager.GetWindowMenuPopup(bar), GetSubMenu(bar, 1));
+
+    struct Case {
+        unsigned id;
+        bool known;
+        const char* hint;
+        long topic;
+    } cases[] = {{1, true, "Opens a project", 12},
+                 {2, true, "Closes it", 0},
+                 {3, true, "", 0},
+                 {0, false, "", 0},
+                 {4, false, "", 0},
+                 {255, false, "", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(manager.ExecuteAction(c.id, 2), c.known) << c.id;
+        EXPECT_EQ(manager.GetHintString(c.id), c.hint) << c.id;
+        EXPECT_EQ(manager.GetMenuCommandHelpTopicId(c.id), c.topic) << c.id;
+    }
+}
+
+TEST(MenuManager, CommandsStopAtTheRouteRange) {
+    CVQMenuManager manager;
+    std::vector<Menu_entry> entries(1, Menu_entry{Menu_entry::popup, 0, "Many", "", 0, "", 0, false});
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({Menu_entry::command, 1, "Item " + std::to_string(i), "", 0, "", 0, false});
+    manager.SetMenuEntries(entries);
+    EXPECT_EQ(manager.create_menus(), 254);
+    EXPECT_TRUE(manager.ExecuteAction(254, 2));
+    EXPECT_FALSE(manager.ExecuteAction(255, 2));
+}
+
+TEST(MenuManager, WindowMenuListsAtMost64AndMore) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    manager.create_menus();
+    HMENU window = manager.GetWindowMenuPopup();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 70; ++i)
+            manager.addWindow2WindowMenu(("Window " + std::to_string(i)).c_str(), i, nullptr, nullptr);
+        manager.addMoreeWindowsPos();
+        manager.addMoreeWindowsPos();
+        EXPECT_EQ(manager.GetWindowEntryCount(), 64);
+        // Cascade, 64 windows and the entry for more.
+        ASSERT_EQ(GetMenuItemCount(window), 66) << "round " << round;
+        EXPECT_EQ(GetMenuItemID(window, 1), 0xFF00u);
+        EXPECT_EQ(GetMenuItemID(window, 64), 0xFF3Fu);
+        EXPECT_EQ(GetMenuItemID(window, 65), CVQMenuManager::more_windows_id);
+    }
+}
+
+TEST(MenuManager, MnemonicsAndMenuLoop) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    manager.create_menus();
+    HMENU file = GetSubMenu(manager.GetDefaultMenu(), 0);
+    unsigned item = 99;
+    EXPECT_EQ(manager.OnMenuChar('c', 0, file, 1, item), MNC_EXECUTE);
+    EXPECT_EQ(item, 2u);
+    EXPECT_EQ(manager.OnMenuChar('O', 0, file, 1, item), MNC_EXECUTE);
+    EXPECT_EQ(item, 0u);
+    EXPECT_EQ(manager.OnMenuChar('x', 0, file, 1, item), MNC_IGNORE);
+    EXPECT_EQ(manager.OnMenuChar('x', 0, nullptr, 1, item), MNC_IGNORE);
+
+    manager.OnEnterMenuLoop(true);
+    EXPECT_TRUE(manager.IsInMenuLoop());
+    manager.onInitMenuAssocjatedWith(2, file, 0);
+    EXPECT_EQ(manager.GetSelectedId(), 2u);
+    manager.OnExitMenuLoop(true);
+    EXPECT_FALSE(manager.IsInMenuLoop());
+    EXPECT_FALSE(manager.whantMessageKey('A', 0));
+    MEASUREITEMSTRUCT mis{};
+    EXPECT_FALSE(manager.MeasureItem(&mis));
+}
+
+// An icon of one colour at a size.
+HICON solid_icon(int side, COLORREF colour) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(dc, side, side);
+    HBITMAP mask = CreateCompatibleBitmap(dc, side, side);
+    HGDIOBJ old = SelectObject(dc, mask);
+    RECT all{0, 0, side, side};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(dc, image);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ICONINFO info{TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(image);
+    return icon;
+}
+
+TEST(IconManager, SizeRules) {
+    CIconManager icons;
+    for (int side : {48, 16, 32})
+        ASSERT_TRUE(icons.AddIconImage(50011, solid_icon(side, RGB(side, 0, 0))));
+    HICON refused = solid_icon(16, 0);
+    EXPECT_FALSE(icons.AddIconImage(0, refused));
+    DestroyIcon(refused);
+    EXPECT_EQ(icons.GetImageCount(50011), 3);
+
+    struct Case {
+        int asked;
+        unsigned flags;
+        int got;
+    } cases[] = {
+        {16, CIconManager::fit_largest, 16},   {20, CIconManager::fit_largest, 16},
+        {40, CIconManager::fit_largest, 32},   {8, CIconManager::fit_largest, 16},
+        {20, CIconManager::scale_to_size, 20}, {32, CIconManager::scale_to_size, 32},
+        {64, CIconManager::scale_to_size, 64},
+    };
+    for (const Case& c : cases) {
+        SIZE size{};
+        HICON icon = icons.GetIconHandleById(50011, c.asked, c.asked, c.flags, &size, 0);
+        ASSERT_NE(icon, nullptr) << c.asked;
+        EXPECT_EQ(size.cx, c.got) << c.asked << " flags " << c.flags;
+        EXPECT_EQ(size.cy, c.got);
+        EXPECT_EQ(icons.GetIconHandleById(50011, c.asked, c.asked, c.flags, nullptr, 0), icon)
+            << "kept per size";
+    }
+    SIZE size{1, 1};
+    EXPECT_EQ(icons.GetIconHandleById(0, 16, 16, 8, &size, 0), nullptr);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_EQ(icons.GetIconHandleById(61001, 16, 16, 8, nullptr, 0), nullptr);
+    EXPECT_EQ(icons.GetIconHandleById(50011, 0, 16, 8, nullptr, 0), nullptr);
+}
+
+TEST(IconManager, ScaledImageShowsTheSource) {
+    CIconManager icons;
+    icons.AddIconImage(7, solid_icon(32, RGB(0, 200, 0)));
+    HICON icon = icons.GetIconHandleById(7, 20, 20, CIconManager::scale_to_size, nullptr, 0);
+    ASSERT_NE(icon, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 20, 20);
+    HGDIOBJ old = SelectObject(dc, target);
+    DrawIconEx(dc, 0, 0, icon, 20, 20, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 200, 0));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    icons.CompileIcons();
+    EXPECT_NE(icons.GetIconHandleById(7, 20, 20, CIconManager::scale_to_size, nullptr, 0), nullptr);
+}
+
+TEST(ZadIvoruDoc, BitmapsByIdAndSuperLines) {
+    CZadIvoruDoc doc;
+    EXPECT_TRUE(doc.IsKindOf(RUNTIME_CLASS(CVQSuperDoc)));
+    vq_memory out(reinterpret_cast<const void*>("old"), 3);
+    EXPECT_FALSE(doc.GetBitmapById(5, out));
+    EXPECT_TRUE(out.IsEmpty());
+
+    const unsigned char dib[] = {40, 0, 0, 0, 1, 2, 3};
+    doc.SetBitmap(5, vq_memory(dib, sizeof(dib)));
+    ASSERT_TRUE(doc.GetBitmapById(5, out));
+    EXPECT_EQ(out.GetSize(), sizeof(dib));
+    EXPECT_EQ(out.GetType(), vq_memory::type_bitmap);
+    out.GetData()[0] = 0;
+    vq_memory again;
+    doc.GetBitmapById(5, again);
+    EXPECT_EQ(again.GetData()[0], 40) << "callers get copies";
+    doc.SetBitmap(5, vq_memory());
+    EXPECT_EQ(doc.GetBitmapCount(), 0);
+    doc.SetBitmap(6, vq_memory(dib, sizeof(dib)));
+    doc.ReloadBitmaps();
+    EXPECT_EQ(doc.GetBitmapCount(), 0);
+
+    ASSERT_NE(doc.get_superline_manager(), nullptr);
+    EXPECT_EQ(doc.GetSuperLinePartById(1), nullptr);
+    doc.get_superline_manager()->LoadAllSuperLineParts();
+    EXPECT_TRUE(doc.get_superline_manager()->IsLoaded());
+}
+
+TEST(MenuManager, DocumentActivation) {
+    CVQMenuManager manager;
+    CZadIvoruDoc a;
+    CZadIvoruDoc b;
+    manager.OnDocumentActivated(&a, true);
+    EXPECT_EQ(manager.GetActiveDocument(), &a);
+    manager.OnDocumentActivated(&b, false);
+    EXPECT_EQ(manager.GetActiveDocument(), &a) << "another document going leaves the active one";
+    manager.OnDocumentActivated(&a, false);
+    EXPECT_EQ(manager.GetActiveDocument(), nullptr);
+}
+
+std::vector<CDrawArea*> visited;
+
+TEST(DrawAreas, IdleTurnSkipsAreasThatWent) {
+    EXPECT_EQ(DispatchOnIdle2DrawAreas(), 0);
+    auto* a = reinterpret_cast<CDrawArea*>(&visited);
+    auto* b = reinterpret_cast<CDrawArea*>(&visited + 1);
+    RegisterDrawArea(a);
+    RegisterDrawArea(a);
+    RegisterDrawArea(b);
+    EXPECT_EQ(GetDrawAreaCount(), 2);
+    // The first area's idle work removes the second.
+    SetDrawAreaIdleHook([](CDrawArea* area) {
+        visited.push_back(area);
+        UnregisterDrawArea(reinterpret_cast<CDrawArea*>(&visited + 1));
+    });
+    EXPECT_EQ(DispatchOnIdle2DrawAreas(), 1);
+    EXPECT_EQ(visited, std::vector<CDrawArea*>{a});
+    UnregisterDrawArea(a);
+    SetDrawAreaIdleHook(nullptr);
+    EXPECT_EQ(GetDrawAreaCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuManager, ActionsRunOnTheActiveDocument) {
+    CVQMenuManager manager;
+    std::vector<Menu_entry> entries(1, Menu_entry{Menu_entry::popup, 0, "Tools", "", 0, "", 0, false});
+    entries.push_back({Menu_entry::command, 1, "Sum", "", 0, "1 + 2", 0, false});
+    entries.push_back({Menu_entry::command, 1, "Broken", "", 0, "1 +", 0, false});
+    manager.SetMenuEntries(entries);
+    manager.create_menus();
+    EXPECT_TRUE(manager.ExecuteAction(2, 1)) << "without a document the command is still the manager's";
+
+    CZadIvoruDoc doc;
+    manager.OnDocumentActivated(&doc, true);
+    EXPECT_TRUE(manager.ExecuteAction(1, 2));
+    EXPECT_EQ(doc.GetLastErrorText(), "");
+    EXPECT_TRUE(manager.ExecuteAction(2, 2));
+    EXPECT_NE(doc.GetLastErrorText(), "") << "a failing action is reported through the document";
+    manager.OnDocumentActivated(&doc, false);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "figura/ui_settings.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <atomic>
+
+namespace figura::detail {
+namespace {
+std::atomic<int> ui_mode{1};
+} // namespace
+} // namespace figura::detail
+
+int GetUIMode() noexcept {
+    return figura::detail::ui_mode.load(std::memory_order_relaxed);
+}
+
+void SetUIMode(int nMode) noexcept {
+    figura::detail::ui_mode.store(nMode, std::memory_order_relaxed);
+}
+
+int get_system_current_dpi() {
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+User_interface_settings& User_interface_settings::instance() {
+    static User_interface_settings settings;
+    return settings;
+}
+
+void User_interface_settings::set_width_of_position_indicator_at_status_bar(int nWidth) noexcept {
+    if (nWidth >= 0)
+        m_nPositionIndicatorWidth = nWidth;
+}

@@ -1,0 +1,33 @@
+// Program-wide interface settings of the library.
+#pragma once
+
+// The interface mode word: bit 0 lets scripts change the mode, bit 1 docks panels that can be pinned,
+// bit 2 rebuilds the shared drawing objects on a system colour change and gives context menus the
+// system entries. 1 until the program sets it.
+int GetUIMode() noexcept;
+void SetUIMode(int nMode) noexcept;
+
+// The screen's resolution in dots per inch.
+int get_system_current_dpi();
+
+class User_interface_settings {
+public:
+    static User_interface_settings& instance();
+
+    // Pixels of the status-bar pane that shows the mouse position.
+    int width_of_position_indicator_at_status_bar() const noexcept { return m_nPositionIndicatorWidth; }
+    void set_width_of_position_indicator_at_status_bar(int nWidth) noexcept;
+    // Whether context menus offer the properties entry.
+    bool show_menu_properties_item() const noexcept { return m_bShowMenuPropertiesItem; }
+    void set_show_menu_properties_item(bool bShow) noexcept { m_bShowMenuPropertiesItem = bShow; }
+    // Whether page identifiers take the nesting level as their context.
+    bool nesting_level_as_page_identifier_context() const noexcept { return m_bNestingLevelContext; }
+    void set_nesting_level_as_page_identifier_context(bool bOn) noexcept { m_bNestingLevelContext = bOn; }
+
+private:
+    User_interface_settings() = default;
+
+    int m_nPositionIndicatorWidth = 160;
+    bool m_bShowMenuPropertiesItem = true;
+    bool m_bNestingLevelContext = false;
+};

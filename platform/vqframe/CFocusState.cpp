@@ -1,0 +1,39 @@
+#include "vqframe/CFocusState.h"
+
+#include "win32/win32_user.h"
+
+namespace {
+HWND g_mainViewFocus = nullptr;
+
+BOOL give_focus(HWND hWnd) {
+    if (hWnd == nullptr || !::IsWindow(hWnd))
+        return FALSE;
+    ::SetFocus(hWnd);
+    return TRUE;
+}
+} // namespace
+
+CFocusState::CFocusState(bool bRestore) : m_hWnd(::GetFocus()), m_bRestore(bRestore) {}
+
+CFocusState::~CFocusState() {
+    if (m_bRestore)
+        give_focus(m_hWnd);
+}
+
+BOOL CFocusState::Restore() {
+    return give_focus(m_hWnd);
+}
+
+void QartaMainViewFocusState::Remember(HWND hWnd) noexcept {
+    g_mainViewFocus = hWnd;
+}
+
+HWND QartaMainViewFocusState::GetRemembered() noexcept {
+    return g_mainViewFocus;
+}
+
+BOOL QartaMainViewFocusState::Restore() {
+    if (g_mainViewFocus != nullptr && !::IsWindow(g_mainViewFocus))
+        g_mainViewFocus = nullptr;
+    return give_focus(g_mainViewFocus);
+}

@@ -1,0 +1,34 @@
+// Keeping and giving back the keyboard focus: a scope that puts the focus back where it was, and the
+// main view's last focus window, which panels hand the focus back to.
+#pragma once
+
+#include "win32/win32_types.h"
+
+class CFocusState {
+public:
+    // Remembers the window that has the focus now; with bRestore it gets the focus back when the
+    // scope ends, provided it still exists.
+    explicit CFocusState(bool bRestore = true);
+    ~CFocusState();
+    CFocusState(const CFocusState&) = delete;
+    CFocusState& operator=(const CFocusState&) = delete;
+
+    HWND GetSavedWnd() const noexcept { return m_hWnd; }
+    // Gives the focus back now; FALSE when the window is gone.
+    BOOL Restore();
+    // Keeps the focus where it will be when the scope ends.
+    void Forget() noexcept { m_bRestore = false; }
+
+private:
+    HWND m_hWnd;
+    bool m_bRestore;
+};
+
+class QartaMainViewFocusState {
+public:
+    // The window of the main view that had the focus last.
+    static void Remember(HWND hWnd) noexcept;
+    static HWND GetRemembered() noexcept;
+    // Gives it the focus again; FALSE when none is remembered or it is gone.
+    static BOOL Restore();
+};

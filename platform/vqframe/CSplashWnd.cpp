@@ -1,0 +1,124 @@
+#include "vqframe/CSplashWnd.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_gdi.h"
+
+IMPLEMENT_DYNAMIC(CSplashWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CSplashWnd, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+namespace {
+// One splash for the process.
+CSplashWnd* g_splash = nullptr;
+HBITMAP g_bitmap = nullptr;
+bool g_enabled = false;
+
+SIZE bitmap_size(HBITMAP hBitmap) {
+    BITMAP bm{};
+    if (hBitmap == nullptr || ::GetObject(hBitmap, sizeof(bm), &bm) == 0)
+        return SIZE{0, 0};
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+bool is_input(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+CSplashWnd::~CSplashWnd() {
+    if (g_splash == this)
+        g_splash = nullptr;
+}
+
+void CSplashWnd::EnableSplashScreen(HBITMAP hBitmap, BOOL bEnable) {
+    if (hBitmap != nullptr && hBitmap != g_bitmap) {
+        if (g_bitmap != nullptr)
+            ::DeleteObject(g_bitmap);
+        g_bitmap = hBitmap;
+        if (g_splash != nullptr && g_splash->m_hWnd != nullptr)
+            g_splash->Invalidate();
+    }
+    g_enabled = bEnable != FALSE;
+    if (!g_enabled)
+        HideSplashScreen();
+}
+
+BOOL CSplashWnd::IsSplashEnabled() noexcept {
+    return g_enabled ? TRUE : FALSE;
+}
+
+void CSplashWnd::ShowSplashScreen(CWnd* pParentWnd) {
+    if (!g_enabled || g_bitmap == nullptr)
+        return;
+    const SIZE size = bitmap_size(g_bitmap);
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    if (pParentWnd == nullptr)
+        pParentWnd = AfxGetMainWnd();
+    if (g_splash == nullptr) {
+        g_splash = new CSplashWnd;
+        LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
+        if (!g_splash->CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, cls, "", WS_POPUP, 0, 0, size.cx, size.cy,
+                                pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : nullptr, nullptr)) {
+            delete g_splash;
+            g_splash = nullptr;
+            return;
+        }
+    } else {
+        g_splash->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    g_splash->CenterWindow(pParentWnd);
+    g_splash->ShowWindow(SW_SHOWNOACTIVATE);
+    g_splash->UpdateWindow();
+}
+
+void CSplashWnd::HideSplashScreen() {
+    if (g_splash != nullptr && g_splash->m_hWnd != nullptr)
+        g_splash->DestroyWindow(); // deletes itself when its window is gone
+}
+
+BOOL CSplashWnd::IsSplashVisible() {
+    return g_splash != nullptr && g_splash->m_hWnd != nullptr && g_splash->IsWindowVisible();
+}
+
+BOOL CSplashWnd::PreTranslateAppMessage(MSG* pMsg) {
+    if (pMsg == nullptr || !IsSplashVisible() || !is_input(pMsg->message))
+        return FALSE;
+    HideSplashScreen();
+    return TRUE;
+}
+
+void CSplashWnd::OnPaint() {
+    CPaintDC dc(this);
+    if (g_bitmap == nullptr)
+        return;
+    const SIZE size = bitmap_size(g_bitmap);
+    HDC mem = ::CreateCompatibleDC(dc.GetSafeHdc());
+    HGDIOBJ old = ::SelectObject(mem, g_bitmap);
+    ::BitBlt(dc.GetSafeHdc(), 0, 0, size.cx, size.cy, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+}
+
+BOOL CSplashWnd::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CSplashWnd::PostNcDestroy() {
+    delete this;
+}

@@ -1,0 +1,3 @@
+#include "vqframe/CVQToolBar.h"
+
+IMPLEMENT_DYNAMIC(CVQToolBar, CToolBar)
