@@ -294,12 +294,7 @@ INT_PTR CDialog::DoModal() {
     const int result = m_hWnd != nullptr && (m_nFlags & WF_CONTINUEMODAL) == 0 && m_nModalResult != -1
                            ? m_nModalResult // ended during OnInitDialog
                            : RunModalLoop(MLF_SHOWONIDLE);
-    if (ownerEnabled)
-        ::EnableWindow(owner, TRUE);
-    if (m_hWnd != nullptr)
-        DestroyWindow();
-    if (owner != nullptr && ::IsWindow(owner))
-        ::SetActiveWindow(owner);
+    mfc::detail::finish_modal(*this, owner, ownerEnabled);
     return result;
 }
 

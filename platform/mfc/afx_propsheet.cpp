@@ -191,12 +191,7 @@ INT_PTR CPropertySheet::DoModal() {
     const int result = (m_nFlags & WF_CONTINUEMODAL) == 0 && m_nModalResult != -1
                            ? m_nModalResult
                            : RunModalLoop(MLF_SHOWONIDLE);
-    if (ownerEnabled)
-        ::EnableWindow(owner, TRUE);
-    if (m_hWnd != nullptr)
-        DestroyWindow();
-    if (owner != nullptr && ::IsWindow(owner))
-        ::SetActiveWindow(owner);
+    mfc::detail::finish_modal(*this, owner, ownerEnabled);
     m_created.clear();
     return result;
 }

@@ -995,3 +995,12 @@ void CWnd::OnCaptureChanged(CWnd*) {
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
+
+void mfc::detail::finish_modal(CWnd& window, HWND owner, bool reenable_owner) {
+    if (reenable_owner)
+        ::EnableWindow(owner, TRUE);
+    if (window.m_hWnd != nullptr)
+        window.DestroyWindow();
+    if (owner != nullptr && ::IsWindow(owner))
+        ::SetActiveWindow(owner);
+}

@@ -283,4 +283,7 @@ inline HWND hwnd_of(const CWnd* pWnd) {
 // The object to attach to the next window this thread creates with the framework procedure.
 void hook_window_create(CWnd* pWnd);
 void unhook_window_create();
+// The end of a modal run: the owner gets its input back (when it had it before), the window goes and
+// the owner is active again.
+void finish_modal(CWnd& window, HWND owner, bool reenable_owner);
 } // namespace mfc::detail

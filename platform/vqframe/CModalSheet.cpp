@@ -132,12 +132,7 @@ INT_PTR CModalSheet::DoModal(int nStartPage) {
     // A page may end the sheet while it is being shown.
     const int result = m_nModalResult != -1 ? m_nModalResult : RunModalLoop(0);
     m_bRunning = FALSE;
-    if (ownerEnabled)
-        ::EnableWindow(owner, TRUE);
-    if (m_hWnd != nullptr)
-        DestroyWindow();
-    if (owner != nullptr && ::IsWindow(owner))
-        ::SetActiveWindow(owner);
+    mfc::detail::finish_modal(*this, owner, ownerEnabled);
     return result;
 }
 

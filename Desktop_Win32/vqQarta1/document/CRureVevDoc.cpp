@@ -2,6 +2,7 @@
 
 #include "document/uiFocus_activator.h"
 #include "shell/CAppStartupSettings.h"
+#include "shell/file_commands.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/qThread.h"
@@ -38,8 +39,39 @@ ON_COMMAND(ID_DOC_OPTION_1, OnToggleOption1)
 ON_UPDATE_COMMAND_UI(ID_DOC_OPTION_1, OnUpdateOption1)
 ON_COMMAND(ID_DOC_OPTION_2, OnToggleOption2)
 ON_UPDATE_COMMAND_UI(ID_DOC_OPTION_2, OnUpdateOption2)
+ON_COMMAND(ID_SWITCH_DEBUG_MODE, OnSwitchDebugMode)
+ON_UPDATE_COMMAND_UI(ID_SWITCH_DEBUG_MODE, OnUpdateSwitchDebugMode)
+ON_COMMAND(ID_ADD_REPOSITORY, OnAddRepository)
+ON_COMMAND(ID_REMOVE_REPOSITORY, OnRemoveRepository)
+ON_COMMAND(ID_SAVE_AS_REPOSITORY, OnDoNothing)
+ON_UPDATE_COMMAND_UI(ID_SAVE_AS_REPOSITORY, OnUpdateRepositoryDocumentCommand)
+ON_COMMAND(ID_BIND_REPOSITORY, OnDoNothing)
+ON_UPDATE_COMMAND_UI(ID_BIND_REPOSITORY, OnUpdateRepositoryDocumentCommand)
+ON_COMMAND(ID_UPDATE_ALL_REPOSITORIES, UpdateAllRepositories)
+ON_UPDATE_COMMAND_UI(ID_UPDATE_ALL_REPOSITORIES, OnUpdateEnabled)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_DISCONNECT, OnUpdateDisconnect)
+ON_COMMAND(vqdoc::ID_DB_COMMIT, OnCommitSyncItems)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_COMMIT, OnUpdateCommit)
+ON_COMMAND(vqdoc::ID_DB_GET_LATEST_VERSION, OnGetLatestVersion)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_GET_LATEST_VERSION, OnUpdateCommit)
+ON_COMMAND(33124, OnDoNothing)
+ON_COMMAND(vqdoc::ID_DB_ROLLBACK, OnRollbackSyncItems)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_ROLLBACK, OnUpdateRollback)
+ON_COMMAND(vqdoc::ID_DB_COMMAND_33136, OnDoNothing)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_COMMAND_33136, OnUpdateCommand33136)
 ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateLeaveAsIs)
 ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateLeaveAsIs)
+ON_COMMAND(vqdoc::ID_SERVER_MODE, OnToggleServerMode)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_SERVER_MODE, OnUpdateServerMode)
+ON_COMMAND(33123, OnDoNothing)
+ON_COMMAND(33190, OnDoNothing)
+ON_COMMAND(33191, OnDoNothing)
+ON_COMMAND(33192, OnDoNothing)
+ON_COMMAND(33203, OnDoNothing)
+ON_COMMAND(33197, OnDoNothing)
+ON_UPDATE_COMMAND_UI(33197, OnUpdateLeaveAsIs)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
@@ -61,6 +93,11 @@ CRureVevDoc::CRureVevDoc() {
 
 CRureVevDoc::~CRureVevDoc() {
     m_goToQueue.clear();
+    // A later document at the same address must not inherit this one's identity.
+    forget_document_identity(this);
+    // Nor may a script's request for the idle processing name a document that is gone.
+    if (vqdoc::deferred_document_request.document == this)
+        vqdoc::deferred_document_request = {};
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (thread != nullptr) {
         thread->m_nRunMode = qThread::run_saving;
@@ -129,42 +166,10 @@ void CRureVevDoc::OnUpdateOption2(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_bOption2 ? 1 : 0);
 }
 
-void CRureVevDoc::OnEditUndo() {
-    if (qThread* thread = Qarta_server::get_current_calling_thread())
-        thread->undo();
-}
-
-void CRureVevDoc::OnEditRedo() {
-    if (qThread* thread = Qarta_server::get_current_calling_thread())
-        thread->redo();
-}
-
 CString CRureVevDoc::GetConstraintDebugFileName(LPCTSTR lpszName) const {
     CString name = lpszName != nullptr && *lpszName != '\0' ? CString(lpszName) : GetTitle();
     const int point = name.Find('.');
     if (point >= 0)
         name = name.Left(point);
     return name + "_ConstraintDbg.bas";
-}
-
-// ---- Idle work and the deferred go-to ----------------------------------------------------------------
-
-void CRureVevDoc::OnIdle() {
-    CZadIvoruDoc::OnIdle();
-}
-
-void CRureVevDoc::RequestGoToItem(h_target* pItem, bool bAppend) {
-    m_goToQueue.request(pItem, bAppend);
-}
-
-void CRureVevDoc::ProcessGoToRequests() {
-    vqdoc::Goto_queue::Context context;
-    context.thread = GetCallingThread();
-    context.interpreter = GetBasicInterpreter();
-    context.activator = &vqdoc::focus_activator;
-    m_goToQueue.process(context);
-}
-
-h_target* CRureVevDoc::GetLastGoToTarget() const {
-    return vqdoc::focus_activator.last_requested();
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "document/goto_queue.h"
+#include "document/late_idle.h"
+#include "document/member_pages.h"
 #include "document/super_lines_content.h"
+#include "document/transactions.h"
 #include "figura/CZadIvoruDoc.h"
 
 #include "vqcore/h_ptr.h"
@@ -16,6 +19,10 @@
 
 class CCmdUI;
 class CMFCPrintingDevice;
+class CFitServer;
+class CView;
+class qItem;
+class qType;
 class CAppStartupSettings;
 class CRecentFileList;
 class h_target;
@@ -33,6 +40,12 @@ enum : UINT {
     ID_DOC_OPTION_1 = 33073,
     ID_DOC_OPTION_2 = 33162,
     ID_DOC_NOTHING = 32774,
+    ID_SWITCH_DEBUG_MODE = 33038,
+    ID_ADD_REPOSITORY = 33082,
+    ID_REMOVE_REPOSITORY = 33083,
+    ID_SAVE_AS_REPOSITORY = 33084,
+    ID_BIND_REPOSITORY = 33132,
+    ID_UPDATE_ALL_REPOSITORIES = 33145,
 };
 
 // Framework commands the document answers.
@@ -80,6 +93,10 @@ public:
     virtual void OnRepositoryTypesLoaded(const std::string& repository) { (void)repository; }
     // Set-up after a project was created (bNewDocument) or read from a file; answers 1.
     virtual int PostLoadSetup(int bNewDocument);
+    // How another document opened this one: bit 1 (open_mode_background) in the background.
+    enum : int { open_mode_main_document = 0x1, open_mode_background = 0x2 };
+    void SetOpenMode(int mode) noexcept { m_nOpenMode = mode; }
+    int GetOpenMode() const noexcept { return m_nOpenMode; }
     // The application's name from the project's settings, evaluated by the set-up.
     CString GetApplicationName() const { return m_strApplicationName; }
     // While the extension variant is on, the next-to-last letter of the name becomes 'o'.
@@ -120,17 +137,104 @@ public:
     afx_msg void OnDoNothing() {}
     afx_msg void OnEditUndo();
     afx_msg void OnEditRedo();
+    afx_msg void OnUpdateLeaveAsIs(CCmdUI* pCmdUI);
     bool IsOption1Set() const noexcept { return m_bOption1; }
     bool IsOption2Set() const noexcept { return m_bOption2; }
 
+    // ---- Transaction and server-mode commands
+    afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
+    afx_msg void OnCommitSyncItems();
+    afx_msg void OnUpdateCommit(CCmdUI* pCmdUI);
+    afx_msg void OnGetLatestVersion();
+    afx_msg void OnRollbackSyncItems();
+    afx_msg void OnUpdateRollback(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateCommand33136(CCmdUI* pCmdUI);
+    afx_msg void OnToggleServerMode();
+    afx_msg void OnUpdateServerMode(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
+    // Pending editor input of every editor, grid and sheet goes to the kernel.
+    virtual void CommitEditorInput();
+    virtual void CommitSyncItems();
+    void CommitEditorInputFor(int) { CommitEditorInput(); }
+    void CommitEditText() { CommitEditorInput(); }
+    // This edition never serves the document on the web.
+    virtual bool IsHangingAsServer() const { return false; }
+    // The document's database: ready and connected (the database subsystem sets them).
+    bool IsDatabaseReady() const noexcept { return m_bDatabaseReady; }
+    bool HasDatabaseConnection() const noexcept { return m_bDatabaseConnection; }
+    void SetDatabaseState(bool ready, bool connected) noexcept {
+        m_bDatabaseReady = ready;
+        m_bDatabaseConnection = connected;
+    }
+    const vqdoc::Server_mode& GetServerMode() const noexcept { return m_serverMode; }
+
+    // ---- Repositories
+    afx_msg void OnAddRepository();
+    afx_msg void OnRemoveRepository();
+    afx_msg void UpdateAllRepositories();
+    afx_msg void OnUpdateRepositoryDocumentCommand(CCmdUI* pCmdUI);
+    // The repository whose data the Remove command takes out: its origin number, 0 or less for none.
+    virtual int SelectRepositoryToRemove();
+    // A repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
+    virtual std::string ChooseRepositoryFile(const std::string& initialPattern);
+
+    // ---- Interface refresh, icon and debug mode
+    // Rebuilds bitmaps, menus, sheets and explorers and reloads the application icon. Does nothing
+    // while the interface is locked.
+    virtual void RefreshUserInterface(int bReload, int reserved1 = 0, int reserved2 = 0);
+    void SetInterfaceLock(bool on) noexcept { m_bInterfaceLock = on; }
+    bool IsInterfaceLocked() const noexcept { return m_bInterfaceLock; }
+    HICON GetApplicationIcon() const noexcept { return m_hApplicationIcon; }
+    // The icon id the project's settings name (0 when they name none).
+    long GetApplicationIconId();
+    afx_msg void OnSwitchDebugMode();
+    afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
+    // Called by the platform when the document becomes active or inactive.
+    virtual void OnActivateDocument(bool bActivate);
+
     // ---- Idle work and the deferred go-to
     void OnIdle() override;
+    // Late in idle time: the requests scripts and other threads left in the document's flags.
+    virtual void OnLateIdle();
+    vqdoc::Late_idle& GetLateIdle() noexcept { return m_lateIdle; }
+    // The script system's report-lock operations name the report file here.
+    void SetLockReportFileName(const std::string& name) { m_lateIdle.lock_report().set_file_name(name); }
     // Queues an item to be shown once no script runs; without append the queue starts afresh.
     virtual void RequestGoToItem(h_target* pItem, bool bAppend);
     virtual void ProcessGoToRequests();
     std::size_t GetGoToQueueSize() const noexcept { return m_goToQueue.size(); }
+    // The page and 1-based line the script editor wants opened with the next go-to.
+    void SetPendingScriptLocation(std::uint32_t page, int line) noexcept {
+        m_goToQueue.set_pending_location(page, line);
+    }
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
+    // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
+    virtual int ShowItemInExplorer(qItem* pItem);
+    // Navigation to an item, which the item's type may veto; always true.
+    virtual bool GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, bool bSkipHook);
+    // Shows the target (null: nothing) in the active view's property explorer.
+    virtual void ExploreItem(h_target* pTarget);
+    // What the last ExploreItem showed (null when nothing or when it went away).
+    h_target* GetExploredItem() const noexcept { return m_explored.get(); }
+    // Opens the script page at the 0-based line in the active view's explorer.
+    virtual void OpenScriptLocation(std::uint32_t page, int line);
+    // Keyboard shortcuts bound to script text.
+    vqdoc::Shortcut_map& GetShortcutMap() noexcept { return m_shortcuts; }
+    // Runs the script bound to the keys; false when none is bound or it failed.
+    bool RunShortcut(WORD key, WORD modifiers);
+
+    // ---- Check-out, member pages
+    virtual bool AskCheckOut(const qItem& item);
+    // The "Version control" question: the button pressed (IDYES, IDNO, other when closed) and
+    // whether "Apply to all items" was left checked.
+    virtual int RunCheckOutDialog(const std::string& question, bool& applyToAll);
+    virtual void CollectMemberPages(qType& type, vqdoc::Member_page_list& pages, const std::string& member);
+    // Hands the type item's own pages to the forms subsystem.
+    virtual void ForwardPageVisibility(qItem* typeItem, vqdoc::Member_page_list& pages, qItem* ownTypeItem,
+                                       long value, const vq_string& text, long last);
+    void SetOldTypePagesVisible(bool on) noexcept { m_bOldTypePages = on; }
+    bool IsOldTypePagesVisible() const noexcept { return m_bOldTypePages; }
 
     // ---- Operations the kernel and the scripts reach the application through
     vq_string GetExecutablePath() const;
@@ -155,6 +259,18 @@ public:
     HGLOBAL GetDevNames() const;
     void SetStatusText(const std::string& text) override;
     void SetStatusTextId(UINT nID);
+    void StartProgress(const vq_string& text, int lower, int upper, int step);
+    void StepProgress(int step, const vq_string& text);
+    void EndProgress();
+    // The active view of the document's frames (null when none).
+    virtual CView* GetActiveProjectView() const;
+    // The data server of the active project view's property explorer (null without one).
+    CFitServer* GetExplorerDataServer() const;
+    // With desktops on the first view; otherwise the view of that name, else the first view.
+    CView* FindView(const vq_string& name) const;
+    // The kernel item of the focused object, null when there is none.
+    qItem* GetFocusedItem() const;
+    void ShowSensorsLockedNotice();
     bool IsEventHandlingIdle() const;
     long GetSensorTimeStamp() const { return 0; }
     void SetHelpFileName(const vq_string& name) { m_strHelpFileName = name; }
@@ -198,6 +314,16 @@ private:
     int m_nWorkspaceViews = 0;
     superlines::Superline_array m_superLines;
     vqdoc::Goto_queue m_goToQueue;
+    vqdoc::Late_idle m_lateIdle;
+    vqdoc::Shortcut_map m_shortcuts;
+    vqdoc::Server_mode m_serverMode;
+    h_ptr m_explored;
+    HICON m_hApplicationIcon = nullptr;
+    bool m_bInterfaceLock = false;
+    bool m_bDatabaseReady = false;
+    bool m_bDatabaseConnection = false;
+    bool m_bOldTypePages = false;
+    int m_nOpenMode = 0;
     vq_string m_strHelpFileName;
     vq_string m_strSecondHelpText;
     CString m_strApplicationName;

@@ -1,11 +1,21 @@
 // Operations through which the kernel and the scripts reach the application: each passes the call on.
 #include "document/CRureVevDoc.h"
 
-#include "shell/CAppStartupSettings.h"
-#include "shell/CRureVevApp.h"
-#include "shell/instances.h"
+#include "document/uiFocus_activator.h"
 
+#include "shell/CAppStartupSettings.h"
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevApp.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+#include "shell/CVQView.h"
+#include "shell/instances.h"
+#include "shell/status_bar.h"
+
+#include "figura/CEntityDocItem.h"
 #include "mfc/afx_frame.h"
+#include "vqcore/informer.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
 #include <filesystem>
@@ -129,4 +139,58 @@ bool CRureVevDoc::IsEventHandlingIdle() const {
     // No script event handlers are registered in this program yet: idle unless the kernel server
     // is busy.
     return (Qarta_server::instance().m_nState & 0x4) == 0;
+}
+
+void CRureVevDoc::StartProgress(const vq_string& text, int lower, int upper, int step) {
+    start_progress(text, lower, upper, step);
+}
+
+void CRureVevDoc::StepProgress(int step, const vq_string& text) {
+    step_progress(step, text);
+}
+
+void CRureVevDoc::EndProgress() {
+    end_progress();
+}
+
+CView* CRureVevDoc::GetActiveProjectView() const {
+    if (CFrameWnd* main = main_frame(); main != nullptr && main->GetSafeHwnd() != nullptr) {
+        CFrameWnd* active = main->GetActiveFrame();
+        CView* view = active != nullptr ? active->GetActiveView() : nullptr;
+        if (view != nullptr && view->GetDocument() == this)
+            return view;
+    }
+    return nullptr;
+}
+
+CView* CRureVevDoc::FindView(const vq_string& name) const {
+    POSITION pos = GetFirstViewPosition();
+    CView* first = pos != nullptr ? GetNextView(pos) : nullptr;
+    if (first == nullptr || CDesktopManager::IsEnabled())
+        return first;
+    pos = GetFirstViewPosition();
+    while (pos != nullptr) {
+        CView* view = GetNextView(pos);
+        if (auto* named = dynamic_cast<CVQView*>(view); named != nullptr && named->GetViewName() == name)
+            return view;
+    }
+    return first;
+}
+
+qItem* CRureVevDoc::GetFocusedItem() const {
+    h_target* focused = vqdoc::focus_activator.focused_object();
+    if (auto* item = dynamic_cast<qItem*>(focused))
+        return item;
+    auto* docItem = dynamic_cast<Doc_item*>(focused);
+    return docItem != nullptr ? docItem->GetQItem() : nullptr;
+}
+
+void CRureVevDoc::ShowSensorsLockedNotice() {
+    informer->MessageBoxA("Invalidate all sensors locked", MB_OK);
+}
+
+CFitServer* CRureVevDoc::GetExplorerDataServer() const {
+    auto* view = dynamic_cast<CRureVevView*>(GetActiveProjectView());
+    CVQPropertyExplorer* explorer = view != nullptr ? view->GetExplorer() : nullptr;
+    return explorer != nullptr ? &explorer->GetDataServer() : nullptr;
 }

@@ -5,9 +5,11 @@
 #include "shell/CAppStartupSettings.h"
 #include "shell/CVQCommandLineInfo.h"
 
+#include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/informer.h"
+#include "vqkernel/Data_service.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -204,10 +206,33 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     if (Qvm_interpreter* vm = GetBasicInterpreter();
         vm != nullptr && vm->Evaluate(name, "settings.ApplicationProps.ApplicationName", VM_EVALUATE, 1))
         m_strApplicationName = kernel::script::to_text(name).c_str();
+    if (qvm_data_service != nullptr)
+        qvm_data_service->on_binary_document_opened(0, 0);
+
+    // A document opened in the background for another one gets no interface work.
+    const bool background = (m_nOpenMode & open_mode_background) != 0;
+    if (!background) {
+        if (!bNewDocument) {
+            POSITION pos = GetFirstViewPosition();
+            CView* first = pos != nullptr ? GetNextView(pos) : nullptr;
+            CFrameWnd* frame = first != nullptr ? first->GetParentFrame() : nullptr;
+            if (frame != nullptr && GetDocTemplate() != nullptr) {
+                m_bInterfaceLock = true;
+                GetDocTemplate()->InitialUpdateFrame(frame, this, TRUE);
+                m_bInterfaceLock = false;
+            }
+        }
+        RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
+    }
     if (thread != nullptr) {
         if (thread->has_open_transaction())
             thread->commit_transaction(1, 1, 0);
         thread->m_nRunMode = runMode;
+    }
+    if (!background) {
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+            main != nullptr && main->GetSafeHwnd() != nullptr)
+            main->RecalcLayout();
     }
     if (!bNewDocument)
         SetFlag(flag_read_from_file);

@@ -5,6 +5,7 @@
 #include "document/uiFocus_activator.h"
 
 #include "shell/CAppStartupSettings.h"
+#include "shell/file_commands.h"
 
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
@@ -434,6 +435,9 @@ void CRureVevDoc::OnCloseDocument() {
         return;
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
+    m_explored.release();
+    // The next project read into this document brings its own identity, or none.
+    forget_document_identity(this);
     superlines::Superlines_archive::release(m_superLines);
     if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);

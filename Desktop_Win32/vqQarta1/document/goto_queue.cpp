@@ -11,6 +11,7 @@
 namespace vqdoc {
 
 Deferred_document_request deferred_document_request;
+std::function<void(CVQSuperDoc& doc)> forms_request_handler;
 
 namespace {
 

@@ -26,6 +26,9 @@ struct Deferred_document_request {
 };
 extern Deferred_document_request deferred_document_request;
 
+// The forms subsystem's handler of a forms request (code 1); empty until that subsystem installs it.
+extern std::function<void(CVQSuperDoc& doc)> forms_request_handler;
+
 // What the document does for each request code.
 struct Deferred_request_handlers {
     std::function<void()> forms_request;

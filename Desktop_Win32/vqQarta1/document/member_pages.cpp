@@ -4,6 +4,8 @@
 
 namespace vqdoc {
 
+Page_visibility_observer page_visibility_observer;
+
 namespace {
 
 void add(std::vector<int>& pages, std::initializer_list<int> kinds) {

@@ -1,29 +1,149 @@
-// The program's main window: the MDI frame with its menu, toolbar and status bar.
+// The program's main window: the MDI frame with its menu, toolbar and status bar; it shows the current
+// project's menus and Window menu, keeps the frame's settings toggles and timers, answers the requests
+// of other instances, and closes the application (and starts it again after a project was closed).
 #pragma once
 
 #include "mfc/afx_bars.h"
+#include "shell/status_bar.h"
 #include "vqframe/CVQMDIFrame.h"
 
-class CMainFrame : public CVQMDIFrame {
+#include <functional>
+#include <string>
+#include <vector>
+
+class CCmdUI;
+class CRureVevDoc;
+struct NMHDR;
+struct TOOLINFOA;
+
+// Messages of the main frame.
+enum : UINT {
+    WM_FRAME_HOTKEY = 0x0312,           // a registered hot key was pressed
+    WM_FRAME_IDLE_TICK = 0x8005,        // posted to itself by the idle timer
+    WM_FRAME_TRAY_NOTIFY = 0x8064,      // a project's tray icon (word: the project, long: the mouse message)
+    WM_FRAME_CLOSE_RESTART = 0x8066,    // close the application and start it again
+    WM_FRAME_RESTART_NO_QUERY = 0x8067, // the same without the save question
+};
+
+// Timers of the main window.
+enum : UINT_PTR {
+    TIMER_IDLE_TICK = 130,
+    TIMER_DATABASE_A = 131,
+    TIMER_DATABASE_B = 132,
+    TIMER_DATABASE_PING = 133,
+    TIMER_DATABASE_C = 134,
+};
+
+// Settings the frame keeps for the whole run.
+extern bool button_tooltips_enabled;
+extern bool text_reports_enabled;
+// True while a 0x8005 of the idle timer waits in the queue.
+extern bool idle_tick_pending;
+
+class CMainFrame : public CVQMDIFrame, public shell::Progress_frame {
     DECLARE_DYNCREATE(CMainFrame)
 public:
-    CMainFrame() = default;
-    ~CMainFrame() override = default;
+    // What starts the program again with the arguments kept for a restart (the program name excluded).
+    using Restarter = std::function<bool(const std::vector<std::string>& arguments)>;
+
+    // Close flags.
+    enum : int { close_restart = 0x1, close_without_query = 0x2 };
+    // Entries of the Window menu.
+    static constexpr int max_window_entries = 64;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
 
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
-    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    CRureVevDoc* GetProjectDocument() const noexcept { return m_pDocument; }
+
+    // ---- Progress in the status bar
+    void StartProgress(const vq_string& text, int lower, int upper, int step) override;
+    void StepProgress(int step, const vq_string& text) override;
+    void EndProgress() override;
+    shell::Status_progress& GetProgress() noexcept { return m_progress; }
+    void SetPositionText(const vq_string* text);
+
+    // ---- Close and restart
+    // Bit 0 starts the program again, bit 1 leaves out the save question. False when the user kept the
+    // project open.
+    bool CloseApplication(int flags);
+    void SetRestarter(Restarter restarter) { m_restart = std::move(restarter); }
+
+    // ---- Documents and menus
+    void SetActiveDocument(CRureVevDoc* pDoc, bool bActivate);
+    void ResetForProjectClose(unsigned explore_flags);
+    void RefreshFrame();
+    // Lists the MDI children (at most 64, by handle) in the Window menu.
+    void FillWindowMenu();
+    HWND GetWindowMenuHandle(int index) const;
+
+    // ---- Timers and bars
+    void SetIdleTimer(bool on, UINT period_ms);
+    void KillDatabaseTimers(int a, int b, int c);
+    void HideToolBar();
+
+    // Inside the menu loop the tool under the mouse is the selected recent-file entry.
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
-    // The window's placement is kept for the next start ("Application state").
     afx_msg void OnDestroy();
+    afx_msg void OnClose();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnCloseAndRestart(WPARAM, LPARAM);
+    afx_msg LRESULT OnRestartWithoutQuery(WPARAM, LPARAM);
+    afx_msg LRESULT OnIdleTick(WPARAM, LPARAM);
+    afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+    afx_msg LRESULT OnCopyData(WPARAM, LPARAM);
+    afx_msg LRESULT OnHotKey(WPARAM, LPARAM);
+    afx_msg LRESULT OnKickIdle(WPARAM, LPARAM);
+    afx_msg LRESULT OnInitMenu(WPARAM, LPARAM);
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    afx_msg LRESULT OnMenuSelect(WPARAM, LPARAM);
+    afx_msg LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
+    afx_msg LRESULT OnExitMenuLoop(WPARAM, LPARAM);
+    afx_msg LRESULT OnMeasureItem(WPARAM, LPARAM);
+    afx_msg LRESULT OnDrawItem(WPARAM, LPARAM);
+    afx_msg LRESULT OnMenuChar(WPARAM, LPARAM);
+    afx_msg LRESULT OnCommandHelp(WPARAM, LPARAM);
+    afx_msg BOOL OnToolTipText(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnToggleButtonTooltips();
+    afx_msg void OnUpdateToggleButtonTooltips(CCmdUI* pCmdUI);
+    afx_msg void OnToggleTextReports();
+    afx_msg void OnUpdateToggleTextReports(CCmdUI* pCmdUI);
+    afx_msg void OnToggleSymbolLines();
+    afx_msg void OnUpdateToggleSymbolLines(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateAlwaysDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnWindowEntry(UINT nID);
+    afx_msg void OnUpdateWindowEntry(CCmdUI* pCmdUI);
+    afx_msg void OnCloseOtherWindows();
+    afx_msg void OnMenuCommand(UINT nID);
+    afx_msg void OnUpdateMenuCommand(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CToolBar m_wndToolBar;
+    void SetDocumentMenus();
+
+    CRureVevDoc* m_pDocument = nullptr;
     CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    shell::Status_progress m_progress; // after the status bar: it goes first
+    int m_nPaneWidth = shell::kStatusPaneWidth;
+    bool m_bInMenuLoop = false;
+    UINT m_nMenuSelectId = 0;
+    HWND m_windowMenuHandles[max_window_entries] = {};
+    Restarter m_restart;
 };
 
 // The main window when it is the program's main frame, else null.
 CMainFrame* get_main_frame();
+
+// Shows or hides the windows inside the MDI client, and the dock bars when asked.
+void show_mdi_children(bool show, bool include_dock_bars);

@@ -7,14 +7,21 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/User_assistance_center.h"
+#include "shell/about_box.h"
 #include "shell/app_command_line.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/file_commands.h"
+#include "shell/instances.h"
+#include "shell/kernel_bridges.h"
 #include "shell/kick_idle.h"
 #include "shell/locale_formats.h"
+#include "shell/message_boxes.h"
+#include "shell/printer_commander.h"
+#include "shell/recent_files.h"
 
 #include "figura/gdi_objects.h"
+#include "figura/menu_manager.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
@@ -32,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 int in_message_box = 0;
@@ -107,7 +115,24 @@ ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 END_MESSAGE_MAP()
 
 CRureVevApp::CRureVevApp() : CVQApp(product_title) {
+    install_kernel_bridges();
     SetMultiDataServers(0, 1);
+    shell::Help_service::Sources sources;
+    sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };
+    sources.project_help_file = [this] {
+        const CRureVevDoc* doc = GetFirstProjectDocument();
+        return doc ? doc->GetHelpFileName() : vq_string();
+    };
+    sources.menu_topic = [](UINT id) { return static_cast<int>(menu_manager.GetMenuCommandHelpTopicId(id)); };
+    sources.current_document_help_file = [this] {
+        // The document whose menus are up, else the project.
+        const CRureVevDoc* doc = dynamic_cast<const CRureVevDoc*>(menu_manager.GetActiveDocument());
+        if (!doc)
+            doc = GetFirstProjectDocument();
+        return doc ? doc->GetHelpFileName() : vq_string();
+    };
+    // No window of this build declares a help topic yet: context help finds topic 0.
+    m_help.set_sources(std::move(sources));
 }
 
 CRureVevApp::~CRureVevApp() {
@@ -158,7 +183,7 @@ HGLOBAL CRureVevApp::GetDevMode() {
 }
 
 void CRureVevApp::StartOnlineSupport() {
-    CVQApp::StartOnlineSupport();
+    shell::start_online_support(GetProgramFolder());
 }
 
 void CRureVevApp::ProcessPendingCloses() {
@@ -170,21 +195,18 @@ void CRureVevApp::ProcessPendingCloses() {
 }
 
 void CRureVevApp::LoadStdProfileSettings(UINT nMaxMRU) {
-    CVQApp::LoadStdProfileSettings(nMaxMRU);
-    m_nNumPreviewPages = static_cast<int>(GetProfileInt("Settings", "PreviewPages", 0));
+    shell::load_recent_file_list(*this, nMaxMRU);
 }
 
 int CRureVevApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
-    if (m_bQuietMode)
-        return 0;
     // Unattended runs without a display have nobody to answer: the text goes to the error output and
     // the box answers as in quiet mode.
-    if (shell::detail::running_headless()) {
+    if (!m_bQuietMode && shell::detail::running_headless()) {
         std::cerr << product_title << ": " << (lpszPrompt ? lpszPrompt : "") << std::endl;
         return 0;
     }
     ++in_message_box;
-    const int answer = CVQApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+    const int answer = shell::app_message_box(*this, lpszPrompt, nType, nIDPrompt, m_bQuietMode);
     --in_message_box;
     return answer;
 }
@@ -201,7 +223,40 @@ BOOL CRureVevApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFla
 }
 
 void CRureVevApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
-    CVQApp::WinHelp(dwData, nCmd);
+    m_help.WinHelp(dwData, nCmd);
+}
+
+void CRureVevApp::ShowHelpTopic(int topic, POINT at, const vq_string& popup_file) {
+    m_help.ShowHelpTopic(topic, at, popup_file);
+}
+
+void CRureVevApp::ShowContextHelp(const shell::Help_info* info) {
+    m_help.ShowContextHelp(info);
+}
+
+bool CRureVevApp::StartHelpViewer(const vq_string& file, int topic) {
+    return m_help.StartHelpViewer(file, topic);
+}
+
+void CRureVevApp::CloseHelpViewer() {
+    m_help.CloseHelpViewer();
+}
+
+// ---- Other running instances ------------------------------------------------------------------------------
+
+bool CRureVevApp::SendDocumentToRunningInstance(const vq_string& path) {
+    return shell::send_document_to_running_instance(GetDefaultRepositoryPath(), path, HasNoSwitches(),
+                                                    m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+}
+
+bool CRureVevApp::SendRequestToRunningInstance(const vq_string& first_login, const vq_string& second_login,
+                                               const vq_string& database_path) {
+    return shell::send_request_to_running_instance(first_login, second_login, database_path,
+                                                   m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+}
+
+bool CRureVevApp::StartProgramAgain() {
+    return shell::start_program_again(m_runArguments);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------------------
@@ -238,21 +293,19 @@ void CRureVevApp::OnFileNewSheet() {
 }
 
 void CRureVevApp::OnFileOpenSheet() {
-    ShowStartSheet(2, 1);
+    ShowStartSheet(8, 1); // the recent projects first
 }
 
 BOOL CRureVevApp::OnOpenRecentFile(UINT nID) {
-    return CVQApp::OnOpenRecentFile(nID);
+    return shell::open_recent_file(*this, nID);
 }
 
 void CRureVevApp::OnAppAbout() {
-    string_builder text;
-    text << product_title;
-    AfxMessageBox(text.str().c_str(), MB_OK | MB_ICONINFORMATION);
+    shell::show_about_box(about_box_open);
 }
 
 void CRureVevApp::OnHelpContents() {
-    WinHelp(0, 0);
+    m_help.OnHelpContents(GetDefaultRepositoryPath());
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------------------
@@ -330,6 +383,8 @@ BOOL CRureVevApp::InitInstance() {
     m_nStartupExitCode = 0;
 
     std::setlocale(LC_COLLATE, "");
+    // The printer commander registers itself as a plug-in; naming it keeps it in the program.
+    static_cast<void>(&mfc_printer_commander_registration);
     qvm_service.activate_plugins(0);
 
     // The executable path and the environment configuration of its folder.
@@ -397,12 +452,14 @@ BOOL CRureVevApp::InitInstance() {
     ReadWindowsMode();
     ReadCharset();
     ReadShowTopicId();
+    m_help.set_show_topic_id(GetShowTopicId());
     shell::detail::copy_folders_to_frame_app(*this);
 
     shell::detail::start_profiling_from_environment();
     shell::detail::apply_info_mask_from_environment();
 
     m_cmdLine = cmd;
+    m_runArguments = cmd.arguments();
     set_locale_formats(cmd.m_bWriteSettings, GetProgramFolder());
 
     CCloseQueue::Create();
@@ -455,6 +512,30 @@ BOOL CRureVevApp::InitInstance() {
 
     shell::detail::install_unhandled_exception_filter();
     return TRUE;
+}
+
+int CRureVevApp::Run() {
+    if (!shell::detail::running_headless())
+        return CVQApp::Run();
+    for (int round = 0; round < 8; ++round) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            if (!PumpMessage())
+                return ExitInstance();
+        OnIdle(round);
+    }
+    const char* dir = std::getenv("VQ_SHOT_DIR");
+    std::filesystem::path folder =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string png = (folder / "vqQARTA1-main-window.png").string();
+    CWnd* main = m_pMainWnd;
+    if (main && win32::save_window_png(main->GetSafeHwnd(), png.c_str()))
+        std::printf("The main window is drawn in %s\n", png.c_str());
+    else
+        std::fprintf(stderr, "The main window could not be written to %s\n", png.c_str());
+    return ExitInstance();
 }
 
 int CRureVevApp::ExitInstance() {

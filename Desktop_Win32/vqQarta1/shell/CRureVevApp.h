@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/CAppStartupSettings.h"
+#include "shell/help.h"
 
 #include "vqframe/CVQApp.h"
 #include "vqkernel/fit_binding.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDocument;
 class CMainFrame;
@@ -59,6 +61,9 @@ public:
     BOOL PumpMessage() override;
     BOOL OnIdle(LONG lCount) override;
     int ExitInstance() override;
+    // Without a display the main window is drawn once its start is complete, written as a picture, and
+    // the program ends; otherwise the message loop.
+    int Run() override;
 
     // ---- Framework application operations
     CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
@@ -102,6 +107,25 @@ public:
     bool HasNoSwitches() const noexcept { return m_cmdLine.HasNoSwitches(); }
     // The window or the focused window, walking up its parents, that can give a text; 0 when none.
     int FindFocusedTextProvider(CWnd* pWnd, CString& text);
+
+    // ---- Help
+    void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
+    void ShowContextHelp(const shell::Help_info* info);
+    bool StartHelpViewer(const vq_string& file, int topic);
+    void CloseHelpViewer();
+    shell::Help_service& GetHelpService() noexcept { return m_help; }
+
+    // ---- Other running instances
+    // True when another instance already shows the project with the same repositories.
+    bool SendDocumentToRunningInstance(const vq_string& path);
+    // True when another instance works on the database these texts name.
+    bool SendRequestToRunningInstance(const vq_string& first_login, const vq_string& second_login,
+                                      const vq_string& database_path);
+    // Starts the program again with this run's arguments (the one-shot switches left out).
+    bool StartProgramAgain();
+    // This run's arguments, the program name excluded.
+    const std::vector<std::string>& GetRunArguments() const noexcept { return m_runArguments; }
+    void SetRunArguments(std::vector<std::string> arguments) { m_runArguments = std::move(arguments); }
 
     // ---- Start-up
     // Answers true; start-up stops when it answers false.
@@ -152,6 +176,9 @@ private:
 
     vq_string m_strExePathForRun;
     std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
+    shell::Help_service m_help;
+    // This run's arguments, the program name excluded.
+    std::vector<std::string> m_runArguments;
     std::uint32_t m_nApplicationTypeMarker = 0;
     UINT m_nDataClipboardFormat = 0;
     UINT m_nRootItemClipboardFormat = 0;

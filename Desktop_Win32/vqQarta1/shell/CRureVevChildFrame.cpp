@@ -1,6 +1,296 @@
 #include "shell/CRureVevChildFrame.h"
 
+#include "mfc/afx_archive.h"
+#include "mfc/afx_doc.h"
+#include "qvm_os/app_state.h"
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/qarta_archive.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// The explorer's bar id inside the child frame.
+constexpr UINT explorer_bar_id = 0xE8F1;
+// The caption bar and its boxes, which frames placed by the desktops go without.
+constexpr DWORD desktop_removed_styles = WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+void put_word(CRureVevChildFrame::Placement_record& record, std::size_t index, std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    for (std::size_t b = 0; b < 4; ++b)
+        record[index * 4 + b] = static_cast<std::uint8_t>(u >> (8 * b));
+}
+
+std::int32_t get_word(const CRureVevChildFrame::Placement_record& record, std::size_t index) {
+    std::uint32_t u = 0;
+    for (std::size_t b = 0; b < 4; ++b)
+        u |= static_cast<std::uint32_t>(record[index * 4 + b]) << (8 * b);
+    return static_cast<std::int32_t>(u);
+}
+} // namespace
+
 IMPLEMENT_DYNCREATE(CRureVevChildFrame, CVQDockingChildFrame)
 
 BEGIN_MESSAGE_MAP(CRureVevChildFrame, CVQDockingChildFrame)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_WINDOWPOSCHANGED()
 END_MESSAGE_MAP()
+
+CRureVevChildFrame::CRureVevChildFrame() = default;
+
+CRureVevChildFrame::~CRureVevChildFrame() {
+    DestroyExplorer();
+}
+
+void CRureVevChildFrame::DeferActivation(BOOL bDefer) {
+    m_bDeferActivation = bDefer;
+    if (bDefer)
+        m_nDeferredShowCmd = 0;
+}
+
+void CRureVevChildFrame::ApplyDeferredActivation() {
+    ActivateFrame(m_nDeferredShowCmd);
+}
+
+void CRureVevChildFrame::ApplySavedPlacement() {
+    if (m_bPlacementLoaded && !m_bPlacedByDesktops && GetSafeHwnd() != nullptr)
+        SetWindowPlacement(&m_savedPlacement);
+}
+
+CRureVevView* CRureVevChildFrame::FindRureVevView() const {
+    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        if (auto* view = dynamic_cast<CRureVevView*>(CWnd::FromHandlePermanent(child)))
+            return view;
+    return nullptr;
+}
+
+CFitServer* CRureVevChildFrame::GetExplorerDataServer() const {
+    return m_pExplorer != nullptr ? &m_pExplorer->GetDataServer() : nullptr;
+}
+
+void CRureVevChildFrame::DestroyExplorer() {
+    // Forgotten before it is deleted, so nothing reaches it while it goes.
+    m_pExplorer.reset();
+}
+
+CString CRureVevChildFrame::GetTitle() const {
+    auto* self = const_cast<CRureVevChildFrame*>(this);
+    CDocument* doc = self->GetActiveDocument();
+    CString title = doc != nullptr ? doc->GetTitle() : CFrameWnd::GetTitle();
+    if (m_pExplorer != nullptr) {
+        const CString caption = m_pExplorer->GetCaption();
+        const char* text = caption;
+        if (text[std::strspn(text, " ")] != '\0') {
+            title += " - ";
+            title += caption;
+        }
+    }
+    return title;
+}
+
+CRureVevChildFrame::Placement_record CRureVevChildFrame::EncodePlacement(const WINDOWPLACEMENT& wp) noexcept {
+    Placement_record record{};
+    const std::int32_t words[11] = {static_cast<std::int32_t>(placement_record_size),
+                                    static_cast<std::int32_t>(wp.flags),
+                                    static_cast<std::int32_t>(wp.showCmd),
+                                    wp.ptMinPosition.x,
+                                    wp.ptMinPosition.y,
+                                    wp.ptMaxPosition.x,
+                                    wp.ptMaxPosition.y,
+                                    wp.rcNormalPosition.left,
+                                    wp.rcNormalPosition.top,
+                                    wp.rcNormalPosition.right,
+                                    wp.rcNormalPosition.bottom};
+    for (std::size_t i = 0; i < 11; ++i)
+        put_word(record, i, words[i]);
+    return record;
+}
+
+bool CRureVevChildFrame::DecodePlacement(const Placement_record& record, WINDOWPLACEMENT& wp) noexcept {
+    if (get_word(record, 0) != static_cast<std::int32_t>(placement_record_size))
+        return false;
+    wp.length = placement_record_size;
+    wp.flags = static_cast<UINT>(get_word(record, 1));
+    wp.showCmd = static_cast<UINT>(get_word(record, 2));
+    wp.ptMinPosition = {get_word(record, 3), get_word(record, 4)};
+    wp.ptMaxPosition = {get_word(record, 5), get_word(record, 6)};
+    wp.rcNormalPosition = {get_word(record, 7), get_word(record, 8), get_word(record, 9),
+                           get_word(record, 10)};
+    return true;
+}
+
+void CRureVevChildFrame::Serialize(CArchive& ar) {
+    Placement_record record{};
+    if (ar.IsStoring()) {
+        WINDOWPLACEMENT wp{};
+        wp.length = placement_record_size;
+        if (GetSafeHwnd() != nullptr)
+            GetWindowPlacement(&wp);
+        record = EncodePlacement(wp);
+        ar.Write(record.data(), static_cast<UINT>(record.size()));
+        return;
+    }
+    if (ar.Read(record.data(), static_cast<UINT>(record.size())) != record.size())
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    // A record that is not a placement is read past, so the rest of the workspace still loads, but the
+    // window is not moved by it.
+    WINDOWPLACEMENT wp{};
+    if (DecodePlacement(record, wp)) {
+        m_savedPlacement = wp;
+        m_bPlacementLoaded = TRUE;
+    }
+}
+
+int CRureVevChildFrame::Evaluate(kernel::script::Value& result, const std::string& text) {
+    if (m_pFrameDocument == nullptr)
+        return 0;
+    return m_pFrameDocument->NoncontextEvaluate(result, text) ? 1 : 0;
+}
+
+BOOL CRureVevChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CVQDockingChildFrame::PreCreateWindow(cs))
+        return FALSE;
+    if (CDesktopManager::IsEnabled())
+        cs.style &= ~desktop_removed_styles;
+    m_bAddToTitle = (cs.style & FWS_ADDTOTITLE) != 0;
+    return TRUE;
+}
+
+int CRureVevChildFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CVQDockingChildFrame::OnCreate(lpcs) == -1)
+        return -1;
+
+    CDocument* document = nullptr;
+    // The MDI client hands over its own creation block; the frame's context rides in it.
+    if (const auto* mcs =
+            lpcs != nullptr ? static_cast<const MDICREATESTRUCTA*>(lpcs->lpCreateParams) : nullptr)
+        if (const auto* context = reinterpret_cast<const CCreateContext*>(mcs->lParam))
+            document = context->m_pCurrentDoc;
+    if (document == nullptr) {
+        void* out = nullptr;
+        if (CFitServer::Get(0x10000, 0, nullptr, &out, 0) != 0)
+            document = static_cast<CDocument*>(out);
+    }
+    m_pFrameDocument = dynamic_cast<CVQSuperDoc*>(document);
+
+    // The first window of a project fills the MDI client.
+    bool first_window = true;
+    if (document != nullptr) {
+        POSITION pos = document->GetFirstViewPosition();
+        while (pos != nullptr)
+            if (CView* view = document->GetNextView(pos); view != nullptr && view->GetParentFrame() != this &&
+                                                          dynamic_cast<CRureVevView*>(view) != nullptr)
+                first_window = false;
+    }
+    if (CDesktopManager::IsEnabled() || first_window)
+        ModifyStyle(0, WS_MAXIMIZE);
+
+    if (CRureVevView* view = FindRureVevView())
+        view->link(this, 0, 0);
+
+    m_pExplorer = std::make_unique<CVQPropertyExplorer>(m_pFrameDocument);
+    if (m_pExplorer->Create(this, "Property Explorer", explorer_bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT)) {
+        m_pExplorer->EnableDocking(0xF000);
+        m_pExplorer->EnableDockingView(FALSE);
+        DockControlBar(m_pExplorer.get(), AFX_IDW_DOCKBAR_LEFT);
+        m_pExplorer->ShowWindow(SW_SHOW);
+        if (auto* dock = dynamic_cast<CVQDockBar*>(GetControlBar(AFX_IDW_DOCKBAR_LEFT))) {
+            dock->ActualizeBars(0);
+            dock->RecalcBarsLayout();
+        }
+        SetMultiDataServers(0, 2000000);
+        link(&m_pExplorer->GetDataServer(), 0, 0);
+    }
+    return 0;
+}
+
+void CRureVevChildFrame::ActivateFrame(int nCmdShow) {
+    OnUpdateFrameTitle(TRUE);
+    if (m_bDeferActivation) {
+        m_nDeferredShowCmd = nCmdShow;
+        return;
+    }
+    // A frame made to fill the client shows so on its first showing.
+    const bool fill_client = nCmdShow == SW_SHOWMAXIMIZED ||
+                             (!m_bActivatedOnce && nCmdShow == -1 && (GetStyle() & WS_MAXIMIZE) != 0);
+    m_bActivatedOnce = TRUE;
+    CVQDockingChildFrame::ActivateFrame(fill_client ? SW_SHOW : nCmdShow);
+    // The MDI client keeps the maximised child filling it as it changes size.
+    if (fill_client)
+        MDIMaximize();
+}
+
+void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
+    CMDIFrameWnd* main = GetMDIFrame();
+    if (main == nullptr || m_pExplorer == nullptr)
+        return;
+    main->OnUpdateFrameTitle(bAddToTitle);
+    if (!m_bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) == 0)
+        return;
+    if (CDesktopManager::IsEnabled()) {
+        SetWindowText("");
+    } else if (bAddToTitle) {
+        const CString title = GetTitle();
+        CString now;
+        GetWindowText(now);
+        if (now != title)
+            SetWindowText(title);
+    }
+    m_bTitleShown = TRUE;
+}
+
+void CRureVevChildFrame::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt) {
+    CVQDockingChildFrame::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+}
+
+void CRureVevChildFrame::OnClose() {
+    qarta_archive& archive = qarta_archive::instance();
+    if ((archive.m_nDocumentState & qarta_archive::doc_loaded) == 0)
+        return;
+    if ((archive.m_nStartupFlags & qarta_archive::startup_kernel_started) == 0)
+        global_app_state.set_state(Global_app_state::closing, true);
+    CloseFrame();
+}
+
+void CRureVevChildFrame::CloseFrame() {
+    CDocument* document = GetActiveDocument();
+    if (document == nullptr || !document->m_bAutoDelete) {
+        DestroyWindow();
+        return;
+    }
+    POSITION pos = document->GetFirstViewPosition();
+    while (pos != nullptr) {
+        CView* view = document->GetNextView(pos);
+        if (view != nullptr && view->GetParentFrame() != this) {
+            document->PreCloseFrame(this);
+            DestroyWindow();
+            return;
+        }
+    }
+    // The last window of a project: the main window closes everything and starts the program again.
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        main->PostMessage(WM_VQ_RESTART, 0, 0);
+}
+
+void CRureVevChildFrame::OnDestroy() {
+    // The page in view lets go of its item before the windows go.
+    if (m_pExplorer != nullptr)
+        if (CVQExplorerPage* page = m_pExplorer->GetActivePage()) {
+            page->SetSinglePageServer(nullptr);
+            page->Deactivate();
+        }
+    CVQDockingChildFrame::OnDestroy();
+}
+
+void CRureVevChildFrame::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
+    CVQDockingChildFrame::OnWindowPosChanged(lpwndpos);
+    if (m_bTitleShown)
+        OnUpdateFrameTitle(TRUE);
+}

@@ -1,32 +1,346 @@
 #include "shell/CRureVevView.h"
 
+#include "document/CRureVevDoc.h"
+#include "document/uiFocus_activator.h"
+#include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
-#include "vqkernel/qarta_archive.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CVQPropertyExplorer.h"
+#include "shell/class_library.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 
-#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
-IMPLEMENT_DYNCREATE(CRureVevView, CView)
+#ifndef ID_FILE_PRINT
+#define ID_FILE_PRINT 57607
+#define ID_FILE_PRINT_DIRECT 57608
+#define ID_FILE_PRINT_PREVIEW 57609
+#endif
 
-BEGIN_MESSAGE_MAP(CRureVevView, CView)
+namespace {
+// Asked of a focused object: the kernel item it stands for.
+constexpr long data_target_item = 200790;
+// The scheme written before the explorer's root path.
+constexpr const char* root_path_prefix = "http:\\\\";
+constexpr std::size_t test_block_size = 10 * 1024 * 1024;
+
+// Blocks the test commands hold; growth as the framework's pointer arrays.
+std::vector<std::unique_ptr<char[]>>& test_memory_blocks() {
+    static std::vector<std::unique_ptr<char[]>> blocks;
+    return blocks;
+}
+
+h_ptr focused_page_server;
+h_ptr focus_target;
+
+// The activator focuses no object.
+void focus_nothing(vqdoc::uiFocus_activator& activator) {
+    activator.focus_object(nullptr);
+}
+
+CRureVevView* as_view(CFitFace& target) {
+    return dynamic_cast<CRureVevView*>(&target);
+}
+
+const class_description* register_view_methods() {
+    class_description* description = g_pClassLibrary->register_command_class("CRureVevView", 2);
+    using Method = int (CRureVevView::*)(Script_method_call&);
+    const std::pair<const char*, Method> methods[] = {
+        {"GetExplorerTree", &CRureVevView::GetExplorerTree}, {"SetActive", &CRureVevView::SetActive},
+        {"GetActivePage", &CRureVevView::GetActivePage},     {"GetPage", &CRureVevView::GetPage},
+        {"GetRootPath", &CRureVevView::GetRootPath},         {"SetRootPath", &CRureVevView::SetRootPath},
+    };
+    for (const auto& [name, method] : methods)
+        if (system_command* slot = description->register_system_command(name, 0))
+            *slot = [method](CFitFace& target, Script_method_call& call) {
+                CRureVevView* view = as_view(target);
+                return view != nullptr ? (view->*method)(call) : Script_method_call::refused;
+            };
+    return description;
+}
+
+const class_description* const view_class_description = register_view_methods();
+} // namespace
+
+IMPLEMENT_DYNCREATE(CRureVevView, CVQView)
+
+BEGIN_MESSAGE_MAP(CRureVevView, CVQView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_SETFOCUS()
+ON_UPDATE_COMMAND_UI(ID_VIEW_TREE, OnUpdateViewTree)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+ON_COMMAND(ID_TEST_ALLOC_MEMORY, OnTestAllocMemory)
+ON_COMMAND(ID_TEST_FREE_MEMORY, OnTestFreeMemory)
 END_MESSAGE_MAP()
 
-void CRureVevView::OnDraw(CDC* pDC) {
-    CRect client;
-    GetClientRect(&client);
-    pDC->FillSolidRect(&client, RGB(255, 255, 255));
-    pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(RGB(0, 0, 0));
-    int y = 12;
-    auto line = [&](const std::string& text) {
-        pDC->TextOut(12, y, CString(text.c_str()));
-        y += 20;
-    };
-    CDocument* doc = GetDocument();
-    line(std::string("Progetto: ") + (doc ? static_cast<const char*>(doc->GetTitle()) : ""));
-    const CString path = doc ? doc->GetPathName() : CString();
-    line(std::string("File: ") + (path.IsEmpty() ? "(nuovo)" : static_cast<const char*>(path)));
-    for (const std::string& repository : qarta_archive::instance().repositories())
-        line("Repository: " + std::filesystem::path(repository).filename().string());
+CRureVevView::CRureVevView() = default;
+
+CRureVevView::~CRureVevView() {
+    ReleaseFrameLink();
+}
+
+const class_description* CRureVevView::GetClassDescription() {
+    return view_class_description;
+}
+
+CRureVevChildFrame* CRureVevView::GetChildFrame() const {
+    return dynamic_cast<CRureVevChildFrame*>(GetServer(0));
+}
+
+CVQPropertyExplorer* CRureVevView::GetExplorer() const {
+    CRureVevChildFrame* frame = GetChildFrame();
+    return frame != nullptr ? frame->GetExplorer() : nullptr;
+}
+
+CVQPropertyExplorer* property_explorer_of_window(CWnd* pWnd) {
+    if (pWnd == nullptr)
+        return nullptr;
+    auto* frame = dynamic_cast<CRureVevChildFrame*>(pWnd->GetParentFrame());
+    return frame != nullptr ? frame->GetExplorer() : nullptr;
+}
+
+int CRureVevView::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CVQView::OnCreate(lpcs) == -1)
+        return -1;
+    if (auto* frame = dynamic_cast<CRureVevChildFrame*>(GetParentFrame()))
+        link(frame, 0, 0);
+    else
+        link(nullptr, 0, 0);
+    return 0;
+}
+
+void CRureVevView::ReleaseFrameLink() {
+    if (CRureVevChildFrame* frame = GetChildFrame()) {
+        frame->DestroyExplorer();
+        link(nullptr, 0, 0);
+    }
+}
+
+void CRureVevView::OnDestroy() {
+    ReleaseFrameLink();
+    CVQView::OnDestroy();
+}
+
+BOOL CRureVevView::PreCreateWindow(CREATESTRUCT& cs) {
+    return CView::PreCreateWindow(cs);
+}
+
+void CRureVevView::OnInitialUpdate() {
+    if (CVQPropertyExplorer* explorer = GetExplorer())
+        explorer->OnInit(0, 0);
+    CVQView::OnInitialUpdate();
+}
+
+void CRureVevView::Serialize(CArchive& ar) {
+    if (CRureVevChildFrame* frame = GetChildFrame())
+        frame->Serialize(ar);
+    if (CVQPropertyExplorer* explorer = GetExplorer())
+        explorer->Serialize(ar);
+}
+
+int CRureVevView::GetLongData(long& out, long id) {
+    CRureVevChildFrame* frame = GetChildFrame();
+    CFitServer* server = frame != nullptr ? frame->GetExplorerDataServer() : nullptr;
+    return server != nullptr ? server->GetLongData(out, id) : 0;
+}
+
+void CRureVevView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
+    CVQView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    UpdateTopmostState();
+}
+
+void CRureVevView::OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd) {
+    CView::OnActivateFrame(nState, pFrameWnd);
+    if (nState == WA_ACTIVE || nState == WA_CLICKACTIVE)
+        if (CMainFrame* main = get_main_frame())
+            main->SetActiveDocument(dynamic_cast<CRureVevDoc*>(GetDocument()), true);
+}
+
+void CRureVevView::OnDraw(CDC*) {}
+
+void CRureVevView::OnPaint() {
+    CPaintDC dc(this);
+}
+
+void CRureVevView::OnSetFocus(CWnd*) {
+    Default();
+    if (CVQPropertyExplorer* explorer = GetExplorer();
+        explorer != nullptr && explorer->GetSafeHwnd() != nullptr)
+        explorer->SetFocus();
+}
+
+void CRureVevView::OnUpdateViewTree(CCmdUI* pCmdUI) {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    pCmdUI->SetCheck(explorer != nullptr && explorer->GetTreeState() ? 1 : 0);
+}
+
+void CRureVevView::OnFilePrint() {
+    CView::OnFilePrint();
+}
+
+void CRureVevView::OnFilePrintPreview() {
+    CView::OnFilePrintPreview();
+}
+
+void CRureVevView::OnTestAllocMemory() {
+    test_memory_blocks().push_back(std::unique_ptr<char[]>(new char[test_block_size]));
+}
+
+void CRureVevView::OnTestFreeMemory() {
+    test_memory_blocks().clear();
+}
+
+std::size_t CRureVevView::GetTestMemoryBlockCount() noexcept {
+    return test_memory_blocks().size();
+}
+
+void CRureVevView::RebuildExplorer(BOOL bFlag) {
+    if (CVQPropertyExplorer* explorer = GetExplorer())
+        explorer->Rebuild(bFlag);
+}
+
+h_target* CRureVevView::GetFocusedPageServer() {
+    return focused_page_server.get();
+}
+
+h_target* CRureVevView::GetFocusTarget() {
+    return focus_target.get();
+}
+
+void CRureVevView::ResetFocusWords() {
+    focused_page_server = nullptr;
+    focus_target = nullptr;
+}
+
+void CRureVevView::UpdateTopmostState() {
+    const BOOL on_top = IsFrameTopmost();
+    if (on_top == m_bFrameOnTop)
+        return;
+    m_bFrameOnTop = on_top;
+    CVQPropertyExplorer* explorer = GetExplorer();
+    CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
+    vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    if (on_top) {
+        if (CMainFrame* main = get_main_frame())
+            main->SetActiveDocument(dynamic_cast<CRureVevDoc*>(GetDocument()), true);
+        if (page == nullptr)
+            return;
+        page->Activate();
+        h_target* object = page->GetSinglePageServer();
+        if (object != focused_page_server.get()) {
+            focused_page_server = object;
+            activator.request_activation(object);
+        }
+        set_focus_target(activator, object);
+        focus_nothing(activator);
+        return;
+    }
+    if (page != nullptr)
+        page->Deactivate();
+    if (focused_page_server.get() != nullptr) {
+        focused_page_server = nullptr;
+        activator.request_activation(nullptr);
+    }
+    set_focus_target(activator, nullptr);
+    focus_nothing(activator);
+}
+
+void CRureVevView::set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object) {
+    if (object == focus_target.get())
+        return;
+    activator.request_activation(object);
+    focus_target = object;
+    auto* face = dynamic_cast<CFitFace*>(object);
+    long item_handle = 0;
+    if (face != nullptr && face->GetLongData(item_handle, data_target_item) != 0) {
+        // The object answers with a checked handle of its item, never with an address.
+        if (qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(item_handle)))
+            if (kernel::script::Value* target = Qarta_vm_access().get_variable_ptr("Target"))
+                *target = kernel::script::Value::from_object(kernel::binding::item_object(item));
+    }
+}
+
+// ---- Script methods.
+
+int CRureVevView::GetExplorerTree(Script_method_call& call) {
+    call.result_kind = Script_method_call::kind_result;
+    call.result_object = this;
+    return Script_method_call::ran;
+}
+
+int CRureVevView::SetActive(Script_method_call& call) {
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this, TRUE);
+    call.result_kind = Script_method_call::kind_no_result;
+    return Script_method_call::ran;
+}
+
+int CRureVevView::GetActivePage(Script_method_call& call) {
+    void* page = nullptr;
+    CallServer(CVQPropertyExplorer::call_active_page, 0, nullptr, &page, 0, 0, 0);
+    call.result_kind = Script_method_call::kind_result;
+    call.result_object = static_cast<CFitFace*>(page);
+    return Script_method_call::ran;
+}
+
+int CRureVevView::GetPage(Script_method_call& call) {
+    if (call.args.size() != 1 || call.args[0].GetType() != variant::vt_string)
+        return Script_method_call::refused;
+    const std::string name(call.args[0].GetString().c_str());
+    void* page = nullptr;
+    CallServer(CVQPropertyExplorer::call_find_visible_page, 0, const_cast<std::string*>(&name), &page, 0, 0,
+               0);
+    if (page == nullptr)
+        return Script_method_call::refused;
+    call.result_kind = Script_method_call::kind_result;
+    call.result_object = static_cast<CFitFace*>(page);
+    return Script_method_call::ran;
+}
+
+int CRureVevView::GetRootPath(Script_method_call& call) {
+    std::string text;
+    if (CVQPropertyExplorer* explorer = GetExplorer();
+        explorer != nullptr && !explorer->GetRootPath().empty()) {
+        text = root_path_prefix;
+        for (std::size_t i = 0; i < explorer->GetRootPath().size(); ++i) {
+            if (i > 0)
+                text += '\\';
+            text += explorer->GetRootPath()[i];
+        }
+    }
+    call.result.SetString(vq_string(text.c_str()));
+    call.result_kind = Script_method_call::kind_result;
+    return Script_method_call::ran;
+}
+
+int CRureVevView::SetRootPath(Script_method_call& call) {
+    // The root comes as a backslash-separated path of names; anything else leaves the tree without root.
+    std::vector<std::string> path;
+    if (call.args.size() == 1 && call.args[0].GetType() == variant::vt_string) {
+        std::string text(call.args[0].GetString().c_str());
+        if (text.rfind(root_path_prefix, 0) == 0)
+            text.erase(0, std::string(root_path_prefix).size());
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = std::min(text.find('\\', start), text.size());
+            if (end > start)
+                path.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (CVQPropertyExplorer* explorer = GetExplorer()) {
+        explorer->SetRootPath(std::move(path));
+        explorer->Rebuild(FALSE);
+    }
+    return Script_method_call::ran;
 }

@@ -1,16 +1,93 @@
-// The view of a project window: what the project holds at a glance.
+// The view of a project window. It draws nothing: the property explorer beside it in the child frame is
+// what the user works with. The view ties the frame, the explorer and the project document together,
+// tells pages and the focus when its frame comes to the top or leaves it, and offers methods that
+// repository scripts call on it by name.
 #pragma once
 
-#include "mfc/afx_frame.h"
+#include "shell/CVQView.h"
 
-class CRureVevView : public CView {
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CRureVevChildFrame;
+class CVQPropertyExplorer;
+class class_description;
+class h_target;
+struct Script_method_call;
+
+namespace vqdoc {
+class uiFocus_activator;
+}
+
+// The command that shows or hides the explorer's document tree.
+#define ID_VIEW_TREE 33076
+// Test commands: take a block of 10 MiB more, give all of them back.
+#define ID_TEST_ALLOC_MEMORY 33164
+#define ID_TEST_FREE_MEMORY 33165
+
+class CRureVevView : public CVQView {
     DECLARE_DYNCREATE(CRureVevView)
 public:
-    CRureVevView() = default;
-    ~CRureVevView() override = default;
+    CRureVevView();
+    ~CRureVevView() override;
 
+    void Serialize(CArchive& ar) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd) override;
     void OnDraw(CDC* pDC) override;
+    // Forwarded unchanged to the explorer.
+    int GetLongData(long& out, long id) override;
+
+    CRureVevChildFrame* GetChildFrame() const;
+    CVQPropertyExplorer* GetExplorer() const;
+    // Tells the pages and the focus when the frame came to the top of the MDI client or left it.
+    void UpdateTopmostState();
+    BOOL IsFrameOnTop() const noexcept { return m_bFrameOnTop; }
+    // The object whose item becomes the script's "Target".
+    static void set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object);
+    void RebuildExplorer(BOOL bFlag);
+
+    // The class description the view's methods are registered in.
+    static const class_description* GetClassDescription();
+
+    // ---- The script methods.
+    int GetExplorerTree(Script_method_call& call);
+    int SetActive(Script_method_call& call);
+    int GetActivePage(Script_method_call& call);
+    int GetPage(Script_method_call& call);
+    int GetRootPath(Script_method_call& call);
+    int SetRootPath(Script_method_call& call);
+
+    // The blocks the test commands hold.
+    static std::size_t GetTestMemoryBlockCount() noexcept;
+
+    // The focus words the view keeps beside the activator: the page server last focused and the object
+    // last made the target.
+    static h_target* GetFocusedPageServer();
+    static h_target* GetFocusTarget();
+    static void ResetFocusWords();
 
 protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnUpdateViewTree(CCmdUI* pCmdUI);
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
+    afx_msg void OnTestAllocMemory();
+    afx_msg void OnTestFreeMemory();
     DECLARE_MESSAGE_MAP()
+
+private:
+    void ReleaseFrameLink();
+
+    BOOL m_bFrameOnTop = FALSE;
 };
+
+// The property explorer of the window's parent frame when that frame is a project window; else null.
+CVQPropertyExplorer* property_explorer_of_window(CWnd* pWnd);

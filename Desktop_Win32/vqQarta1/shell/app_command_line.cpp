@@ -54,6 +54,8 @@ bool is_known_switch(const char* name) {
 } // namespace shell::detail
 
 void App_command_line::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) {
+    const std::string param = pszParam ? pszParam : "";
+    m_arguments.push_back(bFlag ? "-" + param : param);
     if (bFlag && !shell::detail::is_known_switch(pszParam))
         m_unknown.emplace_back(pszParam ? pszParam : "");
     CVQCommandLineInfo::ParseParam(pszParam, bFlag, bLast);

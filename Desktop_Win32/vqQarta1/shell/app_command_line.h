@@ -13,9 +13,12 @@ public:
     void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
 
     const std::vector<std::string>& unknown_switches() const noexcept { return m_unknown; }
+    // Every argument in order, switches written with "-": what a restart starts from.
+    const std::vector<std::string>& arguments() const noexcept { return m_arguments; }
 
 private:
     std::vector<std::string> m_unknown;
+    std::vector<std::string> m_arguments;
 };
 
 namespace shell::detail {

@@ -1,6 +1,7 @@
 #include "shell/app_idle.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/uiFocus_activator.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
 #include "shell/User_assistance_center.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 bool about_box_open = false;
-uiFocus_activator focus_activator;
 
 namespace {
 
@@ -50,37 +50,8 @@ bool debugger_holds_machine() {
 
 // ---- Focus activation ----------------------------------------------------------------------------------
 
-void uiFocus_activator::set_focus(const void* object) {
-    m_pFocused = object;
-    m_nDue = GetTickCount() + activation_delay;
-    m_bPending = true;
-}
-
-bool uiFocus_activator::add_listener(Focus_listener* listener) {
-    if (!listener || m_nListeners >= max_listeners)
-        return false;
-    m_listeners[m_nListeners++] = listener;
-    return true;
-}
-
-void uiFocus_activator::remove_listener(Focus_listener* listener) {
-    auto end = std::remove(m_listeners, m_listeners + m_nListeners, listener);
-    m_nListeners = static_cast<int>(end - m_listeners);
-    std::fill(end, m_listeners + max_listeners, nullptr);
-}
-
 void CRureVevApp::ActivatePendingFocus(int nForce) {
-    uiFocus_activator& f = focus_activator;
-    if (f.m_pFocused == f.m_pActivated && !f.m_bPending)
-        return;
-    if (static_cast<int>(GetTickCount() - f.m_nDue) <= 0 && !(nForce & 1))
-        return;
-    f.m_nDue = 0;
-    f.m_pActivated = f.m_pFocused;
-    f.m_bPending = false;
-    for (int i = 0; i < f.m_nListeners; ++i)
-        if (f.m_listeners[i] && (f.m_listeners[i]->m_nFlags & Focus_listener::wants_activation))
-            f.m_listeners[i]->on_focus_activated(true, 0);
+    vqdoc::focus_activator.activate_pending(static_cast<unsigned>(nForce));
 }
 
 // ---- Reload file moves ---------------------------------------------------------------------------------

@@ -135,6 +135,8 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
     if (m_pRecentFileList)
         m_pRecentFileList->WriteList();
+    if (m_cmdLine.m_bNew)
+        prepare_document_from_template(doc);
     arc.m_nDocumentState |= qarta_archive::doc_opened_by_application;
     return doc;
 }

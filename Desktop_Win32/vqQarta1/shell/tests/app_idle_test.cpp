@@ -4,6 +4,8 @@
 #include "shell/User_assistance_center.h"
 #include "shell/app_idle.h"
 
+#include "document/uiFocus_activator.h"
+
 #include "shell_test_support.h"
 #include "vqcore/update_request.h"
 
@@ -177,25 +179,42 @@ TEST_F(Idle_pass, WithoutAKernelThreadOnlyCountZeroWantsMore) {
 }
 
 namespace {
-class Counting_listener : public Focus_listener {
+class Counting_listener : public vqdoc::Focus_listener {
 public:
-    void on_focus_activated(bool, long) override { ++calls; }
+    void activate(bool, int) override { ++calls; }
     int calls = 0;
 };
+class Focus_object : public h_target {};
+std::uint32_t idle_clock = 1000;
+std::uint32_t idle_ticks() {
+    return idle_clock;
+}
 } // namespace
 
 TEST_F(Idle_pass, FocusActivatesAfterItsDelayOrWhenForced) {
+    vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    activator.set_tick_source(idle_ticks);
     Counting_listener listener;
-    ASSERT_TRUE(focus_activator.add_listener(&listener));
-    int object = 0;
-    focus_activator.set_focus(&object);
+    ASSERT_TRUE(activator.add_listener(&listener));
+    Focus_object first, second;
+    activator.request_activation(&first);
     app.ActivatePendingFocus(0);
-    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(listener.calls, 0) << "activated before its delay";
     app.ActivatePendingFocus(1);
     EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(activator.last_activated(), &first);
     app.ActivatePendingFocus(1); // nothing new
     EXPECT_EQ(listener.calls, 1);
-    focus_activator.remove_listener(&listener);
+
+    activator.request_activation(&second);
+    idle_clock += vqdoc::uiFocus_activator::activation_delay_ms + 1;
+    app.ActivatePendingFocus(0);
+    EXPECT_EQ(listener.calls, 2) << "the delay passed";
+    EXPECT_EQ(activator.last_activated(), &second);
+
+    activator.remove_listener(&listener);
+    activator.reset();
+    activator.set_tick_source(nullptr);
 }
 
 class Reload_moves : public Shell_temp_dir {};

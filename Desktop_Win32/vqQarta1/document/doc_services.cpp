@@ -1,0 +1,316 @@
+// The document's services behind its commands: idle work, the deferred go-to, shortcuts, late idle,
+// undo and the transaction commands, repositories, check-out and member pages.
+#include "document/CRureVevDoc.h"
+#include "document/check_out.h"
+#include "document/doc_detail.h"
+#include "document/goto_item.h"
+#include "document/repositories.h"
+#include "document/uiFocus_activator.h"
+
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+#include "shell/pending_edits.h"
+#include "shell/status_bar.h"
+
+#include "figura/CEntityDocItem.h"
+#include "mfc/afx_cmdtarget.h"
+#include "mfc/afx_frame.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Commit kinds of the pending-edit flush.
+constexpr int flush_before_shortcut = 9;
+constexpr int flush_editor_input = 1;
+// Document-type bit: the project uses a database (repository commands are then the database's).
+constexpr std::uint32_t type_uses_database = 0x10;
+
+qItem* item_of(h_target* target) {
+    if (auto* item = dynamic_cast<qItem*>(target))
+        return item;
+    if (auto* docItem = dynamic_cast<Doc_item*>(target))
+        return docItem->GetQItem();
+    return nullptr;
+}
+
+CFrameWnd* main_frame_window() {
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    return frame != nullptr && frame->GetSafeHwnd() != nullptr ? frame : nullptr;
+}
+
+} // namespace
+
+// ---- Idle work --------------------------------------------------------------------------------------
+
+void CRureVevDoc::OnIdle() {
+    vqdoc::Document_idle_hooks hooks;
+    // The kernel document's idle turn ends with its late-idle work.
+    hooks.base_idle = [this] {
+        CZadIvoruDoc::OnIdle();
+        OnLateIdle();
+    };
+    hooks.deferred.forms_request = [this] {
+        if (vqdoc::forms_request_handler)
+            vqdoc::forms_request_handler(*this);
+    };
+    hooks.deferred.refresh_interface = [this] {
+        RefreshUserInterface(0, 1, 1);
+        if (CFrameWnd* frame = main_frame_window())
+            frame->RecalcLayout();
+    };
+    vqdoc::run_document_idle(*this, hooks);
+}
+
+void CRureVevDoc::OnLateIdle() {
+    vqdoc::Late_idle_hooks hooks;
+    hooks.post_close = [] { PostToMainWindow(WM_CLOSE); };
+    hooks.save_project = [this] { DoFileSave(); };
+    hooks.commit_editor_input = [this] { CommitEditorInput(); };
+    hooks.message_box = [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); };
+    m_lateIdle.run(*this, hooks);
+}
+
+// ---- The deferred go-to -----------------------------------------------------------------------------
+
+void CRureVevDoc::RequestGoToItem(h_target* pItem, bool bAppend) {
+    m_goToQueue.request(pItem, bAppend);
+}
+
+void CRureVevDoc::ProcessGoToRequests() {
+    vqdoc::Goto_queue::Context context;
+    context.thread = GetCallingThread();
+    context.interpreter = GetBasicInterpreter();
+    context.activator = &vqdoc::focus_activator;
+    context.desktops_enabled = CDesktopManager::IsEnabled();
+    context.show_in_explorer = [this](h_target* target) { ExploreItem(target); };
+    context.open_location = [this](std::uint32_t page, int line) { OpenScriptLocation(page, line); };
+    m_goToQueue.process(context);
+}
+
+h_target* CRureVevDoc::GetLastGoToTarget() const {
+    return vqdoc::focus_activator.last_requested();
+}
+
+int CRureVevDoc::ShowItemInExplorer(qItem* pItem) {
+    if (pItem == nullptr)
+        return 0;
+    h_target* target = CEntityDocItem::CreateItemCommunicator(pItem);
+    vqdoc::focus_and_show(target, vqdoc::focus_activator, [this](h_target* t) { ExploreItem(t); });
+    return 0;
+}
+
+void CRureVevDoc::ExploreItem(h_target* pTarget) {
+    // A hidden frame of the active view is shown first, so the user sees where the go-to went.
+    if (CView* view = GetActiveProjectView()) {
+        CFrameWnd* frame = view->GetParentFrame();
+        if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible())
+            frame->ActivateFrame(-1);
+        if (auto* projectView = dynamic_cast<CRureVevView*>(view))
+            if (CVQPropertyExplorer* explorer = projectView->GetExplorer())
+                explorer->ExploreItem(0, item_of(pTarget), 0);
+    }
+    m_explored = pTarget;
+}
+
+void CRureVevDoc::OpenScriptLocation(std::uint32_t, int) {
+    // The script pages live in the property explorer of the project view, which shows them itself.
+}
+
+bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, bool bSkipHook) {
+    vqdoc::Goto_item_options options;
+    options.activate_page = bActivatePage;
+    options.append = bAppend;
+    options.skip_hook = bSkipHook;
+    options.new_window = (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 && !CDesktopManager::IsEnabled();
+    options.open_new_window = [this] {
+        CDocTemplate* docTemplate = GetDocTemplate();
+        if (docTemplate == nullptr)
+            return;
+        if (CFrameWnd* frame = docTemplate->CreateNewFrame(this, nullptr))
+            docTemplate->InitialUpdateFrame(frame, this, TRUE);
+    };
+    return vqdoc::goto_item(*this, m_goToQueue, pTarget, item_of(pTarget), options);
+}
+
+bool CRureVevDoc::RunShortcut(WORD key, WORD modifiers) {
+    return vqdoc::run_shortcut(*this, m_shortcuts, key, modifiers,
+                               [] { flush_all_edited_data(flush_before_shortcut); });
+}
+
+// ---- Undo, transactions and the server mode ---------------------------------------------------------
+
+void CRureVevDoc::OnEditUndo() {
+    vqdoc::undo_calling_thread();
+}
+
+void CRureVevDoc::OnEditRedo() {
+    vqdoc::redo_calling_thread();
+}
+
+void CRureVevDoc::OnUpdateLeaveAsIs(CCmdUI*) {
+    // Whether there is anything to undo is the kernel's concern; the command stays as it is.
+}
+
+void CRureVevDoc::CommitEditorInput() {
+    flush_all_edited_data(flush_editor_input);
+}
+
+void CRureVevDoc::CommitSyncItems() {
+    // Synchronised items exist only with a database connection, which this edition's kernel does not
+    // hold; the editors' input is committed all the same.
+    CommitEditorInput();
+}
+
+void CRureVevDoc::OnCommitSyncItems() {
+    CommitSyncItems();
+}
+
+void CRureVevDoc::OnGetLatestVersion() {
+    vqdoc::get_latest_version(GetCallingThread(), [this] { CommitEditorInput(); }, {});
+}
+
+void CRureVevDoc::OnRollbackSyncItems() {
+    // Nothing is synchronised without a database connection (the command is disabled then).
+}
+
+void CRureVevDoc::OnUpdateDisconnect(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(
+        vqdoc::can_disconnect(vqdoc::Database_state::current(IsDatabaseReady(), HasDatabaseConnection())));
+}
+
+void CRureVevDoc::OnUpdateCommit(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(
+        vqdoc::can_commit(vqdoc::Database_state::current(IsDatabaseReady(), HasDatabaseConnection())));
+}
+
+void CRureVevDoc::OnUpdateRollback(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(
+        vqdoc::can_rollback(vqdoc::Database_state::current(IsDatabaseReady(), HasDatabaseConnection())));
+}
+
+void CRureVevDoc::OnUpdateCommand33136(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(
+        vqdoc::can_run_33136(vqdoc::Database_state::current(IsDatabaseReady(), HasDatabaseConnection())));
+}
+
+void CRureVevDoc::OnToggleServerMode() {
+    m_serverMode.toggle(IsHangingAsServer(), [this](const std::string& text, unsigned type) {
+        return ShowMessageBox(text, type);
+    });
+}
+
+void CRureVevDoc::OnUpdateServerMode(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(IsHangingAsServer() ? 1 : 0);
+}
+
+void CRureVevDoc::OnUpdateEnabled(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+}
+
+// ---- Repositories -----------------------------------------------------------------------------------
+
+std::string CRureVevDoc::ChooseRepositoryFile(const std::string& initialPattern) {
+    std::string filter =
+        vqdoc::detail::load_text(IDS_FILTER_ARCHIVE, "Files Archivio (*.qvr) |*.qvr||").str();
+    std::replace(filter.begin(), filter.end(), '|', '\0');
+    filter.append(2, '\0');
+    const std::string folder = fs::path(initialPattern).parent_path().string();
+    std::vector<char> buffer(4096, '\0');
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    CWnd* main = AfxGetMainWnd();
+    ofn.hwndOwner = main != nullptr ? main->GetSafeHwnd() : nullptr;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = "qvr";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    if (!::GetOpenFileNameA(&ofn))
+        return {};
+    return buffer.data();
+}
+
+void CRureVevDoc::OnAddRepository() {
+    const vqdoc::Add_repository_ui ui{
+        [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); },
+        [this](const std::string& pattern) { return ChooseRepositoryFile(pattern); }};
+    const vqdoc::Add_repository_ops ops{
+        [this](const std::string& repository) { OnRepositoryTypesLoaded(repository); },
+        [this] { return DoFileSave() != FALSE; }};
+    vqdoc::detail::Wait_cursor wait(this);
+    vqdoc::add_repository(*this, GetDefaultRepositoryPath().str(), ui, ops);
+}
+
+int CRureVevDoc::SelectRepositoryToRemove() {
+    const std::string chosen =
+        ChooseRepositoryFile((fs::path(GetDefaultRepositoryPath().str()) / "*.qvr").string());
+    if (chosen.empty())
+        return 0;
+    return qarta_archive::instance().find_repository(chosen);
+}
+
+void CRureVevDoc::OnRemoveRepository() {
+    vqdoc::remove_repository_data(*this, SelectRepositoryToRemove());
+}
+
+void CRureVevDoc::UpdateAllRepositories() {
+    const vqdoc::Progress progress{[](const std::string& text, int lower, int upper, int step) {
+                                       start_progress(vq_string(text), lower, upper, step);
+                                   },
+                                   [] { step_progress(-1, vq_string()); }, [] { end_progress(); }};
+    vqdoc::update_all_repositories(
+        vqdoc::project_repository_list(*this), progress,
+        [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); });
+}
+
+void CRureVevDoc::OnUpdateRepositoryDocumentCommand(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(!qarta_archive::instance().IsDocTypeSet(type_uses_database));
+}
+
+// ---- Check-out and member pages ---------------------------------------------------------------------
+
+bool CRureVevDoc::AskCheckOut(const qItem& item) {
+    return vqdoc::ask_check_out(*this, item, [this](const std::string& question, bool& applyToAll) {
+        return RunCheckOutDialog(question, applyToAll);
+    });
+}
+
+int CRureVevDoc::RunCheckOutDialog(const std::string& question, bool& applyToAll) {
+    // A plain message box has no "Apply to all items" box to tick: every item is asked.
+    applyToAll = false;
+    return ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION);
+}
+
+void CRureVevDoc::CollectMemberPages(qType& type, vqdoc::Member_page_list& pages, const std::string& member) {
+    // The kernel's member records do not name the entity type a reference points to, so a reference
+    // member shows the pages of its own type.
+    const vqdoc::Member_pages found = vqdoc::collect_member_pages(type, member, IsOldTypePagesVisible(), {});
+    for (int kind : found.builtin)
+        pages.add_page(kind, nullptr);
+    if (found.type_item != nullptr)
+        ForwardPageVisibility(found.type_item, pages, type.GetTypeQItem(), 0, vq_string(), 0);
+    if (vqdoc::wants_page_identifier(pages.page_count()))
+        pages.set_page_identifier(0, -1);
+}
+
+void CRureVevDoc::ForwardPageVisibility(qItem* typeItem, vqdoc::Member_page_list& pages, qItem* ownTypeItem,
+                                        long value, const vq_string& text, long last) {
+    if (vqdoc::page_visibility_observer)
+        vqdoc::page_visibility_observer(typeItem, pages, ownTypeItem, value, text.str(), last, 0);
+}

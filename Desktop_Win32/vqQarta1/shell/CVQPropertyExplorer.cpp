@@ -1,0 +1,197 @@
+#include "shell/CVQPropertyExplorer.h"
+
+#include "mfc/afx_archive.h"
+#include "mfc/afx_doc.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+void CHistory::Add(qItem* item) {
+    if (item == nullptr)
+        return;
+    if (m_nCurrent >= 0 && Current() == item)
+        return;
+    m_items.resize(static_cast<std::size_t>(m_nCurrent + 1));
+    m_items.emplace_back(item);
+    m_nCurrent = GetCount() - 1;
+}
+
+qItem* CHistory::Current() const {
+    return m_nCurrent >= 0 ? m_items[static_cast<std::size_t>(m_nCurrent)].get() : nullptr;
+}
+
+qItem* CHistory::Back() {
+    if (!CanGoBack())
+        return nullptr;
+    --m_nCurrent;
+    return Current();
+}
+
+qItem* CHistory::Forward() {
+    if (!CanGoForward())
+        return nullptr;
+    ++m_nCurrent;
+    return Current();
+}
+
+void CHistory::Clear() noexcept {
+    m_items.clear();
+    m_nCurrent = -1;
+}
+
+int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
+    switch (code) {
+    case CVQPropertyExplorer::call_active_page:
+        if (out != nullptr)
+            *out = static_cast<CFitFace*>(m_owner.GetActivePage());
+        return 1;
+    case CVQPropertyExplorer::call_find_visible_page: {
+        const auto* name = static_cast<const std::string*>(arg);
+        CVQExplorerPage* page = name != nullptr ? m_owner.FindVisiblePage(*name) : nullptr;
+        if (out != nullptr)
+            *out = static_cast<CFitFace*>(page);
+        return page != nullptr ? 1 : 0;
+    }
+    default:
+        return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+    }
+}
+
+IMPLEMENT_DYNAMIC(CVQPropertyExplorer, CVQBar)
+
+BEGIN_MESSAGE_MAP(CVQPropertyExplorer, CVQBar)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument) : m_pDocument(pDocument), m_server(*this) {}
+
+CVQPropertyExplorer::~CVQPropertyExplorer() {
+    if (m_tree.GetSafeHwnd() != nullptr)
+        m_tree.DestroyWindow();
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
+
+BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle) {
+    if (!CVQBar::Create(pParentWnd, lpszTitle, nID, dwStyle))
+        return FALSE;
+    const CRect inside = GetInsideRect();
+    if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, inside, this,
+                       IDC_DOCUMENT_TREE)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    SetChildPosition(0);
+    return TRUE;
+}
+
+void CVQPropertyExplorer::OnSize(UINT nType, int cx, int cy) {
+    CVQBar::OnSize(nType, cx, cy);
+    if (m_tree.GetSafeHwnd() != nullptr)
+        SetChildPosition(0);
+}
+
+void CVQPropertyExplorer::OnInit(int, int) {
+    if (m_bInitialised)
+        return;
+    m_bInitialised = TRUE;
+    FillTree();
+}
+
+void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
+    m_server.SetServerItem(pItem);
+    if (bAddToHistory)
+        m_history.Add(pItem);
+    for (const auto& page : m_pages)
+        page->SetSinglePageServer(pItem);
+    m_strCaption = pItem != nullptr && pItem->get_type() != nullptr
+                       ? CString(pItem->get_type()->GetName().c_str())
+                       : CString();
+    // The pages show the new item: every client of the explorer refreshes.
+    m_server.refresh_clients(-1, &m_server);
+    if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->OnUpdateFrameTitle(TRUE);
+}
+
+void CVQPropertyExplorer::Rebuild(BOOL) {
+    if (m_bInitialised)
+        FillTree();
+}
+
+void CVQPropertyExplorer::ShowTree(BOOL bShow) {
+    m_bTreeShown = bShow;
+    if (m_tree.GetSafeHwnd() != nullptr)
+        m_tree.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CVQPropertyExplorer::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<int>(m_rootPath.size());
+        for (const std::string& name : m_rootPath)
+            ar << CString(name.c_str());
+        return;
+    }
+    int count = 0;
+    ar >> count;
+    // A damaged count must not make us read on for ever; the names themselves are bounded by the file.
+    if (count < 0 || count > 4096)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    std::vector<std::string> path;
+    for (int i = 0; i < count; ++i) {
+        CString name;
+        ar >> name;
+        path.emplace_back(static_cast<const char*>(name));
+    }
+    m_rootPath = std::move(path);
+}
+
+CVQExplorerPage& CVQPropertyExplorer::AddPage(const std::string& name) {
+    m_pages.push_back(std::make_unique<CVQExplorerPage>(name));
+    if (m_nActivePage < 0)
+        m_nActivePage = 0;
+    return *m_pages.back();
+}
+
+CVQExplorerPage* CVQPropertyExplorer::GetPage(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetPageCount())
+        return nullptr;
+    return m_pages[static_cast<std::size_t>(nIndex)].get();
+}
+
+CVQExplorerPage* CVQPropertyExplorer::FindVisiblePage(const std::string& name) const {
+    for (const auto& page : m_pages)
+        if (page->IsVisible() && page->GetName() == name)
+            return page.get();
+    return nullptr;
+}
+
+std::vector<std::string> CVQPropertyExplorer::BuildTreeTexts() const {
+    std::vector<std::string> texts;
+    if (m_pDocument != nullptr)
+        texts.push_back(static_cast<const char*>(m_pDocument->GetTitle()));
+    for (const std::string& repository : qarta_archive::instance().repositories())
+        texts.push_back("    " + std::filesystem::path(repository).filename().string());
+    // The types the repositories brought; the kernel's own types are no business of the user.
+    std::vector<std::string> types;
+    for (qType* type : qEngine_resources::instance().get_types())
+        if (type != nullptr && !type->is_collection_type() && type->origin() > 0)
+            types.push_back(type->GetName());
+    std::sort(types.begin(), types.end());
+    for (const std::string& name : types)
+        texts.push_back("        " + name);
+    return texts;
+}
+
+void CVQPropertyExplorer::FillTree() {
+    if (m_tree.GetSafeHwnd() == nullptr)
+        return;
+    m_tree.ResetContent();
+    for (const std::string& text : BuildTreeTexts())
+        m_tree.AddString(text.c_str());
+}

@@ -1,0 +1,40 @@
+#include "shell/kernel_bridges.h"
+
+#include "document/CRureVevDoc.h"
+#include "figura/CEntityDocItem.h"
+#include "mfc/afx_wnd.h"
+#include "vqframe/CVQDialog.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+
+#include <new>
+
+CFitServer* Do_wyrzucenia_przelotka_do_qartaa_qkernel::create_communicator(qItem* item) {
+    return CEntityDocItem::CreateItemCommunicator(item);
+}
+
+std::string Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::get_page_signature(HWND window) {
+    for (HWND h = window; h && ::IsWindow(h); h = ::GetParent(h)) {
+        if (auto* dialog = dynamic_cast<CVQDialog*>(CWnd::FromHandlePermanent(h)))
+            return std::to_string(dialog->GetPageSignature());
+    }
+    return {};
+}
+
+int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::goto_item(qItem* item) {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    auto* doc = thread ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+    if (!doc)
+        return 0;
+    return doc->GotoItem(item, false, false, false) ? 1 : 0;
+}
+
+void install_kernel_bridges() {
+    static const bool installed = [] {
+        do_wyrzucenia_przelotka_do_qartaa = new (std::nothrow) Do_wyrzucenia_przelotka_do_qartaa_qkernel;
+        do_wyrzucenia_przelotka_qkernel_qarta =
+            new (std::nothrow) Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta;
+        return true;
+    }();
+    (void)installed;
+}

@@ -1,0 +1,266 @@
+// The project window: the explorer docked at its left, the title, the placement kept in the workspace,
+// held-back activation, and closing the last window of a project restarting the program.
+#include "frame_test_support.h"
+
+#include "mfc/afx_archive.h"
+#include "mfc/afx_exception.h"
+#include "mfc/afx_file.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Stores through fn, then answers the bytes written.
+template <class Fn> std::vector<BYTE> store(Fn fn) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        fn(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<std::size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+template <class Fn> void load(std::vector<BYTE> bytes, Fn fn) {
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    fn(ar);
+}
+
+std::int32_t word(const std::vector<BYTE>& bytes, std::size_t index) {
+    std::uint32_t u = 0;
+    for (std::size_t b = 0; b < 4; ++b)
+        u |= static_cast<std::uint32_t>(bytes.at(index * 4 + b)) << (8 * b);
+    return static_cast<std::int32_t>(u);
+}
+
+using Child_frame = Project_window_test;
+
+TEST_F(Child_frame, TheExplorerIsDockedAtTheLeftAndListsTheProject) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(::IsWindow(explorer->GetSafeHwnd()));
+    EXPECT_TRUE(explorer->IsWindowVisible());
+    CRect client, bar, view;
+    frame->GetClientRect(&client);
+    explorer->GetWindowRect(&bar);
+    frame->ScreenToClient(&bar);
+    CRureVevView* project_view = frame->FindRureVevView();
+    ASSERT_NE(project_view, nullptr);
+    project_view->GetWindowRect(&view);
+    frame->ScreenToClient(&view);
+    EXPECT_EQ(bar.left, client.left);
+    EXPECT_GT(bar.Width(), 0);
+    EXPECT_EQ(bar.Height(), client.Height());
+    EXPECT_GE(view.left, bar.right); // the view takes what the bar leaves
+    EXPECT_EQ(view.right, client.right);
+
+    CListBox& tree = explorer->GetGridControl();
+    ASSERT_GT(tree.GetCount(), 0);
+    CString first;
+    tree.GetText(0, first);
+    EXPECT_EQ(first, "Cantiere Nord");
+    EXPECT_EQ(frame->GetExplorerDataServer(), &explorer->GetDataServer());
+    EXPECT_EQ(frame->GetFrameDocument(), m_doc);
+}
+
+TEST_F(Child_frame, TitleAddsTheExplorerCaptionUnlessItIsBlank) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* caption;
+        const char* title;
+    };
+    for (const Case c : {Case{"", "Cantiere Nord"}, Case{"   ", "Cantiere Nord"},
+                         Case{"Task", "Cantiere Nord - Task"}, Case{"  Task", "Cantiere Nord -   Task"}}) {
+        SCOPED_TRACE(c.caption);
+        frame->GetExplorer()->SetCaption(c.caption);
+        EXPECT_EQ(frame->GetTitle(), c.title);
+        frame->OnUpdateFrameTitle(TRUE);
+        CString text;
+        frame->GetWindowText(text);
+        EXPECT_EQ(text, c.title);
+    }
+}
+
+TEST_F(Child_frame, PlacementIsElevenLittleEndianWordsAndComesBack) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(12, 34, 400, 300);
+    const std::vector<BYTE> bytes = store([&](CArchive& ar) { frame->Serialize(ar); });
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(word(bytes, 0), 44);
+    EXPECT_EQ(word(bytes, 2), SW_SHOWNORMAL);
+    EXPECT_EQ(word(bytes, 7), 12);
+    EXPECT_EQ(word(bytes, 8), 34);
+    EXPECT_EQ(word(bytes, 9), 412);
+    EXPECT_EQ(word(bytes, 10), 334);
+
+    CRureVevChildFrame* other = open_window();
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->IsPlacementLoaded());
+    load(bytes, [&](CArchive& ar) { other->Serialize(ar); });
+    ASSERT_TRUE(other->IsPlacementLoaded());
+    const auto again = CRureVevChildFrame::EncodePlacement(other->GetSavedPlacement());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes.begin()));
+    other->ApplySavedPlacement();
+    CRect moved;
+    other->GetWindowRect(&moved);
+    ::MapWindowPoints(nullptr, ::GetParent(other->GetSafeHwnd()), reinterpret_cast<POINT*>(&moved), 2);
+    EXPECT_EQ(moved, CRect(12, 34, 412, 334));
+}
+
+TEST_F(Child_frame, ABadPlacementRecordIsReadPastAndAShortOneFails) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    std::vector<BYTE> bytes(44, 0);
+    bytes[0] = 40; // not a placement
+    bytes.push_back(0x5A);
+    load(bytes, [&](CArchive& ar) {
+        frame->Serialize(ar);
+        BYTE next = 0;
+        ar >> next;
+        EXPECT_EQ(next, 0x5A); // the rest of the workspace still reads
+    });
+    EXPECT_FALSE(frame->IsPlacementLoaded());
+
+    bool failed = false;
+    try {
+        load(std::vector<BYTE>(20, 0), [&](CArchive& ar) { frame->Serialize(ar); });
+    } catch (CArchiveException*) {
+        failed = true;
+    } catch (const CArchiveException&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(frame->IsPlacementLoaded());
+}
+
+TEST_F(Child_frame, AFramePlacedByTheDesktopsKeepsItsPlace) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(0, 0, 300, 200);
+    WINDOWPLACEMENT wp{};
+    wp.length = 44;
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = {50, 60, 250, 160};
+    const auto record = CRureVevChildFrame::EncodePlacement(wp);
+    load(std::vector<BYTE>(record.begin(), record.end()), [&](CArchive& ar) { frame->Serialize(ar); });
+    frame->SetPlacedByDesktops(TRUE);
+    frame->ApplySavedPlacement();
+    CRect rect;
+    frame->GetWindowRect(&rect);
+    EXPECT_EQ(rect.Width(), 300);
+}
+
+TEST_F(Child_frame, DeferredActivationShowsNothingUntilApplied) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_HIDE);
+    frame->DeferActivation(TRUE);
+    EXPECT_EQ(frame->GetDeferredShowCmd(), 0);
+    frame->ActivateFrame(SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->GetDeferredShowCmd(), SW_SHOWMAXIMIZED);
+    frame->DeferActivation(FALSE);
+    frame->ApplyDeferredActivation();
+    EXPECT_TRUE(frame->IsWindowVisible());
+    BOOL maximized = FALSE;
+    EXPECT_EQ(m_main->MDIGetActive(&maximized), frame);
+    EXPECT_TRUE(maximized);
+}
+
+TEST_F(Child_frame, ClosingTheLastWindowOfAProjectRestartsTheProgram) {
+    CRureVevChildFrame* first = open_window();
+    CRureVevChildFrame* second = open_window();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const HWND main = m_main->GetSafeHwnd();
+    take_posted(main, WM_VQ_RESTART);
+    m_doc->m_bAutoDelete = TRUE; // as the program's documents are
+
+    const HWND first_window = first->GetSafeHwnd();
+    first->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(::IsWindow(first_window)); // one of two windows simply goes
+    EXPECT_EQ(take_posted(main, WM_VQ_RESTART), 0);
+
+    const HWND last_window = second->GetSafeHwnd();
+    second->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(::IsWindow(last_window)); // the last one stays until the restart
+    EXPECT_EQ(take_posted(main, WM_VQ_RESTART), 1);
+    m_doc->m_bAutoDelete = FALSE;
+}
+
+TEST_F(Child_frame, CloseIsIgnoredWhileNoProjectIsLoaded) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_loaded;
+    const HWND window = frame->GetSafeHwnd();
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_EQ(take_posted(m_main->GetSafeHwnd(), WM_VQ_RESTART), 0);
+}
+
+// A repository's type with two items to explore.
+class Explorer : public Project_window_test {
+protected:
+    static constexpr int origin = 7;
+    void SetUp() override {
+        Project_window_test::SetUp();
+        m_thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_thread);
+        m_type = qEngine_resources::instance().create_type(0x40400377, "Lavorazione", origin);
+        ASSERT_NE(m_type, nullptr);
+    }
+    void TearDown() override {
+        Project_window_test::TearDown();
+        qEngine_resources::instance().unload(origin);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_thread);
+    }
+    qItem* new_item() { return qEngine_resources::instance().create_item(m_thread, m_type, 0, origin); }
+    qThread* m_thread = nullptr;
+    qType* m_type = nullptr;
+};
+
+TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    const auto texts = explorer->BuildTreeTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "        Lavorazione"), texts.end());
+
+    CVQExplorerPage& page = explorer->AddPage("Generale");
+    qItem* first = new_item();
+    qItem* second = new_item();
+    explorer->ExploreItem(0, first, 1);
+    explorer->ExploreItem(0, second, 1);
+    explorer->ExploreItem(0, first, 0); // not recorded
+    EXPECT_EQ(explorer->GetExploredItem(), first);
+    EXPECT_EQ(page.GetSinglePageServer(), first);
+    EXPECT_EQ(frame->GetTitle(), "Cantiere Nord - Lavorazione");
+
+    CHistory& history = explorer->GetHistory();
+    EXPECT_EQ(history.GetCount(), 2);
+    EXPECT_EQ(history.Back(), first);
+    EXPECT_EQ(history.Back(), nullptr); // nothing before the first
+    // Exploring from an earlier entry drops the ones ahead of it.
+    history.Add(second);
+    history.Add(first);
+    EXPECT_EQ(history.GetCount(), 3);
+    EXPECT_FALSE(history.CanGoForward());
+}
+
+} // namespace

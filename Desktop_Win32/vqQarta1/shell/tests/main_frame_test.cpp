@@ -1,0 +1,315 @@
+// The main frame as the application wires it: settings toggles kept in the registry, the idle timer,
+// the Window menu and its activation, another instance asking for a project, the restart after a
+// project was closed, and message boxes in quiet mode.
+#include "services_test_support.h"
+#include "shell_test_support.h"
+
+#include "document/CRureVevDoc.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevApp.h"
+#include "shell/app_resource.h"
+#include "shell/instance_requests.h"
+
+#include "figura/menu_manager.h"
+#include "mfc/afx_controls.h"
+#include "mfc/afx_doc.h"
+#include "mfc/afx_frame.h"
+#include "mfc/afx_resource.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What an update handler set.
+class Probe : public CCmdUI {
+public:
+    explicit Probe(UINT id) { m_nID = id; }
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetCheck(int check) override { checked = check; }
+    bool enabled = true;
+    int checked = -1;
+};
+
+void drain_quit() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+class Main_frame : public Shell_temp_dir {
+protected:
+    void SetUp() override {
+        Shell_temp_dir::SetUp();
+        ASSERT_TRUE(register_services_resources());
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+        button_tooltips_enabled = true;
+        text_reports_enabled = false;
+        idle_tick_pending = false;
+        m_app = std::make_unique<CRureVevApp>();
+        m_app->SetRegistryKey("Mirelon");
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        m_hwnd = m_frame->GetSafeHwnd();
+    }
+    void TearDown() override {
+        for (auto& [tmpl, doc] : m_docs) {
+            tmpl->RemoveDocument(doc);
+            delete doc;
+        }
+        if (m_app)
+            m_app->m_pMainWnd = nullptr;
+        // The frame deletes itself with its window: only a live window still has a frame.
+        if (m_hwnd && ::IsWindow(m_hwnd))
+            m_frame->DestroyWindow();
+        drain_quit();
+        m_app.reset();
+        if (m_oldConfig)
+            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        Shell_temp_dir::TearDown();
+    }
+    HWND m_hFrame() const { return m_hwnd; }
+    LRESULT command(UINT id) { return m_frame->SendMessage(WM_COMMAND, id, 0); }
+    Probe update(UINT id) {
+        Probe probe(id);
+        m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        return probe;
+    }
+    int setting(const char* section, const char* entry) {
+        return static_cast<int>(m_app->GetProfileInt(section, entry, -100));
+    }
+    // A project document of the application's first template, as the timer and the requests see it.
+    CRureVevDoc* open_project(const char* path) {
+        auto* tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), nullptr, nullptr);
+        m_app->AddDocTemplate(tmpl);
+        auto* doc = dynamic_cast<CRureVevDoc*>(tmpl->CreateNewDocument());
+        if (doc) {
+            doc->m_bAutoDelete = FALSE; // the test deletes it
+            doc->SetPathName(path, FALSE);
+            m_docs.emplace_back(tmpl, doc);
+        }
+        return doc;
+    }
+
+    std::unique_ptr<CRureVevApp> m_app;
+    CMainFrame* m_frame = nullptr; // deletes itself with its window
+    HWND m_hwnd = nullptr;
+    std::vector<std::pair<CDocTemplate*, CRureVevDoc*>> m_docs;
+    std::optional<std::string> m_oldConfig;
+};
+
+TEST_F(Main_frame, RegisteredUnderTheClassOtherInstancesLookFor) {
+    char name[64] = {};
+    ::GetClassNameA(m_hFrame(), name, sizeof name);
+    EXPECT_STREQ(name, "vqQartaMainWndClass");
+    EXPECT_EQ(::FindWindowA("vqQartaMainWndClass", nullptr), m_hFrame());
+}
+
+TEST_F(Main_frame, ToolbarAndStatusBarSayingReady) {
+    CString text;
+    AfxLoadString(0xE001, text);
+    EXPECT_STREQ(static_cast<const char*>(text), "Pronto");
+    EXPECT_GE(m_frame->GetStatusBar().GetCount(), 5);
+    CToolBar& bar = m_frame->GetToolBar();
+    ASSERT_NE(bar.GetSafeHwnd(), nullptr);
+    EXPECT_NE(::GetWindowLongA(bar.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_NE(bar.GetBarStyle() & CBRS_TOOLTIPS, 0U) << "button tooltips are on by default";
+}
+
+TEST_F(Main_frame, ProgressOfTheProgramShowsInItsStatusBar) {
+    start_progress("Calcolo", 0, 10, 1);
+    ASSERT_NE(m_frame->GetProgress().control(), nullptr);
+    EXPECT_EQ(::GetParent(m_frame->GetProgress().control()->GetSafeHwnd()),
+              m_frame->GetStatusBar().GetSafeHwnd());
+    step_progress(-1, "");
+    end_progress();
+    EXPECT_EQ(m_frame->GetProgress().control(), nullptr);
+}
+
+TEST_F(Main_frame, TooltipToggleWritesBothValuesEachTime) {
+    command(ID_TOGGLE_BUTTON_TOOLTIPS);
+    EXPECT_FALSE(button_tooltips_enabled);
+    EXPECT_EQ(setting("Settings", "ButtonToolTips"), 0);
+    EXPECT_EQ(setting("Settings", "GridToolTips"), 0);
+    EXPECT_EQ(update(ID_TOGGLE_BUTTON_TOOLTIPS).checked, 0);
+    command(ID_TOGGLE_BUTTON_TOOLTIPS);
+    EXPECT_EQ(setting("Settings", "ButtonToolTips"), 1);
+    EXPECT_EQ(setting("Settings", "GridToolTips"), 1);
+    EXPECT_EQ(update(ID_TOGGLE_BUTTON_TOOLTIPS).checked, 1);
+
+    command(ID_TOGGLE_TEXT_REPORTS);
+    EXPECT_EQ(setting("Settings", "TxtReports"), 1);
+    EXPECT_EQ(update(ID_TOGGLE_TEXT_REPORTS).checked, 1);
+    EXPECT_FALSE(update(ID_ALWAYS_DISABLED).enabled);
+}
+
+TEST_F(Main_frame, SymbolLinesToggleFromAnyStoredValue) {
+    const struct {
+        int stored;
+        int after;
+    } cases[] = {{5, 0}, {1, 0}, {0, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        m_app->WriteProfileInt("Developer settings", "Show symbol lines", c.stored);
+        command(ID_SHOW_SYMBOL_LINES);
+        EXPECT_EQ(setting("Developer settings", "Show symbol lines"), c.after) << "stored " << c.stored;
+        EXPECT_EQ(update(ID_SHOW_SYMBOL_LINES).checked, c.after) << "stored " << c.stored;
+    }
+}
+
+TEST_F(Main_frame, IdleTimerQueuesOneTickAtATimeAndOnlyWithAProject) {
+    m_frame->SendMessage(WM_TIMER, TIMER_IDLE_TICK, 0);
+    EXPECT_FALSE(idle_tick_pending) << "no project: the tick does nothing";
+
+    ASSERT_NE(open_project("/tmp/Cantiere.qvp"), nullptr);
+    m_frame->SendMessage(WM_TIMER, TIMER_IDLE_TICK, 0);
+    m_frame->SendMessage(WM_TIMER, TIMER_IDLE_TICK, 0);
+    EXPECT_TRUE(idle_tick_pending);
+    int ticks = 0;
+    MSG msg;
+    while (::PeekMessageA(&msg, m_hFrame(), WM_FRAME_IDLE_TICK, WM_FRAME_IDLE_TICK, PM_REMOVE)) {
+        ++ticks;
+        ::DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(idle_tick_pending) << "the acknowledgement lets the next tick post again";
+}
+
+TEST_F(Main_frame, WindowMenuListsTheChildrenAndBringsTheChosenOneUp) {
+    std::vector<Menu_entry> entries(1);
+    entries[0].kind = Menu_entry::popup;
+    entries[0].caption = "&Finestra";
+    entries[0].window_menu = true;
+    menu_manager.SetMenuEntries(entries);
+    menu_manager.create_menus();
+
+    HWND client_hwnd = ::GetWindow(m_hFrame(), GW_CHILD);
+    while (client_hwnd && ::GetDlgCtrlID(client_hwnd) != AFX_IDW_PANE_FIRST)
+        client_hwnd = ::GetWindow(client_hwnd, GW_HWNDNEXT);
+    ASSERT_NE(client_hwnd, nullptr);
+    const char* titles[] = {"Uno", "Due", "Tre"};
+    for (const char* title : titles) {
+        auto* child = new CMDIChildWnd;
+        ASSERT_TRUE(child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                  CFrameWnd::rectDefault, m_frame));
+    }
+    m_frame->FillWindowMenu();
+    EXPECT_EQ(menu_manager.GetWindowEntryCount(), 3);
+    HMENU popup = menu_manager.GetWindowMenuPopup(menu_manager.GetDefaultMenu());
+    ASSERT_NE(popup, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        HWND w = m_frame->GetWindowMenuHandle(i);
+        ASSERT_NE(w, nullptr);
+        char expected[32] = {}, shown[32] = {};
+        ::GetWindowTextA(w, expected, sizeof expected);
+        ::GetMenuStringA(popup, CVQMenuManager::first_window_id + i, shown, sizeof shown, MF_BYCOMMAND);
+        EXPECT_STREQ(shown, expected);
+        if (i > 0) {
+            EXPECT_LT(reinterpret_cast<UINT_PTR>(m_frame->GetWindowMenuHandle(i - 1)),
+                      reinterpret_cast<UINT_PTR>(w))
+                << "listed by handle";
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const UINT id = CVQMenuManager::first_window_id + i;
+        command(id);
+        EXPECT_EQ(::GetWindow(client_hwnd, GW_CHILD), m_frame->GetWindowMenuHandle(i));
+        EXPECT_EQ(update(id).checked, 1);
+        EXPECT_EQ(update(CVQMenuManager::first_window_id + (i + 1) % 3).checked, 0);
+    }
+    // An entry whose window went away does nothing.
+    HWND gone = m_frame->GetWindowMenuHandle(0);
+    ::DestroyWindow(gone);
+    command(CVQMenuManager::first_window_id);
+    EXPECT_FALSE(::IsWindow(gone));
+    menu_manager.SetMenuEntries({});
+    menu_manager.create_menus();
+}
+
+TEST_F(Main_frame, WindowMenuStopsAtSixtyFourWindowsAndOffersMore) {
+    std::vector<Menu_entry> entries(1);
+    entries[0].kind = Menu_entry::popup;
+    entries[0].caption = "&Finestra";
+    entries[0].window_menu = true;
+    menu_manager.SetMenuEntries(entries);
+    menu_manager.create_menus();
+    for (int i = 0; i < 70; ++i) {
+        auto* child = new CMDIChildWnd;
+        const std::string title = "Finestra " + std::to_string(i);
+        ASSERT_TRUE(child->Create(nullptr, title.c_str(), WS_CHILD | WS_OVERLAPPEDWINDOW,
+                                  CFrameWnd::rectDefault, m_frame));
+    }
+    m_frame->FillWindowMenu();
+    EXPECT_EQ(menu_manager.GetWindowEntryCount(), CMainFrame::max_window_entries);
+    HMENU popup = menu_manager.GetWindowMenuPopup(menu_manager.GetDefaultMenu());
+    ASSERT_NE(popup, nullptr);
+    char more[64] = {};
+    EXPECT_GT(::GetMenuStringA(popup, CVQMenuManager::more_windows_id, more, sizeof more, MF_BYCOMMAND), 0);
+    EXPECT_NE(m_frame->GetWindowMenuHandle(CMainFrame::max_window_entries - 1), nullptr);
+    menu_manager.SetMenuEntries({});
+    menu_manager.create_menus();
+}
+
+TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsProject) {
+    m_app->SetDefaultRepositoryPath("/srv/Repositories/");
+    ASSERT_NE(open_project("/srv/Progetti/Cantiere.qvp"), nullptr);
+    auto ask = [&](const std::vector<std::uint8_t>& block) {
+        COPYDATASTRUCT cds{};
+        cds.dwData = 0;
+        cds.cbData = static_cast<DWORD>(block.size());
+        cds.lpData = const_cast<std::uint8_t*>(block.data());
+        return m_frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    std::vector<std::uint8_t> block;
+    ASSERT_TRUE(shell::encode_project_request("/SRV/repositories/", "/srv/progetti/CANTIERE.QVP", block));
+    EXPECT_EQ(ask(block), 1) << "the same project in another letter case";
+    ASSERT_TRUE(shell::encode_project_request("/srv/Repositories/", "/srv/Progetti/Altro.qvp", block));
+    EXPECT_EQ(ask(block), 0);
+    ASSERT_TRUE(shell::encode_project_request("/srv/Repositories/", "/srv/Progetti/Cantiere.qvp", block));
+    block.resize(block.size() - 1);
+    EXPECT_EQ(ask(block), 0) << "a short block is refused";
+    EXPECT_EQ(m_frame->SendMessage(WM_COPYDATA, 0, 0), 0);
+}
+
+TEST_F(Main_frame, RestartHandsOnTheArgumentsWithoutDocumentsAndOneShotSwitches) {
+    m_app->SetRunArguments({"/srv/Progetti/Cantiere.qvp", "-debug", "-changerep", "Vecchio", "Nuovo",
+                            "/srv/Vorel20.qvr", "-password", "segreto", "-q"});
+    std::optional<std::vector<std::string>> started;
+    m_frame->SetRestarter([&](const std::vector<std::string>& args) {
+        started = args;
+        return true;
+    });
+    m_frame->SendMessage(WM_FRAME_RESTART_NO_QUERY, 0, 0);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(*started, (std::vector<std::string>{"-debug"}));
+    EXPECT_FALSE(::IsWindow(m_hFrame())) << "the application closed";
+}
+
+TEST_F(Main_frame, CloseWithoutRestartStartsNothing) {
+    bool started = false;
+    m_frame->SetRestarter([&](const std::vector<std::string>&) { return started = true; });
+    EXPECT_TRUE(m_frame->CloseApplication(0));
+    EXPECT_FALSE(started);
+}
+
+TEST_F(Main_frame, QuietMessageBoxesAnswerNoButtonAndShowNothing) {
+    Recording_informer informer;
+    m_app->SetQuietMode(true);
+    EXPECT_EQ(AfxMessageBox("Salvare le modifiche?", MB_YESNOCANCEL), 0);
+    EXPECT_EQ(in_message_box, 0);
+    EXPECT_TRUE(informer.boxes.empty());
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The project view: its script methods found and called by name, the explorer it reaches through its
+// frame, the test-memory commands, and which frame's pages and focus follow the top of the MDI client.
+#include "frame_test_support.h"
+
+#include "mfc/afx_archive.h"
+#include "mfc/afx_file.h"
+#include "shell/class_library.h"
+
+#include <string>
+
+namespace {
+
+struct Call_result {
+    int answer = 0;
+    variant result;
+    int kind = 0;
+    CFitFace* object = nullptr;
+};
+
+Call_result call(CRureVevView& view, const char* method, std::vector<variant> args = {}) {
+    Call_result r;
+    Script_method_call c{r.result, args};
+    r.answer = g_pClassLibrary->find_class("CRureVevView")->call(view, method, c);
+    r.kind = c.result_kind;
+    r.object = c.result_object;
+    return r;
+}
+
+using Project_view = Project_window_test;
+
+TEST(Project_view_methods, SixMethodsAreRegisteredInOrderAndFoundWithoutRegardToCase) {
+    const class_description* description = g_pClassLibrary->find_class("CRureVevView");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description, CRureVevView::GetClassDescription());
+    EXPECT_EQ(description->kind(), 2);
+    EXPECT_EQ(description->command_names(),
+              (std::vector<std::string>{"GetExplorerTree", "SetActive", "GetActivePage", "GetPage",
+                                        "GetRootPath", "SetRootPath"}));
+    EXPECT_NE(description->find_system_command("getrootpath"), nullptr);
+    EXPECT_EQ(description->find_system_command("Explode"), nullptr);
+
+    // A method called on an object that is no project view refuses instead of misreading it.
+    CFitServer stranger;
+    variant result;
+    Script_method_call c{result, {}};
+    EXPECT_EQ(description->call(stranger, "GetRootPath", c), Script_method_call::refused);
+    EXPECT_EQ(description->call(stranger, "Explode", c), 0);
+}
+
+TEST_F(Project_view, RootPathGoesInAndComesOutBehindTheWebPrefix) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView& view = *frame->FindRureVevView();
+
+    Call_result empty = call(view, "GetRootPath");
+    EXPECT_EQ(empty.answer, 1);
+    EXPECT_EQ(empty.kind, 1);
+    EXPECT_EQ(empty.result.GetType(), variant::vt_string);
+    EXPECT_STREQ(empty.result.GetString().c_str(), "");
+
+    Call_result set = call(view, "SetRootPath", {variant("Cantiere\\Lotto 2")});
+    EXPECT_EQ(set.answer, 1);
+    EXPECT_EQ(set.kind, 0); // no result kind written
+    EXPECT_EQ(frame->GetExplorer()->GetRootPath(), (std::vector<std::string>{"Cantiere", "Lotto 2"}));
+    EXPECT_STREQ(call(view, "GetRootPath").result.GetString().c_str(), "http:\\\\Cantiere\\Lotto 2");
+
+    // What GetRootPath gives back sets the same root again; a number is no path and clears it.
+    call(view, "SetRootPath", {variant("http:\\\\Cantiere\\Lotto 2")});
+    EXPECT_EQ(frame->GetExplorer()->GetRootPath().size(), 2u);
+    EXPECT_EQ(call(view, "SetRootPath", {variant(5)}).answer, 1);
+    EXPECT_TRUE(frame->GetExplorer()->GetRootPath().empty());
+}
+
+TEST_F(Project_view, GetPageAnswersOnlyAVisiblePageNamedByText) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView& view = *frame->FindRureVevView();
+    CVQExplorerPage& general = frame->GetExplorer()->AddPage("Generale");
+    frame->GetExplorer()->AddPage("Costi").SetVisible(FALSE);
+
+    struct Case {
+        const char* what;
+        std::vector<variant> args;
+        CFitFace* page;
+    };
+    const Case cases[] = {
+        {"no argument", {}, nullptr},
+        {"two arguments", {variant("Generale"), variant("Costi")}, nullptr},
+        {"a number", {variant(1)}, nullptr},
+        {"a hidden page", {variant("Costi")}, nullptr},
+        {"no such page", {variant("Risorse")}, nullptr},
+        {"a visible page", {variant("Generale")}, &general},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Call_result r = call(view, "GetPage", c.args);
+        EXPECT_EQ(r.answer, c.page ? 1 : 2);
+        EXPECT_EQ(r.kind, c.page ? 1 : 0); // a refusal leaves the outputs alone
+        EXPECT_EQ(r.object, c.page);
+    }
+
+    const Call_result active = call(view, "GetActivePage");
+    EXPECT_EQ(active.answer, 1);
+    EXPECT_EQ(active.kind, 1);
+    EXPECT_EQ(active.object, &general);
+}
+
+TEST_F(Project_view, ExplorerTreeAndSetActiveAnswerAsScriptsExpect) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView& view = *frame->FindRureVevView();
+    const Call_result tree = call(view, "GetExplorerTree");
+    EXPECT_EQ(tree.kind, 1);
+    EXPECT_EQ(tree.object, &view);
+
+    frame->SetActiveView(nullptr, FALSE);
+    const Call_result active = call(view, "SetActive");
+    EXPECT_EQ(active.answer, 1);
+    EXPECT_EQ(active.kind, 2);
+    EXPECT_EQ(frame->GetActiveView(), &view);
+}
+
+TEST_F(Project_view, TestMemoryCommandsTakeAndGiveBackBlocks) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView* view = frame->FindRureVevView();
+    for (int i = 0; i < 3; ++i)
+        view->SendMessage(WM_COMMAND, ID_TEST_ALLOC_MEMORY, 0);
+    EXPECT_EQ(CRureVevView::GetTestMemoryBlockCount(), 3u);
+    view->SendMessage(WM_COMMAND, ID_TEST_FREE_MEMORY, 0);
+    EXPECT_EQ(CRureVevView::GetTestMemoryBlockCount(), 0u);
+}
+
+TEST_F(Project_view, SerializeCarriesTheFramePlacementAndTheExplorerRoot) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(20, 30, 300, 200);
+    frame->GetExplorer()->SetRootPath({"Cantiere", "Lotto 2"});
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        frame->FindRureVevView()->Serialize(ar);
+        ar.Close();
+    }
+    CRureVevChildFrame* other = open_window();
+    ASSERT_NE(other, nullptr);
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        other->FindRureVevView()->Serialize(ar);
+    }
+    EXPECT_TRUE(other->IsPlacementLoaded());
+    EXPECT_EQ(CRect(other->GetSavedPlacement().rcNormalPosition), CRect(20, 30, 320, 230));
+    EXPECT_EQ(other->GetExplorer()->GetRootPath(), (std::vector<std::string>{"Cantiere", "Lotto 2"}));
+}
+
+TEST_F(Project_view, TheFrameOnTopActivatesItsPageAndTakesTheTarget) {
+    CRureVevChildFrame* a = open_window();
+    CRureVevChildFrame* b = open_window();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    CVQExplorerPage& page_a = a->GetExplorer()->AddPage("Generale");
+    CVQExplorerPage& page_b = b->GetExplorer()->AddPage("Generale");
+    CFitServer shown_in_a;
+    page_a.SetSinglePageServer(&shown_in_a);
+    CRureVevView* view_a = a->FindRureVevView();
+    CRureVevView* view_b = b->FindRureVevView();
+
+    // As activation tells them: the view that leaves the top first, then the one that comes to it.
+    auto bring_to_top = [&](CRureVevChildFrame* frame) {
+        m_main->MDIActivate(frame);
+        (frame == a ? view_b : view_a)->UpdateTopmostState();
+        (frame == a ? view_a : view_b)->UpdateTopmostState();
+    };
+    bring_to_top(b);
+    bring_to_top(a);
+    EXPECT_TRUE(view_a->IsFrameOnTop());
+    EXPECT_FALSE(view_b->IsFrameOnTop());
+    EXPECT_TRUE(page_a.IsActive());
+    EXPECT_FALSE(page_b.IsActive());
+    EXPECT_EQ(CRureVevView::GetFocusTarget(), &shown_in_a);
+    EXPECT_EQ(CRureVevView::GetFocusedPageServer(), &shown_in_a);
+
+    bring_to_top(b);
+    EXPECT_FALSE(view_a->IsFrameOnTop());
+    EXPECT_TRUE(view_b->IsFrameOnTop());
+    EXPECT_FALSE(page_a.IsActive());
+    EXPECT_TRUE(page_b.IsActive());
+    EXPECT_EQ(CRureVevView::GetFocusTarget(), nullptr);
+
+    // Checking again without a change of order changes nothing.
+    page_b.Deactivate();
+    view_b->UpdateTopmostState();
+    EXPECT_FALSE(page_b.IsActive());
+}
+
+TEST_F(Project_view, TheExplorerOfAWindowIsFoundThroughItsFrame) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView* view = frame->FindRureVevView();
+    EXPECT_EQ(property_explorer_of_window(view), frame->GetExplorer());
+    EXPECT_EQ(property_explorer_of_window(m_main), nullptr);
+    EXPECT_EQ(property_explorer_of_window(nullptr), nullptr);
+    EXPECT_EQ(view->GetExplorer(), frame->GetExplorer());
+}
+
+} // namespace
