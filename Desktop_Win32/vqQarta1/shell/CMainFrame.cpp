@@ -1,9 +1,11 @@
 #include "shell/CMainFrame.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/transactions.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CProcessMonitor.h"
 #include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
@@ -15,6 +17,7 @@
 #include "mfc/afx_dock.h"
 #include "mfc/afx_menu.h"
 #include "qvm_os/app_state.h"
+#include "vqcore/informer.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_system.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 bool button_tooltips_enabled = true;
 bool text_reports_enabled = false;
@@ -37,8 +41,11 @@ ON_MESSAGE(WM_FRAME_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_COPYDATA, OnCopyData)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_COMMAND(ID_DEVELOPER_PANEL, OnDeveloperPanel)
+ON_UPDATE_COMMAND_UI(ID_DEVELOPER_PANEL, OnUpdateDeveloperPanel)
 ON_MESSAGE(WM_INITMENU, OnInitMenu)
 ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnToggleSymbolLines)
+ON_COMMAND(ID_ERROR_INDICATOR, OnErrorIndicator)
 ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateToggleSymbolLines)
 ON_WM_TIMER()
 ON_COMMAND_RANGE(1, CVQMenuManager::max_command_id, OnMenuCommand)
@@ -121,6 +128,35 @@ constexpr const char* settings_section = "Settings";
 constexpr const char* developer_section = "Developer settings";
 constexpr const char* symbol_lines_entry = "Show symbol lines";
 
+// Modifier bits of the project's shortcuts and the menus' keys.
+constexpr WORD key_alt = 1;
+constexpr WORD key_ctrl = 2;
+constexpr WORD key_shift = 4;
+
+// Icon kinds of WM_SETICON.
+constexpr WPARAM icon_small = 0;
+constexpr WPARAM icon_big = 1;
+
+// The kinds of message the error indicator shows: all of them, from the error collection.
+constexpr int all_notification_kinds = -1;
+constexpr int collected_errors_mask = 1 << 27;
+
+WORD current_modifiers() {
+    WORD modifiers = 0;
+    if (::GetKeyState(VK_CONTROL) < 0)
+        modifiers |= key_ctrl;
+    if (::GetKeyState(VK_SHIFT) < 0)
+        modifiers |= key_shift;
+    if (::GetKeyState(VK_MENU) < 0)
+        modifiers |= key_alt;
+    return modifiers;
+}
+
+bool is_edit_window(HWND hwnd) {
+    char name[32] = {};
+    return hwnd && ::GetClassNameA(hwnd, name, sizeof name) > 0 && ::strcasecmp(name, "Edit") == 0;
+}
+
 } // namespace
 
 // ---- Construction
@@ -194,8 +230,87 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     return CVQMDIFrame::PreTranslateMessage(pMsg);
 }
 
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CRureVevChildFrame* child = GetActiveChildFrame())
+        if (child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    return CVQMDIFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+CRureVevChildFrame* CMainFrame::GetActiveChildFrame() const {
+    if (auto* active = dynamic_cast<CRureVevChildFrame*>(MDIGetActive()))
+        return active;
+    HWND first = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr;
+    return first ? dynamic_cast<CRureVevChildFrame*>(CWnd::FromHandlePermanent(first)) : nullptr;
+}
+
 void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
-    CVQMDIFrame::OnUpdateFrameTitle(bAddToTitle);
+    if ((GetStyle() & FWS_ADDTOTITLE) == 0)
+        return;
+    BOOL maximized = FALSE;
+    auto* child = dynamic_cast<CRureVevChildFrame*>(MDIGetActive(&maximized));
+    std::string title;
+    if (m_pDocument && !m_pDocument->GetApplicationName().IsEmpty())
+        title = m_pDocument->GetApplicationName().str() + " ";
+    g_main_title_prefix = get_main_title_prefix();
+    const std::string product = g_main_title_prefix.c_str();
+    if (CDesktopManager::IsEnabled()) {
+        title += product;
+        if (child) {
+            const CString child_title = child->GetTitle();
+            if (!child_title.IsEmpty())
+                title += "[" + child_title.str() + "]";
+        }
+    } else {
+        // A child in its normal size shows its own title; a maximised one lends it to the frame.
+        const bool own_title_shown = bAddToTitle && child && !maximized && m_pDocument;
+        if (!own_title_shown && child)
+            title += static_cast<CFrameWnd*>(child)->CFrameWnd::GetTitle().str();
+        title += product;
+    }
+    SetWindowText(title.c_str());
+
+    if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument)
+        frame->SetWindowText(m_pDocument->GetTitle());
+
+    HICON icon = m_pDocument ? m_pDocument->GetApplicationIcon() : nullptr;
+    SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));
+    SendMessage(WM_SETICON, icon_small, reinterpret_cast<LPARAM>(icon));
+}
+
+bool CMainFrame::WantKeyMessage(MSG* pMsg) {
+    if (!pMsg || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN))
+        return CVQMDIFrame::WantKeyMessage(pMsg);
+    const WORD key = static_cast<WORD>(pMsg->wParam);
+    const WORD modifiers = current_modifiers();
+    if (m_pDocument) {
+        const bool undo = key == 'Z' && modifiers == key_ctrl;
+        const bool redo =
+            (key == 'Y' && modifiers == key_ctrl) || (key == 'Z' && modifiers == (key_ctrl | key_shift));
+        if (undo || redo) {
+            // An edit control takes back its own typing, not the project's last step.
+            if (is_edit_window(pMsg->hwnd) &&
+                ::SendMessageA(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam) == 0)
+                return true;
+            if (undo)
+                vqdoc::undo_calling_thread();
+            else
+                vqdoc::redo_calling_thread();
+            return true;
+        }
+        if (m_pDocument->GetShortcutMap().find(key, modifiers)) {
+            // A failing script is reported by the document; the key is spent either way.
+            m_pDocument->RunShortcut(key, modifiers);
+            return true;
+        }
+        if (menu_manager.whantMessageKey(key, modifiers))
+            return true;
+    }
+    if ((key == VK_BACK && modifiers == key_alt && is_edit_window(pMsg->hwnd)) || key == VK_RETURN)
+        return CVQMDIFrame::WantKeyMessage(pMsg);
+    if (IsWindowEnabled() && m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg))
+        return true;
+    return CVQMDIFrame::WantKeyMessage(pMsg);
 }
 
 // ---- Progress
@@ -378,6 +493,42 @@ void CMainFrame::OnUpdateToggleSymbolLines(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnUpdateAlwaysDisabled(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
+}
+
+// ---- Developer panel and error indicator
+// ---------------------------------------------------------------------------
+
+void CMainFrame::ShowDeveloperPanel(bool show) {
+    if (!m_pDeveloperPanel || !m_pDeveloperPanel->GetSafeHwnd())
+        return;
+    m_pDeveloperPanel->ShowWindow(show && m_pDocument ? SW_SHOW : SW_HIDE);
+}
+
+// The panel's own state, whether or not the frame around it is on screen.
+bool CMainFrame::developer_panel_shown() const {
+    return m_pDeveloperPanel && (m_pDeveloperPanel->GetStyle() & WS_VISIBLE) != 0;
+}
+
+void CMainFrame::OnDeveloperPanel() {
+    // A project that does not offer the panel never gets it shown.
+    if (!m_pDocument || !m_pDeveloperPanel || !m_pDeveloperPanel->GetSafeHwnd() ||
+        !m_pDocument->IsDeveloperPanelEnabled())
+        return;
+    m_pDeveloperPanel->ShowWindow(developer_panel_shown() ? SW_HIDE : SW_SHOW);
+}
+
+void CMainFrame::OnUpdateDeveloperPanel(CCmdUI* pCmdUI) {
+    if (!m_pDocument) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const bool panel = m_pDeveloperPanel && m_pDeveloperPanel->GetSafeHwnd();
+    pCmdUI->Enable(panel && m_pDocument->IsDeveloperPanelEnabled() ? TRUE : FALSE);
+    pCmdUI->SetCheck(panel && developer_panel_shown() ? 1 : 0);
+}
+
+void CMainFrame::OnErrorIndicator() {
+    informer->show_system_notifications(all_notification_kinds, collected_errors_mask, 1, 0);
 }
 
 // ---- Menus

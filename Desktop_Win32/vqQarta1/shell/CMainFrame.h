@@ -12,6 +12,7 @@
 #include <vector>
 
 class CCmdUI;
+class CRureVevChildFrame;
 class CRureVevDoc;
 struct NMHDR;
 struct TOOLINFOA;
@@ -23,6 +24,12 @@ enum : UINT {
     WM_FRAME_TRAY_NOTIFY = 0x8064,      // a project's tray icon (word: the project, long: the mouse message)
     WM_FRAME_CLOSE_RESTART = 0x8066,    // close the application and start it again
     WM_FRAME_RESTART_NO_QUERY = 0x8067, // the same without the save question
+};
+
+// Commands of the main frame itself.
+enum : UINT {
+    ID_DEVELOPER_PANEL = 33052, // shows or hides the developer panel
+    ID_ERROR_INDICATOR = 33069, // shows the messages collected since the last look
 };
 
 // Timers of the main window.
@@ -56,12 +63,19 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Commands go to the project window first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The project's application name, the product title and the project window's title.
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    // Undo and redo, the project's shortcuts and the menus' keys come before the accelerators.
+    bool WantKeyMessage(MSG* pMsg) override;
     HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
 
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
     CRureVevDoc* GetProjectDocument() const noexcept { return m_pDocument; }
+    // The active project window, else the first window of the MDI client when it is one; may be null.
+    CRureVevChildFrame* GetActiveChildFrame() const;
 
     // ---- Progress in the status bar
     void StartProgress(const vq_string& text, int lower, int upper, int step) override;
@@ -88,6 +102,12 @@ public:
     void SetIdleTimer(bool on, UINT period_ms);
     void KillDatabaseTimers(int a, int b, int c);
     void HideToolBar();
+
+    // ---- Developer panel (the frame does not own it)
+    void SetDeveloperPanel(CWnd* panel) noexcept { m_pDeveloperPanel = panel; }
+    CWnd* GetDeveloperPanel() const noexcept { return m_pDeveloperPanel; }
+    // Without a project the panel is hidden whatever is asked.
+    void ShowDeveloperPanel(bool show);
 
     // Inside the menu loop the tool under the mouse is the selected recent-file entry.
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const;
@@ -121,6 +141,9 @@ protected:
     afx_msg void OnToggleSymbolLines();
     afx_msg void OnUpdateToggleSymbolLines(CCmdUI* pCmdUI);
     afx_msg void OnUpdateAlwaysDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnDeveloperPanel();
+    afx_msg void OnUpdateDeveloperPanel(CCmdUI* pCmdUI);
+    afx_msg void OnErrorIndicator();
     afx_msg void OnWindowEntry(UINT nID);
     afx_msg void OnUpdateWindowEntry(CCmdUI* pCmdUI);
     afx_msg void OnCloseOtherWindows();
@@ -130,8 +153,10 @@ protected:
 
 private:
     void SetDocumentMenus();
+    bool developer_panel_shown() const;
 
     CRureVevDoc* m_pDocument = nullptr;
+    CWnd* m_pDeveloperPanel = nullptr;
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
     shell::Status_progress m_progress; // after the status bar: it goes first

@@ -5,16 +5,21 @@
 #include "shell_test_support.h"
 
 #include "document/CRureVevDoc.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
+#include "shell/product_texts.h"
 
 #include "figura/menu_manager.h"
 #include "mfc/afx_controls.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
+#include "win32/input_injection.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +42,41 @@ public:
     void SetCheck(int check) override { checked = check; }
     bool enabled = true;
     int checked = -1;
+};
+
+// A project window that answers one command of its own and records the calls.
+constexpr UINT kChildCommand = 40001;
+
+class Probe_child : public CRureVevChildFrame {
+public:
+    int commands = 0;
+
+protected:
+    afx_msg void OnChildCommand() { ++commands; }
+    afx_msg void OnUpdateChildCommand(CCmdUI* pCmdUI) { pCmdUI->SetCheck(7); }
+    // The frame's own toggle, taken over while this window is up.
+    afx_msg void OnTextReports() { ++commands; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Probe_child, CRureVevChildFrame)
+ON_COMMAND(kChildCommand, OnChildCommand)
+ON_UPDATE_COMMAND_UI(kChildCommand, OnUpdateChildCommand)
+ON_COMMAND(ID_TOGGLE_TEXT_REPORTS, OnTextReports)
+END_MESSAGE_MAP()
+
+// The error indicator's request to show what was collected.
+class Notification_informer : public Recording_informer {
+public:
+    void show_system_notifications(int kinds, int mask, unsigned char level, short word) override {
+        calls.push_back({kinds, mask, level, word});
+    }
+    struct Call {
+        int kinds, mask;
+        unsigned char level;
+        short word;
+    };
+    std::vector<Call> calls;
 };
 
 void drain_quit() {
@@ -102,6 +142,28 @@ protected:
             m_docs.emplace_back(tmpl, doc);
         }
         return doc;
+    }
+
+    template <class Child = CRureVevChildFrame> Child* open_child(const char* own_title) {
+        auto* child = new Child;
+        if (!child->Create(nullptr, own_title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                           CFrameWnd::rectDefault, m_frame))
+            return nullptr;
+        child->SetTitle(own_title);
+        child->MDIActivate();
+        return child;
+    }
+    std::string frame_text() const {
+        char text[256] = {};
+        ::GetWindowTextA(m_hwnd, text, sizeof text);
+        return text;
+    }
+    bool key_down(UINT key, HWND target = nullptr) {
+        MSG msg{};
+        msg.hwnd = target ? target : m_hwnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        return m_frame->WantKeyMessage(&msg);
     }
 
     std::unique_ptr<CRureVevApp> m_app;
@@ -302,6 +364,155 @@ TEST_F(Main_frame, CloseWithoutRestartStartsNothing) {
     m_frame->SetRestarter([&](const std::vector<std::string>&) { return started = true; });
     EXPECT_TRUE(m_frame->CloseApplication(0));
     EXPECT_FALSE(started);
+}
+
+TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
+    const std::string product = get_main_title_prefix().c_str();
+    ASSERT_FALSE(product.empty());
+    m_frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(frame_text(), product) << "no project, no window";
+    EXPECT_EQ(std::string(g_main_title_prefix.c_str()), product);
+
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    doc->SetTitle("Cantiere Nord");
+    CRureVevChildFrame* child = open_child("Pianta");
+    ASSERT_NE(child, nullptr);
+    m_frame->SetActiveDocument(doc, true);
+
+    child->MDIRestore();
+    m_frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(frame_text(), product) << "a window in its normal size keeps its title";
+    char shown[64] = {};
+    ::GetWindowTextA(child->GetSafeHwnd(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "Cantiere Nord") << "the window shows the project";
+
+    child->MDIMaximize();
+    m_frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(frame_text(), "Pianta" + product);
+    m_frame->OnUpdateFrameTitle(FALSE);
+    EXPECT_EQ(frame_text(), "Pianta" + product);
+
+    m_frame->SetActiveDocument(doc, false);
+    child->MDIRestore();
+    m_frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(frame_text(), "Pianta" + product) << "without a project the window's title stays in";
+}
+
+TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
+    const std::string product = get_main_title_prefix().c_str();
+    CDesktopManager::instance().Enable(true);
+    CRureVevChildFrame* child = open_child("Pianta");
+    ASSERT_NE(child, nullptr);
+    m_frame->OnUpdateFrameTitle(TRUE);
+    const std::string window = child->GetTitle().str();
+    CDesktopManager::instance().Enable(false);
+    EXPECT_EQ(frame_text(), window.empty() ? product : product + "[" + window + "]");
+}
+
+TEST_F(Main_frame, CommandsReachTheProjectWindowFirst) {
+    command(ID_TOGGLE_TEXT_REPORTS);
+    EXPECT_TRUE(text_reports_enabled) << "without a window the frame answers";
+
+    Probe_child* child = open_child<Probe_child>("Pianta");
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(m_frame->GetActiveChildFrame(), child);
+    command(kChildCommand);
+    EXPECT_EQ(child->commands, 1);
+    EXPECT_EQ(update(kChildCommand).checked, 7);
+    command(ID_TOGGLE_TEXT_REPORTS);
+    EXPECT_EQ(child->commands, 2);
+    EXPECT_TRUE(text_reports_enabled) << "the window took the command";
+    command(ID_TOGGLE_BUTTON_TOOLTIPS);
+    EXPECT_FALSE(button_tooltips_enabled) << "what the window does not answer still reaches the frame";
+
+    // Another kind of window on top: the project window is no longer found.
+    auto* other = new CMDIChildWnd;
+    ASSERT_TRUE(other->Create(nullptr, "Altro", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, m_frame));
+    other->MDIActivate();
+    EXPECT_EQ(m_frame->GetActiveChildFrame(), nullptr);
+    command(ID_TOGGLE_TEXT_REPORTS);
+    EXPECT_FALSE(text_reports_enabled);
+}
+
+TEST_F(Main_frame, KeysTheFrameClaims) {
+    m_app->SetQuietMode(true);
+    Recording_informer quiet;
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    doc->GetShortcutMap().bind(VK_F5, 0, "1");
+    EXPECT_FALSE(key_down(VK_F5)) << "no current project: its shortcuts are not looked at";
+
+    m_frame->SetActiveDocument(doc, true);
+    EXPECT_TRUE(key_down(VK_F5)) << "the project's shortcut";
+    EXPECT_FALSE(key_down(VK_F6));
+    MSG up{};
+    up.hwnd = m_hwnd;
+    up.message = WM_KEYUP;
+    up.wParam = VK_F5;
+    EXPECT_FALSE(m_frame->WantKeyMessage(&up)) << "only key presses";
+
+    // Ctrl+Z in an edit control is the control's own undo.
+    HWND edit = ::CreateWindowExA(0, "Edit", "testo", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, m_hwnd, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ::SetFocus(edit);
+    win32::inject_key(VK_CONTROL, true);
+    win32::pump_messages();
+    ASSERT_LT(::GetKeyState(VK_CONTROL), 0);
+    EXPECT_TRUE(key_down('Z', edit));
+    EXPECT_TRUE(key_down('Y')) << "redo with nothing to redo is still the frame's key";
+    EXPECT_FALSE(key_down(VK_F5)) << "Ctrl+F5 is not the shortcut bound";
+    win32::inject_key(VK_CONTROL, false);
+    win32::pump_messages();
+    ::DestroyWindow(edit);
+    m_frame->SetActiveDocument(doc, false);
+}
+
+TEST_F(Main_frame, DeveloperPanelFollowsTheProjectAndItsCommand) {
+    CWnd panel;
+    ASSERT_TRUE(panel.CreateEx(0, "Static", "Sviluppo", WS_CHILD, CRect(0, 0, 50, 50), m_frame, 1));
+    m_frame->SetDeveloperPanel(&panel);
+    // The frame is off screen in the test: the panel's own state tells.
+    auto shown = [&] { return (panel.GetStyle() & WS_VISIBLE) != 0; };
+    EXPECT_FALSE(update(ID_DEVELOPER_PANEL).enabled) << "no project";
+    command(ID_DEVELOPER_PANEL);
+    EXPECT_FALSE(shown());
+    m_frame->ShowDeveloperPanel(true);
+    EXPECT_FALSE(shown()) << "without a project the panel stays hidden";
+
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    m_frame->SetActiveDocument(doc, true);
+    EXPECT_FALSE(update(ID_DEVELOPER_PANEL).enabled) << "the project does not offer it";
+    command(ID_DEVELOPER_PANEL);
+    EXPECT_FALSE(shown());
+
+    doc->SetDeveloperState(1);
+    EXPECT_TRUE(update(ID_DEVELOPER_PANEL).enabled);
+    EXPECT_EQ(update(ID_DEVELOPER_PANEL).checked, 0);
+    command(ID_DEVELOPER_PANEL);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(update(ID_DEVELOPER_PANEL).checked, 1);
+    command(ID_DEVELOPER_PANEL);
+    EXPECT_FALSE(shown());
+    m_frame->ShowDeveloperPanel(true);
+    EXPECT_TRUE(shown());
+
+    m_frame->SetActiveDocument(doc, false);
+    m_frame->SetDeveloperPanel(nullptr);
+    panel.DestroyWindow();
+}
+
+TEST_F(Main_frame, ErrorIndicatorShowsTheCollectedMessages) {
+    Notification_informer recorder;
+    command(ID_ERROR_INDICATOR);
+    ASSERT_EQ(recorder.calls.size(), 1U);
+    EXPECT_EQ(recorder.calls[0].kinds, -1);
+    EXPECT_EQ(recorder.calls[0].mask, 1 << 27);
+    EXPECT_EQ(recorder.calls[0].level, 1);
+    EXPECT_EQ(recorder.calls[0].word, 0);
 }
 
 TEST_F(Main_frame, QuietMessageBoxesAnswerNoButtonAndShowNothing) {
