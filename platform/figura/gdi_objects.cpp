@@ -273,6 +273,13 @@ HICON make_node_icon(bool expanded) {
     DeleteObject(frame);
     DeleteObject(sign);
     DeleteDC(dc);
+    return icon_from_bitmaps(mask, colour);
+}
+
+} // namespace
+} // namespace figura::detail
+
+HICON figura::detail::icon_from_bitmaps(HBITMAP mask, HBITMAP colour) {
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmMask = mask;
@@ -282,9 +289,6 @@ HICON make_node_icon(bool expanded) {
     DeleteObject(colour);
     return icon;
 }
-
-} // namespace
-} // namespace figura::detail
 
 CVQGDIObjects::~CVQGDIObjects() {
     RemoveGDIObjects();

@@ -137,3 +137,8 @@ inline int UniColorGetAlpha(COLORREF colour) noexcept {
 inline COLORREF UniColorGetRGB(COLORREF colour) noexcept {
     return CVQGDIObjects::UniColorGetRGB(colour);
 }
+
+namespace figura::detail {
+// An icon of the two bitmaps, which it takes over (they are deleted here).
+HICON icon_from_bitmaps(HBITMAP mask, HBITMAP colour);
+} // namespace figura::detail

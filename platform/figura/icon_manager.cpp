@@ -1,5 +1,7 @@
 #include "figura/icon_manager.h"
 
+#include "figura/gdi_objects.h"
+
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -37,14 +39,7 @@ HICON scaled_icon(HICON icon, int cx, int cy) {
     DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_IMAGE);
     SelectObject(dc, old);
     DeleteDC(dc);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = mask;
-    info.hbmColor = colour;
-    HICON result = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    return result;
+    return icon_from_bitmaps(mask, colour);
 }
 
 } // namespace
