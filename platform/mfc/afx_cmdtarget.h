@@ -239,17 +239,7 @@ private:
      static_cast<UINT>(id),                                                                                  \
      static_cast<UINT>(idLast),                                                                              \
      [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL { return VQ_SELF->memberFxn(c.nID); }},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                  \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_UPDATE_COMMAND_UI,                                                                                   \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(static_cast<CCmdUI*>(c.pExtra));                                                 \
-         return TRUE;                                                                                        \
-     }},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                    \
     {AfxEntryCommand,                                                                                        \
      WM_COMMAND,                                                                                             \
