@@ -234,7 +234,7 @@ TEST_F(Instances, CopyDataTravelsToAnotherProcessAndBack) {
     ASSERT_NE(child, nullptr);
 
     std::vector<PeerWindow> peers;
-    for (int i = 0; i < 500 && peers.empty(); ++i) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25); peers.empty() && std::chrono::steady_clock::now() < give_up;) {
         peers = find_peer_windows("VqTestPeer", nullptr, 2000);
         if (peers.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -326,7 +326,7 @@ TEST_F(Instances, FindWindowReachesTheWindowOfAnotherInstance) {
     ASSERT_NE(child, nullptr);
 
     HWND peer = nullptr;
-    for (int i = 0; i < 500 && !peer; ++i) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25); !peer && std::chrono::steady_clock::now() < give_up;) {
         peer = FindWindowA("VqPeerFrame", nullptr);
         if (!peer)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

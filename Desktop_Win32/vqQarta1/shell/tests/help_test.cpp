@@ -54,7 +54,7 @@ protected:
     // The lines the opener wrote, once `count` of them are there.
     std::vector<std::string> opened(std::size_t count) {
         std::vector<std::string> lines;
-        for (int i = 0; i < 500; ++i) {
+        for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25); std::chrono::steady_clock::now() < give_up;) {
             lines.clear();
             std::ifstream in(m_log);
             std::string line;

@@ -95,7 +95,7 @@ LRESULT CALLBACK instance_frame_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     }
     if (std::strcmp(role, "first") == 0) {
         std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::this_thread::sleep_for(std::chrono::seconds(60));
             std::_Exit(5); // the test gave up on us
         }).detach();
         static Test_instance instance;
@@ -271,11 +271,24 @@ TEST_F(TwoInstances, ASecondInstanceHandsItsProjectToTheFirst) {
     HANDLE first = win32::detail::spawn_process({self()});
     ::unsetenv(kRoleVar);
     ASSERT_NE(first, nullptr);
+    // Whatever happens below, the first instance does not outlive the test.
+    struct Reaper {
+        HANDLE process;
+        ~Reaper() {
+            if (process) {
+                TerminateProcess(process, 9);
+                WaitForSingleObject(process, 10000);
+                CloseHandle(process);
+            }
+        }
+    } reaper{first};
+    // A loaded machine (or a sanitizer build) can take many seconds to start a program.
     std::vector<HWND> peers;
-    for (int i = 0; i < 500 && peers.empty(); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (peers.empty() && std::chrono::steady_clock::now() < give_up) {
         peers = win32::detail::find_peer_hwnds(shell::kMainWindowClass, nullptr);
         if (peers.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(peers.size(), 1u);
 
@@ -321,6 +334,7 @@ TEST_F(TwoInstances, ASecondInstanceHandsItsProjectToTheFirst) {
     ASSERT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
     wait_until_collected(GetProcessId(first));
     CloseHandle(first);
+    reaper.process = nullptr;
     EXPECT_FALSE(
         shell::send_document_to_running_instance("/repos/", "/progetti/nord/lotto 7.qvp", true, nullptr))
         << "no other instance is left";
@@ -355,7 +369,8 @@ TEST_F(TwoInstances, NewInstancesAndRestartsGetArgumentArrays) {
         c.start();
         ::unsetenv(kRoleVar);
         std::vector<std::string> got;
-        for (int i = 0; i < 500; ++i) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+        while (std::chrono::steady_clock::now() < give_up) {
             std::ifstream in(out);
             std::string line;
             got.clear();
