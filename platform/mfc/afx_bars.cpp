@@ -344,7 +344,10 @@ UINT CToolBar::GetButtonStyle(int nIndex) const {
     return b.fsStyle;
 }
 void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
-    SetButtonInfo(nIndex, GetItemID(nIndex), nStyle, nIndex);
+    TBBUTTON b{};
+    if (!::SendMessageA(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b)))
+        return;
+    SetButtonInfo(nIndex, static_cast<UINT>(b.idCommand), nStyle, b.iBitmap);
 }
 
 void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
@@ -362,6 +365,19 @@ CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     // Across the bar: one button and a margin; along it: up to the end of the last button.
     CRect first(0, 0, 0, 0), last(0, 0, 0, 0);
     const int count = GetCount();
+    // Docked upright, every button and separator is a row of its own.
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON b{};
+        if (!::SendMessageA(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)))
+            continue;
+        const BYTE wanted = bHorz ? static_cast<BYTE>(b.fsState & ~TBSTATE_WRAP)
+                                  : static_cast<BYTE>(b.fsState | TBSTATE_WRAP);
+        if (wanted == b.fsState)
+            continue;
+        b.fsState = wanted;
+        ::SendMessageA(m_hWnd, TB_DELETEBUTTON, static_cast<WPARAM>(i), 0);
+        ::SendMessageA(m_hWnd, TB_INSERTBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    }
     int depth = 28;
     int length = 8;
     if (count > 0 && ::SendMessageA(m_hWnd, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first))) {

@@ -669,24 +669,6 @@ namespace {
 constexpr UINT kWindowCommandFirst = ID_WINDOW_NEW;
 constexpr UINT kWindowCommandLast = 0xE13F;
 
-// Takes the client's list of children (and the separator before it) out of a window popup.
-void strip_child_list(HMENU popup) {
-    if (popup == nullptr || !::IsMenu(popup))
-        return;
-    bool removed = false;
-    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i) {
-        const UINT id = ::GetMenuItemID(popup, i);
-        if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 0x100) {
-            ::RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
-            removed = true;
-        }
-    }
-    const int n = ::GetMenuItemCount(popup);
-    if (removed && n > 0 &&
-        (::GetMenuState(popup, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR) != 0)
-        ::RemoveMenu(popup, static_cast<UINT>(n - 1), MF_BYPOSITION);
-}
-
 } // namespace
 
 HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU hMenuBar) {
@@ -709,10 +691,6 @@ HMENU CMDIFrameWnd::MDISetMenu(HMENU hFrameMenu, HMENU hWindowMenu) {
     HMENU old = ::GetMenu(m_hWnd);
     if (m_hWndMDIClient == nullptr)
         return old;
-    // The client lists its children in one popup only; the popup of the menu going away loses the list.
-    HMENU oldWindowMenu = GetWindowMenuPopup(old);
-    if (oldWindowMenu != hWindowMenu)
-        strip_child_list(oldWindowMenu);
     ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(hFrameMenu),
                    reinterpret_cast<LPARAM>(hWindowMenu));
     ::DrawMenuBar(m_hWnd);
@@ -733,8 +711,10 @@ void CMDIFrameWnd::OnDestroy() {
     // The default menu goes back before the window (and the menu it shows) goes.
     HMENU current = ::GetMenu(m_hWnd);
     if (m_hMenuDefault != nullptr && ::IsMenu(m_hMenuDefault) && current != m_hMenuDefault) {
-        strip_child_list(GetWindowMenuPopup(current));
-        ::SetMenu(m_hWnd, m_hMenuDefault);
+        if (m_hWndMDIClient != nullptr)
+            MDISetMenu(m_hMenuDefault, GetWindowMenuPopup(m_hMenuDefault));
+        else
+            ::SetMenu(m_hWnd, m_hMenuDefault);
     }
     CFrameWnd::OnDestroy();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 class vq_string;
 
 // How the system reports to the user: message boxes (also from worker threads), progress, the status
@@ -40,6 +42,15 @@ public:
     virtual void activate_progress() = 0;
     virtual void deactivate_progress() = 0;
     virtual long show_message_box_in_user_thread(const char* text, long type) = 0;
+
+    // The error indicator: set (from any thread) when a message worth looking at was collected,
+    // cleared when the user looked at them.
+    void raise_error_indicator() noexcept { m_nErrorIndicator.store(1, std::memory_order_relaxed); }
+    void clear_error_indicator() noexcept { m_nErrorIndicator.store(0, std::memory_order_relaxed); }
+    long error_indicator() const noexcept { return m_nErrorIndicator.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<long> m_nErrorIndicator{0};
 };
 
 // The informer used before the program installs its own: writes every report to stderr and answers

@@ -19,7 +19,9 @@ qarta_archive& archive() {
 
 } // namespace
 
-CVQSuperDoc::CVQSuperDoc() = default;
+CVQSuperDoc::CVQSuperDoc() {
+    kernel::storage::register_on_open_programs_content();
+}
 
 CVQSuperDoc::~CVQSuperDoc() {
     // Nothing deferred may name a document that is gone.
@@ -79,6 +81,7 @@ BOOL CVQSuperDoc::OnNewDocument() {
     }
     if (!CVQDoc::OnNewDocument())
         return FALSE;
+    m_onOpenPrograms.clear();
     if (qThread* t = GetCallingThread()) {
         t->m_pDocument = this;
         t->clear_undo_history();
@@ -112,10 +115,18 @@ BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     }
     qarta_archive& a = archive();
     const std::string folder = std::filesystem::path(path).parent_path().string();
+    // A file without on-open programs has none; the project that stays loaded when the read fails
+    // keeps its own.
+    std::vector<std::string> previousPrograms = std::move(m_onOpenPrograms);
+    m_onOpenPrograms.clear();
     int code = a.read(this, path, folder);
     if (code == qarta_archive::result_needs_conversion && ConfirmConversion(lpszPathName))
         code = a.convert_and_read(this, path, folder);
     m_nLastOpenResult = code;
+    // A file the archive does not take is no project: it brings no programs of its own.
+    if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
+        code != qarta_archive::result_not_handled)
+        m_onOpenPrograms = std::move(previousPrograms);
     switch (code) {
     case qarta_archive::result_loaded:
     case qarta_archive::result_converted:
@@ -179,6 +190,7 @@ void CVQSuperDoc::OnCloseDocument() {
     if (qvm_data_service)
         qvm_data_service->on_closing_document(t, 0);
     m_pInterpreter.reset();
+    m_onOpenPrograms.clear();
     if (m_bProjectLoaded) {
         archive().close_document(this);
         m_bProjectLoaded = false;
@@ -291,6 +303,15 @@ int CVQSuperDoc::LoadRepositoryDocument(const std::string& path) {
         ReportError(archive().last_error().empty() ? path + ": the repository could not be loaded"
                                                    : archive().last_error());
     return code;
+}
+
+void CVQSuperDoc::GetOnOpenDocPrograms(std::vector<std::string>& programs) const {
+    programs = m_onOpenPrograms;
+}
+
+void CVQSuperDoc::SetOnOpenDocPrograms(std::vector<std::string> programs) {
+    m_onOpenPrograms = std::move(programs);
+    SetModifiedFlag(TRUE);
 }
 
 void CVQSuperDoc::SetFlag(std::uint32_t bits, bool on) noexcept {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Qvm_interpreter;
 class qThread;
@@ -66,6 +67,14 @@ public:
     // Loads a repository into the kernel: a qarta_archive result code.
     virtual int LoadRepositoryDocument(const std::string& path);
 
+    // Programs the project runs, in this order, each time it is opened from its file. They are kept in
+    // the project file; a new project has none.
+    virtual void GetOnOpenDocPrograms(std::vector<std::string>& programs) const;
+    void SetOnOpenDocPrograms(std::vector<std::string> programs);
+    // Internal: what the project file's content brought, without marking the project modified.
+    void LoadOnOpenDocPrograms(std::vector<std::string> programs) { m_onOpenPrograms = std::move(programs); }
+    const std::vector<std::string>& OnOpenDocPrograms() const noexcept { return m_onOpenPrograms; }
+
     // Flags and modes.
     void SetFlag(std::uint32_t bits, bool on = true) noexcept;
     bool IsFlagSet(std::uint32_t bits) const noexcept { return (m_nFlags & bits) == bits; }
@@ -112,4 +121,17 @@ private:
     std::size_t m_nCleanUndo = 0;
     std::size_t m_nCleanRedo = 0;
     std::unique_ptr<Qvm_interpreter> m_pInterpreter;
+    std::vector<std::string> m_onOpenPrograms;
 };
+
+namespace kernel::storage {
+// The archive content that carries a project's on-open programs; registered once by the first
+// document.
+constexpr std::int32_t on_open_programs_content_id = 12;
+constexpr const char* on_open_programs_content_tag = "OOPG";
+bool register_on_open_programs_content();
+std::vector<std::uint8_t> encode_on_open_programs(const std::vector<std::string>& programs);
+// False with the reason when the data is damaged; `programs` is then left as it was.
+bool decode_on_open_programs(const std::vector<std::uint8_t>& data, std::vector<std::string>& programs,
+                             std::string& error);
+} // namespace kernel::storage

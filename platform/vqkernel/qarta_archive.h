@@ -56,6 +56,8 @@ public:
     };
     // Document-type word.
     enum : std::uint32_t { type_database_project = 0x10, type_offline = 0x100 };
+    // Option word: the project's on-open programs run when it is opened from its file.
+    enum : std::uint32_t { option_on_open_programs = 0x8000000 };
     // Database-mode word.
     enum : std::uint32_t { db_data = 0x2, db_developer = 0x4 };
     // Result codes of reading and saving.
@@ -81,7 +83,7 @@ public:
     std::uint32_t m_nDocumentState = 0;
     std::uint32_t m_nDocumentType = 0;
     std::uint32_t m_nDatabaseMode = 0;
-    std::uint32_t m_nOptions = 0;
+    std::uint32_t m_nOptions = option_on_open_programs;
 
     std::uint32_t GetDocumentType() const noexcept { return m_nDocumentType; }
     bool IsDocTypeSet(std::uint32_t bits) const noexcept { return (m_nDocumentType & bits) == bits; }

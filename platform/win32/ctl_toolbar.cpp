@@ -21,17 +21,35 @@ struct ToolbarState {
     HFONT font = nullptr;
 };
 
+// Buttons run left to right; a wrapped button ends its row. A wrapped separator is the gap between
+// two rows, lying across the toolbar.
 std::vector<RECT> layout(const ToolbarState& s) {
     std::vector<RECT> out;
     int x = 2;
+    int y = 2;
     for (const TBBUTTON& b : s.buttons) {
         if (b.fsState & TBSTATE_HIDDEN) {
-            out.push_back(RECT{x, 2, x, 2});
+            out.push_back(RECT{x, y, x, y});
             continue;
         }
-        const int w = (b.fsStyle & TBSTYLE_SEP) ? (b.iBitmap > 0 ? b.iBitmap : separator_width) : s.button_cx;
-        out.push_back(RECT{x, 2, x + w, 2 + s.button_cy});
+        const bool separator = (b.fsStyle & TBSTYLE_SEP) != 0;
+        const bool wrap = (b.fsState & TBSTATE_WRAP) != 0;
+        const int gap = b.iBitmap > 0 ? b.iBitmap : separator_width;
+        if (separator && wrap) {
+            // After buttons the gap goes below their row; at the start of a row it is the row.
+            const int top = x > 2 ? y + s.button_cy : y;
+            out.push_back(RECT{2, top, 2 + s.button_cx, top + gap});
+            x = 2;
+            y = top + gap;
+            continue;
+        }
+        const int w = separator ? gap : s.button_cx;
+        out.push_back(RECT{x, y, x + w, y + s.button_cy});
         x += w;
+        if (wrap) {
+            x = 2;
+            y += s.button_cy;
+        }
     }
     return out;
 }
@@ -129,6 +147,11 @@ void paint_toolbar(HWND hwnd, ToolbarState& s) {
         if (b.fsState & TBSTATE_HIDDEN)
             continue;
         if (b.fsStyle & TBSTYLE_SEP) {
+            if (b.fsState & TBSTATE_WRAP) {
+                RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
+                DrawEdge(p.hdc, &line, EDGE_ETCHED, BF_TOP);
+                continue;
+            }
             RECT line{(r.left + r.right) / 2 - 1, r.top + 1, (r.left + r.right) / 2 + 1, r.bottom - 1};
             DrawEdge(p.hdc, &line, EDGE_ETCHED, BF_LEFT);
             continue;

@@ -703,8 +703,11 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON hicon) {
 }
 
 BOOL DestroyIcon(HICON hicon) {
-    if (!find_object(hicon, GdiKind::icon))
+    ObjectPtr icon = find_object(hicon, GdiKind::icon);
+    if (!icon)
         return FALSE;
+    if (icon->stock)
+        return TRUE; // shared icons (LoadIcon) outlive their users
     return remove_object(hicon) ? TRUE : FALSE;
 }
 

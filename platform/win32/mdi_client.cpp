@@ -25,18 +25,40 @@ MdiState* mdi(HWND client) {
     return control_state<MdiState>(client);
 }
 
+// Our entries are the ids from first_id on, plus the separator before them.
+void strip_child_list(MdiState& s) {
+    if (!s.window_menu || !IsMenu(s.window_menu))
+        return;
+    bool removed = false;
+    for (int i = GetMenuItemCount(s.window_menu) - 1; i >= 0; --i) {
+        const UINT id = GetMenuItemID(s.window_menu, i);
+        if (id >= s.first_id && id < s.first_id + 0x100) {
+            RemoveMenu(s.window_menu, static_cast<UINT>(i), MF_BYPOSITION);
+            removed = true;
+        }
+    }
+    const int n = GetMenuItemCount(s.window_menu);
+    if (removed && n > 0 &&
+        (GetMenuState(s.window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR))
+        RemoveMenu(s.window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION);
+}
+
+// True when the popup hangs anywhere in the menu's tree.
+bool menu_contains_popup(HMENU menu, HMENU popup) {
+    if (!menu || !popup || !IsMenu(menu))
+        return false;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub && (sub == popup || menu_contains_popup(sub, popup)))
+            return true;
+    }
+    return false;
+}
+
 void refresh_window_menu(HWND, MdiState& s) {
     if (!s.window_menu || !IsMenu(s.window_menu))
         return;
-    // Our entries are the ids from first_id on, plus the separator before them.
-    for (int i = GetMenuItemCount(s.window_menu) - 1; i >= 0; --i) {
-        const UINT id = GetMenuItemID(s.window_menu, i);
-        if (id >= s.first_id && id < s.first_id + 0x100)
-            RemoveMenu(s.window_menu, static_cast<UINT>(i), MF_BYPOSITION);
-    }
-    const int n = GetMenuItemCount(s.window_menu);
-    if (n > 0 && (GetMenuState(s.window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR))
-        RemoveMenu(s.window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION);
+    strip_child_list(s);
     if (s.created.empty())
         return;
     AppendMenuA(s.window_menu, MF_SEPARATOR, 0, nullptr);
@@ -76,10 +98,11 @@ void activate(HWND client, MdiState& s, HWND child) {
         SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
     }
     if (child) {
-        if (s.maximized && old && IsWindow(old)) {
-            // The maximized state passes to the newly active child.
-            SetWindowPos(old, nullptr, s.normal.left, s.normal.top, s.normal.right - s.normal.left,
-                         s.normal.bottom - s.normal.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (s.maximized && child != old) {
+            // The maximized state passes to the newly active child, also when the old one is gone.
+            if (old && IsWindow(old))
+                SetWindowPos(old, nullptr, s.normal.left, s.normal.top, s.normal.right - s.normal.left,
+                             s.normal.bottom - s.normal.top, SWP_NOZORDER | SWP_NOACTIVATE);
             s.normal = rect_in_parent(child);
             const RECT m = maximized_rect(client, child);
             SetWindowPos(child, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
@@ -274,10 +297,19 @@ LRESULT CALLBACK mdiclient_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MDISETMENU: {
         HWND frame = GetParent(hwnd);
         HMENU old = frame ? GetMenu(frame) : nullptr;
-        if (lp)
-            s->window_menu = reinterpret_cast<HMENU>(lp);
-        if (wp && frame)
-            SetMenu(frame, reinterpret_cast<HMENU>(wp));
+        HMENU new_frame_menu = reinterpret_cast<HMENU>(wp);
+        HMENU new_window_menu = reinterpret_cast<HMENU>(lp);
+        // The children are listed in one popup only: the one given up loses the list. Without a new
+        // Window popup the old one stays, unless it leaves the menu bar with the old frame menu.
+        const bool replaced = new_window_menu && new_window_menu != s->window_menu;
+        const bool left_behind = !new_window_menu && new_frame_menu && new_frame_menu != old &&
+                                 !menu_contains_popup(new_frame_menu, s->window_menu);
+        if (replaced || left_behind) {
+            strip_child_list(*s);
+            s->window_menu = new_window_menu;
+        }
+        if (new_frame_menu && frame)
+            SetMenu(frame, new_frame_menu);
         refresh_window_menu(hwnd, *s);
         return reinterpret_cast<LRESULT>(old);
     }
@@ -360,6 +392,11 @@ LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
             if (client)
                 SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
             return 0;
+        case SC_MINIMIZE:
+            // A maximized child leaves the maximized state before it becomes an icon.
+            if (s && s->maximized && s->active == child)
+                SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+            break;
         case SC_NEXTWINDOW:
             if (client)
                 SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), 0);

@@ -42,4 +42,17 @@ std::vector<RECT> menu_bar_items(HWND hwnd, HMENU menu, RECT* bar_rect);
 void draw_menu_bar(HWND hwnd, int hot, bool open);
 void install_menu_bar(HWND hwnd);
 
+// What a frame's menu bar shows for a maximised MDI child: its icon at the left end (its system
+// menu) and its minimise, restore and close buttons at the right end. Window coordinates; child is
+// null when no child of the frame's MDI client is maximised.
+struct MdiBarParts {
+    HWND child = nullptr;
+    RECT icon{};
+    RECT buttons[3]{}; // minimise, restore, close
+};
+MdiBarParts mdi_bar_parts(HWND frame);
+// Redraws the frame's bar when what it shows of its MDI children changed (MDI child changes call it);
+// `icon_changed`: the child's icon did, which matters when the bar shows that child.
+void refresh_mdi_bar(HWND mdi_child, bool icon_changed = false);
+
 } // namespace win32::detail

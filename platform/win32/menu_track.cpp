@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <strings.h>
 
 namespace win32::detail {
 namespace {
@@ -152,8 +153,61 @@ void paint_popup(HWND hwnd, PopupState& s) {
 struct BarLook {
     int hot = -1;
     bool open = false;
+    int pressed = -1;         // MDI child button held down
+    HWND mdi_child = nullptr; // the maximised child the bar last showed
 };
 std::map<HWND, BarLook> g_bar_look;
+
+constexpr UINT mdi_commands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+constexpr UINT mdi_glyphs[3] = {DFCS_CAPTIONMIN, DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE};
+
+RECT bar_rect_of(HWND hwnd) {
+    RECT wr, cr;
+    GetWindowRect(hwnd, &wr);
+    GetClientRect(hwnd, &cr);
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    const int left = o.x - wr.left, top = o.y - wr.top;
+    return RECT{left, top - win32::menu_bar_height(), left + cr.right, top};
+}
+
+HWND mdi_client_of(HWND frame) {
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[32]{};
+        GetClassNameA(c, cls, sizeof cls);
+        if (strcasecmp(cls, WC_MDICLIENT) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+MdiBarParts parts_in(HWND frame, const RECT& bar) {
+    MdiBarParts p;
+    HWND client = mdi_client_of(frame);
+    if (!client)
+        return p;
+    BOOL maximized = FALSE;
+    HWND child = reinterpret_cast<HWND>(
+        SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    // A minimised child is not shown maximised, whatever the client still records.
+    if (!child || !maximized || !IsWindow(child) || IsIconic(child))
+        return p;
+    p.child = child;
+    const int h = bar.bottom - bar.top;
+    p.icon = RECT{bar.left, bar.top, bar.left + GetSystemMetrics(SM_CXSMICON) + 6, bar.bottom};
+    const int bh = std::max(h - 4, 0), bw = bh + 2;
+    int right = static_cast<int>(bar.right) - 2;
+    for (int i = 2; i >= 0; --i) {
+        p.buttons[i] = RECT{right - bw, bar.top + 2, right, bar.top + 2 + bh};
+        right -= bw + (i == 2 ? 2 : 0);
+    }
+    return p;
+}
+
+HICON mdi_child_icon(HWND child) {
+    auto icon = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL2, 0));
+    return icon ? icon : LoadIconA(nullptr, IDI_APPLICATION);
+}
 
 } // namespace
 
@@ -179,16 +233,15 @@ LRESULT CALLBACK popup_menu_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+MdiBarParts mdi_bar_parts(HWND frame) {
+    if (!GetMenu(frame))
+        return {};
+    return parts_in(frame, bar_rect_of(frame));
+}
+
 std::vector<RECT> menu_bar_items(HWND hwnd, HMENU menu, RECT* bar_rect) {
     std::vector<RECT> out;
-    RECT wr, cr;
-    GetWindowRect(hwnd, &wr);
-    GetClientRect(hwnd, &cr);
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
-    const int left = o.x - wr.left, top = o.y - wr.top;
-    const int h = win32::menu_bar_height();
-    RECT bar{left, top - h, left + cr.right, top};
+    const RECT bar = bar_rect_of(hwnd);
     if (bar_rect)
         *bar_rect = bar;
     MenuData data;
@@ -196,7 +249,9 @@ std::vector<RECT> menu_bar_items(HWND hwnd, HMENU menu, RECT* bar_rect) {
         return out;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, default_font());
-    int x = bar.left;
+    // A maximised MDI child's icon comes first.
+    const MdiBarParts mdi = parts_in(hwnd, bar);
+    int x = mdi.child ? mdi.icon.right : bar.left;
     for (const MenuItem& it : data.items) {
         const int w = (it.flags & MF_SEPARATOR) ? 8 : text_width(dc, label_part(it.text)) + 16;
         out.push_back(RECT{x, bar.top, x + w, bar.bottom});
@@ -211,12 +266,20 @@ void draw_menu_bar(HWND hwnd, int hot, bool open) {
     HMENU menu = GetMenu(hwnd);
     if (!menu)
         return;
-    {
-        std::lock_guard<std::mutex> lk(g_bar_m);
-        g_bar_look[hwnd] = BarLook{hot, open};
-    }
     RECT bar;
     auto rects = menu_bar_items(hwnd, menu, &bar);
+    const MdiBarParts mdi = parts_in(hwnd, bar);
+    int pressed;
+    {
+        std::lock_guard<std::mutex> lk(g_bar_m);
+        BarLook& look = g_bar_look[hwnd];
+        look.hot = hot;
+        look.open = open;
+        look.mdi_child = mdi.child;
+        if (!mdi.child)
+            look.pressed = -1;
+        pressed = look.pressed;
+    }
     MenuData data;
     menu_snapshot(menu, data);
     HDC dc = GetWindowDC(hwnd);
@@ -241,8 +304,35 @@ void draw_menu_bar(HWND hwnd, int hot, bool open) {
         const std::string lab = label_part(it.text);
         DrawText(dc, lab.c_str(), static_cast<int>(lab.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
+    if (mdi.child) {
+        const int size = GetSystemMetrics(SM_CXSMICON);
+        DrawIconEx(dc, mdi.icon.left + (mdi.icon.right - mdi.icon.left - size) / 2,
+                   mdi.icon.top + (mdi.icon.bottom - mdi.icon.top - size) / 2, mdi_child_icon(mdi.child),
+                   size, size, 0, nullptr, DI_NORMAL);
+        for (int i = 0; i < 3; ++i) {
+            RECT r = mdi.buttons[i];
+            DrawFrameControl(dc, &r, DFC_CAPTION, mdi_glyphs[i] | (i == pressed ? DFCS_PUSHED : 0u));
+        }
+    }
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
+}
+
+void refresh_mdi_bar(HWND mdi_child, bool icon_changed) {
+    HWND client = GetParent(mdi_child);
+    HWND frame = client ? GetParent(client) : nullptr;
+    if (!frame || !GetMenu(frame))
+        return;
+    BarLook look;
+    {
+        std::lock_guard<std::mutex> lk(g_bar_m);
+        if (!g_bar_procs.count(frame))
+            return;
+        look = g_bar_look[frame];
+    }
+    const HWND shown = mdi_bar_parts(frame).child;
+    if (shown != look.mdi_child || (icon_changed && shown == mdi_child))
+        draw_menu_bar(frame, look.hot, look.open);
 }
 
 namespace {
@@ -265,6 +355,80 @@ int bar_item_at(HWND hwnd, POINT screen) {
         if (point_in(rects[i], p))
             return static_cast<int>(i);
     return -1;
+}
+
+void set_pressed(HWND hwnd, int pressed) {
+    BarLook look;
+    {
+        std::lock_guard<std::mutex> lk(g_bar_m);
+        BarLook& l = g_bar_look[hwnd];
+        if (l.pressed == pressed)
+            return;
+        l.pressed = pressed;
+        look = l;
+    }
+    draw_menu_bar(hwnd, look.hot, look.open);
+}
+
+// Holds an MDI child button down while the mouse button is: the command goes to the child only when
+// the mouse is released over the button, as with the caption's own buttons.
+void press_mdi_button(HWND frame, HWND child, int which, const RECT& button) {
+    RECT wr;
+    GetWindowRect(frame, &wr);
+    set_pressed(frame, which);
+    SetCapture(frame);
+    bool inside = true, released = false;
+    MSG m;
+    while (GetCapture() == frame && GetMessageA(&m, nullptr, 0, 0)) {
+        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && m.hwnd == frame) {
+            POINT s = lparam_point(m.lParam);
+            ClientToScreen(frame, &s);
+            inside = point_in(button, POINT{s.x - wr.left, s.y - wr.top});
+            set_pressed(frame, inside ? which : -1);
+            if (m.message == WM_LBUTTONUP) {
+                released = true;
+                break;
+            }
+            continue;
+        }
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    if (GetCapture() == frame)
+        ReleaseCapture();
+    if (IsWindow(frame))
+        set_pressed(frame, -1);
+    // Lost capture or a quit cancels the press.
+    if (released && inside && IsWindow(child))
+        SendMessageA(child, WM_SYSCOMMAND, mdi_commands[which], 0);
+}
+
+// A press on the bar's MDI child parts; false when the point is on none of them.
+bool mdi_parts_click(HWND frame, POINT screen) {
+    const MdiBarParts mdi = mdi_bar_parts(frame);
+    if (!mdi.child)
+        return false;
+    RECT wr;
+    GetWindowRect(frame, &wr);
+    const POINT p{screen.x - wr.left, screen.y - wr.top};
+    if (point_in(mdi.icon, p)) {
+        HWND child = mdi.child;
+        const TrackResult r = track_menu(child, nullptr, 0, false, GetSystemMenu(child, FALSE),
+                                         POINT{wr.left + mdi.icon.left, wr.top + mdi.icon.bottom}, 0);
+        if (r.id && IsWindow(child))
+            PostMessageA(child, WM_SYSCOMMAND, r.id, 0);
+        return true;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (point_in(mdi.buttons[i], p)) {
+            press_mdi_button(frame, mdi.child, i, mdi.buttons[i]);
+            return true;
+        }
+    return false;
 }
 
 void run_bar(HWND hwnd, int start, bool keyboard) {
@@ -318,6 +482,8 @@ LRESULT CALLBACK bar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         if (has_menu && wp == HTMENU) {
+            if (mdi_parts_click(hwnd, lparam_point(lp)))
+                return 0;
             const int i = bar_item_at(hwnd, lparam_point(lp));
             if (i >= 0)
                 run_bar(hwnd, i, false);

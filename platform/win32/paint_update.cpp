@@ -761,4 +761,90 @@ bool save_window_png(HWND hwnd, const char* path) {
     return copy.save_png(path);
 }
 
+bool save_screen_png(const char* path, HWND around) {
+    using namespace win32::detail;
+    if (!path)
+        return false;
+    if (around) {
+        auto a = get_window(around);
+        if (!a || a->foreign)
+            return false;
+    }
+    // Pending paints of this thread's windows first, so that the picture is what the screen would show.
+    std::vector<HWND> tops;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (auto desk = desktop_window())
+            tops = desk->children;
+    }
+    const DWORD me = GetCurrentThreadId();
+    for (HWND h : tops) {
+        auto w = find_window(h);
+        if (w && !w->foreign && w->thread_id == me && IsWindowVisible(h))
+            RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    auto desk = desktop_window();
+    if (!desk)
+        return false;
+    tops = desk->children; // topmost first
+    auto shown = [](const std::shared_ptr<Window>& w) {
+        return w && !w->foreign && !w->destroying && !w->minimized && (w->style & WS_VISIBLE);
+    };
+    RECT area{};
+    std::size_t bottom = tops.size(); // one past the lowest window drawn
+    if (around) {
+        auto a = find_window(around);
+        if (!a)
+            return false;
+        a = top_level_of(a);
+        if (!shown(a))
+            return false;
+        const auto at = std::find(tops.begin(), tops.end(), a->handle);
+        if (at == tops.end())
+            return false;
+        const RECT base = screen_window_rect(*a);
+        area = base;
+        for (auto it = tops.begin(); it != at; ++it) {
+            auto w = find_window(*it);
+            if (!shown(w))
+                continue;
+            const RECT r = screen_window_rect(*w);
+            if (rect_empty(rect_intersect(r, base)))
+                continue;
+            area = RECT{std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+                        std::max(area.bottom, r.bottom)};
+        }
+        bottom = static_cast<std::size_t>(at - tops.begin()) + 1;
+    } else {
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    }
+    if (rect_empty(area))
+        return false;
+
+    display::Surface shot(area.right - area.left, area.bottom - area.top);
+    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+    shot.fill((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop));
+    for (std::size_t i = bottom; i-- > 0;) {
+        auto w = find_window(tops[i]);
+        if (!shown(w))
+            continue;
+        const RECT r = screen_window_rect(*w);
+        const RECT part = rect_intersect(r, area);
+        if (rect_empty(part))
+            continue;
+        ensure_surface(*w);
+        for (int y = part.top; y < part.bottom; ++y) {
+            for (int x = part.left; x < part.right; ++x) {
+                const int wx = x - r.left, wy = y - r.top;
+                if (w->has_shape && !w->shape.contains(wx, wy))
+                    continue;
+                shot.set_pixel(x - area.left, y - area.top, w->surface->pixel(wx, wy));
+            }
+        }
+    }
+    return shot.save_png(path);
+}
+
 } // namespace win32

@@ -533,6 +533,7 @@ using TCITEM = TCITEMA;
 #define TBSTATE_PRESSED 0x02
 #define TBSTATE_ENABLED 0x04
 #define TBSTATE_HIDDEN 0x08
+#define TBSTATE_WRAP 0x20 // the next button starts a new row
 #define TBSTYLE_BUTTON 0x0000
 #define TBSTYLE_SEP 0x0001
 #define TBSTYLE_CHECK 0x0002

@@ -6,6 +6,7 @@
 #include "win32/win32_kernel.h"
 #include "win32/win32_types.h"
 
+#include <cstddef>
 #include <functional>
 
 // ---- Window messages -------------------------------------------------------------------------------
@@ -783,6 +784,31 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 
+// Icons: WM_SETICON / WM_GETICON kinds, and the system's own icons by id.
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_WINLOGO MAKEINTRESOURCE(32517)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
+// A system icon (instance null) or an icon of the module's resources (numeric ids only). Shared:
+// the caller never destroys it.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+#define LoadIcon LoadIconA
+
+namespace win32 {
+// The bytes of a module's resource (type as RT_ICON, RT_BITMAP... numbers), or null. Installed by the
+// layer that keeps the modules' resources; icons are PNG data.
+using ResourceFinder = const unsigned char* (*)(HINSTANCE instance, int type, UINT id, std::size_t* size);
+void set_resource_finder(ResourceFinder finder);
+} // namespace win32
+
 // ---- Painting
 // -----------------------------------------------------------------------------------------------
 struct PAINTSTRUCT {
@@ -949,6 +975,10 @@ BOOL SystemParametersInfoA(UINT action, UINT param, PVOID out, UINT winIni);
 namespace win32 {
 // Writes the window (its frame and children included) as it is drawn now.
 bool save_window_png(HWND hwnd, const char* path);
+// Writes what the screen shows of this process's visible top-level windows, composed bottom to top in
+// z-order over the desktop colour: the area of `around` and of the windows above it that overlap it,
+// or the whole work area when `around` is null. Windows of the calling thread are painted first.
+bool save_screen_png(const char* path, HWND around = nullptr);
 } // namespace win32
 
 namespace win32::detail {

@@ -1,4 +1,5 @@
 #include "display/native_window.h"
+#include "win32/menu_detail.h"
 #include "win32/window_detail.h"
 
 #include <algorithm>
@@ -16,6 +17,22 @@ constexpr UINT sc_restore = 0xF120;
 bool is_child(const std::shared_ptr<Window>& w) {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     return (w->style & WS_CHILD) != 0;
+}
+
+bool is_mdi_child(const std::shared_ptr<Window>& w) {
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    return (w->style & WS_CHILD) && (w->ex_style & WS_EX_MDICHILD);
+}
+
+// The system menu under the caption icon; its choice comes back as WM_SYSCOMMAND.
+void track_system_menu(HWND hwnd) {
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    const RECT icon = caption_icon_rect(hwnd);
+    const TrackResult r = track_menu(hwnd, nullptr, 0, false, GetSystemMenu(hwnd, FALSE),
+                                     POINT{wr.left + icon.left, wr.top + icon.bottom}, 0);
+    if (r.id && IsWindow(hwnd))
+        PostMessageA(hwnd, WM_SYSCOMMAND, r.id, 0);
 }
 
 HWND parent_of(const std::shared_ptr<Window>& w) {
@@ -43,7 +60,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->caption_active = wParam != FALSE;
     }
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+        if (is_mdi_child(w))
+            refresh_mdi_bar(hwnd);
         return TRUE;
+    case WM_DESTROY:
+        // The frame's menu bar stops showing a maximised child that goes.
+        if (is_mdi_child(w))
+            refresh_mdi_bar(hwnd);
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
             HWND focus = GetFocus();
@@ -141,6 +165,41 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         out[n] = 0;
         return static_cast<LRESULT>(n);
     }
+    case WM_SETICON: {
+        if (wParam != ICON_BIG && wParam != ICON_SMALL)
+            return 0;
+        const auto icon = reinterpret_cast<HICON>(lParam);
+        HICON old;
+        bool redraw;
+        {
+            std::lock_guard<std::recursive_mutex> lk(user_lock());
+            HICON& slot = wParam == ICON_BIG ? w->icon_big : w->icon_small;
+            old = slot;
+            slot = icon;
+            redraw = old != icon && (w->style & WS_CAPTION) == WS_CAPTION;
+        }
+        if (redraw)
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+        if (old != icon && is_mdi_child(w))
+            refresh_mdi_bar(hwnd, true);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        HICON cls_big = w->cls ? w->cls->icon : nullptr;
+        HICON cls_small = w->cls ? w->cls->icon_small : nullptr;
+        HICON icon = nullptr;
+        if (wParam == ICON_BIG)
+            icon = w->icon_big ? w->icon_big : cls_big;
+        else if (wParam == ICON_SMALL)
+            icon = w->icon_small ? w->icon_small : cls_small ? cls_small : cls_big;
+        else if (wParam == ICON_SMALL2)
+            icon = w->icon_small ? w->icon_small
+                   : w->icon_big ? w->icon_big
+                   : cls_small   ? cls_small
+                                 : cls_big;
+        return reinterpret_cast<LRESULT>(icon);
+    }
     case WM_GETTEXTLENGTH: {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         return static_cast<LRESULT>(w->text.size());
@@ -157,6 +216,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             minimized = w->minimized;
             maximized = w->maximized;
         }
+        // A child maximised or restored in an MDI client changes the frame's menu bar.
+        if (is_mdi_child(w))
+            refresh_mdi_bar(hwnd);
         if (!(wp->flags & SWP_NOMOVE))
             SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(c.left), static_cast<WORD>(c.top)));
         if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED))
@@ -192,6 +254,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                              POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         else if (wParam == HTCLOSE)
             SendMessageA(hwnd, WM_SYSCOMMAND, sc_close, lParam);
+        else if (wParam == HTSYSMENU)
+            track_system_menu(hwnd);
         else if (wParam == HTMINBUTTON && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_MINIMIZEBOX))
             SendMessageA(hwnd, WM_SYSCOMMAND, sc_minimize, lParam);
         else if (wParam == HTMAXBUTTON && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
@@ -203,6 +267,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                              POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         else if (wParam == HTCAPTION && !is_child(w))
             ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
+        else if (wParam == HTSYSMENU)
+            SendMessageA(hwnd, WM_SYSCOMMAND, sc_close, 0);
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {

@@ -92,6 +92,9 @@ struct Window {
     bool maximized = false;
     RECT normal_rect{};
     HWND last_active_popup = nullptr;
+    // WM_SETICON: borrowed handles, the caller keeps them alive.
+    HICON icon_big = nullptr;
+    HICON icon_small = nullptr;
 
     // Top-level windows own the surface their children draw into as well.
     std::unique_ptr<display::Surface> surface;
@@ -225,6 +228,9 @@ LRESULT default_nc_calc_size(HWND hwnd, BOOL calc_valid, LPARAM lp);
 LRESULT default_nc_hit_test(HWND hwnd, POINT screen);
 void draw_scroll_bars(HWND hwnd, HDC hdc);
 void track_scroll_bar(HWND hwnd, int hit, POINT screen);
+// Where the caption shows the window's icon (its small one, else its big one, else the class's), in
+// window coordinates; empty when the caption shows none.
+RECT caption_icon_rect(HWND hwnd);
 
 // Rectangle helpers.
 inline bool rect_empty(const RECT& r) {

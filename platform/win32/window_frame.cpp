@@ -24,7 +24,24 @@ struct Geometry {
     bool active = false;
     std::string text;
     ScrollBar v, h;
+    HICON icon = nullptr; // the caption's, when it shows one
 };
+
+HICON icon_of_locked(const Window& w) {
+    if (w.icon_small)
+        return w.icon_small;
+    if (w.icon_big)
+        return w.icon_big;
+    if (!w.cls)
+        return nullptr;
+    return w.cls->icon_small ? w.cls->icon_small : w.cls->icon;
+}
+
+// Captions with a system menu show the window's icon; tool windows and modal dialog frames do not.
+bool shows_caption_icon(DWORD style, DWORD ex_style) {
+    return (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) &&
+           !(ex_style & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME));
+}
 
 Geometry geometry(HWND hwnd) {
     Geometry g;
@@ -41,6 +58,8 @@ Geometry geometry(HWND hwnd) {
     g.active = w->caption_active;
     g.v = w->vscroll;
     g.h = w->hscroll;
+    if (shows_caption_icon(w->style, w->ex_style))
+        g.icon = icon_of_locked(*w);
     if (w->style & WS_VSCROLL)
         g.vbar = RECT{g.client.right, g.client.top, g.client.right + bar_size, g.client.bottom};
     if (w->style & WS_HSCROLL)
@@ -189,7 +208,20 @@ std::vector<CaptionButton> caption_buttons(const Geometry& g) {
     return out;
 }
 
+RECT icon_rect(const Geometry& g) {
+    if (!g.icon)
+        return RECT{};
+    const RECT cap = caption_rect(g);
+    const int size = std::min<int>(GetSystemMetrics(SM_CXSMICON), std::max<int>(cap.bottom - cap.top - 2, 0));
+    const int top = cap.top + (cap.bottom - cap.top - size) / 2;
+    return RECT{cap.left + 2, top, cap.left + 2 + size, top + size};
+}
+
 } // namespace
+
+RECT caption_icon_rect(HWND hwnd) {
+    return icon_rect(geometry(hwnd));
+}
 
 LRESULT default_nc_hit_test(HWND hwnd, POINT screen) {
     auto w = find_window(hwnd);
@@ -238,6 +270,8 @@ LRESULT default_nc_hit_test(HWND hwnd, POINT screen) {
         for (const CaptionButton& b : caption_buttons(g))
             if (rect_contains(b.rect, p))
                 return b.hit;
+        if (rect_contains(icon_rect(g), p))
+            return HTSYSMENU;
         const RECT in = frame_insets(g.style & ~static_cast<DWORD>(WS_CAPTION), g.ex_style, false);
         if (p.y >= in.top && p.y < g.client.top)
             return HTCAPTION;
@@ -285,6 +319,11 @@ LRESULT default_nc_paint(HWND hwnd) {
             RECT text = cap;
             text.left += 4;
             text.right -= 4;
+            if (const RECT ir = icon_rect(g); !rect_empty(ir)) {
+                DrawIconEx(hdc, ir.left, ir.top, g.icon, ir.right - ir.left, ir.bottom - ir.top, 0, nullptr,
+                           DI_NORMAL);
+                text.left = ir.right + 4;
+            }
             const auto buttons = caption_buttons(g);
             if (!buttons.empty())
                 text.right = buttons.back().rect.left - 2;

@@ -5,6 +5,7 @@
 #include "shell/file_commands.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"

@@ -3,6 +3,7 @@
 // and answers the operations through which the kernel reaches the application.
 #pragma once
 
+#include "document/external_repository.h"
 #include "document/goto_queue.h"
 #include "document/late_idle.h"
 #include "document/member_pages.h"
@@ -14,10 +15,13 @@
 #include "vqcore/vq_string.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CCmdUI;
+class CFitClient;
+class CVQGridItem;
 class CMFCPrintingDevice;
 class CFitServer;
 class CView;
@@ -93,6 +97,10 @@ public:
     virtual void OnRepositoryTypesLoaded(const std::string& repository) { (void)repository; }
     // Set-up after a project was created (bNewDocument) or read from a file; answers 1.
     virtual int PostLoadSetup(int bNewDocument);
+    // Shows the project windows that held their activation back while the project opened.
+    void ApplyDeferredFrameActivation();
+    // Runs the project's on-open programs in order, committing after each; answers how many failed.
+    std::size_t RunOnOpenPrograms();
     // How another document opened this one: bit 1 (open_mode_background) in the background.
     enum : int { open_mode_main_document = 0x1, open_mode_background = 0x2 };
     void SetOpenMode(int mode) noexcept { m_nOpenMode = mode; }
@@ -173,6 +181,16 @@ public:
     afx_msg void OnRemoveRepository();
     afx_msg void UpdateAllRepositories();
     afx_msg void OnUpdateRepositoryDocumentCommand(CCmdUI* pCmdUI);
+    // A repository of the project as a document of its own, opened in the background: the one already
+    // open for that file, or a new one; null when the file does not read as an archive. The project in
+    // the kernel stays as it is. Bit 0 of the mode makes this document its main document.
+    virtual vqdoc::Repository_document* OpenExternalRepository(const vq_string& path, int mode);
+    // Closes and destroys a document OpenExternalRepository gave (flags reserved, 0).
+    void CloseExtDocument(CDocument* doc, int flags);
+    std::size_t GetExternalDocumentCount() const noexcept { return m_externalDocs.size(); }
+    // Opens the repository in the background, saves it in the current version and closes it again;
+    // false with the reason.
+    bool RewriteRepository(const std::string& path, std::string& error);
     // The repository whose data the Remove command takes out: its origin number, 0 or less for none.
     virtual int SelectRepositoryToRemove();
     // A repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
@@ -187,6 +205,8 @@ public:
     HICON GetApplicationIcon() const noexcept { return m_hApplicationIcon; }
     // The icon id the project's settings name (0 when they name none).
     long GetApplicationIconId();
+    // The value of the model's "AppType" item as a whole number; 0 when the model has none.
+    virtual long GetApplicationType();
     afx_msg void OnSwitchDebugMode();
     afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
     // Called by the platform when the document becomes active or inactive.
@@ -223,6 +243,14 @@ public:
     vqdoc::Shortcut_map& GetShortcutMap() noexcept { return m_shortcuts; }
     // Runs the script bound to the keys; false when none is bound or it failed.
     bool RunShortcut(WORD key, WORD modifiers);
+
+    // ---- Chart grid cells
+    // The item for a cell that shows a spreadsheet: the current one when it is exactly a spreadsheet
+    // cell, else a new one (null when it cannot be made). The current item is not released here: the
+    // grid replaces it.
+    virtual CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent);
+    // The same for a histogram cell; only the planning library's own grid item is kept.
+    virtual CVQGridItem* CreateHistogramXYCell(CVQGridItem* pCurrent);
 
     // ---- Check-out, member pages
     virtual bool AskCheckOut(const qItem& item);
@@ -327,6 +355,10 @@ private:
     vq_string m_strHelpFileName;
     vq_string m_strSecondHelpText;
     CString m_strApplicationName;
+    // Repository documents opened in the background for this project.
+    std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;
+    // The link to the communicator of the model's "AppType" item, made by the set-up.
+    std::unique_ptr<CFitClient> m_pAppTypeLink;
     // The kernel thread this document allocated, when the calling thread had none.
     qThread* m_pOwnThread = nullptr;
 };

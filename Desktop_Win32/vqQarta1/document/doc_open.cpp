@@ -1,15 +1,22 @@
 // Creating a project on the system repository and opening project files.
 #include "document/CRureVevDoc.h"
 #include "document/doc_detail.h"
+#include "document/view_ports.h"
 
 #include "shell/CAppStartupSettings.h"
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevChildFrame.h"
 #include "shell/CVQCommandLineInfo.h"
 
+#include "figura/CEntityDocItem.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqkernel/Data_service.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -63,6 +70,23 @@ namespace {
 
 // Kernel document flag: the project was read from a file.
 constexpr std::uint32_t flag_read_from_file = 0x4000000;
+
+// Kernel document flag: saving writes the workspace side file.
+constexpr std::uint32_t flag_write_workspace = 0x1000;
+
+std::vector<CView*> document_views(CDocument& doc) {
+    std::vector<CView*> views;
+    for (POSITION pos = doc.GetFirstViewPosition(); pos != nullptr;)
+        views.push_back(doc.GetNextView(pos));
+    return views;
+}
+
+// Where the document links the "AppType" communicator, and which of its values is the type.
+constexpr long app_type_link_slot = -10;
+constexpr long app_type_value_index = 2;
+
+// The activity register of error records.
+constexpr int on_open_error_register = 8;
 
 // The file of the system repository every new project is built on.
 constexpr const char* system_repository = "system.qvr";
@@ -139,8 +163,12 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     case qarta_archive::result_converted:
         if (!opened)
             return FALSE;
-        if (!(archive.m_nDocumentState & qarta_archive::doc_loaded_into_existing))
+        if (!(archive.m_nDocumentState & qarta_archive::doc_loaded_into_existing)) {
+            // The project's windows come back as the workspace left them; the set-up shows them.
+            if (!(m_nOpenMode & open_mode_background) && GetFirstViewPosition() != nullptr)
+                LoadWorkspace(GetWorkspacePath(vq_string(path)));
             PostLoadSetup(0);
+        }
         archive.m_nDocumentState |= qarta_archive::doc_loaded;
         return TRUE;
     case qarta_archive::result_locked: {
@@ -200,6 +228,14 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     const int runMode = thread != nullptr ? thread->m_nRunMode : qThread::run_normal;
     if (thread != nullptr)
         thread->m_nRunMode = qThread::run_saving;
+    // The model's application type item; a model without one gives an empty link.
+    if (!m_pAppTypeLink)
+        m_pAppTypeLink = std::make_unique<CFitClient>();
+    qType* appType = GetEntityType("AppType");
+    qItem* appTypeItem = appType != nullptr ? appType->GetTypeQItem() : nullptr;
+    m_pAppTypeLink->link(appTypeItem != nullptr ? CEntityDocItem::CreateItemCommunicator(appTypeItem)
+                                                : nullptr,
+                         0, app_type_link_slot);
     // A project without the setting has no name of its own.
     kernel::script::Value name;
     m_strApplicationName.Empty();
@@ -208,6 +244,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         m_strApplicationName = kernel::script::to_text(name).c_str();
     if (qvm_data_service != nullptr)
         qvm_data_service->on_binary_document_opened(0, 0);
+    if (!bNewDocument && (qarta_archive::instance().m_nOptions & qarta_archive::option_on_open_programs))
+        RunOnOpenPrograms();
 
     // A document opened in the background for another one gets no interface work.
     const bool background = (m_nOpenMode & open_mode_background) != 0;
@@ -223,6 +261,16 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
             }
         }
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
+        // The desktops place their frames themselves.
+        if (!CDesktopManager::IsEnabled()) {
+            const std::vector<CView*> views = document_views(*this);
+            for (auto it = views.rbegin(); it != views.rend(); ++it)
+                if (auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame()))
+                    frame->ApplySavedPlacement();
+        }
+        // A project with windows keeps their placement in its workspace.
+        if (GetFirstViewPosition() != nullptr)
+            SetFlag(flag_write_workspace);
     }
     if (thread != nullptr) {
         if (thread->has_open_transaction())
@@ -230,6 +278,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         thread->m_nRunMode = runMode;
     }
     if (!background) {
+        if (!CDesktopManager::IsEnabled())
+            ApplyDeferredFrameActivation();
         if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
             main != nullptr && main->GetSafeHwnd() != nullptr)
             main->RecalcLayout();
@@ -237,6 +287,70 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     if (!bNewDocument)
         SetFlag(flag_read_from_file);
     return 1;
+}
+
+void CRureVevDoc::ApplyDeferredFrameActivation() {
+    const std::vector<CView*> views = document_views(*this);
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame());
+        // Only a frame that held its activation back has a show command to apply.
+        if (frame == nullptr || !frame->IsActivationDeferred())
+            continue;
+        frame->DeferActivation(FALSE);
+        frame->ApplyDeferredActivation();
+    }
+}
+
+long CRureVevDoc::GetApplicationType() {
+    CFitServer* server = m_pAppTypeLink ? m_pAppTypeLink->GetServer(app_type_link_slot) : nullptr;
+    variant value;
+    if (server == nullptr || !server->GetVData(value, app_type_value_index))
+        return 0;
+    const kernel::script::Value converted = kernel::binding::to_value(value);
+    // An item is no application type.
+    if (converted.type() == kernel::script::Vt::item)
+        return 0;
+    return vqdoc::container_value(converted);
+}
+
+std::size_t CRureVevDoc::RunOnOpenPrograms() {
+    std::vector<std::string> programs;
+    GetOnOpenDocPrograms(programs);
+    qThread* thread = GetCallingThread();
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const std::string& text = programs[i];
+        if (!text.empty()) {
+            Qvm_interpreter* vm = GetBasicInterpreter();
+            kernel::script::Value result;
+            bool ok = false;
+            std::string why;
+            try {
+                ok = vm != nullptr && vm->Evaluate(result, text, VM_EXECUTE, 1);
+                if (!ok && vm != nullptr && vm->GetLastError() != nullptr)
+                    why = vm->GetLastError()->text();
+            } catch (const std::exception& e) {
+                why = e.what();
+            } catch (...) {
+                why = "unexpected failure";
+            }
+            // One failing program neither stops the others nor interrupts the opening: it is logged
+            // and the error indicator tells the user there is something to look at.
+            if (!ok) {
+                ++failed;
+                const std::string line =
+                    "On-open program " + std::to_string(i + 1) + " failed: " + (why.empty() ? text : why);
+                Activity_register(on_open_error_register, 5) << line.c_str();
+                ReportError(line);
+                if (informer != nullptr)
+                    informer->raise_error_indicator();
+            }
+        }
+        // What each program changed is committed before the next one runs.
+        if (thread != nullptr && thread->has_open_transaction())
+            thread->commit_transaction(1, 1, 0);
+    }
+    return failed;
 }
 
 void CRureVevDoc::AdjustDocumentExtension(CString& name) const {

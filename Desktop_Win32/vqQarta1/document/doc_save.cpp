@@ -5,6 +5,8 @@
 #include "document/uiFocus_activator.h"
 
 #include "shell/CAppStartupSettings.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
 #include "shell/file_commands.h"
 
 #include "mfc/afx_frame.h"
@@ -159,7 +161,8 @@ int CRureVevDoc::WriteProject(const std::string& path, int mode) {
         ~Mode_scope() { slot = previous; }
     } scope(m_nForcedSaveMode, mode);
     Save_command_mark::Writing writing;
-    CZadIvoruDoc::OnSaveDocument(path.c_str());
+    // Through the document's own save, so that the workspace side file goes with the project.
+    OnSaveDocument(path.c_str());
     return GetLastSaveResult();
 }
 
@@ -352,6 +355,26 @@ vq_string CRureVevDoc::GetWorkspacePath(const vq_string& projectPath) const {
     return vq_string(fs::path(projectPath.str()).replace_extension(".qvw").string());
 }
 
+namespace {
+
+// More project windows than this in a workspace file are not of this program's making.
+constexpr unsigned max_workspace_views = 64;
+
+// The project view whose state the workspace keeps: the active view of the topmost window of the MDI
+// client, when that is a project window of this document.
+CRureVevView* workspace_view(CDocument& doc) {
+    POSITION pos = doc.GetFirstViewPosition();
+    CView* first = pos != nullptr ? doc.GetNextView(pos) : nullptr;
+    CFrameWnd* frame = first != nullptr ? first->GetParentFrame() : nullptr;
+    HWND client = frame != nullptr ? ::GetParent(frame->GetSafeHwnd()) : nullptr;
+    HWND top = client != nullptr ? ::GetWindow(client, GW_CHILD) : nullptr;
+    auto* child = dynamic_cast<CRureVevChildFrame*>(CWnd::FromHandlePermanent(top));
+    auto* view = child != nullptr ? dynamic_cast<CRureVevView*>(child->GetActiveView()) : nullptr;
+    return view != nullptr && view->GetDocument() == &doc ? view : nullptr;
+}
+
+} // namespace
+
 void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
     const std::string target = workspacePath.str();
     if (target.empty())
@@ -363,13 +386,15 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
     try {
         CArchive ar(&file, CArchive::store, 4096);
         ar << workspace_version << 1u;
+        if (CRureVevView* view = workspace_view(*this))
+            view->Serialize(ar);
         ar.Close();
         file.Close();
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec)
             fs::remove(temp, ec);
-    } catch (const std::exception&) {
+    } catch (...) {
         file.Abort();
         std::error_code ec;
         fs::remove(temp, ec);
@@ -380,6 +405,7 @@ bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {
     CFile file;
     if (workspacePath.IsEmpty() || !file.Open(workspacePath.c_str(), CFile::modeRead))
         return false;
+    CDocTemplate* tmpl = GetDocTemplate();
     try {
         CArchive ar(&file, CArchive::load, 4096);
         unsigned version = 0;
@@ -388,11 +414,37 @@ bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {
         if (version >= 1000)
             ar >> views;
         m_nWorkspaceViews = static_cast<int>(views);
+        // Further windows the project had, made hidden; their state follows.
+        std::vector<CFrameWnd*> made;
+        if (tmpl != nullptr && GetFirstViewPosition() != nullptr)
+            for (unsigned i = 1; i < std::min(views, max_workspace_views); ++i)
+                if (CFrameWnd* frame = tmpl->CreateNewFrame(this, nullptr)) {
+                    frame->ShowWindow(SW_HIDE);
+                    made.push_back(frame);
+                }
+        std::vector<CView*> all;
+        for (POSITION pos = GetFirstViewPosition(); pos != nullptr;)
+            all.push_back(GetNextView(pos));
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame());
+            if (frame == nullptr)
+                continue;
+            // The frame shows itself once the set-up applies the deferred activations.
+            frame->DeferActivation(TRUE);
+            if (tmpl != nullptr)
+                tmpl->InitialUpdateFrame(frame, this, TRUE);
+            (*it)->Serialize(ar);
+        }
         ar.Close();
         file.Close();
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         file.Abort();
+        POSITION pos = GetFirstViewPosition();
+        CView* first = pos != nullptr ? GetNextView(pos) : nullptr;
+        if (first != nullptr && tmpl != nullptr)
+            if (CFrameWnd* frame = first->GetParentFrame())
+                tmpl->InitialUpdateFrame(frame, this, TRUE);
         return false;
     }
 }
@@ -436,6 +488,7 @@ void CRureVevDoc::OnCloseDocument() {
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
     m_explored.release();
+    m_externalDocs.clear();
     // The next project read into this document brings its own identity, or none.
     forget_document_identity(this);
     superlines::Superlines_archive::release(m_superLines);

@@ -276,7 +276,48 @@ void CRureVevDoc::UpdateAllRepositories() {
                                    [] { step_progress(-1, vq_string()); }, [] { end_progress(); }};
     vqdoc::update_all_repositories(
         vqdoc::project_repository_list(*this), progress,
-        [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); });
+        [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); },
+        [this](const std::string& path, std::string& error) { return RewriteRepository(path, error); });
+}
+
+bool CRureVevDoc::RewriteRepository(const std::string& path, std::string& error) {
+    vqdoc::Repository_document* doc = OpenExternalRepository(vq_string(path), open_mode_background);
+    if (doc == nullptr) {
+        error = GetLastErrorText();
+        return false;
+    }
+    const bool saved = doc->DoFileSave() != FALSE;
+    if (!saved)
+        error = doc->GetLastErrorText();
+    doc->CloseServerDocs();
+    CloseExtDocument(doc, 0);
+    return saved;
+}
+
+vqdoc::Repository_document* CRureVevDoc::OpenExternalRepository(const vq_string& path, int mode) {
+    if (path.IsEmpty())
+        return nullptr;
+    const std::string key = vqdoc::repository_key(path.str());
+    for (const auto& doc : m_externalDocs)
+        if (vqdoc::repository_key(doc->GetRepositoryPath()) == key)
+            return doc.get();
+    auto doc = std::make_unique<vqdoc::Repository_document>(this, key, mode);
+    if (!doc->OnOpenDocument(key.c_str())) {
+        ReportError(doc->GetLastErrorText());
+        return nullptr;
+    }
+    m_externalDocs.push_back(std::move(doc));
+    return m_externalDocs.back().get();
+}
+
+void CRureVevDoc::CloseExtDocument(CDocument* doc, int) {
+    const auto it = std::find_if(m_externalDocs.begin(), m_externalDocs.end(),
+                                 [doc](const auto& d) { return d.get() == doc; });
+    if (it == m_externalDocs.end())
+        return;
+    std::unique_ptr<vqdoc::Repository_document> closing = std::move(*it);
+    m_externalDocs.erase(it);
+    closing->OnCloseDocument();
 }
 
 void CRureVevDoc::OnUpdateRepositoryDocumentCommand(CCmdUI* pCmdUI) {

@@ -65,14 +65,16 @@ void tell(const std::function<void()>& f) {
 // are skipped silently; a failure is told with the prefix and the path. Answers the number rewritten.
 std::size_t rewrite_entries(const std::vector<Repository_entry>& list, std::size_t first,
                             const Progress& progress, const Message_box& messageBox,
-                            const char* failurePrefix, bool* failed) {
+                            const char* failurePrefix, bool* failed, const Rewrite& rewrite) {
     std::size_t rewritten = 0;
     for (std::size_t i = first; i < list.size(); ++i) {
         const std::string& path = list[i].path;
         if (path.empty())
             continue;
         std::string error;
-        if (!fs::exists(path) || !upgrade_archive_file(path, error)) {
+        const bool rewritten_ok =
+            fs::exists(path) && (rewrite ? rewrite(path, error) : upgrade_archive_file(path, error));
+        if (!rewritten_ok) {
             ask(messageBox, failurePrefix + path);
             if (failed != nullptr)
                 *failed = true;
@@ -194,7 +196,7 @@ bool upgrade_archive_file(const std::string& path, std::string& error) {
 }
 
 bool update_all_repositories(const std::vector<Repository_entry>& list, const Progress& progress,
-                             const Message_box& messageBox) {
+                             const Message_box& messageBox, const Rewrite& rewrite) {
     std::string readOnly;
     std::string notFound;
     for (std::size_t i = 1; i < list.size(); ++i) {
@@ -213,7 +215,7 @@ bool update_all_repositories(const std::vector<Repository_entry>& list, const Pr
     if (progress.start)
         progress.start(" ", 1, 3 * count, 1);
     bool failed = false;
-    rewrite_entries(list, 1, progress, messageBox, "Unanable to open ", &failed);
+    rewrite_entries(list, 1, progress, messageBox, "Unanable to open ", &failed, rewrite);
     tell(progress.end);
     if (!failed && list.size() > 1)
         ask(messageBox,
@@ -223,12 +225,13 @@ bool update_all_repositories(const std::vector<Repository_entry>& list, const Pr
 }
 
 std::size_t upgrade_repositories_on_open(const std::vector<Repository_entry>& list, const Progress& progress,
-                                         const Message_box& messageBox) {
+                                         const Message_box& messageBox, const Rewrite& rewrite) {
     if (ask(messageBox, "Do you want to upgrade all repositories?", mb_yesno) != id_yes)
         return 0;
     if (progress.start)
         progress.start(" ", 1, 3 * static_cast<int>(list.size()), 1);
-    const std::size_t rewritten = rewrite_entries(list, 0, progress, messageBox, "Unable to open ", nullptr);
+    const std::size_t rewritten =
+        rewrite_entries(list, 0, progress, messageBox, "Unable to open ", nullptr, rewrite);
     tell(progress.end);
     return rewritten;
 }

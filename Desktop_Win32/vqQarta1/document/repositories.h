@@ -72,15 +72,19 @@ std::vector<Repository_entry> project_repository_list(const CVQSuperDoc& doc);
 // renamed over it, so the file is never left half written. False with the reason when it fails.
 bool upgrade_archive_file(const std::string& path, std::string& error);
 
+// Rewrites one archive in the current version; false with the reason. The commands rewrite through the
+// project's background repository documents; without one given the file is rewritten directly.
+using Rewrite = std::function<bool(const std::string& path, std::string& error)>;
+
 // Update All Repositories: rewrites every repository but the project's own, after checking that none
 // is read only or missing. Answers true when every repository was rewritten.
 bool update_all_repositories(const std::vector<Repository_entry>& list, const Progress& progress,
-                             const Message_box& messageBox);
+                             const Message_box& messageBox, const Rewrite& rewrite = {});
 
 // The rewrite offered when a project is opened with Shift: every archive of the list, the project's
 // own included, after the user said yes. Answers the number rewritten.
 std::size_t upgrade_repositories_on_open(const std::vector<Repository_entry>& list, const Progress& progress,
-                                         const Message_box& messageBox);
+                                         const Message_box& messageBox, const Rewrite& rewrite = {});
 
 // An open project must be closed before its files are rewritten: the user is asked about unsaved
 // changes first. False when the user keeps it open (the upgrade is then not done).

@@ -6,18 +6,23 @@
 #include "shell/CProcessMonitor.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
 #include "shell/product_texts.h"
 
+#include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_dock.h"
 #include "mfc/afx_menu.h"
+#include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/informer.h"
+#include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_system.h"
@@ -35,10 +40,12 @@ IMPLEMENT_DYNCREATE(CMainFrame, CVQMDIFrame)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CVQMDIFrame)
 ON_MESSAGE(WM_FRAME_HOTKEY, OnHotKey)
+ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 ON_MESSAGE(WM_FRAME_IDLE_TICK, OnIdleTick)
 ON_MESSAGE(WM_FRAME_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_COPYDATA, OnCopyData)
+ON_COMMAND(ID_FRAME_CONTEXT_HELP, OnContextHelp)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_COMMAND(ID_DEVELOPER_PANEL, OnDeveloperPanel)
@@ -46,8 +53,10 @@ ON_UPDATE_COMMAND_UI(ID_DEVELOPER_PANEL, OnUpdateDeveloperPanel)
 ON_MESSAGE(WM_INITMENU, OnInitMenu)
 ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnToggleSymbolLines)
 ON_COMMAND(ID_ERROR_INDICATOR, OnErrorIndicator)
+ON_UPDATE_COMMAND_UI(ID_ERROR_INDICATOR, OnUpdateErrorIndicator)
 ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateToggleSymbolLines)
 ON_WM_TIMER()
+ON_WM_SIZE()
 ON_COMMAND_RANGE(1, CVQMenuManager::max_command_id, OnMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(1, CVQMenuManager::max_command_id, OnUpdateMenuCommand)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
@@ -68,6 +77,10 @@ ON_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
 ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 ON_MESSAGE(WM_MENUCHAR, OnMenuChar)
 ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
+ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormat)
+ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormats)
+ON_MESSAGE(WM_DESTROYCLIPBOARD, OnDestroyClipboard)
 ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 ON_WM_DESTROY()
@@ -152,6 +165,36 @@ WORD current_modifiers() {
     return modifiers;
 }
 
+// The bit of the interface mode that rebuilds the shared drawing objects on a colour change.
+constexpr int ui_mode_rebuild_on_colour_change = 0x4;
+
+// Help topics of non-client hit codes start here; only codes up to this one have a topic.
+constexpr DWORD nonclient_topic_base = 0x40000;
+constexpr LRESULT last_nonclient_topic_code = 21;
+constexpr DWORD no_topic = static_cast<DWORD>(-1);
+
+// The frame keeps itself on the MDI client it watches.
+constexpr const char* watched_client_property = "vqMainFrame";
+
+bool any_mouse_button_down() {
+    return ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0 || ::GetKeyState(VK_MBUTTON) < 0;
+}
+
+// The text a menu item of the frame's menus shows for the command, without its mnemonic and keys.
+std::string menu_text_of(HMENU menu, UINT id) {
+    if (!menu)
+        return {};
+    char text[256] = {};
+    if (::GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND) > 0) {
+        std::string label;
+        for (const char* c = text; *c && *c != '\t'; ++c)
+            if (*c != '&' || c[1] == '&')
+                label += *c;
+        return label;
+    }
+    return {};
+}
+
 bool is_edit_window(HWND hwnd) {
     char name[32] = {};
     return hwnd && ::GetClassNameA(hwnd, name, sizeof name) > 0 && ::strcasecmp(name, "Edit") == 0;
@@ -169,6 +212,9 @@ CMainFrame::~CMainFrame() = default;
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CVQMDIFrame::PreCreateWindow(cs))
         return FALSE;
+    // With desktops the frame has no caption of its own: the desktop strip takes its place.
+    if (CDesktopManager::IsEnabled())
+        cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     cs.style &= ~static_cast<LONG>(WS_CLIPSIBLINGS);
     cs.dwExStyle |= WS_EX_CONTEXTHELP;
     // Other instances find this program's main window by its class.
@@ -200,13 +246,97 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (button_tooltips_enabled)
         style |= CBRS_TOOLTIPS;
     m_wndToolBar.SetBarStyle(style);
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndToolBar);
+    create_tooltips();
+    if (m_hWndMDIClient) {
+        ::SetClassLongPtrA(
+            m_hWndMDIClient, GCL_STYLE,
+            static_cast<LONG_PTR>(::GetClassLongPtrA(m_hWndMDIClient, GCL_STYLE) | CS_DBLCLKS));
+        // The client is watched for a change of its active child.
+        ::SetPropA(m_hWndMDIClient, watched_client_property, reinterpret_cast<HANDLE>(this));
+        m_pfnClientProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+            m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CMainFrame::mdi_client_proc)));
+    }
+    CDesktopManager::instance().Attach(m_hWndMDIClient, m_wndStatusBar.GetSafeHwnd());
     RecalcLayout();
+    CDesktopManager::Refresh();
+    Clipboard_renderer::instance().set_owner_window(m_hWnd);
     win32::publish_window(m_hWnd);
     return 0;
 }
 
+void CMainFrame::create_tooltips() {
+    m_hToolTip =
+        ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                          0, 0, 0, m_hWnd, nullptr, nullptr, nullptr);
+    if (!m_hToolTip)
+        return;
+    // The buttons' tips ask this frame for their text; without the setting the toolbar has none.
+    if ((m_wndToolBar.GetBarStyle() & CBRS_TOOLTIPS) && m_wndToolBar.GetSafeHwnd())
+        m_wndToolBar.SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(m_hToolTip), 0);
+}
+
+LRESULT CALLBACK CMainFrame::mdi_client_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* frame = static_cast<CMainFrame*>(::GetPropA(hwnd, watched_client_property));
+    if (!frame || !frame->m_pfnClientProc)
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    WNDPROC original = frame->m_pfnClientProc;
+    if (msg == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        ::RemovePropA(hwnd, watched_client_property);
+        frame->m_pfnClientProc = nullptr;
+        frame->m_hActiveChild = nullptr;
+        return ::CallWindowProcA(original, hwnd, msg, wp, lp);
+    }
+    const LRESULT result = ::CallWindowProcA(original, hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_MDICREATE:
+    case WM_MDIDESTROY:
+    case WM_MDIACTIVATE:
+    case WM_MDINEXT:
+    case WM_PARENTNOTIFY:
+        frame->active_child_changed();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void CMainFrame::active_child_changed() {
+    if (!m_hWndMDIClient || !m_pfnClientProc)
+        return;
+    HWND now =
+        reinterpret_cast<HWND>(::CallWindowProcA(m_pfnClientProc, m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+    if (now == m_hActiveChild)
+        return;
+    HWND leaving = m_hActiveChild;
+    m_hActiveChild = now;
+    if (CDesktopManager::IsEnabled())
+        CDesktopManager::instance().TrackItem(now);
+    // The one leaving learns first, so that the arriving one is the last to claim the frame.
+    for (HWND w : {leaving, now}) {
+        if (!w || !::IsWindow(w))
+            continue;
+        auto* child = dynamic_cast<CRureVevChildFrame*>(CWnd::FromHandlePermanent(w));
+        if (CRureVevView* view = child ? child->FindRureVevView() : nullptr)
+            view->UpdateTopmostState();
+    }
+}
+
 void CMainFrame::OnDestroy() {
     win32::unpublish_window(m_hWnd);
+    if (m_nHelpMode == help_active)
+        ::PostMessageA(m_hWnd, WM_EXITHELPMODE, 0, 0);
+    CDesktopManager::DestroyDesktops();
+    CDesktopManager::instance().Attach(nullptr, nullptr);
+    if (Clipboard_renderer::instance().owner_window() == m_hWnd)
+        Clipboard_renderer::instance().set_owner_window(nullptr);
+    if (m_hToolTip && ::IsWindow(m_hToolTip))
+        ::DestroyWindow(m_hToolTip);
+    m_hToolTip = nullptr;
     ::KillTimer(m_hWnd, TIMER_DATABASE_A);
     ::KillTimer(m_hWnd, TIMER_DATABASE_B);
     ::KillTimer(m_hWnd, TIMER_IDLE_TICK);
@@ -227,6 +357,8 @@ void CMainFrame::OnDestroy() {
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_SETTINGCHANGE || pMsg->message == WM_DEVICECHANGE)
         return TRUE;
+    if ((pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST) || pMsg->message == WM_NCMOUSEMOVE)
+        FilterToolTipMessage(pMsg);
     return CVQMDIFrame::PreTranslateMessage(pMsg);
 }
 
@@ -529,6 +661,198 @@ void CMainFrame::OnUpdateDeveloperPanel(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnErrorIndicator() {
     informer->show_system_notifications(all_notification_kinds, collected_errors_mask, 1, 0);
+    informer->clear_error_indicator();
+}
+
+void CMainFrame::OnUpdateErrorIndicator(CCmdUI* pCmdUI) {
+    const bool raised = informer->error_indicator() != 0;
+    pCmdUI->Enable(raised ? TRUE : FALSE);
+    pCmdUI->SetCheck(raised ? 1 : 0);
+}
+
+// ---- Context help
+// -------------------------------------------------------------------------------------------------
+
+void CMainFrame::OnContextHelp() {
+    if (m_nHelpMode == help_active)
+        return;
+    MSG pending;
+    if (::PeekMessageA(&pending, m_hWnd, WM_EXITHELPMODE, WM_EXITHELPMODE, PM_REMOVE) || !IsWindowEnabled()) {
+        m_nHelpMode = help_off;
+        return;
+    }
+    // The command that started the mode finishes first: the mode begins on the next turn of the loop.
+    if (m_nHelpMode == help_off) {
+        m_nHelpMode = help_entering;
+        PostMessage(WM_COMMAND, ID_FRAME_CONTEXT_HELP, 0);
+        return;
+    }
+    m_nHelpMode = help_active;
+    const HWND self = m_hWnd;
+    ::SetCapture(self);
+    ::SetCursor(::LoadCursorA(nullptr, IDC_HELP));
+    DWORD topic = 0;
+    POINT at{};
+    LONG idle = 0;
+    for (;;) {
+        MSG msg;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            // The program is ending: the pump takes the quit message.
+            if (msg.message == WM_QUIT)
+                break;
+            ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+            const bool go_on = process_help_message(msg, topic, at);
+            // A message of the loop may have closed the frame: nothing of it is touched then.
+            if (!::IsWindow(self))
+                return;
+            if (!go_on || m_nHelpMode != help_active)
+                break;
+            idle = 0;
+            continue;
+        }
+        CWinApp* a = AfxGetApp();
+        if (!a || !a->OnIdle(idle++)) {
+            idle = 0;
+            ::WaitMessage();
+        }
+        if (!::IsWindow(self))
+            return;
+    }
+    if (::GetCapture() == self)
+        ::ReleaseCapture();
+    m_nHelpMode = help_off;
+    if (topic == no_topic) {
+        SendMessage(WM_COMMAND, ID_FRAME_DEFAULT_HELP, 0);
+    } else if (topic != 0) {
+        if (CRureVevApp* a = app())
+            a->ShowHelpTopic(static_cast<int>(topic), at, vq_string());
+    }
+    if (::IsWindow(self))
+        ::PostMessageA(self, WM_KICKIDLE, 0, 0);
+}
+
+bool CMainFrame::help_topic_of(const MSG& msg, DWORD& topic, POINT& at) {
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_NCLBUTTONDOWN)
+        return false;
+    at = msg.pt;
+    HWND target = ::WindowFromPoint(at);
+    const LRESULT hit = target ? ::SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) : HTNOWHERE;
+    if (hit == HTCLIENT) {
+        CString text;
+        CRureVevApp* a = app();
+        const int provided = a && target ? a->FindFocusedTextProvider(CWnd::FromHandle(target), text) : 0;
+        topic = provided > 0 ? static_cast<DWORD>(provided) : no_topic;
+    } else if (hit >= 0 && hit <= last_nonclient_topic_code) {
+        topic = nonclient_topic_base + static_cast<DWORD>(hit);
+    } else {
+        topic = no_topic;
+    }
+    return true;
+}
+
+bool CMainFrame::process_help_message(MSG& msg, DWORD& topic, POINT& at) {
+    const UINT m = msg.message;
+    if (m == WM_EXITHELPMODE)
+        return false;
+    const bool mouse =
+        (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+    if (mouse) {
+        if (m == WM_LBUTTONDOWN || m == WM_NCLBUTTONDOWN) {
+            HWND target = ::WindowFromPoint(msg.pt);
+            const LRESULT hit =
+                target ? ::SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(msg.pt.x, msg.pt.y)) : HTNOWHERE;
+            // The menus stay usable: the press goes on to them without the help capture.
+            if (target && (hit == HTMENU || hit == HTSYSMENU)) {
+                const HWND self = m_hWnd;
+                ::ReleaseCapture();
+                ::SendMessageA(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                               MAKELPARAM(msg.pt.x, msg.pt.y));
+                if (::IsWindow(self))
+                    ::SetCapture(self);
+                return true;
+            }
+            return !help_topic_of(msg, topic, at);
+        }
+        // Other mouse messages only move the help pointer.
+        return true;
+    }
+    if (m >= WM_KEYFIRST && m <= WM_KEYLAST) {
+        if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE) {
+            topic = 0;
+            return false;
+        }
+        if (m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_SYSCHAR) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        } else {
+            PreTranslateMessage(&msg);
+        }
+        return true;
+    }
+    ::DispatchMessageA(&msg);
+    return true;
+}
+
+// ---- Idle, colours, size and the clipboard
+// ------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnEnterIdle(WPARAM, LPARAM) {
+    // A menu or dialog loop runs: the tooltips follow the pointer as if it had moved.
+    POINT at{};
+    ::GetCursorPos(&at);
+    MSG move{};
+    move.hwnd = m_hWnd;
+    move.message = WM_MOUSEMOVE;
+    move.wParam = 0;
+    move.lParam = MAKELPARAM(at.x, at.y);
+    move.pt = at;
+    FilterToolTipMessage(&move);
+    if (CWinApp* a = AfxGetApp())
+        a->OnIdle(0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnSysColorChange(WPARAM, LPARAM) {
+    if ((GetUIMode() & ui_mode_rebuild_on_colour_change) == 0)
+        return 0;
+    Default();
+    g_GDIObjects.RemoveGDIObjects();
+    g_GDIObjects.Init();
+    Invalidate();
+    return 0;
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    CVQMDIFrame::OnSize(nType, cx, cy);
+    if (AfxGetMainWnd())
+        CDesktopManager::Refresh();
+}
+
+LRESULT CMainFrame::OnRenderFormat(WPARAM wParam, LPARAM) {
+    Clipboard_renderer::render_clipboard_data(static_cast<UINT>(wParam));
+    return 0;
+}
+
+LRESULT CMainFrame::OnRenderAllFormats(WPARAM, LPARAM) {
+    // While the application closes the kernel's items are going away: nothing is rendered from them.
+    if (!global_app_state.is_closing())
+        Clipboard_renderer::render_all_clipboard_data();
+    return 0;
+}
+
+LRESULT CMainFrame::OnDestroyClipboard(WPARAM, LPARAM) {
+    Clipboard_renderer::destroy_clipboard();
+    return 0;
+}
+
+void CMainFrame::SetPaneWidth(int width) {
+    m_nPaneWidth = width < 1 ? shell::kStatusPaneWidth : width;
+    CDesktopManager::Refresh();
+}
+
+int CMainFrame::ResetPaneWidth() {
+    m_nPaneWidth = shell::kStatusPaneWidth;
+    return m_nPaneWidth;
 }
 
 // ---- Menus
@@ -555,20 +879,26 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
         if (!bActivate && m_pDocument) {
             m_pDocument = nullptr;
             menu_manager.OnDocumentActivated(nullptr, false);
+            CDesktopManager::DestroyDesktops();
         }
-        return;
+    } else {
+        CDesktopManager::DestroyDesktops();
+        if (bActivate) {
+            m_pDocument = pDoc;
+            if (pDoc)
+                pDoc->OnActivateDocument(true);
+            Invalidate();
+            RecalcLayout();
+            SetDocumentMenus();
+            CDesktopManager::ResetDesktops();
+        }
     }
-    if (!bActivate)
-        return;
-    m_pDocument = pDoc;
-    if (pDoc)
-        pDoc->OnActivateDocument(true);
-    Invalidate();
-    RecalcLayout();
-    SetDocumentMenus();
+    if (m_pDocument && !m_pDocument->IsDeveloperPanelEnabled() && m_pDeveloperPanel &&
+        m_pDeveloperPanel->GetSafeHwnd())
+        m_pDeveloperPanel->ShowWindow(SW_HIDE);
 }
 
-void CMainFrame::ResetForProjectClose(unsigned) {
+void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
     if (!CDesktopManager::IsEnabled()) {
         // Only the active child frame stays.
         CMDIChildWnd* active = MDIGetActive();
@@ -576,6 +906,8 @@ void CMainFrame::ResetForProjectClose(unsigned) {
             if (!active || w != active->GetSafeHwnd())
                 ::DestroyWindow(w);
     }
+    CDesktopManager::ClearHistory(explore_flags);
+    CDesktopManager::DestroyDesktops();
     if (m_hWndMDIClient) {
         MDISetMenu(m_hMenuDefault, nullptr);
         ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
@@ -583,6 +915,13 @@ void CMainFrame::ResetForProjectClose(unsigned) {
     }
     if (CMDIChildWnd* active = MDIGetActive())
         active->SetWindowText("");
+}
+
+void CMainFrame::PrepareForProjectOpen() {
+    CDesktopManager::ResetDesktops();
+    if (m_pDocument)
+        SetDocumentMenus();
+    OnUpdateFrameTitle(TRUE);
 }
 
 void CMainFrame::RefreshFrame() {
@@ -593,6 +932,10 @@ void CMainFrame::RefreshFrame() {
 }
 
 void CMainFrame::FillWindowMenu() {
+    if (CDesktopManager::IsEnabled()) {
+        CDesktopManager::instance().FillWindowMenu(m_desktopIds);
+        return;
+    }
     std::fill(std::begin(m_windowMenuHandles), std::end(m_windowMenuHandles), nullptr);
     std::vector<HWND> children = mdi_children(m_hWndMDIClient, max_window_entries);
     const bool more = children.size() > static_cast<std::size_t>(max_window_entries);
@@ -616,6 +959,17 @@ HWND CMainFrame::GetWindowMenuHandle(int index) const {
 
 void CMainFrame::OnWindowEntry(UINT nID) {
     const int index = static_cast<int>(nID - CVQMenuManager::first_window_id);
+    if (CDesktopManager::IsEnabled()) {
+        // An entry beyond the listed desktops goes to the first desktop.
+        CDesktopManager& desktops = CDesktopManager::instance();
+        const long id = static_cast<std::size_t>(index) < m_desktopIds.size() ? m_desktopIds[index] : 0;
+        int target = 0;
+        for (int i = 0; i < desktops.GetDesktopCount(); ++i)
+            if (desktops.GetDesktopId(i) == id)
+                target = i;
+        desktops.SwitchTo(target);
+        return;
+    }
     HWND window = GetWindowMenuHandle(index);
     // A window closed since the menu was filled is not brought back.
     if (window && ::IsWindow(window) && ::GetParent(window) == m_hWndMDIClient)
@@ -624,18 +978,25 @@ void CMainFrame::OnWindowEntry(UINT nID) {
 
 void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
     const int index = static_cast<int>(pCmdUI->m_nID - CVQMenuManager::first_window_id);
+    if (CDesktopManager::IsEnabled()) {
+        const bool listed = index >= 0 && static_cast<std::size_t>(index) < m_desktopIds.size();
+        pCmdUI->SetCheck(
+            listed && m_desktopIds[index] == CDesktopManager::GetCurrentState().history_entry ? 1 : 0);
+        return;
+    }
     HWND window = GetWindowMenuHandle(index);
     const HWND top = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr;
     pCmdUI->SetCheck(window && window == top ? 1 : 0);
 }
 
 void CMainFrame::OnCloseOtherWindows() {
-    if (CDesktopManager::IsEnabled())
-        return;
-    CMDIChildWnd* active = MDIGetActive();
-    for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
-        if (!active || w != active->GetSafeHwnd())
-            ::DestroyWindow(w);
+    if (!CDesktopManager::IsEnabled()) {
+        CMDIChildWnd* active = MDIGetActive();
+        for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
+            if (!active || w != active->GetSafeHwnd())
+                ::DestroyWindow(w);
+    }
+    CDesktopManager::ClearHistory(0);
 }
 
 void CMainFrame::OnMenuCommand(UINT nID) {
@@ -723,14 +1084,94 @@ INT_PTR CMainFrame::OnToolHitTest(CPoint, TOOLINFOA* pTI) const {
     return shell::recent_file_tool_hit(m_hWnd, m_nMenuSelectId, pTI);
 }
 
+void CMainFrame::FilterToolTipMessage(MSG* pMsg) {
+    if (!pMsg || !m_hToolTip)
+        return;
+    switch (pMsg->message) {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        break;
+    default:
+        return;
+    }
+    if (any_mouse_button_down())
+        return;
+    if (!m_bInMenuLoop) {
+        if (m_nTrackedTool != 0) {
+            TOOLINFOA old{};
+            old.cbSize = sizeof old;
+            old.hwnd = m_hWnd;
+            old.uId = m_nTrackedTool;
+            ::SendMessageA(m_hToolTip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&old));
+            m_nTrackedTool = 0;
+        }
+        ::SendMessageA(m_hToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(pMsg));
+        return;
+    }
+    POINT at{};
+    ::GetCursorPos(&at);
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    const bool hit = OnToolHitTest(CPoint(at.x, at.y), &info) >= 0;
+    const UINT tool = hit ? static_cast<UINT>(info.uId) : 0;
+    if (tool != m_nTrackedTool && m_nTrackedTool != 0) {
+        TOOLINFOA old{};
+        old.cbSize = sizeof old;
+        old.hwnd = m_hWnd;
+        old.uId = m_nTrackedTool;
+        ::SendMessageA(m_hToolTip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&old));
+        ::SendMessageA(m_hToolTip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&old));
+        m_nTrackedTool = 0;
+    }
+    if (!hit)
+        return;
+    if (tool != m_nTrackedTool) {
+        info.uFlags |= TTF_TRACK | TTF_ABSOLUTE;
+        ::SendMessageA(m_hToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        m_nTrackedTool = tool;
+    }
+    ::SendMessageA(m_hToolTip, TTM_TRACKPOSITION, 0,
+                   MAKELPARAM(at.x + shell::kMenuTipOffsetX, at.y + shell::kMenuTipOffsetY));
+    ::SendMessageA(m_hToolTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+}
+
 BOOL CMainFrame::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
-    if (!m_bInMenuLoop || !pNMHDR || pNMHDR->code != static_cast<UINT>(TTN_NEEDTEXTA))
+    if (!pNMHDR || pNMHDR->code != static_cast<UINT>(TTN_NEEDTEXTA))
         return FALSE;
-    CWinApp* a = AfxGetApp();
-    const vq_string text = shell::recent_file_tooltip(a ? a->m_pRecentFileList : nullptr, m_nMenuSelectId);
-    shell::set_tooltip_text(*reinterpret_cast<NMTTDISPINFOA*>(pNMHDR), text);
+    auto& info = *reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
     if (pResult)
         *pResult = 0;
+    if (m_bInMenuLoop) {
+        ::SendMessageA(pNMHDR->hwndFrom, TTM_SETMAXTIPWIDTH, 0, 200);
+        CWinApp* a = AfxGetApp();
+        const vq_string text =
+            shell::recent_file_tooltip(a ? a->m_pRecentFileList : nullptr, m_nMenuSelectId);
+        shell::set_tooltip_text(info, text);
+        if (pResult)
+            *pResult = 1;
+        return TRUE;
+    }
+    const UINT id = static_cast<UINT>(pNMHDR->idFrom);
+    if (id == 0) {
+        info.szText[0] = '\0';
+        return TRUE;
+    }
+    // The tip is the part of the command's prompt after its line feed; a command without a prompt
+    // shows its menu text.
+    std::string tip;
+    char prompt[256] = {};
+    if (AfxLoadString(id, prompt, sizeof prompt) > 0) {
+        const char* feed = std::strchr(prompt, '\n');
+        tip = feed ? feed + 1 : "";
+    }
+    if (tip.empty())
+        tip = menu_text_of(::GetMenu(m_hWnd), id);
+    if (tip.empty())
+        tip = menu_text_of(m_hMenuDefault, id);
+    shell::set_tooltip_text(info, vq_string(tip.c_str()));
     return TRUE;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct Desktop_state;
+
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevDoc;
@@ -28,8 +30,10 @@ enum : UINT {
 
 // Commands of the main frame itself.
 enum : UINT {
-    ID_DEVELOPER_PANEL = 33052, // shows or hides the developer panel
-    ID_ERROR_INDICATOR = 33069, // shows the messages collected since the last look
+    ID_DEVELOPER_PANEL = 33052,     // shows or hides the developer panel
+    ID_ERROR_INDICATOR = 33069,     // shows the messages collected since the last look
+    ID_FRAME_CONTEXT_HELP = 57669,  // the pointer asks for help on what it is clicked on
+    ID_FRAME_DEFAULT_HELP = 0xE147, // help when no topic was found
 };
 
 // Timers of the main window.
@@ -93,6 +97,8 @@ public:
     // ---- Documents and menus
     void SetActiveDocument(CRureVevDoc* pDoc, bool bActivate);
     void ResetForProjectClose(unsigned explore_flags);
+    // Before a project opens: new desktops, the project's menus and the title.
+    void PrepareForProjectOpen();
     void RefreshFrame();
     // Lists the MDI children (at most 64, by handle) in the Window menu.
     void FillWindowMenu();
@@ -111,6 +117,21 @@ public:
 
     // Inside the menu loop the tool under the mouse is the selected recent-file entry.
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const;
+    // Mouse messages move the tooltips: inside the menu loop the recent-file tip follows the pointer.
+    void FilterToolTipMessage(MSG* pMsg);
+    HWND GetToolTipWindow() const noexcept { return m_hToolTip; }
+    bool IsInMenuLoop() const noexcept { return m_bInMenuLoop; }
+
+    // ---- Status-bar pane shared by the desktop buttons and the position indicator
+    void SetPaneWidth(int width);
+    int ResetPaneWidth();
+    int GetPaneWidth() const noexcept { return m_nPaneWidth; }
+
+    // ---- Context help
+    bool IsInHelpMode() const noexcept { return m_nHelpMode == help_active; }
+
+    // ---- Desktops listed in the Window menu (valid until the next fill)
+    const std::vector<long>& GetDesktopIds() const noexcept { return m_desktopIds; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -144,6 +165,14 @@ protected:
     afx_msg void OnDeveloperPanel();
     afx_msg void OnUpdateDeveloperPanel(CCmdUI* pCmdUI);
     afx_msg void OnErrorIndicator();
+    afx_msg void OnUpdateErrorIndicator(CCmdUI* pCmdUI);
+    afx_msg void OnContextHelp();
+    afx_msg LRESULT OnEnterIdle(WPARAM, LPARAM);
+    afx_msg LRESULT OnSysColorChange(WPARAM, LPARAM);
+    afx_msg LRESULT OnRenderFormat(WPARAM, LPARAM);
+    afx_msg LRESULT OnRenderAllFormats(WPARAM, LPARAM);
+    afx_msg LRESULT OnDestroyClipboard(WPARAM, LPARAM);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnWindowEntry(UINT nID);
     afx_msg void OnUpdateWindowEntry(CCmdUI* pCmdUI);
     afx_msg void OnCloseOtherWindows();
@@ -152,8 +181,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    enum : int { help_off, help_entering, help_active };
+
     void SetDocumentMenus();
     bool developer_panel_shown() const;
+    // The help topic of a left press (client: the window's text provider, non-client: its hit code);
+    // -1 when there is none. False when the message does not decide the topic.
+    bool help_topic_of(const MSG& msg, DWORD& topic, POINT& at);
+    // Carries one message of the help loop; false when the loop ends.
+    bool process_help_message(MSG& msg, DWORD& topic, POINT& at);
+    void create_tooltips();
+    static LRESULT CALLBACK mdi_client_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // The MDI client changed its active child: the views of both learn whether they are on top.
+    void active_child_changed();
 
     CRureVevDoc* m_pDocument = nullptr;
     CWnd* m_pDeveloperPanel = nullptr;
@@ -164,7 +204,13 @@ private:
     bool m_bInMenuLoop = false;
     UINT m_nMenuSelectId = 0;
     HWND m_windowMenuHandles[max_window_entries] = {};
+    std::vector<long> m_desktopIds;
     Restarter m_restart;
+    int m_nHelpMode = help_off;
+    HWND m_hToolTip = nullptr;
+    UINT m_nTrackedTool = 0; // the recent-file tip on screen, 0 when none
+    WNDPROC m_pfnClientProc = nullptr;
+    HWND m_hActiveChild = nullptr;
 };
 
 // The main window when it is the program's main frame, else null.

@@ -39,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
 int in_message_box = 0;
@@ -409,6 +408,9 @@ BOOL CRureVevApp::InitInstance() {
     AddDocTemplate(new CMultiDocTemplate(IDR_TEMPLATE_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
 
+    // The user's choices from the last session, before the toolbar is made with or without tips.
+    button_tooltips_enabled = GetProfileInt("Settings", "ButtonToolTips", 1) != 0;
+    text_reports_enabled = GetProfileInt("Settings", "TxtReports", 0) != 0;
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         delete frame;
@@ -524,14 +526,9 @@ int CRureVevApp::Run() {
                 return ExitInstance();
         OnIdle(round);
     }
-    const char* dir = std::getenv("VQ_SHOT_DIR");
-    std::filesystem::path folder =
-        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::string png = (folder / "vqQARTA1-main-window.png").string();
+    const std::string png = shell::detail::picture_path("vqQARTA1-main-window.png");
     CWnd* main = m_pMainWnd;
-    if (main && win32::save_window_png(main->GetSafeHwnd(), png.c_str()))
+    if (main && win32::save_screen_png(png.c_str(), main->GetSafeHwnd()))
         std::printf("The main window is drawn in %s\n", png.c_str());
     else
         std::fprintf(stderr, "The main window could not be written to %s\n", png.c_str());

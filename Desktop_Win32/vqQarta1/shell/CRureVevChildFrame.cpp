@@ -1,5 +1,6 @@
 #include "shell/CRureVevChildFrame.h"
 
+#include "document/CRureVevDoc.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "qvm_os/app_state.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr UINT explorer_bar_id = 0xE8F1;
 // The caption bar and its boxes, which frames placed by the desktops go without.
 constexpr DWORD desktop_removed_styles = WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// Kinds of WM_SETICON.
+constexpr WPARAM icon_small = 0;
+constexpr WPARAM icon_big = 1;
 
 void put_word(CRureVevChildFrame::Placement_record& record, std::size_t index, std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
@@ -243,6 +247,11 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
         if (now != title)
             SetWindowText(title);
     }
+    // The project's own icon; without one the frame shows none (no system icon has the fallback id).
+    const auto* project = dynamic_cast<const CRureVevDoc*>(GetActiveDocument());
+    HICON icon = project != nullptr ? project->GetApplicationIcon() : nullptr;
+    SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));
+    SendMessage(WM_SETICON, icon_small, reinterpret_cast<LPARAM>(icon));
     m_bTitleShown = TRUE;
 }
 
@@ -256,6 +265,11 @@ void CRureVevChildFrame::OnClose() {
         return;
     if ((archive.m_nStartupFlags & qarta_archive::startup_kernel_started) == 0)
         global_app_state.set_state(Global_app_state::closing, true);
+    // With desktops the desktop that shows this window decides what closing it means.
+    if (CDesktopManager::IsEnabled()) {
+        CDesktopManager::CloseItem(-1);
+        return;
+    }
     CloseFrame();
 }
 

@@ -3,6 +3,8 @@
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <future>
 
@@ -32,7 +34,7 @@ User_assistance_center* User_assistance_center::instance() noexcept {
     return the_center.load();
 }
 
-bool User_assistance_center::start_thread(std::thread& thread, const char* name) {
+bool User_assistance_center::start_thread(std::thread& thread, void (User_assistance_center::*body)()) {
     if (thread.joinable())
         return true;
     if (fail_next_start.exchange(false))
@@ -40,11 +42,9 @@ bool User_assistance_center::start_thread(std::thread& thread, const char* name)
     std::promise<void> started;
     std::future<void> running = started.get_future();
     try {
-        thread = std::thread([this, &started, name] {
-            (void)name;
+        thread = std::thread([this, &started, body] {
             started.set_value();
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return m_bStop; });
+            (this->*body)();
         });
     } catch (const std::exception&) {
         return false;
@@ -54,12 +54,75 @@ bool User_assistance_center::start_thread(std::thread& thread, const char* name)
     return true;
 }
 
+void User_assistance_center::wait_for_stop() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return m_bStop; });
+}
+
+void User_assistance_center::run_animator() {
+    using clock = std::chrono::steady_clock;
+    std::vector<std::pair<std::shared_ptr<Animation_job>, clock::time_point>> running;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        for (auto& job : m_jobs)
+            running.emplace_back(std::move(job), clock::now());
+        m_jobs.clear();
+        if (m_bStop)
+            break;
+        clock::time_point next = clock::time_point::max();
+        for (const auto& entry : running)
+            next = std::min(next, entry.second);
+        if (running.empty())
+            m_wake.wait(lock, [this] { return m_bStop || !m_jobs.empty(); });
+        else if (next > clock::now())
+            m_wake.wait_until(lock, next, [this] { return m_bStop || !m_jobs.empty(); });
+        if (m_bStop)
+            break;
+        // The looks run without the lock: a job may take its time over a file.
+        lock.unlock();
+        const clock::time_point now = clock::now();
+        for (auto& entry : running) {
+            if (entry.second > now)
+                continue;
+            bool more = false;
+            try {
+                more = entry.first->step();
+            } catch (...) {
+                more = false;
+            }
+            if (more)
+                entry.second = now + std::chrono::milliseconds(entry.first->interval_ms());
+            else if (!entry.first->is_done())
+                entry.first->finish(0);
+        }
+        std::erase_if(running, [](const auto& entry) { return entry.first->is_done(); });
+        lock.lock();
+    }
+    // Nobody waits forever for a job the ending animator leaves.
+    for (auto& entry : running)
+        if (!entry.first->is_done())
+            entry.first->finish(0);
+}
+
 bool User_assistance_center::ensure_assistant_thread() {
-    return start_thread(m_assistant, "assistant");
+    return start_thread(m_assistant, &User_assistance_center::wait_for_stop);
 }
 
 bool User_assistance_center::ensure_animator_thread() {
-    return start_thread(m_animator, "animator");
+    return start_thread(m_animator, &User_assistance_center::run_animator);
+}
+
+bool User_assistance_center::post_animation_job(std::shared_ptr<Animation_job> job) {
+    if (!job)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_animator.joinable() || m_bStop)
+            return false;
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_all();
+    return true;
 }
 
 void User_assistance_center::stop_threads() {
@@ -73,6 +136,10 @@ void User_assistance_center::stop_threads() {
     if (m_animator.joinable())
         m_animator.join();
     std::lock_guard<std::mutex> lock(m_lock);
+    for (auto& job : m_jobs)
+        if (!job->is_done())
+            job->finish(0);
+    m_jobs.clear();
     m_bStop = false;
 }
 

@@ -9,10 +9,37 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace User_assistance {
+
+// Work of the animator thread: it looks again every interval until the job says it is finished. The
+// job is shared by whoever waits for it and the animator (the last holder deletes it).
+class Animation_job {
+public:
+    explicit Animation_job(int interval_ms = 500) noexcept : m_nInterval(interval_ms > 0 ? interval_ms : 1) {}
+    virtual ~Animation_job() = default;
+    Animation_job(const Animation_job&) = delete;
+    Animation_job& operator=(const Animation_job&) = delete;
+
+    // One look (on the animator thread); false once the job has its result.
+    virtual bool step() = 0;
+    int interval_ms() const noexcept { return m_nInterval; }
+    bool is_done() const noexcept { return m_bDone.load(std::memory_order_acquire); }
+    long result() const noexcept { return m_nResult.load(std::memory_order_acquire); }
+    void finish(long result) noexcept {
+        m_nResult.store(result, std::memory_order_release);
+        m_bDone.store(true, std::memory_order_release);
+    }
+
+private:
+    const int m_nInterval;
+    std::atomic<long> m_nResult{0};
+    std::atomic<bool> m_bDone{false};
+};
 
 class User_assistance_center {
 public:
@@ -39,8 +66,10 @@ public:
     bool ensure_animator_thread();
     bool assistant_running() const noexcept { return m_assistant.joinable(); }
     bool animator_running() const noexcept { return m_animator.joinable(); }
-    // Ends both threads (the program is ending).
+    // Ends both threads (the program is ending); jobs not finished end with the result 0.
     void stop_threads();
+    // Hands a job to the animator thread; false (and nothing queued) when the animator does not run.
+    bool post_animation_job(std::shared_ptr<Animation_job> job);
 
     // While a lesson plays (or a lesson's button press is pending) every message is seen here first;
     // non-zero when the message was consumed.
@@ -66,7 +95,9 @@ public:
     std::atomic<int> m_nRecordedSteps{0};
 
 private:
-    bool start_thread(std::thread& thread, const char* name);
+    bool start_thread(std::thread& thread, void (User_assistance_center::*body)());
+    void wait_for_stop();
+    void run_animator();
 
     HWND m_hMainWnd = nullptr;
     std::thread m_assistant;
@@ -75,6 +106,7 @@ private:
     std::condition_variable m_wake;
     bool m_bStop = false;
     std::deque<std::function<void()>> m_uiMessages;
+    std::vector<std::shared_ptr<Animation_job>> m_jobs;
 };
 
 // For tests: makes the next thread start fail (as when the system refuses a thread).

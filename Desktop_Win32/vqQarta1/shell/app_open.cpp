@@ -1,12 +1,14 @@
 #include "shell/app_open.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/repositories.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/file_commands.h"
 #include "shell/instances.h"
+#include "shell/status_bar.h"
 
 #include "mfc/afx_doc.h"
 #include "mfc/afx_resource.h"
@@ -28,6 +30,56 @@ namespace {
 qarta_archive& archive() {
     return qarta_archive::instance();
 }
+
+bool shift_key_down() {
+    return GetKeyState(VK_SHIFT) < 0 && !shell::detail::running_headless();
+}
+
+shell::detail::Shift_probe shift_probe = shift_key_down;
+
+// The file is read into the document only for its list of archives: no window, no set-up.
+std::vector<vqdoc::Repository_entry> archives_of_project(CRureVevDoc& doc, const char* path) {
+    std::vector<vqdoc::Repository_entry> list;
+    const int mode = doc.GetOpenMode();
+    // This reading is not the application's opening of the project.
+    const std::uint32_t opened = archive().m_nDocumentState & qarta_archive::doc_opened_by_application;
+    doc.SetOpenMode(CRureVevDoc::open_mode_background);
+    if (doc.CZadIvoruDoc::OnOpenDocument(path) &&
+        doc.GetLastOpenResult() != qarta_archive::result_nothing_to_do) {
+        doc.SetPathName(path, FALSE);
+        list = vqdoc::project_repository_list(doc);
+        doc.OnCloseDocument();
+    }
+    doc.SetOpenMode(mode);
+    archive().m_nDocumentState =
+        (archive().m_nDocumentState & ~qarta_archive::doc_opened_by_application) | opened;
+    return list;
+}
+
+// Opens the project into the document that stays from the closed one, with a window when it has none.
+CDocument* reopen_into(CRureVevDoc& doc, const char* path) {
+    CDocTemplate* tmpl = doc.GetDocTemplate();
+    CFrameWnd* frame = nullptr;
+    if (doc.GetFirstViewPosition() == nullptr && tmpl != nullptr)
+        frame = tmpl->CreateNewFrame(&doc, nullptr);
+    if (!doc.OnOpenDocument(path)) {
+        // The window goes; the document stays for its owner to keep or delete.
+        const BOOL autoDelete = doc.m_bAutoDelete;
+        doc.m_bAutoDelete = FALSE;
+        if (frame != nullptr)
+            frame->DestroyWindow();
+        doc.m_bAutoDelete = autoDelete;
+        return nullptr;
+    }
+    doc.SetPathName(path);
+    archive().m_nDocumentState |= qarta_archive::doc_opened_by_application;
+    if (frame != nullptr)
+        tmpl->InitialUpdateFrame(frame, &doc, TRUE);
+    if (CMainFrame* main = get_main_frame())
+        main->OnUpdateFrameTitle(TRUE);
+    return &doc;
+}
+
 } // namespace
 
 namespace shell::detail {
@@ -60,6 +112,60 @@ int archive_open_test(const std::string& path, std::string& message) {
     return qarta_archive::result_loaded;
 }
 
+Shift_probe set_shift_probe(Shift_probe probe) noexcept {
+    const Shift_probe previous = shift_probe;
+    shift_probe = probe != nullptr ? probe : shift_key_down;
+    return previous;
+}
+
+bool shift_held_for_open() {
+    return shift_probe();
+}
+
+CDocument* upgrade_repositories_and_open(CRureVevApp& app, const char* path) {
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    // The archives are rewritten under an exclusive lock, so an open project is closed first; the
+    // user decides about its changes and may keep it, and then nothing is done.
+    CRureVevDoc* doc = app.GetFirstProjectDocument();
+    if (doc != nullptr && (archive().m_nDocumentState & qarta_archive::doc_loaded)) {
+        if (!vqdoc::may_close_for_upgrade(doc))
+            return nullptr;
+        doc->OnCloseDocument();
+    }
+    // Without a project document the project template makes the one that reads the file and then
+    // opens the project.
+    CDocTemplate* made_by = nullptr;
+    if (doc == nullptr) {
+        POSITION pos = app.GetFirstDocTemplatePosition();
+        made_by = pos != nullptr ? app.GetNextDocTemplate(pos) : nullptr;
+        doc = made_by != nullptr ? dynamic_cast<CRureVevDoc*>(made_by->CreateNewDocument()) : nullptr;
+        if (doc == nullptr)
+            return nullptr;
+    }
+    const std::vector<vqdoc::Repository_entry> list = archives_of_project(*doc, path);
+    // A file that does not read as a project is simply opened, without the question.
+    if (!list.empty()) {
+        const vqdoc::Progress progress{[](const std::string& text, int lower, int upper, int step) {
+                                           start_progress(vq_string(text), lower, upper, step);
+                                       },
+                                       [] { step_progress(-1, vq_string()); }, [] { end_progress(); }};
+        vqdoc::upgrade_repositories_on_open(
+            list, progress,
+            [](const std::string& text, unsigned type) { return AfxMessageBox(text.c_str(), type); },
+            [doc](const std::string& file, std::string& error) {
+                return doc->RewriteRepository(file, error);
+            });
+    }
+    app.ClearUpgradeRequest();
+    CDocument* opened = reopen_into(*doc, path);
+    if (opened == nullptr && made_by != nullptr) {
+        made_by->RemoveDocument(doc);
+        delete doc;
+    }
+    return opened;
+}
+
 std::string file_locked_text(const char* path) {
     CString first, second;
     AfxLoadString(IDS_FILE_NOT_OPENED, first);
@@ -87,9 +193,8 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     CVQSuperDoc* existing = main ? main->m_pDocument : nullptr;
     if (!existing)
         existing = GetFirstProjectDocument();
-    const Open_action action =
-        shell::detail::decide_open(GetKeyState(VK_SHIFT) < 0 && !shell::detail::running_headless(),
-                                   arc.m_nStartupFlags, arc.m_nDocumentState, existing != nullptr);
+    const Open_action action = shell::detail::decide_open(
+        shell::detail::shift_held_for_open(), arc.m_nStartupFlags, arc.m_nDocumentState, existing != nullptr);
     const std::string path = lpszFileName ? lpszFileName : "";
     switch (action) {
     case Open_action::refuse:
@@ -110,17 +215,22 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         std::string message;
         const int code = shell::detail::archive_open_test(path, message);
         if (code == qarta_archive::result_loaded) {
+            if (CMainFrame* frame = get_main_frame())
+                frame->PrepareForProjectOpen();
             if (existing->OnOpenDocument(lpszFileName)) {
                 existing->SetPathName(lpszFileName);
-                if (CMainFrame* frame = get_main_frame())
+                if (CMainFrame* frame = get_main_frame()) {
+                    frame->RefreshFrame();
                     frame->OnUpdateFrameTitle(TRUE);
+                }
             }
         } else if (code == qarta_archive::result_locked) {
             ReportFileLocked(lpszFileName);
         }
         return existing;
     }
-    case Open_action::upgrade_and_open: // the repository upgrade comes with its own issue: open normally
+    case Open_action::upgrade_and_open:
+        return shell::detail::upgrade_repositories_and_open(*this, lpszFileName);
     case Open_action::open_first_with_kernel:
         break;
     }
@@ -132,6 +242,8 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     }
     if (code != qarta_archive::result_loaded)
         return nullptr;
+    if (CMainFrame* frame = get_main_frame())
+        frame->PrepareForProjectOpen();
     CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
     if (m_pRecentFileList)
         m_pRecentFileList->WriteList();
@@ -245,12 +357,6 @@ void CRureVevApp::ShowStartSheet(int nFirstPage, int nForce) {
         const bool opened = (arc.m_nDocumentState & qarta_archive::doc_opened_by_application) != 0;
         if (!(nForce & 1) || !(kernel || !opened))
             return;
-    }
-    // Nobody can choose on a sheet without a display: its first choice stands, a new project.
-    if (shell::detail::running_headless()) {
-        if (nFirstPage != 2)
-            shell::detail::create_new_project(*this);
-        return;
     }
     run_start_sheet(*this, nFirstPage);
 }

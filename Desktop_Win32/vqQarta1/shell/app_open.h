@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+class CDocument;
+class CRureVevApp;
+
 namespace shell::detail {
 
 enum class Open_action {
@@ -25,5 +28,17 @@ int archive_open_test(const std::string& path, std::string& message);
 
 // The locked-file message for a path.
 std::string file_locked_text(const char* path);
+
+// Whether Shift is held while a project is opened; tests put their own answer in. Answers the
+// previous probe.
+using Shift_probe = bool (*)();
+Shift_probe set_shift_probe(Shift_probe probe) noexcept;
+bool shift_held_for_open();
+
+// Shift+open: the open project is closed (after asking about its changes), the file is read once in the
+// background for its list of archives, the user is offered the rewrite of every archive of the list,
+// and the project is then opened the ordinary way. Null when the user keeps the open project or the
+// file does not open.
+CDocument* upgrade_repositories_and_open(CRureVevApp& app, const char* path);
 
 } // namespace shell::detail

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +45,15 @@ bool running_headless() {
     if (platform && std::strcmp(platform, "offscreen") == 0)
         return true;
     return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+std::string picture_path(const char* file_name) {
+    const char* dir = std::getenv("VQ_SHOT_DIR");
+    std::error_code ec;
+    std::filesystem::path folder =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path(ec);
+    std::filesystem::create_directories(folder, ec);
+    return (folder / file_name).string();
 }
 
 vq_string running_program_path() {

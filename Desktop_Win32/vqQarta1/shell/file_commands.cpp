@@ -1,6 +1,7 @@
 #include "shell/file_commands.h"
 
 #include "shell/CRureVevApp.h"
+#include "shell/app_startup.h"
 #include "shell/start_sheet.h"
 
 #include "mfc/afx_doc.h"
@@ -15,6 +16,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 #include "win32/win32_system.h"
+#include "win32/win32_user.h"
 
 #include <cstdio>
 #include <cstring>
@@ -120,6 +122,21 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
         return IDCANCEL;
     CStartSheet sheet(Multi_tab_ctrl_info{}, start_page_new | start_page_open_project | start_page_recent,
                       false);
+    // Without a display nobody can choose: once the sheet is up it is drawn over the main window, and
+    // its first choice (a new project) is taken.
+    if (shell::detail::running_headless())
+        sheet.SetFirstIdleAction([&app](CStartSheet& shown) {
+            const std::string png = shell::detail::picture_path("vqQARTA1-start-sheet.png");
+            CWnd* main = app.m_pMainWnd;
+            HWND around =
+                main != nullptr && main->GetSafeHwnd() != nullptr ? main->GetSafeHwnd() : shown.GetSafeHwnd();
+            if (win32::save_screen_png(png.c_str(), around))
+                std::printf("The start sheet is drawn in %s\n", png.c_str());
+            else
+                std::fprintf(stderr, "The start sheet could not be written to %s\n", png.c_str());
+            std::fflush(stdout);
+            shown.TakeFirstChoice();
+        });
     const INT_PTR result = sheet.DoModal(nFirstPage);
     if (result != IDCANCEL && result != -1) {
         sheet.Hide();

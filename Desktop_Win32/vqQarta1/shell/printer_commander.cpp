@@ -9,6 +9,11 @@
 #include "vqcore/update_request.h"
 #include "vqframe/CVQApp.h"
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 CWinApp* application() {
@@ -96,8 +101,42 @@ void Mfc_printer_commnader::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode) {
         adopt(*app, hDevNames, hDevMode);
 }
 
-long Mfc_printer_commnader::monitor_printout(vq_string&, vq_string&, long) {
-    return 0;
+Printout_monitor_job::Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds,
+                                           int interval_ms)
+    : Animation_job(interval_ms), m_file(file.str()), m_title(title.str()),
+      m_deadline(std::chrono::steady_clock::now() +
+                 std::chrono::seconds(seconds > 0 ? seconds : default_seconds)) {}
+
+bool Printout_monitor_job::step() {
+    std::error_code ec;
+    const std::uintmax_t size = m_file.empty() ? 0 : std::filesystem::file_size(m_file, ec);
+    if (!ec && !m_file.empty()) {
+        if (m_lastSize >= 0 && static_cast<std::uintmax_t>(m_lastSize) == size) {
+            finish(1);
+            return false;
+        }
+        m_lastSize = static_cast<std::intmax_t>(size);
+    }
+    if (std::chrono::steady_clock::now() >= m_deadline) {
+        finish(0);
+        return false;
+    }
+    return true;
+}
+
+long Mfc_printer_commnader::monitor_printout(vq_string& first, vq_string& second, long number) {
+    using User_assistance::User_assistance_center;
+    User_assistance_center* centre = User_assistance_center::instance();
+    if (centre == nullptr || !centre->ensure_animator_thread())
+        return 0;
+    auto job = std::make_shared<Printout_monitor_job>(first, second, number);
+    if (!centre->post_animation_job(job))
+        return 0;
+    centre->wake_ui_thread(User_assistance_center::wake_animator);
+    // The job always ends: by its result, its time limit, or the animator stopping.
+    while (!job->is_done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return job->result();
 }
 
 long Mfc_printer_commnader::post_ui_call(User_assistance_interface* target, long first, long second) {

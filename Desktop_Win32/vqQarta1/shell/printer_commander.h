@@ -4,9 +4,33 @@
 #include "figura/Printer_commander.h"
 #include "mfc/afx_ole.h"
 #include "mfc/afx_oledisp.h"
+#include "shell/User_assistance_center.h"
 #include "vqcore/qvm_plugin.h"
 
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 class CWinApp;
+
+// Watches the file a printout is written to: finished with 1 once the file exists and has kept its
+// size over two looks (the writer is done), with 0 when the time allowed has passed first.
+class Printout_monitor_job : public User_assistance::Animation_job {
+public:
+    // Seconds below 1 allow the default time.
+    Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds, int interval_ms = 500);
+    bool step() override;
+    const std::string& file() const noexcept { return m_file; }
+    const std::string& title() const noexcept { return m_title; }
+
+    static constexpr long default_seconds = 120;
+
+private:
+    std::string m_file;
+    std::string m_title;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::intmax_t m_lastSize = -1;
+};
 
 // Forwards to the application's printer settings; hands work to the user-interface thread.
 class Mfc_printer_commnader : public Printer_commander {
@@ -27,8 +51,8 @@ public:
     HGLOBAL get_dev_names() override;
     // Makes the handles the application's printer.
     void SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode) override;
-    // No printout monitor runs in this program: answers 0 at once rather than waiting for a job that
-    // nobody carries out.
+    // Waits until the animator has watched the printout file (first) to its end: 1 when it was written,
+    // 0 when the seconds allowed (number) passed or no animator can run the job.
     long monitor_printout(vq_string& first, vq_string& second, long number) override;
     // Queued for the user-interface thread's idle time; the message is dropped when no assistance centre
     // reads it. Answers 0 without waiting.

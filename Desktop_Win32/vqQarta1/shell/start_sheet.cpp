@@ -211,6 +211,10 @@ void OpenRecentProjectPage::OnOK() {
 
 IMPLEMENT_DYNAMIC(CStartSheet, CModalSheet)
 
+BEGIN_MESSAGE_MAP(CStartSheet, CModalSheet)
+ON_MESSAGE(WM_KICKIDLE, OnSheetKickIdle)
+END_MESSAGE_MAP()
+
 CStartSheet::CStartSheet(const Multi_tab_ctrl_info& info, int nPages, bool bWithEmptyTemplate)
     : CModalSheet(info, "Vorel 11.1 MR2", static_cast<LPCTSTR>(resource_text(IDS_START_OK, "OK")),
                   static_cast<LPCTSTR>(resource_text(IDS_START_CANCEL, "Annulla")), ""),
@@ -282,4 +286,26 @@ int CStartSheet::GetLastActivatedPage() const {
     if (last == &m_recentPage)
         return start_page_recent;
     return 0;
+}
+
+LRESULT CStartSheet::OnSheetKickIdle(WPARAM wParam, LPARAM lParam) {
+    const LRESULT more = CModalSheet::OnKickIdle(wParam, lParam);
+    if (m_firstIdleAction && IsRunning()) {
+        // Taken out first: the action may end the sheet or run a nested loop.
+        const auto action = std::move(m_firstIdleAction);
+        m_firstIdleAction = nullptr;
+        action(*this);
+    }
+    return more;
+}
+
+void CStartSheet::TakeFirstChoice() {
+    if (!IsRunning())
+        return;
+    if (m_pTabCtrl->FindPage(&m_newPage) >= 0) {
+        m_pTabCtrl->ActivatePage(&m_newPage);
+        if (m_newPage.GetList().GetSafeHwnd() != nullptr)
+            m_newPage.GetList().SetCurSel(-1);
+    }
+    EndModal(IDOK);
 }

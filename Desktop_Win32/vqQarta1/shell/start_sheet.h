@@ -10,6 +10,7 @@
 #include "vqframe/CVQPage.h"
 #include "vqutil/file_list.h"
 
+#include <functional>
 #include <string>
 
 class CRecentFileList;
@@ -165,7 +166,21 @@ public:
     OpenRecentProjectPage& GetRecentPage() noexcept { return m_recentPage; }
     CStartSheetPage* GetPageOfBit(int nPageBit) noexcept;
 
+    // Runs once, at the first idle moment after the sheet came up with its first page shown (the
+    // unattended run uses it to draw the sheet and answer it).
+    void SetFirstIdleAction(std::function<void(CStartSheet&)> action) {
+        m_firstIdleAction = std::move(action);
+    }
+    // Ends the running sheet with its first choice: a new project, on the new page with nothing
+    // selected there (no template).
+    void TakeFirstChoice();
+
+protected:
+    afx_msg LRESULT OnSheetKickIdle(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    std::function<void(CStartSheet&)> m_firstIdleAction;
     CNewDocPage m_newPage;
     COpenDocPage m_projectPage;
     COpenDocPage m_archivePage;

@@ -367,6 +367,44 @@ TEST_F(DockTest, DraggingABarFloatsItAndDropsItOnAnEdge) {
     EXPECT_EQ(m_main->m_wndToolBar.m_pDockBar, dock(AFX_IDW_DOCKBAR_TOP));
 }
 
+TEST_F(DockTest, ToolBarStandsUprightOnASideEdgeAndLiesFlatOnTop) {
+    CToolBar& tool = m_main->m_wndToolBar;
+    const int count = tool.GetCount();
+    ASSERT_GT(count, 2);
+    auto button_rects = [&] {
+        std::vector<CRect> rects(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            tool.GetItemRect(i, &rects[static_cast<std::size_t>(i)]);
+        return rects;
+    };
+
+    m_main->DockControlBar(&tool, AFX_IDW_DOCKBAR_LEFT);
+    const CRect upright = placed(tool);
+    EXPECT_GT(upright.Height(), upright.Width());
+    CRect inside(0, 0, upright.Width(), upright.Height());
+    for (const CRect& r : button_rects()) {
+        EXPECT_EQ(r.left, button_rects().front().left) << "one column";
+        CRect common;
+        EXPECT_TRUE(common.IntersectRect(&r, &inside) && common == r) << "nothing clipped";
+    }
+
+    m_main->DockControlBar(&tool, AFX_IDW_DOCKBAR_TOP);
+    const CRect flat = placed(tool);
+    EXPECT_GT(flat.Width(), flat.Height());
+    const std::vector<CRect> row = button_rects();
+    for (std::size_t i = 1; i < row.size(); ++i)
+        EXPECT_EQ(row[i].top, row.front().top) << "one row again";
+
+    // Changing a button's style keeps its picture and command.
+    const int last = count - 1;
+    TBBUTTON before{}, after{};
+    ::SendMessageA(tool.m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(&before));
+    tool.SetButtonStyle(last, TBSTYLE_CHECK);
+    ::SendMessageA(tool.m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.iBitmap, before.iBitmap);
+    EXPECT_EQ(after.idCommand, before.idCommand);
+}
+
 TEST_F(DockTest, CommandsFromADockedToolBarReachTheFrame) {
     // The tool bar tells its parent, now the dock bar, which passes the command to the frame.
     log().clear();

@@ -54,6 +54,39 @@ TEST_F(ControlTest, ButtonsClickCheckAndGroup) {
     EXPECT_EQ(SendMessageA(r3, BM_GETCHECK, 0, 0), BST_CHECKED); // another group
 }
 
+TEST_F(ControlTest, WrappedButtonsStartANewRowAsAVerticalBarNeeds) {
+    HWND tb = make(TOOLBARCLASSNAME, "", CCS_NORESIZE, 0, 0, 40, 200, 51);
+    TBBUTTON buttons[] = {
+        {0, 101, TBSTATE_ENABLED | TBSTATE_WRAP, TBSTYLE_BUTTON, {}, 0, 0},
+        {1, 102, TBSTATE_ENABLED | TBSTATE_WRAP, TBSTYLE_BUTTON, {}, 0, 0},
+        {0, 0, TBSTATE_WRAP, TBSTYLE_SEP, {}, 0, 0},
+        {2, 103, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+        {3, 104, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+    };
+    SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(tb, TB_ADDBUTTONS, 5, reinterpret_cast<LPARAM>(buttons));
+    RECT r[5];
+    for (int i = 0; i < 5; ++i)
+        SendMessageA(tb, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r[i]));
+    // One column, then the gap of the wrapped separator, then a row of two unwrapped buttons.
+    EXPECT_EQ(r[1].left, r[0].left);
+    EXPECT_EQ(r[1].top, r[0].bottom);
+    EXPECT_EQ(r[2].top, r[1].bottom);
+    EXPECT_GT(r[2].bottom, r[2].top);
+    EXPECT_EQ(r[3].top, r[2].bottom);
+    EXPECT_EQ(r[3].left, r[0].left);
+    EXPECT_EQ(r[4].top, r[3].top);
+    EXPECT_EQ(r[4].left, r[3].right);
+    // A click in the second row reaches the button drawn there.
+    wtest::recorder().clear();
+    click_at(tb, (r[1].left + r[1].right) / 2, (r[1].top + r[1].bottom) / 2);
+    std::vector<int> ids;
+    for (const auto& e : wtest::recorder().entries(WM_COMMAND))
+        if (reinterpret_cast<HWND>(e.lp) == tb)
+            ids.push_back(LOWORD(e.wp));
+    EXPECT_EQ(ids, (std::vector<int>{102}));
+}
+
 TEST_F(ControlTest, ProgressBarRangeStepAndClamp) {
     HWND p = make(PROGRESS_CLASS, "", 0, 10, 10, 200, 20);
     SendMessageA(p, PBM_SETRANGE32, 10, 50);

@@ -126,4 +126,67 @@ TEST_F(MdiTest, MaximizeRestoreTileAndWindowMenu) {
     EXPECT_STREQ(buf, "&1 Renamed");
 }
 
+TEST_F(MdiTest, MaximizedStatePassesOnWhenTheMaximizedChildCloses) {
+    HWND a = create("A"), b = create("B");
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+    BOOL max = FALSE;
+    EXPECT_EQ(active(&max), a);
+    EXPECT_TRUE(max);
+    RECT cc, ar;
+    GetClientRect(client_, &cc);
+    GetClientRect(a, &ar);
+    EXPECT_EQ(ar.right, cc.right) << "the one that takes over fills the client";
+    EXPECT_EQ(ar.bottom, cc.bottom);
+
+    // Minimizing a maximized child leaves the maximized state behind.
+    SendMessageA(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(a));
+    active(&max);
+    EXPECT_FALSE(max);
+}
+
+// The children are listed in one Window popup at a time: a popup given up keeps none of them.
+TEST_F(MdiTest, NewMenusTakeTheChildListAwayFromTheOldWindowPopup) {
+    auto bar_with = [](HMENU popup) {
+        HMENU bar = CreateMenu();
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Window");
+        return bar;
+    };
+    auto entries = [](HMENU popup) {
+        int n = 0;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            n += GetMenuItemID(popup, i) >= 0xFF00 && GetMenuItemID(popup, i) < 0xFF10 ? 1 : 0;
+        return n;
+    };
+    HMENU first_bar = bar_with(window_menu_);
+    SetMenu(parent_, first_bar);
+    ASSERT_TRUE(create("A") && create("B"));
+    EXPECT_EQ(entries(window_menu_), 2);
+    EXPECT_EQ(GetMenuItemCount(window_menu_), 4); // "Cascade", separator, two windows
+
+    HMENU second = CreatePopupMenu();
+    AppendMenuA(second, MF_STRING, 501, "&Tile");
+    HMENU second_bar = bar_with(second);
+    SendMessageA(client_, WM_MDISETMENU, reinterpret_cast<WPARAM>(second_bar),
+                 reinterpret_cast<LPARAM>(second));
+    EXPECT_EQ(GetMenuItemCount(window_menu_), 1);
+    EXPECT_EQ(entries(second), 2);
+
+    // A frame menu without a Window popup: the old popup leaves the bar, and the list with it.
+    HMENU plain_bar = CreateMenu();
+    AppendMenuA(plain_bar, MF_STRING, 502, "&Esci");
+    SendMessageA(client_, WM_MDISETMENU, reinterpret_cast<WPARAM>(plain_bar), 0);
+    EXPECT_EQ(GetMenuItemCount(second), 1);
+    create("C");
+    EXPECT_EQ(GetMenuItemCount(second), 1);
+    EXPECT_EQ(GetMenuItemCount(plain_bar), 1);
+
+    SetMenu(parent_, nullptr);
+    RemoveMenu(first_bar, 0, MF_BYPOSITION); // the fixture destroys its popup
+    DestroyMenu(first_bar);
+    DestroyMenu(second_bar);
+    DestroyMenu(plain_bar);
+}
+
 } // namespace

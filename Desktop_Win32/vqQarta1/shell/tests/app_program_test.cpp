@@ -3,6 +3,8 @@
 // file lost.
 #include "shell_test_support.h"
 
+#include "display/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,7 +33,8 @@ struct Program_run {
     std::string output; // standard output and error together
 };
 
-Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                        const std::vector<std::string>& more_env = {}) {
     Program_run r;
     const std::filesystem::path program = program_folder() / "vqQARTA1";
     const std::filesystem::path out = home / "run.log";
@@ -45,7 +48,7 @@ Program_run run_program(const std::vector<std::string>& args, const std::filesys
     std::vector<std::string> env_s;
     auto replaced = [](const std::string& entry) {
         for (const char* own : {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
-                                "DISPLAY=", "WAYLAND_DISPLAY="})
+                                "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_SHOT_DIR="})
             if (entry.rfind(own, 0) == 0)
                 return true;
         return false;
@@ -56,6 +59,7 @@ Program_run run_program(const std::vector<std::string>& args, const std::filesys
     env_s.insert(env_s.end(), {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
                                "XDG_CONFIG_HOME=" + (home / "config").string(),
                                "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    env_s.insert(env_s.end(), more_env.begin(), more_env.end());
     std::filesystem::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
     std::vector<char*> envp;
@@ -88,7 +92,9 @@ protected:
         if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
             GTEST_SKIP() << "the program is not built";
     }
-    Program_run run(const std::vector<std::string>& args) { return run_program(args, m_dir); }
+    Program_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        return run_program(args, m_dir, env);
+    }
 };
 
 constexpr const char* script = "x = 1";
@@ -136,4 +142,44 @@ TEST_F(Program, FailingRunsSayWhyExitNonZeroAndLoseNoFile) {
     Program_run r = run({"-e", script, "-sa", not_a_folder + "/out.qvp", "-q"});
     EXPECT_NE(r.exit_code, 0) << r.output;
     EXPECT_EQ(read(not_a_folder), "x");
+}
+
+TEST_F(Program, HeadlessRunDrawsTheStartSheetThenTheNewProjectWindow) {
+    const std::filesystem::path shots = m_dir / "shots";
+    Program_run r = run({}, {"VQ_SHOT_DIR=" + shots.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::filesystem::path sheet_png = shots / "vqQARTA1-start-sheet.png";
+    const std::filesystem::path main_png = shots / "vqQARTA1-main-window.png";
+    EXPECT_NE(r.output.find(sheet_png.string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(main_png.string()), std::string::npos) << r.output;
+    // The sheet first, then the window of the project it made.
+    EXPECT_LT(r.output.find(sheet_png.string()), r.output.find(main_png.string())) << r.output;
+
+    display::Surface sheet, main;
+    ASSERT_TRUE(sheet.load_png(sheet_png.string()));
+    ASSERT_TRUE(main.load_png(main_png.string()));
+    ASSERT_GE(main.width(), 400);
+    ASSERT_GE(main.height(), 300);
+    // The sheet stands inside the main window: both pictures cover the same area.
+    ASSERT_EQ(sheet.width(), main.width());
+    ASSERT_EQ(sheet.height(), main.height());
+    // Where the sheet stood the pictures differ (its caption, tabs, buttons over the project window), and
+    // across the middle the sheet picture shows more than one flat colour.
+    int differ = 0, total = 0;
+    for (int y = 0; y < main.height(); y += 2)
+        for (int x = 0; x < main.width(); x += 2) {
+            ++total;
+            differ += sheet.pixel(x, y) != main.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(differ, total / 10);
+    int changes = 0;
+    for (int x = 1; x < sheet.width(); ++x)
+        changes += sheet.pixel(x, sheet.height() / 2) != sheet.pixel(x - 1, sheet.height() / 2) ? 1 : 0;
+    EXPECT_GE(changes, 4); // client, sheet frame, page, list and back
+    // Away from the sheet both show the same main window: its status bar.
+    int same_status = 0;
+    const int status_y = main.height() - 12;
+    for (int x = 0; x < main.width(); ++x)
+        same_status += sheet.pixel(x, status_y) == main.pixel(x, status_y) ? 1 : 0;
+    EXPECT_GT(same_status, main.width() * 3 / 4);
 }

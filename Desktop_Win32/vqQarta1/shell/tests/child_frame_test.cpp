@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,30 @@ TEST_F(Child_frame, TitleAddsTheExplorerCaptionUnlessItIsBlank) {
         frame->GetWindowText(text);
         EXPECT_EQ(text, c.title);
     }
+}
+
+namespace icon_probe {
+WNDPROC previous = nullptr;
+std::vector<std::pair<WPARAM, LPARAM>> sent;
+LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETICON)
+        sent.emplace_back(wp, lp);
+    return ::CallWindowProcA(previous, h, msg, wp, lp);
+}
+} // namespace icon_probe
+
+TEST_F(Child_frame, BuildingTheCaptionSetsTheProjectIconBigThenSmall) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    const HWND h = frame->GetSafeHwnd();
+    icon_probe::sent.clear();
+    icon_probe::previous = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&icon_probe::proc)));
+    frame->OnUpdateFrameTitle(TRUE);
+    ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(icon_probe::previous));
+    const auto icon = reinterpret_cast<LPARAM>(m_doc->GetApplicationIcon());
+    const std::vector<std::pair<WPARAM, LPARAM>> expected{{1, icon}, {0, icon}};
+    EXPECT_EQ(icon_probe::sent, expected);
 }
 
 TEST_F(Child_frame, PlacementIsElevenLittleEndianWordsAndComesBack) {

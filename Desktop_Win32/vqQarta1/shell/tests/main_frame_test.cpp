@@ -9,15 +9,21 @@
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
 
+#include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_controls.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
+#include "qvm_os/app_state.h"
+#include "vqkernel/clipboard_renderer.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
@@ -26,6 +32,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +70,20 @@ BEGIN_MESSAGE_MAP(Probe_child, CRureVevChildFrame)
 ON_COMMAND(kChildCommand, OnChildCommand)
 ON_UPDATE_COMMAND_UI(kChildCommand, OnUpdateChildCommand)
 ON_COMMAND(ID_TOGGLE_TEXT_REPORTS, OnTextReports)
+END_MESSAGE_MAP()
+
+// A project window that takes the help asked for when no topic was found.
+class Help_child : public CRureVevChildFrame {
+public:
+    int default_help = 0;
+
+protected:
+    afx_msg void OnDefaultHelp() { ++default_help; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Help_child, CRureVevChildFrame)
+ON_COMMAND(ID_FRAME_DEFAULT_HELP, OnDefaultHelp)
 END_MESSAGE_MAP()
 
 // The error indicator's request to show what was collected.
@@ -507,6 +528,7 @@ TEST_F(Main_frame, DeveloperPanelFollowsTheProjectAndItsCommand) {
 
 TEST_F(Main_frame, ErrorIndicatorShowsTheCollectedMessages) {
     Notification_informer recorder;
+    recorder.raise_error_indicator();
     command(ID_ERROR_INDICATOR);
     ASSERT_EQ(recorder.calls.size(), 1U);
     EXPECT_EQ(recorder.calls[0].kinds, -1);
@@ -521,6 +543,311 @@ TEST_F(Main_frame, QuietMessageBoxesAnswerNoButtonAndShowNothing) {
     EXPECT_EQ(AfxMessageBox("Salvare le modifiche?", MB_YESNOCANCEL), 0);
     EXPECT_EQ(in_message_box, 0);
     EXPECT_TRUE(informer.boxes.empty());
+}
+
+TEST_F(Main_frame, ErrorIndicatorIsOfferedWhileMessagesWaitAndClearedWhenSeen) {
+    Notification_informer recorder;
+    EXPECT_FALSE(update(ID_ERROR_INDICATOR).enabled);
+    recorder.raise_error_indicator();
+    const Probe raised = update(ID_ERROR_INDICATOR);
+    EXPECT_TRUE(raised.enabled);
+    EXPECT_EQ(raised.checked, 1);
+    command(ID_ERROR_INDICATOR);
+    EXPECT_EQ(recorder.calls.size(), 1U);
+    EXPECT_EQ(recorder.error_indicator(), 0);
+    const Probe seen = update(ID_ERROR_INDICATOR);
+    EXPECT_FALSE(seen.enabled);
+    EXPECT_EQ(seen.checked, 0);
+}
+
+// The help pointer: the command arms it, the next turn of the loop runs it until a press, Escape or
+// the exit message; a press with no topic asks for the default help.
+class Context_help : public Main_frame {
+protected:
+    void SetUp() override {
+        Main_frame::SetUp();
+        ASSERT_NO_FATAL_FAILURE();
+        m_frame->SetWindowPos(nullptr, 100, 100, 800, 600, SWP_NOZORDER);
+        m_frame->ShowWindow(SW_SHOW);
+        m_child = open_child<Help_child>("Cantiere");
+        ASSERT_NE(m_child, nullptr);
+        ::SetCursorPos(5, 5);
+    }
+    // Arms the mode, queues the input and lets the loop run.
+    void run_help(const std::function<void()>& input) {
+        command(ID_FRAME_CONTEXT_HELP);
+        EXPECT_FALSE(m_frame->IsInHelpMode()) << "the mode starts on the next turn of the loop";
+        input();
+        win32::pump_messages();
+        EXPECT_FALSE(m_frame->IsInHelpMode());
+        EXPECT_NE(::GetCapture(), m_hwnd);
+    }
+    Help_child* m_child = nullptr;
+};
+
+TEST_F(Context_help, APressWithoutATopicAsksForTheDefaultHelp) {
+    RECT r;
+    ::GetWindowRect(m_child->GetSafeHwnd(), &r);
+    run_help([&] {
+        win32::inject_mouse_button((r.left + r.right) / 2, (r.top + r.bottom) / 2, win32::Button::left, true);
+    });
+    EXPECT_EQ(m_child->default_help, 1);
+}
+
+TEST_F(Context_help, APressOnTheCaptionShowsItsTopic) {
+    Recording_informer informer;
+    m_app->GetHelpService().set_show_topic_id(true);
+    RECT r;
+    ::GetWindowRect(m_hwnd, &r);
+    const int caption_y = r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    ASSERT_EQ(::SendMessageA(m_hwnd, WM_NCHITTEST, 0, MAKELPARAM(r.left + 200, caption_y)), HTCAPTION);
+    run_help([&] { win32::inject_mouse_button(r.left + 200, caption_y, win32::Button::left, true); });
+    ASSERT_EQ(informer.boxes.size(), 1U);
+    EXPECT_EQ(informer.boxes[0], "Help topic id: " + std::to_string(0x40000 + HTCAPTION));
+    EXPECT_EQ(m_child->default_help, 0);
+}
+
+TEST_F(Context_help, EscapeOrTheExitMessageEndWithoutHelp) {
+    Recording_informer informer;
+    m_app->GetHelpService().set_show_topic_id(true);
+    const std::vector<std::pair<UINT, WPARAM>> endings = {{WM_KEYDOWN, VK_ESCAPE}, {WM_EXITHELPMODE, 0}};
+    for (const auto& [message, word] : endings) {
+        run_help([&] {
+            // Mouse moves and other keys keep the pointer asking.
+            ::PostMessageA(m_hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+            ::PostMessageA(m_hwnd, WM_KEYDOWN, 'A', 0);
+            ::PostMessageA(m_hwnd, message, word, 0);
+        });
+    }
+    EXPECT_TRUE(informer.boxes.empty());
+    EXPECT_EQ(m_child->default_help, 0);
+}
+
+TEST_F(Main_frame, SystemColoursRebuildTheDrawingObjectsOnlyWhenTheModeAsks) {
+    const int saved = GetUIMode();
+    for (const auto& [mode, rebuilt] : std::vector<std::pair<int, bool>>{{1, false}, {1 | 4, true}}) {
+        SetUIMode(mode);
+        g_GDIObjects.RemoveGDIObjects();
+        m_frame->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+        EXPECT_EQ(g_GDIObjects.IsInitialized(), rebuilt) << "mode " << mode;
+    }
+    SetUIMode(saved);
+    g_GDIObjects.Init();
+}
+
+TEST_F(Main_frame, ClipboardDataIsRenderedOnRequestButNotWhileClosing) {
+    Clipboard_renderer& renderer = Clipboard_renderer::instance();
+    EXPECT_EQ(renderer.owner_window(), m_hwnd);
+    constexpr UINT items = 0xC010;
+    renderer.begin_content();
+    renderer.promise(Clipboard_renderer::text_format, [] { return std::string("Scavo"); });
+    renderer.promise(items, [] { return std::string("items"); });
+    m_frame->SendMessage(WM_RENDERFORMAT, Clipboard_renderer::text_format, 0);
+    EXPECT_EQ(renderer.rendered(Clipboard_renderer::text_format), "Scavo");
+    global_app_state.set_state(Global_app_state::closing, true);
+    m_frame->SendMessage(WM_RENDERALLFORMATS, 0, 0);
+    global_app_state.set_state(Global_app_state::closing, false);
+    EXPECT_TRUE(renderer.is_promised(items));
+    m_frame->SendMessage(WM_RENDERALLFORMATS, 0, 0);
+    EXPECT_EQ(renderer.rendered(items), "items");
+    m_frame->SendMessage(WM_DESTROYCLIPBOARD, 0, 0);
+    EXPECT_EQ(renderer.rendered(items), "");
+}
+
+TEST_F(Main_frame, ToolbarTipsComeFromTheFrameAndFollowTheSettingAtCreation) {
+    HWND tips = m_frame->GetToolTipWindow();
+    ASSERT_TRUE(::IsWindow(tips));
+    EXPECT_EQ(reinterpret_cast<HWND>(m_frame->GetToolBar().SendMessage(TB_GETTOOLTIPS)), tips);
+    // One tool per button (the separators have none).
+    EXPECT_EQ(::SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 5);
+    // A command without a prompt string shows its menu text.
+    char text[80] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_frame->GetToolBar().GetSafeHwnd();
+    tool.uId = ID_FILE_OPEN;
+    tool.lpszText = text;
+    ::SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, "Apri...");
+
+    button_tooltips_enabled = false;
+    auto* quiet = new CMainFrame;
+    ASSERT_TRUE(quiet->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    EXPECT_EQ(quiet->GetToolBar().SendMessage(TB_GETTOOLTIPS), 0);
+    quiet->DestroyWindow();
+}
+
+TEST_F(Main_frame, RecentFileTipFollowsThePointerInsideTheMenuLoop) {
+    const std::string file = path("Cantiere Nord.qvp");
+    m_app->m_pRecentFileList = new CRecentFileList(0, "Recent File List", "File%d", 4);
+    m_app->m_pRecentFileList->Add(file.c_str());
+    HWND tips = m_frame->GetToolTipWindow();
+    ::SetCursorPos(300, 200);
+    m_frame->SendMessage(WM_ENTERMENULOOP, 0, 0);
+    m_frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_FILE_MRU_FILE1, 0),
+                         reinterpret_cast<LPARAM>(::GetMenu(m_hwnd)));
+    m_frame->SendMessage(WM_ENTERIDLE, 0, 0);
+    ASSERT_TRUE(::IsWindowVisible(tips));
+    RECT r;
+    ::GetWindowRect(tips, &r);
+    EXPECT_EQ(r.left, 330);
+    EXPECT_EQ(r.top, 220);
+    char text[80] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_hwnd;
+    tool.uId = ID_FILE_MRU_FILE1;
+    tool.lpszText = text;
+    ::SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::string(text), abbreviate_path(vq_string(file.c_str()), 79, true).str());
+    // Another entry without a file has no tip; leaving the loop hides it.
+    m_frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_FILE_OPEN, 0),
+                         reinterpret_cast<LPARAM>(::GetMenu(m_hwnd)));
+    m_frame->SendMessage(WM_ENTERIDLE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(tips));
+    m_frame->SendMessage(WM_EXITMENULOOP, 0, 0);
+    EXPECT_FALSE(m_frame->IsInMenuLoop());
+}
+
+TEST_F(Main_frame, ProjectViewsLearnWhetherTheyAreOnTopWhenTheActiveWindowChanges) {
+    auto* tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                       RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(tmpl);
+    auto* doc = new CRureVevDoc;
+    doc->m_bAutoDelete = FALSE;
+    tmpl->AddDocument(doc);
+    m_docs.emplace_back(tmpl, doc);
+    auto open = [&] {
+        auto* frame = dynamic_cast<CRureVevChildFrame*>(tmpl->CreateNewFrame(doc, nullptr));
+        if (frame)
+            tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        return frame;
+    };
+    CRureVevChildFrame* a = open();
+    CRureVevChildFrame* b = open();
+    ASSERT_TRUE(a && b && a->FindRureVevView() && b->FindRureVevView());
+    CRureVevView* va = a->FindRureVevView();
+    CRureVevView* vb = b->FindRureVevView();
+    EXPECT_FALSE(va->IsFrameOnTop());
+    EXPECT_TRUE(vb->IsFrameOnTop());
+    a->MDIActivate();
+    EXPECT_TRUE(va->IsFrameOnTop());
+    EXPECT_FALSE(vb->IsFrameOnTop());
+    // The window that comes up when the active one goes learns it too.
+    b->MDIActivate();
+    a->DestroyWindow();
+    EXPECT_TRUE(vb->IsFrameOnTop());
+    b->DestroyWindow();
+}
+
+class Desktops : public Main_frame {
+protected:
+    void SetUp() override {
+        Main_frame::SetUp();
+        ASSERT_NO_FATAL_FAILURE();
+        m_frame->ShowWindow(SW_SHOW);
+        CDesktopManager::instance().Enable(true);
+    }
+    void TearDown() override {
+        CDesktopManager::instance().Enable(false);
+        CDesktopManager::DestroyDesktops();
+        Main_frame::TearDown();
+    }
+    CDesktopManager& desktops = CDesktopManager::instance();
+};
+
+TEST_F(Main_frame, DesktopsAreOffUnlessSwitchedOn) {
+    EXPECT_FALSE(CDesktopManager::IsEnabled());
+    EXPECT_EQ(CDesktopManager::GetCurrentState().enabled, 0);
+    EXPECT_EQ(CDesktopManager::instance().GetButtonStrip(), nullptr);
+}
+
+TEST_F(Desktops, EachDesktopShowsOnlyItsOwnWindows) {
+    ASSERT_TRUE(::IsWindow(desktops.GetButtonStrip()));
+    EXPECT_EQ(::GetParent(desktops.GetButtonStrip()), m_frame->GetStatusBar().GetSafeHwnd());
+    Probe_child* first = open_child<Probe_child>("Gantt");
+    ASSERT_NE(first, nullptr);
+    desktops.AddDesktop("2");
+    ASSERT_TRUE(desktops.SwitchTo(1));
+    EXPECT_FALSE(first->IsWindowVisible());
+    Probe_child* second = open_child<Probe_child>("Diagramma");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(desktops.DesktopOfItem(second->GetSafeHwnd()), 1);
+    // Alt+Left goes back round to the first desktop.
+    MSG key{m_hwnd, WM_SYSKEYDOWN, VK_LEFT, 0, 0, {}};
+    EXPECT_TRUE(desktop_key_filter(&key));
+    EXPECT_EQ(desktops.GetCurrentDesktop(), 0);
+    EXPECT_TRUE(first->IsWindowVisible());
+    EXPECT_FALSE(second->IsWindowVisible());
+    EXPECT_EQ(m_frame->MDIGetActive(), first);
+    const Desktop_state state = CDesktopManager::GetCurrentState();
+    EXPECT_EQ(state.count, 2);
+    EXPECT_EQ(state.current, desktops.GetDesktopId(0));
+    // Switching desktops off brings every window back.
+    desktops.Enable(false);
+    EXPECT_TRUE(second->IsWindowVisible());
+    EXPECT_EQ(desktops.GetButtonStrip(), nullptr);
+}
+
+TEST_F(Desktops, WindowMenuListsTheDesktopsAndSwitchesBetweenThem) {
+    desktops.AddDesktop("2");
+    desktops.AddDesktop("3");
+    m_frame->FillWindowMenu();
+    ASSERT_EQ(m_frame->GetDesktopIds().size(), 3U);
+    command(CVQMenuManager::first_window_id + 2);
+    EXPECT_EQ(desktops.GetCurrentDesktop(), 2);
+    EXPECT_EQ(update(CVQMenuManager::first_window_id + 2).checked, 1);
+    EXPECT_EQ(update(CVQMenuManager::first_window_id).checked, 0);
+    // An entry beyond the listed desktops goes to the first one.
+    command(CVQMenuManager::first_window_id + 10);
+    EXPECT_EQ(desktops.GetCurrentDesktop(), 0);
+    EXPECT_EQ(update(CVQMenuManager::first_window_id).checked, 1);
+}
+
+TEST_F(Desktops, TheButtonsKeepToTheirPaneWhenTheFrameIsResized) {
+    HWND bar = m_frame->GetStatusBar().GetSafeHwnd();
+    for (int width : {640, 900}) {
+        m_frame->SetWindowPos(nullptr, 0, 0, width, 500, SWP_NOZORDER | SWP_NOMOVE);
+        RECT pane{};
+        ASSERT_TRUE(::SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&pane)));
+        RECT strip{};
+        ::GetWindowRect(desktops.GetButtonStrip(), &strip);
+        ::MapWindowPoints(nullptr, bar, reinterpret_cast<POINT*>(&strip), 2);
+        EXPECT_EQ(strip.left, pane.left + 1) << width;
+        EXPECT_EQ(strip.right, pane.right - 1) << width;
+    }
+}
+
+TEST_F(Desktops, AProjectOpeningOrClosingStartsTheListAgain) {
+    Probe_child* a = open_child<Probe_child>("A");
+    ASSERT_NE(a, nullptr);
+    desktops.AddDesktop("2");
+    desktops.SwitchTo(1);
+    EXPECT_FALSE(a->IsWindowVisible());
+    m_frame->PrepareForProjectOpen();
+    EXPECT_EQ(desktops.GetDesktopCount(), 1);
+    EXPECT_TRUE(a->IsWindowVisible());
+    EXPECT_TRUE(::IsWindow(desktops.GetButtonStrip()));
+    m_frame->ResetForProjectClose(0x10000);
+    EXPECT_EQ(desktops.GetDesktopCount(), 0);
+    EXPECT_EQ(desktops.GetButtonStrip(), nullptr);
+    EXPECT_TRUE(a->IsWindowVisible());
+}
+
+TEST_F(Desktops, ClosingTheCurrentItemAndClearingTheHistory) {
+    Probe_child* a = open_child<Probe_child>("A");
+    desktops.AddDesktop("2");
+    desktops.SwitchTo(1);
+    Probe_child* b = open_child<Probe_child>("B");
+    ASSERT_TRUE(a && b);
+    const HWND hb = b->GetSafeHwnd();
+    EXPECT_TRUE(CDesktopManager::CloseItem(-1));
+    EXPECT_FALSE(::IsWindow(hb));
+    // The history cleared: one desktop holding every window left.
+    CDesktopManager::ClearHistory(0);
+    EXPECT_EQ(desktops.GetDesktopCount(), 1);
+    EXPECT_EQ(desktops.DesktopOfItem(a->GetSafeHwnd()), 0);
+    EXPECT_TRUE(a->IsWindowVisible());
 }
 
 } // namespace

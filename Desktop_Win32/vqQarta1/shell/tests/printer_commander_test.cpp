@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,6 +76,73 @@ TEST(Printer_commander_test, UiCallRunsInIdleTimeOrIsDroppedWithoutACentre) {
     ASSERT_EQ(User_assistance::User_assistance_center::instance(), nullptr);
     EXPECT_EQ(commander.post_ui_call(&target, 1, 2), 0);
     EXPECT_EQ(target.calls.size(), 1u);
+}
+
+// The printout file the monitor watches, in a folder of its own.
+class Printout_monitor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "printout_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        m_file = (m_dir / "stampa.pdf").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::filesystem::path m_dir;
+    std::string m_file;
+};
+
+TEST_F(Printout_monitor, TheJobEndsWhenTheFileStopsGrowingOrItsTimeIsUp) {
+    Printout_monitor_job job(vq_string(m_file.c_str()), vq_string("Gantt"), 60, 1);
+    EXPECT_TRUE(job.step()) << "no file yet";
+    std::ofstream(m_file) << "%PDF";
+    EXPECT_TRUE(job.step()) << "first look at the file";
+    std::ofstream(m_file, std::ios::app) << " more";
+    EXPECT_TRUE(job.step()) << "still growing";
+    EXPECT_FALSE(job.is_done());
+    EXPECT_FALSE(job.step());
+    EXPECT_TRUE(job.is_done());
+    EXPECT_EQ(job.result(), 1);
+
+    Printout_monitor_job late(vq_string((m_dir / "never.pdf").string().c_str()), vq_string(), 1, 1);
+    const auto start = std::chrono::steady_clock::now();
+    while (late.step())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(late.result(), 0);
+}
+
+TEST_F(Printout_monitor, TheCallerWaitsForTheAnimatorsAnswer) {
+    Mfc_printer_commnader commander;
+    vq_string file(m_file.c_str());
+    vq_string title("Gantt");
+    // Without a centre nothing could ever carry the job: the answer comes at once.
+    ASSERT_EQ(User_assistance::User_assistance_center::instance(), nullptr);
+    EXPECT_EQ(commander.monitor_printout(file, title, 60), 0);
+
+    User_assistance::User_assistance_center centre;
+    std::ofstream(m_file) << "%PDF-1.4";
+    EXPECT_EQ(commander.monitor_printout(file, title, 60), 1);
+    EXPECT_TRUE(centre.animator_running());
+    // An animator that cannot start leaves nobody to wait for.
+    centre.stop_threads();
+    User_assistance::fail_next_thread_start_for_test(true);
+    EXPECT_EQ(commander.monitor_printout(file, title, 60), 0);
+}
+
+TEST_F(Printout_monitor, StoppingTheAnimatorEndsAJobStillWatching) {
+    User_assistance::User_assistance_center centre;
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    auto job = std::make_shared<Printout_monitor_job>(vq_string((m_dir / "never.pdf").string().c_str()),
+                                                      vq_string(), 600, 10);
+    ASSERT_TRUE(centre.post_animation_job(job));
+    centre.stop_threads();
+    EXPECT_TRUE(job->is_done());
+    EXPECT_EQ(job->result(), 0);
+    EXPECT_FALSE(centre.post_animation_job(job)) << "no animator runs any more";
 }
 
 } // namespace

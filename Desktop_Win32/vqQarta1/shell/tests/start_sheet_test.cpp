@@ -242,6 +242,37 @@ TEST_F(Start_sheet, RecentPageListsEveryRecentProjectAndTipsTheEntryItShows) {
     EXPECT_EQ(tips[4], ""); // past the last item
 }
 
+TEST_F(Start_sheet, FirstIdleActionRunsOnceOnTheShownSheetAndTakesTheFirstChoice) {
+    write(path("templates/Strade.qvt"), "x");
+    make_frame();
+    struct Case {
+        int bits;
+        int expected_page;
+    };
+    for (const Case& c : {Case{11, start_page_new}, Case{6, start_page_open_project}}) {
+        SCOPED_TRACE(c.bits);
+        CStartSheet sheet(Multi_tab_ctrl_info{}, c.bits, false);
+        int runs = 0;
+        bool shown = false;
+        int first_shown = -1;
+        sheet.SetFirstIdleAction([&](CStartSheet& s) {
+            ++runs;
+            shown = ::IsWindowVisible(s.GetSafeHwnd()) != FALSE;
+            first_shown = s.GetLastActivatedPage();
+            s.TakeFirstChoice();
+        });
+        EXPECT_EQ(sheet.DoModal(0), IDOK);
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(shown);
+        // The sheet came up on its first page, whatever is chosen after.
+        EXPECT_EQ(first_shown, c.bits == 11 ? start_page_recent : start_page_open_project);
+        EXPECT_EQ(sheet.GetLastActivatedPage(), c.expected_page);
+        if (c.expected_page == start_page_new) {
+            EXPECT_EQ(sheet.GetNewPage().selection, start_sheet_empty_template); // no template
+        }
+    }
+}
+
 TEST_F(Start_sheet, PictureOfTheSheetOverTheMainWindow) {
     for (const char* name : {"templates/Edilizia residenziale.qvt", "templates/Strade e ponti.qvt",
                              "templates/Linea ferroviaria.qvt"})

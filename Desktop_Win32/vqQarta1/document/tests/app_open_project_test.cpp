@@ -1,0 +1,286 @@
+// Opening a project through the application: the repository upgrade asked for with Shift, and the
+// project window coming back where the workspace left it.
+#include "document/CRureVevDoc.h"
+#include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/app_open.h"
+
+#include "mfc/afx_doc.h"
+#include "mfc/afx_frame.h"
+#include "qvm_os/app_state.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Test_app : public CRureVevApp {
+public:
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override {
+        boxes.emplace_back(lpszPrompt != nullptr ? lpszPrompt : "");
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> boxes;
+    std::deque<int> answers;
+};
+
+bool shift_held() {
+    return true;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The application with its main window and the project template, over a program folder of the test's
+// own holding the real repositories.
+class App_open_project : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_archive();
+        m_pThread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_pThread);
+        std::string tmpl = (fs::temp_directory_path() / "app_open_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        fs::create_directories(m_dir / "bin");
+        fs::create_directories(m_dir / "projects");
+        const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+        for (const char* repository : {"system.qvr", "Vorel20.qvr"})
+            fs::copy_file(built / repository, m_dir / "bin" / repository);
+        std::ofstream(m_dir / "bin/qarta_config.xml")
+            << "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\"><entry key=\"Repositories\" "
+               "value=\""
+            << path("bin") << "\"/><entry key=\"Projects\" value=\"" << path("projects")
+            << "\"/></set></section></VQQartaEnvironment>";
+
+        m_app = std::make_unique<Test_app>();
+        m_app->SetUserConfigFolder(vq_string(path("user") + "/"));
+        m_app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
+        m_app->ReadPathSettings();
+        m_main = new CMDIFrameWnd;
+        ASSERT_TRUE(m_main->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700)));
+        m_main->ShowWindow(SW_SHOW);
+        m_app->m_pMainWnd = m_main;
+        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                           RUNTIME_CLASS(CRureVevView));
+        m_app->AddDocTemplate(m_template);
+        qarta_archive::instance().m_nStartupFlags |= qarta_archive::startup_kernel_started;
+    }
+    void TearDown() override {
+        shell::detail::set_shift_probe(nullptr);
+        close_all();
+        if (::IsWindow(m_main->GetSafeHwnd()))
+            m_main->DestroyWindow();
+        drain();
+        m_app->m_pMainWnd = nullptr;
+        m_app.reset();
+        reset_archive();
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_pThread);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    static void reset_archive() {
+        qarta_archive& a = qarta_archive::instance();
+        a.close_document(nullptr);
+        a.close_repositories();
+        a.m_nStartupFlags = 0;
+        a.m_nDocumentState = 0;
+        global_app_state.set_state(Global_app_state::closing, false);
+        qEngine_resources::instance().unload(0, true);
+    }
+    // Every project closed as the program does when it ends: windows and documents destroyed.
+    void close_all() {
+        global_app_state.set_state(Global_app_state::closing, true);
+        while (CRureVevDoc* doc = m_app->GetFirstProjectDocument())
+            doc->OnCloseDocument();
+        global_app_state.set_state(Global_app_state::closing, false);
+        drain();
+    }
+    void drain() {
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT && msg.message != WM_VQ_RESTART_APPLICATION) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+    }
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string project() const { return path("projects/site.qvp"); }
+
+    // A new project on the system and default repositories, its window placed, saved and closed: the
+    // program ends and starts again.
+    void save_project_at(const CRect& place) {
+        CDocument* made = m_template->OpenDocumentFile(nullptr);
+        auto* doc = dynamic_cast<CRureVevDoc*>(made);
+        ASSERT_NE(doc, nullptr);
+        const int code = doc->LoadRepositoryDocument(path("bin/Vorel20.qvr"));
+        ASSERT_TRUE(code == qarta_archive::result_loaded || code == qarta_archive::result_nothing_to_do);
+        CRureVevChildFrame* frame = first_frame(*doc);
+        ASSERT_NE(frame, nullptr);
+        frame->ShowWindow(SW_RESTORE);
+        frame->MoveWindow(place.left, place.top, place.Width(), place.Height());
+        ASSERT_TRUE(doc->DoSave(project().c_str())) << doc->GetLastErrorText();
+        close_all();
+        qarta_archive::instance().m_nDocumentState = 0;
+        m_app->boxes.clear();
+    }
+    static CRureVevChildFrame* first_frame(CDocument& doc) {
+        POSITION pos = doc.GetFirstViewPosition();
+        CView* view = pos != nullptr ? doc.GetNextView(pos) : nullptr;
+        return view != nullptr ? dynamic_cast<CRureVevChildFrame*>(view->GetParentFrame()) : nullptr;
+    }
+    static CRect place_in_client(CWnd& frame) {
+        CRect rect;
+        frame.GetWindowRect(&rect);
+        ::MapWindowPoints(nullptr, ::GetParent(frame.GetSafeHwnd()), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<Test_app> m_app;
+    CMDIFrameWnd* m_main = nullptr; // deletes itself with its window
+    CMultiDocTemplate* m_template = nullptr;
+    qThread* m_pThread = nullptr;
+};
+
+TEST_F(App_open_project, TheWindowComesBackWhereTheWorkspaceLeftIt) {
+    save_project_at(CRect(12, 34, 412, 334));
+    ASSERT_TRUE(fs::exists(path("projects/site.qvw")));
+    CDocument* doc = m_app->OpenDocumentFile(project().c_str());
+    ASSERT_NE(doc, nullptr);
+    CRureVevChildFrame* frame = first_frame(*doc);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsPlacementLoaded());
+    EXPECT_FALSE(frame->IsActivationDeferred());
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(place_in_client(*frame), CRect(12, 34, 412, 334));
+}
+
+TEST_F(App_open_project, AWorkspaceThatDoesNotReadLeavesTheWindowShown) {
+    save_project_at(CRect(12, 34, 412, 334));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"old version without view count or state", std::string("\xE7\x03\0\0", 4)},
+        {"cut inside the placement", std::string("\xEF\x03\0\0\x01\0\0\0\x2C\0\0\0", 12)},
+        {"not a workspace", "garbage"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("projects/site.qvw"), std::ios::binary | std::ios::trunc) << c.bytes;
+        CDocument* doc = m_app->OpenDocumentFile(project().c_str());
+        ASSERT_NE(doc, nullptr) << c.what;
+        CRureVevChildFrame* frame = first_frame(*doc);
+        ASSERT_NE(frame, nullptr) << c.what;
+        EXPECT_FALSE(frame->IsPlacementLoaded()) << c.what;
+        EXPECT_FALSE(frame->IsActivationDeferred()) << c.what;
+        EXPECT_TRUE(frame->IsWindowVisible()) << c.what;
+        close_all();
+        qarta_archive::instance().m_nDocumentState = 0;
+    }
+}
+
+TEST_F(App_open_project, ShiftUpgradesEveryArchiveOfTheProjectThenOpensIt) {
+    save_project_at(CRect(0, 0, 300, 200));
+    shell::detail::set_shift_probe(shift_held);
+    const std::string repository = path("bin/Vorel20.qvr");
+    struct Case {
+        const char* what;
+        int answer;
+        bool rewritten;
+    };
+    const Case cases[] = {{"yes rewrites", IDYES, true}, {"no leaves the files", IDNO, false}};
+    for (const Case& c : cases) {
+        const ino_t repositoryBefore = inode_of(repository);
+        const ino_t projectBefore = inode_of(project());
+        m_app->boxes.clear();
+        m_app->answers = {c.answer};
+        CDocument* doc = m_app->OpenDocumentFile(project().c_str());
+        ASSERT_NE(doc, nullptr) << c.what;
+        EXPECT_EQ(m_app->boxes, std::vector<std::string>{"Do you want to upgrade all repositories?"})
+            << c.what;
+        EXPECT_EQ(inode_of(repository) != repositoryBefore, c.rewritten) << c.what;
+        EXPECT_EQ(inode_of(project()) != projectBefore, c.rewritten) << c.what;
+        EXPECT_EQ(qarta_archive::instance().document_path(), project()) << c.what;
+        EXPECT_EQ(doc, m_app->GetFirstProjectDocument()) << c.what;
+        EXPECT_NE(first_frame(*doc), nullptr) << c.what << ": the project has its window";
+        EXPECT_FALSE(m_app->GetUpgradeRequest());
+        close_all();
+        qarta_archive::instance().m_nDocumentState = 0;
+    }
+}
+
+TEST_F(App_open_project, ShiftOnAFileThatIsNoProjectAsksNothing) {
+    shell::detail::set_shift_probe(shift_held);
+    // A missing file opens nowhere, and the document made to read it is gone again.
+    EXPECT_EQ(m_app->OpenDocumentFile(path("projects/missing.qvp").c_str()), nullptr);
+    EXPECT_EQ(m_app->GetFirstProjectDocument(), nullptr);
+    // A file the archive does not take is opened the ordinary way, as a plain document, untouched.
+    std::ofstream(path("projects/plain.qvp"), std::ios::binary) << "not a project";
+    EXPECT_NE(m_app->OpenDocumentFile(path("projects/plain.qvp").c_str()), nullptr);
+    for (const std::string& box : m_app->boxes)
+        EXPECT_EQ(box.find("upgrade"), std::string::npos) << box;
+    std::ifstream in(path("projects/plain.qvp"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a project");
+}
+
+TEST_F(App_open_project, ShiftOnTheOpenProjectClosesItRewritesAndOpensItAgain) {
+    save_project_at(CRect(0, 0, 300, 200));
+    CDocument* open = m_app->OpenDocumentFile(project().c_str());
+    ASSERT_NE(open, nullptr);
+    shell::detail::set_shift_probe(shift_held);
+    const ino_t before = inode_of(project());
+    m_app->boxes.clear();
+    m_app->answers = {IDYES};
+    EXPECT_EQ(m_app->OpenDocumentFile(project().c_str()), open) << "the same project document";
+    EXPECT_EQ(m_app->boxes, std::vector<std::string>{"Do you want to upgrade all repositories?"});
+    EXPECT_NE(inode_of(project()), before);
+    EXPECT_TRUE(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_loaded);
+    EXPECT_NE(first_frame(*open), nullptr);
+}
+
+TEST_F(App_open_project, ShiftWithAChangedProjectOpenKeepsItWhenTheUserCancels) {
+    save_project_at(CRect(0, 0, 300, 200));
+    CDocument* open = m_app->OpenDocumentFile(project().c_str());
+    ASSERT_NE(open, nullptr);
+    open->SetModifiedFlag(TRUE);
+    shell::detail::set_shift_probe(shift_held);
+    const ino_t before = inode_of(path("bin/Vorel20.qvr"));
+    m_app->boxes.clear();
+    m_app->answers = {IDCANCEL};
+    EXPECT_EQ(m_app->OpenDocumentFile(project().c_str()), nullptr);
+    ASSERT_EQ(m_app->boxes.size(), 1u);
+    EXPECT_EQ(m_app->boxes[0], "Save changes to site.qvp?");
+    EXPECT_EQ(inode_of(path("bin/Vorel20.qvr")), before);
+    EXPECT_TRUE(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_loaded);
+    EXPECT_TRUE(open->IsModified());
+    EXPECT_NE(first_frame(*open), nullptr);
+}
+
+} // namespace

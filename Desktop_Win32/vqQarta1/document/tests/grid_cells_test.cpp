@@ -1,0 +1,84 @@
+// Cells of chart grids: reused only when the cell already holds exactly the item the creator makes.
+#include "document_test_support.h"
+
+#include "figura/grid_item.h"
+
+#include <memory>
+
+namespace {
+
+class Derived_spreadsheet_cell : public Spreadsheet_xy_cell {
+public:
+    Derived_spreadsheet_cell() : Spreadsheet_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2) {}
+    const char* GetClassName() const noexcept override { return "Derived_spreadsheet_cell"; }
+};
+
+// The planning library's grid item as far as the creators see it: its class name.
+class Planning_grid_item : public CVQGridItem {
+public:
+    Planning_grid_item() : CVQGridItem(nullptr, RECT{1, 2, 3, 4}) {}
+    const char* GetClassName() const noexcept override { return "CVorelGridItem"; }
+};
+
+class Grid_cells : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_live = CVQGridItem::GetLiveItemCount();
+        m_doc = new_document();
+    }
+    void TearDown() override {
+        EXPECT_EQ(CVQGridItem::GetLiveItemCount(), m_live) << "every item made was given back";
+        Document_fixture::TearDown();
+    }
+    CRureVevDoc* m_doc = nullptr;
+    std::size_t m_live = 0;
+};
+
+TEST_F(Grid_cells, ASpreadsheetCellIsMadeOnceThenKept) {
+    std::unique_ptr<CVQGridItem> cell(m_doc->CreateSpreadsheetXYCell(nullptr));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_STREQ(cell->GetClassName(), "Spreadsheet_xy_cell");
+    auto* xy = dynamic_cast<CVQXYGridItem*>(cell.get());
+    ASSERT_NE(xy, nullptr);
+    EXPECT_EQ(xy->GetGrid(), nullptr);
+    EXPECT_EQ(xy->GetRect().left + xy->GetRect().top + xy->GetRect().right + xy->GetRect().bottom, 0);
+    EXPECT_EQ(xy->GetFirstWord(), 1);
+    EXPECT_EQ(xy->GetSecondWord(), 2);
+    EXPECT_EQ(m_doc->CreateSpreadsheetXYCell(cell.get()), cell.get());
+    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), m_live + 1);
+}
+
+TEST_F(Grid_cells, OnlyTheExactClassIsKept) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<CVQGridItem> held;
+        bool spreadsheet_kept;
+        bool histogram_kept;
+    };
+    Case cases[] = {
+        {"derived spreadsheet cell", std::make_unique<Derived_spreadsheet_cell>(), false, false},
+        {"histogram cell", std::make_unique<Histogram_xy_cell>(nullptr, RECT{0, 0, 0, 0}, 1, 2), false,
+         false},
+        {"planning grid item", std::make_unique<Planning_grid_item>(), false, true},
+        {"plain grid item", std::make_unique<CVQGridItem>(nullptr, RECT{0, 0, 0, 0}), false, false},
+    };
+    for (Case& c : cases) {
+        for (const bool spreadsheet : {true, false}) {
+            CVQGridItem* given = c.held.get();
+            std::unique_ptr<CVQGridItem> answer(spreadsheet ? m_doc->CreateSpreadsheetXYCell(given)
+                                                            : m_doc->CreateHistogramXYCell(given));
+            const bool kept = spreadsheet ? c.spreadsheet_kept : c.histogram_kept;
+            EXPECT_EQ(answer.get() == given, kept)
+                << c.what << (spreadsheet ? " (spreadsheet)" : " (histogram)");
+            if (answer.get() == given) {
+                (void)answer.release();
+                continue;
+            }
+            ASSERT_NE(answer, nullptr);
+            EXPECT_STREQ(answer->GetClassName(), spreadsheet ? "Spreadsheet_xy_cell" : "Histogram_xy_cell");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Grid items: what a cell of a grid shows. Items are made with the library's own allocator, so a grid
+// of any size frees them without going through the general heap for each one. Each class names itself
+// exactly (GetClassName), so a creator can tell whether the item a cell holds is already the one it
+// would make.
+#pragma once
+
+#include "vqkernel/fit_binding.h"
+#include "win32/win32_types.h"
+
+#include <cstddef>
+#include <new>
+
+class CWnd;
+
+class CVQGridItem : public CFitServer {
+public:
+    CVQGridItem(CWnd* pGrid, const RECT& rect);
+    ~CVQGridItem() override;
+    CVQGridItem(const CVQGridItem&) = delete;
+    CVQGridItem& operator=(const CVQGridItem&) = delete;
+
+    // The library allocator: blocks of one size are kept for reuse. The plain form throws
+    // std::bad_alloc, the nothrow form answers null.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
+    // Items alive now (made by the allocator and not yet deleted).
+    static std::size_t GetLiveItemCount() noexcept;
+
+    // The exact name of the item's class; every class of item answers its own.
+    virtual const char* GetClassName() const noexcept { return "CVQGridItem"; }
+    // True when the item is exactly of the named class (not of a class derived from it).
+    bool IsExactly(const char* className) const noexcept;
+
+    CWnd* GetGrid() const noexcept { return m_pGrid; }
+    const RECT& GetRect() const noexcept { return m_rect; }
+
+private:
+    CWnd* m_pGrid;
+    RECT m_rect;
+};
+
+// An item that draws a chart inside its cell; the two words are the chart's own (kind and variant).
+class CVQXYGridItem : public CVQGridItem {
+public:
+    CVQXYGridItem(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
+    const char* GetClassName() const noexcept override { return "CVQXYGridItem"; }
+    int GetFirstWord() const noexcept { return m_nFirst; }
+    int GetSecondWord() const noexcept { return m_nSecond; }
+
+private:
+    int m_nFirst;
+    int m_nSecond;
+};
+
+// A whole spreadsheet inside a cell. The spreadsheet views have no library yet: the cell is the item
+// that holds the place.
+class Spreadsheet_xy_cell : public CVQXYGridItem {
+public:
+    Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
+    const char* GetClassName() const noexcept override { return "Spreadsheet_xy_cell"; }
+};
+
+// A histogram inside a cell; as above, the histograms have no library yet.
+class Histogram_xy_cell : public CVQXYGridItem {
+public:
+    Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
+    const char* GetClassName() const noexcept override { return "Histogram_xy_cell"; }
+};

@@ -1,0 +1,47 @@
+// Delayed rendering of what the kernel puts on the clipboard: a copy only promises its formats, and the
+// data of a format is made when someone pastes it, or for all promised formats before the program
+// (the clipboard's owner) goes. When another owner takes the clipboard the promises are dropped.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+class Clipboard_renderer {
+public:
+    // Makes the bytes of one format; an empty answer renders nothing.
+    using Producer = std::function<std::string()>;
+
+    // The system's plain-text format.
+    static constexpr UINT text_format = 1;
+
+    static Clipboard_renderer& instance();
+
+    // A new clipboard content: the earlier promises and rendered data are dropped.
+    void begin_content();
+    // Promises a format whose data the producer makes on request.
+    void promise(UINT format, Producer producer);
+    bool is_promised(UINT format) const;
+    // The data rendered for a format, empty when none. Plain text also goes to the system's text clipboard.
+    std::string rendered(UINT format) const;
+
+    // The window that owns the clipboard on the program's behalf (its main window).
+    void set_owner_window(HWND hwnd) noexcept { m_hOwner = hwnd; }
+    HWND owner_window() const noexcept { return m_hOwner; }
+
+    // The owner window's answers to WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
+    static void render_clipboard_data(UINT format);
+    static void render_all_clipboard_data();
+    static void destroy_clipboard();
+
+private:
+    void render_locked(std::unique_lock<std::mutex>& lock, UINT format);
+
+    mutable std::mutex m_lock;
+    std::map<UINT, Producer> m_promises;
+    std::map<UINT, std::string> m_rendered;
+    HWND m_hOwner = nullptr;
+};

@@ -1,0 +1,74 @@
+// The project file's content that carries the on-open programs: a count, then each text.
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_bytes.h"
+#include "vqkernel/qarta_archive.h"
+
+namespace kernel::storage {
+
+namespace {
+
+constexpr std::int32_t content_version = 1;
+// Programs are script texts; anything larger is not a program of this program's making.
+constexpr std::uint32_t max_programs = 4096;
+constexpr std::size_t max_program_size = 4u << 20;
+
+std::vector<std::uint8_t> write_programs(CVQSuperDoc* doc) {
+    return encode_on_open_programs(doc != nullptr ? doc->OnOpenDocPrograms() : std::vector<std::string>());
+}
+
+bool read_programs(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
+    std::vector<std::string> programs;
+    if (!decode_on_open_programs(data, programs, error))
+        return false;
+    if (doc != nullptr)
+        doc->LoadOnOpenDocPrograms(std::move(programs));
+    return true;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_on_open_programs(const std::vector<std::string>& programs) {
+    Byte_writer w;
+    w.u32(static_cast<std::uint32_t>(programs.size()));
+    for (const std::string& text : programs)
+        w.str(text);
+    return w.take();
+}
+
+bool decode_on_open_programs(const std::vector<std::uint8_t>& data, std::vector<std::string>& programs,
+                             std::string& error) {
+    try {
+        Byte_reader r(data.data(), data.size(), "on-open programs");
+        const std::uint32_t n = r.count(4);
+        if (n > max_programs)
+            r.fail(std::to_string(n) + " programs are more than a project holds");
+        std::vector<std::string> read;
+        read.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::string text = r.str();
+            if (text.size() > max_program_size)
+                r.fail("program " + std::to_string(i + 1) + " is too large");
+            read.push_back(std::move(text));
+        }
+        r.expect_end();
+        programs = std::move(read);
+        return true;
+    } catch (const format_error& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool register_on_open_programs_content() {
+    if (const Content_descriptor* d = Content_archive::find(on_open_programs_content_id))
+        return d->tag == on_open_programs_content_tag;
+    Content_descriptor d;
+    d.id = on_open_programs_content_id;
+    d.tag = on_open_programs_content_tag;
+    d.version = content_version;
+    d.write = write_programs;
+    d.read = read_programs;
+    return Content_archive::register_content(d);
+}
+
+} // namespace kernel::storage

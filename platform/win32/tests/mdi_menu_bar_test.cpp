@@ -1,0 +1,241 @@
+#include "display/surface.h"
+#include "win32/menu_detail.h"
+#include "win32/tests/ctl_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using win32::detail::mdi_bar_parts;
+using win32::detail::MdiBarParts;
+
+// Children record their system commands and let the test's handler see their popups come up.
+LRESULT CALLBACK child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    wtest::Handler handler;
+    {
+        std::lock_guard<std::mutex> lk(wtest::recorder().m);
+        if (msg == WM_SYSCOMMAND)
+            wtest::recorder().log.push_back(wtest::Entry{h, msg, wp, lp});
+        handler = wtest::recorder().handler;
+    }
+    if (msg == WM_INITMENUPOPUP && handler)
+        handler(h, msg, wp, lp);
+    return DefMDIChildProcA(h, msg, wp, lp);
+}
+
+HICON red_icon() {
+    HBITMAP image = CreateBitmap(16, 16, 1, 32, nullptr);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, image);
+    RECT r{0, 0, 16, 16};
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SelectObject(dc, mask);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); // opaque everywhere
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ICONINFO info{TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(image);
+    DeleteObject(mask);
+    return icon;
+}
+
+class MdiMenuBarTest : public ctltest::ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        static bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = child_proc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+            wc.lpszClassName = "MdiBarTestChild";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 201, "&New");
+        window_menu_ = CreatePopupMenu();
+        AppendMenuA(window_menu_, MF_STRING, 500, "&Cascade");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window_menu_), "&Window");
+        ASSERT_TRUE(SetMenu(parent_, bar));
+        CLIENTCREATESTRUCT ccs{window_menu_, 0xFF00};
+        RECT c;
+        GetClientRect(parent_, &c);
+        client_ = CreateWindowExA(0, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                  c.right, c.bottom, parent_, nullptr, nullptr, &ccs);
+        ASSERT_TRUE(client_);
+        SetActiveWindow(parent_);
+        win32::pump_messages();
+    }
+    HWND create(const char* title) {
+        MDICREATESTRUCTA m{"MdiBarTestChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT,     0,     0};
+        HWND h = reinterpret_cast<HWND>(SendMessageA(client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m)));
+        win32::pump_messages();
+        return h;
+    }
+    void maximize(HWND child) {
+        SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+        win32::pump_messages();
+    }
+    bool maximized() {
+        BOOL max = FALSE;
+        SendMessageA(client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max));
+        return max != FALSE;
+    }
+    display::Surface snapshot() {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("vq_mdibar_" + std::to_string(::getpid()) + ".png"))
+                .string();
+        EXPECT_TRUE(win32::save_window_png(parent_, path.c_str()));
+        display::Surface s;
+        EXPECT_TRUE(s.load_png(path));
+        std::remove(path.c_str());
+        return s;
+    }
+    // Pixels of the rectangle (window coordinates) that are not the menu colour.
+    static int ink_in(const display::Surface& s, const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += s.pixel_colorref(x, y) != GetSysColor(COLOR_MENU);
+        return n;
+    }
+    static POINT centre(HWND frame, const RECT& r) {
+        RECT wr;
+        GetWindowRect(frame, &wr);
+        return POINT{wr.left + (r.left + r.right) / 2, wr.top + (r.top + r.bottom) / 2};
+    }
+    std::vector<WPARAM> sys_commands(HWND child) {
+        std::vector<WPARAM> out;
+        for (const auto& e : wtest::recorder().entries(WM_SYSCOMMAND))
+            if (e.hwnd == child)
+                out.push_back(e.wp & 0xFFF0);
+        return out;
+    }
+    HWND client_ = nullptr;
+    HMENU window_menu_ = nullptr;
+};
+
+TEST_F(MdiMenuBarTest, MaximisedChildShowsItsIconAndButtonsInTheBarUntilRestored) {
+    HWND a = create("A");
+    ASSERT_TRUE(a);
+    RECT first{};
+    GetMenuItemRect(parent_, GetMenu(parent_), 0, &first);
+    EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr);
+
+    maximize(a);
+    ASSERT_TRUE(maximized());
+    const MdiBarParts parts = mdi_bar_parts(parent_);
+    ASSERT_EQ(parts.child, a);
+    // The items make room for the icon; the buttons sit at the right end, close last.
+    RECT shifted{};
+    GetMenuItemRect(parent_, GetMenu(parent_), 0, &shifted);
+    EXPECT_EQ(shifted.left - first.left, parts.icon.right - parts.icon.left);
+    EXPECT_LT(parts.buttons[0].right, parts.buttons[1].left + 1);
+    EXPECT_LT(parts.buttons[1].right, parts.buttons[2].left);
+    display::Surface s = snapshot();
+    for (const RECT& b : parts.buttons)
+        EXPECT_GT(ink_in(s, b), 10);
+    EXPECT_GT(ink_in(s, parts.icon), 10); // a child without an icon shows the application's
+    // The child's own icon, once it has one.
+    HICON icon = red_icon();
+    SendMessageA(a, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    win32::pump_messages();
+    EXPECT_EQ(snapshot().pixel_colorref((parts.icon.left + parts.icon.right) / 2,
+                                        (parts.icon.top + parts.icon.bottom) / 2),
+              RGB(255, 0, 0));
+
+    SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+    win32::pump_messages();
+    EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr);
+    s = snapshot();
+    for (const RECT& b : parts.buttons)
+        EXPECT_EQ(ink_in(s, b), 0);
+    GetMenuItemRect(parent_, GetMenu(parent_), 0, &shifted);
+    EXPECT_EQ(shifted.left, first.left);
+    SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+    DestroyIcon(icon);
+}
+
+TEST_F(MdiMenuBarTest, ButtonsSendTheirCommandsToTheChild) {
+    struct Case {
+        int button;
+        WPARAM command;
+    };
+    for (const Case& c : {Case{0, SC_MINIMIZE}, Case{1, SC_RESTORE}, Case{2, SC_CLOSE}}) {
+        HWND a = create("A");
+        ASSERT_TRUE(a);
+        maximize(a);
+        const MdiBarParts parts = mdi_bar_parts(parent_);
+        ASSERT_EQ(parts.child, a);
+        wtest::recorder().clear();
+        const POINT p = centre(parent_, parts.buttons[c.button]);
+        win32::inject_click(p.x, p.y);
+        win32::pump_messages();
+        EXPECT_EQ(sys_commands(a), std::vector<WPARAM>{c.command}) << c.button;
+        if (c.command == SC_CLOSE) {
+            EXPECT_FALSE(IsWindow(a));
+        }
+        if (c.command == SC_RESTORE) {
+            EXPECT_TRUE(IsWindow(a));
+            EXPECT_FALSE(maximized());
+        }
+        // Nothing maximised any more: the bar shows no buttons.
+        EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr) << c.button;
+        EXPECT_EQ(ink_in(snapshot(), parts.buttons[2]), 0) << c.button;
+        if (IsWindow(a))
+            SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+        win32::pump_messages();
+    }
+}
+
+TEST_F(MdiMenuBarTest, ReleasingAwayFromTheButtonDoesNothing) {
+    HWND a = create("A");
+    maximize(a);
+    const MdiBarParts parts = mdi_bar_parts(parent_);
+    ASSERT_EQ(parts.child, a);
+    wtest::recorder().clear();
+    const POINT p = centre(parent_, parts.buttons[2]);
+    win32::inject_mouse_button(p.x, p.y, win32::Button::left, true);
+    win32::inject_mouse_move(p.x - 100, p.y + 60);
+    win32::inject_mouse_button(p.x - 100, p.y + 60, win32::Button::left, false);
+    win32::pump_messages();
+    EXPECT_TRUE(sys_commands(a).empty());
+    EXPECT_TRUE(IsWindow(a));
+    EXPECT_TRUE(maximized());
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(MdiMenuBarTest, IconOpensTheChildsSystemMenu) {
+    HWND a = create("A");
+    maximize(a);
+    const MdiBarParts parts = mdi_bar_parts(parent_);
+    ASSERT_EQ(parts.child, a);
+    HMENU sys = GetSystemMenu(a, FALSE);
+    bool opened = false;
+    wtest::recorder().handler = [&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wp) == sys && !opened) {
+            opened = true;
+            win32::inject_text("c"); // "&Close"
+        }
+        return std::nullopt;
+    };
+    const POINT p = centre(parent_, parts.icon);
+    win32::inject_click(p.x, p.y);
+    win32::pump_messages();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr);
+}
+
+} // namespace
