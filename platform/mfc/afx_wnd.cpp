@@ -3,6 +3,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_frame.h"
+#include "win32/win32_controls.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,82 @@ permanent_map& permanent() {
 thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaries;
 thread_local CWnd* pending_create = nullptr;
 thread_local MSG current_message{};
+
+// The thread's tip window and the one tool it serves at a time.
+struct tip_thread_state {
+    HWND tip = nullptr;
+    HWND owner = nullptr;
+    HWND tool_hwnd = nullptr;
+    UINT_PTR tool_id = 0;
+    bool tracking = false;
+    bool has_tool = false;
+    HWND leave_hwnd = nullptr; // the window whose leaving takes the tip away
+    int users = 0;             // windows of the thread with tooltips enabled
+};
+thread_local tip_thread_state tips;
+
+// A tracking tip sits this far below the pointer, clear of the cursor.
+constexpr int tracking_tip_offset_y = 20;
+
+bool is_tip_message(UINT message) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_MOUSELEAVE:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void drop_tool() {
+    if (tips.has_tool && tips.tip != nullptr && ::IsWindow(tips.tip)) {
+        TOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = tips.tool_hwnd;
+        ti.uId = tips.tool_id;
+        if (tips.tracking)
+            ::SendMessageA(tips.tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+        ::SendMessageA(tips.tip, TTM_POP, 0, 0);
+        ::SendMessageA(tips.tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    tips.has_tool = false;
+    tips.owner = tips.tool_hwnd = tips.leave_hwnd = nullptr;
+    tips.tool_id = 0;
+    tips.tracking = false;
+}
+
+HWND tip_window() {
+    if (tips.tip != nullptr && !::IsWindow(tips.tip)) {
+        tips.tip = nullptr;
+        tips.has_tool = false;
+    }
+    if (tips.tip == nullptr)
+        tips.tip =
+            ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                              0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    return tips.tip;
+}
+
+// A window stops using the thread's tips (tooltips disabled, or the window is going); the tip window
+// goes with the last user.
+void tips_user_gone(HWND hWnd) {
+    if (tips.owner == hWnd || tips.tool_hwnd == hWnd)
+        drop_tool();
+    if (tips.users > 0 && --tips.users == 0) {
+        drop_tool();
+        if (tips.tip != nullptr && ::IsWindow(tips.tip))
+            ::DestroyWindow(tips.tip);
+        tips.tip = nullptr;
+    }
+}
 
 void map_add(HWND h, CWnd* w) {
     auto& p = permanent();
@@ -176,6 +253,11 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
     current_message = MSG{hWnd, nMsg, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
     try {
+        if ((pWnd->m_nFlags & WF_TOOLTIPS) != 0 && is_tip_message(nMsg)) {
+            MSG m = current_message;
+            ::GetCursorPos(&m.pt);
+            pWnd->FilterToolTipMessage(&m);
+        }
         result = pWnd->WindowProc(nMsg, wParam, lParam);
     } catch (const CUserException&) {
         // The user has been told already.
@@ -187,6 +269,11 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
     }
     current_message = saved;
     if (nMsg == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == pWnd) {
+        if ((pWnd->m_nFlags & WF_TOOLTIPS) != 0)
+            tips_user_gone(hWnd);
+        else if (tips.owner == hWnd || tips.tool_hwnd == hWnd)
+            drop_tool();
+        pWnd->m_nFlags &= ~(WF_TOOLTIPS | WF_TRACKINGTOOLTIPS);
         pWnd->Detach();
         pWnd->m_pfnSuper = nullptr;
         pWnd->PostNcDestroy();
@@ -319,7 +406,18 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     return FALSE;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) {
+BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
+    // Tips of a window cover the windows inside it that have none of their own; its own messages, and
+    // those of a window inside with tips, reach the filter on delivery.
+    if (pMsg == nullptr || (m_nFlags & WF_TOOLTIPS) == 0 || pMsg->hwnd == m_hWnd ||
+        !is_tip_message(pMsg->message))
+        return FALSE;
+    for (HWND h = pMsg->hwnd; h != nullptr && h != m_hWnd; h = ::GetParent(h)) {
+        const CWnd* w = FromHandlePermanent(h);
+        if (w != nullptr && (w->m_nFlags & WF_TOOLTIPS) != 0)
+            return FALSE;
+    }
+    FilterToolTipMessage(pMsg);
     return FALSE;
 }
 
@@ -332,6 +430,153 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
             break;
     }
     return FALSE;
+}
+
+// ---- Tooltips ---------------------------------------------------------------------------------------------
+
+BOOL CWnd::EnableToolTips(BOOL bEnable) {
+    const BOOL was = (m_nFlags & WF_TOOLTIPS) != 0 ? TRUE : FALSE;
+    if (bEnable && !was) {
+        m_nFlags |= WF_TOOLTIPS;
+        ++tips.users;
+    } else if (!bEnable && was) {
+        m_nFlags &= ~WF_TOOLTIPS;
+        tips_user_gone(m_hWnd);
+    }
+    return was;
+}
+
+BOOL CWnd::EnableTrackingToolTips(BOOL bEnable) {
+    const BOOL was = (m_nFlags & WF_TRACKINGTOOLTIPS) != 0 ? TRUE : FALSE;
+    if (bEnable)
+        m_nFlags |= WF_TRACKINGTOOLTIPS;
+    else
+        m_nFlags &= ~WF_TRACKINGTOOLTIPS;
+    // A tip that tracks because of this window stops with it.
+    if (!bEnable && was && tips.has_tool && tips.tracking && m_hWnd != nullptr &&
+        (tips.owner == m_hWnd || ::IsChild(m_hWnd, tips.owner)))
+        drop_tool();
+    return was;
+}
+
+INT_PTR CWnd::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
+    HWND child = ::ChildWindowFromPoint(m_hWnd, point);
+    if (child == nullptr || child == m_hWnd || !::IsWindowVisible(child))
+        return -1;
+    if (pTI != nullptr) {
+        pTI->hwnd = m_hWnd;
+        pTI->uId = reinterpret_cast<UINT_PTR>(child);
+        pTI->uFlags |= TTF_IDISHWND;
+        pTI->lpszText = LPSTR_TEXTCALLBACKA;
+    }
+    return ::GetDlgCtrlID(child);
+}
+
+void CWnd::FilterToolTipMessage(MSG* pMsg) {
+    if (pMsg == nullptr || m_hWnd == nullptr)
+        return;
+    switch (pMsg->message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        break;
+    case WM_MOUSELEAVE:
+        // A late leave of a window the pointer crossed earlier leaves the new tip alone.
+        if (tips.owner == m_hWnd && pMsg->hwnd == tips.leave_hwnd)
+            drop_tool();
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (tips.owner == m_hWnd)
+            drop_tool();
+        return;
+    default:
+        return;
+    }
+    if (::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0 || ::GetKeyState(VK_MBUTTON) < 0)
+        return;
+    POINT pt{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+    if (pMsg->hwnd != nullptr && pMsg->hwnd != m_hWnd)
+        ::MapWindowPoints(pMsg->hwnd, m_hWnd, &pt, 1);
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    const INT_PTR hit = OnToolHitTest(CPoint(pt.x, pt.y), &ti);
+    if (hit < 0) {
+        drop_tool();
+        return;
+    }
+    if (ti.hwnd == nullptr)
+        ti.hwnd = m_hWnd;
+    // Tracking when this window, or one it lies in or belongs to, asks for it.
+    bool tracking = false;
+    HWND h = m_hWnd;
+    for (int depth = 0; h != nullptr && depth < 64 && !tracking; ++depth) {
+        const CWnd* w = FromHandlePermanent(h);
+        tracking = w != nullptr && (w->m_nFlags & WF_TRACKINGTOOLTIPS) != 0;
+        HWND up = ::GetParent(h);
+        h = up != nullptr ? up : ::GetWindow(h, GW_OWNER);
+    }
+    HWND tip = tip_window();
+    if (tip == nullptr)
+        return;
+    const bool same = tips.has_tool && tips.owner == m_hWnd && tips.tool_hwnd == ti.hwnd &&
+                      tips.tool_id == ti.uId && tips.tracking == tracking;
+    if (!same) {
+        drop_tool();
+        if (tracking)
+            ti.uFlags |= TTF_TRACK | TTF_ABSOLUTE;
+        if (!::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)))
+            return;
+        tips.has_tool = true;
+        tips.owner = m_hWnd;
+        tips.tool_hwnd = ti.hwnd;
+        tips.tool_id = ti.uId;
+        tips.tracking = tracking;
+    }
+    // The tip goes when the pointer leaves the window it is over.
+    HWND under = pMsg->hwnd != nullptr ? pMsg->hwnd : m_hWnd;
+    if (tips.leave_hwnd != under) {
+        tips.leave_hwnd = under;
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, under, 0};
+        ::TrackMouseEvent(&tme);
+    }
+    if (tracking) {
+        POINT at{};
+        ::GetCursorPos(&at);
+        ::SendMessageA(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + tracking_tip_offset_y));
+        if (!same)
+            ::SendMessageA(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+        return;
+    }
+    // The tip window times the delay itself from the relayed moves, in the tool window's coordinates.
+    MSG relay = *pMsg;
+    relay.hwnd = (ti.uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(ti.uId) : ti.hwnd;
+    POINT rp = pt;
+    ::MapWindowPoints(m_hWnd, relay.hwnd, &rp, 1);
+    relay.lParam = MAKELPARAM(rp.x, rp.y);
+    ::SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+    ::SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+}
+
+void CWnd::CancelToolTips() {
+    drop_tool();
+}
+
+mfc::detail::tooltip_state mfc::detail::current_tooltip() {
+    tooltip_state out;
+    if (tips.tip != nullptr && ::IsWindow(tips.tip))
+        out.tip = tips.tip;
+    if (tips.has_tool) {
+        out.owner = tips.owner;
+        out.tool_hwnd = tips.tool_hwnd;
+        out.tool_id = tips.tool_id;
+        out.tracking = tips.tracking;
+    }
+    return out;
 }
 
 LRESULT CWnd::Default() {

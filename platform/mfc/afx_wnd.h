@@ -9,6 +9,7 @@
 
 class CDC;
 class CFrameWnd;
+struct TOOLINFOA;
 class CScrollBar;
 class CDataExchange;
 struct CCreateContext;
@@ -171,6 +172,23 @@ public:
     void SetDlgItemText(int nID, LPCTSTR lpszString);
     int GetDlgItemText(int nID, CString& rString) const;
 
+    // ---- Tooltips
+    // Mouse messages of the window show a tip for the tool OnToolHitTest finds under the pointer. The
+    // thread has one tip window, shared by every window that enables tooltips. Both answer the
+    // previous state.
+    BOOL EnableToolTips(BOOL bEnable = TRUE);
+    // Tips of this window and of the windows inside it or owned by it appear at once at the pointer and
+    // follow it, instead of after the usual delay.
+    BOOL EnableTrackingToolTips(BOOL bEnable = TRUE);
+    // The tool under a point of the client area: fills pTI (owner window, id, rectangle, text) and
+    // answers the hit code, or -1 for none. By default the child window under the point, its text asked
+    // for by notification.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const;
+    // Moves the thread's tip for a mouse or key message of this window (or of a window inside it).
+    void FilterToolTipMessage(MSG* pMsg);
+    // Hides the thread's tip and forgets its tool.
+    static void CancelToolTips();
+
     // Moves data between controls and members (bSaveAndValidate: from the controls). FALSE when a
     // value failed validation.
     virtual BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
@@ -265,6 +283,8 @@ public:
 #define WF_CONTINUEMODAL 0x0001
 #define WF_MODALLOOP 0x0002
 #define WF_TEMPORARY 0x0004
+#define WF_TOOLTIPS 0x0008
+#define WF_TRACKINGTOOLTIPS 0x0010
 
 // The window procedure of every framework class.
 LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
@@ -286,4 +306,14 @@ void unhook_window_create();
 // The end of a modal run: the owner gets its input back (when it had it before), the window goes and
 // the owner is active again.
 void finish_modal(CWnd& window, HWND owner, bool reenable_owner);
+// The calling thread's tip window (null until a window enables tooltips, and again once none has
+// them) and the tool it currently serves (null window when none).
+struct tooltip_state {
+    HWND tip = nullptr;
+    HWND owner = nullptr; // the window whose tooltips placed the tool
+    HWND tool_hwnd = nullptr;
+    UINT_PTR tool_id = 0;
+    bool tracking = false;
+};
+tooltip_state current_tooltip();
 } // namespace mfc::detail

@@ -242,11 +242,15 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
     }
     if (!target) {
         target = hit_test_tree(nullptr, ev.pt, &hit);
-        if (!target)
+        auto tw = target ? find_window(target) : nullptr;
+        if (!tw || tw->thread_id != tid) {
+            // The pointer left this thread's windows: a window that asked to be told hears it now.
+            if (ev.kind == InputKind::mouse_move && q.tracking_hwnd) {
+                PostMessageA(q.tracking_hwnd, WM_MOUSELEAVE, 0, 0);
+                q.tracking_hwnd = nullptr;
+            }
             return false;
-        auto tw = find_window(target);
-        if (!tw || tw->thread_id != tid)
-            return false;
+        }
         if (hit == HTERROR || hit == HTNOWHERE) {
             if (ev.kind == InputKind::mouse_move)
                 send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
@@ -645,7 +649,19 @@ void inject_mouse_move(int x, int y) {
     ev.kind = InputKind::mouse_move;
     ev.pt = p;
     ev.time = GetTickCount();
-    enqueue(mouse_target_queue(p), ev);
+    // The thread whose windows the pointer just left hears of the move too, so that a window there
+    // that asked to be told of the leave is told.
+    static std::weak_ptr<ThreadQueue> last;
+    std::shared_ptr<ThreadQueue> target = mouse_target_queue(p);
+    std::shared_ptr<ThreadQueue> previous;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        previous = last.lock();
+        last = target;
+    }
+    if (previous && previous != target)
+        enqueue(previous, ev);
+    enqueue(target, ev);
 }
 
 void inject_mouse_button(int x, int y, Button button, bool down) {

@@ -211,9 +211,7 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
         display::process_native_events(0);
     serve_all_sent(q);
     const Filter filter = make_filter(filter_hwnd);
-    {
-        std::lock_guard<std::mutex> lk(q.host->m);
-        q.seen = q.arrivals;
+    auto take_posted = [&] {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             if (matches(*it, filter, lo, hi)) {
                 *out = *it;
@@ -222,6 +220,13 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
                 return true;
             }
         }
+        return false;
+    };
+    {
+        std::lock_guard<std::mutex> lk(q.host->m);
+        q.seen = q.arrivals;
+        if (take_posted())
+            return true;
         if (q.quit) {
             *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), q.msg_pos};
             if (remove & PM_REMOVE)
@@ -268,6 +273,12 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
                 break;
             }
         }
+    }
+    // Deciding input can post (a mouse leave, for one): those come before paint and timers.
+    {
+        std::lock_guard<std::mutex> lk(q.host->m);
+        if (take_posted())
+            return true;
     }
     std::uint64_t seq;
     {

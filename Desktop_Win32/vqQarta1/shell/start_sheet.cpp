@@ -169,7 +169,7 @@ void COpenDocPage::OnOK() {
     CStartSheetPage::OnOK();
 }
 
-IMPLEMENT_DYNAMIC(CRecentProjectListBox, CListBox)
+IMPLEMENT_DYNAMIC(CRecentProjectListBox, CExListBox)
 
 CString CRecentProjectListBox::GetItemTipText(int nIndex) const {
     if (m_pEntries == nullptr || GetSafeHwnd() == nullptr || nIndex < 0 || nIndex >= GetCount())
@@ -191,6 +191,9 @@ OpenRecentProjectPage::OpenRecentProjectPage()
 
 BOOL OpenRecentProjectPage::OnInitDialog() {
     CStartSheetPage::OnInitDialog();
+    // The list's tips appear at once and follow the pointer over the items.
+    if (CWnd* main = AfxGetMainWnd())
+        main->EnableTrackingToolTips(TRUE);
     CListBox& list = GetList();
     list.ResetContent();
     entries.remove_all();
@@ -198,6 +201,12 @@ BOOL OpenRecentProjectPage::OnInitDialog() {
     shell::detail::add_entries_to_list(list, entries);
     list.SetCurSel(0);
     return TRUE;
+}
+
+void OpenRecentProjectPage::OnListDoubleClick() {
+    CStartSheetPage::OnListDoubleClick();
+    m_recentList.EnableToolTips(FALSE);
+    m_recentList.EnableTrackingToolTips(FALSE);
 }
 
 void OpenRecentProjectPage::OnOK() {

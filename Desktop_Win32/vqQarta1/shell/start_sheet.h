@@ -3,6 +3,7 @@
 // page was active last and what was selected there, and then creates or opens the document.
 #pragma once
 
+#include "controls/CExListBox.h"
 #include "mfc/afx_controls.h"
 #include "vqcore/dynamic_array.h"
 #include "vqcore/vq_string.h"
@@ -121,12 +122,12 @@ protected:
 };
 
 // The recent page's list: its tooltip names the full path of the entry an item shows.
-class CRecentProjectListBox : public CListBox {
+class CRecentProjectListBox : public CExListBox {
     DECLARE_DYNAMIC(CRecentProjectListBox)
 public:
     // The tip of list item nIndex: the full path of the entry the item shows (by its item data), cut
     // before any line feed and shortened to 79 characters keeping the file name; empty otherwise.
-    virtual CString GetItemTipText(int nIndex) const;
+    CString GetItemTipText(int nIndex) const override;
     void SetEntries(const File_entries* pEntries) noexcept { m_pEntries = pEntries; }
 
 private:
@@ -138,6 +139,8 @@ class OpenRecentProjectPage : public CStartSheetPage {
 public:
     OpenRecentProjectPage();
     void OnOK() override;
+    // Ends the sheet, then turns the list's tips off: the choice is made.
+    void OnListDoubleClick() override;
     CRecentProjectListBox& GetRecentList() noexcept { return m_recentList; }
 
 protected:

@@ -279,6 +279,15 @@ TEST_F(InputTest, MouseLeaveAndDestroyedFocus) {
     win32::pump_messages();
     EXPECT_EQ(recorder().of(left, {WM_MOUSELEAVE}).size(), 1u); // once per request
 
+    // Leaving for a point where no window is also counts.
+    win32::inject_mouse_move(in.x, in.y);
+    win32::pump_messages();
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    recorder().clear();
+    win32::inject_mouse_move(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    win32::pump_messages();
+    EXPECT_EQ(recorder().of(left, {WM_MOUSELEAVE}).size(), 1u);
+
     // Destroying the focus window hands the focus to its parent, never leaves a stale handle.
     SetFocus(left);
     recorder().clear();

@@ -6,6 +6,8 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "win32/input_injection.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,68 @@ TEST_F(Start_sheet, RecentPageListsEveryRecentProjectAndTipsTheEntryItShows) {
     EXPECT_NE(tips[2].find("Ponte.qvp"), std::string::npos);
     EXPECT_EQ(tips[3].find('\n'), std::string::npos);
     EXPECT_EQ(tips[4], ""); // past the last item
+}
+
+// The text of the tip on screen; empty when none shows.
+std::string shown_tip() {
+    const auto state = mfc::detail::current_tooltip();
+    if (state.tip == nullptr || state.tool_hwnd == nullptr || !::IsWindowVisible(state.tip))
+        return {};
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = state.tool_hwnd;
+    ti.uId = state.tool_id;
+    char text[128] = {};
+    ti.lpszText = text;
+    ::SendMessageA(state.tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
+
+TEST_F(Start_sheet, RecentListShowsTheShortenedPathUnderThePointerUntilDoubleClicked) {
+    const std::string deep =
+        "/cantieri/" + std::string(60, 'a') + "/lotto/" + std::string(30, 'b') + "/Ponte.qvp";
+    set_recent({"/p/uno/Piano.qvp", deep});
+    make_frame();
+    CStartSheet sheet(Multi_tab_ctrl_info{}, 11, false);
+    OpenRecentProjectPage& page = sheet.GetRecentPage();
+    CRecentProjectListBox& list = page.GetRecentList();
+    auto point_at = [&](int item) {
+        RECT r{};
+        ::SendMessageA(list.GetSafeHwnd(), LB_GETITEMRECT, static_cast<WPARAM>(item),
+                       reinterpret_cast<LPARAM>(&r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::ClientToScreen(list.GetSafeHwnd(), &p);
+        return p;
+    };
+    std::vector<std::string> tips;
+    bool tracking = false, off_after = false;
+    EXPECT_EQ(run(sheet, 8,
+                  [&] {
+                      for (int item : {1, 0}) {
+                          const POINT p = point_at(item);
+                          win32::inject_mouse_move(p.x, p.y);
+                          win32::pump_messages();
+                          tips.push_back(shown_tip());
+                      }
+                      tracking = mfc::detail::current_tooltip().tracking;
+                      list.SetCurSel(1);
+                      page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START_RECENT_LIST, LBN_DBLCLK),
+                                       reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+                      // Tips are off once the choice is made, wherever the pointer goes.
+                      const POINT p = point_at(1);
+                      win32::inject_mouse_move(p.x, p.y);
+                      win32::pump_messages();
+                      off_after = shown_tip().empty() && !list.EnableToolTips(FALSE);
+                  }),
+              IDOK);
+    ASSERT_EQ(tips.size(), 2u);
+    // The deep path is shortened to 79 characters, keeping its root and its last folders.
+    EXPECT_EQ(tips[0], "/cantieri/.../lotto/" + std::string(30, 'b') + "/Ponte.qvp");
+    EXPECT_EQ(tips[1], "/p/uno/Piano.qvp");
+    // The main window asked for tips that follow the pointer.
+    EXPECT_TRUE(tracking);
+    EXPECT_TRUE(off_after);
+    EXPECT_EQ(page.selection, 1);
 }
 
 TEST_F(Start_sheet, FirstIdleActionRunsOnceOnTheShownSheetAndTakesTheFirstChoice) {
