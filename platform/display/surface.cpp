@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSaveFile>
 #include <algorithm>
+#include <limits>
 
 namespace display {
 
@@ -124,10 +125,11 @@ bool Surface::save_png(const std::string& path) const {
     return file.commit();
 }
 
-bool Surface::load_png(const std::string& path, Surface* mask) {
-    QImage loaded;
-    if (!loaded.load(QString::fromStdString(path)))
-        return false;
+namespace {
+
+// Keeps the picture, transparent pixels white as on a default window background; `mask` (when given)
+// receives white where a pixel is mostly transparent, black where opaque.
+void take_image(const QImage& loaded, detail::SurfaceImpl& into, Surface* mask) {
     if (mask) {
         const QImage alpha = loaded.convertToFormat(QImage::Format_ARGB32);
         mask->create(alpha.width(), alpha.height());
@@ -137,14 +139,31 @@ bool Surface::load_png(const std::string& path, Surface* mask) {
                 mask->set_pixel(x, y, (row[x] >> 24) < 128 ? 0xFFFFFF : 0);
         }
     }
-    // Transparent pixels come out white, as on a default window background.
     QImage out(loaded.size(), QImage::Format_RGB32);
     out.fill(0xFFFFFFFFu);
     {
         QPainter p(&out);
         p.drawImage(0, 0, loaded);
     }
-    impl_->image = std::move(out);
+    into.image = std::move(out);
+}
+
+} // namespace
+
+bool Surface::load_png(const std::string& path, Surface* mask) {
+    QImage loaded;
+    if (!loaded.load(QString::fromStdString(path)))
+        return false;
+    take_image(loaded, *impl_, mask);
+    return true;
+}
+
+bool Surface::load_png(const unsigned char* data, std::size_t size, Surface* mask) {
+    QImage loaded;
+    if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !loaded.loadFromData(data, static_cast<int>(size)))
+        return false;
+    take_image(loaded, *impl_, mask);
     return true;
 }
 

@@ -47,6 +47,8 @@ public:
     // Reads PNG (or another common image format). With `mask`, it receives the transparency:
     // white where a pixel is mostly transparent, black where opaque; the image shows white there.
     bool load_png(const std::string& path, Surface* mask = nullptr);
+    // The same from the bytes of an image file held in memory.
+    bool load_png(const unsigned char* data, std::size_t size, Surface* mask = nullptr);
 
     detail::SurfaceImpl* impl() const { return impl_.get(); }
 

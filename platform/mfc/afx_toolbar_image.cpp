@@ -3,11 +3,7 @@
 
 #include "win32/win32_gdi.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace mfc::detail {
 
@@ -16,22 +12,7 @@ HBITMAP bitmap_resource(UINT id) {
     const unsigned char* data = mfc::rc::find_blob(mfc::rc::bitmap, id, size);
     if (data == nullptr || size == 0)
         return nullptr;
-    // The window layer reads pictures from files only: the bytes pass through a private temporary one.
-    std::error_code ec;
-    std::string name = (std::filesystem::temp_directory_path(ec) / "vq_bitmap_XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return nullptr;
-    bool written = true;
-    for (std::size_t done = 0; done < size && written;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    ::close(fd);
-    HBITMAP bm = written ? win32::detail::bitmap_from_png(name.c_str()) : nullptr;
-    std::filesystem::remove(name, ec);
-    return bm;
+    return win32::detail::bitmap_from_png(data, size);
 }
 
 } // namespace mfc::detail

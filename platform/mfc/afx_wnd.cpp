@@ -566,6 +566,20 @@ void CWnd::CancelToolTips() {
     drop_tool();
 }
 
+CString mfc::detail::shown_tooltip_text() {
+    const tooltip_state state = current_tooltip();
+    if (state.tip == nullptr || state.tool_hwnd == nullptr || !::IsWindowVisible(state.tip))
+        return CString();
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = state.tool_hwnd;
+    ti.uId = state.tool_id;
+    char text[1024] = {};
+    ti.lpszText = text;
+    ::SendMessageA(state.tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return CString(text);
+}
+
 mfc::detail::tooltip_state mfc::detail::current_tooltip() {
     tooltip_state out;
     if (tips.tip != nullptr && ::IsWindow(tips.tip))

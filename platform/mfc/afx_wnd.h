@@ -316,4 +316,6 @@ struct tooltip_state {
     bool tracking = false;
 };
 tooltip_state current_tooltip();
+// The text of the tip on screen; empty when none shows.
+CString shown_tooltip_text();
 } // namespace mfc::detail

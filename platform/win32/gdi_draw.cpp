@@ -713,11 +713,11 @@ BOOL DestroyIcon(HICON hicon) {
 
 namespace win32::detail {
 
-HBITMAP bitmap_from_png(const char* path) {
-    if (!path)
-        return nullptr;
+namespace {
+
+template <class Load> HBITMAP make_bitmap(Load load) {
     auto s = std::make_shared<display::Surface>();
-    if (!s->load_png(path))
+    if (!load(*s, nullptr))
         return nullptr;
     auto o = std::make_shared<GdiObject>();
     o->kind = GdiKind::bitmap;
@@ -725,12 +725,10 @@ HBITMAP bitmap_from_png(const char* path) {
     return static_cast<HBITMAP>(add_object(std::move(o)));
 }
 
-HICON icon_from_png(const char* path) {
-    if (!path)
-        return nullptr;
+template <class Load> HICON make_icon(Load load) {
     auto color = std::make_shared<display::Surface>();
     auto mask = std::make_shared<display::Surface>();
-    if (!color->load_png(path, mask.get()))
+    if (!load(*color, mask.get()))
         return nullptr;
     // Transparent pixels of the image become black, so the XOR step leaves the background alone.
     for (int y = 0; y < color->height(); ++y)
@@ -742,6 +740,28 @@ HICON icon_from_png(const char* path) {
     o->surface = std::move(color);
     o->mask = std::move(mask);
     return static_cast<HICON>(add_object(std::move(o)));
+}
+
+} // namespace
+
+HBITMAP bitmap_from_png(const char* path) {
+    if (!path)
+        return nullptr;
+    return make_bitmap([&](display::Surface& s, display::Surface* m) { return s.load_png(path, m); });
+}
+
+HICON icon_from_png(const char* path) {
+    if (!path)
+        return nullptr;
+    return make_icon([&](display::Surface& s, display::Surface* m) { return s.load_png(path, m); });
+}
+
+HBITMAP bitmap_from_png(const unsigned char* data, std::size_t size) {
+    return make_bitmap([&](display::Surface& s, display::Surface* m) { return s.load_png(data, size, m); });
+}
+
+HICON icon_from_png(const unsigned char* data, std::size_t size) {
+    return make_icon([&](display::Surface& s, display::Surface* m) { return s.load_png(data, size, m); });
 }
 
 bool save_bitmap_png(HBITMAP hbm, const char* path) {

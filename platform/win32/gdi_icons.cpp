@@ -2,12 +2,9 @@
 #include "win32/win32_user.h"
 
 #include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 using namespace win32::detail;
@@ -144,25 +141,6 @@ HICON build_system_icon(ULONG_PTR id) {
     return icon;
 }
 
-// The window layer reads pictures from files only: the bytes pass through a private temporary one.
-HICON icon_from_bytes(const unsigned char* data, std::size_t size) {
-    std::error_code ec;
-    std::string name = (std::filesystem::temp_directory_path(ec) / "vq_icon_XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return nullptr;
-    bool written = true;
-    for (std::size_t done = 0; done < size && written;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    ::close(fd);
-    HICON icon = written ? icon_from_png(name.c_str()) : nullptr;
-    std::filesystem::remove(name, ec);
-    return icon;
-}
-
 } // namespace
 
 namespace win32 {
@@ -194,7 +172,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
         std::size_t size = 0;
         const unsigned char* data = finder(instance, resource_icon_type, static_cast<UINT>(id), &size);
         if (data && size > 0)
-            icon = icon_from_bytes(data, size);
+            icon = win32::detail::icon_from_png(data, size);
     }
     if (!icon) {
         SetLastError(not_found);

@@ -732,6 +732,9 @@ namespace win32::detail {
 // A bitmap (or an icon, transparent where the PNG is) read from a PNG file; nullptr on failure.
 HBITMAP bitmap_from_png(const char* path);
 HICON icon_from_png(const char* path);
+// The same from the bytes of a picture file held in memory (a resource, for one).
+HBITMAP bitmap_from_png(const unsigned char* data, std::size_t size);
+HICON icon_from_png(const unsigned char* data, std::size_t size);
 // Saves a bitmap or what a DC shows (its whole surface) as PNG, atomically.
 bool save_bitmap_png(HBITMAP hbm, const char* path);
 bool save_dc_png(HDC hdc, const char* path);

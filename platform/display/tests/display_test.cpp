@@ -67,6 +67,17 @@ TEST(Surface, PngRoundTripAndAtomicSave) {
     std::ofstream(dir / "junk.png") << "not a picture";
     EXPECT_FALSE(back.load_png((dir / "junk.png").string()));
     EXPECT_EQ(back.width(), 5) << "a failed load keeps the picture";
+
+    // The same picture read from bytes held in memory.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    display::Surface from_memory;
+    ASSERT_TRUE(from_memory.load_png(data, bytes.size()));
+    EXPECT_EQ(from_memory.pixel(2, 1), 0xFF8000u);
+    EXPECT_FALSE(from_memory.load_png(data, bytes.size() / 2)) << "cut short";
+    EXPECT_FALSE(from_memory.load_png(nullptr, 0));
+    EXPECT_EQ(from_memory.width(), 5);
     fs::remove_all(dir);
 }
 

@@ -69,17 +69,7 @@ protected:
         }
     }
     static std::string shown_tip() {
-        const auto state = mfc::detail::current_tooltip();
-        if (state.tip == nullptr || state.tool_hwnd == nullptr || !::IsWindowVisible(state.tip))
-            return {};
-        TOOLINFOA ti{};
-        ti.cbSize = sizeof ti;
-        ti.hwnd = state.tool_hwnd;
-        ti.uId = state.tool_id;
-        char text[128] = {};
-        ti.lpszText = text;
-        ::SendMessageA(state.tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-        return text;
+        return std::string(static_cast<LPCTSTR>(mfc::detail::shown_tooltip_text()));
     }
 
     CTipHost m_host;

@@ -1,5 +1,7 @@
 // Opening a project through the application: the repository upgrade asked for with Shift, and the
 // project window coming back where the workspace left it.
+#include "document_test_support.h"
+
 #include "document/CRureVevDoc.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
@@ -31,19 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Test_app : public CRureVevApp {
-public:
-    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override {
-        boxes.emplace_back(lpszPrompt != nullptr ? lpszPrompt : "");
-        if (answers.empty())
-            return 0;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<std::string> boxes;
-    std::deque<int> answers;
-};
+using Test_app = Answering_app<CRureVevApp>;
 
 bool shift_held() {
     return true;

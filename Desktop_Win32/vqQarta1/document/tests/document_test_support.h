@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-// The application as the document sees it. Every message box is recorded and answered from the
-// queue; with nothing queued it answers 0, as the program does in quiet mode.
-class Doc_test_app : public CWinApp, public CAppStartupSettings {
+// An application whose message boxes are recorded and answered from the queue; with nothing queued
+// it answers 0, as the program does in quiet mode.
+template <class App> class Answering_app : public App {
 public:
     int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override {
         boxes.emplace_back(lpszPrompt != nullptr ? lpszPrompt : "");
@@ -40,6 +40,9 @@ public:
     std::vector<std::string> boxes;
     std::deque<int> answers;
 };
+
+// The application as the document sees it.
+class Doc_test_app : public Answering_app<CWinApp>, public CAppStartupSettings {};
 
 // Message boxes of the user informer, recorded.
 class Doc_test_informer : public Stderr_informer {

@@ -244,19 +244,8 @@ TEST_F(Start_sheet, RecentPageListsEveryRecentProjectAndTipsTheEntryItShows) {
     EXPECT_EQ(tips[4], ""); // past the last item
 }
 
-// The text of the tip on screen; empty when none shows.
 std::string shown_tip() {
-    const auto state = mfc::detail::current_tooltip();
-    if (state.tip == nullptr || state.tool_hwnd == nullptr || !::IsWindowVisible(state.tip))
-        return {};
-    TOOLINFOA ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = state.tool_hwnd;
-    ti.uId = state.tool_id;
-    char text[128] = {};
-    ti.lpszText = text;
-    ::SendMessageA(state.tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-    return text;
+    return std::string(static_cast<LPCTSTR>(mfc::detail::shown_tooltip_text()));
 }
 
 TEST_F(Start_sheet, RecentListShowsTheShortenedPathUnderThePointerUntilDoubleClicked) {
