@@ -60,15 +60,13 @@ bool decode_on_open_programs(const std::vector<std::uint8_t>& data, std::vector<
 }
 
 bool register_on_open_programs_content() {
-    if (const Content_descriptor* d = Content_archive::find(on_open_programs_content_id))
-        return d->tag == on_open_programs_content_tag;
     Content_descriptor d;
     d.id = on_open_programs_content_id;
     d.tag = on_open_programs_content_tag;
     d.version = content_version;
     d.write = write_programs;
     d.read = read_programs;
-    return Content_archive::register_content(d);
+    return Content_archive::register_content_once(d);
 }
 
 } // namespace kernel::storage

@@ -112,6 +112,16 @@ bool Content_archive::register_content(const Content_descriptor& descriptor) {
     return true;
 }
 
+bool Content_archive::register_content_once(const Content_descriptor& descriptor) {
+    {
+        std::lock_guard lock(contents_mutex());
+        const auto it = contents().find(descriptor.id);
+        if (it != contents().end())
+            return it->second.tag == descriptor.tag;
+    }
+    return register_content(descriptor);
+}
+
 void Content_archive::unregister_content(std::int32_t id) {
     std::lock_guard lock(contents_mutex());
     contents().erase(id);

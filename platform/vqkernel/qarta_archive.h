@@ -29,6 +29,9 @@ class Content_archive {
 public:
     // Registers or replaces the descriptor of the same id; answers false for a tag clash.
     static bool register_content(const Content_descriptor& descriptor);
+    // Registers the descriptor unless its id is registered already; answers whether the registered
+    // content is the one of this tag.
+    static bool register_content_once(const Content_descriptor& descriptor);
     static void unregister_content(std::int32_t id);
     static const Content_descriptor* find(std::int32_t id);
 };

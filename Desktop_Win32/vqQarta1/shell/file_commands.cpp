@@ -271,15 +271,13 @@ void forget_document_identity(const CDocument* pDoc) {
 }
 
 bool register_document_identity_content() {
-    if (const Content_descriptor* d = Content_archive::find(identity_content_id))
-        return d->tag == identity_content_tag;
     Content_descriptor d;
     d.id = identity_content_id;
     d.tag = identity_content_tag;
     d.version = identity_content_version;
     d.write = write_identity;
     d.read = read_identity;
-    return Content_archive::register_content(d);
+    return Content_archive::register_content_once(d);
 }
 
 // ---- File dialogs

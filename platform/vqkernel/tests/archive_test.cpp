@@ -254,6 +254,18 @@ TEST_F(Archive_fixture, ContentVersionsDecideConversion) {
     }
 }
 
+TEST_F(Archive_fixture, ContentRegisteredOnceKeepsTheFirstDescriptor) {
+    ASSERT_TRUE(
+        Content_archive::register_content_once({77, "TEST", 7, &write_content, &read_content, nullptr}));
+    EXPECT_TRUE(Content_archive::register_content_once({77, "TEST", 8, nullptr, nullptr, nullptr}));
+    EXPECT_EQ(Content_archive::find(77)->version, 7) << "the first one stays";
+    EXPECT_FALSE(Content_archive::register_content_once({77, "ELSE", 7, nullptr, nullptr, nullptr}))
+        << "another content under the same id";
+    EXPECT_FALSE(Content_archive::register_content_once({78, "TEST", 1, nullptr, nullptr, nullptr}))
+        << "the same tag under another id";
+    EXPECT_EQ(Content_archive::find(78), nullptr);
+}
+
 TEST_F(Archive_fixture, ContentsOfUnknownPlugInsSurviveASave) {
     Content_archive::register_content({77, "TEST", 7, &write_content, &read_content, nullptr});
     g_content_value = 9;
