@@ -1,5 +1,6 @@
 #include "win32/ctl_common.h"
 #include "win32/menu_detail.h"
+#include "win32/window_detail.h"
 
 #include <algorithm>
 #include <map>
@@ -376,30 +377,12 @@ void press_mdi_button(HWND frame, HWND child, int which, const RECT& button) {
     RECT wr;
     GetWindowRect(frame, &wr);
     set_pressed(frame, which);
-    SetCapture(frame);
-    bool inside = true, released = false;
-    MSG m;
-    while (GetCapture() == frame && GetMessageA(&m, nullptr, 0, 0)) {
-        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && m.hwnd == frame) {
-            POINT s = lparam_point(m.lParam);
-            ClientToScreen(frame, &s);
-            inside = point_in(button, POINT{s.x - wr.left, s.y - wr.top});
-            set_pressed(frame, inside ? which : -1);
-            if (m.message == WM_LBUTTONUP) {
-                released = true;
-                break;
-            }
-            continue;
-        }
-        if (m.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(m.wParam));
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-    if (GetCapture() == frame)
-        ReleaseCapture();
+    bool inside = true;
+    const bool released = win32::detail::capture_mouse_until(frame, [&](const MSG& m, POINT s) {
+        inside = point_in(button, POINT{s.x - wr.left, s.y - wr.top});
+        set_pressed(frame, inside ? which : -1);
+        return m.message != WM_LBUTTONUP;
+    });
     if (IsWindow(frame))
         set_pressed(frame, -1);
     // Lost capture or a quit cancels the press.

@@ -228,6 +228,10 @@ LRESULT default_nc_calc_size(HWND hwnd, BOOL calc_valid, LPARAM lp);
 LRESULT default_nc_hit_test(HWND hwnd, POINT screen);
 void draw_scroll_bars(HWND hwnd, HDC hdc);
 void track_scroll_bar(HWND hwnd, int hit, POINT screen);
+// Holds the mouse for `hwnd` and hands each of its mouse messages, with the point in screen
+// coordinates, to `on_mouse` until that answers false, the capture is lost or the program quits;
+// other messages are dispatched as usual. Answers true when `on_mouse` ended it.
+bool capture_mouse_until(HWND hwnd, const std::function<bool(const MSG&, POINT)>& on_mouse);
 // Where the caption shows the window's icon (its small one, else its big one, else the class's), in
 // window coordinates; empty when the caption shows none.
 RECT caption_icon_rect(HWND hwnd);

@@ -398,30 +398,43 @@ void track_scroll_bar(HWND hwnd, int hit, POINT screen) {
         const int offset = std::clamp(along_px - grab - track0, 0, span);
         return state.min + static_cast<int>((static_cast<long long>(offset) * positions + span / 2) / span);
     };
-    SetCapture(hwnd);
     int track = state.pos;
+    capture_mouse_until(hwnd, [&](const MSG& m, POINT s) {
+        if (m.message == WM_MOUSEMOVE && thumb) {
+            track = pos_at(along(s));
+            if (auto w = find_window(hwnd)) {
+                std::lock_guard<std::recursive_mutex> lk(user_lock());
+                ScrollBar& sb = vertical ? w->vscroll : w->hscroll;
+                sb.tracking = true;
+                sb.track_pos = track;
+            }
+            send(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(track)), 0);
+        } else if (m.message == WM_LBUTTONUP) {
+            if (thumb) {
+                if (auto w = find_window(hwnd)) {
+                    std::lock_guard<std::recursive_mutex> lk(user_lock());
+                    (vertical ? w->vscroll : w->hscroll).tracking = false;
+                }
+                send(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(track)), 0);
+            }
+            return false;
+        }
+        return true;
+    });
+    if (IsWindow(hwnd))
+        send(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+}
+
+bool capture_mouse_until(HWND hwnd, const std::function<bool(const MSG&, POINT)>& on_mouse) {
+    SetCapture(hwnd);
+    bool ended = false;
     MSG m;
     while (GetCapture() == hwnd && GetMessageA(&m, nullptr, 0, 0)) {
         if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && m.hwnd == hwnd) {
             POINT s{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
             ClientToScreen(hwnd, &s);
-            if (m.message == WM_MOUSEMOVE && thumb) {
-                track = pos_at(along(s));
-                if (auto w = find_window(hwnd)) {
-                    std::lock_guard<std::recursive_mutex> lk(user_lock());
-                    ScrollBar& sb = vertical ? w->vscroll : w->hscroll;
-                    sb.tracking = true;
-                    sb.track_pos = track;
-                }
-                send(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(track)), 0);
-            } else if (m.message == WM_LBUTTONUP) {
-                if (thumb) {
-                    if (auto w = find_window(hwnd)) {
-                        std::lock_guard<std::recursive_mutex> lk(user_lock());
-                        (vertical ? w->vscroll : w->hscroll).tracking = false;
-                    }
-                    send(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(track)), 0);
-                }
+            if (!on_mouse(m, s)) {
+                ended = true;
                 break;
             }
             continue;
@@ -435,8 +448,7 @@ void track_scroll_bar(HWND hwnd, int hit, POINT screen) {
     }
     if (GetCapture() == hwnd)
         ReleaseCapture();
-    if (IsWindow(hwnd))
-        send(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    return ended;
 }
 
 } // namespace win32::detail

@@ -2,6 +2,7 @@
 #include "figura/draw_areas.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
+#include "win32/tests/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -109,32 +110,11 @@ TEST(MenuManager, MnemonicsAndMenuLoop) {
     EXPECT_FALSE(manager.MeasureItem(&mis));
 }
 
-// An icon of one colour at a size.
-HICON solid_icon(int side, COLORREF colour) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP image = CreateCompatibleBitmap(dc, side, side);
-    HBITMAP mask = CreateCompatibleBitmap(dc, side, side);
-    HGDIOBJ old = SelectObject(dc, mask);
-    RECT all{0, 0, side, side};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    SelectObject(dc, image);
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ICONINFO info{TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(image);
-    return icon;
-}
-
 TEST(IconManager, SizeRules) {
     CIconManager icons;
     for (int side : {48, 16, 32})
-        ASSERT_TRUE(icons.AddIconImage(50011, solid_icon(side, RGB(side, 0, 0))));
-    HICON refused = solid_icon(16, 0);
+        ASSERT_TRUE(icons.AddIconImage(50011, wtest::solid_icon(RGB(side, 0, 0), side)));
+    HICON refused = wtest::solid_icon(0, 16);
     EXPECT_FALSE(icons.AddIconImage(0, refused));
     DestroyIcon(refused);
     EXPECT_EQ(icons.GetImageCount(50011), 3);
@@ -167,7 +147,7 @@ TEST(IconManager, SizeRules) {
 
 TEST(IconManager, ScaledImageShowsTheSource) {
     CIconManager icons;
-    icons.AddIconImage(7, solid_icon(32, RGB(0, 200, 0)));
+    icons.AddIconImage(7, wtest::solid_icon(RGB(0, 200, 0), 32));
     HICON icon = icons.GetIconHandleById(7, 20, 20, CIconManager::scale_to_size, nullptr, 0);
     ASSERT_NE(icon, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);

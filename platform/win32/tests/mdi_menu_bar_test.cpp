@@ -1,6 +1,7 @@
 #include "display/surface.h"
 #include "win32/menu_detail.h"
 #include "win32/tests/ctl_fixture.h"
+#include "win32/tests/pictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,26 +26,6 @@ LRESULT CALLBACK child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITMENUPOPUP && handler)
         handler(h, msg, wp, lp);
     return DefMDIChildProcA(h, msg, wp, lp);
-}
-
-HICON red_icon() {
-    HBITMAP image = CreateBitmap(16, 16, 1, 32, nullptr);
-    HBITMAP mask = CreateBitmap(16, 16, 1, 32, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, image);
-    RECT r{0, 0, 16, 16};
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    SelectObject(dc, mask);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); // opaque everywhere
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ICONINFO info{TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(image);
-    DeleteObject(mask);
-    return icon;
 }
 
 class MdiMenuBarTest : public ctltest::ControlTest {
@@ -92,16 +73,6 @@ protected:
         SendMessageA(client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max));
         return max != FALSE;
     }
-    display::Surface snapshot() {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("vq_mdibar_" + std::to_string(::getpid()) + ".png"))
-                .string();
-        EXPECT_TRUE(win32::save_window_png(parent_, path.c_str()));
-        display::Surface s;
-        EXPECT_TRUE(s.load_png(path));
-        std::remove(path.c_str());
-        return s;
-    }
     // Pixels of the rectangle (window coordinates) that are not the menu colour.
     static int ink_in(const display::Surface& s, const RECT& r) {
         int n = 0;
@@ -143,22 +114,22 @@ TEST_F(MdiMenuBarTest, MaximisedChildShowsItsIconAndButtonsInTheBarUntilRestored
     EXPECT_EQ(shifted.left - first.left, parts.icon.right - parts.icon.left);
     EXPECT_LT(parts.buttons[0].right, parts.buttons[1].left + 1);
     EXPECT_LT(parts.buttons[1].right, parts.buttons[2].left);
-    display::Surface s = snapshot();
+    display::Surface s = wtest::window_picture(parent_);
     for (const RECT& b : parts.buttons)
         EXPECT_GT(ink_in(s, b), 10);
     EXPECT_GT(ink_in(s, parts.icon), 10); // a child without an icon shows the application's
     // The child's own icon, once it has one.
-    HICON icon = red_icon();
+    HICON icon = wtest::solid_icon(RGB(255, 0, 0));
     SendMessageA(a, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     win32::pump_messages();
-    EXPECT_EQ(snapshot().pixel_colorref((parts.icon.left + parts.icon.right) / 2,
-                                        (parts.icon.top + parts.icon.bottom) / 2),
+    EXPECT_EQ(wtest::window_picture(parent_).pixel_colorref((parts.icon.left + parts.icon.right) / 2,
+                                                            (parts.icon.top + parts.icon.bottom) / 2),
               RGB(255, 0, 0));
 
     SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
     win32::pump_messages();
     EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr);
-    s = snapshot();
+    s = wtest::window_picture(parent_);
     for (const RECT& b : parts.buttons)
         EXPECT_EQ(ink_in(s, b), 0);
     GetMenuItemRect(parent_, GetMenu(parent_), 0, &shifted);
@@ -192,7 +163,7 @@ TEST_F(MdiMenuBarTest, ButtonsSendTheirCommandsToTheChild) {
         }
         // Nothing maximised any more: the bar shows no buttons.
         EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr) << c.button;
-        EXPECT_EQ(ink_in(snapshot(), parts.buttons[2]), 0) << c.button;
+        EXPECT_EQ(ink_in(wtest::window_picture(parent_), parts.buttons[2]), 0) << c.button;
         if (IsWindow(a))
             SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
         win32::pump_messages();

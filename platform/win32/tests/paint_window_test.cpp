@@ -1,4 +1,5 @@
 #include "display/surface.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_gdi.h"
 #include "window_fixture.h"
 
@@ -35,19 +36,6 @@ protected:
             EndPaint(h, &ps);
             return 0;
         };
-    }
-
-    // The window as a PNG, read back.
-    display::Surface snapshot(HWND h) {
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("vq_paint_" + std::to_string(::getpid()) + "_" +
-                                   std::to_string(reinterpret_cast<std::uintptr_t>(h)) + ".png"))
-                                     .string();
-        EXPECT_TRUE(win32::save_window_png(h, path.c_str()));
-        display::Surface s;
-        EXPECT_TRUE(s.load_png(path));
-        std::remove(path.c_str());
-        return s;
     }
 
     // Colour at a client point of `h`, read from the PNG of top-level `top`.
@@ -89,7 +77,7 @@ TEST_F(PaintTest, WindowWithChildrenPaintsTakesClicksAndKeys) {
     SetFocus(button);
     win32::pump_messages();
 
-    display::Surface s = snapshot(main);
+    display::Surface s = window_picture(main);
     RECT wr;
     GetWindowRect(main, &wr);
     EXPECT_EQ(s.width(), wr.right - wr.left);
@@ -103,20 +91,20 @@ TEST_F(PaintTest, WindowWithChildrenPaintsTakesClicksAndKeys) {
     const POINT b = screen(button, 50, 20);
     win32::inject_click(b.x, b.y);
     win32::pump_messages();
-    s = snapshot(main);
+    s = window_picture(main);
     EXPECT_EQ(at(s, main, panel, 50, 40), blue);
     EXPECT_EQ(at(s, main, button, 50, 20), grey);
 
     win32::inject_key('G', true);
     win32::inject_key('G', false);
     win32::pump_messages();
-    s = snapshot(main);
+    s = window_picture(main);
     EXPECT_EQ(at(s, main, panel, 1, 1), green);
     EXPECT_EQ(at(s, main, panel, 99, 79), green);
     EXPECT_EQ(at(s, main, main, 9, 9), GetSysColor(COLOR_WINDOW)); // just outside the panel
 
     // A child saves on its own too.
-    display::Surface p = snapshot(panel);
+    display::Surface p = window_picture(panel);
     EXPECT_EQ(p.width(), 100);
     EXPECT_EQ(p.pixel_colorref(50, 40), green);
 }
@@ -129,7 +117,7 @@ TEST_F(PaintTest, OnlyTheInvalidAreaIsRepainted) {
     RECT small{10, 10, 20, 20};
     InvalidateRect(h, &small, FALSE);
     win32::pump_messages();
-    display::Surface s = snapshot(h);
+    display::Surface s = window_picture(h);
     EXPECT_EQ(s.pixel_colorref(15, 15), blue);
     EXPECT_EQ(s.pixel_colorref(19, 19), blue);
     EXPECT_EQ(s.pixel_colorref(20, 20), red); // the handler filled everything, the clip kept it in
@@ -153,7 +141,7 @@ TEST_F(PaintTest, ClipChildrenKeepsChildPixelsAndItsPaint) {
         InvalidateRect(h, nullptr, TRUE);
         win32::pump_messages();
         EXPECT_EQ(paints[k] > 0, c.child_repainted);
-        display::Surface s = snapshot(h);
+        display::Surface s = window_picture(h);
         EXPECT_EQ(s.pixel_colorref(30, 30), red);
         EXPECT_EQ(s.pixel_colorref(10, 10), RGB(0, 0, 0));
         DestroyWindow(h);
@@ -183,7 +171,7 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
     EXPECT_EQ(uncovered.bottom, 100);
     EXPECT_EQ(uncovered.left, 0);
     EXPECT_EQ(uncovered.right, 100);
-    display::Surface s = snapshot(h);
+    display::Surface s = window_picture(h);
     EXPECT_EQ(s.pixel_colorref(50, 39), red);
     EXPECT_EQ(s.pixel_colorref(50, 40), blue); // row 50 moved up to 40
     RECT upd;
@@ -397,7 +385,7 @@ TEST_F(PaintTest, WindowRegionShapesPaintAndHits) {
     fill[k] = red;
     ASSERT_TRUE(SetWindowRgn(k, CreateRectRgn(0, 0, 20, 40), TRUE)); // only the left half exists
     win32::pump_messages();
-    display::Surface s = snapshot(h);
+    display::Surface s = window_picture(h);
     EXPECT_EQ(s.pixel_colorref(15, 30), red);
     EXPECT_EQ(s.pixel_colorref(40, 30), RGB(0, 0, 0));
     recorder().clear();

@@ -1,4 +1,5 @@
 #include "display/surface.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "window_fixture.h"
@@ -15,38 +16,6 @@
 using namespace wtest;
 
 namespace {
-
-// A square icon of one opaque colour.
-HICON solid_icon(COLORREF colour, int size = 16) {
-    HBITMAP image = CreateBitmap(size, size, 1, 32, nullptr);
-    HBITMAP mask = CreateBitmap(size, size, 1, 32, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, image);
-    RECT r{0, 0, size, size};
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    SelectObject(dc, mask);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ICONINFO info{TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(image);
-    DeleteObject(mask);
-    return icon;
-}
-
-display::Surface snapshot(HWND h) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("vq_icons_" + std::to_string(::getpid()) + ".png"))
-            .string();
-    EXPECT_TRUE(win32::save_window_png(h, path.c_str()));
-    display::Surface s;
-    EXPECT_TRUE(s.load_png(path));
-    std::remove(path.c_str());
-    return s;
-}
 
 class WindowIconTest : public WindowTest {
 protected:
@@ -157,7 +126,7 @@ TEST_F(WindowIconTest, CaptionShowsTheSmallIconAndMovesTheTitleRight) {
     const int cap_top = GetSystemMetrics(SM_CYFRAME);
     const int cap_mid = cap_top + GetSystemMetrics(SM_CYCAPTION) / 2;
     const int icon_x = GetSystemMetrics(SM_CXFRAME) + 2 + 8;
-    display::Surface s = snapshot(h);
+    display::Surface s = window_picture(h);
     const COLORREF caption_colour = s.pixel_colorref(200, cap_mid);
     const COLORREF plain_at_icon = s.pixel_colorref(icon_x, cap_mid);
     EXPECT_NE(plain_at_icon, RGB(255, 0, 0));
@@ -176,7 +145,7 @@ TEST_F(WindowIconTest, CaptionShowsTheSmallIconAndMovesTheTitleRight) {
 
     SendMessageA(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(red_));
     win32::pump_messages();
-    s = snapshot(h);
+    s = window_picture(h);
     EXPECT_EQ(s.pixel_colorref(icon_x, cap_mid), RGB(255, 0, 0));
     const int text_after = first_ink(s, caption_colour, RGB(255, 0, 0));
     EXPECT_GT(text_after, text_before + 16);
@@ -189,7 +158,7 @@ TEST_F(WindowIconTest, CaptionShowsTheSmallIconAndMovesTheTitleRight) {
     // Taken away, the caption is as before.
     SendMessageA(h, WM_SETICON, ICON_SMALL, 0);
     win32::pump_messages();
-    s = snapshot(h);
+    s = window_picture(h);
     EXPECT_EQ(s.pixel_colorref(icon_x, cap_mid), plain_at_icon);
     EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.left + icon_x, wr.top + cap_mid)), HTCAPTION);
 }
@@ -212,7 +181,7 @@ TEST_F(WindowIconTest, OnlyCaptionsWithASystemMenuShowTheIcon) {
         made_.push_back(h);
         SendMessageA(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(blue_));
         win32::pump_messages();
-        const display::Surface s = snapshot(h);
+        const display::Surface s = window_picture(h);
         bool blue = false;
         for (int x = 0; x < 40; ++x)
             for (int y = 0; y < 30; ++y)
