@@ -250,20 +250,15 @@ protected:
     void SetUp() override {
         Shell_temp_dir::SetUp();
         // Instances meet in a socket folder of their own, away from any real program.
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_oldRuntime = old;
-        ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        m_runtime.emplace("XDG_RUNTIME_DIR", m_dir.string());
     }
     void TearDown() override {
         ::unsetenv(kRoleVar);
         ::unsetenv(kOutputVar);
-        if (m_oldRuntime)
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
+        m_runtime.reset();
         Shell_temp_dir::TearDown();
     }
-    std::optional<std::string> m_oldRuntime;
+    std::optional<Scoped_env> m_runtime;
 };
 
 TEST_F(TwoInstances, ASecondInstanceHandsItsProjectToTheFirst) {

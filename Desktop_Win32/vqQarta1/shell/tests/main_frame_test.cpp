@@ -111,9 +111,7 @@ protected:
     void SetUp() override {
         Shell_temp_dir::SetUp();
         ASSERT_TRUE(register_services_resources());
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = old;
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", m_dir.string());
         button_tooltips_enabled = true;
         text_reports_enabled = false;
         idle_tick_pending = false;
@@ -136,13 +134,19 @@ protected:
             m_frame->DestroyWindow();
         drain_quit();
         m_app.reset();
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        m_config.reset();
         Shell_temp_dir::TearDown();
     }
     HWND m_hFrame() const { return m_hwnd; }
+    // The project's menus become one "&Finestra" popup that lists the windows.
+    static void use_window_menu() {
+        std::vector<Menu_entry> entries(1);
+        entries[0].kind = Menu_entry::popup;
+        entries[0].caption = "&Finestra";
+        entries[0].window_menu = true;
+        menu_manager.SetMenuEntries(entries);
+        menu_manager.create_menus();
+    }
     LRESULT command(UINT id) { return m_frame->SendMessage(WM_COMMAND, id, 0); }
     Probe update(UINT id) {
         Probe probe(id);
@@ -191,7 +195,7 @@ protected:
     CMainFrame* m_frame = nullptr; // deletes itself with its window
     HWND m_hwnd = nullptr;
     std::vector<std::pair<CDocTemplate*, CRureVevDoc*>> m_docs;
-    std::optional<std::string> m_oldConfig;
+    std::optional<Scoped_env> m_config;
 };
 
 TEST_F(Main_frame, RegisteredUnderTheClassOtherInstancesLookFor) {
@@ -271,12 +275,7 @@ TEST_F(Main_frame, IdleTimerQueuesOneTickAtATimeAndOnlyWithAProject) {
 }
 
 TEST_F(Main_frame, WindowMenuListsTheChildrenAndBringsTheChosenOneUp) {
-    std::vector<Menu_entry> entries(1);
-    entries[0].kind = Menu_entry::popup;
-    entries[0].caption = "&Finestra";
-    entries[0].window_menu = true;
-    menu_manager.SetMenuEntries(entries);
-    menu_manager.create_menus();
+    use_window_menu();
 
     HWND client_hwnd = ::GetWindow(m_hFrame(), GW_CHILD);
     while (client_hwnd && ::GetDlgCtrlID(client_hwnd) != AFX_IDW_PANE_FIRST)
@@ -322,12 +321,7 @@ TEST_F(Main_frame, WindowMenuListsTheChildrenAndBringsTheChosenOneUp) {
 }
 
 TEST_F(Main_frame, WindowMenuStopsAtSixtyFourWindowsAndOffersMore) {
-    std::vector<Menu_entry> entries(1);
-    entries[0].kind = Menu_entry::popup;
-    entries[0].caption = "&Finestra";
-    entries[0].window_menu = true;
-    menu_manager.SetMenuEntries(entries);
-    menu_manager.create_menus();
+    use_window_menu();
     for (int i = 0; i < 70; ++i) {
         auto* child = new CMDIChildWnd;
         const std::string title = "Finestra " + std::to_string(i);

@@ -19,20 +19,14 @@ protected:
     void SetUp() override {
         Shell_temp_dir::SetUp();
         ASSERT_TRUE(register_services_resources());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old != nullptr ? old : "";
-        m_hadConfig = old != nullptr;
-        ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", path("config"));
         m_app = std::make_unique<CWinApp>("Vorel 11.1 MR2");
         ASSERT_EQ(AfxGetApp(), m_app.get());
         m_app->SetRegistryKey("Mirelon");
     }
     void TearDown() override {
         m_app.reset();
-        if (m_hadConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        m_config.reset();
         Shell_temp_dir::TearDown();
     }
     static std::string text_at(HMENU menu, int pos) {
@@ -42,8 +36,7 @@ protected:
     }
 
     std::unique_ptr<CWinApp> m_app;
-    std::string m_oldConfig;
-    bool m_hadConfig = false;
+    std::optional<Scoped_env> m_config;
 };
 
 TEST_F(RecentFiles, TheMenuShowsTenEntriesWithMnemonicsAndDoubledAmpersands) {

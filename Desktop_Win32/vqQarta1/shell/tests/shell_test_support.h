@@ -9,9 +9,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class Scoped_env {
+public:
+    Scoped_env(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Scoped_env() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    Scoped_env(const Scoped_env&) = delete;
+    Scoped_env& operator=(const Scoped_env&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 class Shell_temp_dir : public ::testing::Test {
 protected:
@@ -59,4 +82,6 @@ private:
     User_informer* m_pPrevious;
 };
 
-inline std::string test_data(const char* name) { return std::string(VQ_TEST_DATA_DIR) + "/" + name; }
+inline std::string test_data(const char* name) {
+    return std::string(VQ_TEST_DATA_DIR) + "/" + name;
+}

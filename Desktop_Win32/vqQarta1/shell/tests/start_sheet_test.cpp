@@ -41,10 +41,7 @@ protected:
     void SetUp() override {
         Shell_temp_dir::SetUp();
         ASSERT_TRUE(register_start_sheet_resources());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfig = old != nullptr;
-        m_oldConfig = old != nullptr ? old : "";
-        ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", path("config"));
         m_app = std::make_unique<Sheet_test_app>();
         m_app->SetDefaultTemplatePath(folder("templates"));
         m_app->SetDefaultProjectPath(folder("projects"));
@@ -60,10 +57,7 @@ protected:
             if (m.message != WM_QUIT)
                 ::DispatchMessageA(&m);
         m_app.reset();
-        if (m_hadConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        m_config.reset();
         Shell_temp_dir::TearDown();
     }
     void set_recent(const std::vector<std::string>& names) {
@@ -86,8 +80,7 @@ protected:
 
     std::unique_ptr<Sheet_test_app> m_app;
     CFrameWnd* m_frame = nullptr;
-    bool m_hadConfig = false;
-    std::string m_oldConfig;
+    std::optional<Scoped_env> m_config;
 };
 
 TEST_F(Start_sheet, OffersThePagesOfItsBitsInTheirOrder) {
