@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
          libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
-         libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev
+         libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev \
+         xvfb openbox libx11-dev libxtst-dev libpng-dev qt6-qpa-plugins
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build test run clean
@@ -32,7 +33,10 @@ test: build
 
 run: build
 	@if [ -x $(BUILD)/bin/vqQARTA1 ]; then \
-	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export QT_QPA_PLATFORM=offscreen; fi; \
+	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    export QT_QPA_PLATFORM=offscreen; \
+	    export VQ_SHOT_DIR="$${VQ_SHOT_DIR:-$(abspath $(BUILD))/shots}"; \
+	  fi; \
 	  $(BUILD)/bin/vqQARTA1 $(ARGS); \
 	else \
 	  echo "The program is not built yet: only the platform libraries and their tests exist."; \

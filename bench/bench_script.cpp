@@ -1,12 +1,14 @@
-// The script machine against Lua 5.4 on two programs written the same way in both languages: a loop of
-// whole-number arithmetic, and a loop that reads and writes an object's member. The goal is to stay
-// within three times Lua's time.
+// The script machine against Lua 5.4 on programs written the same way in both languages: a loop of
+// whole-number arithmetic over declared variables and over undeclared ones (globals in both languages),
+// and a loop that reads and writes an object's member. The goal is to stay within three times Lua's
+// time.
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <malloc.h>
 
 #include <memory>
 #include <stdexcept>
@@ -18,13 +20,23 @@ namespace {
 constexpr int loop_count = 100000;
 
 const char* const script_source = R"(
-function Loop(n)
+function Arithmetic(n)
   dim s, i
   s = 0
   for i = 1 to n
     s = s + (i mod 7) * 3 - 1
   next
   return s
+end function
+
+function Undeclared(n)
+  total = 0
+  k = 1
+  while k <= n
+    total = total + (k mod 7) * 3 - 1
+    k = k + 1
+  wend
+  return total
 end function
 
 function Members(o, n)
@@ -39,12 +51,22 @@ end function
 )";
 
 const char* const lua_source = R"(
-function Loop(n)
+function Arithmetic(n)
   local s = 0
   for i = 1, n do
     s = s + (i % 7) * 3 - 1
   end
   return s
+end
+
+function Undeclared(n)
+  total = 0
+  k = 1
+  while k <= n do
+    total = total + (k % 7) * 3 - 1
+    k = k + 1
+  end
+  return total
 end
 
 function Members(o, n)
@@ -95,20 +117,35 @@ struct Lua_fixture {
     }
 };
 
-void BM_Script_Loop(benchmark::State& state) {
+void BM_Script_Arithmetic(benchmark::State& state) {
     Script_fixture f;
     const Value n = Value::from_long(loop_count);
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.machine.call_global("Loop", Args(&n, 1)));
+        benchmark::DoNotOptimize(f.machine.call_global("Arithmetic", Args(&n, 1)));
 }
-BENCHMARK(BM_Script_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Arithmetic)->Unit(benchmark::kMillisecond);
 
-void BM_Lua_Loop(benchmark::State& state) {
+void BM_Lua_Arithmetic(benchmark::State& state) {
     Lua_fixture f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.call("Loop", false));
+        benchmark::DoNotOptimize(f.call("Arithmetic", false));
 }
-BENCHMARK(BM_Lua_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Arithmetic)->Unit(benchmark::kMillisecond);
+
+void BM_Script_Undeclared(benchmark::State& state) {
+    Script_fixture f;
+    const Value n = Value::from_long(loop_count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("Undeclared", Args(&n, 1)));
+}
+BENCHMARK(BM_Script_Undeclared)->Unit(benchmark::kMillisecond);
+
+void BM_Lua_Undeclared(benchmark::State& state) {
+    Lua_fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.call("Undeclared", false));
+}
+BENCHMARK(BM_Lua_Undeclared)->Unit(benchmark::kMillisecond);
 
 void BM_Script_Members(benchmark::State& state) {
     Script_fixture f;
@@ -124,6 +161,26 @@ void BM_Lua_Members(benchmark::State& state) {
         benchmark::DoNotOptimize(f.call("Members", true));
 }
 BENCHMARK(BM_Lua_Members)->Unit(benchmark::kMillisecond);
+
+// Parsing a long module: time per byte, and the memory its tree keeps per byte of text.
+void BM_Script_ParseModule(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{4} << 20); ++i)
+        text += "function F" + std::to_string(i) +
+                "(a, b)\n  dim s\n  s = a.Amount * 3 + b - Twice(a.Orders.count)\n"
+                "  if s > 10 and b <> null then\n    self.Name = \"big \" & s\n  end if\n  return s\nend "
+                "function\n";
+    std::size_t tree = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto code = parse_script(text, Parse_mode::module);
+        tree = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(code);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["tree_bytes_per_text_byte"] = static_cast<double>(tree) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_Script_ParseModule)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

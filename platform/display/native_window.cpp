@@ -11,28 +11,33 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRasterWindow>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace display {
 
 namespace {
 
-// Window state kept without any native window, used headless.
+// Window state kept without any native window, used headless. It answers as a window system
+// would: what was asked is what the window has.
 class MemoryWindow : public NativeWindow {
 public:
-    MemoryWindow(int x, int y, int w, int h, std::string title)
-        : x_(x), y_(y), w_(w), h_(h), title_(std::move(title)) {}
+    MemoryWindow(int x, int y, int w, int h, std::string title, WindowKind kind)
+        : x_(x), y_(y), w_(std::max(w, 1)), h_(std::max(h, 1)), kind_(kind), title_(std::move(title)) {}
+    WindowKind kind() const override { return kind_; }
     void set_title(const std::string& utf8) override { title_ = utf8; }
     std::string title() const override { return title_; }
     void move_resize(int x, int y, int w, int h) override {
         x_ = x;
         y_ = y;
-        w_ = w;
-        h_ = h;
+        w_ = std::max(w, 1);
+        h_ = std::max(h, 1);
     }
     int x() const override { return x_; }
     int y() const override { return y_; }
@@ -40,13 +45,32 @@ public:
     int height() const override { return h_; }
     void show(bool visible) override { visible_ = visible; }
     bool visible() const override { return visible_; }
+    void set_state(WindowState state) override { state_ = state; }
+    WindowState state() const override { return state_; }
+    void set_owner(NativeWindow* owner) override { owner_ = owner; }
+    NativeWindow* owner() const override { return owner_; }
+    void raise() override {}
+    void activate() override {}
+    bool start_system_move() override { return false; }
+    bool start_system_resize(unsigned) override { return false; }
     void present(const Surface&, int, int, int, int) override {}
     void set_event_sink(EventSink sink) override { sink_ = std::move(sink); }
+    void deliver(const Event& e) override {
+        if (e.kind == EventKind::configure)
+            move_resize(e.x, e.y, e.width, e.height);
+        else if (e.kind == EventKind::state)
+            state_ = e.state;
+        if (sink_)
+            sink_(e);
+    }
     bool on_screen() const override { return false; }
 
 private:
     int x_, y_, w_, h_;
     bool visible_ = false;
+    WindowKind kind_;
+    WindowState state_ = WindowState::normal;
+    NativeWindow* owner_ = nullptr;
     std::string title_;
     EventSink sink_;
 };
@@ -81,35 +105,89 @@ MouseButton button_of(Qt::MouseButton b) {
     }
 }
 
-// Qt key codes to Windows virtual-key codes.
-unsigned virtual_key_of(int key) {
+struct KeyPair {
+    int qt;
+    unsigned vk;
+};
+
+// Qt key codes to Windows virtual-key codes. Shifted symbols name the key they are typed with on a
+// US keyboard, so that Shift+1 is still the key '1'.
+unsigned virtual_key_of(int key, bool keypad) {
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 0x60u + static_cast<unsigned>(key - Qt::Key_0); // VK_NUMPAD0..9
+        static const KeyPair pad[] = {
+            {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},  {Qt::Key_Minus, 0x6D},
+            {Qt::Key_Period, 0x6E},   {Qt::Key_Comma, 0x6E}, {Qt::Key_Slash, 0x6F},
+        };
+        for (const KeyPair& p : pad)
+            if (p.qt == key)
+                return p.vk;
+    }
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<unsigned>(key); // same as 'A'..'Z'
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return static_cast<unsigned>(key);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 0x70u + static_cast<unsigned>(key - Qt::Key_F1);
-    struct Pair {
-        int qt;
-        unsigned vk;
+    static const KeyPair table[] = {
+        {Qt::Key_Backspace, 0x08},  {Qt::Key_Tab, 0x09},
+        {Qt::Key_Backtab, 0x09},    {Qt::Key_Return, 0x0D},
+        {Qt::Key_Enter, 0x0D},      {Qt::Key_Shift, 0x10},
+        {Qt::Key_Control, 0x11},    {Qt::Key_Alt, 0x12},
+        {Qt::Key_Pause, 0x13},      {Qt::Key_CapsLock, 0x14},
+        {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},
+        {Qt::Key_PageUp, 0x21},     {Qt::Key_PageDown, 0x22},
+        {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},
+        {Qt::Key_Left, 0x25},       {Qt::Key_Up, 0x26},
+        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},
+        {Qt::Key_Print, 0x2C},      {Qt::Key_Insert, 0x2D},
+        {Qt::Key_Delete, 0x2E},     {Qt::Key_Meta, 0x5B},
+        {Qt::Key_Menu, 0x5D},       {Qt::Key_NumLock, 0x90},
+        {Qt::Key_ScrollLock, 0x91}, {Qt::Key_Exclam, '1'},
+        {Qt::Key_At, '2'},          {Qt::Key_NumberSign, '3'},
+        {Qt::Key_Dollar, '4'},      {Qt::Key_Percent, '5'},
+        {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'},
+        {Qt::Key_Asterisk, '8'},    {Qt::Key_ParenLeft, '9'},
+        {Qt::Key_ParenRight, '0'},  {Qt::Key_Semicolon, 0xBA},
+        {Qt::Key_Colon, 0xBA},      {Qt::Key_Equal, 0xBB},
+        {Qt::Key_Plus, 0xBB},       {Qt::Key_Comma, 0xBC},
+        {Qt::Key_Less, 0xBC},       {Qt::Key_Minus, 0xBD},
+        {Qt::Key_Underscore, 0xBD}, {Qt::Key_Period, 0xBE},
+        {Qt::Key_Greater, 0xBE},    {Qt::Key_Slash, 0xBF},
+        {Qt::Key_Question, 0xBF},   {Qt::Key_QuoteLeft, 0xC0},
+        {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BracketLeft, 0xDB},
+        {Qt::Key_BraceLeft, 0xDB},  {Qt::Key_Backslash, 0xDC},
+        {Qt::Key_Bar, 0xDC},        {Qt::Key_BracketRight, 0xDD},
+        {Qt::Key_BraceRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+        {Qt::Key_QuoteDbl, 0xDE},
     };
-    static const Pair table[] = {
-        {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},        {Qt::Key_Backtab, 0x09},
-        {Qt::Key_Return, 0x0D},    {Qt::Key_Enter, 0x0D},      {Qt::Key_Shift, 0x10},
-        {Qt::Key_Control, 0x11},   {Qt::Key_Alt, 0x12},        {Qt::Key_Pause, 0x13},
-        {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},
-        {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22},   {Qt::Key_End, 0x23},
-        {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},       {Qt::Key_Up, 0x26},
-        {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},       {Qt::Key_Print, 0x2C},
-        {Qt::Key_Insert, 0x2D},    {Qt::Key_Delete, 0x2E},     {Qt::Key_Menu, 0x5D},
-        {Qt::Key_NumLock, 0x90},   {Qt::Key_ScrollLock, 0x91}, {Qt::Key_Plus, 0xBB},
-        {Qt::Key_Comma, 0xBC},     {Qt::Key_Minus, 0xBD},      {Qt::Key_Period, 0xBE},
-        {Qt::Key_Slash, 0xBF},     {Qt::Key_Semicolon, 0xBA},
-    };
-    for (const Pair& p : table)
+    for (const KeyPair& p : table)
         if (p.qt == key)
             return p.vk;
     return 0;
+}
+
+Qt::WindowFlags flags_for(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::dialog:
+        return Qt::Dialog | Qt::FramelessWindowHint;
+    case WindowKind::popup:
+        return Qt::Popup | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    case WindowKind::tooltip:
+        return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    case WindowKind::frame:
+    default:
+        return Qt::Window | Qt::FramelessWindowHint;
+    }
+}
+
+WindowState state_of(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized)
+        return WindowState::minimized;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return WindowState::maximized;
+    return WindowState::normal;
 }
 
 class ScreenWindow;
@@ -117,9 +195,11 @@ class ScreenWindow;
 class QtWindow : public QRasterWindow {
 public:
     explicit QtWindow(ScreenWindow* owner) : owner_(owner) {}
+    ScreenWindow* screen_window() const { return owner_; }
     QImage shown;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override { mouse(EventKind::mouse_down, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(EventKind::mouse_up, e); }
@@ -128,8 +208,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override { key(EventKind::key_down, e); }
     void keyReleaseEvent(QKeyEvent* e) override { key(EventKind::key_up, e); }
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent*) override { configured(); }
+    void moveEvent(QMoveEvent*) override { configured(); }
     void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent*) override { emit_simple(EventKind::focus_in); }
     void focusOutEvent(QFocusEvent*) override { emit_simple(EventKind::focus_out); }
@@ -137,21 +217,27 @@ protected:
 private:
     void mouse(EventKind kind, QMouseEvent* e);
     void key(EventKind kind, QKeyEvent* e);
+    void configured();
     void emit_simple(EventKind kind);
     ScreenWindow* owner_;
 };
 
 class ScreenWindow : public NativeWindow {
 public:
-    ScreenWindow(int x, int y, int w, int h, const std::string& title) : window_(this) {
-        window_.setFlags(Qt::Window);
+    ScreenWindow(int x, int y, int w, int h, const std::string& title, WindowKind kind)
+        : window_(this), kind_(kind) {
+        window_.setFlags(flags_for(kind));
         window_.setGeometry(x, y, std::max(w, 1), std::max(h, 1));
         window_.setTitle(QString::fromStdString(title));
     }
+    WindowKind kind() const override { return kind_; }
     void set_title(const std::string& utf8) override { window_.setTitle(QString::fromStdString(utf8)); }
     std::string title() const override { return window_.title().toStdString(); }
     void move_resize(int x, int y, int w, int h) override {
-        window_.setGeometry(x, y, std::max(w, 1), std::max(h, 1));
+        const QRect want(x, y, std::max(w, 1), std::max(h, 1));
+        // Asking again for what the window has would only echo back as another configure.
+        if (window_.geometry() != want)
+            window_.setGeometry(want);
     }
     int x() const override { return window_.x(); }
     int y() const override { return window_.y(); }
@@ -159,6 +245,39 @@ public:
     int height() const override { return window_.height(); }
     void show(bool visible) override { window_.setVisible(visible); }
     bool visible() const override { return window_.isVisible(); }
+    void set_state(WindowState state) override {
+        if (state_ == state)
+            return;
+        state_ = state;
+        window_.setWindowStates(state == WindowState::maximized   ? Qt::WindowMaximized
+                                : state == WindowState::minimized ? Qt::WindowMinimized
+                                                                  : Qt::WindowNoState);
+    }
+    WindowState state() const override { return state_; }
+    void set_owner(NativeWindow* owner) override {
+        auto* o = dynamic_cast<ScreenWindow*>(owner);
+        owner_ = o ? &o->window_ : nullptr;
+        window_.setTransientParent(owner_);
+    }
+    NativeWindow* owner() const override { return owner_ ? owner_->screen_window() : nullptr; }
+    void raise() override { window_.raise(); }
+    void activate() override {
+        if (kind_ == WindowKind::frame || kind_ == WindowKind::dialog)
+            window_.requestActivate();
+    }
+    bool start_system_move() override { return window_.startSystemMove(); }
+    bool start_system_resize(unsigned edges) override {
+        Qt::Edges q;
+        if (edges & edge_left)
+            q |= Qt::LeftEdge;
+        if (edges & edge_top)
+            q |= Qt::TopEdge;
+        if (edges & edge_right)
+            q |= Qt::RightEdge;
+        if (edges & edge_bottom)
+            q |= Qt::BottomEdge;
+        return q && window_.startSystemResize(q);
+    }
     void present(const Surface& surface, int x, int y, int w, int h) override {
         const QImage& src = surface.impl()->image;
         if (window_.shown.size() != src.size())
@@ -171,85 +290,120 @@ public:
         window_.update(QRect(x, y, w, h));
     }
     void set_event_sink(EventSink sink) override { sink_ = std::move(sink); }
+    void deliver(const Event& e) override {
+        if (e.kind == EventKind::configure)
+            move_resize(e.x, e.y, e.width, e.height);
+        else if (e.kind == EventKind::state)
+            state_ = e.state;
+        if (sink_)
+            sink_(e);
+    }
     bool on_screen() const override { return true; }
-    void deliver(const Event& e) {
+    // From the window system: remembered first, so the program's answer is not echoed back.
+    void state_changed(WindowState s) {
+        if (s == state_)
+            return;
+        state_ = s;
+        Event ev;
+        ev.kind = EventKind::state;
+        ev.state = s;
+        if (sink_)
+            sink_(ev);
+    }
+    void send_event(const Event& e) {
         if (sink_)
             sink_(e);
     }
 
 private:
     QtWindow window_;
+    WindowKind kind_;
+    WindowState state_ = WindowState::normal;
+    QPointer<QtWindow> owner_; // cleared by Qt when the owner goes first
     EventSink sink_;
 };
 
+bool QtWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange)
+        owner_->state_changed(state_of(windowStates()));
+    return QRasterWindow::event(e);
+}
+
 void QtWindow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (shown.isNull())
+    if (shown.isNull()) {
         p.fillRect(e->rect(), Qt::white);
-    else
+        // Nothing was presented yet: ask for the picture once. Asking on every paint would
+        // present again, which paints again, for ever.
+        Event ev;
+        ev.kind = EventKind::expose;
+        ev.x = e->rect().x();
+        ev.y = e->rect().y();
+        ev.width = e->rect().width();
+        ev.height = e->rect().height();
+        owner_->send_event(ev);
+    } else {
         p.drawImage(e->rect(), shown, e->rect());
-    Event ev;
-    ev.kind = EventKind::expose;
-    ev.x = e->rect().x();
-    ev.y = e->rect().y();
-    ev.width = e->rect().width();
-    ev.height = e->rect().height();
-    owner_->deliver(ev);
+    }
 }
 
 void QtWindow::mouse(EventKind kind, QMouseEvent* e) {
     Event ev;
     ev.kind = kind;
-    ev.x = static_cast<int>(e->position().x());
-    ev.y = static_cast<int>(e->position().y());
+    const QPointF g = e->globalPosition();
+    ev.x = static_cast<int>(std::floor(g.x()));
+    ev.y = static_cast<int>(std::floor(g.y()));
     ev.button = button_of(e->button());
     ev.modifiers = modifiers_of(e->modifiers(), e->buttons());
-    owner_->deliver(ev);
+    owner_->send_event(ev);
 }
 
 void QtWindow::wheelEvent(QWheelEvent* e) {
     Event ev;
     ev.kind = EventKind::wheel;
-    ev.x = static_cast<int>(e->position().x());
-    ev.y = static_cast<int>(e->position().y());
+    const QPointF g = e->globalPosition();
+    ev.x = static_cast<int>(std::floor(g.x()));
+    ev.y = static_cast<int>(std::floor(g.y()));
     ev.wheel_delta = e->angleDelta().y(); // Qt uses the same 120-per-notch scale
     ev.modifiers = modifiers_of(e->modifiers(), e->buttons());
-    owner_->deliver(ev);
+    owner_->send_event(ev);
 }
 
+// A key with a virtual-key code goes out as one key event carrying its text, and the program makes
+// its characters from that; text that came without such a key goes out as characters of its own.
+// Never both, or every letter would arrive twice.
 void QtWindow::key(EventKind kind, QKeyEvent* e) {
     Event ev;
     ev.kind = kind;
-    ev.virtual_key = virtual_key_of(e->key());
+    ev.virtual_key = virtual_key_of(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
     ev.modifiers = modifiers_of(e->modifiers(), Qt::NoButton);
     ev.auto_repeat = e->isAutoRepeat();
-    if (ev.virtual_key)
-        owner_->deliver(ev);
-    if (kind == EventKind::key_down) {
-        for (char32_t c : e->text().toStdU32String()) {
-            Event ch;
-            ch.kind = EventKind::char_input;
-            ch.character = c;
-            ch.modifiers = ev.modifiers;
-            owner_->deliver(ch);
-        }
+    if (ev.virtual_key) {
+        if (kind == EventKind::key_down)
+            ev.text = e->text().toStdU32String();
+        owner_->send_event(ev);
+        return;
+    }
+    if (kind != EventKind::key_down)
+        return;
+    for (char32_t c : e->text().toStdU32String()) {
+        Event ch;
+        ch.kind = EventKind::char_input;
+        ch.character = c;
+        ch.modifiers = ev.modifiers;
+        owner_->send_event(ch);
     }
 }
 
-void QtWindow::resizeEvent(QResizeEvent*) {
+void QtWindow::configured() {
     Event ev;
-    ev.kind = EventKind::resize;
-    ev.width = width();
-    ev.height = height();
-    owner_->deliver(ev);
-}
-
-void QtWindow::moveEvent(QMoveEvent*) {
-    Event ev;
-    ev.kind = EventKind::move;
-    ev.x = x();
-    ev.y = y();
-    owner_->deliver(ev);
+    ev.kind = EventKind::configure;
+    const QRect g = geometry();
+    ev.x = g.x();
+    ev.y = g.y();
+    ev.width = g.width();
+    ev.height = g.height();
+    owner_->send_event(ev);
 }
 
 void QtWindow::closeEvent(QCloseEvent* e) {
@@ -261,33 +415,38 @@ void QtWindow::closeEvent(QCloseEvent* e) {
 void QtWindow::emit_simple(EventKind kind) {
     Event ev;
     ev.kind = kind;
-    owner_->deliver(ev);
+    owner_->send_event(ev);
 }
 
 } // namespace
 
 std::unique_ptr<NativeWindow> create_native_window(int x, int y, int width, int height,
-                                                   const std::string& title) {
-    if (has_display())
-        return std::make_unique<ScreenWindow>(x, y, width, height, title);
-    return std::make_unique<MemoryWindow>(x, y, width, height, title);
+                                                   const std::string& title, WindowKind kind) {
+    // Qt's windows live on the main thread; a window another thread makes keeps only its state.
+    if (has_display() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        return std::make_unique<ScreenWindow>(x, y, width, height, title, kind);
+    return std::make_unique<MemoryWindow>(x, y, width, height, title, kind);
 }
 
 void process_native_events(int wait_ms) {
-    if (!has_display())
+    detail::ensure_app();
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    if (wait_ms > 0) {
-        // The timer bounds the wait: its expiry is itself an event that ends the blocking call.
+    if (wait_ms != 0) {
+        // Sleeps in the event dispatcher, on the display connection and the dispatcher's wake-up;
+        // the timer bounds the sleep, its expiry being itself an event that ends it.
         QTimer limit;
-        limit.setSingleShot(true);
-        limit.start(wait_ms);
+        if (wait_ms > 0) {
+            limit.setSingleShot(true);
+            limit.start(wait_ms);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void wake_native_events() {
-    if (!has_display())
+    if (!QCoreApplication::instance())
         return;
     if (QAbstractEventDispatcher* d =
             QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread()))

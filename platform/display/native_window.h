@@ -1,5 +1,14 @@
 // On-screen top-level windows. With no display every call still works on the window's own state,
 // so the same program code runs headless.
+//
+// The one rule for geometry: a native window is the WHOLE top-level window, its window rectangle,
+// never only its client area. The window manager adds no decoration of its own: the program draws
+// its caption, borders, menu bar and caption buttons itself, and moves or sizes the window through
+// its own hit test (start_system_move / start_system_resize hand the drag to the window manager
+// when there is one; without one the program follows the mouse itself). So every position and size
+// given to or read from this interface (create_native_window, move_resize, x/y/width/height, the
+// configure event) is the outer rectangle in screen pixels, and a round trip through the window
+// system gives back what went in.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +30,24 @@ enum class EventKind : std::uint8_t {
     wheel,
     key_down,
     key_up,
-    char_input,
-    resize,
-    move,
+    char_input, // text typed without a key of its own (an input method, a compose sequence)
+    configure,  // the window system moved or sized the window
+    state,      // the window system maximised, minimised or restored the window
     close,
     expose,
     focus_in,
     focus_out,
 };
+
+// How a top-level window appears on the display.
+enum class WindowKind : std::uint8_t {
+    frame,   // an ordinary window of its own
+    dialog,  // a window with an owner: kept above it and grouped with it by the window manager
+    popup,   // menus, drop-downs: undecorated, exactly where asked, above the rest, never focused
+    tooltip, // tips: as popup
+};
+
+enum class WindowState : std::uint8_t { normal, minimized, maximized };
 
 // Modifier bits held at the time of the event.
 enum : std::uint32_t {
@@ -40,18 +59,28 @@ enum : std::uint32_t {
     mod_middle_button = 32,
 };
 
+// Edges for start_system_resize.
+enum : unsigned {
+    edge_left = 1,
+    edge_top = 2,
+    edge_right = 4,
+    edge_bottom = 8,
+};
+
 struct Event {
     EventKind kind = EventKind::expose;
-    int x = 0; // client position (mouse) or new screen position (move)
+    int x = 0; // window position (mouse, expose) or screen position (configure)
     int y = 0;
-    int width = 0; // resize: new client size; expose: area to repaint
+    int width = 0; // configure: outer size; expose: area to repaint
     int height = 0;
     MouseButton button = MouseButton::none;
     std::uint32_t modifiers = 0;
     int wheel_delta = 0;      // multiples of 120 per notch, positive away from the user
     unsigned virtual_key = 0; // Windows virtual-key code for key events
     char32_t character = 0;   // char_input
+    std::u32string text;      // key_down: what the key types (empty for keys that type nothing)
     bool auto_repeat = false;
+    WindowState state = WindowState::normal; // state
 };
 
 using EventSink = std::function<void(const Event&)>;
@@ -59,9 +88,10 @@ using EventSink = std::function<void(const Event&)>;
 class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
+    virtual WindowKind kind() const = 0;
     virtual void set_title(const std::string& utf8) = 0;
     virtual std::string title() const = 0;
-    // Screen position and client size.
+    // Screen position and outer size.
     virtual void move_resize(int x, int y, int width, int height) = 0;
     virtual int x() const = 0;
     virtual int y() const = 0;
@@ -69,9 +99,25 @@ public:
     virtual int height() const = 0;
     virtual void show(bool visible) = 0;
     virtual bool visible() const = 0;
+    virtual void set_state(WindowState state) = 0;
+    virtual WindowState state() const = 0;
+    // The window the window manager keeps this one above (null: none).
+    virtual void set_owner(NativeWindow* owner) = 0;
+    virtual NativeWindow* owner() const = 0;
+    // Stacks the window above the others of the program.
+    virtual void raise() = 0;
+    // Gives the window the keyboard.
+    virtual void activate() = 0;
+    // Hands a drag of the window (by the pointer, with the button held) to the window manager;
+    // false when there is none to take it and the program must follow the mouse itself.
+    virtual bool start_system_move() = 0;
+    virtual bool start_system_resize(unsigned edges) = 0;
     // Copies the given rectangle of `surface` to the same place on screen.
     virtual void present(const Surface& surface, int x, int y, int width, int height) = 0;
     virtual void set_event_sink(EventSink sink) = 0;
+    // Hands an event to the sink as the window system would: a configure or state event first
+    // changes the window's own geometry or state. For synthetic input (tests, automation).
+    virtual void deliver(const Event& e) = 0;
     // True when the window is a real window on a display.
     virtual bool on_screen() const = 0;
 };
@@ -84,18 +130,29 @@ void initialize_display();
 bool has_display();
 
 // Creates a top-level window, hidden until shown. Call from the thread that runs the message pump.
+// Without a display the window only keeps its state.
 std::unique_ptr<NativeWindow> create_native_window(int x, int y, int width, int height,
-                                                   const std::string& title);
+                                                   const std::string& title,
+                                                   WindowKind kind = WindowKind::frame);
 
-// Delivers pending native events to the windows' sinks; returns at once when none are waiting.
-// `wait_ms` > 0 first blocks up to that long for an event (headless: never blocks). Main thread only.
+// Delivers pending native events to the windows' sinks. When none is pending and `wait_ms` is not
+// 0, first sleeps until one arrives, wake_native_events is called or `wait_ms` passes (negative:
+// no limit). Main thread only: elsewhere it returns at once.
 void process_native_events(int wait_ms = 0);
 
-// Ends a wait in process_native_events early; callable from any thread (a message was posted).
+// Ends a sleep in process_native_events, or makes the next one return at once; callable from any
+// thread (a message was posted, an object signalled).
 void wake_native_events();
 
 // Screen size in pixels (1920x1080 when no display).
 int screen_width();
 int screen_height();
+
+// The part of the screen that windows may cover (without panels and docks), as left, top, right,
+// bottom; the whole screen when no display or window manager says otherwise.
+struct ScreenArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+ScreenArea work_area();
 
 } // namespace display

@@ -63,6 +63,18 @@ int screen_width() {
     return s ? s->geometry().width() : 1920;
 }
 
+ScreenArea work_area() {
+    ScreenArea a{0, 0, screen_width(), screen_height()};
+    if (!has_display())
+        return a;
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        if (r.width() > 0 && r.height() > 0)
+            a = ScreenArea{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+    return a;
+}
+
 int screen_height() {
     if (!has_display())
         return 1080;

@@ -223,6 +223,15 @@ HWND create_controls(HWND parent, const std::vector<Item>& items, UINT& defId) {
 
 namespace mfc::detail {
 
+CString dialog_template_caption(UINT nIDTemplate) {
+    std::size_t bytes = 0;
+    const unsigned char* data = mfc::rc::find_blob(mfc::rc::dialog, nIDTemplate, bytes);
+    Layout layout;
+    if (data == nullptr || !parse(std::string(reinterpret_cast<const char*>(data), bytes), layout))
+        return CString();
+    return CString(layout.caption.c_str());
+}
+
 BOOL create_template_controls(HWND parent, UINT nIDTemplate, SIZE& size, CString* caption) {
     std::size_t bytes = 0;
     const unsigned char* data = mfc::rc::find_blob(mfc::rc::dialog, nIDTemplate, bytes);

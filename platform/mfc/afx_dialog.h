@@ -56,4 +56,6 @@ namespace mfc::detail {
 // Creates the controls of the DIALOG resource nIDTemplate inside `parent` and gives the template's size in
 // pixels (and its caption); FALSE when the template is absent or malformed.
 BOOL create_template_controls(HWND parent, UINT nIDTemplate, SIZE& size, CString* caption = nullptr);
+// The CAPTION of the DIALOG resource nIDTemplate; empty when it has none or the template is missing.
+CString dialog_template_caption(UINT nIDTemplate);
 } // namespace mfc::detail

@@ -23,6 +23,10 @@ ON_WM_SETFOCUS()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMsg)
 ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
@@ -497,6 +501,40 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     return previous;
 }
 
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI) {
+    const int key = pCmdUI->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                    : pCmdUI->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                        : VK_SCROLL;
+    pCmdUI->Enable((::GetKeyState(key) & 1) != 0);
+}
+
+LRESULT CFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const UINT flags = HIWORD(wParam);
+    UINT prompt = 0;
+    if (flags == 0xFFFF && lParam == 0)
+        prompt = AFX_IDS_IDLEMESSAGE; // the menu closed
+    else if (id != 0 && (flags & (MF_POPUP | MF_SEPARATOR)) == 0)
+        prompt = id;
+    SendMessage(WM_SETMESSAGESTRING, prompt, 0);
+    return 0;
+}
+
+void CFrameWnd::OnHelp() {
+    for (HWND start : {::GetCapture(), ::GetFocus()}) {
+        for (HWND h = start; h != nullptr; h = ::GetParent(h)) {
+            if (::SendMessageA(h, WM_COMMANDHELP, 0, 0) != 0)
+                return;
+            if (h == m_hWnd)
+                break;
+        }
+    }
+    const bool command = m_nIDTracking != 0 && m_nIDTracking != AFX_IDS_IDLEMESSAGE;
+    const DWORD_PTR context = command ? HID_BASE_COMMAND + m_nIDTracking : HID_BASE_RESOURCE + m_nIDHelp;
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(context, HELP_CONTEXT);
+}
+
 void CFrameWnd::OnIdleUpdateCmdUI() {
     SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
 }
@@ -641,6 +679,14 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
 ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+ON_COMMAND_EX(ID_WINDOW_ARRANGE, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_CASCADE, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_TILE_HORZ, OnMDIWindowCmd)
+ON_COMMAND_EX(ID_WINDOW_TILE_VERT, OnMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -776,6 +822,31 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+BOOL CMDIFrameWnd::OnMDIWindowCmd(UINT nID) {
+    switch (nID) {
+    case ID_WINDOW_ARRANGE:
+        ::SendMessageA(m_hWndMDIClient, WM_MDIICONARRANGE, 0, 0);
+        break;
+    case ID_WINDOW_CASCADE:
+        MDICascade();
+        break;
+    case ID_WINDOW_TILE_HORZ:
+        MDITile(MDITILE_HORIZONTAL);
+        break;
+    case ID_WINDOW_TILE_VERT:
+        MDITile(MDITILE_VERTICAL);
+        break;
+    default:
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI) {
+    // The windows can be arranged while there is one to arrange.
+    pCmdUI->Enable(MDIGetActive() != nullptr);
+}
+
 void CMDIFrameWnd::OnWindowNew() {
     CMDIChildWnd* child = MDIGetActive();
     CDocument* doc = child != nullptr ? child->GetActiveDocument() : nullptr;
@@ -853,7 +924,13 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     if (pContext != nullptr && pContext->m_pNewDocTemplate != nullptr)
         m_hMenuShared = pContext->m_pNewDocTemplate->m_hMenuShared;
     auto* mdiFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, pParentWnd);
-    return Create(nullptr, title, dwDefaultStyle, rectDefault, mdiFrame, pContext);
+    // The resource's title names the window until its document does; the child keeps no title of its
+    // own from it, so a main frame that borrows the child's title gets only what the program set.
+    const CString own = m_strTitle;
+    const BOOL made = Create(nullptr, title, dwDefaultStyle, rectDefault, mdiFrame, pContext);
+    if (made)
+        m_strTitle = own;
+    return made;
 }
 
 int CMDIChildWnd::OnCreate(LPCREATESTRUCT lpcs) {

@@ -88,6 +88,15 @@ public:
     virtual BOOL IsFrameWnd() const { return TRUE; }
     // Sends WM_IDLEUPDATECMDUI to the frame's bars and views.
     void OnIdleUpdateCmdUI();
+    // Help (ID_HELP, F1): offered as WM_COMMANDHELP to the window holding the mouse, then to the focus
+    // and its parents up to the frame; when none takes it, the application's help on the menu command
+    // being chosen, else on the frame itself.
+    afx_msg void OnHelp();
+    // The status bar follows the menu: the prompt of the item chosen, nothing for a popup or a
+    // separator, the idle message once the menu closes.
+    afx_msg LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+    // CAP, NUM and SCRL panes of the status bar: shown while their lock is on.
+    afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -214,6 +223,9 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     afx_msg void OnWindowNew();
+    // Window / Arrange, Cascade, Tile: the MDI client lays its children out; enabled while one exists.
+    afx_msg BOOL OnMDIWindowCmd(UINT nID);
+    afx_msg void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };

@@ -120,6 +120,7 @@ public:
 private:
     friend struct Observer_list;
     friend struct Observable;
+    friend struct tIndex_position_access; // the data index re-homes positions under its leaf locks
 
     void* m_pEntry = nullptr;
     Observable* m_pNode = nullptr;

@@ -385,6 +385,9 @@ void rewrite_userinput_keyword(std::string& text) {
         return;
     Lex_auto lx(text);
     int last = end_of_text;
+    // The assignment goes right after the last token that is code, so a trailing comment or line end
+    // cannot swallow it.
+    std::size_t insert_at = 0;
     for (int code = lx.lexem_ex(true); code != end_of_text; code = lx.lexem_ex(true)) {
         if (code == identifier) {
             std::string_view w = lx.lexem_string();
@@ -400,10 +403,12 @@ void rewrite_userinput_keyword(std::string& text) {
                     return;
             }
         }
-        if (code != white_space && code != comment && code != line_end)
+        if (code != white_space && code != comment && code != line_end) {
             last = code;
+            insert_at = lx.token_end();
+        }
     }
-    if (last == paren_close)
+    if (last == paren_close || last == end_of_text)
         return;
-    text += " = UserInput";
+    text.insert(insert_at, " = UserInput");
 }

@@ -308,9 +308,17 @@ int vq_date::DaysInMonth(int year, int month0) noexcept {
 vq_string vq_date::GetFormattedDate(const char* format, bool bNullAsDate) const {
     if (IsNull() && !bNullAsDate)
         return vq_string();
+    return FormatMinutes(m_nData, format);
+}
+
+vq_string vq_date::FormatMinutes(std::int64_t minutes, const char* format) {
     const vq_string pattern = format && *format ? vq_string(format) : GetCurrentFormat();
-    const civil c = raw_civil(m_nData);
-    const int hour = GetHour();
+    const std::int64_t days = floor_div(minutes, minutes_per_day);
+    const civil c = civil_from_days(days + epoch_days);
+    const int hour = static_cast<int>((minutes - days * minutes_per_day) / 60);
+    const int minute = static_cast<int>(minutes - floor_div(minutes, 60) * 60);
+    // 1 January 1900 was a Monday.
+    const int day_of_week = static_cast<int>((days % 7 + 7 + 1) % 7);
     std::string out;
     for (const token& t : tokenize(pattern.view())) {
         switch (t.letter) {
@@ -321,7 +329,7 @@ vq_string vq_date::GetFormattedDate(const char* format, bool bNullAsDate) const 
             if (t.count <= 2)
                 append_number(out, c.day, t.count);
             else
-                out += (t.count == 3 ? GetAbbrevDayName(GetDayOfWeek()) : GetDayName(GetDayOfWeek())).view();
+                out += (t.count == 3 ? GetAbbrevDayName(day_of_week) : GetDayName(day_of_week)).view();
             break;
         case 'M':
             if (t.count <= 2)
@@ -342,7 +350,7 @@ vq_string vq_date::GetFormattedDate(const char* format, bool bNullAsDate) const 
             append_number(out, hour % 12 == 0 ? 12 : hour % 12, t.count >= 2 ? 2 : 1);
             break;
         case 'm':
-            append_number(out, GetMinute(), t.count >= 2 ? 2 : 1);
+            append_number(out, minute, t.count >= 2 ? 2 : 1);
             break;
         case 's':
             append_number(out, 0, t.count >= 2 ? 2 : 1);

@@ -71,6 +71,9 @@ public:
     // current format. A null date gives the empty text unless bNullAsDate.
     vq_string GetFormattedDate(const char* format = nullptr, bool bNullAsDate = false) const;
     vq_string GetFormattedDate(int format_index) const;
+    // As GetFormattedDate for a minute count beyond the 32 bits a date holds (years 1 to 9999, as
+    // scripts compute them); never the empty text.
+    static vq_string FormatMinutes(std::int64_t minutes, const char* format = nullptr);
 
     // Reads text written in the pattern's notation; names are matched without regard to case and
     // any separator of the text matches any separator of the pattern. Empty text gives the null

@@ -11,7 +11,7 @@
 namespace vqcore::detail {
 namespace {
 
-constexpr std::int64_t max_raw = INT64_MAX / 100;
+constexpr std::int64_t max_raw = vq_number::max_raw;
 
 // The settings every new thread record starts from.
 std::mutex g_formats_lock;
@@ -239,9 +239,9 @@ vq_number::vq_number(const char* text) {
     SetFromString(text);
 }
 
-vq_number vq_number::FromRaw(std::int64_t hundredths) noexcept {
+vq_number vq_number::FromRaw(std::int64_t hundredths) {
     vq_number n;
-    n.m_nValue = hundredths;
+    n.m_nValue = checked(hundredths);
     return n;
 }
 
@@ -267,7 +267,7 @@ bool vq_number::SetFromString(const char* text) {
 }
 
 vq_number vq_number::operator-() const {
-    return FromRaw(-m_nValue);
+    return FromRaw(checked(-static_cast<__int128>(m_nValue)));
 }
 
 vq_number& vq_number::operator+=(const vq_number& b) {
@@ -296,15 +296,11 @@ vq_number vq_number::Abs() const {
     return m_nValue < 0 ? -*this : *this;
 }
 
-vq_number vq_number::Round(int decimals) const noexcept {
+vq_number vq_number::Round(int decimals) const {
     if (decimals >= 2)
         return *this;
     const std::int64_t unit = decimals <= 0 ? 100 : 10;
-    std::int64_t q = m_nValue / unit;
-    const std::int64_t r = m_nValue % unit;
-    if (2 * (r < 0 ? -r : r) >= unit)
-        q += m_nValue < 0 ? -1 : 1;
-    return FromRaw(q * unit);
+    return FromRaw(checked(static_cast<__int128>(div_round(m_nValue, unit)) * unit));
 }
 
 vq_string vq_number::GetFormattedNumber(const char* format, const char* decimal_symbol, int precision,
@@ -328,9 +324,14 @@ vq_string vq_number::GetFormattedNumber(const char* format, const char* decimal_
                                  : (f.number_thousands ? std::string(1, f.number_thousands) : std::string());
     const int group = f.number_group > 0 ? f.number_group : 3;
 
-    const vq_number rounded = Round(parts.max_decimals);
-    const std::int64_t raw = rounded.m_nValue;
-    const std::uint64_t mag = raw < 0 ? static_cast<std::uint64_t>(-raw) : static_cast<std::uint64_t>(raw);
+    // Rounded on the magnitude, which is exact for every raw value, so formatting never fails.
+    const bool negative = m_nValue < 0;
+    std::uint64_t mag =
+        negative ? 0 - static_cast<std::uint64_t>(m_nValue) : static_cast<std::uint64_t>(m_nValue);
+    if (parts.max_decimals < 2) {
+        const std::uint64_t unit = parts.max_decimals <= 0 ? 100 : 10;
+        mag = (mag / unit + (mag % unit * 2 >= unit ? 1 : 0)) * unit;
+    }
     const std::uint64_t whole = mag / 100;
     const unsigned frac = static_cast<unsigned>(mag % 100);
 
@@ -359,7 +360,7 @@ vq_string vq_number::GetFormattedNumber(const char* format, const char* decimal_
             decimals.pop_back();
     }
     std::string out;
-    if (raw < 0)
+    if (negative && mag != 0)
         out.push_back('-');
     out += parts.prefix;
     out += body;

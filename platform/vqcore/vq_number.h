@@ -48,6 +48,9 @@ struct UI_formats {
 class vq_number {
 public:
     static constexpr std::int64_t scale = 100;
+    // The largest magnitude in hundredths; every vq_number lies within plus or minus this, so that
+    // negation and the ten-thousandths of GetCurrency stay exact.
+    static constexpr std::int64_t max_raw = INT64_MAX / scale;
 
     constexpr vq_number() noexcept = default;
     vq_number(int v) noexcept : m_nValue(static_cast<std::int64_t>(v) * scale) {}
@@ -58,7 +61,8 @@ public:
     // Text as read by SetFromString; text that is not a number gives 0.
     explicit vq_number(const char* text);
 
-    static vq_number FromRaw(std::int64_t hundredths) noexcept;
+    // Throws vq_exception 6 (overflow) for a magnitude above max_raw.
+    static vq_number FromRaw(std::int64_t hundredths);
     // A currency amount counted in ten-thousandths, rounded to hundredths.
     static vq_number FromCurrency(std::int64_t ten_thousandths) noexcept;
 
@@ -88,8 +92,8 @@ public:
     friend std::strong_ordering operator<=>(const vq_number& a, const vq_number& b) noexcept = default;
 
     vq_number Abs() const;
-    // Rounded half away from zero to 0, 1 or 2 decimals.
-    vq_number Round(int decimals) const noexcept;
+    // Rounded half away from zero to 0, 1 or 2 decimals; vq_exception 6 when that leaves the range.
+    vq_number Round(int decimals) const;
 
     // Formats with a pattern such as "#,##0.00" (prefix and suffix text kept); an empty or null
     // pattern uses precision: n >= 0 gives exactly n decimals, -n at most n decimals with trailing

@@ -290,7 +290,11 @@ int CVQDlgTabCtrl::AddPage(LPCTSTR lpszCaption, int nNumber, int, CVQPage* pPage
     if (bOwn)
         entry.owned.reset(pPage);
     m_pages.push_back(std::move(entry));
-    const int index = InsertTab(GetTabCount(), lpszCaption);
+    // A page given no caption is known by the caption of its dialog, as property pages are.
+    CString caption = lpszCaption != nullptr ? lpszCaption : "";
+    if (caption.IsEmpty() && pPage->GetTemplate() != 0)
+        caption = mfc::detail::dialog_template_caption(pPage->GetTemplate());
+    const int index = InsertTab(GetTabCount(), caption);
     if (m_hWnd != nullptr && m_nActive < 0)
         ActivateTab(index, TRUE, FALSE, 0);
     return index;

@@ -106,10 +106,14 @@ variant decode_value(Byte_reader& r, const Item_resolver& resolve, int depth) {
     }
     case variant::vt_number:
     case variant::vt_currency:
-        if (r.u8())
-            v.SetNumber(vq_number::FromRaw(r.i64()), type);
-        else
+        if (r.u8()) {
+            const std::int64_t raw = r.i64();
+            if (raw > vq_number::max_raw || raw < -vq_number::max_raw)
+                r.fail("number " + std::to_string(raw) + " hundredths is out of range");
+            v.SetNumber(vq_number::FromRaw(raw), type);
+        } else {
             v.Reset(type);
+        }
         break;
     case variant::vt_memory:
         if (r.u8()) {

@@ -134,7 +134,7 @@ Value to_value(const variant& v) {
     case variant::vt_currency:
         return Value::from_number(v.ToDouble());
     case variant::vt_date:
-        return Value::from_date(v.GetDate().GetData());
+        return Value::from_date(static_cast<std::int64_t>(v.GetDate().GetData()));
     case variant::vt_span:
         return Value::from_long(v.GetSpan().GetData());
     case variant::vt_item:
@@ -165,7 +165,10 @@ variant to_variant(const Value& v) {
     case script::Vt::number:
         return variant(vq_number(v.raw_number()));
     case script::Vt::date:
-        return variant(vq_date::FromData(v.raw_long()));
+        // Items keep dates in 32 bits; scripts reach further.
+        if (v.raw_minutes() < INT32_MIN || v.raw_minutes() > INT32_MAX)
+            throw basic_exeption(script::err_range, "date out of the range an item holds");
+        return variant(vq_date::FromData(static_cast<std::int32_t>(v.raw_minutes())));
     case script::Vt::item:
         if (qItem* item = object_item(v.object()))
             return variant(item);

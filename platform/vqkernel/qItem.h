@@ -96,6 +96,7 @@ public:
     void raw_set(int no, variant value);
     variant& raw_slot(int no);
     void set_state(std::uint32_t bits, bool on) noexcept;
+    void set_origin(int origin) noexcept { m_origin = static_cast<std::uint16_t>(origin); }
     kernel::Item_extra* extra(bool create);
     int property_slots() const noexcept { return static_cast<int>(m_props.size()); }
 

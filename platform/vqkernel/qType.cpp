@@ -102,6 +102,14 @@ std::vector<std::uint8_t> qType::encode_members() const {
     return w.take();
 }
 
+void qType::truncate_members(int count) {
+    if (count < 0 || count >= static_cast<int>(m_members.size()))
+        return;
+    for (std::size_t i = static_cast<std::size_t>(count); i < m_members.size(); ++i)
+        m_by_name.erase(kernel::fold_name(m_members[i].name));
+    m_members.resize(static_cast<std::size_t>(count));
+}
+
 void qType::decode_members(const std::vector<std::uint8_t>& blob) {
     kernel::storage::Byte_reader r(blob.data(), blob.size(), "type members");
     const std::uint32_t n = r.count(13);

@@ -84,6 +84,8 @@ public:
     // Internal: member table as stored in archives.
     std::vector<std::uint8_t> encode_members() const;
     void decode_members(const std::vector<std::uint8_t>& blob);
+    // Internal: drops the members from number `count` on (a load that failed added them).
+    void truncate_members(int count);
 
 private:
     int add_member(std::string_view name, qMember_kind kind, std::uint32_t value_type, std::string_view text);

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 using namespace kernel::storage;
@@ -183,53 +184,178 @@ struct No_journal {
     }
 };
 
-// Builds the kernel's types and items of `origin` from an image, all or nothing.
-void load_image(const Archive_image& image, int origin) {
-    No_journal no_journal;
-    auto& engine = qEngine_resources::instance();
-    std::vector<qType*> created_types;
-    std::vector<Decoded_item> items;
-    try {
-        for (const auto& t : image.types) {
-            qType* type = engine.get_qtype(t.code);
-            if (!type) {
-                if (engine.get_qtype(t.name))
-                    throw format_error("type name " + t.name + " is taken by another type code");
-                type = engine.create_type(t.code, t.name, origin);
-                if (!type)
-                    throw format_error("type " + t.name + " cannot be made");
-                created_types.push_back(type);
-            } else if (kernel::fold_name(type->GetName()) != kernel::fold_name(t.name)) {
-                throw format_error("type code of " + t.name + " belongs to " + type->GetName());
+// Origin of what a load has made until it is kept; a refused load unloads exactly these.
+constexpr int loading_origin = 0xFFFF;
+
+// What a load changes in a type that was there before it, so that a refused load can put it back.
+struct Type_state {
+    qType* type;
+    int members;
+    std::uint32_t flags;
+    std::uint32_t next_instance;
+};
+
+struct Item_state {
+    qItem* item;
+    std::vector<variant> values;
+    std::size_t collection_slots = 0;
+    std::vector<std::pair<qCollection*, std::vector<qItemPtr>>> elements;
+    qCollection* owner = nullptr;
+
+    explicit Item_state(qItem* it) : item(it) {
+        for (int no = 0; no < it->property_slots(); ++no)
+            values.push_back(it->get_property(no));
+        if (auto* extra = it->extra(false)) {
+            owner = extra->owner;
+            collection_slots = extra->collections.size();
+            for (auto& c : extra->collections) {
+                if (!c)
+                    continue;
+                std::vector<qItemPtr> list;
+                for (int i = 0; i < c->GetElementsNo(); ++i)
+                    list.emplace_back(c->GetAt(i));
+                elements.emplace_back(c.get(), std::move(list));
             }
-            type->decode_members(t.members);
-            type->SetTypeFlag(t.flags, true);
-            if (type->GetInstanceId() < t.next_instance)
-                type->SetInstanceId(t.next_instance);
         }
-        items.reserve(image.items.size());
-        for (const auto& it : image.items) {
-            qType* type = engine.get_qtype(it.id_hi);
-            if (!type)
-                throw format_error("item of unknown type " + std::to_string(it.id_hi));
-            if (engine.get_qitem(it.id_hi, it.id_lo) && it.id_lo != 0)
-                throw format_error("item id " + std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo) +
-                                   " is already in use");
-            items.push_back({type, it.id_lo});
-        }
+    }
+    void restore() {
+        for (int no = 0; no < item->property_slots(); ++no)
+            item->raw_set(no, static_cast<std::size_t>(no) < values.size()
+                                  ? values[static_cast<std::size_t>(no)]
+                                  : variant());
+        auto* extra = item->extra(false);
+        if (!extra)
+            return;
+        for (auto& c : extra->collections)
+            if (c)
+                c->raw_clear();
+        if (extra->collections.size() > collection_slots)
+            extra->collections.resize(collection_slots);
+        for (auto& [c, list] : elements)
+            for (const auto& e : list)
+                c->raw_insert(e.get(), static_cast<std::size_t>(c->GetElementsNo()));
+        extra->owner = owner;
+    }
+};
+
+// Builds the kernel's types and items of `origin` from an image, all or nothing: until keep() is
+// called, everything made is under loading_origin, and destroying the load without keep() takes it
+// all away again and puts back the types and type items it changed.
+class Image_load {
+public:
+    Image_load(const Archive_image& image, int origin);
+    ~Image_load();
+    Image_load(const Image_load&) = delete;
+    Image_load& operator=(const Image_load&) = delete;
+    void keep();
+
+private:
+    void build(const Archive_image& image);
+    void roll_back() noexcept;
+
+    No_journal m_no_journal;
+    int m_origin;
+    bool m_kept = false;
+    std::vector<qType*> m_created_types;
+    std::vector<qItem*> m_created_items;
+    std::vector<Type_state> m_changed_types;
+    std::vector<Item_state> m_changed_items;
+};
+
+Image_load::Image_load(const Archive_image& image, int origin) : m_origin(origin) {
+    try {
+        build(image);
     } catch (...) {
-        engine.unload(origin);
+        roll_back();
         throw;
+    }
+}
+
+Image_load::~Image_load() {
+    if (!m_kept)
+        roll_back();
+}
+
+void Image_load::keep() {
+    for (qType* type : m_created_types) {
+        type->set_origin(m_origin);
+        type->GetTypeQItem()->set_origin(m_origin);
+    }
+    for (qItem* item : m_created_items)
+        item->set_origin(m_origin);
+    m_kept = true;
+}
+
+void Image_load::roll_back() noexcept {
+    m_kept = true;
+    auto& engine = qEngine_resources::instance();
+    for (auto& state : m_changed_items)
+        state.restore();
+    m_changed_items.clear();
+    engine.unload(loading_origin);
+    for (const auto& t : m_changed_types) {
+        t.type->truncate_members(t.members);
+        t.type->SetTypeFlag(~0u, false);
+        t.type->SetTypeFlag(t.flags, true);
+        t.type->SetInstanceId(t.next_instance);
+    }
+    m_created_types.clear();
+    m_created_items.clear();
+    m_changed_types.clear();
+}
+
+void Image_load::build(const Archive_image& image) {
+    auto& engine = qEngine_resources::instance();
+    std::unordered_set<std::uint32_t> codes;
+    for (const auto& t : image.types) {
+        if (!codes.insert(t.code).second)
+            throw format_error("type " + t.name + " is listed twice");
+        qType* type = engine.get_qtype(t.code);
+        if (!type) {
+            if (engine.get_qtype(t.name))
+                throw format_error("type name " + t.name + " is taken by another type code");
+            type = engine.create_type(t.code, t.name, loading_origin);
+            if (!type)
+                throw format_error("type " + t.name + " cannot be made");
+            m_created_types.push_back(type);
+        } else {
+            if (kernel::fold_name(type->GetName()) != kernel::fold_name(t.name))
+                throw format_error("type code of " + t.name + " belongs to " + type->GetName());
+            m_changed_types.push_back(
+                {type, type->get_members_count(), type->GetTypeFlags(), type->GetInstanceId()});
+        }
+        type->decode_members(t.members);
+        type->SetTypeFlag(t.flags, true);
+        if (type->GetInstanceId() < t.next_instance)
+            type->SetInstanceId(t.next_instance);
+    }
+    std::vector<Decoded_item> items;
+    items.reserve(image.items.size());
+    std::unordered_set<std::uint64_t> ids;
+    ids.reserve(image.items.size());
+    for (const auto& it : image.items) {
+        const std::string id = std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo);
+        qType* type = engine.get_qtype(it.id_hi);
+        if (!type)
+            throw format_error("item of unknown type " + std::to_string(it.id_hi));
+        if (!ids.insert((std::uint64_t(it.id_hi) << 32) | it.id_lo).second)
+            throw format_error("item id " + id + " is listed twice");
+        if (it.id_lo != 0 && engine.get_qitem(it.id_hi, it.id_lo))
+            throw format_error("item id " + id + " is already in use");
+        items.push_back({type, it.id_lo});
     }
     // Items first, then their values, collections and owners, which may name any of them.
     for (auto& d : items) {
         if (d.lo == 0) {
             d.item = d.type->GetTypeQItem();
+            if (d.type->origin() != loading_origin)
+                m_changed_items.emplace_back(d.item);
             continue;
         }
-        d.item = engine.create_item(nullptr, d.type, d.lo, origin);
+        d.item = engine.create_item(nullptr, d.type, d.lo, loading_origin);
         if (!d.item)
             throw format_error("item cannot be made");
+        m_created_items.push_back(d.item);
     }
     std::unordered_map<std::uint64_t, qItem*> by_id;
     by_id.reserve(items.size());
@@ -239,49 +365,44 @@ void load_image(const Archive_image& image, int origin) {
         const auto it = by_id.find((std::uint64_t(hi) << 32) | lo);
         return it != by_id.end() ? it->second : engine.get_qitem(hi, lo);
     };
-    try {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto& blob = image.items[i].properties;
-            qItem* item = items[i].item;
-            Byte_reader r(blob.data(), blob.size(), "item");
-            const std::uint32_t n = r.count(8);
-            for (std::uint32_t k = 0; k < n; ++k) {
-                const std::uint32_t no = r.u32();
-                const qMember* m = item->get_type()->get_member(static_cast<int>(no));
-                if (!m || m->kind != member_property)
-                    r.fail("property " + std::to_string(no) + " is not a property of " +
-                           item->get_type()->GetName());
-                item->raw_set(static_cast<int>(no), decode_value(r, resolve));
-            }
-            const std::uint32_t ncols = r.count(8);
-            for (std::uint32_t k = 0; k < ncols; ++k) {
-                const std::uint32_t no = r.u32();
-                qCollection* c = item->get_collection(static_cast<int>(no));
-                if (!c)
-                    r.fail("member " + std::to_string(no) + " is not a collection");
-                const std::uint32_t count = r.count(8);
-                for (std::uint32_t e = 0; e < count; ++e) {
-                    const std::uint32_t hi = r.u32(), lo = r.u32();
-                    qItem* element = resolve(hi, lo);
-                    if (!element || element->get_type() != c->get_element_type())
-                        r.fail("collection element " + std::to_string(hi) + ":" + std::to_string(lo) +
-                               " is missing or of another type");
-                    c->raw_insert(element, static_cast<std::size_t>(c->GetElementsNo()));
-                }
-            }
-            if (r.u8()) {
-                const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
-                qItem* owner = resolve(hi, lo);
-                qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
-                if (!c)
-                    r.fail("owner of an item is missing");
-                item->extra(true)->owner = c;
-            }
-            r.expect_end();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& blob = image.items[i].properties;
+        qItem* item = items[i].item;
+        Byte_reader r(blob.data(), blob.size(), "item");
+        const std::uint32_t n = r.count(8);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t no = r.u32();
+            const qMember* m = item->get_type()->get_member(static_cast<int>(no));
+            if (!m || m->kind != member_property)
+                r.fail("property " + std::to_string(no) + " is not a property of " +
+                       item->get_type()->GetName());
+            item->raw_set(static_cast<int>(no), decode_value(r, resolve));
         }
-    } catch (...) {
-        engine.unload(origin);
-        throw;
+        const std::uint32_t ncols = r.count(8);
+        for (std::uint32_t k = 0; k < ncols; ++k) {
+            const std::uint32_t no = r.u32();
+            qCollection* c = item->get_collection(static_cast<int>(no));
+            if (!c)
+                r.fail("member " + std::to_string(no) + " is not a collection");
+            const std::uint32_t count = r.count(8);
+            for (std::uint32_t e = 0; e < count; ++e) {
+                const std::uint32_t hi = r.u32(), lo = r.u32();
+                qItem* element = resolve(hi, lo);
+                if (!element || element->get_type() != c->get_element_type())
+                    r.fail("collection element " + std::to_string(hi) + ":" + std::to_string(lo) +
+                           " is missing or of another type");
+                c->raw_insert(element, static_cast<std::size_t>(c->GetElementsNo()));
+            }
+        }
+        if (r.u8()) {
+            const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
+            qItem* owner = resolve(hi, lo);
+            qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
+            if (!c)
+                r.fail("owner of an item is missing");
+            item->extra(true)->owner = c;
+        }
+        r.expect_end();
     }
 }
 
@@ -357,7 +478,12 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
     std::vector<std::string> files;
     std::string error;
     std::error_code ec;
+    // A refused zip leaves no repository of its own loaded: their files go with the folder.
+    const std::size_t repositories_before = m_repositories.size();
     const auto give_up = [&](int code, std::string why) {
+        for (std::size_t i = m_repositories.size(); i > repositories_before; --i)
+            qEngine_resources::instance().unload(static_cast<int>(i));
+        m_repositories.resize(std::min(m_repositories.size(), repositories_before));
         fs::remove_all(folder, ec);
         return fail(code, std::move(why));
     };
@@ -385,12 +511,8 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
             return give_up(result_refused, m_last_error);
     }
     const int code = read_file(doc, project, convert);
-    if (code != result_loaded && code != result_converted) {
-        const std::string why = m_last_error;
-        fs::remove_all(folder, ec);
-        m_last_error = why;
-        return code;
-    }
+    if (code != result_loaded && code != result_converted)
+        return give_up(code, m_last_error);
     m_impl->zip_path = path;
     m_impl->zip_lock = std::move(zip_lock);
     m_impl->unpacked = folder;
@@ -456,14 +578,13 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
         }
         if (m_nDocumentState & doc_loaded)
             close_document(doc);
-        load_image(image, 0);
+        Image_load load(image, 0);
         for (const auto& [d, c] : known) {
             std::string error;
-            if (d->read && !d->read(doc, c->data, error)) {
-                qEngine_resources::instance().unload(0);
+            if (d->read && !d->read(doc, c->data, error))
                 return fail(result_refused, path + ": content " + c->tag + ": " + error);
-            }
         }
+        load.keep();
         m_impl->document_lock = std::move(lock);
         m_impl->foreign_contents = std::move(foreign);
         m_document_path = path;
@@ -519,7 +640,8 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         for (const auto& c : m_impl->foreign_contents)
             image.contents.push_back(c);
         const bool copy = (mode & save_copy) != 0;
-        const bool zipped = lower_extension(target) == ".qvpzip" || (m_nStartupFlags & startup_save_zipped);
+        // The file written is the file named: the zipped mode only chooses the names the commands offer.
+        const bool zipped = lower_extension(target) == ".qvpzip";
         std::string error;
         if (zipped) {
             // The project and the repositories it uses, side by side in one zip.
@@ -532,11 +654,7 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
             std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
             for (const auto& repo : m_repositories)
                 entries.push_back({fs::path(repo).filename().string(), repo});
-            const std::string zip_target =
-                lower_extension(target) == ".qvpzip"
-                    ? target
-                    : (folder / (fs::path(target).stem().string() + ".qvpzip")).string();
-            const bool ok = write_zip(zip_target, entries, error, same_zip ? &m_impl->zip_lock : nullptr);
+            const bool ok = write_zip(target, entries, error, same_zip ? &m_impl->zip_lock : nullptr);
             fs::remove(inner, ec);
             if (!ok)
                 return fail(result_refused, error);
@@ -595,8 +713,9 @@ int qarta_archive::open_repository(qThread*, const std::string& file, const std:
         if (r.status != Read_status::ok)
             return fail(result_refused, r.error);
         const int origin = static_cast<int>(m_repositories.size()) + 1;
-        load_image(image, origin);
+        Image_load load(image, origin);
         m_repositories.push_back(path);
+        load.keep();
         return result_loaded;
     } catch (const format_error& e) {
         return fail(result_refused, path + ": damaged repository (" + e.what() + ")");
@@ -609,6 +728,13 @@ int qarta_archive::save_repository(int origin, const std::string& path) {
     m_last_error.clear();
     try {
         Archive_image image = build_image(origin, "repository");
+        // A repository file carries the registered contents as a project file does.
+        {
+            std::lock_guard lock(contents_mutex());
+            for (const auto& [id, d] : contents())
+                if (d.write)
+                    image.contents.push_back({d.id, d.tag, d.version, d.write(nullptr)});
+        }
         std::string error;
         if (!write_archive(path, image, error))
             return fail(result_refused, error);

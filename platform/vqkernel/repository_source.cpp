@@ -6,9 +6,10 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace kernel::repository {
@@ -117,6 +118,56 @@ qItem* find_item_ref(const std::string& ref, const Location& at) {
     return item;
 }
 
+// A decimal literal: an optional '-', digits, and optionally '.' and more digits; more than two
+// decimals are rounded half away from zero, as vq_number reads text.
+vq_number parse_decimal(const std::string& text, const std::string& literal, const Location& at) {
+    std::string_view v(text);
+    const bool negative = !v.empty() && v.front() == '-';
+    if (negative)
+        v.remove_prefix(1);
+    const auto dot = v.find('.');
+    const std::string_view whole = v.substr(0, dot);
+    const std::string_view frac = dot == std::string_view::npos ? std::string_view() : v.substr(dot + 1);
+    const auto all_digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !all_digits(whole) ||
+        (dot != std::string_view::npos && (frac.empty() || !all_digits(frac))))
+        fail(at, "bad number " + literal);
+    std::int64_t units = 0;
+    const auto r = std::from_chars(whole.data(), whole.data() + whole.size(), units);
+    if (r.ec != std::errc() || r.ptr != whole.data() + whole.size() || units > vq_number::max_raw / 100)
+        fail(at, "number out of range " + literal);
+    int thousandths = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        thousandths = thousandths * 10 + (i < frac.size() ? frac[i] - '0' : 0);
+    const std::int64_t hundredths = units * 100 + thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+    if (hundredths > vq_number::max_raw)
+        fail(at, "number out of range " + literal);
+    return vq_number::FromRaw(negative ? -hundredths : hundredths);
+}
+
+// YYYY-MM-DD or YYYY-MM-DD HH:MM, every field with exactly its digits; nothing when malformed.
+std::optional<vq_date> parse_date(const std::string& text) {
+    const bool with_time = text.size() == 16;
+    if (text.size() != 10 && !with_time)
+        return std::nullopt;
+    const std::string_view pattern = "dddd-dd-dd dd:dd";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != pattern[i])
+            return std::nullopt;
+    const auto field = [&](std::size_t from, std::size_t length) {
+        int value = 0;
+        std::from_chars(text.data() + from, text.data() + from + length, value);
+        return value;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    const int h = with_time ? field(11, 2) : 0, mi = with_time ? field(14, 2) : 0;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59)
+        return std::nullopt;
+    return vq_date(y, mo, d, h, mi);
+}
+
 variant parse_literal(const std::string& s, const Location& at) {
     if (s.empty())
         fail(at, "value missing");
@@ -152,28 +203,27 @@ variant parse_literal(const std::string& s, const Location& at) {
         return s.substr(prefix.size(), s.size() - prefix.size() - 1);
     };
     if (const auto arg = call("date"); !arg.empty()) {
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-        char tail = 0;
-        const int n = std::sscanf(arg.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail);
-        if ((n != 3 && n != 5) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59)
+        const auto date = parse_date(arg);
+        if (!date)
             fail(at, "bad date " + s + " (YYYY-MM-DD or YYYY-MM-DD HH:MM)");
-        const vq_date date(y, mo, d, h, mi);
-        if (date.IsNull())
+        if (date->IsNull())
             fail(at, "date out of range " + s);
-        return variant(date);
+        return variant(*date);
     }
-    if (const auto arg = call("span"); !arg.empty())
-        return variant(date_time_span(static_cast<std::int32_t>(std::stol(arg))));
+    if (const auto arg = call("span"); !arg.empty()) {
+        std::int32_t minutes = 0;
+        const auto r = std::from_chars(arg.data(), arg.data() + arg.size(), minutes);
+        if (r.ec == std::errc::result_out_of_range)
+            fail(at, "span out of range " + s);
+        if (r.ec != std::errc() || r.ptr != arg.data() + arg.size())
+            fail(at, "bad span " + s + " (whole minutes)");
+        return variant(date_time_span(minutes));
+    }
     if (const auto arg = call("currency"); !arg.empty())
-        return variant(vq_number(arg.c_str()), variant::vt_currency);
+        return variant(parse_decimal(arg, s, at), variant::vt_currency);
     // Numbers: whole (decimal or hexadecimal) or with decimals.
-    if (s.find('.') != std::string::npos) {
-        char* end = nullptr;
-        std::strtod(s.c_str(), &end);
-        if (*end)
-            fail(at, "bad number " + s);
-        return variant(vq_number(s.c_str()));
-    }
+    if (s.find('.') != std::string::npos)
+        return variant(parse_decimal(s, s, at));
     const bool negative = s.front() == '-';
     const std::uint32_t magnitude = parse_u32(negative ? s.substr(1) : s, at, "value");
     if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu) && !(s.size() > 2 && s[1] == 'x'))
@@ -343,6 +393,17 @@ void fill_item(const Item_block& b) {
     }
 }
 
+// Any other failure while a block is built is still reported at the block.
+template <typename F> void at_block(const Location& at, F build) {
+    try {
+        build();
+    } catch (const Compile_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        fail(at, e.what());
+    }
+}
+
 struct Journal_off {
     qThread* t = Qarta_server::get_current_calling_thread();
     bool was = t && t->is_journaling();
@@ -366,15 +427,15 @@ bool compile(const std::vector<Source>& sources, int origin, std::vector<std::st
         for (const auto& s : sources)
             parse(s, types, items);
         for (const auto& t : types)
-            build_type(t, origin);
+            at_block(t.head.at, [&] { build_type(t, origin); });
         for (const auto& t : types)
-            build_members(t);
+            at_block(t.head.at, [&] { build_members(t); });
         for (auto& i : items)
-            build_item(i, origin);
+            at_block(i.head.at, [&] { build_item(i, origin); });
         for (const auto& i : items)
-            place_item(i);
+            at_block(i.head.at, [&] { place_item(i); });
         for (const auto& i : items)
-            fill_item(i);
+            at_block(i.head.at, [&] { fill_item(i); });
     } catch (const Compile_error& e) {
         errors.push_back(e.text);
         qEngine_resources::instance().unload(origin);

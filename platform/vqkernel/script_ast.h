@@ -4,6 +4,7 @@
 
 #include "vqkernel/script_value.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,21 +69,50 @@ struct Node {
     std::vector<Long_op> long_program; // nf_arith: postfix program over whole numbers
 };
 
-// Owner of the nodes of one text.
+// Owner of the nodes of one text, allocated in blocks that grow with the text: a short expression
+// takes one small block, a long module few large ones.
 class Node_arena {
 public:
     Node* make(Nk kind, int line, int module) {
-        nodes_.push_back(std::make_unique<Node>());
-        Node* n = nodes_.back().get();
+        if (used_ == capacity_) {
+            capacity_ = capacity_ ? std::min<std::size_t>(capacity_ * 2, max_block) : 8;
+            blocks_.push_back({std::make_unique<Node[]>(capacity_), capacity_});
+            used_ = 0;
+        }
+        Node* n = &blocks_.back().nodes[used_++];
+        ++count_;
         n->kind = kind;
         n->line = line;
         n->module = module;
         return n;
     }
-    std::size_t size() const { return nodes_.size(); }
+    std::size_t size() const { return count_; }
+    // Memory the nodes hold, their lists and texts included.
+    std::size_t bytes() const {
+        std::size_t b = blocks_.capacity() * sizeof(Block);
+        for (const Block& blk : blocks_) {
+            b += blk.capacity * sizeof(Node);
+            const std::size_t n = &blk == &blocks_.back() ? used_ : blk.capacity;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Node& node = blk.nodes[i];
+                b += node.kids.capacity() * sizeof(Node*) + node.long_program.capacity() * sizeof(Long_op);
+                if (node.text.capacity() > 15)
+                    b += node.text.capacity() + 1;
+            }
+        }
+        return b;
+    }
 
 private:
-    std::vector<std::unique_ptr<Node>> nodes_;
+    static constexpr std::size_t max_block = 4096;
+    struct Block {
+        std::unique_ptr<Node[]> nodes;
+        std::size_t capacity;
+    };
+    std::vector<Block> blocks_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::size_t count_ = 0;
 };
 
 class Script_type;

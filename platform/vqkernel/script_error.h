@@ -43,6 +43,8 @@ enum Error_code : int {
     err_read_only = 8,
     err_recursion = 9,
     err_debug_stop = 10,
+    err_range = 11,         // a date, index or number outside what it may be
+    err_out_of_memory = 12, // the heap refused, or a text would pass the machine's limit
     err_type = 50,
     err_division_by_zero = 52,
 };

@@ -3,6 +3,8 @@
 #include "vqkernel/script_debugger.h"
 
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <tuple>
 
 using namespace kernel::script;
@@ -14,11 +16,13 @@ namespace {
 struct Cache_entry {
     std::uint64_t generation;
     std::shared_ptr<const Script_code> code;
+    std::size_t bytes;
 };
 
 struct Code_cache {
     std::mutex mutex;
     std::map<std::tuple<const void*, int, std::string>, Cache_entry> entries;
+    std::size_t bytes = 0;
 };
 
 Code_cache& code_cache() {
@@ -26,12 +30,21 @@ Code_cache& code_cache() {
     return c;
 }
 
-constexpr std::size_t cache_limit = 4096;
+// The cache serves the short texts that run again and again (sensors, conditions, menu actions). A long
+// text is compiled for its one run and freed with it; the cache as a whole stays within a budget.
+constexpr std::size_t cache_budget = std::size_t{32} << 20;
+constexpr std::size_t cache_text_limit = std::size_t{64} << 10;
+
+std::size_t cost(const std::string& text, const Script_code& code) {
+    return 2 * text.size() + code.arena.bytes() + sizeof(Script_code);
+}
 
 } // namespace
 
 std::shared_ptr<const Script_code> compile_cached(Script_namespace& ns, const std::string& text,
                                                   Parse_mode mode) {
+    if (text.size() > cache_text_limit)
+        return parse_script(text, mode);
     Code_cache& c = code_cache();
     const std::uint64_t gen = ns.generation();
     auto key = std::make_tuple(static_cast<const void*>(&ns), static_cast<int>(mode), text);
@@ -43,11 +56,26 @@ std::shared_ptr<const Script_code> compile_cached(Script_namespace& ns, const st
     }
     // Syntax errors raise here and are not cached.
     std::shared_ptr<const Script_code> code = parse_script(text, mode);
+    const std::size_t bytes = cost(text, *code);
     std::lock_guard lock(c.mutex);
-    if (c.entries.size() >= cache_limit)
+    auto it = c.entries.find(key);
+    if (it != c.entries.end()) {
+        c.bytes -= it->second.bytes;
+        c.entries.erase(it);
+    }
+    if (c.bytes + bytes > cache_budget) {
         c.entries.clear();
-    c.entries[std::move(key)] = {gen, code};
+        c.bytes = 0;
+    }
+    c.entries[std::move(key)] = {gen, code, bytes};
+    c.bytes += bytes;
     return code;
+}
+
+std::size_t compile_cache_bytes() {
+    Code_cache& c = code_cache();
+    std::lock_guard lock(c.mutex);
+    return c.bytes;
 }
 
 } // namespace kernel::script
@@ -84,6 +112,11 @@ bool Qvm_interpreter::guard(const std::string& text, Parse_mode mode, Value& out
         last_error_ = std::make_unique<basic_exeption>(e);
     } catch (const vq_exception& e) {
         last_error_ = std::make_unique<basic_exeption>(e.code(), e.what());
+    } catch (const std::bad_alloc&) {
+        last_error_ = std::make_unique<basic_exeption>(err_out_of_memory, "not enough memory for the script");
+    } catch (const std::exception& e) {
+        // Host code a script called failed in a way of its own; the caller still gets a script error.
+        last_error_ = std::make_unique<basic_exeption>(err_generic, e.what());
     }
     out = Value::null();
     return false;

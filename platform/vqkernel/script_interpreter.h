@@ -15,6 +15,8 @@ namespace kernel::script {
 // Compiled code of a text in a mode, cached per namespace generation and shared by every thread.
 std::shared_ptr<const Script_code> compile_cached(Script_namespace& ns, const std::string& text,
                                                   Parse_mode mode);
+// Memory the compile cache holds now, texts and trees.
+std::size_t compile_cache_bytes();
 } // namespace kernel::script
 
 // Evaluation flags: 0x10 runs statements, 0x20 reads a value. Without either, texts run as statements,

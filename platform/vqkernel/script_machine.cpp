@@ -4,16 +4,25 @@
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_parser.h"
+#include "vqkernel/script_stack.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 using namespace kernel::script;
 namespace lx = vqcore::lex;
 
 namespace {
+
+// Remainder of two whole numbers that fit 32 bits, divided in 32 bits: several times faster than a
+// 64-bit division on common processors. y is not 0.
+inline std::int64_t remainder32(std::int64_t x, std::int64_t y) {
+    return y == -1 ? 0 : static_cast<std::int32_t>(x) % static_cast<std::int32_t>(y);
+}
 
 // Whole numbers: the common case of loops and counters, without the general rules. False when the
 // operation needs them (overflow into a number, division by zero, any other operator).
@@ -32,7 +41,7 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
     case lx::kw_mod:
         if (y == 0)
             return false;
-        r = x % y;
+        r = remainder32(x, y);
         break;
     case lx::op_eq:
         out = Value::from_bool(x == y);
@@ -64,7 +73,6 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
 constexpr std::size_t stack_size = 1 << 16;
 constexpr std::size_t max_frames = 512;
 constexpr int max_depth = 400;
-constexpr std::size_t chunk = 256;
 
 std::uint64_t method_key(int owner, int name) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(owner)) << 32) |
@@ -142,24 +150,61 @@ Value number_or_long(double d) {
     return Value::from_number(d);
 }
 
-Value arith(int op, const Value& a, const Value& b) {
+// Minutes to move a date by: whole minutes of a number, refused when no date could be that far away.
+std::int64_t minutes_of(const Value& v) {
+    if (v.is_nullish())
+        return 0;
+    if (v.type() != Vt::number)
+        return v.raw_long();
+    const double d = std::trunc(v.raw_number());
+    if (!(std::fabs(d) < 1e13))
+        throw basic_exeption(err_range, "date moved by " + to_text(v) + " minutes: out of range");
+    return static_cast<std::int64_t>(d);
+}
+
+Value moved_date(std::int64_t minutes, std::int64_t by, bool back) {
+    const std::int64_t r = back ? minutes - by : minutes + by;
+    if (!date_in_range(r))
+        throw basic_exeption(err_range, "date out of range: years 1 to 9999");
+    return Value::from_date(r);
+}
+
+[[noreturn]] void text_too_long(std::size_t limit) {
+    throw basic_exeption(err_out_of_memory,
+                         "text longer than " + std::to_string(limit) + " bytes: not enough memory");
+}
+
+Value joined_text(const Value& a, const Value& b, std::size_t limit) {
+    std::string x = to_text(a);
+    const std::string y = to_text(b);
+    if (y.size() > limit || x.size() > limit - y.size())
+        text_too_long(limit);
+    x += y;
+    return Value::from_text(std::move(x));
+}
+
+Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
     // Whole numbers stay whole until they overflow.
     const bool al = a.type() == Vt::long_ || a.type() == Vt::boolean || a.is_nullish();
     const bool bl = b.type() == Vt::long_ || b.type() == Vt::boolean || b.is_nullish();
     if (a.type() == Vt::date || b.type() == Vt::date) {
         if (op == lx::op_plus && a.type() == Vt::date && arith_operand(b))
-            return Value::from_date(a.raw_long() + to_long(b));
+            return moved_date(a.raw_minutes(), minutes_of(b), false);
         if (op == lx::op_plus && b.type() == Vt::date && arith_operand(a))
-            return Value::from_date(b.raw_long() + to_long(a));
-        if (op == lx::op_minus && a.type() == Vt::date && b.type() == Vt::date)
-            return Value::from_long(a.raw_long() - b.raw_long());
+            return moved_date(b.raw_minutes(), minutes_of(a), false);
+        if (op == lx::op_minus && a.type() == Vt::date && b.type() == Vt::date) {
+            const std::int64_t d = a.raw_minutes() - b.raw_minutes();
+            if (d >= INT32_MIN && d <= INT32_MAX)
+                return Value::from_long(static_cast<std::int32_t>(d));
+            return Value::from_number(static_cast<double>(d));
+        }
         if (op == lx::op_minus && a.type() == Vt::date && arith_operand(b))
-            return Value::from_date(a.raw_long() - to_long(b));
+            return moved_date(a.raw_minutes(), minutes_of(b), true);
         type_error("arithmetic", a, b);
     }
     if (op == lx::op_plus && (a.type() == Vt::text || b.type() == Vt::text)) {
         if ((a.type() == Vt::text || a.is_nullish()) && (b.type() == Vt::text || b.is_nullish()))
-            return Value::from_text(to_text(a) + to_text(b));
+            return joined_text(a, b, text_limit);
         type_error("arithmetic", a, b);
     }
     if (!arith_operand(a) || !arith_operand(b))
@@ -217,6 +262,38 @@ Value arith(int op, const Value& a, const Value& b) {
         return number_or_long(std::fmod(x, y));
     }
     type_error("arithmetic", a, b);
+}
+
+// An index as the number it names (fractions cut off); 0, which no element has, for anything that is
+// no number or too large to be one. Unlike whole-number conversion it never wraps.
+std::int64_t index_of(const Value& v) {
+    switch (v.type()) {
+    case Vt::long_:
+    case Vt::boolean:
+        return v.raw_long();
+    case Vt::number: {
+        const double d = std::trunc(v.raw_number());
+        return std::fabs(d) < 9e15 ? static_cast<std::int64_t>(d) : 0;
+    }
+    case Vt::text: {
+        const char* p = v.raw_text().c_str();
+        while (*p == ' ')
+            ++p;
+        std::int64_t n = 0;
+        while (*p >= '0' && *p <= '9' && n < (std::int64_t{1} << 40))
+            n = n * 10 + (*p++ - '0');
+        return n;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Operators evaluated as one left-nested run. Whole-number programs stay out: they are short and have a
+// faster path of their own.
+inline bool in_chain(const Node* n) {
+    return ((n->kind == Nk::binary && !(n->flags & nf_arith)) || n->kind == Nk::and_ || n->kind == Nk::or_) &&
+           n->kids.size() == 2;
 }
 
 // Keeps `element` bound for one closure call and puts the outer binding back on any exit.
@@ -497,7 +574,7 @@ void Script_machine::ensure_initialised() {
 Value* Script_machine::global_slot(int id, bool create) {
     if (id < 0)
         return nullptr;
-    const std::size_t c = static_cast<std::size_t>(id) / chunk;
+    const std::size_t c = static_cast<std::size_t>(id) / global_chunk;
     if (c >= globals_.size()) {
         if (!create)
             return nullptr;
@@ -506,9 +583,9 @@ Value* Script_machine::global_slot(int id, bool create) {
     if (!globals_[c]) {
         if (!create)
             return nullptr;
-        globals_[c] = std::make_unique<Global[]>(chunk);
+        globals_[c] = std::make_unique<Global[]>(global_chunk);
     }
-    Global& g = globals_[c][static_cast<std::size_t>(id) % chunk];
+    Global& g = globals_[c][static_cast<std::size_t>(id) % global_chunk];
     if (!g.defined && !create)
         return nullptr;
     g.defined = true;
@@ -522,25 +599,28 @@ Value* Script_machine::global_slot(std::string_view name, bool create) {
 bool Script_machine::is_global_defined(int id) const {
     if (id < 0)
         return false;
-    const std::size_t c = static_cast<std::size_t>(id) / chunk;
-    return c < globals_.size() && globals_[c] && globals_[c][static_cast<std::size_t>(id) % chunk].defined;
+    const std::size_t c = static_cast<std::size_t>(id) / global_chunk;
+    return c < globals_.size() && globals_[c] &&
+           globals_[c][static_cast<std::size_t>(id) % global_chunk].defined;
 }
 
 std::vector<std::pair<std::string, Value>> Script_machine::defined_globals() const {
     std::vector<std::pair<std::string, Value>> out;
     for (std::size_t c = 0; c < globals_.size(); ++c)
         if (globals_[c])
-            for (std::size_t i = 0; i < chunk; ++i)
+            for (std::size_t i = 0; i < global_chunk; ++i)
                 if (globals_[c][i].defined)
-                    out.emplace_back(Name_registry::spelling(static_cast<int>(c * chunk + i)),
+                    out.emplace_back(Name_registry::spelling(static_cast<int>(c * global_chunk + i)),
                                      globals_[c][i].value);
     return out;
 }
 
 void Script_machine::push_frame(const Routine* r, int locals, const std::vector<std::string>* names,
                                 const Value& self, int module, int line) {
+    if (depth_ == 0)
+        stack_floor_ = stack_floor();
     if (frames_.size() >= max_frames || depth_ >= max_depth ||
-        stack_top_ + static_cast<std::size_t>(locals) > stack_size)
+        stack_top_ + static_cast<std::size_t>(locals) > stack_size || stack_exhausted(stack_floor_))
         throw basic_exeption(err_recursion, "Script_machine::call - calls nested too deeply", "", module,
                              line);
     frames_.emplace_back();
@@ -581,6 +661,10 @@ Value Script_machine::run(const Script_code& code, const Value& self) {
             debugger->on_error(*this, e);
         pop_frame();
         throw;
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    } catch (const std::length_error&) {
+        out_of_memory();
     } catch (...) {
         pop_frame();
         throw;
@@ -632,6 +716,10 @@ Value Script_machine::call_routine(const Routine& r, const Value& self, Args arg
             debugger->on_error(*this, e);
         pop_frame();
         throw;
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    } catch (const std::length_error&) {
+        out_of_memory();
     } catch (...) {
         pop_frame();
         throw;
@@ -706,6 +794,17 @@ void Script_machine::error(const Node* at, int code, const std::string& text) {
     throw basic_exeption(code, text, "", at ? at->module : 0, at ? at->line : 0);
 }
 
+void Script_machine::out_of_memory() {
+    // The frame's values go first: they are what filled the heap, and the error's text needs room.
+    const int module = top_->module, line = top_->line;
+    pop_frame();
+    throw basic_exeption(err_out_of_memory, "not enough memory for the script", "", module, line);
+}
+
+void Script_machine::too_deep(const Node* at) {
+    error(at, err_recursion, "expressions or calls nested too deeply");
+}
+
 void Script_machine::statement_hook(const Node* n) {
     top_->line = n->line;
     top_->module = n->module;
@@ -725,6 +824,8 @@ Flow Script_machine::exec_seq(const Node* n, Value& last) {
 }
 
 Flow Script_machine::exec(const Node* n, Value& last) {
+    if (stack_exhausted(stack_floor_)) [[unlikely]]
+        too_deep(n);
     switch (n->kind) {
     case Nk::seq:
         return exec_seq(n, last);
@@ -907,10 +1008,11 @@ void Script_machine::assign(const Node* target, const Value& v) {
         Script_object* c = coll.object();
         if (!c || !c->is_collection() || target->kids.size() != 2)
             error(target, err_not_collection, "only a collection element can be assigned with '(n)'");
-        const std::int32_t i = to_long(eval(target->kids[1]));
-        if (i < 1 || static_cast<std::size_t>(i) > c->size() ||
+        const Value index = eval(target->kids[1]);
+        const std::int64_t i = index_of(index);
+        if (i < 1 || static_cast<std::uint64_t>(i) > c->size() ||
             !c->set_at(static_cast<std::size_t>(i - 1), v))
-            error(target, err_index, "index " + std::to_string(i) + " out of range");
+            error(target, err_index, "index " + to_text(index) + " out of range");
         return;
     }
     default:
@@ -940,6 +1042,8 @@ Value Script_machine::special_value(Special s) {
 }
 
 Value Script_machine::eval(const Node* n) {
+    if (stack_exhausted(stack_floor_)) [[unlikely]]
+        too_deep(n);
     switch (n->kind) {
     case Nk::literal:
         return n->lit;
@@ -959,6 +1063,8 @@ Value Script_machine::eval(const Node* n) {
                            ? Value::from_bool(r != 0)
                            : Value::from_long(static_cast<std::int32_t>(r));
         }
+        if (in_chain(n->kids[0]))
+            return eval_chain(n);
         Value ta, tb;
         const Value& a = operand(n->kids[0], ta);
         const Value& b = operand(n->kids[1], tb);
@@ -970,8 +1076,12 @@ Value Script_machine::eval(const Node* n) {
         return binary_values(n, a, b);
     }
     case Nk::and_:
+        if (in_chain(n->kids[0]))
+            return eval_chain(n);
         return Value::from_bool(to_bool(eval(n->kids[0])) && to_bool(eval(n->kids[1])));
     case Nk::or_:
+        if (in_chain(n->kids[0]))
+            return eval_chain(n);
         return Value::from_bool(to_bool(eval(n->kids[0])) || to_bool(eval(n->kids[1])));
     case Nk::unary: {
         Value v = eval(n->kids[0]);
@@ -1016,6 +1126,73 @@ Value Script_machine::eval(const Node* n) {
     }
 }
 
+Value Script_machine::eval_chain(const Node* n) {
+    // The operators from the innermost up; the innermost left operand starts the value.
+    // Short runs, the usual ones, are kept without a heap block.
+    const Node* few[16];
+    std::vector<const Node*> many;
+    std::size_t count = 0;
+    const Node* p = n;
+    do {
+        if (count < 16) {
+            few[count] = p;
+        } else {
+            if (count == 16)
+                many.assign(few, few + 16);
+            many.push_back(p);
+        }
+        ++count;
+        p = p->kids[0];
+    } while (in_chain(p));
+    const Node* const* ops = count <= 16 ? few : many.data();
+    Value acc = eval(p);
+    // Runs of `&` build one text in place instead of copying it at every step.
+    std::string text;
+    bool joining = false;
+    for (std::size_t k = count; k-- > 0;) {
+        const Node* op = ops[k];
+        if (op->kind == Nk::binary && op->op == lx::op_concat) {
+            if (!joining) {
+                text = to_text(acc);
+                joining = true;
+            }
+            Value tb;
+            const std::string add = to_text(operand(op->kids[1], tb));
+            if (add.size() > text_limit || text.size() > text_limit - add.size())
+                text_too_long(text_limit);
+            text += add;
+            continue;
+        }
+        if (joining) {
+            acc = Value::from_text(std::move(text));
+            text.clear();
+            joining = false;
+        }
+        switch (op->kind) {
+        case Nk::and_:
+            acc = Value::from_bool(to_bool(acc) && to_bool(eval(op->kids[1])));
+            break;
+        case Nk::or_:
+            acc = Value::from_bool(to_bool(acc) || to_bool(eval(op->kids[1])));
+            break;
+        default: {
+            Value tb;
+            const Value& b = operand(op->kids[1], tb);
+            Value out;
+            if (acc.type() == Vt::long_ && b.type() == Vt::long_ &&
+                long_binary(op->op, acc.raw_long(), b.raw_long(), out))
+                acc = std::move(out);
+            else
+                acc = binary_values(op, acc, b);
+            break;
+        }
+        }
+    }
+    if (joining)
+        acc = Value::from_text(std::move(text));
+    return acc;
+}
+
 Value Script_machine::eval_if(const Node* n) {
     const std::size_t pairs = (n->kids.size() - ((n->flags & nf_has_else) ? 1 : 0)) / 2;
     for (std::size_t i = 0; i < pairs; ++i)
@@ -1029,6 +1206,8 @@ Value Script_machine::eval_if(const Node* n) {
 Value Script_machine::eval_name(const Node* n) {
     if (n->special != Special::none)
         return special_value(n->special);
+    if (const Value* g = plain_global(n))
+        return *g;
     const Member_name mn{n->name, n->text};
     Value out;
     if (names_see_locals_ && top_->local_names) {
@@ -1088,7 +1267,7 @@ Value Script_machine::collection_member(Script_object& c, int id, bool& handled)
     if (id == k.sum) {
         Value acc = Value::from_long(0);
         for (std::size_t i = 0; i < size; ++i)
-            acc = arith(lx::op_plus, acc, c.at(i));
+            acc = arith(lx::op_plus, acc, c.at(i), text_limit);
         return acc;
     }
     handled = false;
@@ -1159,7 +1338,7 @@ Value Script_machine::collection_operation(Script_object& c, const Node* call, c
     if (id == k.sum || id == k.avg) {
         Value acc = Value::from_long(0);
         for (std::size_t i = 0; i < size; ++i)
-            acc = arith(lx::op_plus, acc, value_at(i));
+            acc = arith(lx::op_plus, acc, value_at(i), text_limit);
         if (id == k.avg)
             return size ? Value::from_number(to_double(acc) / static_cast<double>(size)) : Value::null();
         return acc;
@@ -1206,9 +1385,9 @@ Value Script_machine::index_value(const Value& target, Args args, const Node* at
               std::string("a ") + type_name(target.type()) + " value cannot be indexed");
     if (args.size() != 1)
         error(at, err_argument_count, "an index takes one argument");
-    const std::int32_t i = to_long(args[0]);
-    if (i < 1 || static_cast<std::size_t>(i) > c->size())
-        error(at, err_index, "index " + std::to_string(i) + " out of range 1.." + std::to_string(c->size()));
+    const std::int64_t i = index_of(args[0]);
+    if (i < 1 || static_cast<std::uint64_t>(i) > c->size())
+        error(at, err_index, "index " + to_text(args[0]) + " out of range 1.." + std::to_string(c->size()));
     return c->at(static_cast<std::size_t>(i - 1));
 }
 
@@ -1351,12 +1530,12 @@ bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
         case Long_op::mod:
             if (y == 0)
                 return false;
-            x %= y;
+            x = remainder32(x, y);
             break;
         case Long_op::div:
             if (y == 0)
                 return false;
-            x /= y;
+            x = y == -1 ? -x : static_cast<std::int32_t>(x) / static_cast<std::int32_t>(y);
             break;
         case Long_op::eq:
             x = x == y;
@@ -1403,13 +1582,13 @@ Value Script_machine::binary_values(const Node* n, const Value& a, const Value& 
                 return Value::from_long(static_cast<std::int32_t>(r));
             return Value::from_number(static_cast<double>(r));
         }
-        return arith(n->op, a, b);
+        return arith(n->op, a, b, text_limit);
     case lx::op_div:
     case lx::kw_div:
     case lx::kw_mod:
-        return arith(n->op, a, b);
+        return arith(n->op, a, b, text_limit);
     case lx::op_concat:
-        return Value::from_text(to_text(a) + to_text(b));
+        return joined_text(a, b, text_limit);
     case lx::op_eq:
         return Value::from_bool(values_equal(a, b));
     case lx::op_ne:

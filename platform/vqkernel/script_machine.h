@@ -131,6 +131,9 @@ public:
 
     Script_debugger* debugger = nullptr;
 
+    // Longest text a script may build: a longer one is a script error before any memory is taken.
+    std::size_t text_limit = std::size_t{1} << 28;
+
     // Evaluates one tree node in a frame of its own (constants, invariants, watch expressions).
     Value evaluate_node(const Node* n, const Value& self);
     Value eval(const Node* n);
@@ -156,14 +159,39 @@ private:
             return top_->locals[n->slot];
         if (n->kind == Nk::literal)
             return n->lit;
-        if (n->kind == Nk::name && n->special == Special::self)
-            return top_->self;
+        if (n->kind == Nk::name) {
+            if (n->special == Special::self)
+                return top_->self;
+            // A copy: the other operand may still change the global.
+            if (const Value* g = plain_global(n)) {
+                tmp = *g;
+                return tmp;
+            }
+        }
         tmp = eval(n);
         return tmp;
+    }
+    // The global a bare name reads when nothing nearer has that name; null to resolve it in full.
+    const Value* plain_global(const Node* n) {
+        if (n->special != Special::none || names_see_locals_ || top_->iteration > 0 || n->name < 0)
+            return nullptr;
+        const std::size_t c = static_cast<std::size_t>(n->name) / global_chunk;
+        if (c >= globals_.size() || !globals_[c])
+            return nullptr;
+        const Global& g = globals_[c][static_cast<std::size_t>(n->name) % global_chunk];
+        if (!g.defined)
+            return nullptr;
+        if (Script_object* s = top_->self.object(); s && s->has_member(Member_name{n->name, n->text}))
+            return nullptr;
+        return &g.value;
     }
     Value eval_member(const Node* n);
     Value eval_call(const Node* n);
     Value eval_binary(const Node* n);
+    // A left-nested run of operators (a + b - c & d ...) evaluated in a loop, however long.
+    Value eval_chain(const Node* n);
+    [[noreturn]] void too_deep(const Node* at);
+    [[noreturn]] void out_of_memory();
     // Whole-number arithmetic without values; false sends the node down the general path.
     bool eval_long(const Node* n, std::int64_t& out);
     Value binary_values(const Node* n, const Value& a, const Value& b);
@@ -182,13 +210,15 @@ private:
 
     std::shared_ptr<Script_namespace> ns_;
     std::uint64_t initialised_generation_ = 0;
-    std::vector<std::unique_ptr<Global[]>> globals_; // chunks of 256
+    static constexpr std::size_t global_chunk = 256;
+    std::vector<std::unique_ptr<Global[]>> globals_; // chunks of global_chunk
     std::unique_ptr<Value[]> stack_;
     std::size_t stack_top_ = 0;
     std::vector<Frame> frames_; // reserved up front: frames never move
     Frame* top_ = nullptr;
     int depth_ = 0;
     bool names_see_locals_ = false;
+    const char* stack_floor_ = nullptr; // of the thread running the outermost evaluation
 };
 
 } // namespace kernel::script

@@ -3,6 +3,9 @@
 #include "vqcore/lex_auto.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_stack.h"
+
+#include "vqcore/vq_date.h"
 
 #include <cstdlib>
 #include <unordered_map>
@@ -13,9 +16,11 @@ namespace lx = vqcore::lex;
 
 namespace {
 
+// A token as a place in the text: a long script has millions of them.
 struct Tok {
     int code;
-    std::string_view text;
+    std::uint32_t start;
+    std::uint32_t length;
     int line;
     int column;
 };
@@ -45,42 +50,53 @@ struct Scope {
     }
 };
 
-std::int32_t date_minutes(std::string_view s) {
-    // yyyy-mm-dd [hh:mm[:ss]] counted in minutes from 1970-01-01.
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    int* parts[] = {&y, &mo, &d, &h, &mi};
-    std::size_t k = 0;
+// Minutes of a date literal `yyyy-mm-dd [hh:mm[:ss]]` (any separators); false for anything that
+// names no real date or time.
+bool date_literal_minutes(std::string_view s, std::int64_t& out) {
+    int fields[6] = {};
+    int digits[6] = {};
+    int count = 0;
     bool in_num = false;
     for (char c : s) {
         if (c >= '0' && c <= '9') {
-            if (k < 5)
-                *parts[k] = *parts[k] * 10 + (c - '0');
+            if (!in_num && ++count > 6)
+                return false;
             in_num = true;
-        } else if (in_num) {
-            ++k;
+            if (++digits[count - 1] > 4)
+                return false;
+            fields[count - 1] = fields[count - 1] * 10 + (c - '0');
+        } else {
             in_num = false;
         }
     }
-    // Days from civil (proleptic Gregorian).
-    y -= mo <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days = era * 146097L + doe - 719468L;
-    return static_cast<std::int32_t>(days * 1440 + h * 60 + mi);
+    if (count != 3 && count != 5 && count != 6)
+        return false;
+    for (int i = 1; i < count; ++i)
+        if (digits[i] > 2)
+            return false;
+    const int y = fields[0], mo = fields[1], d = fields[2], h = fields[3], mi = fields[4], sec = fields[5];
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > vq_date::DaysInMonth(y, mo - 1) || h > 23 || mi > 59 ||
+        sec > 59)
+        return false;
+    out = date_minutes(y, mo, d, h, mi);
+    return true;
 }
+
+// Deeper nesting than this is refused: no real script comes near it, and each level costs the parser
+// and the evaluator a dozen stack frames.
+constexpr int max_nesting = 200;
 
 class Parser {
 public:
     Parser(std::string_view text, Script_code& code, bool tolerant)
-        : code_(code), module_(code.module), tolerant_(tolerant) {
+        : code_(code), module_(code.module), tolerant_(tolerant), source_(text) {
         Lex_auto lex(text);
         for (;;) {
             int c = lex.lexem_ex(false);
             if (c == lx::comment)
                 continue;
-            Tok t{c, lex.lexem_string(), lex.token_line() + 1,
+            Tok t{c, static_cast<std::uint32_t>(lex.token_start()),
+                  static_cast<std::uint32_t>(lex.token_end() - lex.token_start()), lex.token_line() + 1,
                   static_cast<int>(lex.token_start() - lex.line_start()) + 1};
             if (c == lx::line_end) {
                 t.line = lex.token_line() + 1;
@@ -95,7 +111,7 @@ public:
     void parse_expression_text() {
         Scope scope;
         scope.declare(-2, "");
-        scope_ = &scope;
+        Scope_use use(*this, scope);
         Node* seq = make(Nk::seq, line());
         skip_separators();
         while (!at(lx::end_of_text)) {
@@ -112,10 +128,10 @@ public:
     void parse_statement_text() {
         Scope scope;
         scope.declare(-2, "");
-        scope_ = &scope;
+        Scope_use use(*this, scope);
         code_.root = statements();
         if (!at(lx::end_of_text)) {
-            guarded(code_.root, [&] { fail("unexpected '" + std::string(cur().text) + "'"); });
+            guarded(code_.root, [&] { fail("unexpected '" + std::string(tx(cur())) + "'"); });
         }
         code_.local_count = static_cast<int>(scope.names.size());
         code_.local_names = scope.names;
@@ -125,7 +141,7 @@ public:
         Scope scope;
         scope.module_level = true;
         scope.declare(-2, "");
-        scope_ = &scope;
+        Scope_use use(*this, scope);
         Node* init = make(Nk::seq, 1);
         for (;;) {
             skip_separators();
@@ -139,7 +155,32 @@ public:
     }
 
 private:
+    // The scope names resolve in, put back on every exit (a tolerant parse resumes after errors).
+    struct Scope_use {
+        Parser& p;
+        Scope* outer;
+        Scope_use(Parser& parser, Scope& inner) : p(parser), outer(parser.scope_) { p.scope_ = &inner; }
+        ~Scope_use() { p.scope_ = outer; }
+        Scope_use(const Scope_use&) = delete;
+        Scope_use& operator=(const Scope_use&) = delete;
+    };
+
+    // One level of nested expression or block.
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (p.depth_ >= max_nesting || stack_exhausted(p.stack_floor_))
+                p.fail("expressions or blocks nested more than " + std::to_string(max_nesting) +
+                       " levels deep");
+            ++p.depth_;
+        }
+        ~Nest() { --p.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
+
     // ---- tokens
+    std::string_view tx(const Tok& t) const { return source_.substr(t.start, t.length); }
     const Tok& cur() const { return toks_[p_]; }
     const Tok& peek(std::size_t k = 1) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
     bool at(int code) const { return cur().code == code; }
@@ -172,9 +213,15 @@ private:
     std::string word() {
         if (!at_word())
             fail("name expected");
-        std::string s(cur().text);
+        std::string s(tx(cur()));
         advance();
         return s;
+    }
+    // A name that scripts will use bare: a keyword there could never be read back as the name.
+    std::string declared_name(const char* what) {
+        if (cur().code > 1000)
+            fail("'" + std::string(tx(cur())) + "' is a keyword and cannot name " + what);
+        return word();
     }
     void expect_end(int kw, const char* what) {
         // `end if`, `end function`... The word after `end` must be the block's own.
@@ -298,7 +345,7 @@ private:
             guarded(seq, [&] {
                 seq->kids.push_back(statement());
                 if (!at_separator() && !at_block_end())
-                    fail("';' or line end expected before '" + std::string(cur().text) + "'");
+                    fail("';' or line end expected before '" + std::string(tx(cur())) + "'");
             });
             if (p_ == before && !at_block_end())
                 advance(); // never loop on a token nothing accepts
@@ -306,6 +353,7 @@ private:
     }
 
     Node* statement() {
+        Nest nest(*this);
         const int ln = line();
         switch (cur().code) {
         case lx::kw_if:
@@ -360,7 +408,7 @@ private:
             advance();
             Node* seq = make(Nk::seq, ln);
             do {
-                std::string name = word();
+                std::string name = declared_name("a variable");
                 if (accept(lx::as_colon))
                     word();
                 Node* n = make(Nk::dim, ln);
@@ -426,7 +474,7 @@ private:
         advance();
         if (accept(lx::kw_each)) {
             Node* n = make(Nk::for_each, ln);
-            bind_loop_variable(n, word());
+            bind_loop_variable(n, declared_name("a variable"));
             expect(lx::kw_in, "'in'");
             n->kids.push_back(expr());
             n->kids.push_back(statements());
@@ -436,7 +484,7 @@ private:
             return n;
         }
         Node* n = make(Nk::for_, ln);
-        bind_loop_variable(n, word());
+        bind_loop_variable(n, declared_name("a variable"));
         if (!accept(lx::op_eq))
             expect(lx::op_assign, "'='");
         n->kids.push_back(expr());
@@ -492,7 +540,10 @@ private:
     }
 
     // ---- expressions
-    Node* expr() { return or_expr(); }
+    Node* expr() {
+        Nest nest(*this);
+        return or_expr();
+    }
 
     Node* or_expr() {
         Node* l = and_expr();
@@ -520,6 +571,7 @@ private:
 
     Node* not_expr() {
         if (at(lx::kw_not)) {
+            Nest nest(*this);
             Node* n = make(Nk::unary, line());
             n->op = lx::kw_not;
             advance();
@@ -583,6 +635,7 @@ private:
 
     Node* unary_expr() {
         if (at(lx::op_minus)) {
+            Nest nest(*this);
             const int ln = line();
             advance();
             Node* operand = unary_expr();
@@ -600,8 +653,10 @@ private:
             n->kids.push_back(operand);
             return n;
         }
-        if (accept(lx::op_plus))
+        if (accept(lx::op_plus)) {
+            Nest nest(*this);
             return unary_expr();
+        }
         return postfix();
     }
 
@@ -654,7 +709,7 @@ private:
         switch (t.code) {
         case lx::dec_integer: {
             Node* n = make(Nk::literal, ln);
-            const unsigned long long v = std::strtoull(std::string(t.text).c_str(), nullptr, 10);
+            const unsigned long long v = std::strtoull(std::string(tx(t)).c_str(), nullptr, 10);
             n->lit = v <= 2147483647ull ? Value::from_long(static_cast<std::int32_t>(v))
                                         : Value::from_number(static_cast<double>(v));
             advance();
@@ -662,7 +717,7 @@ private:
         }
         case lx::hex_integer: {
             Node* n = make(Nk::literal, ln);
-            std::string digits(t.text.substr(2));
+            std::string digits(tx(t).substr(2));
             // Hex literals keep their 32 bits, as colour values need.
             n->lit = Value::from_long(static_cast<std::int32_t>(
                 static_cast<std::uint32_t>(std::strtoull(digits.c_str(), nullptr, 16))));
@@ -671,20 +726,23 @@ private:
         }
         case lx::float_number: {
             Node* n = make(Nk::literal, ln);
-            n->lit = Value::from_number(std::strtod(std::string(t.text).c_str(), nullptr));
+            n->lit = Value::from_number(std::strtod(std::string(tx(t)).c_str(), nullptr));
             advance();
             return n;
         }
         case lx::date_literal:
         case lx::datetime_literal: {
+            std::int64_t minutes = 0;
+            if (!date_literal_minutes(tx(t), minutes))
+                fail("no such date or time " + std::string(tx(t)));
             Node* n = make(Nk::literal, ln);
-            n->lit = Value::from_date(date_minutes(t.text));
+            n->lit = Value::from_date(minutes);
             advance();
             return n;
         }
         case lx::string_literal: {
             Node* n = make(Nk::literal, ln);
-            Lex_auto one(t.text);
+            Lex_auto one(tx(t));
             one.lexem();
             n->lit = Value::from_text(one.string_value());
             advance();
@@ -727,7 +785,7 @@ private:
             break;
         }
         if (t.code == lx::identifier || (t.code > 1000 && !is_reserved(t.code))) {
-            std::string name(t.text);
+            std::string name(tx(t));
             advance();
             const int id = Name_registry::intern(name);
             int slot = scope_->find(id);
@@ -748,7 +806,7 @@ private:
         }
         if (t.code == lx::end_of_text)
             fail("expression expected at the end of the text");
-        fail("unexpected '" + std::string(t.text) + "'");
+        fail("unexpected '" + std::string(tx(t)) + "'");
     }
 
     // Keywords that cannot stand where a value is expected.
@@ -822,9 +880,9 @@ private:
             routine(mods, declared, "");
             return;
         case lx::kw_method:
-            if (cur().text.size() == 7 || cur().text.size() == 6) {
+            if (tx(cur()).size() == 7 || tx(cur()).size() == 6) {
                 // `context` and `method` share a code; the spelling tells them apart.
-                std::string w(cur().text);
+                std::string w(tx(cur()));
                 for (char& c : w)
                     c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
                 if (w == "context") {
@@ -841,7 +899,7 @@ private:
             advance();
             do {
                 const int ln = line();
-                std::string name = word();
+                std::string name = declared_name("a constant");
                 if (accept(lx::as_colon))
                     word();
                 expect(lx::op_eq, "'='");
@@ -865,7 +923,7 @@ private:
             return names;
         if (!at(lx::paren_close)) {
             do {
-                std::string name = word();
+                std::string name = declared_name("a parameter");
                 if (accept(lx::as_colon))
                     word();
                 const int id = Name_registry::intern(name);
@@ -887,6 +945,9 @@ private:
         const int kw = cur().code;
         r->kind = kw == lx::kw_sub ? Routine::sub : kw == lx::kw_method ? Routine::method : Routine::function;
         advance();
+        // Methods are called through their owner (`obj.Next()`); a global routine is called bare.
+        if (owner_in_type.empty() && peek().code != lx::owner_sep && cur().code > 1000)
+            fail("'" + std::string(tx(cur())) + "' is a keyword and cannot name a routine");
         std::string first = word();
         if (accept(lx::owner_sep)) {
             r->owner = first;
@@ -907,12 +968,10 @@ private:
             word();
         r->declared_only = declared;
         if (!declared) {
-            Scope* outer = scope_;
-            scope_ = &scope;
+            Scope_use use(*this, scope);
             skip_line_ends();
             accept(lx::kw_begin);
             r->body = statements();
-            scope_ = outer;
             r->end_line = line();
             expect(lx::kw_end, "'end'");
             if (!at_separator() && !at(lx::end_of_text))
@@ -937,8 +996,7 @@ private:
             c.param_count = static_cast<int>(params(scope, nullptr).size());
             if (accept(lx::as_colon))
                 word();
-            Scope* outer = scope_;
-            scope_ = &scope;
+            Scope_use use(*this, scope);
             for (;;) {
                 skip_line_ends();
                 if (accept(lx::kw_pre)) {
@@ -951,7 +1009,6 @@ private:
                     break;
                 }
             }
-            scope_ = outer;
             c.local_count = static_cast<int>(scope.names.size());
             code_.contracts.push_back(std::move(c));
             return;
@@ -1014,10 +1071,13 @@ private:
     Script_code& code_;
     int module_;
     bool tolerant_;
+    std::string_view source_;
     std::vector<Tok> toks_;
     std::size_t p_ = 0;
     Scope* scope_ = nullptr;
     std::string current_type_;
+    int depth_ = 0;
+    const char* stack_floor_ = stack_floor();
 };
 
 } // namespace
@@ -1039,6 +1099,12 @@ bool is_lazy_collection_operation(int name_id) {
 std::shared_ptr<Script_code> parse_script(std::string_view text, Parse_mode mode, int module, bool tolerant) {
     auto code = std::make_shared<Script_code>();
     code->module = module;
+    if (text.size() >= UINT32_MAX) {
+        if (!tolerant)
+            throw basic_exeption(err_syntax, "syntax error: script text longer than 4 GB", "", module, 1);
+        code->errors.push_back({1, 1, "script text longer than 4 GB"});
+        return code;
+    }
     Parser parser(text, *code, tolerant);
     try {
         switch (mode) {

@@ -29,52 +29,71 @@ struct Walker {
         out.push_back({k, std::move(name), at->module, at->line});
     }
 
-    void walk(const Node* n, bool written = false) {
-        if (!n)
-            return;
-        switch (n->kind) {
-        case Nk::name:
-            if (n->special != Special::none)
-                return;
-            if (ns.find_routine(n->name))
-                add(Symbol_use::call, n->text, n);
-            else
-                add(written ? Symbol_use::write : Symbol_use::read, n->text, n);
-            return;
-        case Nk::member:
-            walk(n->kids[0]);
-            add(written ? Symbol_use::write : Symbol_use::read, member_owner(n->kids[0], n->text), n);
-            return;
-        case Nk::call: {
-            const Node* callee = n->kids[0];
-            if (callee->kind == Nk::name && callee->special == Special::none) {
-                add(ns.find_routine(callee->name) ? Symbol_use::call : Symbol_use::read, callee->text,
-                    callee);
-            } else if (callee->kind == Nk::member) {
-                walk(callee->kids[0]);
-                add(Symbol_use::call, member_owner(callee->kids[0], callee->text), callee);
-            } else {
-                walk(callee);
+    // Uses in source order. A loop over a stack of its own: a tree may be as deep as a long chain of
+    // operators makes it.
+    void walk(const Node* root) {
+        enum Step { visit, visit_written, member_use, member_use_written, member_call };
+        std::vector<std::pair<const Node*, Step>> todo{{root, visit}};
+        auto push_kids = [&](const Node* n, std::size_t from) {
+            for (std::size_t i = n->kids.size(); i > from; --i)
+                todo.emplace_back(n->kids[i - 1], visit);
+        };
+        while (!todo.empty()) {
+            const auto [n, step] = todo.back();
+            todo.pop_back();
+            if (!n)
+                continue;
+            const bool written = step == visit_written || step == member_use_written;
+            if (step == member_use || step == member_use_written) {
+                add(written ? Symbol_use::write : Symbol_use::read, member_owner(n->kids[0], n->text), n);
+                continue;
             }
-            for (std::size_t i = 1; i < n->kids.size(); ++i)
-                walk(n->kids[i]);
-            return;
+            if (step == member_call) {
+                add(Symbol_use::call, member_owner(n->kids[0], n->text), n);
+                continue;
+            }
+            switch (n->kind) {
+            case Nk::name:
+                if (n->special != Special::none)
+                    continue;
+                if (ns.find_routine(n->name))
+                    add(Symbol_use::call, n->text, n);
+                else
+                    add(written ? Symbol_use::write : Symbol_use::read, n->text, n);
+                continue;
+            case Nk::member:
+                todo.emplace_back(n, written ? member_use_written : member_use);
+                todo.emplace_back(n->kids[0], visit);
+                continue;
+            case Nk::call: {
+                const Node* callee = n->kids[0];
+                push_kids(n, 1);
+                if (callee->kind == Nk::name && callee->special == Special::none) {
+                    add(ns.find_routine(callee->name) ? Symbol_use::call : Symbol_use::read, callee->text,
+                        callee);
+                } else if (callee->kind == Nk::member) {
+                    todo.emplace_back(callee, member_call);
+                    todo.emplace_back(callee->kids[0], visit);
+                } else {
+                    todo.emplace_back(callee, visit);
+                }
+                continue;
+            }
+            case Nk::assign:
+                todo.emplace_back(n->kids[0], visit_written);
+                todo.emplace_back(n->kids[1], visit);
+                continue;
+            case Nk::for_:
+            case Nk::for_each:
+            case Nk::dim:
+                if (n->slot < 0 && !n->text.empty())
+                    add(Symbol_use::write, n->text, n);
+                break;
+            default:
+                break;
+            }
+            push_kids(n, 0);
         }
-        case Nk::assign:
-            walk(n->kids[1]);
-            walk(n->kids[0], true);
-            return;
-        case Nk::for_:
-        case Nk::for_each:
-        case Nk::dim:
-            if (n->slot < 0 && !n->text.empty())
-                add(Symbol_use::write, n->text, n);
-            break;
-        default:
-            break;
-        }
-        for (const Node* k : n->kids)
-            walk(k);
     }
 };
 

@@ -3,9 +3,12 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/vq_date.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kernel::script {
 
@@ -99,7 +102,7 @@ bool equal_impl(const Value& a, const Value& b, bool for_ne) {
     case Vt::date:
         if (b.type() != Vt::date)
             mismatch("comparison", a, b);
-        return a.raw_long() == b.raw_long();
+        return a.raw_minutes() == b.raw_minutes();
     case Vt::item:
         if (b.type() == Vt::item)
             return a.object() == b.object();
@@ -113,6 +116,29 @@ bool equal_impl(const Value& a, const Value& b, bool for_ne) {
 }
 
 } // namespace
+
+void Counted::destroy(const Counted* c) noexcept {
+    thread_local bool deleting = false;
+    thread_local std::vector<const Counted*> pending;
+    if (deleting) {
+        try {
+            pending.push_back(c);
+            return;
+        } catch (...) {
+            // No room to defer: delete in place, as deep as it goes.
+        }
+        delete c;
+        return;
+    }
+    deleting = true;
+    delete c;
+    while (!pending.empty()) {
+        const Counted* next = pending.back();
+        pending.pop_back();
+        delete next;
+    }
+    deleting = false;
+}
 
 Value Value::from_text(std::string s) {
     return from_text(make_ref<Text_rep>(std::move(s)));
@@ -168,8 +194,14 @@ std::string to_text(const Value& v) {
     case Vt::null:
         return {};
     case Vt::long_:
-    case Vt::date:
         return std::to_string(v.raw_long());
+    case Vt::date: {
+        // As the rest of the program shows dates: the user's format, the null date as no text.
+        const std::int64_t m = v.raw_minutes();
+        if (m >= INT32_MIN && m <= INT32_MAX && vq_date::FromData(static_cast<std::int32_t>(m)).IsNull())
+            return {};
+        return vq_date::FormatMinutes(m).str();
+    }
     case Vt::boolean:
         return v.raw_long() ? "True" : "False";
     case Vt::number: {
@@ -192,8 +224,9 @@ double to_double(const Value& v) {
     switch (v.type()) {
     case Vt::long_:
     case Vt::boolean:
-    case Vt::date:
         return v.raw_long();
+    case Vt::date:
+        return static_cast<double>(v.raw_minutes());
     case Vt::number:
         return v.raw_number();
     case Vt::text:
@@ -207,8 +240,9 @@ std::int32_t to_long(const Value& v) {
     switch (v.type()) {
     case Vt::long_:
     case Vt::boolean:
-    case Vt::date:
         return v.raw_long();
+    case Vt::date:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.raw_minutes()));
     case Vt::number: {
         double d = std::trunc(v.raw_number());
         if (!std::isfinite(d))
@@ -238,8 +272,9 @@ bool to_bool(const Value& v) {
     switch (v.type()) {
     case Vt::long_:
     case Vt::boolean:
-    case Vt::date:
         return v.raw_long() != 0;
+    case Vt::date:
+        return v.raw_minutes() != 0;
     case Vt::number:
         return v.raw_number() != 0;
     case Vt::text:
@@ -249,6 +284,34 @@ bool to_bool(const Value& v) {
     default:
         return false;
     }
+}
+
+namespace {
+
+constexpr std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+constexpr std::int64_t minutes_of(int y, int mo, int d, int h, int mi) {
+    return (days_from_civil(y, mo, d) - days_from_civil(vq_date::first_year, 1, 1)) * 1440 + h * 60 + mi;
+}
+
+constexpr std::int64_t first_minute = minutes_of(1, 1, 1, 0, 0);
+constexpr std::int64_t last_minute = minutes_of(9999, 12, 31, 23, 59);
+
+} // namespace
+
+std::int64_t date_minutes(int year, int month, int day, int hour, int minute) {
+    return minutes_of(year, month, day, hour, minute);
+}
+
+bool date_in_range(std::int64_t minutes) {
+    return minutes >= first_minute && minutes <= last_minute;
 }
 
 bool values_equal(const Value& a, const Value& b) {
@@ -275,7 +338,7 @@ int values_order(const Value& a, const Value& b) {
     if (a.type() == Vt::date || b.type() == Vt::date) {
         if (a.type() != b.type())
             mismatch("order", a, b);
-        return (a.raw_long() > b.raw_long()) - (a.raw_long() < b.raw_long());
+        return (a.raw_minutes() > b.raw_minutes()) - (a.raw_minutes() < b.raw_minutes());
     }
     if (numeric(a) && numeric(b)) {
         if (a.type() == Vt::long_ && b.type() == Vt::long_)

@@ -23,11 +23,14 @@ public:
     void add_ref() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+            destroy(this);
     }
     int ref_count() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
 private:
+    // Deletes one object; objects that its deletion frees are deleted in a loop after it, so a list
+    // nested a million deep goes without a million nested destructor calls.
+    static void destroy(const Counted* c) noexcept;
     mutable std::atomic<int> refs_{0};
 };
 
@@ -145,11 +148,11 @@ public:
         v.u_.d = d;
         return v;
     }
-    // A date counted in minutes, as the kernel's dates are.
-    static Value from_date(std::int32_t minutes) {
+    // A date counted in minutes from 1 January 1900, as the kernel's dates are (see date_minutes).
+    static Value from_date(std::int64_t minutes) {
         Value v;
         v.type_ = Vt::date;
-        v.u_.l = minutes;
+        v.u_.m = minutes;
         return v;
     }
     static Value from_text(std::string s);
@@ -170,6 +173,7 @@ public:
     bool is_numeric() const { return type_ == Vt::long_ || type_ == Vt::number || type_ == Vt::boolean; }
 
     std::int32_t raw_long() const { return u_.l; }
+    std::int64_t raw_minutes() const { return u_.m; } // dates only
     double raw_number() const { return u_.d; }
     const std::string& raw_text() const { return static_cast<Text_rep*>(u_.p)->text; }
     Script_object* object() const;
@@ -202,10 +206,16 @@ private:
     bool counted_ = false; // holds a reference to a counted object
     union U {
         std::int32_t l;
+        std::int64_t m;
         double d;
         Counted* p;
     } u_{};
 };
+
+// Dates count minutes from 1 January 1900 00:00, the kernel's origin, and reach from year 1 to year
+// 9999; the kernel's items hold those that fit 32 bits.
+std::int64_t date_minutes(int year, int month, int day, int hour = 0, int minute = 0);
+bool date_in_range(std::int64_t minutes);
 
 // Conversions shared by every operation, so scripts see one rule.
 std::string to_text(const Value& v);

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 CVQDocumentHandler::~CVQDocumentHandler() = default;
@@ -68,6 +69,10 @@ void CVQXMLExpatParser::setDocumentHandler(CVQDocumentHandler* handler) {
 }
 
 bool CVQXMLExpatParser::parse(const char* chunk, bool is_final) {
+    return parse(chunk, chunk ? std::strlen(chunk) : 0, is_final);
+}
+
+bool CVQXMLExpatParser::parse(const char* data, std::size_t length, bool is_final) {
     Impl& d = *m_impl;
     if (d.failed || d.finished)
         return !d.failed;
@@ -76,14 +81,23 @@ bool CVQXMLExpatParser::parse(const char* chunk, bool is_final) {
         if (d.handler)
             d.handler->startDocument();
     }
-    const int length = chunk ? static_cast<int>(std::strlen(chunk)) : 0;
-    if (XML_Parse(d.parser, chunk ? chunk : "", length, is_final ? 1 : 0) == XML_STATUS_ERROR) {
-        d.failed = true;
-        d.error = "line " + std::to_string(XML_GetCurrentLineNumber(d.parser)) + ", column " +
-                  std::to_string(XML_GetCurrentColumnNumber(d.parser)) + ": " +
-                  XML_ErrorString(XML_GetErrorCode(d.parser));
-        return false;
-    }
+    if (!data)
+        length = 0;
+    // Expat counts in int: a larger chunk goes in pieces.
+    constexpr std::size_t piece = std::size_t(1) << 30;
+    do {
+        const std::size_t n = std::min(length, piece);
+        const bool last = is_final && n == length;
+        if (XML_Parse(d.parser, n ? data : "", static_cast<int>(n), last ? 1 : 0) == XML_STATUS_ERROR) {
+            d.failed = true;
+            d.error = "line " + std::to_string(XML_GetCurrentLineNumber(d.parser)) + ", column " +
+                      std::to_string(XML_GetCurrentColumnNumber(d.parser)) + ": " +
+                      XML_ErrorString(XML_GetErrorCode(d.parser));
+            return false;
+        }
+        data += n;
+        length -= n;
+    } while (length > 0);
     if (is_final) {
         d.finished = true;
         if (d.handler)

@@ -2,6 +2,7 @@
 // handler element by element, in document order.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     // document. Answers false once the document is not well formed: what came before the fault has been
     // reported, later chunks are ignored.
     bool parse(const char* chunk, bool is_final = false);
+    // The same for a chunk of `length` bytes, which may hold zero bytes (the document is then not
+    // well formed).
+    bool parse(const char* data, std::size_t length, bool is_final);
 
     // Starts a new document with the same handler.
     void reset();

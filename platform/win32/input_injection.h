@@ -5,7 +5,15 @@
 
 #include "win32/win32_types.h"
 
+namespace display {
+class NativeWindow;
+}
+
 namespace win32 {
+
+// The native window that shows a top-level window; null for a child. A test or an automation
+// plays the window system through it (NativeWindow::deliver). Valid while the window lives.
+display::NativeWindow* native_window_of(HWND hwnd);
 
 enum class Button { left, right, middle };
 
@@ -16,6 +24,9 @@ void inject_click(int x, int y, Button button = Button::left);
 // `delta` in WHEEL_DELTA units (120 per notch, positive away from the user).
 void inject_mouse_wheel(int x, int y, int delta);
 void inject_key(UINT virtualKey, bool down, bool repeat = false);
+// A key press whose keyboard says what it types (UTF-8, may be empty): TranslateMessage makes
+// exactly those characters from it. The plain inject_key types a US keyboard's characters.
+void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8);
 // Each character of the UTF-8 text becomes a WM_CHAR for the focus window.
 void inject_text(const char* utf8);
 

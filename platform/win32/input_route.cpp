@@ -42,12 +42,25 @@ LPARAM point_lparam(POINT p) {
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
-// The thread that should read an event at this screen point: the capture's, else that of the
-// top-level window under the point.
-std::shared_ptr<ThreadQueue> mouse_target_queue(POINT pt) {
+// While a button is held the pointer belongs to the thread that got the press, wherever it goes,
+// as the display's implicit grab has it: a drag that leaves the window before that thread has
+// taken the capture is not lost.
+std::weak_ptr<ThreadQueue> g_press_queue;
+
+bool any_button_held() {
+    return ((g_async_keys[VK_LBUTTON] | g_async_keys[VK_RBUTTON] | g_async_keys[VK_MBUTTON]) & 0x80) != 0;
+}
+
+// The thread that should read an event at this screen point: the capture's, else the one a held
+// button belongs to, else that of the top-level window under the point.
+std::shared_ptr<ThreadQueue> mouse_target_queue(POINT pt, bool press = false) {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     if (auto c = find_window(g_capture))
         return c->queue;
+    if (!press && any_button_held()) {
+        if (auto q = g_press_queue.lock())
+            return q;
+    }
     for (HWND h : desktop_window()->children) {
         auto w = find_window(h);
         if (w && (w->style & WS_VISIBLE) && rect_contains(w->window_rect, pt))
@@ -355,6 +368,16 @@ void forget_window_input(HWND hwnd) {
         send(lost_focus, WM_KILLFOCUS, 0, 0);
 }
 
+void release_mouse_buttons(ThreadQueue& q) {
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        for (UINT vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+            set_key(g_async_keys, vk, false);
+    }
+    for (UINT vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+        set_key(q.key_state.data(), vk, false);
+}
+
 void activate_window(HWND hwnd, int how) {
     HWND old;
     {
@@ -383,6 +406,7 @@ void activate_window(HWND hwnd, int how) {
         send(hwnd, WM_NCACTIVATE, TRUE, 0);
         send(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(how), static_cast<WORD>(IsIconic(hwnd))),
              reinterpret_cast<LPARAM>(old));
+        native_activated(hwnd);
     } else {
         HWND focus;
         {
@@ -667,12 +691,17 @@ void inject_mouse_move(int x, int y) {
 void inject_mouse_button(int x, int y, Button button, bool down) {
     POINT p;
     int b = button == Button::left ? 0 : button == Button::right ? 1 : 2;
+    std::shared_ptr<ThreadQueue> q;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         if (g_swap_buttons && b < 2)
             b = 1 - b;
         g_cursor = clip_point(POINT{x, y});
         p = g_cursor;
+        // Decided before the button changes: a release goes where its press went.
+        q = mouse_target_queue(p, down);
+        if (down)
+            g_press_queue = q;
         set_key(g_async_keys, b == 0 ? VK_LBUTTON : b == 1 ? VK_RBUTTON : VK_MBUTTON, down);
     }
     InputEvent ev;
@@ -681,7 +710,7 @@ void inject_mouse_button(int x, int y, Button button, bool down) {
     ev.button = b;
     ev.down = down;
     ev.time = GetTickCount();
-    enqueue(mouse_target_queue(p), ev);
+    enqueue(q, ev);
 }
 
 void inject_click(int x, int y, Button button) {
@@ -707,7 +736,10 @@ void inject_mouse_wheel(int x, int y, int delta) {
     enqueue(q, ev);
 }
 
-void inject_key(UINT virtualKey, bool down, bool repeat) {
+namespace {
+std::u32string decode_utf8(const char* utf8);
+
+void queue_key(UINT virtualKey, bool down, bool repeat, const char* text) {
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         set_key(g_async_keys, virtualKey, down);
@@ -718,14 +750,27 @@ void inject_key(UINT virtualKey, bool down, bool repeat) {
     ev.down = down;
     ev.repeat = repeat;
     ev.time = GetTickCount();
+    if (text) {
+        ev.text = decode_utf8(text);
+        ev.has_text = true;
+    }
     GetCursorPos(&ev.pt);
     enqueue(key_target_queue(), ev);
 }
+} // namespace
 
-void inject_text(const char* utf8) {
-    if (!utf8)
-        return;
-    auto q = key_target_queue();
+void inject_key(UINT virtualKey, bool down, bool repeat) {
+    queue_key(virtualKey, down, repeat, nullptr);
+}
+
+void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8) {
+    queue_key(virtualKey, true, repeat, utf8 ? utf8 : "");
+}
+
+namespace {
+// Well-formed sequences only; stray and cut-off bytes are skipped.
+std::u32string decode_utf8(const char* utf8) {
+    std::u32string out;
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
     while (*s) {
         char32_t c = *s;
@@ -754,6 +799,17 @@ void inject_text(const char* utf8) {
         }
         if (!ok)
             continue;
+        out.push_back(c);
+    }
+    return out;
+}
+} // namespace
+
+void inject_text(const char* utf8) {
+    if (!utf8)
+        return;
+    auto q = key_target_queue();
+    for (char32_t c : decode_utf8(utf8)) {
         InputEvent ev;
         ev.kind = InputKind::character;
         ev.ch = c;

@@ -113,7 +113,7 @@ void wake_waiters_locked() {
     for (WaitHost* host : registry().waiters) {
         std::lock_guard<std::mutex> lk(host->m);
         host->kick = true;
-        host->cv.notify_all();
+        wake_host(*host);
     }
 }
 
@@ -260,6 +260,24 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool all, DWORD milliseconds,
             return WAIT_OBJECT_0 + count;
         if (milliseconds == 0)
             return WAIT_TIMEOUT;
+        if (ready && host->sleep) {
+            DWORD left = INFINITE;
+            if (milliseconds != INFINITE) {
+                const auto now = std::chrono::steady_clock::now();
+                left = now >= deadline
+                           ? 0
+                           : static_cast<DWORD>(
+                                 std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+            }
+            if (left == 0) {
+                milliseconds = 0; // one last look
+                continue;
+            }
+            auto sleep = host->sleep;
+            lk.unlock();
+            sleep(left);
+            continue;
+        }
         if (milliseconds == INFINITE) {
             host->cv.wait(lk);
         } else if (host->cv.wait_until(lk, deadline) == std::cv_status::timeout && !host->kick) {

@@ -63,7 +63,11 @@ void refresh_window_menu(HWND, MdiState& s) {
         return;
     AppendMenuA(s.window_menu, MF_SEPARATOR, 0, nullptr);
     for (std::size_t i = 0; i < s.created.size() && i < 9; ++i) {
-        const std::string label = "&" + std::to_string(i + 1) + " " + window_text(s.created[i]);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string chain.
+        std::string label(1, '&');
+        label += std::to_string(i + 1);
+        label += ' ';
+        label += window_text(s.created[i]);
         AppendMenuA(s.window_menu, MF_STRING | (s.created[i] == s.active ? MF_CHECKED : 0u),
                     s.first_id + static_cast<UINT>(i), label.c_str());
     }

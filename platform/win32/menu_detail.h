@@ -37,6 +37,13 @@ TrackResult track_menu(HWND owner, HMENU bar, int start, bool keyboard, HMENU po
 // Ends the calling thread's menu loop, if one runs.
 bool cancel_menu();
 
+// Alt or F10 pressed and released with nothing else pressed in between activates the menu bar. The
+// queue reports each key and button message it hands out, so keys that a filter eats still count;
+// the default window procedure asks on the key's release.
+void note_input_message(const MSG& m);
+bool menu_key_released(WPARAM vk);
+void forget_menu_key();
+
 // Menu bar layout of a window: item rectangles in window coordinates.
 std::vector<RECT> menu_bar_items(HWND hwnd, HMENU menu, RECT* bar_rect);
 void draw_menu_bar(HWND hwnd, int hot, bool open);

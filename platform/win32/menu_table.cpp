@@ -507,6 +507,27 @@ int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count) {
     return n;
 }
 
+namespace {
+// The popup of `bar` (searched in depth) that holds command `cmd`, with its place in its parent.
+HMENU popup_holding(HMENU bar, UINT cmd, int& index, int depth = 0) {
+    const int n = GetMenuItemCount(bar);
+    for (int i = 0; i < n && depth < 16; ++i) {
+        HMENU sub = GetSubMenu(bar, i);
+        if (!sub)
+            continue;
+        const int m = GetMenuItemCount(sub);
+        for (int k = 0; k < m; ++k)
+            if (!GetSubMenu(sub, k) && GetMenuItemID(sub, k) == cmd) {
+                index = i;
+                return sub;
+            }
+        if (HMENU deeper = popup_holding(sub, cmd, index, depth + 1))
+            return deeper;
+    }
+    return nullptr;
+}
+} // namespace
+
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     if (!msg || !IsWindow(hwnd))
         return 0;
@@ -540,7 +561,13 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
         HMENU menu = GetMenu(hwnd);
         bool disabled = false;
         if (menu) {
+            // The owner brings the item up to date as if its menu were opening, and a disabled
+            // item's command is not sent.
             SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+            int index = -1;
+            if (HMENU popup = popup_holding(menu, a.cmd, index))
+                SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                             MAKELPARAM(static_cast<WORD>(index), 0));
             const UINT st = GetMenuState(menu, a.cmd, MF_BYCOMMAND);
             disabled = st != static_cast<UINT>(-1) && (st & (MF_GRAYED | MF_DISABLED));
         }

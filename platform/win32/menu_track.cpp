@@ -475,51 +475,42 @@ LRESULT CALLBACK bar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_SYSCOMMAND:
         if ((wp & 0xFFF0) == SC_KEYMENU && has_menu) {
-            int start = 0;
-            if (lp) {
-                // Alt+letter: the bar item with that mnemonic.
-                MenuData data;
-                menu_snapshot(GetMenu(hwnd), data);
-                start = -1;
-                char c = static_cast<char>(lp);
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-                for (std::size_t i = 0; i < data.items.size(); ++i)
-                    if (mnemonic_of(data.items[i].text) == c) {
-                        start = static_cast<int>(i);
-                        break;
-                    }
-                if (start < 0) {
-                    SendMessageA(hwnd, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(lp), MF_SYSMENU),
-                                 reinterpret_cast<LPARAM>(GetMenu(hwnd)));
-                    return 0;
+            forget_menu_key();
+            if (lp == ' ') {
+                if (window_style(hwnd) & WS_SYSMENU) {
+                    // Alt+Space: the system menu under the caption's left end.
+                    RECT wr;
+                    GetWindowRect(hwnd, &wr);
+                    const TrackResult r =
+                        track_menu(hwnd, nullptr, 0, true, GetSystemMenu(hwnd, FALSE),
+                                   POINT{wr.left, wr.top + GetSystemMetrics(SM_CYCAPTION)}, 0);
+                    if (r.id)
+                        PostMessageA(hwnd, WM_SYSCOMMAND, r.id, 0);
                 }
-                run_bar(hwnd, start, true);
                 return 0;
             }
-            run_bar(hwnd, -1 - 1000, true); // keyboard, first item selected, nothing open
-            return 0;
-        }
-        break;
-    case WM_SYSKEYDOWN:
-        if (wp == VK_F10 && has_menu) {
-            SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
-            return 0;
-        }
-        break;
-    case WM_SYSCHAR:
-        if (wp == ' ' && (window_style(hwnd) & WS_SYSMENU)) {
-            // Alt+Space: the system menu under the caption's left end.
-            RECT wr;
-            GetWindowRect(hwnd, &wr);
-            const TrackResult r = track_menu(hwnd, nullptr, 0, true, GetSystemMenu(hwnd, FALSE),
-                                             POINT{wr.left, wr.top + GetSystemMetrics(SM_CYCAPTION)}, 0);
-            if (r.id)
-                PostMessageA(hwnd, WM_SYSCOMMAND, r.id, 0);
-            return 0;
-        }
-        if (has_menu) {
-            SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+            if (lp == 0) {
+                run_bar(hwnd, -1 - 1000, true); // keyboard, first item selected, nothing open
+                return 0;
+            }
+            // Alt+letter: the bar item with that mnemonic, else whatever the window answers.
+            MenuData data;
+            menu_snapshot(GetMenu(hwnd), data);
+            int start = -1;
+            char c = static_cast<char>(lp);
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            for (std::size_t i = 0; i < data.items.size() && start < 0; ++i)
+                if (selectable(data.items[i]) && mnemonic_of(data.items[i].text) == c)
+                    start = static_cast<int>(i);
+            if (start < 0) {
+                const LRESULT r = SendMessageA(hwnd, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(lp), 0),
+                                               reinterpret_cast<LPARAM>(GetMenu(hwnd)));
+                if ((HIWORD(r) == MNC_EXECUTE || HIWORD(r) == MNC_SELECT) && LOWORD(r) < data.items.size())
+                    start = LOWORD(r);
+            }
+            if (start >= 0)
+                run_bar(hwnd, start, true);
             return 0;
         }
         break;
@@ -619,9 +610,18 @@ public:
         }
         while (!levels_.empty())
             close_level();
+        // Alt or F10 that closed the menu opens nothing when it is released.
+        forget_menu_key();
         if (IsWindow(owner_)) {
             SendMessageA(owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
             SendMessageA(owner_, WM_EXITMENULOOP, bar_ ? FALSE : TRUE, 0);
+        }
+        if (pass_on_ && passed_.hwnd && IsWindow(passed_.hwnd)) {
+            if (bar_ && IsWindow(owner_)) {
+                draw_menu_bar(owner_, -1, false);
+                bar_ = nullptr; // drawn already; nothing left for the destructor
+            }
+            DispatchMessageA(&passed_);
         }
         return result_;
     }
@@ -789,10 +789,17 @@ private:
         if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
             POINT p = lparam_point(m.lParam);
             ClientToScreen(m.hwnd, &p);
-            return mouse(m.message, p);
+            const bool r = mouse(m.message, p);
+            if (pass_on_)
+                passed_ = m;
+            return r;
         }
-        if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)
-            return mouse(m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE, lparam_point(m.lParam));
+        if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) {
+            const bool r = mouse(m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE, lparam_point(m.lParam));
+            if (pass_on_)
+                passed_ = m;
+            return r;
+        }
         if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
             TranslateMessage(&m); // letters come back as WM_CHAR for the mnemonics
             key(static_cast<UINT>(m.wParam));
@@ -828,6 +835,9 @@ private:
         case WM_RBUTTONDOWN:
             if (level == -2) {
                 done_ = true; // a click elsewhere closes the menu
+                // With only the bar selected (a popup closed by Esc) the click also does its own work,
+                // such as pressing a caption button, once the menu is gone.
+                pass_on_ = levels_.empty();
                 return true;
             }
             if (level == -1) {
@@ -954,12 +964,28 @@ private:
             c = static_cast<char>(c - 'A' + 'a');
         const MenuData& d = levels_.empty() ? bar_data_ : levels_.back().data;
         HMENU menu = levels_.empty() ? bar_ : levels_.back().menu;
-        int found = -1;
-        for (std::size_t i = 0; i < d.items.size(); ++i)
-            if (selectable(d.items[i]) && mnemonic_of(d.items[i].text) == c) {
-                found = static_cast<int>(i);
-                break;
+        // A letter shared by several items only walks the highlight through them, from the one
+        // after the current; only a letter that names one item runs it.
+        const int cur =
+            levels_.empty() ? bar_sel_ : (state(levels_.back()) ? state(levels_.back())->sel : -1);
+        const int n = static_cast<int>(d.items.size());
+        int found = -1, matches = 0;
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((cur < 0 ? -1 : cur) + k + n) % n;
+            if (selectable(d.items[static_cast<std::size_t>(i)]) &&
+                mnemonic_of(d.items[static_cast<std::size_t>(i)].text) == c) {
+                if (found < 0)
+                    found = i;
+                ++matches;
             }
+        }
+        if (matches > 1) {
+            if (levels_.empty())
+                select_bar(found, false);
+            else
+                set_sel(levels_.back(), found);
+            return;
+        }
         if (found < 0) {
             const LRESULT r =
                 SendMessageA(owner_, WM_MENUCHAR,
@@ -973,7 +999,9 @@ private:
             if (found < 0 || found >= static_cast<int>(d.items.size()))
                 return;
             if (action == MNC_SELECT) {
-                if (!levels_.empty())
+                if (levels_.empty())
+                    select_bar(found, false);
+                else
                     set_sel(levels_.back(), found);
                 return;
             }
@@ -1000,6 +1028,8 @@ private:
     bool bar_open_ = false;
     std::vector<Level> levels_;
     bool done_ = false;
+    bool pass_on_ = false;
+    MSG passed_{};
     TrackResult result_;
 };
 
@@ -1012,6 +1042,52 @@ bool cancel_menu() {
         return false;
     g_active->cancel();
     return true;
+}
+
+namespace {
+thread_local WPARAM g_menu_key = 0; // VK_MENU or VK_F10 while pressed alone
+
+WPARAM generic_key(WPARAM vk) {
+    return vk == VK_LMENU || vk == VK_RMENU ? static_cast<WPARAM>(VK_MENU) : vk;
+}
+} // namespace
+
+void note_input_message(const MSG& m) {
+    switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        const WPARAM vk = generic_key(m.wParam);
+        const bool repeat = (m.lParam & (1 << 30)) != 0;
+        if (repeat && vk == g_menu_key)
+            break;
+        // Shift+F10 and Ctrl+F10 are keys of their own, as is Alt with Ctrl (AltGr).
+        const bool plain = GetKeyState(VK_CONTROL) >= 0 && (vk == VK_MENU || GetKeyState(VK_SHIFT) >= 0);
+        g_menu_key = (vk == VK_MENU || vk == VK_F10) && plain && !repeat ? vk : 0;
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+        g_menu_key = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool menu_key_released(WPARAM vk) {
+    const bool alone = g_menu_key != 0 && generic_key(vk) == g_menu_key;
+    if (alone)
+        g_menu_key = 0;
+    return alone;
+}
+
+void forget_menu_key() {
+    g_menu_key = 0;
 }
 
 TrackResult track_menu(HWND owner, HMENU bar, int start, bool keyboard, HMENU popup, POINT at, UINT flags) {

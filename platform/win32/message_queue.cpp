@@ -1,4 +1,5 @@
 #include "display/native_window.h"
+#include "win32/menu_detail.h"
 #include "win32/win32_system.h"
 #include "win32/window_detail.h"
 
@@ -198,6 +199,8 @@ LRESULT send_impl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT ti
 }
 
 void run_hooks(ThreadQueue& q, MSG* msg, UINT remove) {
+    if (remove & PM_REMOVE)
+        note_input_message(*msg);
     if (q.get_message_hooks.empty())
         return;
     auto hooks = q.get_message_hooks;
@@ -251,6 +254,11 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
                     *out = it->msg;
                     if (remove & PM_REMOVE) {
                         apply_key_state(q, *it);
+                        if (it->kind == InputKind::key) {
+                            q.last_key = it->msg;
+                            q.last_key_text = it->text;
+                            q.last_key_has_text = it->has_text;
+                        }
                         q.input.erase(it);
                     }
                     return true;
@@ -333,11 +341,10 @@ DWORD next_timer_wait(ThreadQueue& q) {
     return due <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(due - now, 0x7FFFFFFF));
 }
 
-// Blocks until something new arrives or the next timer is due.
+// Blocks until something new arrives or the next timer is due. A thread with windows on the display
+// sleeps on the display connection as well (through its wait host), never polling.
 void wait_for_news(ThreadQueue& q, DWORD cap) {
     DWORD ms = next_timer_wait(q);
-    if (q.owns_native)
-        ms = std::min<DWORD>(ms, 10);
     ms = std::min(ms, cap);
     if (ms == 0)
         return;
@@ -373,7 +380,7 @@ std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id) {
 
 void notify_queue(ThreadQueue& q) {
     ++q.arrivals;
-    q.host->cv.notify_all();
+    wake_host(*q.host);
 }
 
 void hint_paint(const std::shared_ptr<ThreadQueue>& q) {
@@ -652,10 +659,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
                 return WAIT_OBJECT_0 + count;
             slice = std::min(slice, t);
         }
-        if (q->owns_native) {
+        if (q->owns_native)
             display::process_native_events(0);
-            slice = std::min<DWORD>(slice, 10);
-        }
         const DWORD r = wait_for(count, handles, all, slice, has_news);
         if (r != WAIT_TIMEOUT)
             return r;
@@ -684,41 +689,87 @@ UINT RegisterWindowMessageA(LPCSTR name) {
     return g_registered[name] = g_next_registered++;
 }
 
+namespace {
+
+bool same_key_message(const MSG& a, const MSG& b) {
+    return a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam && a.time == b.time;
+}
+
+// The characters of a key on a US keyboard, for keys whose keyboard did not say what they type.
+char32_t layout_character(const ThreadQueue& q, UINT vk) {
+    const bool shift = (q.key_state[VK_SHIFT] & 0x80) != 0;
+    const bool ctrl = (q.key_state[VK_CONTROL] & 0x80) != 0;
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl)
+            return vk - 'A' + 1;
+        const bool caps = (q.key_state[VK_CAPITAL] & 1) != 0;
+        return (shift != caps) ? vk : vk + 32;
+    }
+    if (vk >= '0' && vk <= '9' && !shift && !ctrl)
+        return vk;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+        return '0' + (vk - VK_NUMPAD0);
+    switch (vk) {
+    case VK_SPACE:
+        return ' ';
+    case VK_RETURN:
+        return '\r';
+    case VK_BACK:
+        return '\b';
+    case VK_TAB:
+        return '\t';
+    case VK_ESCAPE:
+        return 0x1B;
+    default:
+        return 0;
+    }
+}
+
+// What a key typed by the keyboard's own account becomes as characters: Control with a letter
+// gives its control code, Control with anything else nothing, and Delete types nothing.
+std::u32string typed_characters(const ThreadQueue& q, UINT vk, const std::u32string& text) {
+    const bool ctrl = (q.key_state[VK_CONTROL] & 0x80) != 0;
+    const bool alt = (q.key_state[VK_MENU] & 0x80) != 0;
+    std::u32string out;
+    for (char32_t c : text) {
+        if (vk == VK_DELETE && c == 0x7F)
+            continue;
+        if (ctrl && !alt && c >= 0x20) {
+            if (c >= 'a' && c <= 'z')
+                c = c - 'a' + 1;
+            else if (c >= 'A' && c <= 'Z')
+                c = c - 'A' + 1;
+            else
+                continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// Makes the characters of a key press: what the keyboard said the key types when the message is
+// the key just read from the queue, else the key's characters on a US keyboard. One key press, one
+// set of characters: the display sends no characters of its own for a key that has a code.
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
-    // Characters of injected text arrive as their own events; keys make the characters of the
-    // keys that have one.
     auto q = current_queue();
     const UINT vk = static_cast<UINT>(msg->wParam);
-    const bool shift = (q->key_state[VK_SHIFT] & 0x80) != 0;
-    const bool ctrl = (q->key_state[VK_CONTROL] & 0x80) != 0;
-    char32_t ch = 0;
-    if (vk >= 'A' && vk <= 'Z') {
-        const bool caps = (q->key_state[VK_CAPITAL] & 1) != 0;
-        ch = (shift != caps) ? vk : vk + 32;
-        if (ctrl)
-            ch = vk - 'A' + 1;
-    } else if (vk >= '0' && vk <= '9' && !shift) {
-        ch = vk;
-    } else if (vk == VK_SPACE) {
-        ch = ' ';
-    } else if (vk == VK_RETURN) {
-        ch = '\r';
-    } else if (vk == VK_BACK) {
-        ch = '\b';
-    } else if (vk == VK_TAB) {
-        ch = '\t';
-    } else if (vk == VK_ESCAPE) {
-        ch = 0x1B;
-    } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) {
-        ch = '0' + (vk - VK_NUMPAD0);
+    std::u32string chars;
+    if (q->last_key_has_text && same_key_message(*msg, q->last_key)) {
+        chars = typed_characters(*q, vk, q->last_key_text);
+    } else if (char32_t c = layout_character(*q, vk)) {
+        chars.push_back(c);
     }
-    if (!ch)
+    if (chars.empty())
         return FALSE;
     const UINT out = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     std::lock_guard<std::mutex> lk(q->host->m);
-    q->posted.push_front(MSG{msg->hwnd, out, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});
+    // Ahead of anything posted, in typing order.
+    for (auto c = chars.rbegin(); c != chars.rend(); ++c)
+        q->posted.push_front(MSG{msg->hwnd, out, static_cast<WPARAM>(*c), msg->lParam, msg->time, msg->pt});
     notify_queue(*q);
     return TRUE;
 }

@@ -181,83 +181,8 @@ void ensure_surface(Window& top) {
         top.surface = std::make_unique<display::Surface>(std::max(w, 1), std::max(h, 1));
     else if (top.surface->width() != std::max(w, 1) || top.surface->height() != std::max(h, 1))
         top.surface->resize(std::max(w, 1), std::max(h, 1));
-    if (!top.native && top.queue && display::has_display() && !(top.style & WS_CHILD)) {
-        top.native = display::create_native_window(top.window_rect.left, top.window_rect.top, std::max(w, 1),
-                                                   std::max(h, 1), top.text);
-        top.queue->owns_native = true;
-        const HWND hwnd = top.handle;
-        top.native->set_event_sink([hwnd](const display::Event& e) {
-            RECT wr{};
-            if (!GetWindowRect(hwnd, &wr))
-                return;
-            const int x = wr.left + e.x, y = wr.top + e.y;
-            auto button = [&] {
-                return e.button == display::MouseButton::right    ? win32::Button::right
-                       : e.button == display::MouseButton::middle ? win32::Button::middle
-                                                                  : win32::Button::left;
-            };
-            switch (e.kind) {
-            case display::EventKind::mouse_move:
-                win32::inject_mouse_move(x, y);
-                break;
-            case display::EventKind::mouse_down:
-            case display::EventKind::mouse_double:
-                win32::inject_mouse_button(x, y, button(), true);
-                break;
-            case display::EventKind::mouse_up:
-                win32::inject_mouse_button(x, y, button(), false);
-                break;
-            case display::EventKind::wheel:
-                win32::inject_mouse_wheel(x, y, e.wheel_delta);
-                break;
-            case display::EventKind::key_down:
-                win32::inject_key(e.virtual_key, true, e.auto_repeat);
-                break;
-            case display::EventKind::key_up:
-                win32::inject_key(e.virtual_key, false);
-                break;
-            case display::EventKind::char_input: {
-                char buf[5] = {};
-                const char32_t c = e.character;
-                if (c < 0x80) {
-                    buf[0] = static_cast<char>(c);
-                } else if (c < 0x800) {
-                    buf[0] = static_cast<char>(0xC0 | (c >> 6));
-                    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-                } else if (c < 0x10000) {
-                    buf[0] = static_cast<char>(0xE0 | (c >> 12));
-                    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-                } else {
-                    buf[0] = static_cast<char>(0xF0 | (c >> 18));
-                    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
-                }
-                win32::inject_text(buf);
-                break;
-            }
-            case display::EventKind::resize:
-                SetWindowPos(hwnd, nullptr, 0, 0, e.width, e.height,
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-                break;
-            case display::EventKind::move:
-                SetWindowPos(hwnd, nullptr, e.x, e.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                break;
-            case display::EventKind::close:
-                PostMessageA(hwnd, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
-                break;
-            case display::EventKind::expose:
-                win32::detail::update_native(find_window(hwnd), nullptr);
-                break;
-            case display::EventKind::focus_in:
-                SetActiveWindow(hwnd);
-                break;
-            case display::EventKind::focus_out:
-                break;
-            }
-        });
-    }
+    if (!(top.style & WS_CHILD))
+        ensure_native(top);
 }
 
 void update_native(const std::shared_ptr<Window>& top, const RECT* area) {

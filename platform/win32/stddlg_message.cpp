@@ -195,10 +195,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         SetFocus(GetDlgItem(dlg, buttons[def].id));
         return SIZE{w, y + bh + 12};
     };
+    const bool has_no =
+        std::any_of(buttons.begin(), buttons.end(), [](const Button& b) { return b.id == IDNO; });
     d.command = [&](HWND dlg, WORD id, WORD, HWND) {
         if (id == IDCANCEL && !has_cancel) {
-            // Esc closes a lone OK box as OK; otherwise it does nothing without a Cancel button.
-            if (buttons.size() == 1)
+            // Esc answers No where there is no Cancel, closes a lone OK box as OK, and otherwise
+            // does nothing: it never picks an answer that changes something.
+            if (has_no)
+                EndDialog(dlg, IDNO);
+            else if (buttons.size() == 1)
                 EndDialog(dlg, buttons[0].id);
             return true;
         }

@@ -293,42 +293,109 @@ std::string join(const std::string& base, const std::string& sub) {
     return sub.empty() ? base : base + "\\" + sub;
 }
 
+// One change the program made, kept until the store is written so that it can be made again on the
+// freshest file (another instance may have written it since).
+struct Change {
+    enum Kind { create_key, set_value, delete_value, delete_key } kind = create_key;
+    std::string path;
+    std::string name;
+    RegValue value;
+    // create_key: whether a missing key may be made (the handle's access).
+    bool may_create = true;
+    // set_value: whether a missing key may be made (the value goes on a root).
+    bool on_root = false;
+};
+
+bool same_value(const RegValue& a, const RegValue& b) {
+    return a.type == b.type && a.data == b.data;
+}
+
+// Applies a change to the data: what the registry call answers, and whether anything changed.
+LSTATUS apply_change(RegistryData& d, const Change& c, bool& changed) {
+    changed = false;
+    switch (c.kind) {
+    case Change::create_key:
+        if (d.keys.count(c.path))
+            return ERROR_SUCCESS;
+        if (!c.may_create)
+            return ERROR_ACCESS_DENIED;
+        for (size_t cut = c.path.find('\\'); cut != std::string::npos; cut = c.path.find('\\', cut + 1))
+            d.keys[c.path.substr(0, cut)];
+        d.keys[c.path];
+        changed = true;
+        return ERROR_SUCCESS;
+    case Change::set_value: {
+        auto k = d.keys.find(c.path);
+        if (k == d.keys.end()) {
+            if (!c.on_root)
+                return ERROR_BADKEY;
+            k = d.keys.emplace(c.path, RegKey{}).first;
+        }
+        auto v = k->second.values.find(c.name);
+        if (v != k->second.values.end() && same_value(v->second, c.value))
+            return ERROR_SUCCESS;
+        k->second.values[c.name] = c.value;
+        changed = true;
+        return ERROR_SUCCESS;
+    }
+    case Change::delete_value: {
+        auto k = d.keys.find(c.path);
+        if (k == d.keys.end() || k->second.values.erase(c.name) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        changed = true;
+        return ERROR_SUCCESS;
+    }
+    case Change::delete_key: {
+        auto k = d.keys.find(c.path);
+        if (k == d.keys.end())
+            return ERROR_FILE_NOT_FOUND;
+        auto child = d.keys.lower_bound(c.path + "\\");
+        if (child != d.keys.end() && starts_with_ci(child->first, c.path + "\\"))
+            return ERROR_ACCESS_DENIED;
+        d.keys.erase(k);
+        changed = true;
+        return ERROR_SUCCESS;
+    }
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+// The store file and what this process changed in it. Changes are kept in memory and written together
+// (one atomic rewrite for a whole batch of values) when the program flushes: RegFlushKey, which the
+// program calls at idle time and on exit, and at the end of the process. Each write takes the file as
+// another instance may have left it and makes this process's changes again on it.
 class Store {
 public:
-    // Runs f(data) on the current content; reloads when the file changed since last read.
+    ~Store() { flush(); }
+
+    // Runs f(data) on the current content (the file as last read, with this process's changes).
     template <class F> LSTATUS read(F&& f) {
         std::lock_guard lock(mutex_);
-        refresh(file_path());
+        sync();
         return f(static_cast<const RegistryData&>(data_));
     }
 
-    // Runs f(data) on the freshest content under the lock shared by every instance, and writes the result
-    // when f answers ERROR_SUCCESS and changed something.
-    template <class F> LSTATUS write(F&& f) {
+    // Applies the change to the content; it reaches the file with the next flush.
+    LSTATUS change(const Change& c) {
         std::lock_guard lock(mutex_);
-        const std::string path = file_path();
-        if (!ensure_folder(path))
-            return ERROR_CANTWRITE;
-        int lock_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_fd < 0)
-            return ERROR_CANTWRITE;
-        while (::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        refresh(path, true);
-        RegistryData copy = data_;
+        sync();
         bool changed = false;
-        LSTATUS rc = f(copy, changed);
-        if (rc == ERROR_SUCCESS && changed) {
-            if (write_file_atomically(path, serialize_registry(copy))) {
-                data_ = std::move(copy);
-                stamp(path);
-            } else {
-                rc = ERROR_CANTWRITE;
-            }
-        }
-        ::flock(lock_fd, LOCK_UN);
-        ::close(lock_fd);
+        const LSTATUS rc = apply_change(data_, c, changed);
+        if (rc == ERROR_SUCCESS && changed)
+            pending_.push_back(c);
         return rc;
+    }
+
+    // Writes the changes not yet written; false when the file could not be written (they are kept for
+    // the next flush).
+    bool flush() {
+        std::lock_guard lock(mutex_);
+        return flush_locked();
+    }
+
+    std::size_t pending_count() {
+        std::lock_guard lock(mutex_);
+        return pending_.size();
     }
 
     std::string damage_report() {
@@ -350,9 +417,11 @@ private:
         }
     };
 
+    static std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
     static bool ensure_folder(const std::string& path) {
-        std::string dir = path.substr(0, path.find_last_of('/'));
-        std::string parent = dir.substr(0, dir.find_last_of('/'));
+        std::string dir = folder_of(path);
+        std::string parent = folder_of(dir);
         ::mkdir(parent.c_str(), 0700);
         return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
     }
@@ -374,14 +443,59 @@ private:
         stamp_ = current_stamp(path);
     }
 
+    // Follows the per-user folder and the file: changes made for another folder go there first.
+    void sync() {
+        const std::string path = file_path();
+        if (path != path_ && !pending_.empty()) {
+            // Only into a folder that still exists: a configuration folder that went away (a test's)
+            // is not made again for them.
+            struct stat st;
+            if (::stat(folder_of(folder_of(path_)).c_str(), &st) == 0)
+                flush_locked();
+            pending_.clear();
+        }
+        refresh(path);
+    }
+
+    bool flush_locked() {
+        if (pending_.empty())
+            return true;
+        const std::string path = path_;
+        if (!ensure_folder(path))
+            return false;
+        int lock_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_fd < 0)
+            return false;
+        while (::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        refresh(path, true);
+        const bool ok = write_file_atomically(path, serialize_registry(data_));
+        if (ok) {
+            stamp(path);
+            pending_.clear();
+        }
+        ::flock(lock_fd, LOCK_UN);
+        ::close(lock_fd);
+        return ok;
+    }
+
+    // Reads the file again when it changed since it was last read (or always with `force`), and makes
+    // the changes not yet written again on it.
     void refresh(const std::string& path, bool force = false) {
         Stamp now = current_stamp(path);
         if (!force && path == path_ && now == stamp_)
             return;
         data_ = {};
         stamp(path);
-        if (now.size < 0)
-            return; // no store yet: empty
+        if (now.size >= 0)
+            load(path);
+        for (const Change& c : pending_) {
+            bool changed = false;
+            apply_change(data_, c, changed);
+        }
+    }
+
+    void load(const std::string& path) {
         std::string text;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
             char buf[65536];
@@ -406,6 +520,7 @@ private:
 
     std::mutex mutex_;
     RegistryData data_;
+    std::vector<Change> pending_;
     std::string path_;
     Stamp stamp_;
     std::string damage_;
@@ -429,17 +544,14 @@ LSTATUS open_or_create(HKEY hKey, LPCSTR lpSubKey, REGSAM sam, PHKEY phkResult, 
     bool created = false;
     LSTATUS rc;
     if (create) {
-        rc = store().write([&](RegistryData& d, bool& changed) -> LSTATUS {
-            if (d.keys.count(path))
-                return ERROR_SUCCESS;
-            if (!(access & KEY_CREATE_SUB_KEY))
-                return ERROR_ACCESS_DENIED;
-            for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
-                d.keys[path.substr(0, cut)];
-            d.keys[path];
-            created = changed = true;
-            return ERROR_SUCCESS;
-        });
+        created = store().read([&](const RegistryData& d) -> LSTATUS {
+            return d.keys.count(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }) != ERROR_SUCCESS;
+        Change c;
+        c.kind = Change::create_key;
+        c.path = path;
+        c.may_create = (access & KEY_CREATE_SUB_KEY) != 0;
+        rc = store().change(c);
     } else {
         rc = store().read([&](const RegistryData& d) -> LSTATUS {
             return d.keys.count(path) || path == base ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
@@ -487,6 +599,9 @@ std::string registry_file_path() {
 }
 std::string registry_damage_report() {
     return store().damage_report();
+}
+std::size_t registry_pending_changes() {
+    return store().pending_count();
 }
 } // namespace win32::detail
 
@@ -552,17 +667,13 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
     } else if (dwType == REG_QWORD && cbData != 8) {
         return ERROR_INVALID_PARAMETER;
     }
-    return store().write([&](RegistryData& d, bool& changed) -> LSTATUS {
-        auto k = d.keys.find(path);
-        if (k == d.keys.end()) {
-            if (!root_name(hKey))
-                return ERROR_BADKEY;
-            k = d.keys.emplace(path, RegKey{}).first;
-        }
-        k->second.values[value_name(lpValueName)] = v;
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    Change c;
+    c.kind = Change::set_value;
+    c.path = path;
+    c.name = value_name(lpValueName);
+    c.value = std::move(v);
+    c.on_root = root_name(hKey) != nullptr;
+    return store().change(c);
 }
 
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
@@ -572,13 +683,11 @@ LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    return store().write([&](RegistryData& d, bool& changed) -> LSTATUS {
-        auto k = d.keys.find(path);
-        if (k == d.keys.end() || k->second.values.erase(value_name(lpValueName)) == 0)
-            return ERROR_FILE_NOT_FOUND;
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    Change c;
+    c.kind = Change::delete_value;
+    c.path = path;
+    c.name = value_name(lpValueName);
+    return store().change(c);
 }
 
 LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
@@ -589,18 +698,10 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     const std::string sub = clean_subkey(lpSubKey);
     if (sub.empty())
         return ERROR_ACCESS_DENIED; // a key does not delete itself through its own handle
-    const std::string path = join(base, sub);
-    return store().write([&](RegistryData& d, bool& changed) -> LSTATUS {
-        auto k = d.keys.find(path);
-        if (k == d.keys.end())
-            return ERROR_FILE_NOT_FOUND;
-        auto child = d.keys.lower_bound(path + "\\");
-        if (child != d.keys.end() && starts_with_ci(child->first, path + "\\"))
-            return ERROR_ACCESS_DENIED;
-        d.keys.erase(k);
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    Change c;
+    c.kind = Change::delete_key;
+    c.path = join(base, sub);
+    return store().change(c);
 }
 
 LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
@@ -663,5 +764,8 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
 LSTATUS RegFlushKey(HKEY hKey) {
     std::string path;
     REGSAM access = 0;
-    return key_of(hKey, path, access) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    if (!key_of(hKey, path, access))
+        return ERROR_INVALID_HANDLE;
+    // The whole store is one file: every change made so far is written.
+    return store().flush() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }

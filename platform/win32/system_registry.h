@@ -3,6 +3,7 @@
 
 #include "win32/win32_types.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -26,6 +27,10 @@ struct RegKey {
 struct RegistryData {
     std::map<std::string, RegKey, CaseLess> keys;
 };
+
+// Changes made through the registry functions that are not in the store file yet (RegFlushKey writes
+// them).
+std::size_t registry_pending_changes();
 
 // Reads a store file's text; on failure `error` says which line and why, and `out` is left empty.
 bool parse_registry(const std::string& text, RegistryData& out, std::string& error);

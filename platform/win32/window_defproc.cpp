@@ -260,6 +260,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessageA(hwnd, WM_SYSCOMMAND, sc_minimize, lParam);
         else if (wParam == HTMAXBUTTON && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
             SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? sc_restore : sc_maximize, lParam);
+        else if (wParam == HTCAPTION)
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam); // WMSZ_* codes
         return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
@@ -272,8 +276,25 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
+        case SC_KEYMENU:
+            // The menu bar belongs to the top-level window; a window without one has only its
+            // system menu, on Alt+Space.
+            if (is_child(w)) {
+                if (HWND root = GetAncestor(hwnd, GA_ROOT); root && root != hwnd)
+                    SendMessageA(root, WM_SYSCOMMAND, wParam, lParam);
+            } else if (lParam == ' ' && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_SYSMENU)) {
+                track_system_menu(hwnd);
+            }
+            break;
         case sc_close:
             SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MOVE:
+            track_move_size(hwnd, HTCAPTION);
+            break;
+        case SC_SIZE:
+            if (wParam & 0xF)
+                track_move_size(hwnd, static_cast<int>(HTLEFT + (wParam & 0xF) - 1));
             break;
         case sc_minimize:
             ShowWindow(hwnd, SW_MINIMIZE);
@@ -291,6 +312,19 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)) && !is_child(w))
             SendMessageA(hwnd, WM_SYSCOMMAND, sc_close, 0);
+        return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // Alt or F10 released with nothing pressed in between: the keyboard takes the menu bar.
+        if (menu_key_released(wParam))
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt+letter opens the menu with that mnemonic; Alt+Tab and Alt+Esc belong to the desktop.
+        if (wParam == '\t' || wParam == 0x1B)
+            return 0;
+        forget_menu_key();
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_SETREDRAW: {
         std::lock_guard<std::recursive_mutex> lk(user_lock());

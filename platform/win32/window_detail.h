@@ -90,6 +90,7 @@ struct Window {
     bool destroying = false;
     bool minimized = false;
     bool maximized = false;
+    bool restore_maximized = false; // minimised from maximised: a restore maximises again
     RECT normal_rect{};
     HWND last_active_popup = nullptr;
     // WM_SETICON: borrowed handles, the caller keeps them alive.
@@ -127,6 +128,8 @@ struct InputEvent {
     int wheel = 0;
     UINT vk = 0;
     char32_t ch = 0;
+    std::u32string text; // key down: what the key types, when the keyboard said so
+    bool has_text = false;
     bool repeat = false;
     DWORD time = 0;
     std::uint64_t serial = 0;
@@ -162,6 +165,10 @@ struct ThreadQueue {
     bool owns_native = false; // pumps the display's events while it waits
     std::uint64_t seen = 0;
     std::array<BYTE, 256> key_state{};
+    // The key message last taken from the queue and what that key types, for TranslateMessage.
+    MSG last_key{};
+    std::u32string last_key_text;
+    bool last_key_has_text = false;
     DWORD msg_time = 0;
     POINT msg_pos{};
     std::vector<SentMessage*> serving; // sent messages being handled, innermost last
@@ -207,6 +214,8 @@ LRESULT call_window_proc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, 
 bool translate_input(ThreadQueue& q, InputEvent& ev);
 void apply_key_state(ThreadQueue& q, const InputEvent& ev);
 void forget_window_input(HWND hwnd); // focus, capture, activation of a window going away
+// The window manager took a drag over and keeps the button's release: the buttons count as up.
+void release_mouse_buttons(ThreadQueue& q);
 void activate_window(HWND hwnd, int how);
 HWND hit_test_tree(HWND top, POINT screen, int* hit); // deepest enabled visible child, WM_NCHITTEST answered
 
@@ -220,6 +229,24 @@ void ensure_surface(Window& top);
 LRESULT default_nc_paint(HWND hwnd);
 LRESULT default_erase_background(HWND hwnd, HDC hdc);
 void default_paint(HWND hwnd);
+
+// ---- native windows (window_native.cpp) ----
+// Gives a top-level window its native window when it has none (user lock held).
+void ensure_native(Window& top);
+// Brings the native window's state, geometry, owner and visibility in line with the window's
+// (user lock held).
+void sync_native(Window& top);
+// Stacks the native windows of `top` and of the windows it owns as the window table has them.
+void raise_native(const std::shared_ptr<Window>& top);
+// The window became the active one: the display gives it the keyboard.
+void native_activated(HWND hwnd);
+// Moves (HTCAPTION) or sizes (HTLEFT..HTBOTTOMRIGHT) a window while the left button is held: the
+// window manager takes the drag of a top-level window when there is one, else the window follows
+// the mouse here until the button is released.
+void track_move_size(HWND hwnd, int hit);
+// A placement fitted to the screen: a rectangle that is degenerate or lies off every screen is
+// replaced by one that can be seen and used.
+RECT fit_to_screen(const RECT& r);
 
 // ---- non-client area and scroll bars (window_frame.cpp) ----
 // Frame widths for a style: left, top (caption included), right, bottom.

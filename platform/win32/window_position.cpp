@@ -11,6 +11,38 @@ LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     return SendMessageA(hwnd, msg, wp, lp);
 }
 
+bool owned_by_locked(const Window& w, HWND owner) {
+    for (auto o = find_window(w.owner); o; o = find_window(o->owner)) {
+        if (o->handle == owner)
+            return true;
+    }
+    return false;
+}
+
+// Windows owned by a top-level window stay right above it, in their own order (user lock held).
+void lift_owned_locked(Window& owner) {
+    auto desk = desktop_window();
+    if (!desk)
+        return;
+    auto& c = desk->children;
+    std::vector<HWND> owned; // topmost first
+    for (HWND h : c) {
+        auto o = find_window(h);
+        if (o && h != owner.handle && owned_by_locked(*o, owner.handle) &&
+            (o->ex_style & WS_EX_TOPMOST) == (owner.ex_style & WS_EX_TOPMOST))
+            owned.push_back(h);
+    }
+    for (HWND h : owned) {
+        c.erase(std::find(c.begin(), c.end(), h));
+        c.insert(std::find(c.begin(), c.end(), owner.handle), h);
+    }
+}
+
+RECT work_area_rect() {
+    const display::ScreenArea a = display::work_area();
+    return RECT{a.left, a.top, a.right, a.bottom};
+}
+
 struct DeferredPos {
     std::vector<WINDOWPOS> list;
 };
@@ -252,6 +284,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             else if (insertAfter == HWND_NOTOPMOST)
                 w->ex_style &= ~static_cast<DWORD>(WS_EX_TOPMOST);
             link_locked(*w, insertAfter);
+            if (!(w->style & WS_CHILD))
+                lift_owned_locked(*w);
         }
         if (wp.flags & SWP_SHOWWINDOW)
             w->style |= WS_VISIBLE;
@@ -261,15 +295,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         is_top = !(w->style & WS_CHILD);
         if (is_top) {
             ensure_surface(*w);
-            if (w->native) {
-                const RECT c = screen_client_rect(*w);
-                if (moved || sized)
-                    w->native->move_resize(c.left, c.top, c.right - c.left, c.bottom - c.top);
-                if (now_visible != w->native->visible())
-                    w->native->show(now_visible);
-            }
+            sync_native(*w);
         }
     }
+    if (is_top && !(wp.flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) &&
+        now_visible)
+        raise_native(w);
     if (!(wp.flags & SWP_NOREDRAW)) {
         const bool shown_or_hidden = was_visible != now_visible;
         // Uncover what was under a child that moved, shrank or disappeared.
@@ -416,11 +447,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 w->normal_rect = w->window_rect;
             w->maximized = true;
             w->minimized = false;
+            w->restore_maximized = false;
             w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
             auto p = find_window(w->parent);
             area = is_child && p ? RECT{0, 0, p->client_rect.right - p->client_rect.left,
                                         p->client_rect.bottom - p->client_rect.top}
-                                 : RECT{0, 0, display::screen_width(), display::screen_height()};
+                                 : work_area_rect();
         }
         if (!was_visible)
             send(hwnd, WM_SHOWWINDOW, TRUE, 0);
@@ -436,7 +468,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             std::lock_guard<std::recursive_mutex> lk(user_lock());
             if (!w->maximized && !w->minimized)
                 w->normal_rect = w->window_rect;
+            if (!w->minimized)
+                w->restore_maximized = w->maximized;
             w->minimized = true;
+            w->maximized = false;
             w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
         }
         if (!was_visible)
@@ -450,12 +485,24 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT: {
-        bool restore;
+        bool restore, maximize_again = false;
         RECT r;
         {
             std::lock_guard<std::recursive_mutex> lk(user_lock());
+            // A window minimised from maximised comes back maximised, as its placement says.
+            if (cmd == SW_RESTORE && w->minimized && w->restore_maximized) {
+                maximize_again = true;
+                w->maximized = true; // keeps the normal placement it has
+                w->minimized = false;
+                w->style &= ~static_cast<DWORD>(WS_MINIMIZE);
+            }
+        }
+        if (maximize_again)
+            return ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        {
+            std::lock_guard<std::recursive_mutex> lk(user_lock());
             restore = w->minimized || w->maximized;
-            w->minimized = w->maximized = false;
+            w->minimized = w->maximized = w->restore_maximized = false;
             w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
             r = w->normal_rect;
         }
@@ -507,10 +554,11 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     wp->length = sizeof(WINDOWPLACEMENT);
     wp->flags = 0;
-    wp->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
-                  : w->minimized           ? SW_SHOWMINIMIZED
-                  : w->maximized           ? SW_SHOWMAXIMIZED
-                                           : SW_SHOWNORMAL;
+    // The state to show the window in, hidden or not: a placement read while the window is being
+    // destroyed (where programs save it) keeps its maximised state.
+    wp->showCmd = w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (w->minimized && w->restore_maximized)
+        wp->flags |= WPF_RESTORETOMAXIMIZED;
     wp->ptMinPosition = POINT{-1, -1};
     wp->ptMaxPosition = POINT{-1, -1};
     wp->rcNormalPosition = (w->minimized || w->maximized) ? w->normal_rect : w->window_rect;
@@ -523,19 +571,27 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const RECT r = wp->rcNormalPosition;
+    RECT r = wp->rcNormalPosition;
     if (r.right < r.left || r.bottom < r.top) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
+        // A top-level window is never placed where nobody can see or reach it (a placement saved
+        // on a larger screen, or a broken one).
+        if (!(w->style & WS_CHILD))
+            r = fit_to_screen(r);
         w->normal_rect = r;
     }
     if (!IsIconic(hwnd) && !IsZoomed(hwnd))
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd, static_cast<int>(wp->showCmd));
+    if (IsIconic(hwnd)) {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        w->restore_maximized = (wp->flags & WPF_RESTORETOMAXIMIZED) != 0;
+    }
     return TRUE;
 }
 

@@ -16,6 +16,11 @@ RECT screen_rect() {
     return RECT{0, 0, display::screen_width(), display::screen_height()};
 }
 
+RECT work_rect() {
+    const display::ScreenArea a = display::work_area();
+    return RECT{a.left, a.top, a.right, a.bottom};
+}
+
 HMONITOR monitor_for(const RECT& r, DWORD flags) {
     const RECT s = screen_rect();
     if (!rect_empty(rect_intersect(r, s)) || flags != MONITOR_DEFAULTTONULL)
@@ -126,7 +131,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
         return FALSE;
     }
     info->rcMonitor = screen_rect();
-    info->rcWork = screen_rect();
+    info->rcWork = work_rect();
     info->dwFlags = MONITORINFOF_PRIMARY;
     if (info->cbSize == sizeof(MONITORINFOEXA))
         std::strcpy(static_cast<MONITORINFOEXA*>(info)->szDevice, "\\\\.\\DISPLAY1");
@@ -140,7 +145,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID out, UINT) {
     }
     switch (action) {
     case SPI_GETWORKAREA:
-        *static_cast<RECT*>(out) = screen_rect();
+        *static_cast<RECT*>(out) = work_rect();
         return TRUE;
     case SPI_GETWHEELSCROLLLINES:
         *static_cast<UINT*>(out) = 3;

@@ -802,9 +802,12 @@ HWND SetParent(HWND child, HWND newParent) {
         link_locked(*w, HWND_TOP);
         if (newParent == desktop)
             ensure_surface(*w);
-        else if (w->surface) {
-            win32::detail::forget_surface(w->surface.get());
-            w->surface.reset();
+        else {
+            if (w->surface) {
+                win32::detail::forget_surface(w->surface.get());
+                w->surface.reset();
+            }
+            w->native.reset(); // a child is drawn inside its new parent's window
         }
         invalidate_window(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
@@ -1027,6 +1030,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             return reinterpret_cast<LONG_PTR>(SetParent(hwnd, reinterpret_cast<HWND>(value)));
         old = reinterpret_cast<LONG_PTR>(w->owner);
         w->owner = reinterpret_cast<HWND>(value);
+        if (w->native)
+            sync_native(*w);
         return old;
     case GWLP_ID:
         old = w->id;

@@ -1,5 +1,6 @@
 // Compiles repository text sources into one repository file:
 //   vq_repository_compiler -o <file.qvr> <source.qvrs>...
+#include "document/super_lines_content.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/repository_source.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
+    // The program's super-lines content is in every repository file; a compiled one has no definitions.
+    superlines::Superlines_archive::register_content(nullptr);
     auto& archive = qarta_archive::instance();
     if (archive.save_repository(0, out) != qarta_archive::result_loaded) {
         std::fprintf(stderr, "%s\n", archive.last_error().c_str());

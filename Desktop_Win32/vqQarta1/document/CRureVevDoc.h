@@ -77,6 +77,12 @@ enum : UINT {
 // empties it.
 extern vq_string document_name_for_save_as;
 
+// Set by the application for a run driven by its command line alone (no one reads notices then).
+extern bool unattended_run;
+
+// The model's type of the project's own item.
+constexpr const char* project_type_name = "tl_Project";
+
 class CRureVevDoc : public CZadIvoruDoc {
     DECLARE_DYNCREATE(CRureVevDoc)
 public:
@@ -101,6 +107,12 @@ public:
     void ApplyDeferredFrameActivation();
     // Runs the project's on-open programs in order, committing after each; answers how many failed.
     std::size_t RunOnOpenPrograms();
+    // The project's own item: the first project item of the model's project type (null when the model
+    // has no such type or the project no such item).
+    qItem* GetProjectItem() const;
+    // Runs statements as the project's own programs run: on the document's interpreter with `self` the
+    // project item, what they changed committed. False with the script's error text.
+    bool RunProjectText(const std::string& text, std::string& error);
     // How another document opened this one: bit 1 (open_mode_background) in the background.
     enum : int { open_mode_main_document = 0x1, open_mode_background = 0x2 };
     void SetOpenMode(int mode) noexcept { m_nOpenMode = mode; }
@@ -325,6 +337,8 @@ protected:
     static void PostToMainWindow(UINT message);
 
 private:
+    // Gives a new project its own item when the model has a project type.
+    void CreateProjectItem();
     // Backups before a plain save: the project file and each loaded part file.
     void MakeSaveBackups();
     // Writes the project through the archive under the name, in the mode: the archive's result code.

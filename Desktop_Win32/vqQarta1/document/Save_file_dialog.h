@@ -8,8 +8,9 @@
 
 class Save_file_dialog {
 public:
-    // Overwrite prompt and no read-only box; a new file may be created.
-    static constexpr DWORD default_flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    // Overwrite prompt and no read-only box. For saving, "file must exist" asks only for the folder: a new
+    // file may be created, but a name in a folder that does not exist is refused while it can be corrected.
+    static constexpr DWORD default_flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
 
     Save_file_dialog(const char* defaultExtension, const char* filter, const char* initialName,
                      const char* initialFolder, HWND owner, DWORD flags = default_flags);

@@ -24,7 +24,9 @@ private:
 };
 
 // Marks a save command as running in the archive's document state from entry to every exit. The
-// archive marks its own write the same way, so the mark is lifted while the archive writes.
+// archive marks its own write the same way, so the mark is lifted while the archive writes. Both put
+// back the state they found: a write outside any command must not leave the mark behind, or automatic
+// saves wait for ever and the archive refuses the next save as already running.
 class Save_command_mark {
 public:
     Save_command_mark();
@@ -38,7 +40,13 @@ public:
         ~Writing();
         Writing(const Writing&) = delete;
         Writing& operator=(const Writing&) = delete;
+
+    private:
+        bool m_bWasMarked;
     };
+
+private:
+    bool m_bWasMarked;
 };
 
 // A string resource of the program, or the text it ships with when the program has none.

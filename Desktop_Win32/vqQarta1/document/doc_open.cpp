@@ -18,12 +18,15 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -91,6 +94,22 @@ constexpr int on_open_error_register = 8;
 // The file of the system repository every new project is built on.
 constexpr const char* system_repository = "system.qvr";
 
+// The first bytes of every compound file.
+constexpr unsigned char compound_file_signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// A plain document is a compound file; any other file is refused before the document is touched.
+void require_compound_file(LPCTSTR path) {
+    CFile file;
+    CFileException fe;
+    if (!file.Open(path, CFile::modeRead, &fe))
+        throw fe;
+    unsigned char head[sizeof compound_file_signature] = {};
+    const UINT got = file.Read(head, sizeof head);
+    file.Close();
+    if (got != sizeof head || std::memcmp(head, compound_file_signature, sizeof head) != 0)
+        AfxThrowArchiveException(CArchiveException::badSchema, file_title_of_path(path).c_str());
+}
+
 // The end of a project: the application closes.
 void close_application() {
     global_app_state.set_state(Global_app_state::closing, true);
@@ -120,6 +139,8 @@ std::string CRureVevDoc::PrepareRepositoryPath() const {
     return CZadIvoruDoc::PrepareRepositoryPath();
 }
 
+bool unattended_run = false;
+
 BOOL CRureVevDoc::OnNewDocument() {
     const std::string repository =
         vqdoc::detail::folder_and_name(GetSystemRepositoryFolder(), system_repository);
@@ -135,8 +156,69 @@ BOOL CRureVevDoc::OnNewDocument() {
         return FALSE;
     if (qType* pages = GetEntityType("s_PageInstance"); pages != nullptr)
         pages->SetInstanceId(500);
-    ShowMessageBox("To complete operation save project, close it and open again!", MB_OK);
+    CreateProjectItem();
+    // A run that only follows its command line saves explicitly; nobody is there for the notice.
+    if (!unattended_run)
+        ShowMessageBox("To complete operation save project, close it and open again!", MB_OK);
     return TRUE;
+}
+
+void CRureVevDoc::CreateProjectItem() {
+    qType* type = GetEntityType(project_type_name);
+    if (type == nullptr || GetProjectItem() != nullptr)
+        return;
+    qThread* thread = GetCallingThread();
+    if (qEngine_resources::instance().create_item(thread, type) == nullptr)
+        return;
+    // The item is part of the new project, not a change the user made or could undo.
+    if (thread != nullptr) {
+        if (thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        thread->clear_undo_history();
+    }
+    SetModifiedFlag(FALSE);
+}
+
+qItem* CRureVevDoc::GetProjectItem() const {
+    qType* type = GetEntityType(project_type_name);
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    if (all == nullptr)
+        return nullptr;
+    for (int i = 0; i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item != nullptr && item->origin() == 0 && !item->is_deleted())
+            return item;
+    return nullptr;
+}
+
+bool CRureVevDoc::RunProjectText(const std::string& text, std::string& error) {
+    error.clear();
+    Qvm_interpreter* vm = GetBasicInterpreter();
+    if (vm == nullptr) {
+        error = "the project has no script interpreter";
+        return false;
+    }
+    const kernel::script::Value previous = vm->GetSelfRef();
+    qItem* project = GetProjectItem();
+    vm->SetSelfRef(project != nullptr
+                       ? kernel::script::Value::from_object(kernel::binding::item_object(project))
+                       : kernel::script::Value());
+    kernel::script::Value result;
+    bool ok = false;
+    try {
+        ok = vm->Evaluate(result, text, VM_EXECUTE, 1);
+        if (!ok)
+            error =
+                vm->GetLastError() != nullptr ? vm->GetLastError()->text() : std::string("the script failed");
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unexpected failure";
+    }
+    vm->SetSelfRef(previous);
+    // What the text changed is committed before anything else runs.
+    if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(1, 1, 0);
+    return ok;
 }
 
 BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
@@ -145,10 +227,18 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     archive.m_nDocumentState &= ~qarta_archive::doc_closed;
     const std::string path = lpszPathName != nullptr ? lpszPathName : "";
 
+    // A file without super-line definitions has none: the ones held now must not survive into it, nor
+    // be written into it by the next save. The project that stays loaded when the read fails keeps its
+    // own.
+    superlines::Superline_array previousSuperLines = std::move(m_superLines);
+    m_superLines.clear();
     // Conversion is asked through ConfirmConversion: agreed unless the command line says to close
     // instead.
     const BOOL opened = CZadIvoruDoc::OnOpenDocument(lpszPathName);
     int code = GetLastOpenResult();
+    if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
+        code != qarta_archive::result_not_handled)
+        m_superLines = std::move(previousSuperLines);
     if (code == qarta_archive::result_needs_conversion && close_instead_of_conversion)
         code = qarta_archive::result_server_exception;
 
@@ -187,6 +277,15 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     case qarta_archive::result_not_handled:
         break;
     default:
+        // A project opened for the user says why it did not open; one read in the background is
+        // reported by the document that asked for it.
+        if (!(m_nOpenMode & open_mode_background)) {
+            // The file is named once, by the archive's reason when it does.
+            const std::string& reason = GetLastErrorText();
+            const std::runtime_error why(reason);
+            ReportSaveLoadException(reason.find(path) == std::string::npos ? lpszPathName : nullptr, &why,
+                                    FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        }
         return FALSE;
     }
 
@@ -204,6 +303,8 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
 
 BOOL CRureVevDoc::OpenPlainDocument(LPCTSTR lpszPathName) {
     try {
+        // Anything else would open as an empty project, and a save would then write over the file.
+        require_compound_file(lpszPathName);
         if (!CDocument::OnOpenDocument(lpszPathName))
             return FALSE;
     } catch (const std::exception& e) {
@@ -321,19 +422,8 @@ std::size_t CRureVevDoc::RunOnOpenPrograms() {
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const std::string& text = programs[i];
         if (!text.empty()) {
-            Qvm_interpreter* vm = GetBasicInterpreter();
-            kernel::script::Value result;
-            bool ok = false;
             std::string why;
-            try {
-                ok = vm != nullptr && vm->Evaluate(result, text, VM_EXECUTE, 1);
-                if (!ok && vm != nullptr && vm->GetLastError() != nullptr)
-                    why = vm->GetLastError()->text();
-            } catch (const std::exception& e) {
-                why = e.what();
-            } catch (...) {
-                why = "unexpected failure";
-            }
+            const bool ok = RunProjectText(text, why);
             // One failing program neither stops the others nor interrupts the opening: it is logged
             // and the error indicator tells the user there is something to look at.
             if (!ok) {

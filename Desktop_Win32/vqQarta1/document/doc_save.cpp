@@ -30,20 +30,28 @@ vq_string document_name_for_save_as;
 
 namespace vqdoc::detail {
 
-Save_command_mark::Save_command_mark() {
-    qarta_archive::instance().m_nDocumentState |= qarta_archive::doc_saving;
+namespace {
+
+// Sets or clears the save mark; answers whether it was set before.
+bool set_save_mark(bool on) {
+    std::uint32_t& state = qarta_archive::instance().m_nDocumentState;
+    const bool was = (state & qarta_archive::doc_saving) != 0;
+    state = on ? (state | qarta_archive::doc_saving) : (state & ~qarta_archive::doc_saving);
+    return was;
 }
+
+} // namespace
+
+Save_command_mark::Save_command_mark() : m_bWasMarked(set_save_mark(true)) {}
 
 Save_command_mark::~Save_command_mark() {
-    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_saving;
+    set_save_mark(m_bWasMarked);
 }
 
-Save_command_mark::Writing::Writing() {
-    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_saving;
-}
+Save_command_mark::Writing::Writing() : m_bWasMarked(set_save_mark(false)) {}
 
 Save_command_mark::Writing::~Writing() {
-    qarta_archive::instance().m_nDocumentState |= qarta_archive::doc_saving;
+    set_save_mark(m_bWasMarked);
 }
 
 } // namespace vqdoc::detail

@@ -2,6 +2,7 @@
 
 #include "win32/win32_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::string_view_literals;
@@ -49,10 +52,48 @@ const char* attribute_value(const char** attributes, int n) {
     return nullptr;
 }
 
-// What the file must escape so that it reads back as it was written.
-void append_escaped(std::string& out, const vq_string& text) {
-    for (char c : text.view()) {
-        switch (c) {
+// Length of the UTF-8 sequence at the start of `text` when it is a character XML can carry, else 0.
+std::size_t xml_char_length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+        code == 0xFFFF)
+        return 0;
+    return length;
+}
+
+// Appends text as an attribute value that reads back exactly: markup characters, and the blanks a
+// reader would turn into spaces, go as references. False for text that XML cannot carry at all.
+bool append_attribute(std::string& out, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = xml_char_length(text);
+        if (n == 0)
+            return false;
+        switch (text.front()) {
         case '&':
             out += "&amp;";
             break;
@@ -62,10 +103,61 @@ void append_escaped(std::string& out, const vq_string& text) {
         case '"':
             out += "&quot;";
             break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
-            out += c;
+            out.append(text.substr(0, n));
         }
+        text.remove_prefix(n);
     }
+    return true;
+}
+
+// Writes `content` as `path` through a new file beside it, renamed over it once complete; the file
+// keeps the permissions of the one it replaces.
+bool replace_file(const std::string& path, const std::string& content) {
+    struct stat old {};
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    static unsigned serial = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const std::size_t cut = path.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 } // namespace
@@ -220,33 +312,55 @@ void CAppIniSettings::Init(const vq_string& executable_path) {
     // A bare program name was found in the current folder, which the empty directory stands for.
     std::string dir = cut == std::string_view::npos ? std::string() : std::string(p.substr(0, cut + 1));
     m_strConfigDirectory = vq_string(std::string_view(dir));
-    if (!Load(m_strConfigDirectory + "qarta_config.xml"))
-        Load(m_strConfigDirectory + "vqQarta.cfg");
+    if (Load(m_strConfigDirectory + "qarta_config.xml"))
+        return;
+    // A file that is not well formed is passed over as a missing one is; its fault stays on record.
+    const vq_string first_error = m_strErrorText;
+    if (!Load(m_strConfigDirectory + "vqQarta.cfg") && m_strErrorText.IsEmpty())
+        m_strErrorText = first_error;
 }
 
 bool CAppIniSettings::Load(const vq_string& path) {
     m_strFilePath = path;
     m_bLoaded = false;
+    m_bFileRefused = false;
+    m_strErrorText.Empty();
     std::FILE* f = std::fopen(win32::detail::native_path(path.c_str()).c_str(), "rb");
     if (!f)
         return false;
+    // What was read before, put back when this file is refused.
+    std::vector<std::pair<vq_string, Section_record>> before;
+    for (const vq_string& name : m_sectionOrder)
+        if (const Section_record* rec = lookup_section(name))
+            before.emplace_back(name, *rec);
+    const string_array order_before = m_sectionOrder;
+
     CAppIniHandler handler(this);
     CVQXMLExpatParser parser;
     parser.setDocumentHandler(&handler);
     m_strCurrentSection.Empty();
     m_strCurrentSet.Empty();
-    std::vector<char> buffer(10000);
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), '\0');
-        std::size_t n = std::fread(buffer.data(), 1, buffer.size() - 1, f);
-        if (n == 0)
+    std::vector<char> buffer(65536);
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        if (!parser.parse(buffer.data(), n, false))
             break;
-        parser.parse(buffer.data());
-    }
-    parser.parse("", true);
+    const bool read_error = std::ferror(f) != 0;
     std::fclose(f);
+    if (!read_error)
+        parser.parse(nullptr, 0, true);
     m_strCurrentSection.Empty();
     m_strCurrentSet.Empty();
+    if (read_error || parser.has_error()) {
+        m_strErrorText =
+            path + ": " + (read_error ? std::string("cannot be read") : parser.error_text()).c_str();
+        m_sections.clear();
+        for (auto& [name, rec] : before)
+            m_sections.emplace(name, std::make_unique<Section_record>(std::move(rec)));
+        m_sectionOrder = order_before;
+        m_bFileRefused = true;
+        return false;
+    }
     m_bLoaded = true;
     return true;
 }
@@ -336,46 +450,61 @@ vq_string CAppIniSettings::ResolvePath(const vq_string& path) {
 }
 
 bool CAppIniSettings::Save() {
+    m_strErrorText.Empty();
+    if (m_bFileRefused) {
+        // Replacing it would lose what could not be read.
+        m_strErrorText = m_strFilePath + ": not replaced, it could not be read";
+        return false;
+    }
     std::string out = "<VQQartaEnvironment>\n";
+    const vq_string* unwritable = nullptr;
+    const auto attribute = [&](const vq_string& text) {
+        if (!append_attribute(out, text.view()) && !unwritable)
+            unwritable = &text;
+    };
+    const auto entry = [&](const char* indent, const vq_string& key, const Entry_record& e) {
+        out += indent;
+        out += "<entry key =\"";
+        attribute(key);
+        out += "\" value =\"";
+        attribute(e.value);
+        out += "\"></entry>\n";
+    };
     for (const vq_string& name : m_sectionOrder) {
         const Section_record* rec = lookup_section(name);
         if (!rec)
             continue;
         out += "\t<section name =\"";
-        append_escaped(out, name);
+        attribute(name);
         out += "\">\n";
-        for (const vq_string& set : rec->sets) {
+        // Entries of no set belong to the section itself; sets named only by entries follow the
+        // listed ones.
+        std::vector<vq_string> sets(rec->sets.begin(), rec->sets.end());
+        for (const auto& [key, e] : rec->entries) {
+            if (e.set.IsEmpty())
+                entry("\t\t", key, e);
+            else if (std::find(sets.begin(), sets.end(), e.set) == sets.end())
+                sets.push_back(e.set);
+        }
+        for (const vq_string& set : sets) {
             out += "\t\t<set name=\"";
-            append_escaped(out, set);
+            attribute(set);
             out += "\">\n";
-            for (const auto& [key, e] : rec->entries) {
-                if (!(e.set == set))
-                    continue;
-                out += "\t\t\t<entry key =\"";
-                append_escaped(out, key);
-                out += "\" value =\"";
-                append_escaped(out, e.value);
-                out += "\"></entry>\n";
-            }
+            for (const auto& [key, e] : rec->entries)
+                if (!e.set.IsEmpty() && e.set == set)
+                    entry("\t\t\t", key, e);
             out += "\t\t</set>\n";
         }
         out += "\t</section>\n";
     }
     out += "</VQQartaEnvironment>";
-
+    if (unwritable) {
+        m_strErrorText = "\"" + *unwritable + "\" holds characters an XML file cannot keep";
+        return false;
+    }
     const std::string target = win32::detail::native_path(m_strFilePath.c_str());
-    if (target.empty())
-        return false;
-    const std::string temp = target + ".saving";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (target.empty() || !replace_file(target, out)) {
+        m_strErrorText = m_strFilePath + ": cannot be written";
         return false;
     }
     return true;

@@ -32,6 +32,8 @@ public:
 
     // Loads "qarta_config.xml" of the program's folder, else "vqQarta.cfg" there.
     void Init(const vq_string& executable_path) override;
+    // False for a missing file and for one that is not well-formed XML; a refused file changes
+    // nothing that was read before and GetErrorText() tells where it is broken.
     bool Load(const vq_string& path) override;
     bool GetInt(const vq_string& section, const vq_string& key, int& value) override;
     bool GetString(const vq_string& section, const vq_string& key, vq_string& value) override;
@@ -48,8 +50,11 @@ public:
     vq_string ResolvePath(const vq_string& path) override;
 
     // Writes everything back to the file last loaded, replacing it only once the new content is
-    // complete; false when it cannot be written.
+    // complete; false (and GetErrorText()) when it cannot be written, when a text holds characters
+    // XML cannot carry, or when that file was refused by Load.
     bool Save();
+    // Why the last Load or Save failed (empty for a file that is simply missing).
+    const vq_string& GetErrorText() const noexcept { return m_strErrorText; }
 
     const vq_string& GetFilePath() const noexcept { return m_strFilePath; }
     const vq_string& GetDefaultSection() const noexcept { return m_strDefaultSection; }
@@ -79,6 +84,8 @@ private:
     void clear();
 
     bool m_bLoaded = false;
+    bool m_bFileRefused = false;
+    vq_string m_strErrorText;
     vq_string m_strFilePath;
     vq_string m_strDefaultSection = "Default";
     vq_string m_strCurrentSection;

@@ -82,6 +82,7 @@ ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormat)
 ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormats)
 ON_MESSAGE(WM_DESTROYCLIPBOARD, OnDestroyClipboard)
 ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_COMMAND(ID_HELP, CVQMDIFrame::OnHelp)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -400,6 +401,9 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
             title += static_cast<CFrameWnd*>(child)->CFrameWnd::GetTitle().str();
         title += product;
     }
+    // The blank after the product title separates what follows it; at the end it is no part of the name.
+    while (!title.empty() && title.back() == ' ')
+        title.pop_back();
     SetWindowText(title.c_str());
 
     if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument)
@@ -1023,7 +1027,7 @@ LRESULT CMainFrame::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
     const UINT flags = HIWORD(wParam);
     HMENU menu = reinterpret_cast<HMENU>(lParam);
     m_nMenuSelectId = id;
-    Default();
+    CVQMDIFrame::OnMenuSelect(wParam, lParam);
     if (!menu)
         return 0;
     UINT position = id;

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 int in_message_box = 0;
@@ -53,6 +54,29 @@ constexpr const char* default_repository_file = "Vorel20.qvr";
 
 qarta_archive& archive() {
     return qarta_archive::instance();
+}
+
+// Takes the file out of the recent-file list, named as given or as the list keeps it (a full path),
+// and writes the list at once.
+void forget_recent_file(CRecentFileList* list, const CString& name) {
+    if (list == nullptr || name.IsEmpty())
+        return;
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(shell::detail::native_path_of(vq_string(name)), ec);
+    bool removed = false;
+    for (int i = list->GetSize() - 1; i >= 0; --i) {
+        const CString& entry = (*list)[i];
+        if (entry.IsEmpty())
+            continue;
+        std::error_code ignored;
+        if (entry == name || std::filesystem::weakly_canonical(
+                                 shell::detail::native_path_of(vq_string(entry)), ignored) == wanted) {
+            list->Remove(i);
+            removed = true;
+        }
+    }
+    if (removed)
+        list->WriteList();
 }
 
 } // namespace
@@ -197,6 +221,13 @@ void CRureVevApp::LoadStdProfileSettings(UINT nMaxMRU) {
     shell::load_recent_file_list(*this, nMaxMRU);
 }
 
+void CRureVevApp::AddToRecentFileList(LPCTSTR lpszPathName) {
+    // The recent projects are the user's: files a command line works on unattended are not among them.
+    if (m_bUnattended)
+        return;
+    CVQApp::AddToRecentFileList(lpszPathName);
+}
+
 int CRureVevApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     // Unattended runs without a display have nobody to answer: the text goes to the error output and
     // the box answers as in quiet mode.
@@ -334,8 +365,13 @@ void CRureVevApp::ApplyWindowPlacement() {
     // A value of any other size is not a placement this program wrote.
     if (RegQueryValueExA(key, "Application state", nullptr, &type, reinterpret_cast<LPBYTE>(&wp), &size) ==
             ERROR_SUCCESS &&
-        size == sizeof(wp))
+        size == sizeof(wp)) {
+        // The main window never starts hidden or minimised, where it could not be found again; the
+        // rectangle is fitted to the screen by SetWindowPlacement.
+        if (wp.showCmd != SW_SHOWMAXIMIZED)
+            wp.showCmd = SW_SHOWNORMAL;
         m_pMainWnd->SetWindowPlacement(&wp);
+    }
     RegCloseKey(key);
 }
 
@@ -380,6 +416,24 @@ BOOL CRureVevApp::InitInstance() {
     m_nStartupFailure = Startup_failure::none;
     m_strStartupFailure.clear();
     m_nStartupExitCode = 0;
+
+    // The command line decides first: a request for the usage or the version, or a mistake in the
+    // switches, ends the run before anything is started or shown.
+    App_command_line cmd;
+    ParseCommandLine(cmd);
+    if (cmd.wants_help() || cmd.wants_version()) {
+        const std::string text =
+            cmd.wants_help() ? shell::detail::usage_text(m_pszExeName) : shell::detail::version_text();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        m_nStartupFailure = Startup_failure::quit_requested;
+        return FALSE;
+    }
+    if (const std::string error = cmd.usage_error(); !error.empty())
+        return FailStartup(Startup_failure::bad_switch, error, 2);
+    m_bUnattended = cmd.m_bQuit || shell::detail::has_batch_work(cmd);
+    unattended_run = m_bUnattended;
+    shell::install_screen_informer();
 
     std::setlocale(LC_COLLATE, "");
     // The printer commander registers itself as a plug-in; naming it keeps it in the program.
@@ -436,13 +490,6 @@ BOOL CRureVevApp::InitInstance() {
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
 
-    App_command_line cmd;
-    ParseCommandLine(cmd);
-    if (!cmd.unknown_switches().empty()) {
-        std::string text = "Unknown switch -" + cmd.unknown_switches().front() +
-                           " (the switches are written in lower case, for instance -e, -s, -sa, -q)";
-        return FailStartup(Startup_failure::bad_switch, text, 2);
-    }
     if (cmd.m_nShellCommand == CCommandLineInfo::FileNew)
         cmd.m_nShellCommand = CCommandLineInfo::FileNothing;
     if (!ApplyCommandLine(cmd))
@@ -487,12 +534,7 @@ BOOL CRureVevApp::InitInstance() {
     if (kernel && !cmd.m_strFileName.IsEmpty() && !(archive().m_nDocumentState & qarta_archive::doc_loaded)) {
         CloseAllDocuments(TRUE);
         // A file that is no project does not belong among the recent projects.
-        if (m_pRecentFileList)
-            for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
-                if ((*m_pRecentFileList)[i] == cmd.m_strFileName) {
-                    m_pRecentFileList->Remove(i);
-                    break;
-                }
+        forget_recent_file(m_pRecentFileList, cmd.m_strFileName);
         std::string text = "The file " + std::string(static_cast<const char*>(cmd.m_strFileName)) +
                            " could not be opened as a project";
         const std::string& why = archive().last_error();
@@ -526,12 +568,15 @@ int CRureVevApp::Run() {
                 return ExitInstance();
         OnIdle(round);
     }
+    // The picture only when one is asked for.
     const std::string png = shell::detail::picture_path("vqQARTA1-main-window.png");
     CWnd* main = m_pMainWnd;
-    if (main && win32::save_screen_png(png.c_str(), main->GetSafeHwnd()))
-        std::printf("The main window is drawn in %s\n", png.c_str());
-    else
-        std::fprintf(stderr, "The main window could not be written to %s\n", png.c_str());
+    if (!png.empty()) {
+        if (main && win32::save_screen_png(png.c_str(), main->GetSafeHwnd()))
+            std::printf("The main window is drawn in %s\n", png.c_str());
+        else
+            std::fprintf(stderr, "The main window could not be written to %s\n", png.c_str());
+    }
     return ExitInstance();
 }
 
@@ -551,5 +596,7 @@ int CRureVevApp::ExitInstance() {
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->stop_threads();
     const int framework = CVQApp::ExitInstance();
+    // The settings of the run reach their file before the program ends.
+    RegFlushKey(HKEY_CURRENT_USER);
     return m_nStartupExitCode != 0 ? m_nStartupExitCode : framework;
 }

@@ -78,6 +78,7 @@ public:
     void StartOnlineSupport() override;
     void ProcessPendingCloses() override;
     void LoadStdProfileSettings(UINT nMaxMRU = 10) override;
+    void AddToRecentFileList(LPCTSTR lpszPathName) override;
 
     // ---- Accessors other parts of the program use
     // (TakeChangeDatabaseFlag, TakeChangeRepositoryFlag, GetChangeRepositoryNames, IsSplashEnabled,
@@ -141,6 +142,10 @@ public:
     const std::string& GetStartupFailureText() const noexcept { return m_strStartupFailure; }
     // The process exit code start-up leaves: 0 after a successful "q" run, else non-zero on failure.
     int GetStartupExitCode() const noexcept { return m_nStartupExitCode; }
+    // True for a run its command line drives alone (batch switches or "q"): its files stay out of the
+    // recent projects and no notice waits for an answer.
+    bool IsUnattended() const noexcept { return m_bUnattended; }
+    void SetUnattended(bool on) noexcept { m_bUnattended = on; }
 
     // The program's path as started (the running program when not set before InitInstance).
     void SetExecutablePathForRun(const vq_string& path) { m_strExePathForRun = path; }
@@ -184,6 +189,7 @@ private:
     UINT m_nRootItemClipboardFormat = 0;
     bool m_bQuietMode = false;
     bool m_bNewDocument = false;
+    bool m_bUnattended = false;
     Startup_failure m_nStartupFailure = Startup_failure::none;
     std::string m_strStartupFailure;
     int m_nStartupExitCode = 0;

@@ -183,6 +183,29 @@ bool archive_startup_flag(std::uint32_t bit) {
     return (qarta_archive::instance().m_nStartupFlags & bit) != 0;
 }
 
+bool take_password(int& argc, char** argv) {
+    if (argv == nullptr)
+        return false;
+    bool given = false;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a != nullptr && (std::strcmp(a, "-password") == 0 || std::strcmp(a, "/password") == 0)) {
+            given = true;
+            if (i + 1 < argc && argv[i + 1] != nullptr) {
+                ++i;
+                explicit_bzero(argv[i], std::strlen(argv[i]));
+            }
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    for (int i = out; i < argc; ++i)
+        argv[i] = nullptr;
+    argc = out;
+    return given;
+}
+
 std::vector<std::string> without_password(const std::vector<std::string>& args) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < args.size(); ++i) {

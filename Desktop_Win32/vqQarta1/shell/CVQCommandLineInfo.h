@@ -104,4 +104,10 @@ bool archive_startup_flag(std::uint32_t bit);
 // The program's arguments without the switch "password" and the argument that follows it, for
 // anything that records or repeats a command line.
 std::vector<std::string> without_password(const std::vector<std::string>& args);
+
+// Takes the switch "password" and the argument after it (whatever it starts with: a password may
+// begin with '-' or '/') out of the program's arguments before anything parses them, and wipes the
+// password's characters where they are, so that no copy of it stays for the run. `argv` keeps its
+// null end. Answers whether a password was given.
+bool take_password(int& argc, char** argv);
 } // namespace shell::detail

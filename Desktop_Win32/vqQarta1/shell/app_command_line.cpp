@@ -1,5 +1,7 @@
 #include "shell/app_command_line.h"
 
+#include "shell/product_texts.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -51,12 +53,72 @@ bool is_known_switch(const char* name) {
     return false;
 }
 
+std::string usage_text(const char* program) {
+    std::string text = "Usage: ";
+    text += program != nullptr && *program != '\0' ? program : "vqQARTA1";
+    text += " [project] [switches]\n"
+            "Opens the project (.qvp, .qvpzip or .qvt) or, without one, shows the start sheet; the\n"
+            "switches then work on the project unattended, in this order:\n"
+            "  -b, -bc, -bcd <target>  rebuild the repository's script modules\n"
+            "  -bui                    rebuild the user interface\n"
+            "  -e <statements>         run script statements; self is the project's own item\n"
+            "  -ef <file>              run the script statements of a file\n"
+            "  -pre <statements>       run script statements after those of -e and -ef\n"
+            "  -sa <file>              save the project under this name (\".qvp\" added when it has\n"
+            "                          no extension)\n"
+            "  -s                      save the project (unless -sa is given)\n"
+            "  -debug                  switch the project's debug mode on\n"
+            "  -q                      end the program once the switches are done\n"
+            "Without a project, -e, -ef, -pre, -s and -sa work on a new project.\n"
+            "Other switches:\n"
+            "  -new                    open the project as a new untitled project\n"
+            "  -cfg <section>          read the environment settings of another section\n"
+            "  -changerep <old> <new>  use a repository under another name\n"
+            "  -changedb, -allowdbupgrade, -storeverindb, -upgrade, -revive\n"
+            "                          database and maintenance requests\n"
+            "  -user <name>, -password <password>\n"
+            "  -writesettings          write the locale report os_settings.txt\n"
+            "  -close_instead_of_conversion\n"
+            "                          end instead of converting a project of an older version\n"
+            "  -h, --help              show this text and end\n"
+            "  --version               show the version and end\n"
+            "Switches are written in lower case. The program ends with 0 when all went well, 1 when\n"
+            "work failed and 2 for a mistake in the switches.\n";
+    return text;
+}
+
+std::string version_text() {
+    std::string text = get_product_info_text(3).str();
+    const std::string version = get_product_info_text(2).str();
+    if (!version.empty())
+        text += " " + version;
+    const std::string built = get_product_info_text(9).str();
+    if (!built.empty())
+        text += " (built " + built + ")";
+    return text + "\n";
+}
+
 } // namespace shell::detail
 
 void App_command_line::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) {
     const std::string param = pszParam ? pszParam : "";
+    // "--help" and "--version" reach here with one of their hyphens taken as the switch mark.
+    if (bFlag && (param == "h" || param == "-help" || param == "-version")) {
+        (param == "-version" ? m_bVersion : m_bHelp) = true;
+        return;
+    }
     m_arguments.push_back(bFlag ? "-" + param : param);
     if (bFlag && !shell::detail::is_known_switch(pszParam))
         m_unknown.emplace_back(pszParam ? pszParam : "");
     CVQCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
+}
+
+std::string App_command_line::usage_error() const {
+    if (!m_unknown.empty())
+        return "Unknown switch -" + m_unknown.front() +
+               " (the switches are written in lower case, for instance -e, -s, -sa, -q; -h lists them)";
+    // A code that is not there would leave the run doing nothing while it seems to work.
+    if (m_bEval && m_strCode.IsEmpty())
+        return "The switch -e needs the script statements to run, for instance -e \"x = 1\"";
+    return std::string();
 }

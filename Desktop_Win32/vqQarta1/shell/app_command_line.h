@@ -15,13 +15,25 @@ public:
     const std::vector<std::string>& unknown_switches() const noexcept { return m_unknown; }
     // Every argument in order, switches written with "-": what a restart starts from.
     const std::vector<std::string>& arguments() const noexcept { return m_arguments; }
+    // "-h" or "--help", and "--version": the program answers and ends without starting.
+    bool wants_help() const noexcept { return m_bHelp; }
+    bool wants_version() const noexcept { return m_bVersion; }
+    // What is wrong with the switches as given (empty when nothing is): an unknown switch, or "e"
+    // without its code.
+    std::string usage_error() const;
 
 private:
     std::vector<std::string> m_unknown;
     std::vector<std::string> m_arguments;
+    bool m_bHelp = false;
+    bool m_bVersion = false;
 };
 
 namespace shell::detail {
 // True for the switches of the program (exact letter case) and of the framework (any case).
 bool is_known_switch(const char* name);
+// The text "-h" and "--help" print.
+std::string usage_text(const char* program);
+// The text "--version" prints.
+std::string version_text();
 } // namespace shell::detail

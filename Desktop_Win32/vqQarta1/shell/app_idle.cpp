@@ -155,6 +155,9 @@ BOOL CRureVevApp::OnIdle(LONG lCount) {
         if (!path.empty())
             OpenDocumentFile(path.c_str());
     }
+    // Once the idle work is done, the settings changed since the last pass go to their file together.
+    if (!result)
+        RegFlushKey(HKEY_CURRENT_USER);
     return result;
 }
 

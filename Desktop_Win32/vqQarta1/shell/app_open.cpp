@@ -22,6 +22,7 @@
 #include "win32/win32_system.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,6 +55,16 @@ std::vector<vqdoc::Repository_entry> archives_of_project(CRureVevDoc& doc, const
     archive().m_nDocumentState =
         (archive().m_nDocumentState & ~qarta_archive::doc_opened_by_application) | opened;
     return list;
+}
+
+// A file that cannot be read is no project to open: the user is told why, the program's way.
+// The application's message box writes it to the error output when nobody can read a box.
+void report_open_refused(const std::string& reason) {
+    CString text;
+    if (!AfxLoadString(IDS_FILE_NOT_OPENED, text) || text.IsEmpty())
+        text = "Il file non puo'  essere aperto ";
+    const std::string shown = std::string(static_cast<LPCTSTR>(text)) + "\n" + reason;
+    AfxMessageBox(shown.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Opens the project into the document that stays from the closed one, with a window when it has none.
@@ -226,6 +237,8 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
             }
         } else if (code == qarta_archive::result_locked) {
             ReportFileLocked(lpszFileName);
+        } else {
+            report_open_refused(message);
         }
         return existing;
     }
@@ -240,8 +253,10 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         ReportFileLocked(lpszFileName);
         return nullptr;
     }
-    if (code != qarta_archive::result_loaded)
+    if (code != qarta_archive::result_loaded) {
+        report_open_refused(message);
         return nullptr;
+    }
     if (CMainFrame* frame = get_main_frame())
         frame->PrepareForProjectOpen();
     CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
@@ -255,22 +270,12 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
 
 namespace {
 
-// Evaluates a batch text on the document's interpreter; an error is reported, and the run goes on.
+// Runs a batch text as the project's own programs run; an error is reported, and the run goes on.
 bool evaluate_batch_text(CRureVevDoc& doc, const std::string& text, const char* what) {
-    Qvm_interpreter* vm = doc.GetBasicInterpreter();
-    if (!vm)
-        return false;
-    kernel::script::Value result;
-    bool ok = false;
-    try {
-        ok = vm->Evaluate(result, text, VM_EXECUTE);
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
-        const basic_exeption* e = vm->GetLastError();
-        std::cerr << what << ": " << (e ? e->text() : std::string("the script failed")) << std::endl;
-    }
+    std::string error;
+    const bool ok = doc.RunProjectText(text, error);
+    if (!ok)
+        std::cerr << what << ": " << (error.empty() ? std::string("the script failed") : error) << std::endl;
     return ok;
 }
 
@@ -286,10 +291,25 @@ bool read_script_file(const std::string& name, std::string& text) {
 
 } // namespace
 
+namespace shell::detail {
+
+std::string batch_save_name(const std::string& name, bool zipped) {
+    if (name.empty() || std::filesystem::path(name).has_extension())
+        return name;
+    return name + (zipped ? ".qvpzip" : ".qvp");
+}
+
+} // namespace shell::detail
+
 bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
     CRureVevDoc* doc = GetFirstProjectDocument();
-    if (!doc)
-        return true;
+    if (!doc) {
+        // "q" ends the run whether or not there was a project to work on.
+        if (!cmd.m_bQuit)
+            return true;
+        global_app_state.set_state(Global_app_state::closing, true);
+        return false;
+    }
     bool failed = false;
 
     if (cmd.m_bBuild && !doc->BuildProject(0)) {
@@ -326,11 +346,13 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
         failed |= !evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre");
     unavailable(cmd.m_bReleaseDate, "-rd");
     if (cmd.m_bSaveAs) {
-        const BOOL saved = cmd.m_strTarget.IsEmpty() ? doc->DoSave(nullptr, TRUE)
-                                                     : doc->DoSave(cmd.m_strTarget.c_str(), TRUE);
+        // A name without an extension gets the project's, as the save dialog gives it.
+        const std::string target = shell::detail::batch_save_name(
+            cmd.m_strTarget.c_str(), (archive().m_nStartupFlags & qarta_archive::startup_save_zipped) != 0);
+        const BOOL saved = target.empty() ? doc->DoSave(nullptr, TRUE) : doc->DoSave(target.c_str(), TRUE);
         if (!saved) {
-            std::cerr << "-sa: the project could not be saved" << (cmd.m_strTarget.IsEmpty() ? "" : " as ")
-                      << cmd.m_strTarget.c_str() << std::endl;
+            std::cerr << "-sa: the project could not be saved" << (target.empty() ? "" : " as ") << target
+                      << std::endl;
             failed = true;
         }
     } else if (cmd.m_bSave) {

@@ -26,6 +26,10 @@ Open_action decide_open(bool shift_down, std::uint32_t startup_flags, std::uint3
 // when it is missing or unreadable (with the reason).
 int archive_open_test(const std::string& path, std::string& message);
 
+// The name "sa" saves under: with the project's extension ("qvpzip" zipped, else "qvp") added when
+// it has none.
+std::string batch_save_name(const std::string& name, bool zipped);
+
 // The locked-file message for a path.
 std::string file_locked_text(const char* path);
 

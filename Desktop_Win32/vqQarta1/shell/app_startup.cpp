@@ -49,9 +49,10 @@ bool running_headless() {
 
 std::string picture_path(const char* file_name) {
     const char* dir = std::getenv("VQ_SHOT_DIR");
+    if (dir == nullptr || *dir == '\0')
+        return std::string();
     std::error_code ec;
-    std::filesystem::path folder =
-        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path(ec);
+    const std::filesystem::path folder(dir);
     std::filesystem::create_directories(folder, ec);
     return (folder / file_name).string();
 }

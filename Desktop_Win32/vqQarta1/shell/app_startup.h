@@ -27,8 +27,8 @@ namespace shell::detail {
 
 // True when nobody can answer a dialog: no display, or the offscreen platform.
 bool running_headless();
-// Where an unattended run without a display draws a window: the file in the folder $VQ_SHOT_DIR (made
-// when missing), else in the temporary folder.
+// Where a run without a display draws a window: the file in the folder $VQ_SHOT_DIR (made when
+// missing); empty when no picture is asked for (the variable unset or empty).
 std::string picture_path(const char* file_name);
 // The full path of the running program.
 vq_string running_program_path();

@@ -130,11 +130,14 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
             CWnd* main = app.m_pMainWnd;
             HWND around =
                 main != nullptr && main->GetSafeHwnd() != nullptr ? main->GetSafeHwnd() : shown.GetSafeHwnd();
-            if (win32::save_screen_png(png.c_str(), around))
-                std::printf("The start sheet is drawn in %s\n", png.c_str());
-            else
-                std::fprintf(stderr, "The start sheet could not be written to %s\n", png.c_str());
-            std::fflush(stdout);
+            // The picture only when one is asked for.
+            if (!png.empty()) {
+                if (win32::save_screen_png(png.c_str(), around))
+                    std::printf("The start sheet is drawn in %s\n", png.c_str());
+                else
+                    std::fprintf(stderr, "The start sheet could not be written to %s\n", png.c_str());
+                std::fflush(stdout);
+            }
             shown.TakeFirstChoice();
         });
     const INT_PTR result = sheet.DoModal(nFirstPage);

@@ -8,8 +8,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace shell {
@@ -156,15 +163,62 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& argum
     return kept;
 }
 
+namespace {
+std::mutex g_restart_m;
+std::vector<std::string> g_restart; // program and arguments of the run to come, empty for none
+
+// Nothing of this run may reach the next: its files, locks and sockets close on exec.
+void close_all_on_exec() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return;
+    const int own = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd <= 2 || fd == own)
+            continue;
+        const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0)
+            ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(dir);
+}
+} // namespace
+
 bool start_program_again(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{own_executable_path()};
+    if (argv.front().empty())
+        return false;
     for (std::string& arg : restart_arguments(arguments))
         argv.push_back(std::move(arg));
-    HANDLE process = win32::detail::spawn_process(argv);
-    if (process == nullptr)
-        return false;
-    ::CloseHandle(process);
+    std::lock_guard<std::mutex> lk(g_restart_m);
+    g_restart = std::move(argv);
     return true;
+}
+
+std::vector<std::string> pending_restart() {
+    std::lock_guard<std::mutex> lk(g_restart_m);
+    return g_restart;
+}
+
+void run_pending_restart() {
+    std::vector<std::string> argv;
+    {
+        std::lock_guard<std::mutex> lk(g_restart_m);
+        argv.swap(g_restart);
+    }
+    if (argv.empty())
+        return;
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    close_all_on_exec();
+    ::execv(args.front(), args.data());
+    const int error = errno;
+    std::fprintf(stderr, "%s could not be started again: %s\n", args.front(), std::strerror(error));
 }
 
 } // namespace shell

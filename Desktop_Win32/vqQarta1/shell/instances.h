@@ -38,8 +38,17 @@ int start_new_instance(const vq_string& document_path, bool new_document);
 // password.
 std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments);
 
-// Starts the program again with the restart arguments of `arguments` (this run's, program name
-// excluded). False when it could not be started.
+// Asks for the program to start again, with the restart arguments of `arguments` (this run's, program
+// name excluded), once this run has ended: the process is then replaced in place, so it keeps its
+// terminal and its process id (run_pending_restart). False when the program's own path is unknown.
 bool start_program_again(const std::vector<std::string>& arguments);
+
+// The program and arguments a requested restart will run; empty when none was asked for.
+std::vector<std::string> pending_restart();
+
+// Called as the program ends: when a restart was asked for, replaces the process with the program again,
+// closing every file and socket of this run on the way. Returns only when none was asked for or the
+// program could not be run (said on standard error).
+void run_pending_restart();
 
 } // namespace shell

@@ -1,9 +1,13 @@
 #include "shell/message_boxes.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_wnd.h"
 #include "qvm_os/qvm_tss.h"
+#include "shell/app_startup.h"
 #include "shell/product_texts.h"
 #include "vqcore/informer.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
@@ -50,6 +54,40 @@ int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool 
         return static_cast<int>(
             informer->thread_message_box(prompt != nullptr ? prompt : "", static_cast<long>(type)));
     return app.CWinApp::DoMessageBox(prompt, type, help_id);
+}
+
+Screen_informer::Screen_informer() : m_nUiThread(::GetCurrentThreadId()) {}
+
+bool Screen_informer::can_show() const {
+    return !detail::running_headless() && ::GetCurrentThreadId() == m_nUiThread;
+}
+
+long Screen_informer::show(const char* text, long type) const {
+    HWND owner = nullptr;
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && ::IsWindow(main->m_hWnd) && main->IsWindowVisible())
+        owner = main->m_hWnd;
+    else
+        owner = ::GetActiveWindow();
+    const vq_string caption = get_product_info_text(3);
+    return ::MessageBoxA(owner, text != nullptr ? text : "", caption.c_str(), static_cast<UINT>(type));
+}
+
+long Screen_informer::MessageBoxA(const char* text, long type) {
+    return can_show() ? show(text, type) : Stderr_informer::MessageBoxA(text, type);
+}
+
+long Screen_informer::thread_message_box(const char* text, long type) {
+    return can_show() ? show(text, type) : Stderr_informer::thread_message_box(text, type);
+}
+
+long Screen_informer::show_message_box_in_user_thread(const char* text, long type) {
+    return can_show() ? show(text, type) : Stderr_informer::show_message_box_in_user_thread(text, type);
+}
+
+void install_screen_informer() {
+    // Lives as long as the process: reports may come while static objects are destroyed.
+    static auto* screen = new Screen_informer;
+    set_informer(screen);
 }
 
 } // namespace shell

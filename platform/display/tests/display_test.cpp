@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -128,6 +132,56 @@ TEST(NativeWindow, HeadlessWindowsKeepTheirState) {
     w->present(s, 0, 0, 640, 480);
     display::process_native_events(0);
     EXPECT_EQ(display::screen_width(), 1920);
+}
+
+// A configure or state event played by the window system changes the window first, then reaches
+// the sink with the whole-window geometry it carries.
+TEST(NativeWindow, DeliveredEventsChangeTheWindowThenReachTheSink) {
+    auto w = display::create_native_window(10, 20, 300, 200, "Title", display::WindowKind::dialog);
+    EXPECT_EQ(w->kind(), display::WindowKind::dialog);
+    std::vector<display::Event> seen;
+    w->set_event_sink([&](const display::Event& e) {
+        seen.push_back(e);
+        EXPECT_EQ(w->width(), e.kind == display::EventKind::configure ? e.width : w->width());
+    });
+    display::Event moved;
+    moved.kind = display::EventKind::configure;
+    moved.x = 40;
+    moved.y = 50;
+    moved.width = 640;
+    moved.height = 480;
+    w->deliver(moved);
+    display::Event maxed;
+    maxed.kind = display::EventKind::state;
+    maxed.state = display::WindowState::maximized;
+    w->deliver(maxed);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(w->x(), 40);
+    EXPECT_EQ(w->y(), 50);
+    EXPECT_EQ(w->width(), 640);
+    EXPECT_EQ(w->height(), 480);
+    EXPECT_EQ(w->state(), display::WindowState::maximized);
+    auto owner = display::create_native_window(0, 0, 100, 100, "Owner");
+    w->set_owner(owner.get());
+    EXPECT_EQ(w->owner(), owner.get());
+}
+
+// The event loop sleeps until it is woken from another thread or its time is up, and a wake that
+// comes before the sleep is not lost.
+TEST(NativeWindow, EventWaitEndsOnWakeAndOnTime) {
+    display::initialize_display();
+    display::wake_native_events();
+    display::process_native_events(-1); // the earlier wake ends it at once
+    std::atomic<bool> woke{false};
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        woke = true;
+        display::wake_native_events();
+    });
+    while (!woke)
+        display::process_native_events(-1);
+    waker.join();
+    display::process_native_events(20); // nothing wakes it: the time limit ends it
 }
 
 // Qt must stay behind this folder: no other header may name it.

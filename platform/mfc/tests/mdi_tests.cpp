@@ -1,10 +1,13 @@
 // The MDI layout: a main frame with an MDI client, child frames with views over documents.
 #include "testapp_fixture.h"
 
+#include "win32/input_injection.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 namespace testapp {
 namespace {
@@ -160,6 +163,86 @@ TEST_F(MdiTest, ClosingTheMainFrameAsksForEveryModifiedDocument) {
     m_main = nullptr;
     MSG m;
     EXPECT_TRUE(::PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // the program ends
+}
+
+TEST_F(MdiTest, ArrangeCommandsWorkWhileThereIsAWindowToArrange) {
+    auto enabled = [&](UINT id) {
+        CRecordingCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(m_main, TRUE);
+        return ui.m_enabled;
+    };
+    for (UINT id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT})
+        EXPECT_EQ(enabled(id), FALSE) << id;
+    CPlanDoc* one = new_child_doc();
+    CPlanDoc* two = new_child_doc();
+    ASSERT_NE(two, nullptr);
+    for (UINT id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT})
+        EXPECT_EQ(enabled(id), TRUE) << id;
+    auto rects = [&] {
+        CRect a, b;
+        ::GetWindowRect(frame_of(one)->m_hWnd, &a);
+        ::GetWindowRect(frame_of(two)->m_hWnd, &b);
+        return std::pair{a, b};
+    };
+    m_main->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    auto [a, b] = rects();
+    CRect both;
+    EXPECT_FALSE(both.IntersectRect(&a, &b)) << "tiled windows do not overlap";
+    m_main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    std::tie(a, b) = rects();
+    EXPECT_TRUE(both.IntersectRect(&a, &b)) << "cascaded windows overlap";
+    EXPECT_NE(a.TopLeft(), b.TopLeft());
+}
+
+TEST_F(MdiTest, StatusBarFollowsTheLockKeysAndTheMenu) {
+    auto caps_on = [&] {
+        CRecordingCmdUI ui;
+        ui.m_nID = ID_INDICATOR_CAPS;
+        ui.DoUpdate(m_main, FALSE);
+        return ui.m_enabled;
+    };
+    const BOOL before = caps_on();
+    for (const BOOL expected : {before ? FALSE : TRUE, before}) {
+        win32::inject_key(VK_CAPITAL, true);
+        win32::inject_key(VK_CAPITAL, false);
+        win32::pump_messages();
+        EXPECT_EQ(caps_on(), expected);
+    }
+
+    // A menu opened from the keyboard and closed again leaves the idle text behind.
+    m_main->SetMessageText("Busy");
+    ::SetFocus(m_main->m_hWnd);
+    win32::inject_key(VK_MENU, true);
+    win32::inject_key('F', true);
+    win32::inject_key('F', false);
+    win32::inject_key(VK_MENU, false);
+    for (int i = 0; i < 2; ++i) {
+        win32::inject_key(VK_ESCAPE, true);
+        win32::inject_key(VK_ESCAPE, false);
+    }
+    win32::pump_messages();
+    EXPECT_EQ(m_main->m_wndStatusBar.GetPaneText(0), CString("Ready"));
+}
+
+TEST_F(MdiTest, HelpGoesToTheFocusChainThenToTheApplication) {
+    HWND focus = ::CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_main->m_hWnd,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(focus, nullptr);
+    ::SetFocus(focus);
+    app().m_help.clear();
+    m_main->SendMessage(WM_COMMAND, ID_HELP);
+    EXPECT_EQ(app().m_help, std::vector<DWORD_PTR>{(HID_BASE_RESOURCE + IDR_MAIN) | (HELP_CONTEXT << 24)})
+        << "nothing chosen: help on the frame";
+
+    // With a menu item chosen, help is about its command.
+    m_main->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_FILE_NEW, MF_HILITE),
+                        reinterpret_cast<LPARAM>(::GetMenu(m_main->m_hWnd)));
+    app().m_help.clear();
+    m_main->SendMessage(WM_COMMAND, ID_HELP);
+    EXPECT_EQ(app().m_help, std::vector<DWORD_PTR>{(HID_BASE_COMMAND + ID_FILE_NEW) | (HELP_CONTEXT << 24)});
+    m_main->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    ::DestroyWindow(focus);
 }
 
 } // namespace

@@ -45,6 +45,9 @@ public:
     BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
                           CDocTemplate* pTemplate) override;
     BOOL OnIdle(LONG lCount) override;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { m_help.push_back(dwData | (nCmd << 24)); }
+    // What help was asked of the application: the context, with the help command in the top byte.
+    std::vector<DWORD_PTR> m_help;
 
     // Scripted answers of the message boxes (IDOK when none is left) and what was asked.
     std::deque<int> m_answers;

@@ -234,6 +234,9 @@ TEST(RewriteUserInput, Rule) {
         {"UserInputs", "UserInputs = UserInput"},
         {"MyUserInput", "MyUserInput = UserInput"},
         {"Caption = UserInput", "Caption = UserInput"},
+        {"x ' note", "x = UserInput ' note"},
+        {"Caption\n' note\n", "Caption = UserInput\n' note\n"},
+        {"' only a comment", "' only a comment"},
     };
     for (const auto& c : cases) {
         std::string s = c.in;

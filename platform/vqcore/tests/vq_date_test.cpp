@@ -154,6 +154,19 @@ TEST_F(DateSettings, FormatsByPattern) {
     EXPECT_EQ(d.GetFormattedDate(8).str(), "14:05");
 }
 
+TEST_F(DateSettings, MinutesBeyondADateFormatAsTheCalendarSays) {
+    // 9999-12-31 23:59 and 0001-01-01 lie outside the 32 bits a date holds.
+    const std::int64_t day = 24 * 60;
+    const std::int64_t last = vq_date(2000, 1, 1).GetData() + 2921939LL * day + 23 * 60 + 59;
+    EXPECT_EQ(vq_date::FormatMinutes(last, "dddd yyyy-MM-dd HH:mm").str(), "Friday 9999-12-31 23:59");
+    EXPECT_EQ(vq_date::FormatMinutes(-693595LL * day, "ddd dd/MM/yyyy").str(), "Mon 01/01/0001");
+    const vq_date d(2025, 3, 7, 14, 5);
+    EXPECT_EQ(vq_date::FormatMinutes(d.GetData(), "dddd d MMM yy h:mm tt").str(),
+              d.GetFormattedDate("dddd d MMM yy h:mm tt").str());
+    vq_date::SetCurrentFormat("yyyy.MM.dd", 9);
+    EXPECT_EQ(vq_date::FormatMinutes(0).str(), "1900.01.01") << "the null date is a day like any other here";
+}
+
 TEST_F(DateSettings, ScanByFormatReadsAndRejects) {
     struct Case {
         const char* text;

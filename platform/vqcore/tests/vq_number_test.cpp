@@ -79,6 +79,34 @@ TEST(VqNumber, DivisionByZeroAndOverflowAreErrors) {
     EXPECT_THROW((void)(big + big), vq_exception);
 }
 
+TEST(VqNumber, TheEdgesOfTheRangeStayExact) {
+    const std::int64_t max = vq_number::max_raw;
+    const vq_number top = vq_number::FromRaw(max);
+    const vq_number bottom = vq_number::FromRaw(-max);
+    EXPECT_EQ((-top).GetRaw(), -max);
+    EXPECT_EQ((-bottom).GetRaw(), max);
+    EXPECT_EQ(bottom.Abs().GetRaw(), max);
+    EXPECT_EQ(bottom.GetCurrency(), -max * 100);
+    // Outside the range there is no number: out of a file, a negation or a rounding alike.
+    for (const std::int64_t raw : {max + 1, -max - 1, std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()})
+        EXPECT_THROW((void)vq_number::FromRaw(raw), vq_exception) << raw;
+    EXPECT_THROW((void)top.Round(0), vq_exception) << "rounds up past the largest number";
+    EXPECT_EQ(vq_number::FromRaw(-(max - 60)).Round(0).GetRaw(), -(max - 58));
+    // Formatting shows every number with its own sign, rounding it where the pattern asks.
+    struct Case {
+        vq_number value;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {bottom, "0.00", "-922337203685477.58"}, {top, "0.00", "922337203685477.58"},
+        {bottom, "0", "-922337203685478"},       {top, "#,##0.0", "922,337,203,685,477.6"},
+        {vq_number::FromRaw(-4), "0.0", "0.0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.GetFormattedNumber(c.format, nullptr, 2, false).str(), c.expected) << c.expected;
+}
+
 TEST(VqNumber, CurrencyIsTenThousandths) {
     EXPECT_EQ(vq_number::FromCurrency(12345).GetRaw(), 123); // 1.2345 -> 1.23
     EXPECT_EQ(vq_number::FromCurrency(12350).GetRaw(), 124); // 1.2350 -> 1.24

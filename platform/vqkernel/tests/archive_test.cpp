@@ -370,3 +370,145 @@ TEST_F(Archive_fixture, ZippedProjectsCarryTheirRepositoriesAndReopen) {
     archive.close_repositories();
     ::unsetenv("XDG_CACHE_HOME");
 }
+
+namespace {
+
+// Everything a load could leave behind or change: types with their members, flags and next instance,
+// the values of their own items, and the ids of all items.
+std::string kernel_state() {
+    auto& engine = qEngine_resources::instance();
+    std::string out;
+    for (qType* t : engine.get_types()) {
+        out += t->GetName() + " " + std::to_string(t->get_type_code()) + " members " +
+               std::to_string(t->get_members_count()) + " flags " + std::to_string(t->GetTypeFlags()) +
+               " next " + std::to_string(t->GetInstanceId()) + " origin " + std::to_string(t->origin()) +
+               " own item '" + t->GetTypeQItem()->getQString("Name").str() + "' items";
+        qCollection* all = t->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            out += " " + std::to_string(all->GetAt(i)->get_id_lo());
+        out += "\n";
+    }
+    return out + "item ids " + std::to_string(engine.item_count());
+}
+
+using kernel::storage::Archive_image;
+
+// Rewrites an archive through a change of its image.
+void tamper(const std::string& from, const std::string& to, void (*change)(Archive_image&)) {
+    Archive_image image;
+    ASSERT_EQ(kernel::storage::read_archive(from, image).status, kernel::storage::Read_status::ok);
+    change(image);
+    std::string error;
+    ASSERT_TRUE(kernel::storage::write_archive(to, image, error)) << error;
+}
+
+} // namespace
+
+TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
+    // The project extends the type the program defines, so a refused load has to take back that
+    // extension too, and the values of the type's own item.
+    activity->add_property("Extra", variant::vt_long);
+    activity->SetTypeFlag(qType::flag_user_visible);
+    activity->GetTypeQItem()->set_property(thread, name, variant("from the file"));
+    qItem* a = new_activity("A", 1);
+    a->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_name, variant("s"));
+    new_activity("B", 2);
+    activity->SetInstanceId(40);
+    thread->commit_transaction();
+    Content_archive::register_content({77, "TEST", 7, &write_content, &read_content, nullptr});
+    g_content_value = 3;
+    const auto good = dir.file("good.qvp");
+    ASSERT_EQ(archive.save(nullptr, good), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+
+    struct Case {
+        const char* name;
+        void (*change)(Archive_image&);
+        const char* error;
+    } cases[] = {
+        {"an item listed twice", [](Archive_image& i) { i.items.push_back(i.items.back()); },
+         "is listed twice"},
+        {"a type listed twice", [](Archive_image& i) { i.types.push_back(i.types.front()); },
+         "is listed twice"},
+        {"the last item damaged", [](Archive_image& i) { i.items.back().properties.resize(3); }, "item:"},
+        {"an element that is not there",
+         [](Archive_image& i) {
+             for (auto& it : i.items)
+                 if (it.id_hi == activity_code && it.id_lo == 1) // A: its step's instance number
+                     for (std::size_t k = it.properties.size() - 5; k < it.properties.size() - 1; ++k)
+                         it.properties[k] = 0x7E;
+         },
+         "is missing"},
+        {"a content refused",
+         [](Archive_image& i) {
+             for (auto& c : i.contents)
+                 c.data.push_back(1);
+         },
+         "content TEST"},
+    };
+    for (const auto& c : cases) {
+        Kernel_fixture::TearDown();
+        SetUp();
+        Content_archive::register_content({77, "TEST", 7, &write_content, &read_content, nullptr});
+        activity->GetTypeQItem()->set_property(thread, name, variant("before"));
+        thread->commit_transaction();
+        const auto bad = dir.file("bad.qvp");
+        tamper(good, bad, c.change);
+        const std::string before = kernel_state();
+
+        EXPECT_EQ(archive.read(nullptr, bad, dir.path), qarta_archive::result_refused) << c.name;
+        EXPECT_NE(archive.last_error().find(c.error), std::string::npos)
+            << c.name << ": " << archive.last_error();
+        EXPECT_EQ(kernel_state(), before) << c.name;
+        EXPECT_EQ(archive.m_nDocumentState & qarta_archive::doc_loaded, 0u) << c.name;
+
+        // The sound original opens afterwards.
+        ASSERT_EQ(archive.read(nullptr, good, dir.path), qarta_archive::result_loaded)
+            << c.name << ": " << archive.last_error();
+        EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), 2) << c.name;
+        EXPECT_EQ(activity->GetTypeQItem()->getQString("Name").str(), "from the file") << c.name;
+        archive.close_document(nullptr);
+    }
+}
+
+TEST_F(Archive_fixture, ARefusedZipUnloadsTheRepositoriesItBrought) {
+    qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
+    const int cal_name = calendar->add_property("Name", variant::vt_string);
+    qEngine_resources::instance()
+        .create_item(thread, calendar)
+        ->set_property(thread, cal_name, variant("Std"));
+    const auto repo = dir.file("cal.qvr");
+    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded);
+    Kernel_fixture::TearDown();
+    SetUp();
+    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
+    new_activity("Zipped", 3);
+    const auto zip = dir.file("z.qvpzip");
+    ASSERT_EQ(archive.save(nullptr, zip), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    archive.close_repositories();
+
+    // The same zip with a project whose item is listed twice.
+    std::vector<std::string> written;
+    std::string error;
+    std::filesystem::create_directory(dir.file("x"));
+    ASSERT_TRUE(kernel::storage::extract_zip(zip, dir.file("x"), written, error)) << error;
+    tamper(written[0], written[0], [](Archive_image& i) { i.items.push_back(i.items.back()); });
+    const auto bad = dir.file("bad.qvpzip");
+    ASSERT_TRUE(kernel::storage::write_zip(bad, {{"z.qvp", written[0]}, {"cal.qvr", written[1]}}, error))
+        << error;
+
+    Kernel_fixture::TearDown();
+    SetUp();
+    ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    const std::string before = kernel_state();
+    EXPECT_EQ(archive.read(nullptr, bad, ""), qarta_archive::result_refused);
+    EXPECT_NE(archive.last_error().find("listed twice"), std::string::npos) << archive.last_error();
+    EXPECT_TRUE(archive.repositories().empty());
+    EXPECT_EQ(kernel_state(), before);
+    EXPECT_EQ(archive.read(nullptr, zip, ""), qarta_archive::result_loaded) << archive.last_error();
+    EXPECT_EQ(archive.repositories().size(), 1u);
+    archive.close_document(nullptr);
+    archive.close_repositories();
+    ::unsetenv("XDG_CACHE_HOME");
+}

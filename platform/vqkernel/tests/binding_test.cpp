@@ -2,6 +2,7 @@
 
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_error.h"
 
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
     qItem* a = new_activity("A", 1);
@@ -17,6 +18,20 @@ TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
         EXPECT_EQ(back.ToString().str(), v.ToString().str());
     }
     EXPECT_EQ(kernel::binding::to_variant(kernel::binding::to_value(variant(a))).GetItem(), a);
+}
+
+TEST(ScriptBinding, DatesCrossAsTheSameDayOrNotAtAll) {
+    using kernel::script::Value;
+    const Value day = kernel::binding::to_value(variant(vq_date(2024, 1, 31, 8, 15)));
+    EXPECT_EQ(day.raw_minutes(), kernel::script::date_minutes(2024, 1, 31, 8, 15));
+    // Scripts reach year 9999; an item's date does not, and never receives a wrapped one.
+    const Value far = Value::from_date(kernel::script::date_minutes(9999, 12, 31));
+    try {
+        kernel::binding::to_variant(far);
+        ADD_FAILURE() << "a date past the item's range crossed";
+    } catch (const basic_exeption& e) {
+        EXPECT_EQ(e.code(), kernel::script::err_range);
+    }
 }
 
 TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {

@@ -99,7 +99,7 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
     struct Case {
         const char* name;
         std::string text;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"unknown keyword", "stuff\n", "t.qvrs:1: 'type' or 'item' expected"},
         {"unclosed block", "type 0x40480F04 X\n", "t.qvrs:1: block not closed"},
@@ -120,7 +120,35 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
         {"unterminated text", good_type + "item Thing 1\n  Name = \"abc\nend\n", "t.qvrs:6: unterminated"},
         {"number too big", good_type + "item Thing 1\n  N = 3000000000\nend\n", "t.qvrs:6: whole number out"},
     };
-    for (const auto& c : cases) {
+    // Malformed literals of every kind, each refused at its line.
+    struct Literal {
+        const char* text;
+        const char* expected;
+    } literals[] = {
+        {"span(x)", "bad span"},
+        {"span(1.5)", "bad span"},
+        {"span(99999999999)", "span out of range"},
+        {"span(-99999999999999999999999)", "span out of range"},
+        {"currency(abc)", "bad number"},
+        {"currency(1e3)", "bad number"},
+        {"currency(99999999999999999)", "number out of range"},
+        {"1.5e999", "bad number"},
+        {"12.", "bad number"},
+        {"-.5", "bad number"},
+        {"1.2.3", "bad number"},
+        {"999999999999999.99", "number out of range"},
+        {"99999999999999999999.5", "number out of range"},
+        {"date(2025-03-03x)", "bad date"},
+        {"date(2025-3-3)", "bad date"},
+        {"date(2025-03-03 8:00)", "bad date"},
+        {"date(+025-03-03)", "bad date"},
+        {"1e5", "bad value"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto& l : literals)
+        all.push_back({l.text, good_type + "item Thing 1\n  N = " + l.text + "\nend\n",
+                       std::string("t.qvrs:6: ") + l.expected});
+    for (const auto& c : all) {
         std::vector<std::string> errors;
         EXPECT_FALSE(compile(c.text, errors)) << c.name;
         ASSERT_EQ(errors.size(), 1u) << c.name;
@@ -158,4 +186,32 @@ TEST_F(Repository_fixture, DefaultRepositoriesAreBuiltAndOpen) {
     a->SetProperty(thread, "Start", variant(vq_date(2025, 5, 5, 8, 0)));
     a->SetProperty(thread, "Calendar", variant(calendar->GetQAllItemCollection()->GetAt(0)));
     EXPECT_EQ(a->get_owner_collection(), p->get_collection("Activities"));
+}
+
+TEST_F(Repository_fixture, DecimalLiteralsReadExactly) {
+    struct Case {
+        const char* literal;
+        std::int64_t hundredths;
+    } cases[] = {
+        {"12.50", 1250},
+        {"-0.5", -50},
+        {"1.005", 101},
+        {"-1.005", -101},
+        {"0.004", 0},
+        {"currency(12)", 1200},
+        {"currency(-3.25)", -325},
+        {"922337203685477.58", vq_number::max_raw},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const std::string text = std::string("type 0x40480F03 Thing\n  property C any\nend\n"
+                                             "item Thing 1\n  C = ") +
+                                 c.literal + "\nend\n";
+        ASSERT_TRUE(compile(text, errors)) << c.literal << ": " << errors.front();
+        variant v;
+        qEngine_resources::instance().get_qitem(0x40480F03, 1)->GetProperty(nullptr, "C", v);
+        ASSERT_NE(v.GetNumber(), nullptr) << c.literal;
+        EXPECT_EQ(v.GetNumber()->GetRaw(), c.hundredths) << c.literal;
+        qEngine_resources::instance().unload(9);
+    }
 }

@@ -1,3 +1,4 @@
+#include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_bytes.h"
 
@@ -251,4 +252,33 @@ TEST(Bytes, ReaderRefusesCountsAndSizesBeyondTheData) {
     const std::vector<std::uint8_t> big_count{0, 0, 0, 1, 0, 0};
     Byte_reader r(big_count.data(), big_count.size(), "t");
     EXPECT_THROW((void)r.count(4), format_error);
+}
+
+TEST(Codec, NumbersOutsideTheirRangeAreRefused) {
+    const std::int64_t max = vq_number::max_raw;
+    struct Case {
+        std::int64_t raw;
+        bool accepted;
+    } cases[] = {
+        {max, true},        {-max, true},       {max + 1, false},
+        {-max - 1, false},  {INT64_MIN, false}, // would show as its own negation
+        {INT64_MAX, false},
+    };
+    for (const std::uint32_t type : {variant::vt_number, variant::vt_currency}) {
+        for (const auto& c : cases) {
+            Byte_writer w;
+            w.u32(type);
+            w.u8(1);
+            w.i64(c.raw);
+            const auto bytes = w.take();
+            Byte_reader r(bytes.data(), bytes.size(), "value");
+            if (!c.accepted) {
+                EXPECT_THROW((void)decode_value(r, nullptr), format_error) << c.raw;
+                continue;
+            }
+            const variant v = decode_value(r, nullptr);
+            ASSERT_EQ(v.GetType(), type) << c.raw;
+            EXPECT_EQ(v.GetNumber()->GetRaw(), c.raw);
+        }
+    }
 }

@@ -60,6 +60,17 @@ TEST(XmlExpatParser, MalformedDocumentStopsAfterWhatWasRead) {
     EXPECT_EQ(h.events, seen);
 }
 
+TEST(XmlExpatParser, AZeroByteIsAFaultNotTheEndOfTheChunk) {
+    const std::string doc("<r><a/>\0<b/></r>", 15);
+    Recording_handler h;
+    CVQXMLExpatParser parser;
+    parser.setDocumentHandler(&h);
+    EXPECT_FALSE(parser.parse(doc.data(), doc.size(), true));
+    EXPECT_EQ(parser.error_text().rfind("line 1, column 7: ", 0), 0u) << parser.error_text();
+    const std::vector<std::string> seen = {"doc", "<r", "<a", "</a"};
+    EXPECT_EQ(h.events, seen);
+}
+
 TEST(XmlExpatParser, ResetReadsANewDocumentAndNullHandlerIsSilent) {
     Recording_handler h;
     CVQXMLExpatParser parser;

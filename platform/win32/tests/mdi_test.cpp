@@ -146,6 +146,26 @@ TEST_F(MdiTest, MaximizedStatePassesOnWhenTheMaximizedChildCloses) {
     EXPECT_FALSE(max);
 }
 
+TEST_F(MdiTest, MaximizedChildFollowsTheClientAndANormalOneKeepsItsPlace) {
+    HWND a = create("A"), b = create("B");
+    ASSERT_TRUE(a && b);
+    RECT before;
+    GetWindowRect(a, &before);
+    SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    RECT c;
+    GetClientRect(client_, &c);
+    MoveWindow(client_, 0, 0, c.right + 150, c.bottom + 90, TRUE);
+    RECT cc, br;
+    GetClientRect(client_, &cc);
+    GetClientRect(b, &br);
+    EXPECT_EQ(br.right, cc.right) << "the maximized child fills the grown client";
+    EXPECT_EQ(br.bottom, cc.bottom);
+    RECT after;
+    GetWindowRect(a, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << "the normal one keeps its size";
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
 // The children are listed in one Window popup at a time: a popup given up keeps none of them.
 TEST_F(MdiTest, NewMenusTakeTheChildListAwayFromTheOldWindowPopup) {
     auto bar_with = [](HMENU popup) {

@@ -215,6 +215,68 @@ TEST_F(MenuTest, PopupReturnsCommandAndSendsMenuChar) {
     DestroyMenu(popup);
 }
 
+TEST_F(MenuTest, SharedMnemonicOnlyMovesTheHighlight) {
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 21, "&Chiudi");
+    AppendMenuA(popup, MF_STRING, 22, "&Salva");
+    AppendMenuA(popup, MF_STRING, 23, "Salva &con nome...");
+    AppendMenuA(popup, MF_STRING, 24, "E&sci");
+    AppendMenuA(popup, MF_STRING, 25, "&Zoom");
+    struct Case {
+        const char* name;
+        const char* text; // typed while the menu is open
+        bool enter;       // then Enter
+        LRESULT menu_char;
+        int id; // what the menu returns; 0 when it is still open and then cancelled
+    } cases[] = {
+        {"shared letter runs nothing", "c", false, 0, 0},
+        {"shared letter highlights the first", "c", true, 0, 21},
+        {"pressed again moves to the next", "cc", true, 0, 23},
+        {"and wraps round", "ccc", true, 0, 21},
+        {"unique letter runs at once", "z", false, 0, 25},
+        {"unique letter after a walk", "cz", false, 0, 25},
+        {"shared letter then another shared one", "cs", true, 0, 22},
+        {"menu-char answer that selects", "q", true, MAKELRESULT(3, MNC_SELECT), 24},
+        {"menu-char answer that executes", "q", false, MAKELRESULT(1, MNC_EXECUTE), 22},
+    };
+    for (const Case& c : cases) {
+        wtest::recorder().handler = [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (msg == WM_MENUCHAR)
+                return c.menu_char;
+            return std::nullopt;
+        };
+        win32::inject_text(c.text);
+        if (c.enter) {
+            win32::inject_key(VK_RETURN, true);
+            win32::inject_key(VK_RETURN, false);
+        }
+        win32::inject_key(VK_ESCAPE, true);
+        win32::inject_key(VK_ESCAPE, false);
+        const BOOL id = TrackPopupMenu(popup, TPM_RETURNCMD, 150, 150, 0, parent_, nullptr);
+        EXPECT_EQ(id, c.id) << c.name;
+        win32::pump_messages(); // what the menu left unread
+    }
+    wtest::recorder().handler = nullptr;
+    DestroyMenu(popup);
+}
+
+TEST_F(MenuTest, ClickAfterEscapeLeavesTheMenuAndStillArrives) {
+    win32::inject_key(VK_MENU, true);
+    win32::inject_key('F', true);
+    win32::inject_key('F', false);
+    win32::inject_key(VK_MENU, false);
+    win32::inject_key(VK_ESCAPE, true); // the popup closes, the bar item stays selected
+    win32::inject_key(VK_ESCAPE, false);
+    const POINT at = wtest::screen(parent_, 40, 40);
+    win32::inject_click(at.x, at.y);
+    win32::pump_messages();
+    int downs = 0;
+    for (const auto& e : wtest::recorder().entries(WM_LBUTTONDOWN))
+        downs += e.hwnd == parent_ ? 1 : 0;
+    EXPECT_EQ(downs, 1) << "the click that ends the menu is lost";
+    EXPECT_TRUE(command_ids().empty());
+}
+
 TEST_F(MenuTest, AcceleratorsMatchModifiersExactly) {
     ACCEL table[] = {
         {FVIRTKEY | FCONTROL, 'N', 201},
@@ -273,6 +335,88 @@ TEST_F(MenuTest, AcceleratorsMatchModifiersExactly) {
     EXPECT_TRUE(DestroyAcceleratorTable(acc));
     MSG fake{parent_, WM_KEYDOWN, 'N', 0, 0, {}};
     EXPECT_EQ(TranslateAcceleratorA(parent_, acc, &fake), 0); // a destroyed table is refused
+}
+
+TEST_F(MenuTest, AltAndF10FromAChildWindowTakeTheTopLevelMenuBar) {
+    HWND child = CreateWindowExA(0, "WTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, parent_, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(child);
+    struct Key {
+        UINT vk;
+        bool down;
+    };
+    auto press = [](UINT vk) { return std::vector<Key>{{vk, true}, {vk, false}}; };
+    auto join = [](std::initializer_list<std::vector<Key>> parts) {
+        std::vector<Key> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<int> commands;
+    } cases[] = {
+        {"Alt alone selects the bar; Down opens its first menu",
+         join({press(VK_MENU), press(VK_DOWN), press(VK_RETURN)}),
+         {201}},
+        {"F10 alone does the same; Right moves along the bar",
+         join({press(VK_F10), press(VK_RIGHT), press(VK_DOWN), press(VK_RETURN)}),
+         {401}},
+        {"Alt+letter opens the menu of that mnemonic",
+         join({{{VK_MENU, true}}, press('E'), {{VK_MENU, false}}, press(VK_DOWN), press(VK_RETURN)}),
+         {402}},
+        {"Alt with another key between is no menu key",
+         join({{{VK_MENU, true}}, press('Q'), {{VK_MENU, false}}, press(VK_RETURN)}),
+         {}},
+        {"Shift+F10 is not F10",
+         join({{{VK_SHIFT, true}}, press(VK_F10), {{VK_SHIFT, false}}, press(VK_RETURN)}),
+         {}},
+        {"Alt again leaves the bar", join({press(VK_MENU), press(VK_MENU), press(VK_RETURN)}), {}},
+    };
+    for (const Case& c : cases) {
+        SetFocus(child);
+        wtest::recorder().clear();
+        for (const Key& k : c.keys)
+            win32::inject_key(k.vk, k.down);
+        for (int i = 0; i < 3; ++i) {
+            win32::inject_key(VK_ESCAPE, true);
+            win32::inject_key(VK_ESCAPE, false);
+        }
+        win32::pump_messages();
+        EXPECT_EQ(command_ids(), c.commands) << c.what;
+    }
+}
+
+TEST_F(MenuTest, AcceleratorOfAnItemItsMenuWouldDisableSendsNothing) {
+    ACCEL table[] = {{FVIRTKEY | FCONTROL, 'N', 201}};
+    HACCEL acc = CreateAcceleratorTableA(table, 1);
+    ASSERT_TRUE(acc);
+    std::vector<HMENU> opened;
+    bool allow = false;
+    wtest::recorder().handler = [&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_INITMENUPOPUP) {
+            // The owner decides the item's state as its menu opens, as frames do.
+            opened.push_back(reinterpret_cast<HMENU>(wp));
+            EnableMenuItem(reinterpret_cast<HMENU>(wp), 201, allow ? MF_ENABLED : MF_GRAYED);
+        }
+        return std::nullopt;
+    };
+    for (bool enabled : {false, true}) {
+        allow = enabled;
+        opened.clear();
+        wtest::recorder().clear();
+        MSG m{parent_, WM_KEYDOWN, 'N', 1, 0, {}};
+        win32::inject_key(VK_CONTROL, true);
+        win32::pump_messages();
+        EXPECT_EQ(TranslateAcceleratorA(parent_, acc, &m), 1);
+        win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+        EXPECT_EQ(opened, std::vector<HMENU>{file_});
+        EXPECT_EQ(command_ids(), enabled ? std::vector<int>{201} : std::vector<int>{}) << enabled;
+    }
+    wtest::recorder().handler = nullptr;
+    DestroyAcceleratorTable(acc);
 }
 
 } // namespace

@@ -61,8 +61,11 @@ TEST_F(StdDlgTest, MessageBoxButtonSetsAndKeys) {
         int expect;
     } cases[] = {
         {MB_OK, {VK_RETURN}, IDOK},
-        {MB_OK, {VK_ESCAPE}, IDOK},                                  // a lone OK closes on Escape
-        {MB_YESNO | MB_ICONQUESTION, {VK_ESCAPE, VK_RETURN}, IDYES}, // no Cancel: Escape does nothing
+        {MB_OK, {VK_ESCAPE}, IDOK},                             // a lone OK closes on Escape
+        {MB_YESNO | MB_ICONQUESTION, {VK_ESCAPE}, IDNO},        // no Cancel: Escape answers No
+        {MB_YESNO, {VK_RIGHT, VK_RETURN}, IDNO},                // arrows move between the buttons
+        {MB_YESNO, {'N'}, IDNO},                                // a mnemonic presses its button
+        {MB_ABORTRETRYIGNORE, {VK_ESCAPE, VK_RETURN}, IDABORT}, // nothing to say No: Escape waits
         {MB_YESNO | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
         {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
         {MB_OKCANCEL | MB_ICONERROR, {VK_TAB, VK_RETURN}, IDCANCEL},
@@ -71,7 +74,9 @@ TEST_F(StdDlgTest, MessageBoxButtonSetsAndKeys) {
         {MB_CANCELTRYCONTINUE, {VK_END, 'C'}, IDCONTINUE},
     };
     for (const Case& c : cases) {
-        answer("message", [&c](HWND) {
+        bool owner_enabled = true;
+        answer("message", [&c, &owner_enabled, this](HWND) {
+            owner_enabled = IsWindowEnabled(parent_) != FALSE; // the box is modal to its owner
             for (UINT k : c.keys) {
                 if (k == 'C')
                     win32::inject_key(VK_MENU, true);
@@ -82,6 +87,8 @@ TEST_F(StdDlgTest, MessageBoxButtonSetsAndKeys) {
             }
         });
         EXPECT_EQ(MessageBoxA(parent_, "Delete the selected task?", "Planner", c.type), c.expect) << c.type;
+        EXPECT_FALSE(owner_enabled) << c.type;
+        EXPECT_TRUE(IsWindowEnabled(parent_)) << c.type;
     }
 }
 

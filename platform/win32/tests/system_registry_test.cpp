@@ -114,7 +114,8 @@ TEST_F(Registry, ValuesComeBackAsTheyWereWritten) {
             << c.name;
     ASSERT_EQ(RegCloseKey(k), ERROR_SUCCESS);
 
-    // Through a new handle, with the name in another case, and straight from the file.
+    // Through a new handle, with the name in another case, and straight from the file once flushed.
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
     HKEY again = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\mirelon\\VOREL 11.1 MR2", 0, KEY_READ, &again),
               ERROR_SUCCESS);
@@ -203,6 +204,7 @@ TEST_F(Registry, SeesChangesMadeByAnotherInstance) {
     HKEY k = create(kAppKey);
     DWORD v = 1;
     ASSERT_EQ(RegSetValueExA(k, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(k), ERROR_SUCCESS);
     // Another process rewrites the store; our next change must keep its value.
     RegistryData other;
     std::string error;
@@ -218,6 +220,72 @@ TEST_F(Registry, SeesChangesMadeByAnotherInstance) {
               ERROR_SUCCESS);
     EXPECT_STREQ(text, "from elsewhere");
     RegCloseKey(k);
+}
+
+TEST_F(Registry, ABatchOfChangesIsWrittenOnceWhenFlushed) {
+    HKEY k = create(kAppKey);
+    ASSERT_EQ(RegFlushKey(k), ERROR_SUCCESS);
+    struct stat before {};
+    ASSERT_EQ(::stat(registry_file_path().c_str(), &before), 0);
+
+    // A run's worth of settings: nothing reaches the file yet, and the program reads its own values.
+    for (DWORD i = 0; i < 17; ++i) {
+        const std::string name = "Value " + std::to_string(i);
+        ASSERT_EQ(RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_EQ(registry_pending_changes(), 17u);
+    struct stat during {};
+    ASSERT_EQ(::stat(registry_file_path().c_str(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino) << "the file is not rewritten for each value";
+    DWORD got = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExA(k, "Value 16", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(got, 16u);
+
+    // Meanwhile another instance writes the store: the flush keeps its value and adds ours.
+    RegistryData other;
+    std::string error;
+    ASSERT_TRUE(parse_registry(read(registry_file_path()), other, error)) << error;
+    other.keys[std::string("HKEY_CURRENT_USER\\") + kAppKey].values["Theirs"] = RegValue{REG_SZ, "kept"};
+    write(registry_file_path() + ".new", serialize_registry(other));
+    ASSERT_EQ(::rename((registry_file_path() + ".new").c_str(), registry_file_path().c_str()), 0);
+
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(registry_pending_changes(), 0u);
+    RegistryData stored;
+    ASSERT_TRUE(parse_registry(read(registry_file_path()), stored, error)) << error;
+    const RegKey& key = stored.keys.at(std::string("HKEY_CURRENT_USER\\") + kAppKey);
+    EXPECT_EQ(key.values.size(), 18u);
+    EXPECT_EQ(key.values.at("Theirs").data, "kept");
+
+    // Writing a value as it already is changes nothing, and a flush with nothing to write writes nothing.
+    struct stat flushed {};
+    ASSERT_EQ(::stat(registry_file_path().c_str(), &flushed), 0);
+    DWORD same = 3;
+    ASSERT_EQ(RegSetValueExA(k, "Value 3", 0, REG_DWORD, reinterpret_cast<BYTE*>(&same), 4), ERROR_SUCCESS);
+    EXPECT_EQ(registry_pending_changes(), 0u);
+    ASSERT_EQ(RegFlushKey(k), ERROR_SUCCESS);
+    struct stat after {};
+    ASSERT_EQ(::stat(registry_file_path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, flushed.st_ino);
+    RegCloseKey(k);
+}
+
+TEST_F(Registry, ANormalExitWritesWhatWasNotFlushed) {
+    EXPECT_EXIT(
+        {
+            HKEY k = nullptr;
+            RegCreateKeyExA(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+            RegSetValueExA(k, "Last", 0, REG_SZ, reinterpret_cast<const BYTE*>("before exit"), 12);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    RegistryData stored;
+    std::string error;
+    ASSERT_TRUE(parse_registry(read(registry_file_path()), stored, error)) << error;
+    EXPECT_EQ(stored.keys.at(std::string("HKEY_CURRENT_USER\\") + kAppKey).values.at("Last").data,
+              "before exit");
 }
 
 TEST_F(Registry, ADamagedStoreIsKeptAsideAndReported) {
@@ -257,6 +325,7 @@ TEST_F(Registry, ADamagedStoreIsKeptAsideAndReported) {
         DWORD v = 7;
         EXPECT_EQ(RegSetValueExA(k, "Level", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
         RegCloseKey(k);
+        EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
         RegistryData data;
         std::string error;
         EXPECT_TRUE(parse_registry(read(registry_file_path()), data, error)) << error;

@@ -231,13 +231,34 @@ TEST_F(App_open_project, ShiftOnAFileThatIsNoProjectAsksNothing) {
     // A missing file opens nowhere, and the document made to read it is gone again.
     EXPECT_EQ(m_app->OpenDocumentFile(path("projects/missing.qvp").c_str()), nullptr);
     EXPECT_EQ(m_app->GetFirstProjectDocument(), nullptr);
-    // A file the archive does not take is opened the ordinary way, as a plain document, untouched.
+    // A file the archive does not take goes the ordinary way, and is refused there, untouched.
     std::ofstream(path("projects/plain.qvp"), std::ios::binary) << "not a project";
-    EXPECT_NE(m_app->OpenDocumentFile(path("projects/plain.qvp").c_str()), nullptr);
+    EXPECT_EQ(m_app->OpenDocumentFile(path("projects/plain.qvp").c_str()), nullptr);
+    EXPECT_EQ(m_app->GetFirstProjectDocument(), nullptr);
     for (const std::string& box : m_app->boxes)
         EXPECT_EQ(box.find("upgrade"), std::string::npos) << box;
     std::ifstream in(path("projects/plain.qvp"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a project");
+}
+
+TEST_F(App_open_project, AFileThatCannotBeOpenedIsRefusedWithItsReason) {
+    std::ofstream(path("projects/notes.qvp"), std::ios::binary) << "this is not a project";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"missing", path("projects/missing.qvp"), "missing.qvp"},
+        {"no project", path("projects/notes.qvp"), "'notes.qvp' has an invalid format"},
+    };
+    for (const Case& c : cases) {
+        m_app->boxes.clear();
+        EXPECT_EQ(m_app->OpenDocumentFile(c.file.c_str()), nullptr) << c.name;
+        EXPECT_EQ(m_app->GetFirstProjectDocument(), nullptr) << c.name << ": no empty project is left behind";
+        ASSERT_EQ(m_app->boxes.size(), 1u) << c.name;
+        EXPECT_NE(m_app->boxes[0].find(c.told), std::string::npos) << c.name << ": " << m_app->boxes[0];
+    }
 }
 
 TEST_F(App_open_project, ShiftOnTheOpenProjectClosesItRewritesAndOpensItAgain) {

@@ -2,11 +2,13 @@
 
 #include "mfc/afx_frame.h"
 #include "qvm_os/app_state.h"
+#include "vqkernel/archive_storage.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -74,6 +76,54 @@ TEST_F(Document_lifecycle, NewProjectRunsScriptSavesAndReopens) {
     EXPECT_EQ(project_item()->getQString("Name").str(), "Site A");
     EXPECT_TRUE(m_archive.m_nDocumentState & qarta_archive::doc_loaded);
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(Document_lifecycle, NewProjectOfTheModelHasItsOwnItemThatProjectTextsWorkOn) {
+    // As the application starts: the default repository is there before the project is made.
+    ASSERT_EQ(m_archive.open_repository(m_pThread, path("bin/Vorel20.qvr"), ""),
+              qarta_archive::result_loaded);
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument()) << doc->GetLastErrorText();
+    qItem* project = doc->GetProjectItem();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project, project_item());
+    EXPECT_EQ(project->get_type()->GetName(), "tl_Project");
+    EXPECT_FALSE(doc->IsModified()) << "the item is part of the new project, not a change";
+
+    std::string error;
+    ASSERT_TRUE(doc->RunProjectText("self.Name = \"Site A\"\n"
+                                    "self.Activities.CreateNewElement(\"element.Name = \"\"Dig\"\"\")\n"
+                                    "n = self.Activities.count",
+                                    error))
+        << error;
+    EXPECT_EQ(activity_names(), Names{"Dig"});
+    EXPECT_FALSE(m_pThread->has_open_transaction()) << "what a text changed is committed";
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->RunProjectText("x = self.NoSuchMember", error));
+    EXPECT_NE(error.find("NoSuchMember"), std::string::npos) << error;
+    EXPECT_TRUE(doc->GetBasicInterpreter()->GetSelfRef().is_nullish())
+        << "the interpreter's own binding is back";
+
+    // The item goes with the project into its file and comes back with it.
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    doc->OnCloseDocument();
+    EXPECT_EQ(doc->GetProjectItem(), nullptr);
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    ASSERT_NE(doc->GetProjectItem(), nullptr);
+    EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site A");
+}
+
+TEST_F(Document_lifecycle, UnattendedRunsGetNoNewProjectNotice) {
+    for (const bool unattended : {false, true}) {
+        unattended_run = unattended;
+        m_app->boxes.clear();
+        CRureVevDoc* doc = new_document();
+        EXPECT_TRUE(doc->OnNewDocument());
+        EXPECT_EQ(m_app->boxes.empty(), unattended) << unattended;
+        delete doc;
+    }
+    unattended_run = false;
 }
 
 TEST_F(Document_lifecycle, ScriptErrorLosesNothing) {
@@ -313,29 +363,41 @@ TEST_F(Document_lifecycle, OpeningByArchiveAnswer) {
     const std::string good = saved_project("projects/site.qvp", {"Dig"});
     write(path("projects/foreign.QVR"), "[some other program's file]");
     write(path("projects/short.qvp"), read(good).substr(0, 100));
+    write(path("projects/notes.qvp"), "this is not a project");
+    const std::string question =
+        "You are opening the repository (.qvr) file with the end user version of application.\nIt is not "
+        "recommended to save this file.\nAre you sure to continue ?";
     struct Case {
         const char* name;
         std::string file;
         std::deque<int> answers;
-        BOOL opened;
-        Names boxes;
+        Names told; // what each box shown must contain, in order
     };
+    // None of them opens, and every refusal the user did not choose is explained.
     const Case cases[] = {
-        {"missing file", path("projects/missing.qvp"), {}, FALSE, {}},
-        {"damaged file", path("projects/short.qvp"), {}, FALSE, {}},
-        {"repository in capitals, declined",
+        {"missing file", path("projects/missing.qvp"), {}, {"missing.qvp"}},
+        {"damaged file", path("projects/short.qvp"), {}, {"short.qvp"}},
+        {"text that is no project", path("projects/notes.qvp"), {}, {"'notes.qvp' has an invalid format"}},
+        {"repository in capitals, declined", path("projects/foreign.QVR"), {IDNO}, {question}},
+        {"repository in capitals, accepted but no repository",
          path("projects/foreign.QVR"),
-         {IDNO},
-         FALSE,
-         {"You are opening the repository (.qvr) file with the end user version of application.\nIt is not "
-          "recommended to save this file.\nAre you sure to continue ?"}},
+         {IDYES},
+         {question, "'foreign.QVR' has an invalid format"}},
     };
     for (const Case& c : cases) {
         m_app->boxes.clear();
         m_app->answers = c.answers;
+        const std::string before = fs::exists(c.file) ? read(c.file) : std::string();
         CRureVevDoc* doc = new_document();
-        EXPECT_EQ(doc->OnOpenDocument(c.file.c_str()), c.opened) << c.name;
-        EXPECT_EQ(m_app->boxes, c.boxes) << c.name;
+        EXPECT_FALSE(doc->OnOpenDocument(c.file.c_str())) << c.name;
+        EXPECT_FALSE(doc->IsFlagSet(0x200000)) << c.name;
+        ASSERT_EQ(m_app->boxes.size(), c.told.size()) << c.name;
+        for (std::size_t i = 0; i < c.told.size(); ++i)
+            EXPECT_NE(m_app->boxes[i].find(c.told[i]), std::string::npos)
+                << c.name << ": " << m_app->boxes[i];
+        if (!before.empty()) {
+            EXPECT_EQ(read(c.file), before) << c.name;
+        }
         delete doc;
     }
     // The project that is open already: nothing more to do, and a success.
@@ -346,8 +408,10 @@ TEST_F(Document_lifecycle, OpeningByArchiveAnswer) {
 }
 
 TEST_F(Document_lifecycle, PlainDocumentIsNeverSavedOverTheFileItCameFrom) {
-    const std::string foreign = path("projects/notes.txt");
-    write(foreign, "someone else's data");
+    // A compound file that is not an archive of this program is opened as a plain document.
+    const std::string foreign = path("projects/notes.doc");
+    const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "someone else's data";
+    write(foreign, compound);
     CRureVevDoc* doc = new_document();
     ASSERT_TRUE(doc->OnOpenDocument(foreign.c_str()));
     doc->SetPathName(foreign.c_str(), FALSE);
@@ -356,7 +420,7 @@ TEST_F(Document_lifecycle, PlainDocumentIsNeverSavedOverTheFileItCameFrom) {
     win32::set_standard_dialog_hook([](const char*, HWND dlg) { EndDialog(dlg, IDCANCEL); });
     EXPECT_FALSE(doc->DoSave(foreign.c_str()));
     win32::set_standard_dialog_hook(nullptr);
-    EXPECT_EQ(read(foreign), "someone else's data");
+    EXPECT_EQ(read(foreign), compound);
 }
 
 TEST_F(Document_lifecycle, UntitledFileSaveCreatesTheChosenFile) {
@@ -455,6 +519,160 @@ TEST_F(Document_lifecycle, SuperLinesTravelWithTheProject) {
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
     EXPECT_EQ(doc->GetSuperLines(), superlines::Superline_array{line});
     EXPECT_TRUE(doc->get_superline_manager()->IsLoaded());
+}
+
+TEST_F(Document_lifecycle, AFileWithoutSuperLinesBringsNoneAndAFailedOpenKeepsThem) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    // A file written without the content, as another program or an older build writes it.
+    superlines::Superlines_archive::unregister_content();
+    const std::string bare = path("projects/bare.qvp");
+    ASSERT_TRUE(doc->DoSave(bare.c_str()));
+    doc->OnCloseDocument();
+    delete doc;
+    doc = new_document(); // registers the content again
+    superlines::Definition_record line;
+    line.name = "Fence";
+    const std::string damaged = path("projects/damaged.qvp");
+    write(damaged, read(bare).substr(0, 100));
+
+    doc->GetSuperLines() = {line};
+    EXPECT_FALSE(doc->OnOpenDocument(damaged.c_str()));
+    EXPECT_EQ(doc->GetSuperLines(), superlines::Superline_array{line}) << "a failed open changes nothing";
+
+    ASSERT_TRUE(doc->OnOpenDocument(bare.c_str())) << doc->GetLastErrorText();
+    EXPECT_TRUE(doc->GetSuperLines().empty());
+    // So the next save cannot carry them into the other file.
+    const std::string resaved = path("projects/resaved.qvp");
+    ASSERT_TRUE(doc->DoSave(resaved.c_str()));
+    doc->OnCloseDocument();
+    doc->GetSuperLines() = {line};
+    ASSERT_TRUE(doc->OnOpenDocument(resaved.c_str()));
+    EXPECT_TRUE(doc->GetSuperLines().empty());
+}
+
+TEST_F(Document_lifecycle, RepositoryFilesCarryTheSuperLinesContent) {
+    for (const char* repository : {"bin/system.qvr", "bin/Vorel20.qvr"}) {
+        SCOPED_TRACE(repository);
+        kernel::storage::Archive_image image;
+        ASSERT_EQ(kernel::storage::read_archive(path(repository), image).status,
+                  kernel::storage::Read_status::ok);
+        const auto content = std::find_if(image.contents.begin(), image.contents.end(),
+                                          [](const auto& c) { return c.id == 10; });
+        ASSERT_NE(content, image.contents.end());
+        EXPECT_EQ(content->tag, "SLCA");
+        EXPECT_EQ(content->version, 1000);
+        superlines::Superline_array lines(1);
+        std::string error;
+        EXPECT_TRUE(superlines::Superlines_archive::read(content->data, lines, error)) << error;
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(Document_lifecycle, ZippedModeWritesTheFileThatIsNamed) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    m_archive.m_nStartupFlags |= qarta_archive::startup_save_zipped;
+    const auto is_zip = [&](const std::string& file) { return read(file).rfind("PK", 0) == 0; };
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        const char* written;
+        const char* not_written;
+    };
+    const Case cases[] = {
+        {"Save As to a project name",
+         [&] {
+             document_name_for_save_as = vq_string(path("projects/copy.qvp"));
+             doc->OnFileSaveAs();
+         },
+         "projects/copy.qvp", "projects/copy.qvpzip"},
+        {"File Save of a repository",
+         [&] {
+             ASSERT_TRUE(doc->DoSave(path("projects/model.qvr").c_str()));
+             ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+             doc->OnFileSave();
+             run_idle_save(doc);
+         },
+         "projects/model.qvr", "projects/model.qvpzip"},
+        {"Save As Template",
+         [&] {
+             win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
+                 if (std::string(kind) == "save") {
+                     SetDlgItemTextA(dlg, 102, "basic");
+                     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 } else {
+                     EndDialog(dlg, IDCANCEL);
+                 }
+             });
+             doc->OnFileSaveAsTemplate();
+             win32::set_standard_dialog_hook(nullptr);
+         },
+         "templates/basic.qvt", "templates/basic.qvpzip"},
+        {"Save As to a zipped name",
+         [&] {
+             document_name_for_save_as = vq_string(path("projects/packed.qvpzip"));
+             doc->OnFileSaveAs();
+         },
+         "projects/packed.qvpzip", "projects/packed.qvp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.save();
+        const std::string written = path(c.written);
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(is_zip(written), std::string(c.written).ends_with("zip"));
+        EXPECT_FALSE(fs::exists(path(c.not_written)));
+        EXPECT_EQ(doc->GetPathName(), written.c_str()) << "the document is named after the file written";
+    }
+    m_archive.m_nStartupFlags &= ~qarta_archive::startup_save_zipped;
+    // The template is a template that opens.
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(path("templates/basic.qvt").c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(activity_names(), Names{"Dig"});
+}
+
+TEST_F(Document_lifecycle, NoSaveLeavesTheSaveMarkBehind) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    const std::string file = path("projects/site.qvp");
+    win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
+        if (std::string(kind) == "save") {
+            SetDlgItemTextA(dlg, 102, "basic");
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else {
+            EndDialog(dlg, IDCANCEL);
+        }
+    });
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"DoSave", [&] { EXPECT_TRUE(doc->DoSave(file.c_str())); }},
+        {"Save As Template", [&] { doc->OnFileSaveAsTemplate(); }},
+        {"Save As",
+         [&] {
+             document_name_for_save_as = vq_string(file);
+             doc->OnFileSaveAs();
+         }},
+        {"File Save and its idle write",
+         [&] {
+             doc->OnFileSave();
+             run_idle_save(doc);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.save();
+        EXPECT_FALSE(m_archive.m_nDocumentState & qarta_archive::doc_saving);
+    }
+    win32::set_standard_dialog_hook(nullptr);
+    // So the automatic save goes on working, and the archive takes the next save.
+    const std::string before = read(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    doc->OnFileSave();
+    run_idle_save(doc);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(read(file), before);
+    EXPECT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
 }
 
 TEST_F(Document_lifecycle, ClosingAsksTheMainWindowToRestart) {

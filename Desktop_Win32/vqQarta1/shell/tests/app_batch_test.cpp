@@ -3,6 +3,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/app_open.h"
 
 #include "qvm_os/app_state.h"
 #include "vqkernel/script_interpreter.h"
@@ -93,11 +94,29 @@ TEST_F(Batch, SaveWithoutSaveAsAndAFailingScriptMakesTheRunFail) {
     EXPECT_NE(app.GetStartupExitCode(), 0);
 }
 
-TEST_F(Batch, NothingHappensWithoutAProject) {
+TEST_F(Batch, WithoutAProjectNothingIsDoneAndQuitStillEndsTheRun) {
     tmpl->RemoveDocument(doc);
     CVQCommandLineInfo cmd;
-    cmd.m_bQuit = cmd.m_bSave = true;
+    cmd.m_bSave = true;
     EXPECT_TRUE(app.RunStartupActions(cmd));
+    EXPECT_FALSE(global_app_state.is_closing());
+    cmd.m_bQuit = true;
+    EXPECT_FALSE(app.RunStartupActions(cmd)) << "\"q\" ends the run even with nothing to work on";
+    EXPECT_TRUE(global_app_state.is_closing());
     EXPECT_TRUE(steps.empty());
     tmpl->AddDocument(doc);
+}
+
+TEST(Batch_save_name, GetsTheProjectExtensionWhenItHasNone) {
+    struct Case {
+        const char* name;
+        bool zipped;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"out", false, "out.qvp"},    {"out", true, "out.qvpzip"},   {"dir.v2/out", false, "dir.v2/out.qvp"},
+        {"out.qvp", true, "out.qvp"}, {"out.qvt", false, "out.qvt"}, {"", false, ""}, // the save dialog asks
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shell::detail::batch_save_name(c.name, c.zipped), c.saved) << c.name;
 }

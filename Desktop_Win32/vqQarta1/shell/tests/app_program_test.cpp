@@ -144,6 +144,72 @@ TEST_F(Program, FailingRunsSayWhyExitNonZeroAndLoseNoFile) {
     EXPECT_EQ(read(not_a_folder), "x");
 }
 
+TEST_F(Program, BatchScriptsWorkOnTheProjectItemAndSaveQuietly) {
+    const std::string out = path("site");
+    // The script reaches the project through self: it names it and makes an activity.
+    Program_run first = run({"-e",
+                             "x = self.Name\nself.Name = \"Site A\"\n"
+                             "self.Activities.CreateNewElement(\"element.Name = \"\"Dig\"\"\")",
+                             "-sa", out, "-q"});
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_TRUE(std::filesystem::exists(out + ".qvp")) << "the project extension is added";
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(first.output.find("To complete operation"), std::string::npos) << first.output;
+
+    // Reopened, the project still holds what the first run made: a script that needs it succeeds, one
+    // that finds something else fails.
+    Program_run counted =
+        run({out + ".qvp", "-e",
+             "if self.Activities.count <> 1 or self.Name <> \"Site A\" then\nx = self.Wrong\nend if", "-q"});
+    EXPECT_EQ(counted.exit_code, 0) << counted.output;
+    Program_run wrong =
+        run({out + ".qvp", "-e", "if self.Activities.count <> 2 then\nx = self.Wrong\nend if", "-q"});
+    EXPECT_EQ(wrong.exit_code, 1) << wrong.output;
+
+    // None of these files is among the user's recent projects.
+    const std::string settings = read(path("config/vq-win32/registry.txt"));
+    EXPECT_EQ(settings.find(out), std::string::npos) << settings;
+}
+
+TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"--help", {"--help"}, 0, "Usage: vqQARTA1"},
+        {"-h", {"-h"}, 0, "-e <statements>"},
+        {"--version", {"--version"}, 0, "Vorel 11.1 MR2"},
+        {"e without code", {"-e", "-q"}, 2, "The switch -e needs"},
+        {"e with empty code", {"-e", "", "-q"}, 2, "The switch -e needs"},
+        {"quit without a project", {"-q"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Program_run r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << ": " << r.output;
+        // Nothing was started: no start sheet taken, no picture drawn.
+        EXPECT_EQ(r.output.find("drawn in"), std::string::npos) << c.what << ": " << r.output;
+    }
+}
+
+TEST_F(Program, APasswordIsNeitherTakenForASwitchNorShown) {
+    Program_run r = run({"-password", "-s3cret", "-e", "x = 1", "-q"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << r.output;
+}
+
+TEST_F(Program, HeadlessRunWritesNoPictureUnlessAskedFor) {
+    const std::filesystem::path tmp = m_dir / "tmp";
+    std::filesystem::create_directories(tmp);
+    Program_run r = run({}, {"TMPDIR=" + tmp.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("drawn in"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
 TEST_F(Program, HeadlessRunDrawsTheStartSheetThenTheNewProjectWindow) {
     const std::filesystem::path shots = m_dir / "shots";
     Program_run r = run({}, {"VQ_SHOT_DIR=" + shots.string()});

@@ -1,5 +1,6 @@
 #include "shell/CAppStartupSettings.h"
 #include "shell/CVQCommandLineInfo.h"
+#include "shell/app_command_line.h"
 
 #include "vqkernel/qarta_archive.h"
 
@@ -232,6 +233,82 @@ TEST(CommandLine, ApplyCommandLine) {
     }
     shell::detail::set_archive_startup_flag(qarta_archive::startup_change_database, false);
     shell::detail::set_archive_startup_flag(qarta_archive::startup_allow_upgrade, false);
+}
+
+TEST(CommandLine, PasswordIsTakenOutAndWipedBeforeParsing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> left;
+        bool given;
+    };
+    const Case cases[] = {
+        {"a password that looks like a switch",
+         {"vq", "p.qvp", "-password", "-s3cret", "-q"},
+         {"vq", "p.qvp", "-q"},
+         true},
+        {"a password that looks like a path", {"vq", "/password", "/x", "-e", "y"}, {"vq", "-e", "y"}, true},
+        {"password last, without its argument", {"vq", "-q", "-password"}, {"vq", "-q"}, true},
+        {"no password", {"vq", "-Password", "x"}, {"vq", "-Password", "x"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> storage = c.args;
+        std::vector<char*> argv;
+        for (std::string& a : storage)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> original = argv;
+        int argc = static_cast<int>(c.args.size());
+        EXPECT_EQ(shell::detail::take_password(argc, argv.data()), c.given);
+        ASSERT_EQ(argc, static_cast<int>(c.left.size()));
+        for (int i = 0; i < argc; ++i)
+            EXPECT_STREQ(argv[static_cast<std::size_t>(i)], c.left[static_cast<std::size_t>(i)].c_str());
+        EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
+        // The password's characters are gone from where the program's arguments live.
+        for (std::size_t i = 0; i + 1 < c.args.size(); ++i) {
+            if (c.args[i] == "-password" || c.args[i] == "/password") {
+                EXPECT_EQ(std::string(original[i + 1], c.args[i + 1].size()),
+                          std::string(c.args[i + 1].size(), '\0'));
+            }
+        }
+    }
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> args;
+        bool help;
+        bool version;
+        const char* error; // the start of the usage error, or null
+    };
+    const Case cases[] = {
+        {"--help", {"--help"}, true, false, nullptr},
+        {"-h among others", {"p.qvp", "-h", "-q"}, true, false, nullptr},
+        {"--version", {"--version"}, false, true, nullptr},
+        {"e without code", {"-e", "-q"}, false, false, "The switch -e needs"},
+        {"e with empty code", {"-e", "", "-q"}, false, false, "The switch -e needs"},
+        {"e last", {"-q", "-e"}, false, false, "The switch -e needs"},
+        {"unknown switch", {"-E", "x"}, false, false, "Unknown switch -E"},
+        {"all well", {"-e", "x = 1", "-sa", "out", "-q"}, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "vqQARTA1");
+        App_command_line cmd;
+        mfc::detail::parse_command_line(cmd, static_cast<int>(args.size()), args.data());
+        EXPECT_EQ(cmd.wants_help(), c.help);
+        EXPECT_EQ(cmd.wants_version(), c.version);
+        const std::string error = cmd.usage_error();
+        if (c.error == nullptr)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    EXPECT_NE(shell::detail::usage_text("vqQARTA1").find("-sa <file>"), std::string::npos);
+    EXPECT_EQ(shell::detail::version_text().rfind("Vorel 11.1 MR2", 0), 0u);
 }
 
 TEST(CommandLine, PasswordNeverTravelsOn) {

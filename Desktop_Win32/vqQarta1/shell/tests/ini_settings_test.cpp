@@ -83,14 +83,114 @@ TEST_F(IniSettings, InitFallsBackToTheOldFileNameAndStaysEmptyWithoutEither) {
     EXPECT_STREQ(value, "from cfg");
 }
 
-TEST_F(IniSettings, MalformedFileKeepsWhatCameBeforeTheFault) {
-    write(path("bad.xml"), "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">"
-                           "<entry key=\"a\" value=\"1\"/><entry key=\"b\" value=\"2\"</set>");
+TEST_F(IniSettings, AFileThatIsNotWellFormedIsRefusedAndChangesNothing) {
+    const std::string good = "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">"
+                             "<entry key=\"kept\" value=\"before\"/></set></section></VQQartaEnvironment>";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* where; // the parser's position of the fault
+    } cases[] = {
+        {"not XML", "[Default]\nRepositories=C:\\Repos\n", "line 1, column 0"},
+        {"empty", "", "line 1, column 0"},
+        {"broken tag",
+         "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">\n"
+         "<entry key=\"a\" value=\"1\"/><entry key=\"b\" value=\"2\"</set>",
+         "line 2, column "},
+        {"not closed", "<VQQartaEnvironment><section name=\"Default\"><entry key=\"a\" value=\"1\"/>",
+         "line 1"},
+        {"zero byte",
+         std::string("<VQQartaEnvironment><section name=\"Default\"><entry key=\"a\" value=\"1\"/>") + '\0' +
+             "<entry key=\"b\" value=\"2\"/></section></VQQartaEnvironment>",
+         "line 1, column 70"},
+    };
+    for (const Case& c : cases) {
+        write(path("good.xml"), good);
+        write(path("bad.xml"), c.text);
+        CAppIniSettings ini;
+        ASSERT_TRUE(ini.Load(path("good.xml").c_str()));
+        EXPECT_FALSE(ini.Load(path("bad.xml").c_str())) << c.name;
+        EXPECT_FALSE(ini.IsLoaded()) << c.name;
+        const std::string error = ini.GetErrorText().str();
+        EXPECT_EQ(error.rfind(path("bad.xml") + ": " + c.where, 0), 0u) << c.name << ": " << error;
+        vq_string value;
+        EXPECT_FALSE(ini.GetString("", "a", value)) << c.name << ": nothing of the refused file";
+        EXPECT_TRUE(ini.GetString("", "kept", value)) << c.name;
+        EXPECT_STREQ(value, "before") << c.name;
+        // The refused file is never replaced by what could be read of it.
+        EXPECT_FALSE(ini.Save()) << c.name;
+        EXPECT_EQ(read(path("bad.xml")), c.text) << c.name;
+    }
+}
+
+TEST_F(IniSettings, InitPassesOverARefusedFileAsOverAMissingOne) {
+    write(path("bin/qarta_config.xml"), "<VQQartaEnvironment><section name=\"Default\">");
+    {
+        CAppIniSettings ini;
+        ini.Init(path("bin/vqQARTA1").c_str());
+        EXPECT_FALSE(ini.IsLoaded());
+        EXPECT_NE(ini.GetErrorText().str().find("qarta_config.xml: line 1"), std::string::npos)
+            << ini.GetErrorText().str();
+    }
+    write(path("bin/vqQarta.cfg"),
+          "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">"
+          "<entry key=\"k\" value=\"from cfg\"/></set></section></VQQartaEnvironment>");
     CAppIniSettings ini;
-    EXPECT_TRUE(ini.Load(path("bad.xml").c_str()));
+    ini.Init(path("bin/vqQARTA1").c_str());
+    EXPECT_TRUE(ini.IsLoaded());
+    EXPECT_EQ(ini.GetFilePath().str(), path("bin/vqQarta.cfg"));
     vq_string value;
-    EXPECT_TRUE(ini.GetString("", "a", value));
-    EXPECT_FALSE(ini.GetString("", "b", value));
+    EXPECT_TRUE(ini.GetString("", "k", value));
+}
+
+TEST_F(IniSettings, WhatIsReadIsWrittenBackUnchanged) {
+    struct Case {
+        const char* section;
+        const char* set;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Default", "Paths", "line breaks", "first\nsecond\r\nthird\r"},
+        {"Default", "Paths", "tabs", "\ta\tb\t"},
+        {"Default", "Paths", "markup", "<a href=\"x\">&amp; 'y' ]]></a>"},
+        {"Default", "Paths", "blanks", "  two  spaces  "},
+        {"Default", "", "outside any set", "kept"},
+        {"Default", "Paths", "empty", ""},
+        {"Città", "Übersicht", "clé & <key>\t", "naïve – 日本語 😀"},
+        {"Città", "", "Città", "ü"},
+    };
+    CAppIniSettings ini;
+    ini.Load(path("env.xml").c_str());
+    for (const Case& c : cases)
+        ini.SetString(c.section, c.set, c.key, c.value);
+    ASSERT_TRUE(ini.Save()) << ini.GetErrorText().str();
+    const std::string written = read(path("env.xml"));
+
+    CAppIniSettings again;
+    ASSERT_TRUE(again.Load(path("env.xml").c_str())) << again.GetErrorText().str();
+    for (const Case& c : cases) {
+        vq_string value;
+        EXPECT_TRUE(again.GetString(c.section, c.key, value)) << c.key;
+        EXPECT_EQ(value.str(), c.value) << c.key;
+        string_array keys, values;
+        again.GetSetEntries(c.section, c.set, keys, values);
+        EXPECT_NE(keys.Find(c.key), -1) << c.key << " in set '" << c.set << "'";
+    }
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(read(path("env.xml")), written);
+}
+
+TEST_F(IniSettings, TextThatXmlCannotCarryIsNotSaved) {
+    write(path("env.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
+    for (const char* value :
+         {"bell \x07", "\xFF\xFE", "cut \xC3", "surrogate \xED\xA0\x80", "\xEF\xBF\xBF"}) {
+        CAppIniSettings ini;
+        ASSERT_TRUE(ini.Load(path("env.xml").c_str()));
+        ini.SetString("", "s", "k", value);
+        EXPECT_FALSE(ini.Save()) << value;
+        EXPECT_NE(ini.GetErrorText().str().find("cannot keep"), std::string::npos) << value;
+        EXPECT_EQ(read(path("env.xml")), "<VQQartaEnvironment></VQQartaEnvironment>") << value;
+    }
 }
 
 TEST_F(IniSettings, SaveWritesTheExactFormatAndReadsBack) {
@@ -100,11 +200,12 @@ TEST_F(IniSettings, SaveWritesTheExactFormatAndReadsBack) {
     ini.SetInt("Default", "Flags", "MakeBackup", 1);
     ini.SetString("", "Paths", "Projects", "D:\\Projects");
     ini.SetString("Other", "Misc", "Text", "a&b <c> \"q\"");
-    ini.SetString("", "", "Setless", "never written");
+    ini.SetString("", "", "Setless", "in the section");
     ASSERT_TRUE(ini.Save());
     const std::string expected =
         "<VQQartaEnvironment>\n"
         "\t<section name =\"Default\">\n"
+        "\t\t<entry key =\"Setless\" value =\"in the section\"></entry>\n"
         "\t\t<set name=\"Paths\">\n"
         "\t\t\t<entry key =\"Repositories\" value =\".\\Repositories\"></entry>\n"
         "\t\t\t<entry key =\"Projects\" value =\"D:\\Projects\"></entry>\n"

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -335,7 +336,7 @@ TEST_F(TwoInstances, ASecondInstanceHandsItsProjectToTheFirst) {
         << "no other instance is left";
 }
 
-TEST_F(TwoInstances, NewInstancesAndRestartsGetArgumentArrays) {
+TEST_F(TwoInstances, NewInstancesGetArgumentArrays) {
     struct Case {
         const char* what;
         std::function<void()> start;
@@ -350,11 +351,6 @@ TEST_F(TwoInstances, NewInstancesAndRestartsGetArgumentArrays) {
         {"a name that looks like a switch",
          [&] { shell::start_new_instance("-q.qvp", false); },
          {"./-q.qvp"}},
-        {"a restart",
-         [&] {
-             shell::start_program_again({"/p/x.qvp", "-debug", "-password", "pw", "-cfg", "a b"});
-         },
-         {"-debug", "-cfg", "a b"}},
     };
     for (const Case& c : cases) {
         const std::string out = path("args.txt");
@@ -380,6 +376,35 @@ TEST_F(TwoInstances, NewInstancesAndRestartsGetArgumentArrays) {
         got.erase(got.begin());
         EXPECT_EQ(got, c.expected) << c.what;
     }
+}
+
+TEST_F(TwoInstances, RestartReplacesTheProcessInPlace) {
+    const std::string out = path("restart.txt");
+    std::remove(out.c_str());
+    EXPECT_TRUE(shell::pending_restart().empty());
+    ::setenv(kRoleVar, "record", 1);
+    ::setenv(kOutputVar, out.c_str(), 1);
+    const pid_t run = ::fork();
+    if (run == 0) {
+        // A run that asks for a restart and ends becomes the next run: same process, no new one.
+        shell::start_program_again({"/p/x.qvp", "-debug", "-password", "pw", "-cfg", "a b"});
+        shell::run_pending_restart();
+        std::_Exit(3);
+    }
+    ::unsetenv(kRoleVar);
+    ASSERT_GT(run, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was replaced, not ended";
+    std::ifstream in(out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(in, line);)
+        got.push_back(line);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), std::to_string(run)) << "the same process";
+    got.erase(got.begin());
+    EXPECT_EQ(got, (std::vector<std::string>{"-debug", "-cfg", "a b"}));
+    EXPECT_TRUE(shell::pending_restart().empty()) << "asked for in the child only";
 }
 
 } // namespace

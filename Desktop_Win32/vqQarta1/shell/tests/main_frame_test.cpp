@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -382,11 +383,12 @@ TEST_F(Main_frame, CloseWithoutRestartStartsNothing) {
 }
 
 TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
-    const std::string product = get_main_title_prefix().c_str();
-    ASSERT_FALSE(product.empty());
+    const std::string prefix = get_main_title_prefix().c_str();
+    ASSERT_EQ(prefix, "Vorel 11.1 MR2 ");
+    const std::string product = "Vorel 11.1 MR2"; // the title ends with no blank
     m_frame->OnUpdateFrameTitle(TRUE);
     EXPECT_EQ(frame_text(), product) << "no project, no window";
-    EXPECT_EQ(std::string(g_main_title_prefix.c_str()), product);
+    EXPECT_EQ(std::string(g_main_title_prefix.c_str()), prefix);
 
     CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
     ASSERT_NE(doc, nullptr);
@@ -414,6 +416,38 @@ TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
     EXPECT_EQ(frame_text(), "Pianta" + product) << "without a project the window's title stays in";
 }
 
+TEST_F(Main_frame, KeysTheMenusShowAreTheFramesAccelerators) {
+    ASSERT_NE(m_frame->m_hAccelTable, nullptr);
+    std::vector<ACCEL> table(
+        static_cast<std::size_t>(::CopyAcceleratorTableA(m_frame->m_hAccelTable, nullptr, 0)));
+    ::CopyAcceleratorTableA(m_frame->m_hAccelTable, table.data(), static_cast<int>(table.size()));
+    struct Case {
+        BYTE virt;
+        WORD key;
+        WORD command;
+    } cases[] = {
+        {FVIRTKEY | FCONTROL, 'N', 0xE100}, {FVIRTKEY | FCONTROL, 'O', 0xE101},
+        {FVIRTKEY | FCONTROL, 'S', 0xE103}, {FVIRTKEY, VK_F1, 0xE146},
+        {FVIRTKEY | FSHIFT, VK_F1, 0xE145},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ACCEL& a) {
+            return a.fVirt == c.virt && a.key == c.key && a.cmd == c.command;
+        })) << c.command;
+}
+
+TEST_F(Main_frame, MaximisedWindowOfTheTemplateLendsNoResourceTextToTheTitle) {
+    // The template's document string starts with a window-title field ("s"): it names the new window
+    // and is no title of the window's own.
+    auto* child = new CRureVevChildFrame;
+    ASSERT_TRUE(child->LoadFrame(IDR_PROJECT_TYPE,
+                                 WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, m_frame));
+    child->MDIActivate();
+    child->MDIMaximize();
+    m_frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(frame_text(), "Vorel 11.1 MR2");
+}
+
 TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
     const std::string product = get_main_title_prefix().c_str();
     CDesktopManager::instance().Enable(true);
@@ -422,7 +456,7 @@ TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
     m_frame->OnUpdateFrameTitle(TRUE);
     const std::string window = child->GetTitle().str();
     CDesktopManager::instance().Enable(false);
-    EXPECT_EQ(frame_text(), window.empty() ? product : product + "[" + window + "]");
+    EXPECT_EQ(frame_text(), window.empty() ? "Vorel 11.1 MR2" : product + "[" + window + "]");
 }
 
 TEST_F(Main_frame, CommandsReachTheProjectWindowFirst) {

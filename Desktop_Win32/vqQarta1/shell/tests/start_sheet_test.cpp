@@ -88,9 +88,10 @@ TEST_F(Start_sheet, OffersThePagesOfItsBitsInTheirOrder) {
         int bits;
         std::vector<std::string> captions;
     };
-    for (const Case& c :
-         {Case{15, {"", "Nuovo progetto", "Apri progetto", "Apri archivio"}},
-          Case{11, {"", "Nuovo progetto", "Apri progetto"}}, Case{6, {"Apri progetto", "Apri archivio"}}}) {
+    for (const Case& c : {Case{15, {"Progetti Recenti", "Nuovo progetto", "Apri progetto", "Apri archivio"}},
+                          Case{11, {"Progetti Recenti", "Nuovo progetto", "Apri progetto"}},
+                          Case{6, {"Apri progetto", "Apri archivio"}}}) {
+        // The recent page's caption string is empty: its tab shows its dialog's caption.
         SCOPED_TRACE(c.bits);
         CStartSheet sheet(Multi_tab_ctrl_info{}, c.bits, false);
         std::vector<std::string> captions;

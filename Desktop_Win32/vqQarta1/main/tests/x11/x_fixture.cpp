@@ -1,0 +1,268 @@
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+
+extern char** environ;
+
+namespace x11test {
+namespace {
+
+const std::filesystem::path program_path = VQ_X11_PROGRAM;
+
+// The test's own environment (sanitizer settings included) without what would lead the program elsewhere.
+std::vector<std::string> program_environment(const std::filesystem::path& home, const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool own = false;
+        for (const char* name :
+             {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "XDG_DATA_HOME=",
+              "XDG_CACHE_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_SHOT_DIR=", "XAUTHORITY="})
+            own = own || entry.rfind(name, 0) == 0;
+        if (own)
+            continue;
+        // The keyboard library under the X platform hands strndup a buffer without a terminating zero,
+        // which the sanitizer's strict string checks report although only the given length is read.
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+            env.push_back(entry + ":strict_string_checks=0");
+        else
+            env.push_back(entry);
+    }
+    env.insert(env.end(), {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                           "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                           "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                           "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    if (display.empty())
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    else
+        env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    return env;
+}
+
+std::string shot_folder_name() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return name;
+}
+
+} // namespace
+
+void OnDisplay::SetUp() {
+    if (!std::filesystem::exists(program_path))
+        GTEST_SKIP() << "the program is not built: " << program_path;
+    std::string templ = (std::filesystem::temp_directory_path() / "vq-x11-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    m_scratch = templ;
+    m_home = m_scratch / "home";
+    std::filesystem::create_directories(m_home / "run");
+    std::filesystem::permissions(m_home / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    std::filesystem::create_directories(projects());
+    m_shots = std::filesystem::path(VQ_X11_SHOT_ROOT) / shot_folder_name();
+    std::filesystem::remove_all(m_shots);
+    std::filesystem::create_directories(m_shots);
+
+    m_session = std::make_unique<X_session>(m_scratch, with_manager());
+    if (m_session->missing())
+        GTEST_SKIP() << m_session->error();
+    ASSERT_TRUE(m_session->error().empty()) << m_session->error();
+    m_input = std::make_unique<Input>(m_session->display());
+}
+
+void OnDisplay::TearDown() {
+    // Everything started is ended even when the test failed half way: the program, then the session.
+    if (m_program)
+        m_program->stop();
+    m_program.reset();
+    m_input.reset();
+    m_session.reset();
+    std::error_code ec;
+    if (!m_scratch.empty()) {
+        for (const char* log : {"program.log", "xvfb.log", "openbox.log"})
+            if (std::filesystem::exists(m_scratch / log))
+                std::filesystem::copy_file(m_scratch / log, m_shots / log,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::remove_all(m_scratch, ec);
+    }
+}
+
+void OnDisplay::start_program(const std::vector<std::string>& args) {
+    if (m_program)
+        m_program->stop();
+    m_program = std::make_unique<Child_process>();
+    m_main = 0;
+    std::vector<std::string> argv{program_path.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::FILE* log = std::fopen((m_scratch / "program.log").c_str(), "a");
+    if (log != nullptr) {
+        std::fprintf(log, "---- run %d on %s\n", ++m_run, m_session->name().c_str());
+        std::fclose(log);
+    }
+    ASSERT_TRUE(m_program->start(argv, program_environment(m_home, m_session->name()),
+                                 m_scratch / "program.log", -1, m_home))
+        << "cannot start " << program_path;
+}
+
+std::optional<int> OnDisplay::close_program() {
+    if (!m_program)
+        return std::nullopt;
+    if (m_main != 0)
+        ask_to_close(dpy(), m_main);
+    return m_program->wait_for_exit();
+}
+
+std::filesystem::path OnDisplay::make_project(const std::string& file_name) {
+    const std::filesystem::path project = projects() / file_name;
+    Child_process batch;
+    const bool started =
+        batch.start({program_path.string(), "-e", "x = 1", "-sa", project.string(), "-q"},
+                    program_environment(m_home, std::string()), m_scratch / "program.log", -1, m_home);
+    EXPECT_TRUE(started);
+    const std::optional<int> code = started ? batch.wait_for_exit(60s) : std::nullopt;
+    EXPECT_EQ(code, 0) << "the unattended run that makes " << project << " failed; see program.log";
+    EXPECT_TRUE(std::filesystem::exists(project));
+    return project;
+}
+
+std::optional<Top_window> OnDisplay::wait_window(const std::function<bool(const Top_window&)>& pred,
+                                                 std::chrono::milliseconds limit) const {
+    std::optional<Top_window> found;
+    wait_until(
+        [&] {
+            for (const Top_window& w : windows())
+                if (pred(w)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+std::optional<Top_window> OnDisplay::wait_main_window() {
+    // The main window is made and shown before any other window of the program; X hands out a client's
+    // window ids in increasing order, so among the managed windows it has the lowest.
+    std::optional<Top_window> main;
+    wait_until([&] {
+        if (!program_running())
+            return true;
+        main.reset();
+        for (const Top_window& w : windows())
+            if (!w.override_redirect && (!main || w.id < main->id))
+                main = w;
+        return main.has_value();
+    });
+    if (main)
+        m_main = main->id;
+    return main;
+}
+
+std::set<Window> OnDisplay::known_windows() const {
+    std::set<Window> known;
+    for (const Top_window& w : windows())
+        known.insert(w.id);
+    return known;
+}
+
+std::optional<Top_window> OnDisplay::wait_new_window(const std::set<Window>& known) const {
+    return wait_window([&](const Top_window& w) { return known.count(w.id) == 0; });
+}
+
+bool OnDisplay::wait_gone(Window id) const {
+    return wait_until([&] { return !again(id).has_value(); });
+}
+
+void OnDisplay::shot(const std::string& step) {
+    std::ostringstream name;
+    name << std::setw(2) << std::setfill('0') << ++m_shot_number << "-" << step << ".png";
+    EXPECT_TRUE(save_screen_png(dpy(), m_shots / name.str())) << "picture " << name.str();
+}
+
+void OnDisplay::point_at(const Top_window& w) {
+    input().move(w.client.x + w.client.w / 2, w.client.y + w.client.h / 2);
+}
+
+void OnDisplay::expect_keeps_geometry(Window id, std::chrono::milliseconds span, const std::string& what) {
+    const std::optional<Top_window> first = again(id);
+    ASSERT_TRUE(first.has_value()) << what << " is not shown";
+    std::vector<std::string> changes;
+    Box last = first->outer;
+    bool shown = true;
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end && shown) {
+        struct timespec ts {
+            0, 100'000'000
+        };
+        nanosleep(&ts, nullptr);
+        const std::optional<Top_window> now = again(id);
+        shown = now.has_value();
+        if (shown && !(now->outer == last)) {
+            changes.push_back(to_string(last) + " -> " + to_string(now->outer));
+            last = now->outer;
+        }
+    }
+    EXPECT_TRUE(shown) << what << " disappeared while it was watched";
+    EXPECT_TRUE(changes.empty()) << what << " changed by itself: " << ::testing::PrintToString(changes);
+}
+
+void OnDisplay::expect_painted_to_its_edges(const Top_window& w, const std::string& what) {
+    // The corner strip: as wide as a status bar's last panes, as high as a row of buttons.
+    const Box corner{w.client.right() - std::min(w.client.w, 200),
+                     w.client.bottom() - std::min(w.client.h, 30), std::min(w.client.w, 200),
+                     std::min(w.client.h, 30)};
+    // Painting follows a resize on the program's own time: wait for it.
+    const bool painted = wait_until([&] { return distinct_colours(dpy(), corner) >= 3; }, 10s);
+    if (!painted)
+        shot("not-painted");
+    EXPECT_TRUE(painted) << what << " shows one flat colour at its bottom right corner " << to_string(corner)
+                         << ": not painted out to its edges; " << describe(w);
+}
+
+void OnDisplay::expect_sound_dialog(const Top_window& dialog, const Top_window& owner, int min_w, int min_h,
+                                    const std::string& what) {
+    SCOPED_TRACE(what + ": " + describe(dialog));
+    EXPECT_FALSE(dialog.override_redirect) << what << " is a dialog, not a popup";
+    EXPECT_GE(dialog.client.w, min_w) << what << " is too narrow";
+    EXPECT_GE(dialog.client.h, min_h) << what << " is too low";
+    EXPECT_TRUE(dialog.outer.inside(screen()))
+        << what << " is not whole on the screen: " << to_string(dialog.outer);
+    EXPECT_EQ(dialog.transient_for, owner.id) << what << " does not name its owner (WM_TRANSIENT_FOR)";
+    // The manager restacks a window it has just taken in on its own time: the order is looked at until it
+    // settles.
+    std::string seen;
+    const bool above = wait_until(
+        [&] {
+            const std::optional<Top_window> d = again(dialog.id), o = again(owner.id);
+            if (!d || !o)
+                return false;
+            seen = "stack " + std::to_string(d->stack) + " over " + std::to_string(o->stack);
+            return d->stack > o->stack;
+        },
+        3s);
+    EXPECT_TRUE(above) << what << " is below its owner (" << seen << ")";
+    if (with_manager()) {
+        const auto pos = [](const std::vector<Window>& order, Window w) {
+            return std::find(order.begin(), order.end(), w) - order.begin();
+        };
+        const bool managed_above = wait_until(
+            [&] {
+                const std::vector<Window> order = manager_stacking(dpy());
+                return pos(order, dialog.id) < static_cast<long>(order.size()) &&
+                       pos(order, dialog.id) > pos(order, owner.id);
+            },
+            3s);
+        EXPECT_TRUE(managed_above) << what << " is below its owner in the manager's stacking";
+    }
+    expect_keeps_geometry(dialog.id, 1500ms, what);
+    if (const std::optional<Top_window> now = again(dialog.id))
+        expect_painted_to_its_edges(*now, what);
+}
+
+} // namespace x11test

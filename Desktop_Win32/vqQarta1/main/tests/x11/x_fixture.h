@@ -1,0 +1,80 @@
+// The fixture of the on-display tests: an X server of the test's own (with the openbox window manager or
+// without one: the test's parameter), the program started there with a scratch home, its windows found
+// and looked at, and a numbered picture of the screen kept for each step.
+#pragma once
+
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x11test {
+
+class OnDisplay : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool with_manager() const { return GetParam(); }
+    Display* dpy() const { return m_session->display(); }
+    Input& input() { return *m_input; }
+    Box screen() const { return Box{0, 0, m_session->width(), m_session->height()}; }
+
+    // Starts the program on the test's display with the arguments; the home stays the test's across runs.
+    void start_program(const std::vector<std::string>& args = {});
+    long program_pid() const { return m_program ? static_cast<long>(m_program->pid()) : 0; }
+    bool program_running() const { return m_program && m_program->running(); }
+    // Asks the main window to close as a window manager would and waits until the program has ended.
+    std::optional<int> close_program();
+    // A project file made by the program run unattended and off screen, in the test's projects folder.
+    std::filesystem::path make_project(const std::string& file_name);
+    std::filesystem::path projects() const { return m_scratch / "projects"; }
+
+    std::vector<Top_window> windows() const { return shown_windows(dpy(), program_pid()); }
+    // The first shown window of the program that pred accepts, waiting for it up to the deadline.
+    std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
+                                          std::chrono::milliseconds limit = wait_limit) const;
+    // The program's main window: its first shown managed window. Remembered for the later looks.
+    std::optional<Top_window> wait_main_window();
+    // A window that was not shown when known was taken.
+    std::optional<Top_window> wait_new_window(const std::set<Window>& known) const;
+    std::set<Window> known_windows() const;
+    // Waits until the window is no longer shown.
+    bool wait_gone(Window id) const;
+    std::optional<Top_window> again(Window id) const { return look_again(dpy(), program_pid(), id); }
+
+    // A picture of the whole screen: <build>/x11-shots/<test>-<mode>/NN-step.png.
+    void shot(const std::string& step);
+    // Moves the pointer over the window, where a person's hand would be when typing into it.
+    void point_at(const Top_window& w);
+
+    // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
+    // screen, owned by (transient for) owner and above it, and still so after a while.
+    void expect_sound_dialog(const Top_window& dialog, const Top_window& owner, int min_w, int min_h,
+                             const std::string& what);
+    // The window shows content out to its bottom right corner (its frame, a status bar, buttons), not one
+    // flat colour where it grew beyond what was painted.
+    void expect_painted_to_its_edges(const Top_window& w, const std::string& what);
+    // Watches the window for the span and reports every change of its geometry.
+    void expect_keeps_geometry(Window id, std::chrono::milliseconds span, const std::string& what);
+
+    std::filesystem::path m_scratch;
+    std::filesystem::path m_home;
+    std::filesystem::path m_shots;
+    std::unique_ptr<X_session> m_session;
+    std::unique_ptr<Input> m_input;
+    std::unique_ptr<Child_process> m_program;
+    Window m_main = 0;
+    int m_shot_number = 0;
+    int m_run = 0;
+};
+
+} // namespace x11test

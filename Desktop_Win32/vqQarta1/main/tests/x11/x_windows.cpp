@@ -1,0 +1,510 @@
+#include "x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+namespace x11test {
+namespace {
+
+Atom atom(Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
+
+// The 32-bit items of a property (as Xlib hands them: one long each); empty when absent.
+std::vector<unsigned long> long_property(Display* d, Window w, const char* name,
+                                         Atom type = AnyPropertyType) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, atom(d, name), 0, 64, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* items = reinterpret_cast<unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return out;
+}
+
+bool has_property(Display* d, Window w, const char* name) {
+    int count = 0;
+    Atom* props = XListProperties(d, w, &count);
+    const Atom wanted = atom(d, name);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+        found = props[i] == wanted;
+    if (props != nullptr)
+        XFree(props);
+    return found;
+}
+
+std::string window_title(Display* d, Window w) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, atom(d, "_NET_WM_NAME"), 0, 1024, False, atom(d, "UTF8_STRING"), &actual,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+std::vector<Window> children_of(Display* d, Window w) {
+    Window root = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, w, &root, &parent, &kids, &count) && kids != nullptr)
+        out.assign(kids, kids + count);
+    if (kids != nullptr)
+        XFree(kids);
+    return out;
+}
+
+// The client inside a root child: the child itself when it names a process, otherwise the first window
+// below it that does (a manager's frame holds the client a level or two down).
+Window client_in(Display* d, Window top) {
+    std::deque<std::pair<Window, int>> queue{{top, 0}};
+    while (!queue.empty()) {
+        const auto [w, depth] = queue.front();
+        queue.pop_front();
+        if (has_property(d, w, "_NET_WM_PID"))
+            return w;
+        if (depth < 3)
+            for (Window c : children_of(d, w))
+                queue.emplace_back(c, depth + 1);
+    }
+    return 0;
+}
+
+std::optional<Top_window> read_window(Display* d, Window frame, Window client, int stack) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, client, &a) || a.map_state != IsViewable)
+        return std::nullopt;
+    Top_window t;
+    t.id = client;
+    t.frame = frame;
+    t.stack = stack;
+    t.override_redirect = a.override_redirect != 0;
+    const Window root = DefaultRootWindow(d);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, client, root, 0, 0, &rx, &ry, &child))
+        return std::nullopt;
+    t.client = Box{rx, ry, a.width, a.height};
+    const std::vector<unsigned long> pid = long_property(d, client, "_NET_WM_PID", XA_CARDINAL);
+    t.pid = pid.empty() ? 0 : static_cast<long>(pid.front());
+    t.title = window_title(d, client);
+    XClassHint hint{};
+    if (XGetClassHint(d, client, &hint)) {
+        t.res_class = hint.res_class != nullptr ? hint.res_class : "";
+        if (hint.res_name != nullptr)
+            XFree(hint.res_name);
+        if (hint.res_class != nullptr)
+            XFree(hint.res_class);
+    }
+    const std::vector<unsigned long> extents = long_property(d, client, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) {
+        t.has_frame_extents = true;
+        for (int i = 0; i < 4; ++i)
+            t.extents[i] = static_cast<long>(extents[static_cast<std::size_t>(i)]);
+    }
+    t.outer = t.client;
+    if (t.reparented() || t.has_frame_extents) {
+        t.outer.x -= static_cast<int>(t.extents[0]);
+        t.outer.y -= static_cast<int>(t.extents[2]);
+        t.outer.w += static_cast<int>(t.extents[0] + t.extents[1]);
+        t.outer.h += static_cast<int>(t.extents[2] + t.extents[3]);
+    }
+    Window owner = 0;
+    if (XGetTransientForHint(d, client, &owner))
+        t.transient_for = owner;
+    const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+    for (unsigned long type : long_property(d, client, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+        char* name = XGetAtomName(d, static_cast<Atom>(type));
+        if (name != nullptr) {
+            std::string n = name;
+            XFree(name);
+            t.types.push_back(n.rfind(prefix, 0) == 0 ? n.substr(prefix.size()) : n);
+        }
+    }
+    // flags, functions, decorations, input mode, status: decorations count when flag bit 2 is set.
+    const std::vector<unsigned long> motif = long_property(d, client, "_MOTIF_WM_HINTS");
+    if (motif.size() >= 3) {
+        t.motif_hints = true;
+        t.motif_no_decorations = (motif[0] & 2) != 0 && motif[2] == 0;
+    }
+    return t;
+}
+
+void sleep_ms(int ms) {
+    struct timespec ts {
+        ms / 1000, (ms % 1000) * 1'000'000L
+    };
+    nanosleep(&ts, nullptr);
+}
+
+// The key code giving the keysym, and whether Shift is needed for it.
+std::pair<KeyCode, bool> key_for(Display* d, KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    if (code == 0)
+        return {0, false};
+    int per_code = 0;
+    KeySym* syms = XGetKeyboardMapping(d, code, 1, &per_code);
+    bool shifted = false;
+    if (syms != nullptr) {
+        shifted = per_code > 1 && syms[0] != sym && syms[1] == sym;
+        // Letters are listed lower case only on some layouts: upper case needs Shift.
+        if (per_code > 0 && syms[0] != sym && sym >= XK_A && sym <= XK_Z)
+            shifted = true;
+        XFree(syms);
+    }
+    return {code, shifted};
+}
+
+KeySym keysym_of_char(char c) {
+    switch (c) {
+    case ' ':
+        return XK_space;
+    case '/':
+        return XK_slash;
+    case '.':
+        return XK_period;
+    case '-':
+        return XK_minus;
+    case '_':
+        return XK_underscore;
+    default:
+        return static_cast<KeySym>(static_cast<unsigned char>(c)); // Latin-1 keysyms equal the character
+    }
+}
+
+// libpng reports errors by longjmp: kept apart, with nothing changed after setjmp that is read after it.
+bool write_png(std::FILE* f, png_uint_32 width, png_uint_32 height, const std::vector<png_byte>& rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (png_uint_32 y = 0; y < height; ++y)
+        png_write_row(png, &rgb[static_cast<std::size_t>(y) * width * 3]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+std::string to_string(const Box& b) {
+    std::ostringstream s;
+    s << b.w << "x" << b.h << "+" << b.x << "+" << b.y;
+    return s.str();
+}
+
+bool Top_window::decorated_by_manager() const noexcept {
+    return reparented() && has_frame_extents && (extents[0] + extents[1] + extents[2] + extents[3]) > 0;
+}
+
+bool Top_window::has_type(const std::string& type) const {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::string describe(const Top_window& w) {
+    std::ostringstream s;
+    s << "0x" << std::hex << w.id << std::dec << " \"" << w.title << "\" client " << to_string(w.client)
+      << " outer " << to_string(w.outer) << (w.override_redirect ? " override-redirect" : "")
+      << (w.reparented() ? " reparented" : "") << " extents " << w.extents[0] << "," << w.extents[1] << ","
+      << w.extents[2] << "," << w.extents[3] << " transient-for 0x" << std::hex << w.transient_for << std::dec
+      << " stack " << w.stack << " types";
+    for (const std::string& t : w.types)
+        s << " " << t;
+    if (w.motif_hints)
+        s << (w.motif_no_decorations ? " motif:undecorated" : " motif:decorated");
+    return s.str();
+}
+
+std::vector<Top_window> shown_windows(Display* d, long pid) {
+    XSync(d, False);
+    std::vector<Top_window> out;
+    const std::vector<Window> tops = children_of(d, DefaultRootWindow(d));
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, tops[i], &a) || a.map_state != IsViewable)
+            continue;
+        const Window client = client_in(d, tops[i]);
+        if (client == 0)
+            continue;
+        std::optional<Top_window> t = read_window(d, tops[i], client, static_cast<int>(i));
+        if (t && t->pid == pid)
+            out.push_back(std::move(*t));
+    }
+    return out;
+}
+
+std::optional<Top_window> look_again(Display* d, long pid, Window id) {
+    for (Top_window& t : shown_windows(d, pid))
+        if (t.id == id)
+            return t;
+    return std::nullopt;
+}
+
+std::vector<Window> manager_stacking(Display* d) {
+    std::vector<Window> out;
+    for (unsigned long w : long_property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+        out.push_back(static_cast<Window>(w));
+    return out;
+}
+
+Window manager_active_window(Display* d) {
+    const std::vector<unsigned long> w =
+        long_property(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return w.empty() ? 0 : static_cast<Window>(w.front());
+}
+
+// ---- Input
+
+void Input::pause(int ms) {
+    XSync(m_display, False);
+    sleep_ms(ms);
+}
+
+void Input::key_code(unsigned code, bool press) {
+    XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
+    pause(15);
+}
+
+void Input::key(const std::string& chord) {
+    std::vector<unsigned> held;
+    std::string rest = chord;
+    for (;;) {
+        const std::size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 == rest.size())
+            break;
+        const std::string mod = rest.substr(0, plus);
+        rest = rest.substr(plus + 1);
+        const KeySym sym = mod == "ctrl" ? XK_Control_L : mod == "alt" ? XK_Alt_L : XK_Shift_L;
+        held.push_back(XKeysymToKeycode(m_display, sym));
+    }
+    KeySym sym = XStringToKeysym(rest.c_str());
+    if (sym == NoSymbol && rest.size() == 1)
+        sym = keysym_of_char(rest[0]);
+    const auto [code, shifted] = key_for(m_display, sym);
+    if (code == 0)
+        return;
+    if (shifted)
+        held.push_back(XKeysymToKeycode(m_display, XK_Shift_L));
+    for (unsigned m : held)
+        key_code(m, true);
+    key_code(code, true);
+    key_code(code, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        key_code(*it, false);
+    pause(30);
+}
+
+void Input::type(const std::string& text) {
+    for (char c : text) {
+        const auto [code, shifted] = key_for(m_display, keysym_of_char(c));
+        if (code == 0)
+            continue;
+        const unsigned shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (shifted)
+            key_code(shift, true);
+        key_code(code, true);
+        key_code(code, false);
+        if (shifted)
+            key_code(shift, false);
+        pause(20);
+    }
+}
+
+void Input::move(int x, int y) {
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    pause(30);
+}
+
+void Input::click(int x, int y, unsigned button) {
+    move(x, y);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    pause(20);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    pause(50);
+}
+
+void Input::double_click(int x, int y) {
+    move(x, y);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        pause(15);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        pause(40);
+    }
+    pause(50);
+}
+
+void Input::drag(int from_x, int from_y, int to_x, int to_y) {
+    move(from_x, from_y);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    // A window manager takes over a move or resize only once the program has asked it to, and measures
+    // from where the pointer is then: hold still first, as a person does, so a slow program loses nothing.
+    pause(300);
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        XTestFakeMotionEvent(m_display, -1, from_x + (to_x - from_x) * i / steps,
+                             from_y + (to_y - from_y) * i / steps, CurrentTime);
+        pause(25);
+    }
+    pause(60);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    pause(60);
+}
+
+// ---- Pictures
+
+bool save_screen_png(Display* d, const std::filesystem::path& file) {
+    XSync(d, False);
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, root, &a))
+        return false;
+    XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    auto shift_of = [](unsigned long mask) {
+        int s = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    const int rs = shift_of(image->red_mask), gs = shift_of(image->green_mask),
+              bs = shift_of(image->blue_mask);
+    std::vector<png_byte> rows(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            png_byte* out = &rows[(static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                                   static_cast<std::size_t>(x)) *
+                                  3];
+            out[0] = static_cast<png_byte>((p & image->red_mask) >> rs);
+            out[1] = static_cast<png_byte>((p & image->green_mask) >> gs);
+            out[2] = static_cast<png_byte>((p & image->blue_mask) >> bs);
+        }
+    XDestroyImage(image);
+
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path part = file.string() + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = write_png(f, static_cast<png_uint_32>(a.width), static_cast<png_uint_32>(a.height), rows);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        std::filesystem::rename(part, file, ec);
+    if (!ok || ec)
+        std::filesystem::remove(part, ec);
+    return ok && !ec;
+}
+
+int distinct_colours(Display* d, const Box& box, int limit) {
+    XSync(d, False);
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, root, &a))
+        return 0;
+    // Only the part on the screen can be read.
+    const int x0 = std::max(box.x, 0), y0 = std::max(box.y, 0);
+    const int x1 = std::min(box.right(), a.width), y1 = std::min(box.bottom(), a.height);
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    XImage* image = XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    std::vector<unsigned long> seen;
+    for (int y = 0; y < y1 - y0 && static_cast<int>(seen.size()) < limit; ++y)
+        for (int x = 0; x < x1 - x0 && static_cast<int>(seen.size()) < limit; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            if (std::find(seen.begin(), seen.end(), p) == seen.end())
+                seen.push_back(p);
+        }
+    XDestroyImage(image);
+    return static_cast<int>(seen.size());
+}
+
+// ---- Processes
+
+std::optional<long long> cpu_ticks(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    // The command name may hold blanks and parentheses: the fields start after the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    long long utime = 0, stime = 0;
+    // state is field 3; utime and stime are 14 and 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stoll(field);
+        if (n == 15)
+            stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+void ask_to_close(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom(d, "WM_PROTOCOLS");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW"));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+} // namespace x11test

@@ -1,0 +1,99 @@
+// Looking at a program's windows from outside, as the X server sees them, and driving it with synthetic
+// input: top-level windows with their geometry in root coordinates, the window manager's frame, the hints
+// a program gives (owner, type, decorations), stacking; keys, clicks and drags through XTest; pictures of
+// the screen as PNG; the CPU time a process has used.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib stays out of the headers: its macros (None, Bool, Status) break GoogleTest.
+using Display = struct _XDisplay;
+
+namespace x11test {
+
+using Window = unsigned long; // an X resource id, as Xlib's own
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    int right() const noexcept { return x + w; }
+    int bottom() const noexcept { return y + h; }
+    bool operator==(const Box&) const = default;
+    bool inside(const Box& outer) const noexcept {
+        return x >= outer.x && y >= outer.y && right() <= outer.right() && bottom() <= outer.bottom();
+    }
+};
+std::string to_string(const Box& b);
+
+// A top-level window of a client, as found under the root window.
+struct Top_window {
+    Window id = 0;    // the client's own window
+    Window frame = 0; // the root's child that holds it: the manager's frame, or the window itself
+    std::string title;
+    std::string res_class;
+    long pid = 0;
+    bool override_redirect = false; // placed by the program itself, never managed or decorated
+    Box client;                     // the client window in root coordinates
+    Box outer;                      // with the manager's frame around it
+    bool has_frame_extents = false;
+    long extents[4]{}; // left, right, top, bottom
+    Window transient_for = 0;
+    std::vector<std::string> types; // _NET_WM_WINDOW_TYPE, without the prefix ("DIALOG", "POPUP_MENU")
+    bool motif_hints = false;
+    bool motif_no_decorations = false;
+    int stack = -1; // position of the frame among the root's children, bottom first
+
+    bool reparented() const noexcept { return frame != id; }
+    // Whether the window manager draws a frame (title bar, borders) around it.
+    bool decorated_by_manager() const noexcept;
+    bool has_type(const std::string& type) const;
+};
+std::string describe(const Top_window& w);
+
+// The viewable top-level windows of the process, bottom of the stack first.
+std::vector<Top_window> shown_windows(Display* d, long pid);
+// The same window looked at again; nullopt when it is no longer shown.
+std::optional<Top_window> look_again(Display* d, long pid, Window id);
+
+// _NET_CLIENT_LIST_STACKING of the window manager, bottom first (empty without one).
+std::vector<Window> manager_stacking(Display* d);
+// _NET_ACTIVE_WINDOW of the window manager (0 without one).
+Window manager_active_window(Display* d);
+
+// Synthetic input through XTest, flushed to the server at once.
+class Input {
+public:
+    explicit Input(Display* d) : m_display(d) {}
+    // A chord such as "ctrl+s", "alt+f", "Return", "Escape", "F10", "alt+F4": modifiers, then one key
+    // named by its keysym.
+    void key(const std::string& chord);
+    // Each character as a key press of its own (letters, digits, '/', '.', '-', '_', ' ').
+    void type(const std::string& text);
+    void move(int x, int y);
+    void click(int x, int y, unsigned button = 1);
+    void double_click(int x, int y);
+    // Press at from, move there in steps, release at to.
+    void drag(int from_x, int from_y, int to_x, int to_y);
+
+private:
+    void key_code(unsigned code, bool press);
+    void pause(int ms);
+    Display* m_display;
+};
+
+// The screen as the X server holds it, written as a PNG; false with nothing written when it fails.
+bool save_screen_png(Display* d, const std::filesystem::path& file);
+
+// How many different colours the screen shows in the box (counted up to limit): a window that was never
+// painted, or painted only in part, shows one flat colour where its content should be.
+int distinct_colours(Display* d, const Box& box, int limit = 16);
+
+// utime + stime of a process in clock ticks; nullopt once it is gone.
+std::optional<long long> cpu_ticks(long pid);
+
+// Asks the window to close (WM_DELETE_WINDOW), as a window manager's close button does.
+void ask_to_close(Display* d, Window w);
+
+} // namespace x11test

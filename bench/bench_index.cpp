@@ -1,0 +1,50 @@
+// The data index at a data set's scale: a million rows inserted at random places, each followed by a
+// row-number lookup, and the memory the index takes per row.
+#include "vqkernel/dataset/tIndex.h"
+#include "vqkernel/dataset/tree_data_item.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+std::size_t index_bytes(const tIndex_node_base* node) {
+    if (!node)
+        return 0;
+    std::size_t bytes = sizeof(tIndex_node_base);
+    if (node->is_leaf())
+        bytes += tIndex_leaf_capacity * node->owner->entry_size();
+    return bytes + index_bytes(node->left) + index_bytes(node->right);
+}
+
+void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    double bytes_per_row = 0;
+    for (auto _ : state) {
+        tIndex<Tree_data_item> index;
+        std::mt19937 rng(42);
+        Tree_data_item item;
+        tIndex_entry p(false);
+        for (int i = 0; i < rows; ++i) {
+            item.item = static_cast<kernel::handle_t>(i);
+            index.insert_row(static_cast<int>(rng() % static_cast<unsigned>(index.size() + 1)), item);
+            index.attach_position_at_row(static_cast<int>(rng() % static_cast<unsigned>(index.size())), p);
+            benchmark::DoNotOptimize(p.get_row_number());
+        }
+        state.PauseTiming();
+        bytes_per_row = static_cast<double>(index_bytes(index.root())) / rows;
+        p.clear();
+        index.clear();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = bytes_per_row;
+    state.counters["index_bytes_per_row_beyond_item"] =
+        bytes_per_row - static_cast<double>(sizeof(Tree_data_item));
+    state.counters["item_bytes"] = static_cast<double>(sizeof(Tree_data_item));
+}
+BENCHMARK(BM_IndexRandomInsertAndLookup)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

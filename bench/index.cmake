@@ -1,0 +1,2 @@
+# Data index: random inserts with row lookups, memory per row.
+vq_benchmark(bench_index LIBS vq_kernel)

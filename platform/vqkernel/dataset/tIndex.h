@@ -1,0 +1,231 @@
+// The kernel's ordered data index: an AVL tree whose leaves hold up to 512 fixed-size entries and whose
+// inner nodes count the entries of their two subtrees, so a row number is one descent. Positions
+// (`tIndex_position`) registered with a leaf follow their entry through every change of the index.
+#pragma once
+
+#include "vqcore/counted_ptr.h"
+#include "vqcore/item_lock.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+class qThread;
+class tIndex_base;
+
+inline constexpr int tIndex_leaf_capacity = 512;
+
+// Reaches into a position's links and mode, for the index that holds the leaf locks while it moves them.
+struct tIndex_position_access {
+    static void link(Observer_list& list, tIndex_position& position) noexcept;
+    static void set_node(tIndex_position& position, Observable* node) noexcept { position.m_pNode = node; }
+    static void set_registering(tIndex_position& position, bool on) noexcept { position.m_bRegistering = on; }
+    static bool is_linked(const Observer_list& list, const tIndex_position& position) noexcept {
+        return Observer_list::contains(list, position);
+    }
+};
+
+// One node of an index: an inner node (two children and their entry counts) or a leaf (its entries and
+// the positions registered with it).
+class tIndex_node_base : public Observable {
+public:
+    enum Kind : std::int32_t { kind_inner = 1, kind_leaf = 2 };
+
+    tIndex_node_base(tIndex_base* owner, tIndex_node_base* parent) noexcept : owner(owner), parent(parent) {}
+    ~tIndex_node_base();
+    tIndex_node_base(const tIndex_node_base&) = delete;
+    tIndex_node_base& operator=(const tIndex_node_base&) = delete;
+
+    bool is_leaf() const noexcept { return kind == kind_leaf; }
+    // Entries in this subtree.
+    std::int32_t total() const noexcept { return is_leaf() ? count : left_count + right_count; }
+    std::byte* entry_at(int slot) const noexcept;
+    // The slot of an entry address inside this leaf.
+    int slot_of(const void* entry) const noexcept;
+
+    // The leaf after (before) this one in order; with skip_empty, leaves without entries are passed over.
+    tIndex_node_base* next_leaf(bool skip_empty) const noexcept;
+    tIndex_node_base* prev_leaf(bool skip_empty) const noexcept;
+    // Sets the position on the slot of this leaf (registering it here unless it is passive); the slot.
+    int attach_position(int slot, tIndex_position& position) const;
+
+    tIndex_node_base* left = nullptr;
+    tIndex_node_base* right = nullptr;
+    tIndex_base* owner;
+    tIndex_node_base* parent;
+    std::int32_t height = 1;
+    Kind kind = kind_leaf;
+    std::int32_t count = 0; // leaf: its entries
+    std::int32_t left_count = 0;
+    std::int32_t right_count = 0;
+    std::byte* entries = nullptr;
+    std::unique_ptr<std::byte[]> buffer;
+    std::int32_t spare = -1;
+    // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again.
+    std::atomic<std::thread::id> lock_owner{};
+    int lock_depth = 0;
+};
+
+template <class T> using tIndex_node = tIndex_node_base;
+
+// Holds a leaf's observer-list lock; re-entrant for the thread that already holds it.
+class tIndex_leaf_lock {
+public:
+    explicit tIndex_leaf_lock(tIndex_node_base* leaf) noexcept;
+    ~tIndex_leaf_lock();
+    tIndex_leaf_lock(const tIndex_leaf_lock&) = delete;
+    tIndex_leaf_lock& operator=(const tIndex_leaf_lock&) = delete;
+
+private:
+    tIndex_node_base* m_pLeaf;
+};
+
+// The type-independent body of `tIndex<T>`: entries are moved as bytes (T is trivially copyable).
+class tIndex_base {
+public:
+    enum : std::uint8_t { flag_hidden_entries = 0x2 };
+
+    tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
+        : m_nEntrySize(entry_size), m_pIsHidden(is_hidden) {}
+    ~tIndex_base() { clear(); }
+    tIndex_base(const tIndex_base&) = delete;
+    tIndex_base& operator=(const tIndex_base&) = delete;
+
+    std::int32_t size() const noexcept { return m_nCount; }
+    bool empty() const noexcept { return m_nCount == 0; }
+    tIndex_node_base* root() const noexcept { return m_pRoot; }
+    std::size_t entry_size() const noexcept { return m_nEntrySize; }
+    std::uint8_t flags() const noexcept { return m_nFlags; }
+    void set_flags(std::uint8_t flags) noexcept { m_nFlags = flags; }
+    bool skips_hidden() const noexcept { return (m_nFlags & flag_hidden_entries) != 0; }
+    bool is_hidden(const void* entry) const noexcept { return m_pIsHidden && m_pIsHidden(entry); }
+    // The kernel thread that last removed a row.
+    qThread* worker_thread() const noexcept { return m_pThread; }
+    void set_worker_thread(qThread* thread) noexcept { m_pThread = thread; }
+    tIndex_lock_record& lock_record() noexcept { return m_lock; }
+
+    // Row r of the index (-1 for a row outside 0..size-1); the slot in its leaf.
+    int attach_position_at_row(int row, tIndex_position& position) const;
+    // The entry of a row, or null outside.
+    std::byte* entry_at_row(int row, tIndex_node_base** leaf = nullptr, int* slot = nullptr) const noexcept;
+
+    // Inserts a copy of the entry before slot (0..count) of the leaf; a null leaf means the empty index.
+    // The out position, when given, is set on the new entry.
+    void insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out = nullptr);
+    // Inserts so that the entry gets the given row (0..size); false outside.
+    bool insert_row(int row, const void* entry, tIndex_position* out = nullptr);
+    // Right after (before) the position's entry; the position is put back on the entry before (after) the
+    // new one. An empty position into an empty index inserts the first entry.
+    void insert_after(const void* entry, tIndex_position& position, tIndex_position* out = nullptr);
+    void insert_before(const void* entry, tIndex_position& position, tIndex_position* out = nullptr);
+    // Removes the position's entry (nothing for an empty position). Registered positions on it move to
+    // its successor, else to the new last entry, else are cleared.
+    void erase(tIndex_position& position);
+    // Removes the entry of a row (nothing outside 0..size-1), collapsing emptied sibling leaves.
+    void remove_row(int row);
+    // Frees every node; registered positions are cleared.
+    void clear() noexcept;
+
+    // Recounts the whole tree and every registered position; empty when sound, else the first fault.
+    std::string check_invariants() const;
+
+private:
+    friend class tIndex_node_base;
+
+    tIndex_node_base* make_leaf(tIndex_node_base* parent);
+    tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot);
+    void rebalance_from(tIndex_node_base* node);
+    tIndex_node_base* rotate_left(tIndex_node_base* node);
+    tIndex_node_base* rotate_right(tIndex_node_base* node);
+    void replace_child(tIndex_node_base* parent, tIndex_node_base* old_child, tIndex_node_base* new_child);
+    void remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_position* erased);
+    void collapse_from(tIndex_node_base* leaf);
+    void destroy_subtree(tIndex_node_base* node) noexcept;
+    std::string check_node(const tIndex_node_base* node, const tIndex_node_base* parent, int& total) const;
+
+    qThread* m_pThread = nullptr;
+    tIndex_node_base* m_pRoot = nullptr;
+    std::int32_t m_nCount = 0;
+    std::uint8_t m_nFlags = 0;
+    std::size_t m_nEntrySize;
+    bool (*m_pIsHidden)(const void*);
+    tIndex_lock_record m_lock;
+};
+
+// Whether an entry counts as hidden when the index skips hidden entries: an entry type says so with
+// an `is_hidden()` member; other entries never are.
+template <class T> bool tIndex_entry_hidden(const void* entry) {
+    if constexpr (requires(const T& t) { t.is_hidden(); })
+        return static_cast<const T*>(entry)->is_hidden();
+    else
+        return false;
+}
+
+template <class T> class tIndex : public tIndex_base {
+    static_assert(std::is_trivially_copyable_v<T>, "index entries are moved as bytes");
+
+public:
+    tIndex() noexcept : tIndex_base(sizeof(T), &tIndex_entry_hidden<T>) {}
+
+    void insert_item(const T& item, tIndex_node_base* leaf, int slot, tIndex_position* out = nullptr) {
+        tIndex_base::insert_item(&item, leaf, slot, out);
+    }
+    bool insert_row(int row, const T& item, tIndex_position* out = nullptr) {
+        return tIndex_base::insert_row(row, &item, out);
+    }
+    void insert_after(const T& item, tIndex_position& position, tIndex_position* out = nullptr) {
+        tIndex_base::insert_after(&item, position, out);
+    }
+    void insert_before(const T& item, tIndex_position& position, tIndex_position* out = nullptr) {
+        tIndex_base::insert_before(&item, position, out);
+    }
+    T* at_row(int row) const noexcept { return reinterpret_cast<T*>(entry_at_row(row)); }
+    static T* entry_of(const tIndex_position& position) noexcept { return static_cast<T*>(position.entry()); }
+};
+
+// A position with the index walks. It is a `tIndex_position` (the index moves it like any other), so it
+// may be handed wherever one is asked for.
+class tIndex_entry : public tIndex_position {
+public:
+    enum Mode { mode_registering = 1, mode_passive = 2 };
+
+    explicit tIndex_entry(bool registering = true) noexcept : tIndex_position(registering) {}
+    tIndex_entry(const tIndex_entry&) = default;
+    tIndex_entry& operator=(const tIndex_entry&) = default;
+    tIndex_entry& operator=(const tIndex_position& other) {
+        tIndex_position::operator=(other);
+        return *this;
+    }
+
+    Mode mode() const noexcept { return is_registering() ? mode_registering : mode_passive; }
+    bool is_empty() const noexcept { return entry() == nullptr; }
+    tIndex_node_base* leaf() const noexcept { return static_cast<tIndex_node_base*>(node()); }
+    int slot() const noexcept;
+    template <class T> T* get() const noexcept { return static_cast<T*>(entry()); }
+
+    // Same entry and leaf, not registered (passive), no index reference.
+    void copy_unattached(const tIndex_position& source);
+    // Leaves the leaf's list and becomes passive; entry and leaf stay.
+    void detach();
+    // The target goes to the next (previous) entry; at the end it becomes a copy of this position and the
+    // answer is false. An empty source clears the target.
+    bool next_into(tIndex_position& target) const;
+    bool prev_into(tIndex_position& target) const;
+    // As next_into/prev_into, passing over hidden entries while the index skips them; false (target
+    // cleared) when no visible entry follows.
+    bool next_visible_into(tIndex_position& target) const;
+    bool prev_visible_into(tIndex_position& target) const;
+    bool is_visible() const noexcept;
+    bool is_before(const tIndex_position& other) const noexcept;
+    bool is_after(const tIndex_position& other) const noexcept;
+    // -1 for an empty position.
+    int get_row_number() const noexcept;
+    // The target goes to the entry after (before) the source, or is cleared when there is none.
+    static void step_forward(const tIndex_position& source, tIndex_position& target);
+    static void step_back(const tIndex_position& source, tIndex_position& target);
+};

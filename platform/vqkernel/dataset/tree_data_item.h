@@ -1,0 +1,65 @@
+// One row of a data set as its index holds it: a fixed record, copied into the index leaves as bytes.
+#pragma once
+
+#include "vqkernel/kernel_handles.h"
+
+#include <cstdint>
+#include <type_traits>
+
+struct Tree_data_item {
+    // Bits of `flags`.
+    enum : std::uint16_t {
+        flag_hidden = 0x1, // filtered out; clear: shown
+        flag_shown_override_4 = 0x4,
+        flag_has_children = 0x20,
+        flag_pending_mark = 0x40,
+        flag_children_collected = 0x80,
+        flag_collapsed = 0x100,
+        flag_pending_expand = 0x200, // also a new row, until the row handler clears it
+        flag_pending_consumed = 0x400,
+        flag_group_own_value = 0x800, // also: children collected; no item to focus
+        flag_shown_override_1000 = 0x1000,
+        flag_shown_override_4000 = 0x4000,
+        flag_selected = 0x8000,
+        // Rows that give no item to focus.
+        flags_no_focus_item = flag_group_own_value | flag_shown_override_1000 | flag_shown_override_4000,
+    };
+    // Bits of `flags2`.
+    enum : std::uint16_t {
+        flag2_not_shown = 0x1,
+        flag2_zero_height = 0x8,
+        flag2_headline_band = 0x800,
+    };
+    // Bits of `byte_a` and `byte_b`.
+    enum : std::uint8_t {
+        byte_a_not_touched = 0x1,
+        byte_a_collapsed_below = 0x10,
+        byte_a_not_in_lookup = 0x20,
+        byte_b_never_collapsed = 0x8,
+    };
+    // Bits of `leave_flags`.
+    enum : std::uint8_t { leave_counted = 0x8 };
+    // Values of `row_kind` beyond the plain kinds 0..6.
+    enum : std::uint8_t { row_kind_link = 100, row_kind_200 = 200 };
+
+    std::uint16_t flags = 0;
+    std::uint16_t flags2 = 0;
+    std::uint8_t byte_a = 0;
+    std::uint8_t byte_b = 0;
+    std::uint8_t row_kind = 0;
+    std::uint8_t leave_flags = 0;
+    std::uint16_t level = 1; // 1 = top level
+    std::uint16_t row_type = 0;
+    std::uint16_t height = 0; // tenths
+    std::uint16_t display_flags = 0;
+    kernel::handle_t item = 0; // the presented item, by handle
+    std::uint32_t accumulator_key = 0;
+    kernel::handle_t memo = 0;
+    std::uint32_t group_keys[4] = {0, 0, 0, 0};
+    std::uint32_t linked_entries[2] = {0, 0};
+    std::uint32_t continuation_masks[2] = {0, 0};
+
+    bool is_hidden() const noexcept { return (flags & flag_hidden) != 0; }
+};
+
+static_assert(std::is_trivially_copyable_v<Tree_data_item>);

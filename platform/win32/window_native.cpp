@@ -1,0 +1,449 @@
+// Top-level windows on the display. A native window is the whole window (its window rectangle):
+// the non-client area is ours, so the window manager adds no decoration, and a move or size that
+// the window system reports is applied back as the window rectangle, unchanged.
+#include "display/native_window.h"
+#include "win32/input_injection.h"
+#include "win32/win32_controls.h"
+#include "win32/window_detail.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace win32::detail {
+namespace {
+
+constexpr UINT sc_minimize = 0xF020;
+constexpr UINT sc_maximize = 0xF030;
+constexpr UINT sc_restore = 0xF120;
+constexpr UINT sc_close = 0xF060;
+
+// The window whose change is being applied from the window system: not sent back to it.
+thread_local HWND t_from_native = nullptr;
+
+struct FromNative {
+    HWND saved;
+    explicit FromNative(HWND h) : saved(t_from_native) { t_from_native = h; }
+    ~FromNative() { t_from_native = saved; }
+};
+
+bool is_class(const Window& w, const char* name) {
+    if (!w.cls)
+        return false;
+    const std::string& n = w.cls->name;
+    const std::string want(name);
+    return n.size() == want.size() && std::equal(n.begin(), n.end(), want.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+display::WindowKind kind_of(const Window& w) {
+    if (is_class(w, TOOLTIPS_CLASS))
+        return display::WindowKind::tooltip;
+    // Menus, drop-down lists and the like: pop-ups without a caption.
+    if ((w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION)
+        return display::WindowKind::popup;
+    if (w.owner)
+        return display::WindowKind::dialog;
+    return display::WindowKind::frame;
+}
+
+display::WindowState state_of(const Window& w) {
+    return w.minimized   ? display::WindowState::minimized
+           : w.maximized ? display::WindowState::maximized
+                         : display::WindowState::normal;
+}
+
+void native_sleep(DWORD milliseconds) {
+    display::process_native_events(milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds));
+}
+
+std::string utf8_of(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Shift, Control and Alt as the display says they are held: a press or release that happened while
+// another program had the keyboard is made up for, so that Alt-letter is not taken for a letter.
+void follow_modifiers(std::uint32_t mods) {
+    struct Mod {
+        std::uint32_t bit;
+        UINT vk;
+    };
+    static const Mod mods_table[] = {
+        {display::mod_shift, VK_SHIFT}, {display::mod_control, VK_CONTROL}, {display::mod_alt, VK_MENU}};
+    for (const Mod& m : mods_table) {
+        const bool held = (GetAsyncKeyState(static_cast<int>(m.vk)) & 0x8000) != 0;
+        const bool want = (mods & m.bit) != 0;
+        if (held != want)
+            win32::inject_key(m.vk, want);
+    }
+}
+
+bool is_modifier_key(UINT vk) {
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+}
+
+win32::Button button_of(display::MouseButton b) {
+    return b == display::MouseButton::right    ? win32::Button::right
+           : b == display::MouseButton::middle ? win32::Button::middle
+                                               : win32::Button::left;
+}
+
+// The window system moved or sized the window: that is its new window rectangle.
+void apply_configure(HWND hwnd, const RECT& r) {
+    RECT now;
+    if (!GetWindowRect(hwnd, &now))
+        return;
+    if (now.left == r.left && now.top == r.top && now.right == r.right && now.bottom == r.bottom)
+        return; // the echo of our own request
+    FromNative from(hwnd);
+    // A window manager maximises by covering the work area, and may say so before it says the
+    // state: taken as the maximise it is, so that the normal placement is kept for the restore.
+    const display::ScreenArea a = display::work_area();
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    if (r.left == a.left && r.top == a.top && r.right == a.right && r.bottom == a.bottom &&
+        (style & WS_MAXIMIZEBOX) && !IsZoomed(hwnd)) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, sc_maximize, 0);
+        if (IsZoomed(hwnd))
+            return;
+    }
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window manager maximised, minimised or restored the window: the program hears it as the
+// system command a user's click on the caption gives, and may refuse it.
+void apply_state(HWND hwnd, display::WindowState s) {
+    auto w = find_window(hwnd);
+    if (!w)
+        return;
+    display::WindowState ours;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        ours = state_of(*w);
+    }
+    if (ours == s)
+        return;
+    const UINT cmd = s == display::WindowState::minimized   ? sc_minimize
+                     : s == display::WindowState::maximized ? sc_maximize
+                                                            : sc_restore;
+    {
+        FromNative from(hwnd);
+        SendMessageA(hwnd, WM_SYSCOMMAND, cmd, 0);
+    }
+    // Refused: the display shows the program's state again.
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    if (find_window(hwnd) && state_of(*w) != s)
+        sync_native(*w);
+}
+
+// The window system gave the window the keyboard. A window disabled by a modal dialog passes the
+// activation on to that dialog, as a click on it would.
+void apply_focus_in(HWND hwnd) {
+    auto w = find_window(hwnd);
+    if (!w)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (!w->native || w->native->kind() == display::WindowKind::popup ||
+            w->native->kind() == display::WindowKind::tooltip || (w->ex_style & WS_EX_NOACTIVATE))
+            return;
+    }
+    HWND target = hwnd;
+    if (!IsWindowEnabled(hwnd)) {
+        const HWND popup = GetLastActivePopup(hwnd);
+        if (!popup || popup == hwnd || !IsWindowVisible(popup) || !IsWindowEnabled(popup))
+            return;
+        target = popup;
+    }
+    if (GetActiveWindow() == target)
+        return;
+    FromNative from(target == hwnd ? hwnd : nullptr);
+    SetActiveWindow(target);
+}
+
+void on_native_event(HWND hwnd, const display::Event& e) {
+    switch (e.kind) {
+    case display::EventKind::mouse_move:
+        win32::inject_mouse_move(e.x, e.y);
+        break;
+    case display::EventKind::mouse_down:
+    case display::EventKind::mouse_double:
+        follow_modifiers(e.modifiers);
+        win32::inject_mouse_button(e.x, e.y, button_of(e.button), true);
+        break;
+    case display::EventKind::mouse_up:
+        win32::inject_mouse_button(e.x, e.y, button_of(e.button), false);
+        break;
+    case display::EventKind::wheel:
+        win32::inject_mouse_wheel(e.x, e.y, e.wheel_delta);
+        break;
+    case display::EventKind::key_down:
+        if (!is_modifier_key(e.virtual_key))
+            follow_modifiers(e.modifiers);
+        win32::inject_typed_key(e.virtual_key, e.auto_repeat, utf8_of(e.text).c_str());
+        break;
+    case display::EventKind::key_up:
+        win32::inject_key(e.virtual_key, false);
+        break;
+    case display::EventKind::char_input:
+        win32::inject_text(utf8_of(std::u32string(1, e.character)).c_str());
+        break;
+    case display::EventKind::configure:
+        apply_configure(hwnd, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        break;
+    case display::EventKind::state:
+        apply_state(hwnd, e.state);
+        break;
+    case display::EventKind::close:
+        PostMessageA(hwnd, WM_SYSCOMMAND, sc_close, 0);
+        break;
+    case display::EventKind::expose:
+        update_native(find_window(hwnd), nullptr);
+        break;
+    case display::EventKind::focus_in:
+        apply_focus_in(hwnd);
+        break;
+    case display::EventKind::focus_out:
+        break;
+    }
+}
+
+display::NativeWindow* native_of_owner(const Window& w) {
+    auto o = w.owner ? find_window(w.owner) : nullptr;
+    return o ? o->native.get() : nullptr;
+}
+
+} // namespace
+
+void ensure_native(Window& top) {
+    if (top.native || !top.queue || (top.style & WS_CHILD))
+        return;
+    const RECT& r = top.window_rect;
+    top.native = display::create_native_window(r.left, r.top, std::max<int>(r.right - r.left, 1),
+                                               std::max<int>(r.bottom - r.top, 1), top.text, kind_of(top));
+    top.native->set_owner(native_of_owner(top));
+    const HWND hwnd = top.handle;
+    top.native->set_event_sink([hwnd](const display::Event& e) { on_native_event(hwnd, e); });
+    if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId()) {
+        top.queue->owns_native = true;
+        std::lock_guard<std::mutex> lk(top.queue->host->m);
+        top.queue->host->sleep = &native_sleep;
+        top.queue->host->wake = &display::wake_native_events;
+    }
+}
+
+void sync_native(Window& top) {
+    ensure_native(top);
+    display::NativeWindow* n = top.native.get();
+    if (!n)
+        return;
+    if (display::NativeWindow* o = native_of_owner(top); o != n->owner())
+        n->set_owner(o);
+    // The state first: a window manager that restores a window puts it where it had it, and the
+    // geometry that follows puts it where we have it.
+    n->set_state(state_of(top));
+    const RECT& r = top.window_rect;
+    n->move_resize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const bool shown = visible_chain(top);
+    if (shown != n->visible())
+        n->show(shown);
+}
+
+void raise_native(const std::shared_ptr<Window>& top) {
+    std::vector<std::shared_ptr<Window>> order; // bottom first
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (!top->native || t_from_native == top->handle)
+            return;
+        order.push_back(top);
+        // Windows owned by it stay above it.
+        auto desk = desktop_window();
+        for (auto it = desk->children.rbegin(); it != desk->children.rend(); ++it) {
+            auto o = find_window(*it);
+            for (auto p = o; p && p->owner; p = find_window(p->owner)) {
+                if (p->owner == top->handle) {
+                    if (o->native && (o->style & WS_VISIBLE))
+                        order.push_back(o);
+                    break;
+                }
+            }
+        }
+    }
+    for (auto& w : order)
+        w->native->raise();
+}
+
+void native_activated(HWND hwnd) {
+    if (t_from_native == hwnd)
+        return;
+    auto w = find_window(hwnd);
+    if (!w)
+        return;
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    if (w->native && w->native->on_screen() && visible_chain(*w) && !(w->ex_style & WS_EX_NOACTIVATE))
+        w->native->activate();
+}
+
+RECT fit_to_screen(const RECT& r) {
+    const display::ScreenArea a = display::work_area();
+    const RECT area{a.left, a.top, a.right, a.bottom};
+    const int area_w = area.right - area.left, area_h = area.bottom - area.top;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    const int min_w = GetSystemMetrics(SM_CXMINTRACK), min_h = GetSystemMetrics(SM_CYMINTRACK);
+    if (w < min_w || h < min_h) {
+        // Nothing a user could see or grab: a window of three quarters of the screen, centred.
+        w = area_w * 3 / 4;
+        h = area_h * 3 / 4;
+        const LONG x = area.left + (area_w - w) / 2, y = area.top + (area_h - h) / 2;
+        return RECT{x, y, x + w, y + h};
+    }
+    w = std::min(w, area_w);
+    h = std::min(h, area_h);
+    // A caption that can still be reached is enough; otherwise the window comes wholly on screen.
+    const int grip = GetSystemMetrics(SM_CYCAPTION);
+    const bool reachable = r.top >= area.top && r.top + grip <= area.bottom &&
+                           r.left + grip * 2 <= area.right && r.left + w - grip * 2 >= area.left;
+    if (reachable && w == r.right - r.left && h == r.bottom - r.top)
+        return r;
+    const LONG x = std::clamp<LONG>(r.left, area.left, area.right - w);
+    const LONG y = std::clamp<LONG>(r.top, area.top, area.bottom - h);
+    return RECT{x, y, x + w, y + h};
+}
+
+void track_move_size(HWND hwnd, int hit) {
+    auto w = get_window(hwnd);
+    if (!w)
+        return;
+    unsigned edges = 0;
+    switch (hit) {
+    case HTCAPTION:
+        break;
+    case HTLEFT:
+        edges = display::edge_left;
+        break;
+    case HTRIGHT:
+        edges = display::edge_right;
+        break;
+    case HTTOP:
+        edges = display::edge_top;
+        break;
+    case HTBOTTOM:
+        edges = display::edge_bottom;
+        break;
+    case HTTOPLEFT:
+        edges = display::edge_top | display::edge_left;
+        break;
+    case HTTOPRIGHT:
+        edges = display::edge_top | display::edge_right;
+        break;
+    case HTBOTTOMLEFT:
+        edges = display::edge_bottom | display::edge_left;
+        break;
+    case HTBOTTOMRIGHT:
+        edges = display::edge_bottom | display::edge_right;
+        break;
+    default:
+        return;
+    }
+    if (IsZoomed(hwnd) || IsIconic(hwnd))
+        return; // a maximised or minimised window keeps its place
+    bool handed_over = false;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (w->native && w->native->on_screen())
+            handed_over =
+                hit == HTCAPTION ? w->native->start_system_move() : w->native->start_system_resize(edges);
+    }
+    if (handed_over) {
+        // The window manager keeps the button's release; its moves come back as configure events.
+        release_mouse_buttons(*current_queue());
+        return;
+    }
+
+    MINMAXINFO mmi{};
+    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = POINT{0x7FFF, 0x7FFF};
+    mmi.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    RECT start; // in the parent's client coordinates (the screen's for a top-level window)
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        start = w->window_rect;
+    }
+    // Where the button went down: the pointer may have moved on since.
+    const DWORD pos = GetMessagePos();
+    const POINT origin{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
+    SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    capture_mouse_until(hwnd, [&](const MSG& m, POINT) {
+        if (m.message == WM_LBUTTONUP)
+            return false;
+        if (m.message != WM_MOUSEMOVE)
+            return true;
+        if (!(GetKeyState(VK_LBUTTON) & 0x8000))
+            return false;
+        const LONG dx = m.pt.x - origin.x, dy = m.pt.y - origin.y;
+        RECT r = start;
+        if (hit == HTCAPTION) {
+            r = rect_offset(start, dx, dy);
+        } else {
+            if (edges & display::edge_left)
+                r.left = std::min<LONG>(start.left + dx, start.right - mmi.ptMinTrackSize.x);
+            if (edges & display::edge_right)
+                r.right = std::max<LONG>(start.right + dx, start.left + mmi.ptMinTrackSize.x);
+            if (edges & display::edge_top)
+                r.top = std::min<LONG>(start.top + dy, start.bottom - mmi.ptMinTrackSize.y);
+            if (edges & display::edge_bottom)
+                r.bottom = std::max<LONG>(start.bottom + dy, start.top + mmi.ptMinTrackSize.y);
+            if (r.right - r.left > mmi.ptMaxTrackSize.x) {
+                if (edges & display::edge_left)
+                    r.left = r.right - mmi.ptMaxTrackSize.x;
+                else
+                    r.right = r.left + mmi.ptMaxTrackSize.x;
+            }
+            if (r.bottom - r.top > mmi.ptMaxTrackSize.y) {
+                if (edges & display::edge_top)
+                    r.top = r.bottom - mmi.ptMaxTrackSize.y;
+                else
+                    r.bottom = r.top + mmi.ptMaxTrackSize.y;
+            }
+        }
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return IsWindow(hwnd) != FALSE;
+    });
+    if (IsWindow(hwnd))
+        SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+} // namespace win32::detail
+
+namespace win32 {
+
+display::NativeWindow* native_window_of(HWND hwnd) {
+    auto w = detail::find_window(hwnd);
+    if (!w)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lk(detail::user_lock());
+    return (w->style & WS_CHILD) ? nullptr : w->native.get();
+}
+
+} // namespace win32
