@@ -24,9 +24,29 @@ namespace display {
 
 namespace {
 
+// What both kinds of window keep alike: the state last known and the sink that hears the events, which
+// a delivered event reaches after the window has taken it in.
+class WindowBase : public NativeWindow {
+public:
+    WindowState state() const override { return state_; }
+    void set_event_sink(EventSink sink) override { sink_ = std::move(sink); }
+    void deliver(const Event& e) override {
+        if (e.kind == EventKind::configure)
+            move_resize(e.x, e.y, e.width, e.height);
+        else if (e.kind == EventKind::state)
+            state_ = e.state;
+        if (sink_)
+            sink_(e);
+    }
+
+protected:
+    WindowState state_ = WindowState::normal;
+    EventSink sink_;
+};
+
 // Window state kept without any native window, used headless. It answers as a window system
 // would: what was asked is what the window has.
-class MemoryWindow : public NativeWindow {
+class MemoryWindow : public WindowBase {
 public:
     MemoryWindow(int x, int y, int w, int h, std::string title, WindowKind kind)
         : x_(x), y_(y), w_(std::max(w, 1)), h_(std::max(h, 1)), kind_(kind), title_(std::move(title)) {}
@@ -46,7 +66,6 @@ public:
     void show(bool visible) override { visible_ = visible; }
     bool visible() const override { return visible_; }
     void set_state(WindowState state) override { state_ = state; }
-    WindowState state() const override { return state_; }
     void set_owner(NativeWindow* owner) override { owner_ = owner; }
     NativeWindow* owner() const override { return owner_; }
     void raise() override {}
@@ -54,25 +73,14 @@ public:
     bool start_system_move() override { return false; }
     bool start_system_resize(unsigned) override { return false; }
     void present(const Surface&, int, int, int, int) override {}
-    void set_event_sink(EventSink sink) override { sink_ = std::move(sink); }
-    void deliver(const Event& e) override {
-        if (e.kind == EventKind::configure)
-            move_resize(e.x, e.y, e.width, e.height);
-        else if (e.kind == EventKind::state)
-            state_ = e.state;
-        if (sink_)
-            sink_(e);
-    }
     bool on_screen() const override { return false; }
 
 private:
     int x_, y_, w_, h_;
     bool visible_ = false;
     WindowKind kind_;
-    WindowState state_ = WindowState::normal;
     NativeWindow* owner_ = nullptr;
     std::string title_;
-    EventSink sink_;
 };
 
 std::uint32_t modifiers_of(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
@@ -222,7 +230,7 @@ private:
     ScreenWindow* owner_;
 };
 
-class ScreenWindow : public NativeWindow {
+class ScreenWindow : public WindowBase {
 public:
     ScreenWindow(int x, int y, int w, int h, const std::string& title, WindowKind kind)
         : window_(this), kind_(kind) {
@@ -253,7 +261,6 @@ public:
                                 : state == WindowState::minimized ? Qt::WindowMinimized
                                                                   : Qt::WindowNoState);
     }
-    WindowState state() const override { return state_; }
     void set_owner(NativeWindow* owner) override {
         auto* o = dynamic_cast<ScreenWindow*>(owner);
         owner_ = o ? &o->window_ : nullptr;
@@ -289,15 +296,6 @@ public:
         }
         window_.update(QRect(x, y, w, h));
     }
-    void set_event_sink(EventSink sink) override { sink_ = std::move(sink); }
-    void deliver(const Event& e) override {
-        if (e.kind == EventKind::configure)
-            move_resize(e.x, e.y, e.width, e.height);
-        else if (e.kind == EventKind::state)
-            state_ = e.state;
-        if (sink_)
-            sink_(e);
-    }
     bool on_screen() const override { return true; }
     // From the window system: remembered first, so the program's answer is not echoed back.
     void state_changed(WindowState s) {
@@ -318,9 +316,7 @@ public:
 private:
     QtWindow window_;
     WindowKind kind_;
-    WindowState state_ = WindowState::normal;
     QPointer<QtWindow> owner_; // cleared by Qt when the owner goes first
-    EventSink sink_;
 };
 
 bool QtWindow::event(QEvent* e) {

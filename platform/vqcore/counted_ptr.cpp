@@ -2,6 +2,10 @@
 
 void Observer_list::add(Observer_list& list, tIndex_position& position) {
     Sync_list_lock_guard guard(list.lock);
+    link(list, position);
+}
+
+void Observer_list::link(Observer_list& list, tIndex_position& position) noexcept {
     position.m_pNext = list.first;
     position.m_pPrev = nullptr;
     if (list.first)

@@ -80,6 +80,8 @@ struct Observer_list {
 
     // Links the position at the head, under the lock.
     static void add(Observer_list& list, tIndex_position& position);
+    // The same, for a caller that holds the lock.
+    static void link(Observer_list& list, tIndex_position& position) noexcept;
     // The caller holds the lock.
     static void unlink(Observer_list& list, tIndex_position& position);
     static bool contains(const Observer_list& list, const tIndex_position& position);

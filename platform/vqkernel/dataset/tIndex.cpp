@@ -54,7 +54,7 @@ void rehome(node_t* from, tIndex_position& p, node_t* to, int slot) noexcept {
     Observer_list::unlink(from->observers, p);
     tIndex_position_access::set_node(p, to);
     if (to) {
-        tIndex_position_access::link(to->observers, p);
+        Observer_list::link(to->observers, p);
         p.set_entry(to->entry_at(slot));
     } else {
         p.set_entry(nullptr);
@@ -71,16 +71,6 @@ void place(tIndex_position& p, node_t* leaf, int slot) {
 }
 
 } // namespace
-
-void tIndex_position_access::link(Observer_list& list, tIndex_position& position) noexcept {
-    position.m_pNext = list.first;
-    position.m_pPrev = nullptr;
-    if (list.first)
-        list.first->m_pPrev = &position;
-    list.first = &position;
-    if (!list.last)
-        list.last = &position;
-}
 
 // ---- nodes -------------------------------------------------------------------------------------------
 

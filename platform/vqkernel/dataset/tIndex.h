@@ -22,7 +22,6 @@ inline constexpr int tIndex_leaf_capacity = 512;
 
 // Reaches into a position's links and mode, for the index that holds the leaf locks while it moves them.
 struct tIndex_position_access {
-    static void link(Observer_list& list, tIndex_position& position) noexcept;
     static void set_node(tIndex_position& position, Observable* node) noexcept { position.m_pNode = node; }
     static void set_registering(tIndex_position& position, bool on) noexcept { position.m_bRegistering = on; }
     static bool is_linked(const Observer_list& list, const tIndex_position& position) noexcept {
