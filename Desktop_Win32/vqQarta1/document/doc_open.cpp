@@ -379,8 +379,9 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         thread->m_nRunMode = runMode;
     }
     if (!background) {
-        if (!CDesktopManager::IsEnabled())
-            ApplyDeferredFrameActivation();
+        // The desktops place the frames themselves, but a frame held back still has to show:
+        // its first showing is what maximises it.
+        ApplyDeferredFrameActivation();
         if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
             main != nullptr && main->GetSafeHwnd() != nullptr)
             main->RecalcLayout();

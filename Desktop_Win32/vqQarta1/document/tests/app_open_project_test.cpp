@@ -3,6 +3,7 @@
 #include "document_test_support.h"
 
 #include "document/CRureVevDoc.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -295,3 +296,25 @@ TEST_F(App_open_project, ShiftWithAChangedProjectOpenKeepsItWhenTheUserCancels) 
 }
 
 } // namespace
+
+// With the desktops on, the project window opens maximised: the MDI client records it so and keeps it
+// filling the client as the main window changes size.
+TEST_F(App_open_project, WithTheDesktopsTheProjectWindowOpensMaximisedAndFollowsTheFrame) {
+    save_project_at(CRect(12, 34, 412, 334));
+    CDesktopManager::instance().Enable(true);
+    CDocument* doc = m_app->OpenDocumentFile(project().c_str());
+    ASSERT_NE(doc, nullptr);
+    CRureVevChildFrame* frame = first_frame(*doc);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->IsActivationDeferred());
+    BOOL maximized = FALSE;
+    EXPECT_EQ(m_main->MDIGetActive(&maximized), frame);
+    EXPECT_TRUE(maximized);
+    m_main->SetWindowPos(nullptr, 0, 0, 1100, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{}, child{};
+    ::GetClientRect(m_main->m_hWndMDIClient, &client);
+    frame->GetClientRect(&child);
+    EXPECT_GE(child.right - child.left, client.right - client.left);
+    EXPECT_GE(child.bottom - child.top, client.bottom - client.top);
+    CDesktopManager::instance().Enable(false);
+}

@@ -2,6 +2,8 @@
 // held-back activation, and closing the last window of a project restarting the program.
 #include "frame_test_support.h"
 
+#include "shell/CDesktopManager.h"
+
 #include "mfc/afx_archive.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_file.h"
@@ -290,3 +292,46 @@ TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
 }
 
 } // namespace
+
+// The first window of a project opens maximised, also when the project brings the placement of its
+// window: the MDI client records it so (the menu bar shows its buttons) and keeps it filling the client
+// when the main window changes size.
+TEST_F(Child_frame, FirstWindowOfAProjectOpensMaximisedAndFollowsTheClient) {
+    std::vector<BYTE> placement;
+    {
+        CRureVevChildFrame* saved = open_window();
+        ASSERT_NE(saved, nullptr);
+        placement = store([&](CArchive& ar) { saved->Serialize(ar); });
+        saved->DestroyWindow();
+        m_frames.clear();
+    }
+    for (const int run : {0, 1, 2}) {
+        const bool with_placement = run == 1, desktops = run == 2;
+        SCOPED_TRACE(desktops         ? "placed by the desktops"
+                     : with_placement ? "with a saved placement"
+                                      : "plain");
+        CDesktopManager::instance().Enable(desktops);
+        auto* frame = dynamic_cast<CRureVevChildFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(frame, nullptr);
+        m_frames.push_back(frame->GetSafeHwnd());
+        // As a project opens: the frame made visible, its placement applied, made visible again.
+        m_template->InitialUpdateFrame(frame, m_doc, TRUE);
+        if (with_placement) {
+            load(placement, [&](CArchive& ar) { frame->Serialize(ar); });
+            frame->ApplySavedPlacement();
+        }
+        m_template->InitialUpdateFrame(frame, m_doc, TRUE);
+        BOOL maximized = FALSE;
+        EXPECT_EQ(m_main->MDIGetActive(&maximized), frame);
+        EXPECT_TRUE(maximized);
+        m_main->SetWindowPos(nullptr, 0, 0, 900 + run * 50, 760, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{}, child{};
+        ::GetClientRect(m_main->m_hWndMDIClient, &client);
+        frame->GetClientRect(&child);
+        EXPECT_GE(child.right - child.left, client.right - client.left);
+        EXPECT_GE(child.bottom - child.top, client.bottom - client.top);
+        frame->DestroyWindow();
+        m_frames.clear();
+        CDesktopManager::instance().Enable(false);
+    }
+}
