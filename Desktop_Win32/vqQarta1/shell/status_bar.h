@@ -14,13 +14,6 @@ class CStatusBar;
 struct NMTTDISPINFOA;
 struct TOOLINFOA;
 
-#ifndef ID_INDICATOR_CAPS
-#define ID_INDICATOR_CAPS 0xE701
-#endif
-#ifndef ID_INDICATOR_NUM
-#define ID_INDICATOR_NUM 0xE702
-#endif
-
 namespace shell {
 
 // The status line's text while nothing runs.
