@@ -371,6 +371,7 @@ void QtWindow::wheelEvent(QWheelEvent* e) {
 void QtWindow::key(EventKind kind, QKeyEvent* e) {
     Event ev;
     ev.kind = kind;
+    ev.lock_keys = detail::lock_keys_of_state(e->nativeModifiers());
     ev.virtual_key = virtual_key_of(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
     ev.modifiers = modifiers_of(e->modifiers(), Qt::NoButton);
     ev.auto_repeat = e->isAutoRepeat();

@@ -67,6 +67,12 @@ enum : unsigned {
     edge_bottom = 8,
 };
 
+// Lock keys for Event::lock_keys and current_lock_keys.
+enum : int {
+    lock_caps = 1,
+    lock_num = 2,
+};
+
 struct Event {
     EventKind kind = EventKind::expose;
     int x = 0; // window position (mouse, expose) or screen position (configure)
@@ -80,6 +86,7 @@ struct Event {
     char32_t character = 0;   // char_input
     std::u32string text;      // key_down: what the key types (empty for keys that type nothing)
     bool auto_repeat = false;
+    int lock_keys = -1; // key events: the lock_* bits as they stood before the key; -1 when unknown
     WindowState state = WindowState::normal; // state
 };
 
@@ -143,6 +150,12 @@ void process_native_events(int wait_ms = 0);
 // Ends a sleep in process_native_events, or makes the next one return at once; callable from any
 // thread (a message was posted, an object signalled).
 void wake_native_events();
+
+// The lock_* bits of the keyboard now; -1 when no display can tell.
+int current_lock_keys();
+
+// True when a window manager runs on the display (one that says so, as every current one does).
+bool has_window_manager();
 
 // Screen size in pixels (1920x1080 when no display).
 int screen_width();

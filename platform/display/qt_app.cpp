@@ -2,8 +2,13 @@
 
 #include "display/native_window.h"
 
+#include "display/qt_detail.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -54,6 +59,70 @@ bool has_display() {
         return name != "offscreen" && name != "minimal";
     }();
     return present;
+}
+
+int detail::lock_keys_of_state(unsigned state) {
+    if (QGuiApplication::platformName() != "xcb")
+        return -1;
+    return ((state & XCB_MOD_MASK_LOCK) ? lock_caps : 0) | ((state & XCB_MOD_MASK_2) ? lock_num : 0);
+}
+
+namespace {
+xcb_connection_t* x_connection() {
+    if (!has_display() || QGuiApplication::platformName() != "xcb")
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t window_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t value = XCB_NONE;
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 &&
+        xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+} // namespace
+
+bool has_window_manager() {
+    xcb_connection_t* c = x_connection();
+    if (!c)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom || !screen) {
+        std::free(atom);
+        return false;
+    }
+    const xcb_atom_t check = atom->atom;
+    std::free(atom);
+    if (check == XCB_NONE)
+        return false;
+    // The manager names a child window of its own, which names itself again: a stale property left
+    // by a manager that went away names a window that no longer does.
+    const xcb_window_t child = window_property(c, screen->root, check);
+    return child != XCB_NONE && window_property(c, child, check) == child;
+}
+
+int current_lock_keys() {
+    xcb_connection_t* c = x_connection();
+    if (!c)
+        return -1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return -1;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!reply)
+        return -1;
+    const int locks = detail::lock_keys_of_state(reply->mask);
+    std::free(reply);
+    return locks;
 }
 
 int screen_width() {

@@ -10,4 +10,8 @@ struct SurfaceImpl {
     QImage image;
 };
 
+// The lock_* bits in the modifier state an X server reports with its input events and pointer
+// queries: Lock is caps lock, and num lock is bound to the second modifier by every common keymap.
+int lock_keys_of_state(unsigned state);
+
 } // namespace display::detail

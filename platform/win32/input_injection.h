@@ -26,7 +26,8 @@ void inject_mouse_wheel(int x, int y, int delta);
 void inject_key(UINT virtualKey, bool down, bool repeat = false);
 // A key press whose keyboard says what it types (UTF-8, may be empty): TranslateMessage makes
 // exactly those characters from it. The plain inject_key types a US keyboard's characters.
-void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8);
+// lock_keys, when known (display::lock_* bits), are the lock states the keyboard had before the key.
+void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8, int lock_keys = -1);
 // Each character of the UTF-8 text becomes a WM_CHAR for the focus window.
 void inject_text(const char* utf8);
 

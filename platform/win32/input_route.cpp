@@ -1,6 +1,8 @@
 #include "win32/input_injection.h"
 #include "win32/window_detail.h"
 
+#include "display/native_window.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -188,10 +190,30 @@ HWND hit_test_tree(HWND top, POINT screen, int* hit) {
     return h;
 }
 
+namespace {
+void set_lock_toggles(BYTE* keys, int locks) {
+    if (locks < 0)
+        return;
+    const auto toggle = [keys](UINT vk, bool on) {
+        keys[vk] = static_cast<BYTE>(on ? keys[vk] | 1 : keys[vk] & ~1);
+    };
+    toggle(VK_CAPITAL, (locks & display::lock_caps) != 0);
+    toggle(VK_NUMLOCK, (locks & display::lock_num) != 0);
+}
+} // namespace
+
+void adopt_lock_keys(ThreadQueue& q, int locks) {
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    set_lock_toggles(q.key_state.data(), locks);
+    set_lock_toggles(g_async_keys, locks);
+}
+
 void apply_key_state(ThreadQueue& q, const InputEvent& ev) {
-    if (ev.kind == InputKind::key)
+    if (ev.kind == InputKind::key) {
+        // Locks switched while another program had the keyboard are taken over before the key.
+        set_lock_toggles(q.key_state.data(), ev.lock_keys);
         set_key(q.key_state.data(), ev.vk, ev.down);
-    else if (ev.kind == InputKind::button)
+    } else if (ev.kind == InputKind::button)
         set_key(q.key_state.data(),
                 ev.button == 0   ? VK_LBUTTON
                 : ev.button == 1 ? VK_RBUTTON
@@ -739,12 +761,14 @@ void inject_mouse_wheel(int x, int y, int delta) {
 namespace {
 std::u32string decode_utf8(const char* utf8);
 
-void queue_key(UINT virtualKey, bool down, bool repeat, const char* text) {
+void queue_key(UINT virtualKey, bool down, bool repeat, const char* text, int lock_keys = -1) {
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
+        set_lock_toggles(g_async_keys, lock_keys);
         set_key(g_async_keys, virtualKey, down);
     }
     InputEvent ev;
+    ev.lock_keys = lock_keys;
     ev.kind = InputKind::key;
     ev.vk = virtualKey & 0xFF;
     ev.down = down;
@@ -763,8 +787,8 @@ void inject_key(UINT virtualKey, bool down, bool repeat) {
     queue_key(virtualKey, down, repeat, nullptr);
 }
 
-void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8) {
-    queue_key(virtualKey, true, repeat, utf8 ? utf8 : "");
+void inject_typed_key(UINT virtualKey, bool repeat, const char* utf8, int lock_keys) {
+    queue_key(virtualKey, true, repeat, utf8 ? utf8 : "", lock_keys);
 }
 
 namespace {

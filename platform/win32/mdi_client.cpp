@@ -1,5 +1,6 @@
 #include "win32/ctl_common.h"
 #include "win32/win32_menus.h"
+#include "win32/window_detail.h"
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +82,14 @@ RECT maximized_rect(HWND client, HWND child) {
     return c;
 }
 
+// The placement a maximised or minimised child goes back to.
+RECT normal_rect_of(HWND hwnd) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(hwnd, &wp);
+    return wp.rcNormalPosition;
+}
+
 RECT rect_in_parent(HWND hwnd) {
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -104,10 +113,14 @@ void activate(HWND client, MdiState& s, HWND child) {
     if (child) {
         if (s.maximized && child != old) {
             // The maximized state passes to the newly active child, also when the old one is gone.
-            if (old && IsWindow(old))
+            if (old && IsWindow(old)) {
+                set_zoomed(old, false, s.normal);
                 SetWindowPos(old, nullptr, s.normal.left, s.normal.top, s.normal.right - s.normal.left,
-                             s.normal.bottom - s.normal.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                             s.normal.bottom - s.normal.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            }
             s.normal = rect_in_parent(child);
+            set_zoomed(child, true, s.normal);
             const RECT m = maximized_rect(client, child);
             SetWindowPos(child, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
@@ -269,12 +282,14 @@ LRESULT CALLBACK mdiclient_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         HWND child = reinterpret_cast<HWND>(wp);
         if (!IsWindow(child) || GetParent(child) != hwnd)
             return 0;
-        if (!s->maximized)
-            s->normal = rect_in_parent(child);
+        if (!s->maximized || IsIconic(child))
+            s->normal = IsZoomed(child) || IsIconic(child) ? normal_rect_of(child) : rect_in_parent(child);
         s->maximized = true;
         activate(hwnd, *s, child);
+        set_zoomed(child, true, s->normal);
         const RECT m = maximized_rect(hwnd, child);
-        SetWindowPos(child, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOACTIVATE);
+        SetWindowPos(child, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_NOACTIVATE | SWP_FRAMECHANGED);
         return 0;
     }
     case WM_MDIRESTORE: {
@@ -283,8 +298,9 @@ LRESULT CALLBACK mdiclient_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         if (s->maximized && child == s->active) {
             s->maximized = false;
+            set_zoomed(child, false, s->normal);
             SetWindowPos(child, nullptr, s->normal.left, s->normal.top, s->normal.right - s->normal.left,
-                         s->normal.bottom - s->normal.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                         s->normal.bottom - s->normal.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         } else if (IsIconic(child)) {
             ShowWindow(child, SW_RESTORE);
         }

@@ -16,9 +16,14 @@ LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     return SendMessageA(hwnd, msg, wp, lp);
 }
 
-// DCs handed out by GetDC/BeginPaint and the top-level window whose surface they draw on.
+// DCs handed out by GetDC/BeginPaint: the top-level window whose surface they draw on and the part
+// of that surface they can reach, which is all that needs showing again when they are released.
+struct DcTarget {
+    HWND top = nullptr;
+    RECT reach{};
+};
 std::mutex g_dc_lock;
-std::map<HDC, HWND> g_dcs;
+std::map<HDC, DcTarget> g_dcs;
 HWND g_locked = nullptr; // LockWindowUpdate
 std::unique_ptr<display::Surface> g_screen;
 
@@ -107,8 +112,10 @@ HDC make_dc(const DcPlan& plan, HWND hwnd) {
         return nullptr;
     HDC hdc = create_surface_dc(plan.surface, plan.origin, plan.clip, hwnd);
     if (hdc) {
+        RECT reach = plan.clip.bounds();
+        OffsetRect(&reach, plan.origin.x, plan.origin.y);
         std::lock_guard<std::mutex> lk(g_dc_lock);
-        g_dcs[hdc] = plan.top;
+        g_dcs[hdc] = DcTarget{plan.top, reach};
     }
     return hdc;
 }
@@ -513,7 +520,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         HDC hdc = create_surface_dc(g_screen.get(), POINT{0, 0}, all, nullptr);
         if (hdc) {
             std::lock_guard<std::mutex> lk2(g_dc_lock);
-            g_dcs[hdc] = nullptr;
+            g_dcs[hdc] = DcTarget{};
         }
         return hdc;
     }
@@ -545,18 +552,18 @@ HDC GetWindowDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC hdc) {
-    HWND top;
+    DcTarget target;
     {
         std::lock_guard<std::mutex> lk(g_dc_lock);
         auto it = g_dcs.find(hdc);
         if (it == g_dcs.end())
             return 0;
-        top = it->second;
+        target = it->second;
         g_dcs.erase(it);
     }
     release_surface_dc(hdc);
-    if (top)
-        update_native(find_window(top), nullptr);
+    if (target.top && !IsRectEmpty(&target.reach))
+        update_native(find_window(target.top), &target.reach);
     return 1;
 }
 
@@ -609,6 +616,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                     std::memmove(row_dst, row_src, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
                 }
             }
+            RECT moved_to = copied.bounds();
+            OffsetRect(&moved_to, ox, oy);
+            update_native(top, &moved_to);
         }
         uncovered = target.subtracted(copied);
         // Pending invalid parts travel with the content.

@@ -135,6 +135,7 @@ struct InputEvent {
     std::uint64_t serial = 0;
     bool translated = false;
     bool discard = false;
+    int lock_keys = -1; // key: the display's lock keys before this key (display::lock_* bits), -1 unknown
     MSG msg{};
 };
 
@@ -213,6 +214,9 @@ LRESULT call_window_proc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, 
 // Turns a raw event into a message on the owning thread; false when it is to be dropped.
 bool translate_input(ThreadQueue& q, InputEvent& ev);
 void apply_key_state(ThreadQueue& q, const InputEvent& ev);
+// The toggle states of caps lock and num lock become the display's (display::lock_* bits; -1 leaves
+// them), in the queue's key state and the asynchronous one.
+void adopt_lock_keys(ThreadQueue& q, int locks);
 void forget_window_input(HWND hwnd); // focus, capture, activation of a window going away
 // The window manager took a drag over and keeps the button's release: the buttons count as up.
 void release_mouse_buttons(ThreadQueue& q);
@@ -247,6 +251,9 @@ void track_move_size(HWND hwnd, int hit);
 // A placement fitted to the screen: a rectangle that is degenerate or lies off every screen is
 // replaced by one that can be seen and used.
 RECT fit_to_screen(const RECT& r);
+// Records a window as maximised or not without moving it: for the MDI client, which places its
+// children itself. A window that becomes maximised keeps normal as its placement to restore to.
+void set_zoomed(HWND hwnd, bool maximized, const RECT& normal);
 
 // ---- non-client area and scroll bars (window_frame.cpp) ----
 // Frame widths for a style: left, top (caption included), right, bottom.

@@ -149,10 +149,18 @@ void apply_state(HWND hwnd, display::WindowState s) {
         FromNative from(hwnd);
         SendMessageA(hwnd, WM_SYSCOMMAND, cmd, 0);
     }
-    // Refused: the display shows the program's state again.
     std::lock_guard<std::recursive_mutex> lk(user_lock());
-    if (find_window(hwnd) && state_of(*w) != s)
+    if (!find_window(hwnd))
+        return;
+    if (state_of(*w) != s) {
+        // Refused: the display shows the program's state again.
         sync_native(*w);
+    } else if (s == display::WindowState::normal && w->native) {
+        // A window manager restores to where it last saw the window normal, which for a window
+        // that started maximised is wherever it was first mapped; the placement is ours to keep.
+        const RECT& r = w->window_rect;
+        w->native->move_resize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
 }
 
 // The window system gave the window the keyboard. A window disabled by a modal dialog passes the
@@ -199,7 +207,7 @@ void on_native_event(HWND hwnd, const display::Event& e) {
     case display::EventKind::key_down:
         if (!is_modifier_key(e.virtual_key))
             follow_modifiers(e.modifiers);
-        win32::inject_typed_key(e.virtual_key, e.auto_repeat, utf8_of(e.text).c_str());
+        win32::inject_typed_key(e.virtual_key, e.auto_repeat, utf8_of(e.text).c_str(), e.lock_keys);
         break;
     case display::EventKind::key_up:
         win32::inject_key(e.virtual_key, false);
@@ -245,6 +253,8 @@ void ensure_native(Window& top) {
     top.native->set_event_sink([hwnd](const display::Event& e) { on_native_event(hwnd, e); });
     if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId()) {
         top.queue->owns_native = true;
+        // CAP and NUM show what the keyboard has from the start, not from the first key.
+        adopt_lock_keys(*top.queue, display::current_lock_keys());
         std::lock_guard<std::mutex> lk(top.queue->host->m);
         top.queue->host->sleep = &native_sleep;
         top.queue->host->wake = &display::wake_native_events;
@@ -260,9 +270,14 @@ void sync_native(Window& top) {
         n->set_owner(o);
     // The state first: a window manager that restores a window puts it where it had it, and the
     // geometry that follows puts it where we have it.
-    n->set_state(state_of(top));
-    const RECT& r = top.window_rect;
-    n->move_resize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const display::WindowState state = state_of(top);
+    n->set_state(state);
+    // A window manager places a maximised window itself, and a size asked for meanwhile would become
+    // the place it restores the window to.
+    if (state != display::WindowState::maximized || !n->on_screen() || !display::has_window_manager()) {
+        const RECT& r = top.window_rect;
+        n->move_resize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     const bool shown = visible_chain(top);
     if (shown != n->visible())
         n->show(shown);
@@ -366,10 +381,31 @@ void track_move_size(HWND hwnd, int hit) {
     }
     if (IsZoomed(hwnd) || IsIconic(hwnd))
         return; // a maximised or minimised window keeps its place
+    bool on_screen;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        on_screen = w->native && w->native->on_screen();
+    }
+    // On a display the press becomes a drag only when the mouse moves with the button held: a press
+    // released before stays a click, so that the next one is a double click and not a press the
+    // window manager took for a move. The window manager measures from where the pointer is when it
+    // takes over, so the first movement starts it.
+    if (on_screen && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+        POINT from;
+        GetCursorPos(&from);
+        bool dragged = false;
+        capture_mouse_until(hwnd, [&](const MSG& m, POINT at) {
+            if (m.message == WM_MOUSEMOVE && (at.x != from.x || at.y != from.y))
+                dragged = true;
+            return !dragged && m.message != WM_LBUTTONUP;
+        });
+        if (!dragged || !IsWindow(hwnd))
+            return;
+    }
     bool handed_over = false;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (w->native && w->native->on_screen())
+        if (on_screen && w->native)
             handed_over =
                 hit == HTCAPTION ? w->native->start_system_move() : w->native->start_system_resize(edges);
     }

@@ -424,13 +424,32 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     auto w = get_window(hwnd);
     if (!w || w->foreign)
         return FALSE;
-    bool was_visible, is_child;
+    bool was_visible, is_child, is_mdi_child;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         was_visible = (w->style & WS_VISIBLE) != 0;
         is_child = (w->style & WS_CHILD) != 0;
+        is_mdi_child = is_child && (w->ex_style & WS_EX_MDICHILD) && w->parent;
     }
     UINT no_activate = is_child ? SWP_NOACTIVATE : 0;
+    // An MDI child is maximised and restored by its client, which also shows the state in the
+    // frame's menu bar and passes it on to the next active child.
+    if (is_mdi_child) {
+        const bool zoomed = IsZoomed(hwnd) != FALSE;
+        UINT mdi_msg = 0;
+        if (cmd == SW_SHOWMAXIMIZED)
+            mdi_msg = WM_MDIMAXIMIZE;
+        else if (zoomed && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT))
+            mdi_msg = WM_MDIRESTORE;
+        if (mdi_msg) {
+            if (!was_visible)
+                send(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            SendMessageA(w->parent, mdi_msg, reinterpret_cast<WPARAM>(hwnd), 0);
+            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return was_visible;
+        }
+    }
     switch (cmd) {
     case SW_HIDE:
         if (!was_visible)
@@ -528,6 +547,23 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                          (cmd == SW_SHOWNA ? static_cast<UINT>(SWP_NOZORDER) : 0u));
         return was_visible;
     }
+}
+
+void win32::detail::set_zoomed(HWND hwnd, bool maximized, const RECT& normal) {
+    auto w = find_window(hwnd);
+    if (!w)
+        return;
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    if (maximized && !w->maximized)
+        w->normal_rect = normal;
+    w->maximized = maximized;
+    if (maximized)
+        w->minimized = false;
+    w->restore_maximized = false;
+    if (maximized)
+        w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+    else
+        w->style &= ~static_cast<DWORD>(WS_MAXIMIZE);
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

@@ -1,4 +1,7 @@
+#include "win32/window_detail.h"
 #include "window_fixture.h"
+
+#include "display/native_window.h"
 
 using namespace wtest;
 
@@ -204,6 +207,34 @@ TEST_F(InputTest, KeyStateFollowsTheMessagesReadAsyncStateTheDevice) {
     win32::inject_key(VK_CAPITAL, true);
     win32::inject_key(VK_CAPITAL, false);
     win32::pump_messages();
+}
+
+// The lock keys follow the display: switched while another program had the keyboard (the state the
+// display reports with the next key) and as they stand when the program starts.
+TEST_F(InputTest, LockKeysTakeTheDisplaysStateBeforeTheirOwnToggle) {
+    SetFocus(left);
+    const auto caps = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
+    const auto num = [] { return (GetKeyState(VK_NUMLOCK) & 1) != 0; };
+    win32::detail::adopt_lock_keys(*win32::detail::current_queue(), display::lock_num);
+    EXPECT_FALSE(caps());
+    EXPECT_TRUE(num());
+    // A letter typed after caps lock went on elsewhere: on, and the letter does not flip it.
+    win32::inject_typed_key('A', false, "A", display::lock_caps | display::lock_num);
+    win32::inject_key('A', false);
+    win32::pump_messages();
+    EXPECT_TRUE(caps());
+    // Caps lock pressed here while on: the display's state first, then the press turns it off.
+    win32::inject_typed_key(VK_CAPITAL, false, "", display::lock_caps | display::lock_num);
+    win32::inject_key(VK_CAPITAL, false);
+    win32::pump_messages();
+    EXPECT_FALSE(caps());
+    EXPECT_TRUE(num());
+    // Unknown (no display): the program's own count goes on.
+    win32::inject_typed_key(VK_NUMLOCK, false, "", -1);
+    win32::inject_key(VK_NUMLOCK, false);
+    win32::pump_messages();
+    EXPECT_FALSE(num());
+    win32::detail::adopt_lock_keys(*win32::detail::current_queue(), 0);
 }
 
 TEST_F(InputTest, ClickingAnInactiveWindowActivatesIt) {

@@ -1,5 +1,7 @@
 #include "win32/tests/ctl_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using ctltest::ControlTest;
@@ -164,6 +166,62 @@ TEST_F(MdiTest, MaximizedChildFollowsTheClientAndANormalOneKeepsItsPlace) {
     GetWindowRect(a, &after);
     EXPECT_EQ(after.right - after.left, before.right - before.left) << "the normal one keeps its size";
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+// However a child is maximised (the client's message, ShowWindow, its system menu), the client and the
+// child agree: the frame's bar shows it maximised, IsZoomed says so, and its placement keeps the normal
+// rectangle that a restore goes back to.
+TEST_F(MdiTest, EveryWayToMaximiseAChildGivesOneState) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> maximise;
+        std::function<void(HWND)> restore;
+    };
+    const Case cases[] = {
+        {"client messages",
+         [&](HWND h) { SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(h), 0); },
+         [&](HWND h) { SendMessageA(client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(h), 0); }},
+        {"ShowWindow", [](HWND h) { ShowWindow(h, SW_SHOWMAXIMIZED); },
+         [](HWND h) { ShowWindow(h, SW_RESTORE); }},
+        {"system menu", [](HWND h) { SendMessageA(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0); },
+         [](HWND h) { SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        HWND a = create("A"), b = create("B");
+        ASSERT_TRUE(a && b);
+        RECT normal;
+        GetWindowRect(b, &normal);
+        MapWindowPoints(nullptr, client_, reinterpret_cast<POINT*>(&normal), 2);
+        c.maximise(b);
+        BOOL max = FALSE;
+        EXPECT_EQ(active(&max), b);
+        EXPECT_TRUE(max) << "the client does not know";
+        EXPECT_TRUE(IsZoomed(b)) << "the child does not know";
+        EXPECT_TRUE(GetWindowLongA(b, GWL_STYLE) & WS_MAXIMIZE);
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        GetWindowPlacement(b, &wp);
+        EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+        EXPECT_EQ(wp.rcNormalPosition.left, normal.left);
+        EXPECT_EQ(wp.rcNormalPosition.right, normal.right);
+        // Activating the other passes the state on.
+        SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+        EXPECT_TRUE(IsZoomed(a));
+        EXPECT_FALSE(IsZoomed(b));
+        SendMessageA(client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);
+        c.restore(b);
+        active(&max);
+        EXPECT_FALSE(max);
+        EXPECT_FALSE(IsZoomed(b));
+        RECT now;
+        GetWindowRect(b, &now);
+        MapWindowPoints(nullptr, client_, reinterpret_cast<POINT*>(&now), 2);
+        EXPECT_EQ(now.left, normal.left);
+        EXPECT_EQ(now.right - now.left, normal.right - normal.left);
+        SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+        SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+    }
 }
 
 // The children are listed in one Window popup at a time: a popup given up keeps none of them.

@@ -14,7 +14,6 @@ namespace {
 
 // The sizes below which a dialog cannot show what it holds (its controls' extent in pixels, less a margin).
 constexpr int sheet_min_w = 300, sheet_min_h = 200;
-constexpr int file_dialog_min_w = 400, file_dialog_min_h = 260;
 constexpr int about_min_w = 300, about_min_h = 120;
 constexpr int message_box_min_w = 120, message_box_min_h = 60;
 
@@ -83,18 +82,7 @@ TEST_P(OnDisplay, OpenDialogFromTheStartSheetIsWholeOwnedAndKeepsItsSize) {
     const std::optional<Top_window> sheet = wait_new_window({main->id});
     ASSERT_TRUE(sheet) << "the start sheet did not appear";
     // A fresh home has no recent projects: the sheet's first page then browses for a file.
-    point_at(*sheet);
-    const std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> open =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Open"; });
-    shot("open-dialog");
-    ASSERT_TRUE(open) << "Enter on the start sheet did not bring the Open dialog";
-    expect_sound_dialog(*open, *main, file_dialog_min_w, file_dialog_min_h, "the Open dialog");
-    point_at(*open);
-    input().key("Escape");
-    EXPECT_TRUE(wait_gone(open->id)) << "Esc does not close the Open dialog";
-    shot("open-closed");
+    expect_enter_brings_a_file_dialog(*sheet, *main, "open", "the Open dialog");
 }
 
 TEST_P(OnDisplay, NewFromTemplateDialogIsWholeOwnedAndKeepsItsSize) {
@@ -114,18 +102,7 @@ TEST_P(OnDisplay, NewFromTemplateDialogIsWholeOwnedAndKeepsItsSize) {
     shot("new-project-sheet");
     ASSERT_TRUE(sheet) << "Ctrl+N did not bring the start sheet";
     expect_sound_dialog(*sheet, *main, sheet_min_w, sheet_min_h, "the start sheet of Ctrl+N");
-    point_at(*sheet);
-    const std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> browse =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Open"; });
-    shot("template-dialog");
-    ASSERT_TRUE(browse) << "choosing to look for other templates did not bring a file dialog";
-    expect_sound_dialog(*browse, *main, file_dialog_min_w, file_dialog_min_h, "the template dialog");
-    point_at(*browse);
-    input().key("Escape");
-    EXPECT_TRUE(wait_gone(browse->id));
-    shot("template-dialog-closed");
+    expect_enter_brings_a_file_dialog(*sheet, *main, "template", "the template dialog");
 }
 
 TEST_P(OnDisplay, AboutBoxFromTheHelpMenuIsWholeOwnedAndTakesEnter) {
@@ -344,6 +321,9 @@ TEST_P(OnDisplay, MaximiseAndRestoreKeepThePlacementAlsoOverARestart) {
     const std::filesystem::path project = make_project("place.qvp");
     start_program({project.string()});
     std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    expect_keeps_geometry(m_main, 500ms, "the started window");
+    main = again(m_main);
     ASSERT_TRUE(main);
     shot("started");
     const Box normal = main->outer;

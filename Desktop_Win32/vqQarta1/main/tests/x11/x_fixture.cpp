@@ -225,6 +225,22 @@ void OnDisplay::expect_painted_to_its_edges(const Top_window& w, const std::stri
                          << ": not painted out to its edges; " << describe(w);
 }
 
+void OnDisplay::expect_enter_brings_a_file_dialog(const Top_window& sheet, const Top_window& owner,
+                                                  const std::string& step, const std::string& what) {
+    point_at(sheet);
+    const std::set<Window> known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> dialog =
+        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Open"; });
+    shot(step + "-dialog");
+    ASSERT_TRUE(dialog) << "Enter on the start sheet did not bring " << what;
+    expect_sound_dialog(*dialog, owner, file_dialog_min_w, file_dialog_min_h, what);
+    point_at(*dialog);
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(dialog->id)) << "Esc does not close " << what;
+    shot(step + "-dialog-closed");
+}
+
 void OnDisplay::expect_sound_dialog(const Top_window& dialog, const Top_window& owner, int min_w, int min_h,
                                     const std::string& what) {
     SCOPED_TRACE(what + ": " + describe(dialog));

@@ -18,6 +18,9 @@
 
 namespace x11test {
 
+// Below this a file dialog cannot show its folder list, name field and buttons.
+constexpr int file_dialog_min_w = 400, file_dialog_min_h = 260;
+
 class OnDisplay : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override;
@@ -60,6 +63,10 @@ protected:
     // screen, owned by (transient for) owner and above it, and still so after a while.
     void expect_sound_dialog(const Top_window& dialog, const Top_window& owner, int min_w, int min_h,
                              const std::string& what);
+    // Enter on the start sheet's first entry brings a sound "Open" file dialog over owner, which Esc
+    // closes again; step names the screenshots.
+    void expect_enter_brings_a_file_dialog(const Top_window& sheet, const Top_window& owner,
+                                           const std::string& step, const std::string& what);
     // The window shows content out to its bottom right corner (its frame, a status bar, buttons), not one
     // flat colour where it grew beyond what was painted.
     void expect_painted_to_its_edges(const Top_window& w, const std::string& what);
