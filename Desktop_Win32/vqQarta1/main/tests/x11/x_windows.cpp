@@ -382,15 +382,15 @@ void Input::double_click(int x, int y) {
 void Input::drag(int from_x, int from_y, int to_x, int to_y) {
     move(from_x, from_y);
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    // A window manager takes over a move or resize only once the program has asked it to, and measures
-    // from where the pointer is then: hold still first, as a person does, so a slow program loses nothing.
+    // The press, then one pixel of movement, which makes it a drag that the program hands to a window
+    // manager; the manager measures from where the pointer is then. A hand sets off as slowly, and a slow
+    // program loses nothing.
     pause(300);
-    // A hand sets off slowly: the first pixels one by one, past the program's drag threshold.
     const int span = std::max(std::abs(to_x - from_x), std::abs(to_y - from_y));
-    for (int px = 1; px <= std::min(span, 6); ++px) {
-        XTestFakeMotionEvent(m_display, -1, from_x + (to_x - from_x) * px / span,
-                             from_y + (to_y - from_y) * px / span, CurrentTime);
-        pause(25);
+    if (span > 0) {
+        XTestFakeMotionEvent(m_display, -1, from_x + (to_x - from_x) / span, from_y + (to_y - from_y) / span,
+                             CurrentTime);
+        pause(300);
     }
     constexpr int steps = 12;
     for (int i = 1; i <= steps; ++i) {
