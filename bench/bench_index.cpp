@@ -9,15 +9,6 @@
 
 namespace {
 
-std::size_t index_bytes(const tIndex_node_base* node) {
-    if (!node)
-        return 0;
-    std::size_t bytes = sizeof(tIndex_node_base);
-    if (node->is_leaf())
-        bytes += tIndex_leaf_capacity * node->owner->entry_size();
-    return bytes + index_bytes(node->left) + index_bytes(node->right);
-}
-
 void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     double bytes_per_row = 0;
@@ -33,7 +24,7 @@ void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
             benchmark::DoNotOptimize(p.get_row_number());
         }
         state.PauseTiming();
-        bytes_per_row = static_cast<double>(index_bytes(index.root())) / rows;
+        bytes_per_row = static_cast<double>(index.memory_bytes()) / rows;
         p.clear();
         index.clear();
         state.ResumeTiming();

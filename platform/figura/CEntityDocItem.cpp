@@ -5,8 +5,6 @@
 #include <map>
 #include <memory>
 
-Doc_item::~Doc_item() = default;
-
 namespace figura::detail {
 namespace {
 

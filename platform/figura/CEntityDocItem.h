@@ -1,24 +1,11 @@
 // Communicators: the data server that stands for one kernel item, shared by everything that shows it.
 #pragma once
 
-#include "vqkernel/fit_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 
 class qItem;
 
-// What the program asks of a document-side item object.
-class Doc_item {
-public:
-    Doc_item() = default;
-    virtual ~Doc_item();
-    Doc_item(const Doc_item&) = default;
-    Doc_item& operator=(const Doc_item&) = default;
-
-    virtual qItem* GetQItem() const = 0;
-    // Writes pending edits back to the item; nothing is pending in the base.
-    virtual void FlushAll() {}
-};
-
-class CEntityDocItem : public CFitServer, public Doc_item {
+class CEntityDocItem : public CVQDocItem {
 public:
     ~CEntityDocItem() override;
 

@@ -94,6 +94,25 @@ std::string column_text(sqlite3_stmt* s, int col) {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col))) : std::string{};
 }
 
+// A whole number column of a record checked later; a column of another kind marks the record damaged.
+std::int64_t column_loose(sqlite3_stmt* s, int col, const char* what, std::string& damage) {
+    if (sqlite3_column_type(s, col) != SQLITE_INTEGER) {
+        if (damage.empty())
+            damage = std::string(what) + " is not a whole number";
+        return 0;
+    }
+    return sqlite3_column_int64(s, col);
+}
+
+bool has_table(sqlite3* db, const char* name) {
+    auto s = prepare(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?");
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    return step_row(db, s.get()) && sqlite3_column_int(s.get(), 0) == 1;
+}
+
+// More presentation records than this is no archive of ours.
+constexpr std::size_t max_presentation_records = std::size_t(1) << 20;
+
 // A whole number column that must fit the field it is read into.
 std::int64_t column_ranged(sqlite3_stmt* s, int col, std::int64_t lo, std::int64_t hi, const char* what) {
     if (sqlite3_column_type(s, col) != SQLITE_INTEGER)
@@ -351,6 +370,36 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 out.items.push_back(std::move(it));
             }
         }
+        // Archives written before presentations were stored have no such tables.
+        if (has_table(db.get(), "presentations")) {
+            auto s = prepare(db.get(), "SELECT id, kind, number, name FROM presentations ORDER BY rowid");
+            while (step_row(db.get(), s.get())) {
+                if (out.presentations.size() >= max_presentation_records)
+                    throw format_error("archive: too many presentations");
+                Presentation_record p;
+                p.id = column_loose(s.get(), 0, "presentation id", p.damage);
+                p.kind = column_loose(s.get(), 1, "signature kind", p.damage);
+                p.number = column_loose(s.get(), 2, "signature number", p.damage);
+                p.name = column_text(s.get(), 3);
+                out.presentations.push_back(std::move(p));
+            }
+        }
+        if (has_table(db.get(), "presentation_components")) {
+            auto s = prepare(db.get(), "SELECT presentation, type, flags, preset, version, payload"
+                                       " FROM presentation_components ORDER BY rowid");
+            while (step_row(db.get(), s.get())) {
+                if (out.presentation_components.size() >= max_presentation_records)
+                    throw format_error("archive: too many presentation components");
+                Presentation_component_record c;
+                c.presentation = column_loose(s.get(), 0, "presentation id", c.damage);
+                c.type = column_loose(s.get(), 1, "component type", c.damage);
+                c.flags = column_loose(s.get(), 2, "component flags", c.damage);
+                c.preset_name = column_text(s.get(), 3);
+                c.version = column_loose(s.get(), 4, "component version", c.damage);
+                c.payload = column_blob(s.get(), 5);
+                out.presentation_components.push_back(std::move(c));
+            }
+        }
         if (static_cast<std::int64_t>(out.contents.size()) != n_contents ||
             static_cast<std::int64_t>(out.types.size()) != n_types ||
             static_cast<std::int64_t>(out.items.size()) != n_items)
@@ -390,7 +439,10 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
                        "CREATE TABLE contents(id INTEGER, tag TEXT, version INTEGER, data BLOB);"
                        "CREATE TABLE types(code INTEGER, name TEXT, flags INTEGER, next_instance INTEGER,"
                        " members BLOB);"
-                       "CREATE TABLE items(id_hi INTEGER, id_lo INTEGER, properties BLOB);");
+                       "CREATE TABLE items(id_hi INTEGER, id_lo INTEGER, properties BLOB);"
+                       "CREATE TABLE presentations(id INTEGER, kind INTEGER, number INTEGER, name TEXT);"
+                       "CREATE TABLE presentation_components(presentation INTEGER, type INTEGER,"
+                       " flags INTEGER, preset TEXT, version INTEGER, payload BLOB);");
         {
             auto s = prepare(db.get(), "INSERT INTO meta(key, value) VALUES(?, ?)");
             const auto put_text = [&](const char* k, const std::string& v) {
@@ -439,6 +491,31 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
                 sqlite3_bind_int64(s.get(), 1, it.id_hi);
                 sqlite3_bind_int64(s.get(), 2, it.id_lo);
                 bind_blob(s.get(), 3, it.properties);
+                step_done(db.get(), s.get());
+            }
+        }
+        {
+            auto s =
+                prepare(db.get(), "INSERT INTO presentations(id, kind, number, name) VALUES(?, ?, ?, ?)");
+            for (const auto& p : image.presentations) {
+                sqlite3_bind_int64(s.get(), 1, p.id);
+                sqlite3_bind_int64(s.get(), 2, p.kind);
+                sqlite3_bind_int64(s.get(), 3, p.number);
+                bind_text(s.get(), 4, p.name);
+                step_done(db.get(), s.get());
+            }
+        }
+        {
+            auto s =
+                prepare(db.get(), "INSERT INTO presentation_components(presentation, type, flags, preset,"
+                                  " version, payload) VALUES(?, ?, ?, ?, ?, ?)");
+            for (const auto& c : image.presentation_components) {
+                sqlite3_bind_int64(s.get(), 1, c.presentation);
+                sqlite3_bind_int64(s.get(), 2, c.type);
+                sqlite3_bind_int64(s.get(), 3, c.flags);
+                bind_text(s.get(), 4, c.preset_name);
+                sqlite3_bind_int64(s.get(), 5, c.version);
+                bind_blob(s.get(), 6, c.payload);
                 step_done(db.get(), s.get());
             }
         }

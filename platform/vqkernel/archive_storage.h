@@ -31,11 +31,33 @@ struct Item_record {
     std::vector<std::uint8_t> properties; // encoded by the kernel
 };
 
+// A stored presentation and its components. Values are kept as read: the presentation layer checks
+// each record and refuses a damaged one alone, so the rest of the archive stays usable.
+struct Presentation_record {
+    std::int64_t id = 0;
+    std::int64_t kind = 0; // 1 by number, 2 by name
+    std::int64_t number = 0;
+    std::string name;
+    std::string damage; // set by the reader when a column is not of its kind
+};
+
+struct Presentation_component_record {
+    std::int64_t presentation = 0;
+    std::int64_t type = 0;
+    std::int64_t flags = 0;
+    std::string preset_name;
+    std::int64_t version = 0;
+    std::vector<std::uint8_t> payload;
+    std::string damage;
+};
+
 struct Archive_image {
     std::string kind; // "project", "template", "repository", "backup"
     std::vector<Content_record> contents;
     std::vector<Type_record> types;
     std::vector<Item_record> items;
+    std::vector<Presentation_record> presentations;
+    std::vector<Presentation_component_record> presentation_components;
 };
 
 enum class Read_status { ok, missing, locked, foreign, damaged, io_error };

@@ -1,5 +1,6 @@
 #include "vqkernel/fit_binding.h"
 
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/sensors_internal.h"
 
 #include <algorithm>
@@ -67,16 +68,26 @@ CFitFace* CFitFace::from_fit_handle(kernel::handle_t h) noexcept {
 // ---------------------------------------------------------------------------------------------------
 // CFitClient
 
-CFitClient::CFitClient(int, long data_index, long, long) : m_data_index(data_index) {}
+CFitClient::CFitClient(int, long data_index, long, long) : m_data_index(data_index) {
+    m_sensors.client = this;
+}
 
 CFitClient::~CFitClient() {
     for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
         drop_watches(i);
+    if (m_sensors.sensor_class)
+        std::erase(m_sensors.sensor_class->m_users, this);
     CTimerManager::instance().DeleteClient(this);
     Qvm_sensor_controller::instance().forget(this);
+    std::vector<CFitServer*> servers;
     for (auto& [slot, server] : m_links)
-        if (server)
-            std::erase(server->m_clients, this);
+        if (server && std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(server);
+    m_links.clear();
+    for (CFitServer* server : servers) {
+        std::erase(server->m_clients, this);
+        server->on_client_unlinked();
+    }
     if (m_evaluator)
         std::erase(m_evaluator->m_evaluated_by, this);
     for (CFitClient* c : m_evaluated_by)
@@ -87,11 +98,14 @@ void CFitClient::link(CFitServer* server, long, long slot) {
     CFitServer* old = GetServer(slot);
     if (old == server)
         return;
+    CFitServer* left = nullptr;
     if (old) {
         // The server may still be linked in another slot of this client.
         m_links.erase(slot);
-        if (std::none_of(m_links.begin(), m_links.end(), [&](const auto& l) { return l.second == old; }))
+        if (std::none_of(m_links.begin(), m_links.end(), [&](const auto& l) { return l.second == old; })) {
             std::erase(old->m_clients, this);
+            left = old;
+        }
     }
     if (server) {
         m_links[slot] = server;
@@ -102,6 +116,8 @@ void CFitClient::link(CFitServer* server, long, long slot) {
         on_data_server_changed(server, 0, 0);
         invalidate_all_sensors();
     }
+    if (left)
+        left->on_client_unlinked();
 }
 
 CFitServer* CFitClient::GetServer(long slot) const {
@@ -192,6 +208,8 @@ int CFitClient::OnRun(long, long, CFitFace*, long) {
 qItem* CFitClient::GetEvaluatorItem() const {
     if (m_evaluator)
         return m_evaluator->GetEvaluatorItem();
+    if (m_sensors.test_flag(iSensors_container::head_bound))
+        return m_sensors.get_bound_item();
     CFitServer* server = primary();
     return server ? server->GetServerItem() : nullptr;
 }
@@ -211,13 +229,24 @@ void CFitClient::sensor_set_sensor_class(iSensor_class* sensor_class, iSensor_cl
     iSensor_class* cls = derived ? derived : sensor_class;
     for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
         drop_watches(i);
+    if (m_sensors.sensor_class && m_sensors.sensor_class != cls)
+        std::erase(m_sensors.sensor_class->m_users, this);
+    if (cls && (cls->get_flags() & iSensor_class::class_dynamic) && m_sensors.sensor_class != cls)
+        cls->m_users.push_back(this);
     m_sensors.sensor_class = cls;
     m_sensors.sensors.clear();
     if (!cls)
         return;
-    for (const auto& row : cls->rows()) {
+    const auto& rows = cls->rows();
+    m_sensors.sensors.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         iSensor s;
-        s.flags = row.flags;
+        s.flags = rows[i].flags;
+        s.state = static_cast<std::uint32_t>(i) << 16;
+        s.container = &m_sensors;
+        s.expression = cls->default_expression(static_cast<int>(i));
+        // A class's own expressions are computed when first read.
+        s.valid = s.expression.empty();
         m_sensors.sensors.push_back(std::move(s));
     }
 }
@@ -236,7 +265,7 @@ bool CFitClient::SensorSetExpression_Idx(int idx, std::string_view text, bool, b
     auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
     drop_watches(idx);
     s.expression = std::string(text);
-    s.has_value = false;
+    s.clear_flag(iSensor::value_set | iSensor::value_reset);
     s.value = variant();
     sensor_changed(idx);
     return true;
@@ -255,7 +284,7 @@ variant CFitClient::SensorGetValue_Idx(int idx) {
     if (idx < 0 || idx >= static_cast<int>(m_sensors.sensors.size()))
         return variant();
     auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
-    if (s.stale || !s.has_value)
+    if (s.stale || !s.has_value())
         recompute(idx);
     s.valid = true;
     return s.value;
@@ -263,7 +292,7 @@ variant CFitClient::SensorGetValue_Idx(int idx) {
 
 void CFitClient::SensorInvalidate_Idx(int idx) {
     if (idx >= 0 && idx < static_cast<int>(m_sensors.sensors.size()))
-        m_sensors.sensors[static_cast<std::size_t>(idx)].has_value = false;
+        m_sensors.sensors[static_cast<std::size_t>(idx)].clear_flag(iSensor::value_set);
 }
 
 bool CFitClient::SensorIsValid_Idx(int idx) const {
@@ -335,7 +364,7 @@ bool CFitClient::recompute(int idx) {
     recorder.reads.erase(std::unique(recorder.reads.begin(), recorder.reads.end()), recorder.reads.end());
     s.reads = std::move(recorder.reads);
     kernel::detail::watch_reads(this, idx, s.reads);
-    bool changed = !s.has_value || value.GetType() != s.value.GetType();
+    bool changed = !s.has_value() || value.GetType() != s.value.GetType();
     if (!changed) {
         try {
             changed = !variant_eq_variant(&value, &s.value);
@@ -344,7 +373,8 @@ bool CFitClient::recompute(int idx) {
         }
     }
     s.value = std::move(value);
-    s.has_value = true;
+    s.set_flag(iSensor::value_set);
+    s.clear_flag(iSensor::value_reset);
     s.stale = false;
     return changed;
 }
@@ -353,19 +383,28 @@ void CFitClient::deliver_sensors() {
     if (!m_sensors.sensor_class || (m_sensors.head_flags & iSensors_container::head_asleep))
         return;
     m_sensors.head_flags &= static_cast<std::uint16_t>(~iSensors_container::head_stale);
-    const auto& rows = m_sensors.sensor_class->rows();
-    for (std::size_t i = 0; i < m_sensors.sensors.size(); ++i) {
+    ++m_delivering;
+    for (std::size_t i = 0; i < m_sensors.sensors.size() && !m_detached; ++i) {
         auto& s = m_sensors.sensors[i];
         if (!s.stale || (s.flags & iSensor_class::sensor_passive))
             continue;
+        // Rows are read afresh: a handler may have changed the class.
+        const auto& rows = m_sensors.sensor_class->rows();
         if (!recompute(static_cast<int>(i)) || !rows[i].handler)
             continue;
+        const iSensor_handler handler = rows[i].handler;
+        const long id = rows[i].id;
         try {
-            rows[i].handler(this, rows[i].id, 2, 1, nullptr);
+            handler(this, id, 2, 1, nullptr);
         } catch (...) {
             // A failing handler must not stop the pass.
         }
+        if (!m_sensors.sensor_class || (m_sensors.head_flags & iSensors_container::head_asleep))
+            break;
     }
+    // A built container detached by its own handler goes once its delivery is over.
+    if (--m_delivering == 0 && m_detached)
+        delete this;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -376,6 +415,7 @@ CFitServer::CFitServer(int kind, long data_index, long a, long b, long)
 
 CFitServer::~CFitServer() {
     CTimerManager::instance().forget_server(this);
+    CTimerManager::instance().cancel_auto_delete(this);
     // Clients read a dead server as null.
     const auto clients = m_clients;
     for (CFitClient* c : clients) {
@@ -434,4 +474,133 @@ void CFitServer::refresh_clients(long index, CFitFace* sender) {
         if (std::find(m_clients.begin(), m_clients.end(), c) != m_clients.end() &&
             (index < 0 || c->GetDataIndex() == index || c->GetDataIndex() == -1))
             c->Run(2, index, sender, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Containers built for owners that are not clients
+
+namespace kernel::detail {
+// The kernel's holder of a built container: a client with no links whose "self" is the bound item.
+class Built_sensors_holder final : public CFitClient {
+public:
+    explicit Built_sensors_holder(void* owner) { m_sensors.owner = owner; }
+};
+} // namespace kernel::detail
+
+qItem* iSensors_container::get_bound_item() const noexcept {
+    if (!bound_item_id)
+        return nullptr;
+    qItem* item = qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(bound_item_id >> 32),
+                                                          static_cast<std::uint32_t>(bound_item_id));
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+void iSensor::get_value(variant& out) {
+    if (container && container->client) {
+        out = container->client->SensorGetValue_Idx(get_index());
+        return;
+    }
+    out = value;
+}
+
+iSensors_container* build_sensors_container(iSensor_class* sensor_class, void* owner) {
+    auto* holder = new kernel::detail::Built_sensors_holder(owner);
+    holder->sensor_set_sensor_class(sensor_class);
+    iSensors_container* c = holder->get_sensors_container();
+    if (!c) {
+        delete holder;
+        return nullptr;
+    }
+    c->set_flag(iSensors_container::head_stale);
+    return c;
+}
+
+void run_forget_me_for_every_sensor(iSensors_container* container) {
+    if (!container || !container->client)
+        return;
+    for (int i = 0; i < container->get_sensors_count(); ++i)
+        container->client->drop_watches(i);
+    for (auto& s : container->sensors)
+        s.stale = false;
+    CTimerManager::instance().DeleteClient(container->client);
+}
+
+void run_forget_me_for_every_sensor_and_nullify_evaluator(iSensors_container* container) {
+    run_forget_me_for_every_sensor(container);
+    if (container && container->client)
+        container->client->SensorSetEvaluator(nullptr);
+}
+
+void set_evaluator(iSensors_container* container, CFitClient* evaluator) {
+    if (container && container->client)
+        container->client->SensorSetEvaluator(evaluator);
+}
+
+void deactivate_sensors(iSensors_container* container) {
+    if (!container)
+        return;
+    run_forget_me_for_every_sensor(container);
+    container->set_flag(iSensors_container::head_asleep);
+}
+
+void bind_sensors_container(iSensors_container* container, qItem* item, long owner_word, bool forget_first) {
+    if (!container || !container->client)
+        return;
+    container->owner_word = owner_word;
+    container->clear_flag(iSensors_container::head_direct | iSensors_container::head_asleep);
+    container->set_flag(iSensors_container::head_bound | iSensors_container::head_binding);
+    if (forget_first)
+        run_forget_me_for_every_sensor(container);
+    const std::uint64_t id = item ? item->GetId() : 0;
+    const bool changed = id != container->bound_item_id;
+    container->bound_item_id = id;
+    container->clear_flag(iSensors_container::head_binding);
+    if (!changed)
+        return;
+    for (int i = 0; i < container->get_sensors_count(); ++i)
+        if (container->sensors[static_cast<std::size_t>(i)].has_value())
+            container->client->sensor_changed(i);
+}
+
+void rebind_sensors_container(iSensors_container* container, qItem* item, bool forget_first) {
+    if (!container || !container->client)
+        return;
+    container->clear_flag(iSensors_container::head_direct);
+    if (forget_first)
+        run_forget_me_for_every_sensor(container);
+    const std::uint64_t id = item ? item->GetId() : 0;
+    if (id == container->bound_item_id)
+        return;
+    container->bound_item_id = id;
+    if (id)
+        container->set_flag(iSensors_container::head_bound);
+    for (int i = 0; i < container->get_sensors_count(); ++i) {
+        auto& s = container->sensors[static_cast<std::size_t>(i)];
+        if (!s.has_value())
+            continue;
+        // What the old item's values watched no longer matters; the next read recomputes.
+        container->client->drop_watches(i);
+        s.clear_flag(iSensor::value_set | iSensor::value_reset);
+        s.stale = false;
+    }
+}
+
+void detach_container(iSensors_container* container) {
+    if (!container || !container->client)
+        return;
+    run_forget_me_for_every_sensor(container);
+    auto* holder = dynamic_cast<kernel::detail::Built_sensors_holder*>(container->client);
+    if (!holder)
+        return; // a client's own sensors stay with the client
+    if (holder->m_delivering) {
+        holder->m_detached = true;
+        container->set_flag(iSensors_container::head_asleep);
+        return;
+    }
+    delete holder;
+}
+
+void CFitServer::on_client_unlinked() {
+    if (m_clients.empty() && is_auto_deleting())
+        CTimerManager::instance().post_auto_delete(this);
 }

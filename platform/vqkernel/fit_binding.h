@@ -120,8 +120,14 @@ public:
     void sensor_changed(int idx);
     void deliver_sensors();
 
+protected:
+    iSensors_container m_sensors;
+
 private:
     friend class CFitServer;
+    friend void run_forget_me_for_every_sensor(iSensors_container* container);
+    friend void rebind_sensors_container(iSensors_container* container, qItem* item, bool forget_first);
+    friend void detach_container(iSensors_container* container);
     bool recompute(int idx);
     void drop_watches(int idx);
     CFitServer* primary() const { return GetServer(m_primary); }
@@ -135,8 +141,9 @@ private:
     long m_run_mask = ~0L;
     CFitClient* m_evaluator = nullptr;
     std::vector<CFitClient*> m_evaluated_by; // clients using this one as evaluator
-    iSensors_container m_sensors;
     mutable int m_depth = 0;
+    int m_delivering = 0;
+    bool m_detached = false; // a built container's holder, to go after its delivery
 };
 
 class CFitServer : public CFitClient {
@@ -157,6 +164,14 @@ public:
     const std::vector<CFitClient*>& get_clients() const noexcept { return m_clients; }
     // Tells every client bound to `index` (or all for -1) to refresh: Run(2, index, sender, 0).
     void refresh_clients(long index, CFitFace* sender);
+
+    // A server that deletes itself once its last client went (at the next pass, so nobody still
+    // walking its clients meets freed memory).
+    virtual bool is_auto_deleting() const { return false; }
+
+protected:
+    // A client unlinked itself from every slot it had.
+    virtual void on_client_unlinked();
 
 private:
     friend class CFitClient;

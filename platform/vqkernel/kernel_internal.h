@@ -33,6 +33,9 @@ void restore_item(qItem* item, std::size_t position);
 enum class Change_what { property, created, deleted, elements };
 using Change_hook = void (*)(qItem* item, int number, Change_what what, qCollection* collection);
 void set_change_hook(Change_hook hook) noexcept;
+// The data sets' hook (item-move messages): told of every applied change, also while a thread keeps
+// its changes from the sensors, since the rows must follow the items all the same.
+void set_data_change_hook(Change_hook hook) noexcept;
 void notify_change(qItem* item, int number, Change_what what, qCollection* collection = nullptr);
 
 } // namespace kernel

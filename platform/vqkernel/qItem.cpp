@@ -3,6 +3,7 @@
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace kernel {
 
 namespace {
 Change_hook g_change_hook = nullptr;
+std::atomic<Change_hook> g_data_change_hook{nullptr};
 
 // Variant-held references count as one kernel reference of the item.
 void variant_refs_positive(qItem* item) {
@@ -69,7 +71,14 @@ void set_change_hook(Change_hook hook) noexcept {
     g_change_hook = hook;
 }
 
+void set_data_change_hook(Change_hook hook) noexcept {
+    g_data_change_hook.store(hook, std::memory_order_release);
+}
+
 void notify_change(qItem* item, int number, Change_what what, qCollection* collection) {
+    advance_change_stamp();
+    if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
+        data_hook(item, number, what, collection);
     if (g_change_hook) {
         qThread* t = Qarta_server::get_current_calling_thread();
         if (!t || t->informs_sensors())

@@ -3,6 +3,8 @@
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_storage.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -428,6 +430,7 @@ Archive_image build_image(int origin, const std::string& kind) {
         for (qItem* item : mine)
             image.items.push_back({item->get_id_hi(), item->get_id_lo(), encode_item(item)});
     }
+    kernel::presentation_storage::export_presentations(origin, image);
     return image;
 }
 
@@ -481,8 +484,10 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
     // A refused zip leaves no repository of its own loaded: their files go with the folder.
     const std::size_t repositories_before = m_repositories.size();
     const auto give_up = [&](int code, std::string why) {
-        for (std::size_t i = m_repositories.size(); i > repositories_before; --i)
+        for (std::size_t i = m_repositories.size(); i > repositories_before; --i) {
             qEngine_resources::instance().unload(static_cast<int>(i));
+            presentation_library.unload(static_cast<int>(i));
+        }
         m_repositories.resize(std::min(m_repositories.size(), repositories_before));
         fs::remove_all(folder, ec);
         return fail(code, std::move(why));
@@ -585,6 +590,9 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
                 return fail(result_refused, path + ": content " + c->tag + ": " + error);
         }
         load.keep();
+        // Damaged presentation records are refused one by one; the project opens without them.
+        presentation_library.unload(0);
+        kernel::presentation_storage::import_presentations(image, 0, path);
         m_impl->document_lock = std::move(lock);
         m_impl->foreign_contents = std::move(foreign);
         m_document_path = path;
@@ -672,6 +680,7 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
 
 void qarta_archive::close_document(CVQSuperDoc*) {
     qEngine_resources::instance().unload(0);
+    presentation_library.unload(0);
     m_impl->document_lock.release();
     m_impl->zip_lock.release();
     m_impl->zip_path.clear();
@@ -692,8 +701,10 @@ void qarta_archive::close_document(CVQSuperDoc*) {
 }
 
 void qarta_archive::close_repositories() {
-    for (std::size_t i = m_repositories.size(); i > 0; --i)
+    for (std::size_t i = m_repositories.size(); i > 0; --i) {
         qEngine_resources::instance().unload(static_cast<int>(i));
+        presentation_library.unload(static_cast<int>(i));
+    }
     m_repositories.clear();
 }
 
@@ -716,6 +727,7 @@ int qarta_archive::open_repository(qThread*, const std::string& file, const std:
         Image_load load(image, origin);
         m_repositories.push_back(path);
         load.keep();
+        kernel::presentation_storage::import_presentations(image, origin, path);
         return result_loaded;
     } catch (const format_error& e) {
         return fail(result_refused, path + ": damaged repository (" + e.what() + ")");

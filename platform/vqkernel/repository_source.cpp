@@ -1,6 +1,8 @@
 #include "vqkernel/repository_source.h"
 
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_source.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -74,6 +76,11 @@ struct Item_block {
     Line head;
     std::vector<Line> values;
     qItem* item = nullptr;
+};
+// A presentation with its nested blocks, kept as text until the types it names exist.
+struct Presentation_block {
+    std::vector<Presentation_source_line> lines;
+    int depth = 0;
 };
 
 std::uint32_t parse_u32(const std::string& s, const Location& at, const char* what) {
@@ -232,12 +239,14 @@ variant parse_literal(const std::string& s, const Location& at) {
                                               : static_cast<std::int32_t>(magnitude)));
 }
 
-void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_block>& items) {
+void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_block>& items,
+           std::vector<Presentation_block>& presentations) {
     std::istringstream in(src.text);
     std::string text;
     int number = 0;
     Type_block* type = nullptr;
     Item_block* item = nullptr;
+    Presentation_block* presentation = nullptr;
     while (std::getline(in, text)) {
         ++number;
         if (!text.empty() && text.back() == '\r')
@@ -252,6 +261,18 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
                 line.rest_after_equals.pop_back();
         }
         const std::string& first = line.words[0];
+        if (presentation) {
+            if (first == "end" && presentation->depth == 0) {
+                presentation = nullptr;
+                continue;
+            }
+            if (first == "end")
+                --presentation->depth;
+            else if (presentation_block_opens(first))
+                ++presentation->depth;
+            presentation->lines.push_back({&src.name, number, text});
+            continue;
+        }
         if (first == "end") {
             if (!type && !item)
                 fail(line.at, "'end' without a block");
@@ -267,10 +288,15 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
         } else if (first == "item") {
             items.push_back({std::move(line), {}, nullptr});
             item = &items.back();
+        } else if (first == "presentation") {
+            presentations.push_back({{{&src.name, number, text}}, 0});
+            presentation = &presentations.back();
         } else {
-            fail(line.at, "'type' or 'item' expected, found '" + first + "'");
+            fail(line.at, "'type', 'item' or 'presentation' expected, found '" + first + "'");
         }
     }
+    if (presentation)
+        fail({&src.name, presentation->lines.front().line}, "'presentation' not closed with 'end'");
     if (type || item)
         fail({&src.name, number}, "block not closed with 'end'");
 }
@@ -423,9 +449,10 @@ bool compile(const std::vector<Source>& sources, int origin, std::vector<std::st
     Journal_off journal_off;
     std::vector<Type_block> types;
     std::vector<Item_block> items;
+    std::vector<Presentation_block> presentations;
     try {
         for (const auto& s : sources)
-            parse(s, types, items);
+            parse(s, types, items, presentations);
         for (const auto& t : types)
             at_block(t.head.at, [&] { build_type(t, origin); });
         for (const auto& t : types)
@@ -436,9 +463,17 @@ bool compile(const std::vector<Source>& sources, int origin, std::vector<std::st
             at_block(i.head.at, [&] { place_item(i); });
         for (const auto& i : items)
             at_block(i.head.at, [&] { fill_item(i); });
+        for (const auto& p : presentations)
+            build_presentation(p.lines, origin);
     } catch (const Compile_error& e) {
         errors.push_back(e.text);
         qEngine_resources::instance().unload(origin);
+        presentation_library.unload(origin);
+        return false;
+    } catch (const Presentation_source_error& e) {
+        errors.push_back(e.what());
+        qEngine_resources::instance().unload(origin);
+        presentation_library.unload(origin);
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 //     Links += Link:4
 //   end
 //
+// Presentation blocks ("presentation" ... "end") are described in presentation/presentation_source.h.
+//
 // Value types: any, long, bool, text, number, currency, date, span, memory, item, value32, array.
 // Literals: whole numbers (decimal or 0x), decimals (12.50), "text" (\" \\ \n escapes), true, false,
 // null, date(YYYY-MM-DD[ HH:MM]), span(minutes), currency(12.34), @Type:instance.

@@ -1,12 +1,16 @@
 #include "vqkernel/sensors.h"
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/sensors_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,6 +24,7 @@ std::map<std::string, iSensor_class*>& class_registry() {
 std::uint16_t g_next_class_number = 1;
 
 thread_local kernel::Read_recorder* t_recorder = nullptr;
+std::atomic<std::uint64_t> g_change_stamp{1};
 kernel::Sensor_expression_evaluator g_expression_evaluator = nullptr;
 
 // Which sensors watch which data: (item id, member number or -1 for any member; for the collection
@@ -54,6 +59,29 @@ void mark(const Watch_key& key) {
         w.client->sensor_changed(w.idx);
 }
 
+// Marks the sensors that read a collection; answers how many watch lists were touched.
+int mark_collection(qCollection* collection) {
+    if (!collection)
+        return 0;
+    int marked = 0;
+    auto mark_counted = [&](const Watch_key& key) {
+        if (watches().count(key)) {
+            ++marked;
+            mark(key);
+        }
+    };
+    if (qItem* owner = collection->get_owner()) {
+        if (auto* extra = owner->extra(false))
+            for (std::size_t no = 0; no < extra->collections.size(); ++no)
+                if (extra->collections[no].get() == collection)
+                    mark_counted({owner->GetId(), static_cast<int>(no)});
+        mark_counted({owner->GetId(), -1});
+    } else {
+        mark_counted({std::uint64_t(collection->get_element_type()->get_type_code()) << 32, -2});
+    }
+    return marked;
+}
+
 void on_change(qItem* item, int number, kernel::Change_what what, qCollection* collection) {
     using kernel::Change_what;
     if (watches().empty())
@@ -69,16 +97,7 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
         mark({std::uint64_t(item->get_type_code()) << 32, -2});
         break;
     case Change_what::elements:
-        if (collection && collection->get_owner()) {
-            qItem* owner = collection->get_owner();
-            if (auto* extra = owner->extra(false))
-                for (std::size_t no = 0; no < extra->collections.size(); ++no)
-                    if (extra->collections[no].get() == collection)
-                        mark({owner->GetId(), static_cast<int>(no)});
-            mark({owner->GetId(), -1});
-        } else if (collection) {
-            mark({std::uint64_t(collection->get_element_type()->get_type_code()) << 32, -2});
-        }
+        mark_collection(collection);
         break;
     }
 }
@@ -97,7 +116,15 @@ iSensor_class::iSensor_class(const char* name, iSensor_class* parent, std::initi
     class_registry()[m_name] = this;
 }
 
+iSensor_class::iSensor_class(Dynamic_tag, const char* name, iSensor_class* parent, int count)
+    : m_name(name ? name : ""), m_parent(parent), m_flags(class_dynamic | class_unnamed_ids),
+      m_max_count(count) {
+    m_own.reserve(static_cast<std::size_t>(count));
+}
+
 iSensor_class::~iSensor_class() {
+    if (m_flags & class_dynamic)
+        return;
     const auto it = class_registry().find(m_name);
     if (it != class_registry().end() && it->second == this)
         class_registry().erase(it);
@@ -108,15 +135,34 @@ iSensor_class* iSensor_class::find(std::string_view name) {
     return it == class_registry().end() ? nullptr : it->second;
 }
 
+int iSensor_class::activate() {
+    build();
+    return 0;
+}
+
 void iSensor_class::build() {
     if (m_built)
         return;
     m_built = true;
     m_number = g_next_class_number++;
-    if (m_parent)
+    if (m_parent) {
         m_rows = m_parent->rows();
+        m_expressions.resize(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_expressions[i] = m_parent->default_expression(static_cast<int>(i));
+    }
+    const std::size_t first_own = m_rows.size();
     m_rows.insert(m_rows.end(), m_own.begin(), m_own.end());
+    m_expressions.resize(m_rows.size());
+    for (std::size_t i = 0; i < m_own_expressions.size(); ++i)
+        m_expressions[first_own + i] = m_own_expressions[i];
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        // A dynamic class's sensors are known by their index only.
+        if (m_flags & class_dynamic) {
+            if (i >= first_own)
+                m_rows[i].id = static_cast<long>(i);
+            continue;
+        }
         if (m_rows[i].id_cell)
             m_rows[i].id_cell->m_nId = m_rows[i].id;
         // A derived class's row of the same id takes over the parent's.
@@ -136,9 +182,102 @@ int iSensor_class::id_to_index(long id) {
     return it == m_index.end() ? -1 : it->second;
 }
 
+const std::string& iSensor_class::default_expression(int idx) {
+    static const std::string none;
+    build();
+    return idx >= 0 && idx < static_cast<int>(m_expressions.size())
+               ? m_expressions[static_cast<std::size_t>(idx)]
+               : none;
+}
+
+bool iSensor_class::add_dynamic_row(iSensor_handler handler, std::uint32_t flags,
+                                    std::string_view expression) {
+    if (!(m_flags & class_dynamic) || m_built || static_cast<int>(m_own.size()) >= m_max_count)
+        return false;
+    m_own.push_back({0, nullptr, flags, handler});
+    m_own_expressions.emplace_back(expression);
+    return true;
+}
+
+iSensor_class* create_sensor_class(const char* name, iSensor_class* parent, int count) {
+    if (count < 0)
+        return nullptr;
+    return new iSensor_class(iSensor_class::Dynamic_tag{}, name, parent, count);
+}
+
+void destroy_sensor_class(iSensor_class*& holder) {
+    iSensor_class* cls = holder;
+    holder = nullptr;
+    if (!cls || !(cls->m_flags & iSensor_class::class_dynamic))
+        return; // static classes live as long as their module
+    // Clients still using the class keep no sensors of it.
+    const auto users = cls->m_users;
+    for (CFitClient* c : users)
+        c->sensor_set_sensor_class(nullptr);
+    delete cls;
+}
+
+std::uint32_t sensor_flags_from_expression(std::uint32_t base, std::uint32_t a, std::uint32_t b) noexcept {
+    struct Rule {
+        bool from_a;
+        std::uint32_t test;
+        std::uint32_t set;
+    };
+    static constexpr Rule rules[] = {
+        {true, 0x12410000, 0x4}, {true, 0x80000, 0x10},  {true, 0x100, 0x1},     {true, 0x400, 0x40},
+        {true, 0x200, 0x80},     {true, 0x4, 0x400},     {true, 0x800, 0x2},     {true, 0x2000, 0x1000},
+        {true, 0x1000, 0x2000},  {true, 0x4000, 0x4000}, {false, 0x1000, 0x100}, {false, 0x2000, 0x200},
+        {false, 0x1, 0x20},
+    };
+    std::uint32_t flags = base | 0x8;
+    for (const Rule& r : rules)
+        if ((r.from_a ? a : b) & r.test)
+            flags |= r.set;
+    return flags;
+}
+
+Sensor_class_builder::~Sensor_class_builder() {
+    destroy_sensor_class(m_class);
+}
+
+void Sensor_class_builder::start(iSensor_class* sensor_class) {
+    if (m_class != sensor_class)
+        destroy_sensor_class(m_class);
+    m_class = sensor_class;
+    m_added = 0;
+}
+
+bool Sensor_class_builder::add_sensor(iSensor_handler handler, std::uint32_t base_flags, std::uint32_t a,
+                                      std::uint32_t b, std::string_view expression) {
+    ++m_added;
+    if (!m_class)
+        return false;
+    const std::uint32_t flags = sensor_flags_from_expression(base_flags, a, b);
+    // A passive sensor is only read, never delivered.
+    return m_class->add_dynamic_row((flags & iSensor_class::sensor_passive) ? nullptr : handler, flags,
+                                    expression);
+}
+
+iSensor_class* Sensor_class_builder::finish() {
+    iSensor_class* cls = m_class;
+    m_class = nullptr;
+    m_added = 0;
+    if (cls)
+        cls->build();
+    return cls;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 namespace kernel {
+
+void advance_change_stamp() noexcept {
+    g_change_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t current_change_stamp() noexcept {
+    return g_change_stamp.load(std::memory_order_relaxed);
+}
 
 Read_recorder* current_read_recorder() noexcept {
     return t_recorder;
@@ -152,6 +291,16 @@ void record_read(const qItem* item, int number) {
 void record_all_items_read(const qType* type) {
     if (t_recorder && type)
         t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, -2);
+}
+
+void record_kernel_record_read(int key) {
+    if (t_recorder)
+        t_recorder->reads.emplace_back(0, key);
+}
+
+void kernel_record_changed(int key) {
+    g_change_stamp.fetch_add(1, std::memory_order_relaxed);
+    mark({0, key});
 }
 
 void set_sensor_expression_evaluator(Sensor_expression_evaluator evaluator) noexcept {
@@ -287,7 +436,23 @@ void CTimerManager::ProcessQueuerdGroup(long group) {
         m_deleted.clear();
 }
 
+void CTimerManager::post_auto_delete(CFitServer* server) {
+    if (std::find(m_auto_deletes.begin(), m_auto_deletes.end(), server) == m_auto_deletes.end())
+        m_auto_deletes.push_back(server);
+}
+
+void CTimerManager::cancel_auto_delete(CFitServer* server) {
+    std::erase(m_auto_deletes, server);
+}
+
 bool CTimerManager::OnIdle() {
+    // A server that is deleted cancels itself, so the list holds live servers only.
+    while (!m_auto_deletes.empty()) {
+        CFitServer* server = m_auto_deletes.back();
+        m_auto_deletes.pop_back();
+        if (server->get_clients().empty() && server->is_auto_deleting())
+            delete server;
+    }
     const auto refreshes = std::move(m_refreshes);
     m_refreshes.clear();
     for (const auto& r : refreshes)
@@ -381,3 +546,101 @@ void install_recorder(Read_recorder* recorder) noexcept {
 }
 
 } // namespace kernel::detail
+
+// ---------------------------------------------------------------------------------------------------
+// Collection sensors
+
+namespace kernel {
+
+int inform_collection_sensors(qCollection* collection, qThread*, long, long, long, void*, std::uint64_t) {
+    return mark_collection(collection);
+}
+
+} // namespace kernel
+
+CCollectionSensorManager::~CCollectionSensorManager() = default;
+
+int CCollectionSensorManager::InsertCollection(qCollection* collection, const void* key) {
+    if (!collection)
+        return -1;
+    const kernel::handle_t h = collection->get_handle();
+    // Entries of collections that went away are dropped on the way.
+    std::erase_if(m_entries, [](const Entry& e) { return !qCollection::from_handle(e.collection); });
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].collection == h && m_entries[i].key == key)
+            return static_cast<int>(i);
+    m_entries.push_back({h, key});
+    return static_cast<int>(m_entries.size()) - 1;
+}
+
+bool CCollectionSensorManager::RemoveCollection(qCollection* collection, const void* key) {
+    if (!collection)
+        return false;
+    const kernel::handle_t h = collection->get_handle();
+    return std::erase_if(m_entries, [&](const Entry& e) { return e.collection == h && e.key == key; }) != 0;
+}
+
+int CCollectionSensorManager::find_entry(const void* key) const {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CCollectionSensorManager::remove_entry(int index) {
+    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+        return false;
+    m_entries.erase(m_entries.begin() + index);
+    return true;
+}
+
+qCollection* CCollectionSensorManager::get_collection(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+        return nullptr;
+    return qCollection::from_handle(m_entries[static_cast<std::size_t>(index)].collection);
+}
+
+void CCollectionSensorManager::OnElementsAmountChanges(qCollection* collection, long kind, qItem*, long,
+                                                       long) {
+    kernel::inform_collection_sensors(collection, nullptr, 0, kind, 0x7fffffff, nullptr, 0);
+}
+
+void CCollectionSensorManager::Register(qCollection* collection, const void* key) {
+    InsertCollection(collection, key);
+}
+
+void CCollectionSensorManager::Unregister(qCollection* collection, const void* key) {
+    RemoveCollection(collection, key);
+}
+
+int CCollectionSensorManager::InformSensors(qItem* owner, const Collection_change_record& record, void*) {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    int informed = 0;
+    // A handler may register or unregister entries: walk a copy.
+    const auto entries = m_entries;
+    for (const Entry& e : entries) {
+        qCollection* c = qCollection::from_handle(e.collection);
+        if (!c || c->get_owner() != owner || e.key != record.object)
+            continue;
+        kernel::inform_collection_sensors(c, thread, record.id, 1025, 0x7fffffff, nullptr, 0);
+        ++informed;
+    }
+    return informed;
+}
+
+CFitServer* CCollectionSensorManager::CreateCollectionCommunicator(qCollection* collection) {
+    return CVQCollectionDocPort::GetCollectionCommunicator(collection, 0);
+}
+
+CFitServer* CCollectionSensorManager::CreateItemCommunicator(qItem* item) {
+    return do_wyrzucenia_przelotka_do_qartaa ? do_wyrzucenia_przelotka_do_qartaa->create_communicator(item)
+                                             : nullptr;
+}
+
+int find_collection_sensor(CCollectionSensorManager* owner, const void* record) {
+    return owner ? owner->find_entry(record) : -1;
+}
+
+bool unregister_collection_sensor(CCollectionSensorManager* owner, int index) {
+    return owner && owner->remove_entry(index);
+}

@@ -2,6 +2,7 @@
 // marks the sensor stale; its handler runs later, in the UI idle pass, and only when the value changed.
 #pragma once
 
+#include "vqcore/qvm_plugin.h"
 #include "vqcore/variant.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ class CFitServer;
 class qItem;
 class qCollection;
 class qType;
+class qThread;
+struct iSensors_container;
 
 // A static cell holding a sensor number: -1 until its class is built.
 struct iSensor_id {
@@ -37,38 +40,91 @@ struct iSensor_row {
     iSensor_handler handler;
 };
 
-// A class of sensors, registered by name when constructed (static objects of the program and the
-// plug-ins). The sensors of a client are the rows of every parent class first, then its own.
-class iSensor_class {
+// A class of sensors. Static classes are registered by name when constructed (static objects of the
+// program and the plug-ins) and built at plug-in activation or first use, whichever comes first. The
+// sensors of a client are the rows of every parent class first, then its own. Dynamic classes
+// (create_sensor_class) are not found by name and keep no id map; their sensor ids are their indexes.
+class iSensor_class : public Qvm_plugin {
 public:
-    enum : std::uint32_t { sensor_passive = 0x1, class_unnamed_ids = 0x8 };
+    enum : std::uint32_t { sensor_passive = 0x1, class_dynamic = 0x4, class_unnamed_ids = 0x8 };
 
     iSensor_class(const char* name, iSensor_class* parent, std::initializer_list<iSensor_row> rows,
                   std::uint32_t class_flags = 0);
-    ~iSensor_class();
+    ~iSensor_class() override;
     iSensor_class(const iSensor_class&) = delete;
     iSensor_class& operator=(const iSensor_class&) = delete;
 
     static iSensor_class* find(std::string_view name);
 
+    int activate() override;
+
     const std::string& get_name() const noexcept { return m_name; }
     iSensor_class* get_parent() const noexcept { return m_parent; }
+    std::uint32_t get_flags() const noexcept { return m_flags; }
     std::uint16_t get_class_number() const noexcept { return m_number; }
     // Flattened rows (parents first); built on first use.
     const std::vector<iSensor_row>& rows();
     int id_to_index(long id);
+    // The expression a new container's sensor starts with (dynamic classes; empty otherwise).
+    const std::string& default_expression(int idx);
+    // Dynamic classes: how many sensors the class was made for, and how many were added so far.
+    int get_max_count() const noexcept { return m_max_count; }
+    int get_added_count() const noexcept { return static_cast<int>(m_own.size()); }
 
 private:
+    friend iSensor_class* create_sensor_class(const char* name, iSensor_class* parent, int count);
+    friend void destroy_sensor_class(iSensor_class*& holder);
+    friend class Sensor_class_builder;
+    friend class CFitClient;
+    struct Dynamic_tag {};
+    iSensor_class(Dynamic_tag, const char* name, iSensor_class* parent, int count);
     void build();
+    bool add_dynamic_row(iSensor_handler handler, std::uint32_t flags, std::string_view expression);
 
     std::string m_name;
     iSensor_class* m_parent;
     std::vector<iSensor_row> m_own;
+    std::vector<std::string> m_own_expressions; // dynamic classes, one per own row
     std::uint32_t m_flags;
+    int m_max_count = 0;
     std::uint16_t m_number = 0;
     bool m_built = false;
     std::vector<iSensor_row> m_rows;
+    std::vector<std::string> m_expressions;
     std::unordered_map<long, int> m_index;
+    std::vector<CFitClient*> m_users; // dynamic classes: clients whose sensors come from it
+};
+
+// Dynamic sensor classes (one sensor per column of a sheet, for instance). The class is registered
+// with the plug-in service while it lives.
+iSensor_class* create_sensor_class(const char* name, iSensor_class* parent, int count);
+// Empties the sensors of every client still using the class, then frees it and nulls the holder.
+void destroy_sensor_class(iSensor_class*& holder);
+
+// The flags of a sensor defined from an expression: base flags B0 with 0x8, plus the bits that the
+// expression flag words A and B ask for. A with 0x100 makes the sensor passive (no handler).
+std::uint32_t sensor_flags_from_expression(std::uint32_t base, std::uint32_t a, std::uint32_t b) noexcept;
+
+// Defines the sensors of a dynamic class one by one. A builder destroyed while it still holds a class
+// destroys the class.
+class Sensor_class_builder {
+public:
+    Sensor_class_builder() = default;
+    ~Sensor_class_builder();
+    Sensor_class_builder(const Sensor_class_builder&) = delete;
+    Sensor_class_builder& operator=(const Sensor_class_builder&) = delete;
+
+    void start(iSensor_class* sensor_class);
+    // Adds the next sensor; false without a class, past the class's count, or once it was built.
+    bool add_sensor(iSensor_handler handler, std::uint32_t base_flags, std::uint32_t a, std::uint32_t b,
+                    std::string_view expression = {});
+    // Builds the class and hands it back; the builder is empty afterwards.
+    iSensor_class* finish();
+    int get_added_count() const noexcept { return m_added; }
+
+private:
+    iSensor_class* m_class = nullptr;
+    int m_added = 0;
 };
 
 namespace kernel {
@@ -79,9 +135,19 @@ struct Read_recorder {
     std::vector<std::pair<std::uint64_t, int>> reads; // (item id, member number; -1 any)
 };
 Read_recorder* current_read_recorder() noexcept;
+// Grows with every change of items, properties and collections: what was computed at one stamp is
+// still good while the stamp is the same.
+std::uint64_t current_change_stamp() noexcept;
+// Called for every change, by whichever thread makes it, also one that informs no sensors.
+void advance_change_stamp() noexcept;
 void record_read(const qItem* item, int number);
 // A walk over all items of a type (a change of their number marks the reader).
 void record_all_items_read(const qType* type);
+// Kernel records that are no item (the focused item, for one): a read of one by its key, and a change
+// of it, which marks its readers stale like an item change.
+enum : int { record_focused_item = -3 };
+void record_kernel_record_read(int key);
+void kernel_record_changed(int key);
 
 // Evaluates sensor expressions that are more than a property path; installed by the script machine.
 using Sensor_expression_evaluator = bool (*)(qItem* self, std::string_view text, variant& out,
@@ -96,22 +162,80 @@ bool evaluate_sensor_expression(qItem* self, std::string_view text, variant& out
 
 // The sensors of one client: a head and one sensor per row of its class.
 struct iSensor {
+    // State bits: 0x1 a value is set, 0x2 recomputation forced; the upper 16 bits hold the index.
+    enum : std::uint32_t { value_set = 0x1, value_reset = 0x2 };
+
     std::uint32_t flags = 0; // the row's flags
+    std::uint32_t state = 0;
     std::string expression;
     variant value;
-    bool has_value = false;
     bool stale = false; // data it read has changed since
     bool valid = true;  // false from a change until the value is read
     std::vector<std::pair<std::uint64_t, int>> reads;
+    iSensors_container* container = nullptr;
+
+    bool has_value() const noexcept { return (state & value_set) != 0; }
+    int get_index() const noexcept { return static_cast<int>(state >> 16); }
+    void set_flag(std::uint32_t bits) noexcept { state |= bits & 0xFFFFu; }
+    void clear_flag(std::uint32_t bits) noexcept { state &= ~(bits & 0xFFFFu); }
+    bool test_flag(std::uint32_t bits) const noexcept { return (state & bits) != 0; }
+    // The current value: the one held, recomputed first when it is stale or unset.
+    void get_value(variant& out);
 };
 
-struct iSensors_container {
-    enum : std::uint16_t { head_bound = 0x2, head_direct = 0x8, head_asleep = 0x80, head_stale = 0x8000 };
-    iSensor_class* sensor_class = nullptr;
+struct iSensors_head {
     std::uint16_t head_flags = 0;
+    void set_flag(std::uint16_t bits) noexcept { head_flags = static_cast<std::uint16_t>(head_flags | bits); }
+    void clear_flag(std::uint16_t bits) noexcept {
+        head_flags = static_cast<std::uint16_t>(head_flags & ~bits);
+    }
+    bool test_flag(std::uint16_t bits) const noexcept { return (head_flags & bits) != 0; }
+};
+
+struct iSensors_container : iSensors_head {
+    enum : std::uint16_t {
+        head_bound = 0x2,
+        head_direct = 0x8,
+        head_binding = 0x10,
+        head_asleep = 0x80,
+        head_stale = 0x8000
+    };
+    iSensor_class* sensor_class = nullptr;
     std::vector<iSensor> sensors;
     long group = 0;
+    // The client whose sensors these are (for a built container, the kernel's own holder).
+    CFitClient* client = nullptr;
+    // Built containers: the owner given at the build, the owner word given at binding, the bound item.
+    void* owner = nullptr;
+    long owner_word = 0;
+    std::uint64_t bound_item_id = 0;
+
+    int get_sensors_count() const noexcept { return static_cast<int>(sensors.size()); }
+    iSensor* get_sensor(int idx) noexcept {
+        return idx >= 0 && idx < get_sensors_count() ? &sensors[static_cast<std::size_t>(idx)] : nullptr;
+    }
+    // The bound item, looked up by id (null when there is none or it was deleted).
+    qItem* get_bound_item() const noexcept;
 };
+
+// Containers the kernel builds for an owner that is not a bound client (a sheet's row of cells). Each
+// has the class's sensors; its handlers receive the kernel's holder client, whose
+// get_sensors_container() is the container, and the sensor's index as the id for dynamic classes.
+iSensors_container* build_sensors_container(iSensor_class* sensor_class, void* owner);
+// Binds a container to an item: the owner word is set, "values put directly" cleared and "bound" set;
+// with forget_first every sensor first forgets what it watched. When the item changed, every sensor
+// holding a value is recomputed at the next pass (its handler runs when the value differs).
+void bind_sensors_container(iSensors_container* container, qItem* item, long owner_word, bool forget_first);
+// The lighter form for a refilled row: clears "values put directly"; on a change of item the sensors
+// holding a value are only reset (the next read recomputes, no handler).
+void rebind_sensors_container(iSensors_container* container, qItem* item, bool forget_first);
+// Sensors stop watching; a built container is freed (after its delivery, when inside one).
+void detach_container(iSensors_container* container);
+// Sensors stop watching and are delivered no more until bound again.
+void deactivate_sensors(iSensors_container* container);
+void run_forget_me_for_every_sensor(iSensors_container* container);
+void run_forget_me_for_every_sensor_and_nullify_evaluator(iSensors_container* container);
+void set_evaluator(iSensors_container* container, CFitClient* evaluator);
 
 // The queue of clients whose sensors went stale, by group in first-queued order.
 class CTimerManager {
@@ -130,6 +254,9 @@ public:
     // A refresh of a server's clients for the next pass (values written through the server).
     void post_refresh(CFitServer* server, long index, CFitFace* sender);
     void forget_server(CFitServer* server);
+    // An auto-deleting server without clients, deleted at the next pass when it still has none.
+    void post_auto_delete(CFitServer* server);
+    void cancel_auto_delete(CFitServer* server);
     // Internal: a client delivers its own stale sensors.
     static void deliver(CFitClient* client);
 
@@ -144,6 +271,7 @@ private:
         CFitFace* sender;
     };
     std::deque<Refresh> m_refreshes;
+    std::vector<CFitServer*> m_auto_deletes;
     // Clients deleted while a batch is delivered (only recorded then).
     std::unordered_set<const CFitClient*> m_deleted;
     int m_delivering = 0;
@@ -172,3 +300,56 @@ private:
 };
 
 extern Qvm_sensor_controller& qvm_sensor_controller;
+
+// Collection sensors of one document: which collections are watched for which key object, so a
+// change the program reports for a key reaches the sensors that read those collections. The program
+// derives from it to reach its communicators.
+struct Collection_change_record {
+    const void* object = nullptr; // the key object the change concerns
+    long id = 0;                  // the identifier it carries
+};
+
+class CCollectionSensorManager {
+public:
+    CCollectionSensorManager() = default;
+    virtual ~CCollectionSensorManager();
+    CCollectionSensorManager(const CCollectionSensorManager&) = delete;
+    CCollectionSensorManager& operator=(const CCollectionSensorManager&) = delete;
+
+    // The number of elements of a collection changed: its sensors are informed.
+    virtual void OnElementsAmountChanges(qCollection* collection, long kind, qItem* item, long position,
+                                         long extra);
+    virtual void Register(qCollection* collection, const void* key);
+    virtual void Unregister(qCollection* collection, const void* key);
+    // Informs the collections of every entry owned by `owner` whose key is the record's object;
+    // answers how many entries were informed.
+    virtual int InformSensors(qItem* owner, const Collection_change_record& record, void* unused);
+    virtual CFitServer* CreateCollectionCommunicator(qCollection* collection);
+    virtual CFitServer* CreateItemCommunicator(qItem* item);
+
+    // The entry's index (an existing entry of the same collection and key is not added twice).
+    int InsertCollection(qCollection* collection, const void* key);
+    bool RemoveCollection(qCollection* collection, const void* key);
+    int find_entry(const void* key) const;
+    bool remove_entry(int index);
+    int get_entries_count() const noexcept { return static_cast<int>(m_entries.size()); }
+    // The entry's collection; null once it went away.
+    qCollection* get_collection(int index) const;
+
+private:
+    struct Entry {
+        std::uint32_t collection; // checked handle
+        const void* key;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// The presenter's registration record: its index with the manager, and its removal.
+int find_collection_sensor(CCollectionSensorManager* owner, const void* record);
+bool unregister_collection_sensor(CCollectionSensorManager* owner, int index);
+
+namespace kernel {
+// Marks the sensors that read the collection stale; answers how many watch lists it touched.
+int inform_collection_sensors(qCollection* collection, qThread* thread, long id, long code, long upper,
+                              void* extra, std::uint64_t stamp);
+} // namespace kernel

@@ -13,10 +13,11 @@
 class CVQSuperDoc;
 class Qvm_interpreter;
 class qThread;
+class uiFocus_activator;
 
 namespace vqdoc {
 
-class uiFocus_activator;
+using ::uiFocus_activator;
 
 // A request a script left for a document, carried out in idle time once no script runs.
 struct Deferred_document_request {

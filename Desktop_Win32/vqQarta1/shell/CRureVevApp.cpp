@@ -19,6 +19,7 @@
 #include "shell/message_boxes.h"
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
+#include "vqkernel/dataset/data_set_worker.h"
 
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
@@ -478,6 +479,9 @@ BOOL CRureVevApp::InitInstance() {
         centre->set_main_window(frame->GetSafeHwnd());
     install_kick_idle_waker();
     attach_update_requests(frame->GetSafeHwnd());
+    // A collection finished on the data-set worker is taken over in the next idle pass.
+    data_set_worker.set_idle_kick(
+        [main = frame->GetSafeHwnd()] { PostMessageA(main, kick_idle_message, 0, 0); });
 
     const int show = m_nCmdShow;
     if (show == SW_SHOWNORMAL)
@@ -589,6 +593,8 @@ int CRureVevApp::ExitInstance() {
     m_pMainWnd = nullptr;
     // Wake-ups must not go to a main window that is going away.
     attach_update_requests(nullptr);
+    data_set_worker.stop();
+    data_set_worker.set_idle_kick({});
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->set_main_window(nullptr);
     CCloseQueue::Destroy();

@@ -17,8 +17,9 @@ class class_description;
 class h_target;
 struct Script_method_call;
 
-namespace vqdoc {
 class uiFocus_activator;
+namespace vqdoc {
+using ::uiFocus_activator;
 }
 
 // The command that shows or hides the explorer's document tree.

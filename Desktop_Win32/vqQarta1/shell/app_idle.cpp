@@ -10,6 +10,7 @@
 #include "mfc/afx_doc.h"
 #include "qvm_os/process_point.h"
 #include "qvm_os/qvm_tss.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_debugger.h"
@@ -227,6 +228,8 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
         if (g_pTimerManager)
             answer = g_pTimerManager->OnIdle();
         qvm_sensor_controller.on_idle();
+        if (data_set_worker.process_main_thread_idle_actions() > 0)
+            answer = true;
     } else {
         answer = false;
     }

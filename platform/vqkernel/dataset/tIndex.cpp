@@ -2,7 +2,10 @@
 
 #include "vqkernel/qThread.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -82,15 +85,6 @@ tIndex_node_base::~tIndex_node_base() {
         tIndex_position_access::set_node(*p, nullptr);
         p->set_entry(nullptr);
     }
-}
-
-std::byte* tIndex_node_base::entry_at(int slot) const noexcept {
-    return entries + static_cast<std::size_t>(slot) * owner->entry_size();
-}
-
-int tIndex_node_base::slot_of(const void* entry) const noexcept {
-    return static_cast<int>((static_cast<const std::byte*>(entry) - entries) /
-                            static_cast<std::ptrdiff_t>(owner->entry_size()));
 }
 
 tIndex_node_base* tIndex_node_base::next_leaf(bool skip_empty) const noexcept {
@@ -181,11 +175,139 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 
 // ---- insertion ---------------------------------------------------------------------------------------
 
+std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
+    return tIndex_leaf_capacity * (m_nEntrySize + 2 * sizeof(std::uint16_t));
+}
+
+namespace {
+
+constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
+constexpr int nodes_per_chunk = 64;
+
+} // namespace
+
+tIndex_node_base* tIndex_base::make_node(tIndex_node_base* parent) {
+    if (!m_pFreeNodes) {
+        // A chunk of cache-line aligned node places, chained through their parent field.
+        auto chunk = std::make_unique_for_overwrite<std::byte[]>(node_stride * nodes_per_chunk + 64);
+        auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
+        std::byte* first = chunk.get() + ((64 - base % 64) % 64);
+        for (int i = nodes_per_chunk - 1; i >= 0; --i) {
+            auto* place = reinterpret_cast<node_t*>(first + static_cast<std::size_t>(i) * node_stride);
+            std::memcpy(static_cast<void*>(place), &m_pFreeNodes, sizeof(m_pFreeNodes));
+            m_pFreeNodes = place;
+        }
+        m_nodeChunks.push_back(std::move(chunk));
+    }
+    void* place = m_pFreeNodes;
+    std::memcpy(&m_pFreeNodes, place, sizeof(m_pFreeNodes));
+    return new (place) node_t(this, parent);
+}
+
+void tIndex_base::free_node(tIndex_node_base* node) noexcept {
+    if (node->entries) {
+        std::memcpy(node->entries, &m_pFreeLeaves, sizeof(m_pFreeLeaves));
+        m_pFreeLeaves = node->entries;
+        node->entries = nullptr;
+    }
+    node->~node_t();
+    void* place = node;
+    std::memcpy(place, &m_pFreeNodes, sizeof(m_pFreeNodes));
+    m_pFreeNodes = static_cast<node_t*>(place);
+}
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+constexpr std::size_t largest_block = std::size_t(4) << 20;
+
+} // namespace
+
+std::byte* tIndex_base::take_leaf_storage() {
+    const std::size_t bytes = leaf_storage_bytes();
+    if (m_pFreeLeaves) {
+        std::byte* storage = m_pFreeLeaves;
+        std::memcpy(&m_pFreeLeaves, storage, sizeof(m_pFreeLeaves));
+        return storage;
+    }
+    if (m_pBlockNext == m_pBlockEnd) {
+        m_nBlockLeaves = m_nBlockLeaves == 0
+                             ? 1
+                             : std::min(m_nBlockLeaves * 2, std::max<std::size_t>(largest_block / bytes, 1));
+        Leaf_block block{nullptr, m_nBlockLeaves * bytes, false};
+        if (block.bytes >= huge_page) {
+            // Over-map by one huge page and trim, so the block starts on a huge-page boundary.
+            void* mapped = mmap(nullptr, block.bytes + huge_page, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped != MAP_FAILED) {
+                auto* raw = static_cast<std::byte*>(mapped);
+                const auto at = reinterpret_cast<std::uintptr_t>(raw);
+                std::byte* aligned = raw + (huge_page - at % huge_page) % huge_page;
+                if (aligned > raw)
+                    munmap(raw, static_cast<std::size_t>(aligned - raw));
+                std::byte* tail = aligned + block.bytes;
+                if (std::byte* end = raw + block.bytes + huge_page; end > tail)
+                    munmap(tail, static_cast<std::size_t>(end - tail));
+                madvise(aligned, block.bytes, MADV_HUGEPAGE);
+                block.base = aligned;
+                block.mapped = true;
+            }
+        }
+        if (!block.base)
+            block.base = static_cast<std::byte*>(::operator new (block.bytes, std::align_val_t{64}));
+        m_leafBlocks.push_back(block);
+        m_pBlockNext = block.base;
+        m_pBlockEnd = block.base + block.bytes;
+    }
+    std::byte* storage = m_pBlockNext;
+    m_pBlockNext += bytes;
+    return storage;
+}
+
+void tIndex_base::release_storage() noexcept {
+    for (const Leaf_block& block : m_leafBlocks) {
+        if (block.mapped)
+            munmap(block.base, block.bytes);
+        else
+            ::operator delete (block.base, std::align_val_t{64});
+    }
+    m_leafBlocks.clear();
+    m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
+    m_nBlockLeaves = 0;
+    m_nodeChunks.clear();
+    m_pFreeNodes = nullptr;
+}
+
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
-    auto leaf = std::make_unique<node_t>(this, parent);
-    leaf->buffer = std::make_unique<std::byte[]>(tIndex_leaf_capacity * m_nEntrySize); // zero-filled
-    leaf->entries = leaf->buffer.get();
-    return leaf.release();
+    node_t* leaf = make_node(parent);
+    // Records are written before they are read; only the record arrays need values.
+    leaf->entries = take_leaf_storage();
+    // The record arrays follow the records; 512 records of any size end on an even address.
+    leaf->order = reinterpret_cast<std::uint16_t*>(leaf->entries + tIndex_leaf_capacity * m_nEntrySize);
+    leaf->rank = leaf->order + tIndex_leaf_capacity;
+    for (int i = 0; i < tIndex_leaf_capacity; ++i)
+        leaf->order[i] = leaf->rank[i] = static_cast<std::uint16_t>(i);
+    return leaf;
+}
+
+// The entry takes the first free record; the slots from `slot` on move up by one record number. No
+// entry moves, so no registered position has to follow.
+void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
+    const int n = leaf->count;
+    std::uint16_t* order = leaf->order;
+    std::uint16_t* rank = leaf->rank;
+    const std::uint16_t record = order[n];
+    std::memmove(order + slot + 1, order + slot, static_cast<std::size_t>(n - slot) * sizeof(std::uint16_t));
+    order[slot] = record;
+    // Every record keeps its slot in `rank`, free ones too: the used slots from `slot` on move up by one.
+    // One pass over the whole array is cheaper than following `order`, since it runs in vector steps.
+    const auto lo = static_cast<std::uint16_t>(slot);
+    const auto hi = static_cast<std::uint16_t>(n);
+    for (int r = 0; r < tIndex_leaf_capacity; ++r)
+        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? 1 : 0));
+    rank[record] = lo;
+    std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
+    leaf->count = n + 1;
 }
 
 void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out) {
@@ -204,53 +326,44 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
         else
             ++n->parent->right_count;
     }
-    {
-        tIndex_leaf_lock lock(leaf);
-        std::byte* at = leaf->entry_at(slot);
-        if (slot < leaf->count) {
-            std::memmove(at + m_nEntrySize, at, static_cast<std::size_t>(leaf->count - slot) * m_nEntrySize);
-            for (tIndex_position* p = leaf->observers.first; p; p = p->next_observer())
-                if (p->entry() >= at)
-                    p->set_entry(static_cast<std::byte*>(p->entry()) + m_nEntrySize);
-        }
-        std::memcpy(at, entry, m_nEntrySize);
-        ++leaf->count;
-    }
+    insert_into_leaf(leaf, slot, entry);
     ++m_nCount;
     if (out)
         leaf->attach_position(slot, *out);
 }
 
+// The full leaf keeps its storage and its first half and becomes the left child of a new inner node;
+// the second half is copied into a new right leaf, and only the positions on it move.
 tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
     constexpr int half = tIndex_leaf_capacity / 2;
-    node_t* left = new node_t(this, leaf);
-    node_t* right = make_leaf(leaf);
-    left->buffer = std::move(leaf->buffer);
-    left->entries = leaf->entries;
-    left->count = half;
+    node_t* inner = make_node(leaf->parent);
+    inner->kind = node_t::kind_inner;
+    node_t* right = make_leaf(inner);
     right->count = leaf->count - half;
-    std::memcpy(right->entries, leaf->entry_at(half), static_cast<std::size_t>(right->count) * m_nEntrySize);
+    for (int j = half; j < leaf->count; ++j)
+        std::memcpy(right->entries + static_cast<std::size_t>(j - half) * m_nEntrySize, leaf->entry_at(j),
+                    m_nEntrySize);
+    replace_child(leaf->parent, leaf, inner);
     {
         tIndex_leaf_lock lock(leaf);
-        while (tIndex_position* p = leaf->observers.first) {
+        for (tIndex_position* p = leaf->observers.first; p;) {
+            tIndex_position* following = p->next_observer();
             const int s = leaf->slot_of(p->entry());
-            if (s < half)
-                rehome(leaf, *p, left, s);
-            else
+            if (s >= half)
                 rehome(leaf, *p, right, s - half);
+            p = following;
         }
-        leaf->kind = node_t::kind_inner;
-        leaf->entries = nullptr;
-        leaf->left = left;
-        leaf->right = right;
-        leaf->left_count = left->count;
-        leaf->right_count = right->count;
-        leaf->count = 0;
-        leaf->height = 2;
+        leaf->count = half;
     }
-    rebalance_from(leaf->parent);
+    leaf->parent = inner;
+    inner->left = leaf;
+    inner->right = right;
+    inner->left_count = half;
+    inner->right_count = right->count;
+    inner->height = 2;
+    rebalance_from(inner->parent);
     if (slot <= half)
-        return left;
+        return leaf;
     slot -= half;
     return right;
 }
@@ -344,7 +457,7 @@ void tIndex_base::insert_after(const void* entry, tIndex_position& position, tIn
             slot = 0;
         }
     }
-    tIndex_entry added;
+    tIndex_entry added(false);
     insert_item(entry, leaf, slot, &added);
     if (&position != out)
         tIndex_entry::step_back(added, position);
@@ -359,7 +472,7 @@ void tIndex_base::insert_before(const void* entry, tIndex_position& position, tI
             insert_item(entry, nullptr, 0, out);
         return;
     }
-    tIndex_entry added;
+    tIndex_entry added(false);
     insert_item(entry, leaf, leaf->slot_of(position.entry()), &added);
     if (&position != out)
         tIndex_entry::step_forward(added, position);
@@ -408,20 +521,31 @@ void tIndex_base::remove_row(int row) {
 
 void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_position*) {
     tIndex_leaf_lock lock(leaf);
-    std::byte* at = leaf->entry_at(slot);
-    const int after = leaf->count - slot - 1;
-    if (after > 0)
-        std::memmove(at, at + m_nEntrySize, static_cast<std::size_t>(after) * m_nEntrySize);
-    --leaf->count;
-    std::memset(leaf->entry_at(leaf->count), 0, m_nEntrySize);
+    std::uint16_t* order = leaf->order;
+    std::uint16_t* rank = leaf->rank;
+    const int n = leaf->count;
+    const std::uint16_t record = order[slot];
+    std::byte* at = leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize;
+    std::memmove(order + slot, order + slot + 1,
+                 static_cast<std::size_t>(n - slot - 1) * sizeof(std::uint16_t));
+    order[n - 1] = record;
+    const auto lo = static_cast<std::uint16_t>(slot);
+    const auto hi = static_cast<std::uint16_t>(n);
+    for (int r = 0; r < tIndex_leaf_capacity; ++r)
+        rank[r] = static_cast<std::uint16_t>(rank[r] - (rank[r] > lo && rank[r] < hi ? 1 : 0));
+    rank[record] = static_cast<std::uint16_t>(n - 1);
+    leaf->count = n - 1;
+    std::memset(at, 0, m_nEntrySize);
     const bool was_last_slot = slot == leaf->count;
     node_t* next = was_last_slot ? leaf->next_leaf(true) : nullptr;
     node_t* prev = (was_last_slot && !next && slot == 0) ? leaf->prev_leaf(true) : nullptr;
     for (tIndex_position* p = leaf->observers.first; p;) {
         tIndex_position* following = p->next_observer();
-        if (p->entry() > at) {
-            p->set_entry(static_cast<std::byte*>(p->entry()) - m_nEntrySize);
-        } else if (p->entry() == at && was_last_slot) {
+        if (p->entry() != at) {
+            // Entries stay in their records: nothing to do.
+        } else if (!was_last_slot) {
+            p->set_entry(leaf->entry_at(slot));
+        } else {
             // The erased entry ended its leaf: its successor is in the next leaf, else the entry before
             // it is the new last one.
             if (next) {
@@ -449,8 +573,9 @@ void tIndex_base::collapse_from(tIndex_node_base* leaf) {
         node_t* r = parent->right;
         {
             tIndex_leaf_lock lock(parent);
-            parent->buffer = std::move(l->buffer);
             parent->entries = l->entries;
+            parent->order = l->order;
+            parent->rank = l->rank;
             l->entries = nullptr;
             parent->kind = node_t::kind_leaf;
             parent->left = parent->right = nullptr;
@@ -458,8 +583,8 @@ void tIndex_base::collapse_from(tIndex_node_base* leaf) {
             parent->count = 0;
             parent->height = 1;
         }
-        delete l;
-        delete r;
+        free_node(l);
+        free_node(r);
         rebalance_from(parent->parent);
         n = parent;
         // A rotation may have moved the collapsed leaf under a new parent; the test above re-reads it.
@@ -471,12 +596,13 @@ void tIndex_base::destroy_subtree(tIndex_node_base* node) noexcept {
         return;
     destroy_subtree(node->left);
     destroy_subtree(node->right);
-    delete node;
+    free_node(node);
 }
 
 void tIndex_base::clear() noexcept {
     destroy_subtree(m_pRoot);
     m_pRoot = nullptr;
+    release_storage();
     m_nCount = 0;
     m_pThread = Qarta_server::get_current_calling_thread();
 }
@@ -500,8 +626,13 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             return where("leaf height is not 1");
         if (node->count < 0 || node->count > tIndex_leaf_capacity)
             return where("leaf count outside 0..512");
-        if (!node->entries)
+        if (!node->entries || !node->order || !node->rank)
             return where("leaf without storage");
+        // Every record has exactly one slot and the two arrays answer each other.
+        for (int j = 0; j < tIndex_leaf_capacity; ++j) {
+            if (node->order[j] >= tIndex_leaf_capacity || node->rank[node->order[j]] != j)
+                return where("slot " + std::to_string(j) + " and its record disagree");
+        }
         const Observer_list& list = node->observers;
         const tIndex_position* prev = nullptr;
         for (const tIndex_position* p = list.first; p; p = p->next_observer()) {
@@ -512,11 +643,13 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             if (!p->is_registering())
                 return where("passive position in an observer list");
             const auto* e = static_cast<const std::byte*>(p->entry());
-            const std::byte* end = node->entry_at(node->count);
+            const std::byte* end = node->entries + tIndex_leaf_capacity * m_nEntrySize;
             if (e < node->entries || e >= end)
-                return where("registered position outside its leaf's entries");
+                return where("registered position outside its leaf's storage");
             if ((e - node->entries) % static_cast<std::ptrdiff_t>(m_nEntrySize) != 0)
                 return where("registered position between two entries");
+            if (node->slot_of(e) >= node->count)
+                return where("registered position on a free record");
             prev = p;
         }
         if (list.last != prev)
@@ -527,7 +660,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
         return where("node kind is neither inner nor leaf");
     if (!node->left || !node->right)
         return where("inner node lacks a child");
-    if (node->entries || node->buffer)
+    if (node->entries || node->order || node->rank)
         return where("inner node keeps storage");
     if (node->observers.first)
         return where("inner node has registered positions");
@@ -548,6 +681,13 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
         return where("subtree heights differ by more than one");
     total = left_total + right_total;
     return {};
+}
+
+std::size_t tIndex_base::memory_bytes() const noexcept {
+    std::size_t bytes = m_nodeChunks.size() * (node_stride * nodes_per_chunk + 64);
+    for (const Leaf_block& block : m_leafBlocks)
+        bytes += block.bytes;
+    return bytes;
 }
 
 std::string tIndex_base::check_invariants() const {
@@ -670,7 +810,7 @@ bool tIndex_entry::is_before(const tIndex_position& other) const noexcept {
     if (!node() || !other.node())
         return false;
     if (node() == other.node())
-        return entry() < other.entry();
+        return leaf()->slot_of(entry()) < leaf()->slot_of(other.entry());
     return row_of(*this) < row_of(other);
 }
 
@@ -678,7 +818,7 @@ bool tIndex_entry::is_after(const tIndex_position& other) const noexcept {
     if (!node() || !other.node())
         return false;
     if (node() == other.node())
-        return entry() > other.entry();
+        return leaf()->slot_of(entry()) > leaf()->slot_of(other.entry());
     return row_of(*this) > row_of(other);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 class qThread;
 class tIndex_base;
@@ -35,7 +36,7 @@ class tIndex_node_base : public Observable {
 public:
     enum Kind : std::int32_t { kind_inner = 1, kind_leaf = 2 };
 
-    tIndex_node_base(tIndex_base* owner, tIndex_node_base* parent) noexcept : owner(owner), parent(parent) {}
+    tIndex_node_base(tIndex_base* owner, tIndex_node_base* parent) noexcept : parent(parent), owner(owner) {}
     ~tIndex_node_base();
     tIndex_node_base(const tIndex_node_base&) = delete;
     tIndex_node_base& operator=(const tIndex_node_base&) = delete;
@@ -43,9 +44,12 @@ public:
     bool is_leaf() const noexcept { return kind == kind_leaf; }
     // Entries in this subtree.
     std::int32_t total() const noexcept { return is_leaf() ? count : left_count + right_count; }
+    // The entry at a slot (0..count-1) of this leaf.
     std::byte* entry_at(int slot) const noexcept;
     // The slot of an entry address inside this leaf.
     int slot_of(const void* entry) const noexcept;
+    // The record number of an entry address inside this leaf's storage.
+    int record_of(const void* entry) const noexcept;
 
     // The leaf after (before) this one in order; with skip_empty, leaves without entries are passed over.
     tIndex_node_base* next_leaf(bool skip_empty) const noexcept;
@@ -53,18 +57,23 @@ public:
     // Sets the position on the slot of this leaf (registering it here unless it is passive); the slot.
     int attach_position(int slot, tIndex_position& position) const;
 
+    // What a descent reads, kept in one cache line.
     tIndex_node_base* left = nullptr;
     tIndex_node_base* right = nullptr;
-    tIndex_base* owner;
     tIndex_node_base* parent;
-    std::int32_t height = 1;
     Kind kind = kind_leaf;
     std::int32_t count = 0; // leaf: its entries
     std::int32_t left_count = 0;
     std::int32_t right_count = 0;
+    tIndex_base* owner;
+    std::int32_t height = 1;
+    // A leaf's entries stay in the record where they were written until they leave the leaf, so an
+    // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
+    // of a slot (records of free slots follow the used ones); `rank[record]` is the slot of a record.
+    // The storage (records, then the two arrays) comes from the index's blocks and starts at `entries`.
     std::byte* entries = nullptr;
-    std::unique_ptr<std::byte[]> buffer;
-    std::int32_t spare = -1;
+    std::uint16_t* order = nullptr;
+    std::uint16_t* rank = nullptr;
     // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again.
     std::atomic<std::thread::id> lock_owner{};
     int lock_depth = 0;
@@ -132,12 +141,21 @@ public:
 
     // Recounts the whole tree and every registered position; empty when sound, else the first fault.
     std::string check_invariants() const;
+    // Bytes held by the nodes and leaf storage (not by the index object itself).
+    std::size_t memory_bytes() const noexcept;
+    // Bytes of one leaf's storage.
+    std::size_t leaf_storage_bytes() const noexcept;
 
 private:
     friend class tIndex_node_base;
 
+    tIndex_node_base* make_node(tIndex_node_base* parent);
+    void free_node(tIndex_node_base* node) noexcept;
+    std::byte* take_leaf_storage();
+    void release_storage() noexcept;
     tIndex_node_base* make_leaf(tIndex_node_base* parent);
     tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot);
+    void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept;
     void rebalance_from(tIndex_node_base* node);
     tIndex_node_base* rotate_left(tIndex_node_base* node);
     tIndex_node_base* rotate_right(tIndex_node_base* node);
@@ -154,7 +172,36 @@ private:
     std::size_t m_nEntrySize;
     bool (*m_pIsHidden)(const void*);
     tIndex_lock_record m_lock;
+    // Nodes come from chunks of the index's own, so a descent stays within a few pages.
+    std::vector<std::unique_ptr<std::byte[]>> m_nodeChunks;
+    tIndex_node_base* m_pFreeNodes = nullptr;
+    // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
+    // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused.
+    struct Leaf_block {
+        std::byte* base;
+        std::size_t bytes;
+        bool mapped;
+    };
+    std::vector<Leaf_block> m_leafBlocks;
+    std::byte* m_pFreeLeaves = nullptr;
+    std::byte* m_pBlockNext = nullptr;
+    std::byte* m_pBlockEnd = nullptr;
+    std::size_t m_nBlockLeaves = 0;
 };
+
+// Inline: every walk and lookup goes through these.
+inline std::byte* tIndex_node_base::entry_at(int slot) const noexcept {
+    return entries + static_cast<std::size_t>(order[slot]) * owner->entry_size();
+}
+
+inline int tIndex_node_base::record_of(const void* entry) const noexcept {
+    return static_cast<int>((static_cast<const std::byte*>(entry) - entries) /
+                            static_cast<std::ptrdiff_t>(owner->entry_size()));
+}
+
+inline int tIndex_node_base::slot_of(const void* entry) const noexcept {
+    return rank[record_of(entry)];
+}
 
 // Whether an entry counts as hidden when the index skips hidden entries: an entry type says so with
 // an `is_hidden()` member; other entries never are.

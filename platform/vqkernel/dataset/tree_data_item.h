@@ -39,8 +39,8 @@ struct Tree_data_item {
     };
     // Bits of `leave_flags`.
     enum : std::uint8_t { leave_counted = 0x8 };
-    // Values of `row_kind` beyond the plain kinds 0..6.
-    enum : std::uint8_t { row_kind_link = 100, row_kind_200 = 200 };
+    // Values of `row_kind`: an item's row, a group's row, and beyond the plain kinds 0..6.
+    enum : std::uint8_t { row_kind_item = 0, row_kind_group = 1, row_kind_link = 100, row_kind_200 = 200 };
 
     std::uint16_t flags = 0;
     std::uint16_t flags2 = 0;
@@ -60,6 +60,7 @@ struct Tree_data_item {
     std::uint32_t continuation_masks[2] = {0, 0};
 
     bool is_hidden() const noexcept { return (flags & flag_hidden) != 0; }
+    bool is_group() const noexcept { return row_kind == row_kind_group; }
 };
 
 static_assert(std::is_trivially_copyable_v<Tree_data_item>);

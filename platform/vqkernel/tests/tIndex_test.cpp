@@ -74,12 +74,17 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
             }
         };
 
+        // The index swings between empty and a few thousand rows, so splits, rotations, collapses and the
+        // empty tree all occur many times while a full check after every step stays affordable.
         constexpr int steps = 100000;
+        bool growing = true;
         for (int step = 0; step < steps; ++step) {
-            // Grow for a while, then drain, so splits, rotations, collapses and the empty tree all occur.
-            const bool growing = (step % 25000) < 15000;
             const int op = pick(100);
             const int n = static_cast<int>(model.size());
+            if (n > 3000)
+                growing = false;
+            else if (n == 0)
+                growing = true;
             if (n == 0 || op < (growing ? 65 : 25)) {
                 const int row = pick(n + 1);
                 const int value = next_value++;
@@ -121,10 +126,8 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
             }
             ASSERT_EQ(index.size(), static_cast<int>(model.size()));
             check_positions(step);
-            if (step % 1000 == 0 || model.size() < 600) {
-                const std::string fault = index.check_invariants();
-                ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault;
-            }
+            const std::string fault = index.check_invariants();
+            ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault;
         }
         while (!model.empty()) {
             index.remove_row(0);
@@ -314,6 +317,26 @@ TEST(IndexErase, ClearingLeavesRegisteredPositionsEmpty) {
     EXPECT_EQ(set.size(), 0);
     EXPECT_EQ(p.node(), nullptr);
     EXPECT_EQ(p.entry(), nullptr);
+}
+
+TEST(IndexErase, FreedStorageIsReusedAndClearingReleasesIt) {
+    tIndex<Tree_data_item> index;
+    Tree_data_item item;
+    std::size_t grown = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20000; ++i)
+            index.insert_row(i % 7 == 0 ? 0 : index.size(), item);
+        if (round == 0)
+            grown = index.memory_bytes();
+        EXPECT_EQ(index.memory_bytes(), grown) << "round " << round; // emptied storage taken again
+        while (!index.empty())
+            index.remove_row(index.size() / 2);
+    }
+    EXPECT_GT(index.memory_bytes(), 0u);
+    index.clear();
+    EXPECT_EQ(index.memory_bytes(), 0u);
+    index.insert_row(0, item);
+    EXPECT_EQ(index.check_invariants(), "");
 }
 
 // ---- empty index and row lookups ---------------------------------------------------------------------

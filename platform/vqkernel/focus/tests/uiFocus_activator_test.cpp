@@ -1,4 +1,4 @@
-#include "document/uiFocus_activator.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 
 #include "vqkernel/qThread.h"
 
@@ -7,8 +7,6 @@
 #include <memory>
 
 namespace {
-
-using namespace vqdoc;
 
 std::uint32_t fake_now = 1000;
 std::uint32_t fake_tick() {
@@ -156,6 +154,123 @@ TEST_F(Focus_activation, ListenerTableHoldsSixteen) {
     EXPECT_FALSE(m_activator.add_listener(&listeners.back()));
     for (auto& l : listeners)
         m_activator.remove_listener(&l);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Focus_activation_wrap, TheDueTimeHoldsAcrossTheTickWrap) {
+    struct Case {
+        std::uint32_t focused_at, now;
+        bool activates;
+    } cases[] = {
+        {0xFFFFFF00u, 0xFFFFFF00u + 500, false},
+        {0xFFFFFF00u, 0xFFFFFF00u + 501, true}, // wrapped past 0
+        {0xFFFFFF00u, 0x10, false},
+        {0x7FFFFF00u, 0x7FFFFF00u + 501, true}, // across the sign bit
+        {0x7FFFFF00u, 0x7FFFFF00u + 499, false},
+    };
+    for (const auto& c : cases) {
+        uiFocus_activator activator;
+        fake_now = c.focused_at;
+        activator.set_tick_source(fake_tick);
+        Object o;
+        activator.focus_object(&o);
+        fake_now = c.now;
+        EXPECT_EQ(activator.activate_pending(0), c.activates) << std::hex << c.focused_at << " " << c.now;
+    }
+    iSelection_set::instance().clear();
+}
+
+TEST(Selection_set, WalksSkipObjectsThatWentAndACloseEmptiesIt) {
+    iSelection_set& set = iSelection_set::instance();
+    set.clear();
+    Object a, c;
+    auto b = std::make_unique<Object>();
+    for (h_target* o :
+         {static_cast<h_target*>(&a), static_cast<h_target*>(b.get()), static_cast<h_target*>(&c)}) {
+        Focus_record r;
+        r.kind = 1;
+        r.object = o;
+        set.add(Selected_item(r));
+    }
+    b.reset();
+    Selection_read_context ctx;
+    std::vector<h_target*> walked;
+    for (h_target* o = set.read_first_selected_item(ctx); o; o = set.read_next_selected_item(ctx))
+        walked.push_back(o);
+    EXPECT_EQ(walked, (std::vector<h_target*>{&a, &c}));
+    EXPECT_EQ(set.read_last_selected_item(), &c);
+    EXPECT_TRUE(set.remove(&c));
+    EXPECT_FALSE(set.contains(&c));
+    EXPECT_EQ(set.read_last_selected_item(), &a);
+
+    Container container;
+    struct Clearing : Container {
+        void on_clear_selection() override { ++clears; }
+        int clears = 0;
+    } clearing;
+    uiFocus_activator activator;
+    activator.set_focus(&a, &clearing, uiFocus_activator::focus_activate);
+    activator.clear_selection();
+    EXPECT_EQ(clearing.clears, 1);
+    EXPECT_EQ(set.count(), 0u);
+
+    Focus_record r;
+    r.kind = 1;
+    r.object = &a;
+    set.add(Selected_item(r));
+    activator.reset();
+    EXPECT_EQ(set.count(), 0u) << "a project close empties the selection";
+    EXPECT_TRUE(set.is_main_container_active());
+    EXPECT_FALSE(activator.record_valid());
+    (void)container;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
+    iSelection_set::instance().clear();
+    tIndex<int> index;
+    std::vector<tIndex_entry> rows(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(index.insert_row(i, 100 + i, &rows[static_cast<std::size_t>(i)]));
+    uiFocus_activator activator;
+    fake_now = 1000;
+    activator.set_tick_source(fake_tick);
+    Object a, b, c;
+    const std::uint8_t add = uiFocus_activator::focus_activate | uiFocus_activator::focus_move_previous;
+    activator.set_focus_entry(&a, rows[0], nullptr, uiFocus_activator::focus_activate | 0x10);
+    EXPECT_EQ(activator.focus_kind(), 1);
+    activator.set_focus_entry(&b, rows[1], nullptr, add);
+    activator.set_focus_entry(&c, rows[2], nullptr, add);
+    EXPECT_EQ(activator.focus_kind(), 0);
+    EXPECT_EQ(*activator.focus_record().entry.get<int>(), 102);
+    EXPECT_EQ(iSelection_set::instance().count(), 2u);
+
+    // A thousand rows put in front split the leaves: the records still name their rows.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(index.insert_row(0, i, nullptr));
+    EXPECT_EQ(*activator.focus_record().entry.get<int>(), 102);
+    EXPECT_EQ(*iSelection_set::instance().items()[0].entry.get<int>(), 100);
+
+    // Unselecting the focus: the last selected row takes its place.
+    activator.unselect_entry(&c, activator.focus_record().entry);
+    EXPECT_EQ(activator.focus_record().object.get(), &b);
+    EXPECT_EQ(*activator.focus_record().entry.get<int>(), 101);
+    EXPECT_EQ(iSelection_set::instance().count(), 1u);
+    // Unselecting another row only takes it out of the set.
+    activator.unselect_entry(&a, iSelection_set::instance().items()[0].entry);
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+    EXPECT_EQ(activator.focus_record().object.get(), &b);
+    EXPECT_EQ(activator.activation_due(), fake_now + 500) << "the main container re-arms the delay";
+    // The last one goes: nothing has the focus.
+    activator.unselect_entry(&b, activator.focus_record().entry);
+    EXPECT_EQ(activator.focus_record().kind, 0u);
+    EXPECT_EQ(activator.focus_record().entry.entry(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+// Accumulators: column values summed (or counted) per group on the way up a collected tree, and
+// period indexes, the loads of an item or a group over time as a step function.
+#pragma once
+
+#include "vqcore/item_lock.h"
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qThread;
+
+// What is accumulated, for which column, and the time periods the values are cut into.
+class Data_accumulator_definition {
+public:
+    enum Kind : std::int32_t { kind_sum = 1, kind_count = 2, kind_period_index = 74 };
+    // Period units.
+    enum Unit : std::int32_t {
+        unit_hour = 1,
+        unit_day = 2,
+        unit_week = 4,
+        unit_month = 8,
+        unit_quarter = 32,
+        unit_year = 64
+    };
+
+    struct Accumulator {
+        std::int32_t column = 0;         // column word: the column is its low 16 bits
+        std::int32_t expression_set = 0; // row kind whose expressions give the value
+        std::int32_t column_id = 0;      // the id readers ask with
+        std::int32_t kind = kind_sum;
+        std::string expression; // evaluated on each item row ("self")
+    };
+
+    // Adds an accumulator; its number.
+    int add_accumulator(Accumulator a);
+    int get_accumulators_count() const noexcept { return static_cast<int>(m_accumulators.size()); }
+    const Accumulator& get_accumulator(int no) const {
+        return m_accumulators.at(static_cast<std::size_t>(no));
+    }
+    // The number of the accumulator of a column (low 16 bits of the column word) and expression set;
+    // -1 when there is none.
+    int get_acc_no(std::int32_t column, std::int32_t expression_set) const noexcept;
+    // The number of the accumulator readers know by its column id; -1 when there is none.
+    int find_column_id(std::int32_t column_id) const noexcept;
+    std::int32_t get_kind(int no) const noexcept;
+
+    // Time periods from start to end in whole units (dates in minutes, as vq_date holds them).
+    // False (nothing changes) for an unknown unit, fewer than one unit per period or end before start.
+    bool set_time_periods(std::int64_t start, std::int64_t end, Unit unit, int units_per_period);
+    // Boundaries B0..Bn: one more than the number of periods; the last is the first not before end.
+    const std::vector<std::int64_t>& get_period_boundaries() const noexcept { return m_boundaries; }
+    int get_time_periods_no() const noexcept {
+        return m_boundaries.empty() ? 0 : static_cast<int>(m_boundaries.size()) - 1;
+    }
+    bool has_fixed_time_periods() const noexcept { return !m_boundaries.empty(); }
+    std::int64_t get_start_date() const noexcept { return m_start; }
+    std::int64_t get_end_date() const noexcept { return m_end; }
+    Unit get_time_unit() const noexcept { return m_unit; }
+    int get_units_per_period() const noexcept { return m_units_per_period; }
+
+    // Location periods: a start location and a period length (0: none).
+    void set_location_periods(double start, double length, int count) noexcept;
+    int get_loc_periods_no() const noexcept { return m_loc_count; }
+    double get_start_location() const noexcept { return m_loc_start; }
+    double get_location_period_length() const noexcept { return m_loc_length; }
+
+    // The next boundary after `date` for a unit (the start of the following hour, day, Monday,
+    // month, quarter or year).
+    static std::int64_t next_boundary(std::int64_t date, Unit unit);
+    static std::int64_t unit_start(std::int64_t date, Unit unit);
+
+private:
+    std::vector<Accumulator> m_accumulators;
+    std::vector<std::int64_t> m_boundaries;
+    std::int64_t m_start = 0;
+    std::int64_t m_end = 0;
+    Unit m_unit = unit_day;
+    int m_units_per_period = 1;
+    double m_loc_start = 0;
+    double m_loc_length = 0;
+    int m_loc_count = 0;
+};
+
+// The accumulated values of one collection: a row of values per accumulator key.
+class iData_accumulator {
+public:
+    explicit iData_accumulator(std::shared_ptr<const Data_accumulator_definition> definition);
+
+    const Data_accumulator_definition* get_definition() const noexcept { return m_definition.get(); }
+    std::shared_ptr<const Data_accumulator_definition> share_definition() const noexcept {
+        return m_definition;
+    }
+
+    // A new key (numbered from 1) with every accumulator at its start value.
+    std::uint32_t new_key();
+    std::size_t key_count() const noexcept { return m_rows.size(); }
+    // Adds one item's values (one per accumulator) into a key.
+    void add(std::uint32_t key, const std::vector<double>& values);
+    void add_key(std::uint32_t into, std::uint32_t from);
+
+    // The value of the accumulator with the column id for a key; an empty variant for an unknown key
+    // or column id.
+    variant get_accumulated_value(std::int32_t column_id, std::uint32_t key) const;
+    // The values of one accumulator for a key (one per time period for time-phased ones); null for an
+    // unknown key or number.
+    const std::vector<variant>* get_time_loc_accumulated_memory(int acc_no, std::uint32_t key) const;
+
+private:
+    std::shared_ptr<const Data_accumulator_definition> m_definition;
+    // Per key, per accumulator: the values.
+    std::vector<std::vector<std::vector<variant>>> m_rows;
+};
+
+// The loads of one row over time: entries {start, end, load}, ordered by start after merge_periods.
+class Acc_period_index {
+public:
+    struct Period {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        double load = 0;
+    };
+
+    // Adds a period; ignored when end is before start.
+    void insert_period(qThread* thread, std::int64_t start, double load, std::int64_t end);
+    int get_periods_no() const noexcept { return static_cast<int>(m_periods.size()); }
+    // Turns overlapping periods into a step function: non-overlapping pieces carrying the summed
+    // load, neighbours with equal loads joined; pieces without load are dropped.
+    void merge_periods(qThread* thread);
+    // Null outside 0..count-1.
+    const Period* get_period_entry_at_pos(int reserved, int position) const noexcept;
+
+    tIndex_lock_record& lock_record() noexcept { return m_lock; }
+
+private:
+    std::vector<Period> m_periods;
+    tIndex_lock_record m_lock;
+};
+
+// Shared (1) or exclusive (2) hold of a period index for a kernel thread (null: the calling one).
+class Acc_period_index_guard : public tIndex_guard_base {
+public:
+    Acc_period_index_guard(qThread* thread, Acc_period_index* index, int mode);
+};

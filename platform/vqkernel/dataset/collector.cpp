@@ -1,0 +1,1088 @@
+#include "vqkernel/dataset/collector.h"
+
+#include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+
+#include "vqcore/string_collate.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+using kernel::script::Script_machine;
+using kernel::script::Value;
+using kernel::script::Vt;
+
+bool get_tree_data_collector = false;
+
+namespace {
+
+// A property path the kernel reads itself ("Code", "self.Code"): no script run per item.
+std::string plain_member(const std::string& text) {
+    std::string_view t = text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
+        t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+        t.remove_suffix(1);
+    if (t.size() > 5 && (t[0] == 's' || t[0] == 'S') && t.substr(1, 4) == std::string_view("elf."))
+        t.remove_prefix(5);
+    if (t.empty() || !(std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_'))
+        return {};
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return {};
+    return std::string(t);
+}
+
+// One expression evaluated on many items with one machine.
+class Item_expression {
+public:
+    Item_expression(Script_machine& machine, const std::string& text) : m_machine(machine) {
+        if (text.empty())
+            return;
+        m_member = plain_member(text);
+        m_text = text;
+    }
+    bool empty() const noexcept { return m_text.empty(); }
+
+    // False (and an empty value) when the expression fails for this item.
+    bool evaluate(qItem* item, Value& out) {
+        out = Value();
+        if (m_text.empty() || !item)
+            return false;
+        if (!m_member.empty()) {
+            if (item->get_type() != m_type) {
+                m_type = item->get_type();
+                m_no = m_type->get_property_no(m_member);
+            }
+            if (m_no >= 0 && m_type->get_member(m_no)->kind == member_property) {
+                out = kernel::binding::to_value(item->get_property(m_no));
+                return true;
+            }
+        }
+        try {
+            if (!m_code)
+                m_code = kernel::script::compile_cached(m_machine.ns(), m_text,
+                                                        kernel::script::Parse_mode::expression);
+            out = m_machine.run(*m_code, Value::from_object(kernel::binding::item_object(item)));
+            return !out.is_invalid();
+        } catch (const std::exception&) {
+            out = Value();
+            return false;
+        }
+    }
+
+private:
+    Script_machine& m_machine;
+    std::string m_text;
+    std::string m_member;
+    qType* m_type = nullptr;
+    int m_no = -1;
+    std::shared_ptr<const kernel::script::Script_code> m_code;
+};
+
+int kind_rank(const Value& v) {
+    if (v.is_invalid() || v.is_nullish())
+        return 0;
+    switch (v.type()) {
+    case Vt::boolean:
+    case Vt::long_:
+    case Vt::number:
+        return 1;
+    case Vt::date:
+        return 2;
+    case Vt::text:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+double numeric(const Value& v) {
+    return kernel::script::to_double(v);
+}
+
+std::uint64_t object_order(const Value& v) {
+    if (qItem* item = kernel::binding::object_item(v.object()))
+        return item->GetId();
+    return reinterpret_cast<std::uintptr_t>(v.object());
+}
+
+// A total order over values: kinds first (none, numbers, dates, texts, objects), then the value
+// (texts by the program's collation, items by id).
+int compare_values(const Value& a, const Value& b) {
+    const int ra = kind_rank(a), rb = kind_rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1: {
+        const double x = numeric(a), y = numeric(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case 2:
+        return a.raw_minutes() < b.raw_minutes() ? -1 : (b.raw_minutes() < a.raw_minutes() ? 1 : 0);
+    case 3:
+        return string_collate_compare(a.raw_text().c_str(), b.raw_text().c_str());
+    case 4: {
+        const auto x = object_order(a), y = object_order(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    default:
+        return 0;
+    }
+}
+
+// The first bytes of an ASCII text folded as the default collation's first pass folds them, so most
+// comparisons of texts during a sort are one integer comparison.
+struct Text_prefix {
+    std::uint64_t bits = 0;
+    std::uint8_t length = 0; // bytes captured
+    bool complete = false;   // the whole text was captured
+    bool usable = false;
+};
+
+Text_prefix text_prefix(const Value& v) {
+    Text_prefix p;
+    if (v.is_invalid() || v.type() != Vt::text || string_collate_fun != &string_collate_utf8)
+        return p;
+    const std::string& t = v.raw_text();
+    std::size_t i = 0;
+    for (; i < t.size() && i < 8; ++i) {
+        auto c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x80 || c == 0)
+            break;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        p.bits |= std::uint64_t{c} << (8 * (7 - i));
+    }
+    p.length = static_cast<std::uint8_t>(i);
+    p.complete = i == t.size();
+    p.usable = true;
+    return p;
+}
+
+// Decides the order of two texts from their prefixes when it can: -1, 1, or 0 for "cannot tell".
+int compare_prefixes(const Text_prefix& a, const Text_prefix& b) {
+    const unsigned m = std::min(a.length, b.length);
+    if (m > 0) {
+        const std::uint64_t mask = m >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * m));
+        const std::uint64_t x = a.bits & mask, y = b.bits & mask;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    // Equal so far: a whole text that is a prefix of a longer one orders first.
+    if (a.complete && a.length < b.length)
+        return -1;
+    if (b.complete && b.length < a.length)
+        return 1;
+    return 0;
+}
+
+vq_string display_of(const Value& v) {
+    if (qItem* item = kernel::binding::object_item(v.object()))
+        return item->GetDisplayText();
+    return vq_string(kernel::script::to_text(v));
+}
+
+int direction_sign(Collector_sort_direction d) {
+    return d == Collector_sort_direction::descending ? -1 : 1;
+}
+
+CE_Lookup_key item_lookup_key(std::uint16_t level, const qItem* item) noexcept {
+    return CE_Lookup_key::for_item(level, item->get_type_code(), item->get_id_lo());
+}
+
+// A row opens when the lookup records it expanded, stays closed when it records it collapsed, and
+// otherwise opens above the automatic expand level.
+bool opens(const CE_Lookup* lookup, const CE_Lookup_key& key, int expand_level) {
+    const CE_Lookup::State state = lookup ? lookup->get_element(key) : CE_Lookup::not_recorded;
+    if (state != CE_Lookup::not_recorded)
+        return state == CE_Lookup::expanded;
+    return key.level < expand_level;
+}
+
+class Collection_run {
+public:
+    Collection_run(const Collection_snapshot& s, Script_machine& machine, const std::atomic<bool>* cancel)
+        : m_s(s), m_machine(machine), m_cancel(cancel), m_index(std::make_shared<Data_set_index>()) {}
+
+    std::shared_ptr<Data_set_index> run() {
+        const std::size_t n = m_s.nodes.size();
+        if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
+            m_index->accumulated = std::make_shared<iData_accumulator>(m_s.accumulators);
+        // Filter.
+        m_keep.assign(n, 1);
+        if (!m_s.filter.empty()) {
+            Item_expression filter(m_machine, m_s.filter);
+            Value v;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (cancelled(i))
+                    return nullptr;
+                m_keep[i] = filter.evaluate(m_s.nodes[i].item.get(), v) && kernel::script::to_bool(v) ? 1 : 0;
+            }
+        }
+        // Sort keys, one evaluation per item and key.
+        m_sort.resize(m_s.sort_keys.size() * n);
+        m_prefix.resize(m_s.sort_keys.size() * n);
+        for (std::size_t k = 0; k < m_s.sort_keys.size(); ++k) {
+            Item_expression e(m_machine, m_s.sort_keys[k].expression);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (cancelled(i))
+                    return nullptr;
+                if (m_keep[i]) {
+                    e.evaluate(m_s.nodes[i].item.get(), m_sort[k * n + i]);
+                    m_prefix[k * n + i] = text_prefix(m_sort[k * n + i]);
+                }
+            }
+        }
+        prepare_accumulators();
+        m_rows.reserve(n + n / 8);
+        const bool tree =
+            m_s.source_kind == source_kind_tree || m_s.source_kind == source_kind_recursive_tree;
+        std::vector<std::uint32_t> top;
+        if (tree) {
+            m_children.assign(n, {});
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!m_keep[i])
+                    continue;
+                const auto parent = m_s.nodes[i].parent;
+                if (parent < 0)
+                    top.push_back(static_cast<std::uint32_t>(i));
+                else
+                    m_children[static_cast<std::size_t>(parent)].push_back(static_cast<std::uint32_t>(i));
+            }
+            std::vector<std::uint32_t> chain;
+            if (!emit_tree(top, m_s.base_level, chain))
+                return nullptr;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (m_keep[i])
+                    top.push_back(static_cast<std::uint32_t>(i));
+            // Group values, one evaluation per item and level.
+            m_group.resize(m_s.levels.size() * n);
+            m_group_ok.assign(m_s.levels.size() * n, 0);
+            for (std::size_t l = 0; l < m_s.levels.size(); ++l) {
+                Item_expression e(m_machine, m_s.levels[l].group_expression);
+                for (std::uint32_t i : top) {
+                    if (cancelled(i))
+                        return nullptr;
+                    m_group_ok[l * n + i] = e.evaluate(m_s.nodes[i].item.get(), m_group[l * n + i]) ? 1 : 0;
+                }
+            }
+            std::vector<std::uint32_t> chain;
+            if (!emit_groups(top, 0, m_s.base_level, chain))
+                return nullptr;
+        }
+        build_index();
+        return m_index;
+    }
+
+private:
+    bool cancelled(std::size_t i) const {
+        return m_cancel && (i & 1023) == 0 && m_cancel->load(std::memory_order_relaxed);
+    }
+
+    void prepare_accumulators() {
+        if (!m_index->accumulated)
+            return;
+        const std::size_t n = m_s.nodes.size();
+        const int count = m_s.accumulators->get_accumulators_count();
+        m_acc_values.assign(static_cast<std::size_t>(count) * n, 0.0);
+        for (int a = 0; a < count; ++a) {
+            Item_expression e(m_machine, m_s.accumulators->get_accumulator(a).expression);
+            Value v;
+            for (std::size_t i = 0; i < n; ++i)
+                if (m_keep[i] && e.evaluate(m_s.nodes[i].item.get(), v))
+                    m_acc_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
+        }
+    }
+
+    void accumulate(std::uint32_t node, const std::vector<std::uint32_t>& chain) {
+        if (!m_index->accumulated || chain.empty())
+            return;
+        const std::size_t n = m_s.nodes.size();
+        const int count = m_s.accumulators->get_accumulators_count();
+        std::vector<double> values(static_cast<std::size_t>(count));
+        for (int a = 0; a < count; ++a)
+            values[static_cast<std::size_t>(a)] = m_acc_values[static_cast<std::size_t>(a) * n + node];
+        for (std::uint32_t key : chain)
+            m_index->accumulated->add(key, values);
+    }
+
+    std::uint32_t new_acc_key() { return m_index->accumulated ? m_index->accumulated->new_key() : 0; }
+
+    void sort_items(std::vector<std::uint32_t>& items) const {
+        const std::size_t n = m_s.nodes.size();
+        if (m_s.sort_keys.empty())
+            return;
+        std::stable_sort(items.begin(), items.end(), [&](std::uint32_t x, std::uint32_t y) {
+            for (std::size_t k = 0; k < m_s.sort_keys.size(); ++k) {
+                const Text_prefix& px = m_prefix[k * n + x];
+                const Text_prefix& py = m_prefix[k * n + y];
+                int c = px.usable && py.usable ? compare_prefixes(px, py) : 0;
+                if (c == 0)
+                    c = compare_values(m_sort[k * n + x], m_sort[k * n + y]);
+                if (c != 0)
+                    return c * direction_sign(m_s.sort_keys[k].direction) < 0;
+            }
+            return false;
+        });
+    }
+
+    bool collapsed_at(const CE_Lookup_key& key) const {
+        return !opens(m_s.lookup.get(), key, m_s.auto_expand_level);
+    }
+
+    void emit(const Tree_data_item& row) { m_rows.push_back(row); }
+
+    // Appending rows in order would leave every leaf half full: a full leaf splits in two halves and
+    // the left one is never written again. Appending every second row first and then putting each
+    // row between fills those halves up to the leaf's capacity.
+    void build_index() {
+        const int n = static_cast<int>(m_rows.size());
+        if (n < 2 * tIndex_leaf_capacity) {
+            for (const Tree_data_item& row : m_rows)
+                m_index->insert_row(m_index->size(), row);
+            return;
+        }
+        for (int i = 0; i < n; i += 2)
+            m_index->insert_row(m_index->size(), m_rows[static_cast<std::size_t>(i)]);
+        // Every row before an odd row is in by now, and none after it but even ones: its row is i.
+        for (int i = 1; i < n; i += 2)
+            m_index->insert_row(i, m_rows[static_cast<std::size_t>(i)]);
+    }
+
+    Tree_data_item item_row(std::uint32_t node, std::uint16_t level) const {
+        Tree_data_item row;
+        row.level = level;
+        row.row_kind = row_kind_item;
+        row.row_type = m_s.row_type;
+        row.item = m_s.nodes[node].handle;
+        return row;
+    }
+
+    bool emit_groups(std::vector<std::uint32_t>& items, std::size_t l, std::uint16_t level,
+                     std::vector<std::uint32_t>& chain) {
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+            return false;
+        const std::size_t n = m_s.nodes.size();
+        if (l == m_s.levels.size()) {
+            sort_items(items);
+            for (std::uint32_t i : items) {
+                emit(item_row(i, level));
+                accumulate(i, chain);
+            }
+            return true;
+        }
+        const int sign = m_s.levels[l].sort_direction == Collector_sort_direction::descending ? -1 : 1;
+        const bool sorted = m_s.levels[l].sort_direction != Collector_sort_direction::none;
+        // Items with a value in value order (equal values keep source order), then the ones without.
+        std::vector<std::uint32_t> valued, none, failed;
+        for (std::uint32_t i : items) {
+            const Value& v = m_group[l * n + i];
+            if (!m_group_ok[l * n + i])
+                failed.push_back(i);
+            else if (kind_rank(v) == 0 || (v.type() == Vt::text && v.raw_text().empty()))
+                none.push_back(i);
+            else
+                valued.push_back(i);
+        }
+        if (!m_s.others_group) {
+            none.insert(none.end(), failed.begin(), failed.end());
+            failed.clear();
+        }
+        std::vector<std::vector<std::uint32_t>> runs;
+        if (sorted) {
+            std::stable_sort(valued.begin(), valued.end(), [&](std::uint32_t x, std::uint32_t y) {
+                return sign * compare_values(m_group[l * n + x], m_group[l * n + y]) < 0;
+            });
+            for (std::uint32_t i : valued) {
+                if (runs.empty() ||
+                    compare_values(m_group[l * n + runs.back().front()], m_group[l * n + i]) != 0)
+                    runs.emplace_back();
+                runs.back().push_back(i);
+            }
+        } else {
+            // Groups in order of first appearance.
+            for (std::uint32_t i : valued) {
+                auto it = std::find_if(runs.begin(), runs.end(), [&](const std::vector<std::uint32_t>& r) {
+                    return compare_values(m_group[l * n + r.front()], m_group[l * n + i]) == 0;
+                });
+                if (it == runs.end())
+                    runs.emplace_back(1, i);
+                else
+                    it->push_back(i);
+            }
+        }
+        Item_expression display(m_machine, m_s.levels[l].display_expression);
+        for (auto& run : runs) {
+            const Value& value = m_group[l * n + run.front()];
+            Data_set_group g;
+            g.level = level;
+            g.value = kernel::binding::to_variant(value);
+            Value shown;
+            g.display = !display.empty() && display.evaluate(m_s.nodes[run.front()].item.get(), shown)
+                            ? display_of(shown)
+                            : display_of(value);
+            g.hash = String_hash_32::get_hash_value(display_of(value));
+            if (!emit_group(std::move(g), run, l, level, chain, true))
+                return false;
+        }
+        if (!failed.empty()) {
+            Data_set_group g;
+            g.level = level;
+            g.display = m_s.others_name;
+            if (!emit_group(std::move(g), failed, l, level, chain, false))
+                return false;
+        }
+        if (!none.empty()) {
+            if (m_s.none_group) {
+                Data_set_group g;
+                g.level = level;
+                g.display = m_s.none_name;
+                if (!emit_group(std::move(g), none, l, level, chain, false))
+                    return false;
+            } else if (!emit_groups(none, l + 1, level, chain)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool emit_group(Data_set_group g, std::vector<std::uint32_t>& members, std::size_t l, std::uint16_t level,
+                    std::vector<std::uint32_t>& chain, bool own_value) {
+        Tree_data_item row;
+        row.level = level;
+        row.row_kind = row_kind_group;
+        row.row_type = m_s.row_type;
+        row.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
+        if (own_value)
+            row.flags |= Tree_data_item::flag_group_own_value;
+        if (collapsed_at(CE_Lookup_key{level, CE_Lookup_key::kind_group, 0, g.hash}))
+            row.flags |= Tree_data_item::flag_collapsed;
+        row.accumulator_key = new_acc_key();
+        row.group_keys[0] = m_index->add_group(std::move(g));
+        emit(row);
+        if (row.accumulator_key)
+            chain.push_back(row.accumulator_key);
+        const bool ok = emit_groups(members, l + 1, static_cast<std::uint16_t>(level + 1), chain);
+        if (row.accumulator_key)
+            chain.pop_back();
+        return ok;
+    }
+
+    bool emit_tree(std::vector<std::uint32_t>& siblings, std::uint16_t level,
+                   std::vector<std::uint32_t>& chain) {
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+            return false;
+        sort_items(siblings);
+        for (std::uint32_t i : siblings) {
+            const auto& node = m_s.nodes[i];
+            Tree_data_item row = item_row(i, level);
+            if (node.has_children) {
+                row.flags |= Tree_data_item::flag_has_children;
+                if (node.children_walked) {
+                    row.flags |= Tree_data_item::flag_children_collected;
+                    if (collapsed_at(item_lookup_key(level, node.item.get())))
+                        row.flags |= Tree_data_item::flag_collapsed;
+                } else {
+                    row.flags |= Tree_data_item::flag_collapsed | Tree_data_item::flag_pending_mark;
+                }
+                row.accumulator_key = new_acc_key();
+            }
+            emit(row);
+            accumulate(i, chain);
+            if (node.has_children && node.children_walked) {
+                if (row.accumulator_key)
+                    chain.push_back(row.accumulator_key);
+                if (!emit_tree(m_children[i], static_cast<std::uint16_t>(level + 1), chain))
+                    return false;
+                if (row.accumulator_key)
+                    chain.pop_back();
+            }
+        }
+        return true;
+    }
+
+    const Collection_snapshot& m_s;
+    Script_machine& m_machine;
+    const std::atomic<bool>* m_cancel;
+    std::shared_ptr<Data_set_index> m_index;
+    std::vector<char> m_keep;
+    std::vector<Value> m_sort;
+    std::vector<Text_prefix> m_prefix;
+    std::vector<Value> m_group;
+    std::vector<char> m_group_ok;
+    std::vector<double> m_acc_values;
+    std::vector<std::vector<std::uint32_t>> m_children;
+    std::vector<Tree_data_item> m_rows;
+};
+
+std::mutex g_item_collectors_mutex;
+std::unordered_map<kernel::handle_t, ipointer<iTree_data_collector>>& item_collectors() {
+    static std::unordered_map<kernel::handle_t, ipointer<iTree_data_collector>> map;
+    return map;
+}
+
+} // namespace
+
+// ---- expansion keys
+
+bool ce_lookup_key_of(const Data_set_index& index, const Tree_data_item& entry, CE_Lookup_key& out) {
+    if (entry.row_kind == row_kind_group) {
+        const Data_set_group* g = index.group_of(entry);
+        if (!g || g->hash == 0 || !(entry.flags & Tree_data_item::flag_group_own_value))
+            return false;
+        out = CE_Lookup_key{entry.level, CE_Lookup_key::kind_group, 0, g->hash};
+        return true;
+    }
+    qItem* item = qItem::from_handle(entry.item);
+    if (!item)
+        return false;
+    out = item_lookup_key(entry.level, item);
+    return true;
+}
+
+// ---- collection
+
+std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot, Script_machine& machine,
+                                               const std::atomic<bool>* cancel) {
+    Collection_run run(snapshot, machine, cancel);
+    return run.run();
+}
+
+vq_string data_set_row_text(const Data_set_index& index, const Tree_data_item& entry) {
+    if (entry.row_kind == row_kind_group) {
+        const Data_set_group* g = index.group_of(entry);
+        return g ? g->display : vq_string();
+    }
+    qItem* item = qItem::from_handle(entry.item);
+    return item ? item->GetDisplayText() : vq_string();
+}
+
+// ---- iTree_data_collector
+
+iTree_data_collector::~iTree_data_collector() = default;
+
+bool iTree_data_collector::collect_data_asynch(Data_set_worker_job* job) {
+    if (!job || job->get_kind() != Data_set_worker_job::kind_collect)
+        return false;
+    set_running_job(job);
+    data_set_worker.add_job(job);
+    return true;
+}
+
+bool iTree_data_collector::collect_subdata_asynch(Data_set_worker_job* job) {
+    if (!job || job->get_kind() != Data_set_worker_job::kind_subdata)
+        return false;
+    data_set_worker.add_job(job);
+    return true;
+}
+
+void iTree_data_collector::set_running_job(Data_set_worker_job* job) {
+    std::lock_guard lock(m_job_mutex);
+    m_running_job = job;
+}
+
+Data_set_worker_job* iTree_data_collector::get_running_job() const {
+    std::lock_guard lock(m_job_mutex);
+    return static_cast<Data_set_worker_job*>(m_running_job.get());
+}
+
+void iTree_data_collector::on_job_finished(Data_set_worker_job* job) {
+    std::lock_guard lock(m_job_mutex);
+    if (m_running_job.get() == job)
+        m_running_job.reset();
+}
+
+void iTree_data_collector::wait_for_collect_data_asynch_lock_release() {
+    ipointer<Data_set_worker_job> job;
+    {
+        std::lock_guard lock(m_job_mutex);
+        job = static_cast<Data_set_worker_job*>(m_running_job.get());
+    }
+    if (!job)
+        return;
+#ifndef NDEBUG
+    // The worker may need an index this thread holds: waiting here would never end.
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        for (const auto& held : thread->m_lock_state.held_indexes)
+            assert(held.reads == 0 && held.exclusive == 0 &&
+                   "waiting for a collection while holding an index");
+#endif
+    job->wait_completed();
+    // Readers want the new rows now, not at the next idle pass.
+    job->hand_over();
+}
+
+// ---- Auto_data_collector
+
+Auto_data_collector::Auto_data_collector() = default;
+
+Auto_data_collector::~Auto_data_collector() {
+    if (m_set && m_set->get_collector() == this)
+        m_set->set_collector(nullptr);
+}
+
+void Auto_data_collector::set_auto_expand_level(int level) noexcept {
+    m_expand_level = std::clamp(level, 1, 63);
+}
+
+void Auto_data_collector::set_auto_code(const Auto_collector_instructions& instructions) {
+    m_code = instructions.flat_copy();
+    if (m_code->get_expand_level() > 0)
+        set_auto_expand_level(m_code->get_expand_level());
+    m_none = m_code->has_none_group() || m_none;
+    m_others = m_code->has_others_group() || m_others;
+    m_code_changed = true;
+}
+
+void Auto_data_collector::set_none_group(bool use, const vq_string& name) {
+    m_none = use;
+    m_none_name = name;
+}
+
+void Auto_data_collector::set_others_group(bool use, const vq_string& name) {
+    m_others = use;
+    m_others_name = name;
+}
+
+void Auto_data_collector::set_id_filter(std::vector<std::uint64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    m_id_filter = std::move(ids);
+}
+
+int Auto_data_collector::set_source_collection(qCollection* collection) {
+    m_collection = collection;
+    m_root = qItemPtr();
+    m_member = -1;
+    m_collection_owner = collection ? collection->get_owner() : nullptr;
+    m_source_kind = !collection               ? 0
+                    : collection->get_owner() ? source_kind_owned_collection
+                                              : source_kind_unowned_collection;
+    if (collection && !m_source_type)
+        m_source_type = collection->get_element_type();
+    return m_source_kind;
+}
+
+int Auto_data_collector::set_source_tree(qItem* root, int member, bool recursive) {
+    m_collection = nullptr;
+    m_collection_owner = qItemPtr();
+    m_root = root;
+    m_member = member;
+    m_source_kind = root ? (recursive ? source_kind_recursive_tree : source_kind_tree) : 0;
+    return m_source_kind;
+}
+
+int Auto_data_collector::attach_to_set(iData_set* set) {
+    if (!set)
+        return 0;
+    const bool same = m_set.get() == set && set->get_collector() == this;
+    m_set = set;
+    set->set_collector(this);
+    if (same && set->is_collected() && !m_code_changed)
+        return 0;
+    return 1;
+}
+
+Collection_snapshot Auto_data_collector::base_snapshot() const {
+    Collection_snapshot s;
+    s.source_kind = static_cast<std::uint16_t>(m_source_kind);
+    s.none_group = m_none;
+    s.others_group = m_others;
+    s.none_name = m_none_name;
+    s.others_name = m_others_name;
+    s.auto_expand_level = m_expand_level;
+    s.row_type = m_row_type ? static_cast<std::uint16_t>(m_row_type->get_type_code() & 0xFFFF) : 0;
+    if (m_code) {
+        s.descriptor = m_code->get_source_descriptor();
+        s.levels = m_code->get_group_levels();
+        s.sort_keys = m_code->get_sort_keys();
+        s.filter = m_code->get_filter_expression();
+    }
+    if (m_accumulator)
+        s.accumulators = m_accumulator->share_definition();
+    return s;
+}
+
+void Auto_data_collector::walk_tree(Collection_snapshot& s, qItem* item, std::int32_t parent, int level,
+                                    int depth_limit, int expand_level, const CE_Lookup* expansion) const {
+    if (!item || item->is_deleted())
+        return;
+    if (!m_id_filter.empty() && !std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()))
+        return;
+    const auto me = static_cast<std::int32_t>(s.nodes.size());
+    Collection_snapshot::Node node;
+    node.item = item;
+    node.handle = item->get_handle();
+    node.parent = parent;
+    // Kind 5 shows the root's elements as one level; kind 6 walks on through the same member.
+    qCollection* children = m_source_kind == source_kind_recursive_tree && m_member >= 0
+                                ? item->get_collection(m_member)
+                                : nullptr;
+    node.has_children = children && children->GetElementsNo() > 0;
+    s.nodes.push_back(std::move(node));
+    if (!children || children->GetElementsNo() == 0)
+        return;
+    const bool open =
+        opens(expansion, item_lookup_key(static_cast<std::uint16_t>(level), item), expand_level);
+    if (!open || depth_limit <= 0)
+        return;
+    s.nodes[static_cast<std::size_t>(me)].children_walked = true;
+    for (int i = 0; i < children->GetElementsNo(); ++i)
+        walk_tree(s, children->GetAt(i), me, level + 1, depth_limit - 1, expand_level, expansion);
+}
+
+Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansion) const {
+    Collection_snapshot s = base_snapshot();
+    if (expansion)
+        s.lookup = expansion->clone();
+    auto admit = [this](qItem* item) {
+        return item && !item->is_deleted() &&
+               (m_id_filter.empty() ||
+                std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()));
+    };
+    if (m_collection) {
+        const int count = m_collection->GetElementsNo();
+        s.nodes.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            qItem* item = m_collection->GetAt(i);
+            if (!admit(item))
+                continue;
+            Collection_snapshot::Node node;
+            node.item = item;
+            node.handle = item->get_handle();
+            s.nodes.push_back(std::move(node));
+        }
+    } else if (m_root) {
+        qCollection* top = m_member >= 0 ? m_root->get_collection(m_member) : nullptr;
+        if (top)
+            for (int i = 0; i < top->GetElementsNo(); ++i)
+                walk_tree(s, top->GetAt(i), -1, 1, 50, m_expand_level, expansion);
+    }
+    return s;
+}
+
+bool Auto_data_collector::collect_data(qThread*, const Collector_context& context) {
+    if (!m_set || m_source_kind == 0)
+        return false;
+    const std::uint32_t generation = m_set->begin_collection();
+    Collection_snapshot s = make_snapshot(context.expansion);
+    auto result = run_collection(s, Script_machine::current(), nullptr);
+    m_code_changed = false;
+    return m_set->install_collection(generation, std::move(result));
+}
+
+bool Auto_data_collector::prepare_collect_data_asynch_job(const void*, const void*, int,
+                                                          const CE_Lookup* expansion,
+                                                          Data_set_worker_job* job) {
+    if (!job || !m_set || m_source_kind == 0)
+        return false;
+    job->setup_collection(m_set.get(), this, make_snapshot(expansion));
+    m_code_changed = false;
+    return true;
+}
+
+bool Auto_data_collector::prepare_collect_subdata_asynch_job(qThread*, const tIndex_position& entry,
+                                                             int depth, const CE_Lookup* expansion,
+                                                             Data_set_worker_job* job) {
+    auto* row = static_cast<Tree_data_item*>(entry.entry());
+    if (!job || !m_set || !row || row->row_kind != row_kind_item)
+        return false;
+    if ((row->flags & (Tree_data_item::flag_children_collected | Tree_data_item::flag_group_own_value |
+                       Tree_data_item::flag_shown_override_1000)) != 0)
+        return false;
+    qItem* item = qItem::from_handle(row->item);
+    if (!item || m_member < 0 || m_source_kind != source_kind_recursive_tree)
+        return false;
+    Collection_snapshot s = base_snapshot();
+    if (expansion)
+        s.lookup = expansion->clone();
+    s.base_level = static_cast<std::uint16_t>(row->level + 1);
+    // Levels below the entry open as far as the depth asks.
+    s.auto_expand_level = std::clamp(row->level + std::max(depth, 1), 1, 63);
+    qCollection* children = item->get_collection(m_member);
+    if (children)
+        for (int i = 0; i < children->GetElementsNo(); ++i)
+            walk_tree(s, children->GetAt(i), -1, row->level + 1, std::max(depth, 1) - 1, s.auto_expand_level,
+                      expansion);
+    job->setup_subdata(m_set.get(), this, entry, std::move(s));
+    return true;
+}
+
+int Auto_data_collector::insert_subgroup(const tIndex_position& entry, int depth, int, int) {
+    Data_set_worker_job job;
+    job.m_refs.increment(); // on the stack: never released to zero
+    if (!prepare_collect_subdata_asynch_job(nullptr, entry, depth, nullptr, &job))
+        return 0;
+    job.run(Qarta_server::get_current_calling_thread(), Script_machine::current());
+    job.finish();
+    const int before = m_set ? m_set->get_active_set()->size() : 0;
+    job.hand_over();
+    return m_set ? m_set->get_active_set()->size() - before : 0;
+}
+
+bool Auto_data_collector::set_entry_expansion(const tIndex_position& entry, int mode) {
+    auto* row = static_cast<Tree_data_item*>(entry.entry());
+    if (!row || !(row->flags & Tree_data_item::flag_has_children))
+        return false;
+    if (mode == expansion_collapse) {
+        if (row->byte_b & Tree_data_item::byte_b_never_collapsed)
+            return false;
+        row->flags |= Tree_data_item::flag_collapsed;
+        return true;
+    }
+    if (mode != expansion_expand || row->level >= 65)
+        return false;
+    const bool collected =
+        (row->flags & (Tree_data_item::flag_children_collected | Tree_data_item::flag_group_own_value |
+                       Tree_data_item::flag_shown_override_1000)) != 0;
+    if (!collected) {
+        tIndex_entry keep;
+        keep = entry;
+        insert_subgroup(keep, 1);
+        row = static_cast<Tree_data_item*>(keep.entry());
+        if (!row)
+            return false;
+    }
+    row->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+    return true;
+}
+
+std::vector<int> Auto_data_collector::get_monitored_fields() const {
+    std::vector<int> fields;
+    if (!m_code || !m_source_type)
+        return fields;
+    auto add = [&](const std::string& text) {
+        const std::string member = plain_member(text);
+        const int no = member.empty() ? -1 : m_source_type->get_property_no(member);
+        if (no >= 0 && std::find(fields.begin(), fields.end(), no) == fields.end())
+            fields.push_back(no);
+    };
+    for (const auto& l : m_code->get_group_levels())
+        add(l.group_expression);
+    for (const auto& k : m_code->get_sort_keys())
+        add(k.expression);
+    add(m_code->get_filter_expression());
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+// ---- placing one item
+
+namespace {
+
+// Rows of the subtree that starts at row r (the row itself included).
+int subtree_rows(const Tree_data_index_set& index, int r) {
+    const int level = index.at_row(r)->level;
+    int end = r + 1;
+    while (end < index.size() && index.at_row(end)->level > level)
+        ++end;
+    return end - r;
+}
+
+} // namespace
+
+bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Row_placement& out) {
+    out = Row_placement();
+    Data_set_index* rows = m_set && &index == m_set->get_active_set() ? m_set->get_active_index() : nullptr;
+    if (!rows || !item || item->is_deleted() || !m_code)
+        return false;
+    if (m_source_type && item->get_type() != m_source_type)
+        return false;
+    if (!m_id_filter.empty() && !std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()))
+        return false;
+    Script_machine& machine = Script_machine::current();
+    Value v;
+    if (!m_code->get_filter_expression().empty()) {
+        Item_expression filter(machine, m_code->get_filter_expression());
+        if (!filter.evaluate(item, v) || !kernel::script::to_bool(v))
+            return false;
+    }
+    int lo = 0, hi = rows->size();
+    std::uint16_t level = 1;
+    if (m_source_kind == source_kind_tree || m_source_kind == source_kind_recursive_tree) {
+        // Under its parent's row, when the parent's children are collected.
+        qCollection* owner = item->get_owner_collection();
+        qItem* parent = owner ? owner->get_owner() : nullptr;
+        if (!parent)
+            return false;
+        if (parent != m_root.get()) {
+            const kernel::handle_t h = parent->get_handle();
+            int r = 0;
+            while (r < rows->size() && rows->at_row(r)->item != h)
+                ++r;
+            if (r == rows->size() || !(rows->at_row(r)->flags & Tree_data_item::flag_children_collected))
+                return false;
+            level = static_cast<std::uint16_t>(rows->at_row(r)->level + 1);
+            lo = r + 1;
+            hi = r + subtree_rows(*rows, r);
+        }
+    } else {
+        for (const auto& group : m_code->get_group_levels()) {
+            Item_expression e(machine, group.group_expression);
+            const bool ok = e.evaluate(item, v);
+            const bool none = ok && (kind_rank(v) == 0 || (v.type() == Vt::text && v.raw_text().empty()));
+            // 0: a group with the value, 1: others, 2: none, 3: no group at this level.
+            const int target = ok && !none ? 0 : (!ok && m_others) ? 1 : m_none ? 2 : 3;
+            if (target == 3)
+                continue;
+            const int sign = group.sort_direction == Collector_sort_direction::descending ? -1 : 1;
+            int found = -1, insert_at = hi;
+            for (int r = lo; r < hi; r += subtree_rows(*rows, r)) {
+                const Tree_data_item& row = *rows->at_row(r);
+                const Data_set_group* g = row.row_kind == row_kind_group ? rows->group_of(row) : nullptr;
+                if (!g || row.level != level)
+                    continue;
+                const bool own = (row.flags & Tree_data_item::flag_group_own_value) != 0;
+                if (target == 0 && own) {
+                    const int c = compare_values(kernel::binding::to_value(g->value), v);
+                    if (c == 0) {
+                        found = r;
+                        break;
+                    }
+                    if (group.sort_direction != Collector_sort_direction::none && c * sign > 0 &&
+                        insert_at == hi)
+                        insert_at = r;
+                } else if (!own) {
+                    const bool is_others = g->display == m_others_name;
+                    if ((target == 1 && is_others) || (target == 2 && !is_others)) {
+                        found = r;
+                        break;
+                    }
+                    // Value groups come before others and none; others before none.
+                    if (insert_at == hi && (target == 0 || (target == 1 && !is_others)))
+                        insert_at = r;
+                }
+            }
+            if (found < 0) {
+                Data_set_group g;
+                g.level = level;
+                if (target == 0) {
+                    g.value = kernel::binding::to_variant(v);
+                    Item_expression display(machine, group.display_expression);
+                    Value shown;
+                    g.display =
+                        !display.empty() && display.evaluate(item, shown) ? display_of(shown) : display_of(v);
+                    g.hash = String_hash_32::get_hash_value(display_of(v));
+                } else {
+                    g.display = target == 1 ? m_others_name : m_none_name;
+                }
+                Tree_data_item row;
+                row.level = level;
+                row.row_kind = row_kind_group;
+                row.row_type =
+                    m_row_type ? static_cast<std::uint16_t>(m_row_type->get_type_code() & 0xFFFF) : 0;
+                row.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
+                if (target == 0)
+                    row.flags |= Tree_data_item::flag_group_own_value;
+                if (level >= m_expand_level)
+                    row.flags |= Tree_data_item::flag_collapsed;
+                row.group_keys[0] = rows->add_group(std::move(g));
+                rows->insert_row(insert_at, row);
+                ++out.groups_added;
+                found = insert_at;
+                hi = insert_at + 1;
+            } else {
+                hi = found + subtree_rows(*rows, found);
+            }
+            lo = found + 1;
+            level = static_cast<std::uint16_t>(level + 1);
+        }
+    }
+    // Among the item rows of the range: after every row whose keys are not greater.
+    int at = hi;
+    const auto& keys = m_code->get_sort_keys();
+    if (!keys.empty()) {
+        std::vector<Value> mine(keys.size());
+        std::vector<Item_expression> exprs;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            exprs.emplace_back(machine, keys[k].expression);
+            exprs.back().evaluate(item, mine[k]);
+        }
+        for (int r = lo; r < hi; r += subtree_rows(*rows, r)) {
+            const Tree_data_item& row = *rows->at_row(r);
+            qItem* other = row.row_kind == row_kind_item ? qItem::from_handle(row.item) : nullptr;
+            if (!other || row.level != level)
+                continue;
+            int c = 0;
+            for (std::size_t k = 0; k < keys.size() && c == 0; ++k) {
+                Value theirs;
+                exprs[k].evaluate(other, theirs);
+                c = compare_values(theirs, mine[k]) * direction_sign(keys[k].direction);
+            }
+            if (c > 0) {
+                at = r;
+                break;
+            }
+        }
+    }
+    out.row = at;
+    out.entry.level = level;
+    out.entry.row_kind = row_kind_item;
+    out.entry.row_type = m_row_type ? static_cast<std::uint16_t>(m_row_type->get_type_code() & 0xFFFF) : 0;
+    out.entry.item = item->get_handle();
+    return true;
+}
+
+// ---- instructions from a type
+
+std::unique_ptr<Auto_collector_instructions>
+build_auto_collector_instructions(qType* type, std::uint16_t source_kind,
+                                  const Source_descriptor& descriptor) {
+    if (!type)
+        return nullptr;
+    auto code = std::make_unique<Auto_collector_instructions>(source_kind);
+    code->set_source_descriptor(descriptor);
+    code->set_code_number(Auto_collector_instructions::code_used_as_stored);
+    code->set_row_type_id(type->get_type_code());
+    for (const char* field : {"Order", "Code", "Name"}) {
+        const int no = type->get_property_no(field);
+        if (no >= 0 && type->get_member(no)->kind == member_property) {
+            code->sort_keys().push_back(Collector_sort_key{std::string("self.") + type->get_member(no)->name,
+                                                           Collector_sort_direction::ascending});
+            break;
+        }
+    }
+    return code;
+}
+
+// ---- item collectors
+
+void register_item_collector(qItem* item, iTree_data_collector* collector) {
+    if (!item)
+        return;
+    const kernel::handle_t h = item->get_handle();
+    std::lock_guard lock(g_item_collectors_mutex);
+    if (collector)
+        item_collectors()[h] = collector;
+    else
+        item_collectors().erase(h);
+}
+
+void unregister_item_collector(qItem* item) {
+    register_item_collector(item, nullptr);
+}
+
+iTree_data_collector* find_item_collector(qItem* item) {
+    if (!item)
+        return nullptr;
+    std::lock_guard lock(g_item_collectors_mutex);
+    auto& map = item_collectors();
+    const auto it = map.find(item->get_handle());
+    if (it == map.end())
+        return nullptr;
+    // A freed item's handle is stale: its entry goes.
+    if (qItem::from_handle(it->first) != item) {
+        map.erase(it);
+        return nullptr;
+    }
+    return it->second.get();
+}

@@ -1,0 +1,76 @@
+#include "vqkernel/dataset/data_set.h"
+
+#include "vqkernel/qThread.h"
+
+namespace {
+
+qThread_lock_state& calling_locks() {
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        return thread->m_lock_state;
+    thread_local qThread_lock_state state;
+    return state;
+}
+
+} // namespace
+
+std::uint32_t Data_set_index::add_group(Data_set_group group) {
+    m_groups.push_back(std::move(group));
+    return static_cast<std::uint32_t>(m_groups.size());
+}
+
+const Data_set_group* Data_set_index::group_of(const Tree_data_item& entry) const noexcept {
+    const std::uint32_t key = entry.group_keys[0];
+    if (key == 0 || key > m_groups.size())
+        return nullptr;
+    return &m_groups[key - 1];
+}
+
+iData_set::iData_set() : m_active(std::make_shared<Data_set_index>()) {}
+
+iData_set::~iData_set() = default;
+
+void iData_set::remove_all() {
+    ++m_generation;
+    m_collected = false;
+    m_replaced.clear();
+    if (m_links)
+        m_links->clear();
+    m_active->clear();
+}
+
+void iData_set::remove_all_except_acitve() {
+    m_replaced.clear();
+}
+
+Tree_data_index_set* iData_set::get_link_index() {
+    if (!m_links)
+        m_links = std::make_unique<Tree_data_index_set>();
+    return m_links.get();
+}
+
+void iData_set::set_master_set(std::shared_ptr<Data_set_index> set) {
+    if (!set)
+        set = std::make_shared<Data_set_index>();
+    if (set == m_active)
+        return;
+    {
+        // Readers of the old set finish before it stops being the active one.
+        tIndex_guard<Tree_data_item> guard(&calling_locks(), &m_active->lock_record(), 2);
+        m_replaced.push_back(std::move(m_active));
+        m_active = std::move(set);
+    }
+}
+
+bool iData_set::install_collection(std::uint32_t generation, std::shared_ptr<Data_set_index> set) {
+    if (m_closed || generation != m_generation || !set)
+        return false;
+    set_master_set(std::move(set));
+    m_collected = true;
+    return true;
+}
+
+void iData_set::close() noexcept {
+    m_closed = true;
+    ++m_generation;
+    m_collector = nullptr;
+}

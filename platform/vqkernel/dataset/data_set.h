@@ -1,0 +1,95 @@
+// A presentation's data set: the index set of collected rows that readers see (the active set), the
+// sets it replaced (kept until their readers let go), the link rows, and what group rows point at.
+#pragma once
+
+#include "vqkernel/dataset/Index_set.h"
+
+#include "vqcore/h_ptr.h"
+#include "vqcore/variant.h"
+#include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class iTree_data_collector;
+class iData_accumulator;
+
+// What a group row stands for: the value its items share at the row's level.
+struct Data_set_group {
+    variant value;
+    vq_string display;
+    std::uint16_t level = 1;
+    // String_hash_32 of the value's text; 0 for a group without a value of its own.
+    std::uint32_t hash = 0;
+};
+
+// The rows of one collection together with the records their fixed entries refer to by number.
+class Data_set_index : public Tree_data_index_set {
+public:
+    // Group rows carry their record number + 1 in the first group key.
+    std::uint32_t add_group(Data_set_group group);
+    const Data_set_group* group_of(const Tree_data_item& entry) const noexcept;
+    std::size_t group_count() const noexcept { return m_groups.size(); }
+
+    // Sums collected for the group rows (by accumulator key); null without accumulators.
+    std::shared_ptr<iData_accumulator> accumulated;
+
+private:
+    std::vector<Data_set_group> m_groups;
+};
+
+class iData_set : public h_target {
+public:
+    iData_set();
+    ~iData_set() override;
+    iData_set(const iData_set&) = delete;
+    iData_set& operator=(const iData_set&) = delete;
+
+    // The rows readers see; never null (an empty set until a collection is installed).
+    Tree_data_index_set* get_active_set() const noexcept { return m_active.get(); }
+    Data_set_index* get_active_index() const noexcept { return m_active.get(); }
+    // Keeps the active set alive for a reader on another thread.
+    std::shared_ptr<Data_set_index> share_active_set() const noexcept { return m_active; }
+
+    // Empties the active set and drops every other set; collections under way are outdated.
+    void remove_all();
+    // Drops the sets the active set replaced (their readers have moved on to the active set).
+    void remove_all_except_acitve();
+    // Replaced sets still held.
+    std::size_t get_inactive_count() const noexcept { return m_replaced.size(); }
+
+    // The index of link rows, made on first use.
+    Tree_data_index_set* get_link_index();
+
+    // The set becomes the active one, under an exclusive hold of the set it replaces, which is kept
+    // (positions into it stay valid) until remove_all_except_acitve. Null gives a new empty set.
+    void set_master_set(std::shared_ptr<Data_set_index> set);
+
+    // Collections: each start takes a new generation; a result is installed only while its
+    // generation is the current one and the data set is open.
+    std::uint32_t begin_collection() noexcept { return ++m_generation; }
+    std::uint32_t get_generation() const noexcept { return m_generation; }
+    bool is_collected() const noexcept { return m_collected; }
+    // Installs a collection's rows; false (nothing changes) when the result is outdated or the data
+    // set was closed.
+    bool install_collection(std::uint32_t generation, std::shared_ptr<Data_set_index> set);
+
+    // The collector attached by Auto_data_collector::attach_to_set (not counted: the collector
+    // holds the data set).
+    iTree_data_collector* get_collector() const noexcept { return m_collector; }
+    void set_collector(iTree_data_collector* collector) noexcept { m_collector = collector; }
+
+    // The sheet or document that owned the data set is gone: later results change nothing.
+    void close() noexcept;
+    bool is_closed() const noexcept { return m_closed; }
+
+private:
+    std::shared_ptr<Data_set_index> m_active;
+    std::vector<std::shared_ptr<Data_set_index>> m_replaced;
+    std::unique_ptr<Tree_data_index_set> m_links;
+    iTree_data_collector* m_collector = nullptr;
+    std::uint32_t m_generation = 0;
+    bool m_collected = false;
+    bool m_closed = false;
+};

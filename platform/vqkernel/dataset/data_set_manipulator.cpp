@@ -1,0 +1,237 @@
+#include "vqkernel/dataset/data_set_manipulator.h"
+
+#include "vqkernel/dataset/row_placer.h"
+
+#include <algorithm>
+
+namespace data_set_rows {
+
+int find_item_row(const Tree_data_index_set& index, kernel::handle_t item, int from) {
+    if (!item || from < 0 || from >= index.size())
+        return -1;
+    tIndex_entry p(false);
+    index.attach_position_at_row(from, p);
+    int row = from;
+    do {
+        if (p.get<Tree_data_item>()->item == item)
+            return row;
+        ++row;
+    } while (p.next_into(p));
+    return -1;
+}
+
+int subtree_size(const Tree_data_index_set& index, int row) {
+    const Tree_data_item* head = index.at_row(row);
+    if (!head)
+        return 0;
+    tIndex_entry p(false);
+    index.attach_position_at_row(row, p);
+    int n = 1;
+    while (p.next_into(p) && p.get<Tree_data_item>()->level > head->level)
+        ++n;
+    return n;
+}
+
+bool is_row_shown(const Tree_data_index_set& index, int row) {
+    const Tree_data_item* e = index.at_row(row);
+    if (!e || (e->flags2 & Tree_data_item::flag2_not_shown) || e->is_hidden())
+        return false;
+    std::uint16_t level = e->level;
+    if (level <= 1)
+        return true;
+    tIndex_entry p(false);
+    index.attach_position_at_row(row, p);
+    while (p.prev_into(p)) {
+        const Tree_data_item* a = p.get<Tree_data_item>();
+        if (a->level >= level)
+            continue;
+        if (a->flags & Tree_data_item::flag_collapsed)
+            return false;
+        level = a->level;
+        if (level <= 1)
+            break;
+    }
+    return true;
+}
+
+} // namespace data_set_rows
+
+using namespace data_set_rows;
+
+Data_set_manipulator::Data_set_manipulator(qThread* thread, Data_container* container, std::uint16_t mode)
+    : m_thread(thread), m_container(container), m_mode(mode) {}
+
+Data_set_manipulator::~Data_set_manipulator() = default;
+
+void Data_set_manipulator::entry_changed(tIndex_entry&, int) {}
+
+void Data_set_manipulator::set_selected_entry(const tIndex_position& entry) {
+    m_selected = entry;
+}
+
+int Data_set_manipulator::scan_index_changes(qThread* thread, Tree_data_index_set& index, Container_info*,
+                                             Item_move_message* messages) {
+    if (thread)
+        m_thread = thread;
+    int applied = 0;
+    m_created.clear();
+    for (Item_move_message* m = messages; m; m = m->next) {
+        if (m->consumed || m->flag_a || m->flag_b)
+            continue;
+        // An item created in this chain was placed with its final values: its later edits are in.
+        if ((m->kind == Item_move_message::kind_monitored_field_changed ||
+             m->kind == Item_move_message::kind_some_item_changed) &&
+            std::find(m_created.begin(), m_created.end(), m->value) != m_created.end())
+            continue;
+        if (apply(index, *m))
+            ++applied;
+    }
+    return applied;
+}
+
+void Data_set_manipulator::report_rows(Tree_data_index_set& index, int row, int count, int kind) {
+    for (int r = row; r < row + count; ++r) {
+        if (!is_row_shown(index, r))
+            continue;
+        tIndex_entry position;
+        index.attach_position_at_row(r, position);
+        entry_changed(position, kind);
+    }
+}
+
+void Data_set_manipulator::remove_rows(Tree_data_index_set& index, int row, int count, bool notify) {
+    if (notify)
+        report_rows(index, row, count, entry_disappeared);
+    const int selected = m_selected.get_row_number();
+    const bool cursor_goes = notify && selected >= row && selected < row + count;
+    for (int i = 0; i < count; ++i)
+        index.remove_row(row);
+    if (!cursor_goes)
+        return;
+    m_change &= ~std::uint32_t(0xFF00);
+    if (row < index.size()) {
+        m_change |= cursor_to_next;
+        index.attach_position_at_row(row, m_focus);
+    } else if (row > 0) {
+        m_change |= cursor_to_previous;
+        index.attach_position_at_row(row - 1, m_focus);
+    } else {
+        m_change |= cursor_none_left;
+        m_focus.clear();
+    }
+}
+
+// Inserts the rows (an item's row and the rows below it, their levels shifted to the placed level)
+// where the placer put the item. Rows under a collapsed parent are marked as not shown and nothing is
+// reported; the focus then goes to the nearest shown row above.
+void Data_set_manipulator::insert_placed(Tree_data_index_set& index, const Row_placement& placement,
+                                         std::vector<Tree_data_item> rows, bool moved) {
+    if (rows.empty()) {
+        rows.push_back(placement.entry);
+    } else {
+        const int delta = static_cast<int>(placement.entry.level) - static_cast<int>(rows.front().level);
+        for (Tree_data_item& r : rows)
+            r.level = static_cast<std::uint16_t>(std::max(1, static_cast<int>(r.level) + delta));
+        rows.front().flags2 &= static_cast<std::uint16_t>(~Tree_data_item::flag2_not_shown);
+    }
+    const int at = placement.row;
+    const int count = static_cast<int>(rows.size());
+    for (int i = 0; i < count; ++i)
+        index.insert_row(at + i, rows[static_cast<std::size_t>(i)]);
+    if (placement.groups_added > 0)
+        report_rows(index, at - placement.groups_added, placement.groups_added, entry_appeared);
+    if (is_row_shown(index, at)) {
+        tIndex_entry position;
+        index.attach_position_at_row(at, position);
+        bool descendants_shown = false;
+        for (int r = at + 1; r < at + count && !descendants_shown; ++r)
+            descendants_shown = is_row_shown(index, r);
+        entry_changed(position, descendants_shown ? entry_with_visible_descendants : entry_appeared);
+        m_focus = position;
+        m_change |= moved ? change_moved : change_added;
+        return;
+    }
+    for (int r = at; r < at + count; ++r)
+        index.at_row(r)->flags2 |= Tree_data_item::flag2_not_shown;
+    int shown = at - 1;
+    while (shown >= 0 && !is_row_shown(index, shown))
+        --shown;
+    if (shown >= 0)
+        index.attach_position_at_row(shown, m_focus);
+}
+
+bool Data_set_manipulator::place(Tree_data_index_set& index, qItem* item, Row_placement& placement) {
+    return m_placer && m_placer->place_item(index, item, placement) && placement.row >= 0 &&
+           placement.row <= index.size();
+}
+
+bool Data_set_manipulator::apply(Tree_data_index_set& index, const Item_move_message& message) {
+    const kernel::handle_t handle = message.value;
+    qItem* item = message.item.get();
+    switch (message.kind) {
+    case Item_move_message::kind_new_item:
+        if (!item || item->is_deleted() || find_item_row(index, handle) >= 0)
+            return false;
+        if (Row_placement placement; place(index, item, placement))
+            insert_placed(index, placement, {}, false);
+        m_created.push_back(handle);
+        return true;
+    case Item_move_message::kind_deleted_item: {
+        bool any = false;
+        for (int r = find_item_row(index, handle); r >= 0; r = find_item_row(index, handle, r)) {
+            remove_rows(index, r, subtree_size(index, r), true);
+            any = true;
+        }
+        return any;
+    }
+    case Item_move_message::kind_monitored_field_changed: {
+        if (!item || item->is_deleted())
+            return false;
+        const int r = find_item_row(index, handle);
+        if (r < 0) {
+            // It may qualify now where it did not before.
+            if (Row_placement placement; place(index, item, placement))
+                insert_placed(index, placement, {}, false);
+            return true;
+        }
+        const int count = subtree_size(index, r);
+        std::vector<Tree_data_item> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(*index.at_row(r + i));
+        // Where the rows would go back: before the row that follows them, else after the one before.
+        tIndex_entry next, prev;
+        const bool has_next = index.attach_position_at_row(r + count, next) >= 0;
+        const bool has_prev = !has_next && r > 0 && index.attach_position_at_row(r - 1, prev) >= 0;
+        for (int i = 0; i < count; ++i)
+            index.remove_row(r);
+        Row_placement placement;
+        const bool placed = place(index, item, placement);
+        const int back = has_next ? next.get_row_number() : has_prev ? prev.get_row_number() + 1 : 0;
+        if (placed && placement.groups_added == 0 && placement.row == back &&
+            placement.entry.level == rows.front().level) {
+            for (int i = 0; i < count; ++i)
+                index.insert_row(back + i, rows[static_cast<std::size_t>(i)]);
+            report_rows(index, back, 1, entry_nothing);
+            return true;
+        }
+        // The rows go: shown where they were, then taken out again; the index is as the placer saw it,
+        // so its answer still holds.
+        for (int i = 0; i < count; ++i)
+            index.insert_row(back + i, rows[static_cast<std::size_t>(i)]);
+        remove_rows(index, back, count, true);
+        if (placed)
+            insert_placed(index, placement, std::move(rows), true);
+        return true;
+    }
+    case Item_move_message::kind_some_item_changed: {
+        bool any = false;
+        for (int r = find_item_row(index, handle); r >= 0; r = find_item_row(index, handle, r + 1)) {
+            report_rows(index, r, 1, entry_nothing);
+            any = true;
+        }
+        return any;
+    }
+    default:
+        return false;
+    }
+}

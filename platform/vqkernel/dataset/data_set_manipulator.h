@@ -1,0 +1,97 @@
+// Applies a container's item-move messages to a data set's index: rows of new items are placed, rows
+// of deleted items go, rows whose placing fields changed move, and every visible change is reported
+// to `entry_changed` so that a sheet or chart can follow. Built on the stack for one scan.
+#pragma once
+
+#include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/item_move_message.h"
+
+#include <cstdint>
+#include <vector>
+
+class Data_container;
+struct Row_placement;
+struct Row_placer;
+class qThread;
+
+class Data_set_manipulator {
+public:
+    // What entry_changed is told.
+    enum : int {
+        entry_appeared = 1,
+        entry_disappeared = 2,
+        entry_nothing = 3, // the row stays; its cells may differ
+        entry_subtree_shown = 4,
+        entry_with_visible_descendants = 5,
+    };
+    // The change word: low byte what happened to rows, second byte what the cursor does.
+    enum : std::uint32_t {
+        change_added = 0x2,
+        change_moved = 0x4,
+        cursor_to_next = 0x100,     // the selected row went; the one after it takes its place
+        cursor_to_previous = 0x200, // the selected row was the last; the one before it
+        cursor_none_left = 0x400,   // no row is left
+    };
+
+    // mode: 1 or 5 for sheets, 2 for charts.
+    Data_set_manipulator(qThread* thread, Data_container* container, std::uint16_t mode);
+    virtual ~Data_set_manipulator();
+    Data_set_manipulator(const Data_set_manipulator&) = delete;
+    Data_set_manipulator& operator=(const Data_set_manipulator&) = delete;
+
+    // A changed row, told while the scan runs; the position names the row's entry.
+    virtual void entry_changed(tIndex_entry& position, int kind);
+
+    void prepare_containers_stack(int depth) {
+        m_stack.reserve(static_cast<std::size_t>(depth > 0 ? depth : 0));
+    }
+    void set_row_placer(Row_placer* placer) noexcept { m_placer = placer; }
+    void set_mode(std::uint16_t mode) noexcept { m_mode = mode; }
+    std::uint16_t get_mode() const noexcept { return m_mode; }
+    void set_last_setting(std::int32_t value) noexcept { m_last_setting = value; }
+    std::int32_t get_last_setting() const noexcept { return m_last_setting; }
+    // The sheet's selected entry: when its row goes, the cursor code says where the cursor goes.
+    void set_selected_entry(const tIndex_position& entry);
+
+    // Applies the unconsumed messages of the chain (messages with a flag byte set are passed over)
+    // to the index, which the caller holds. Answers how many messages were applied.
+    int scan_index_changes(qThread* thread, Tree_data_index_set& index, Container_info* info,
+                           Item_move_message* messages);
+    // The same for a sheet whose window holds no rows.
+    int scan_empty_index(qThread* thread, Tree_data_index_set& index, Container_info* info,
+                         Item_move_message* messages) {
+        return scan_index_changes(thread, index, info, messages);
+    }
+
+    // Results.
+    const tIndex_entry& get_focus_entry() const noexcept { return m_focus; }
+    std::uint32_t get_change_word() const noexcept { return m_change; }
+
+private:
+    bool apply(Tree_data_index_set& index, const Item_move_message& message);
+    bool place(Tree_data_index_set& index, qItem* item, Row_placement& placement);
+    void insert_placed(Tree_data_index_set& index, const Row_placement& placement,
+                       std::vector<Tree_data_item> rows, bool moved);
+    void remove_rows(Tree_data_index_set& index, int row, int count, bool notify);
+    void report_rows(Tree_data_index_set& index, int row, int count, int kind);
+
+    qThread* m_thread;
+    Data_container* m_container;
+    std::uint16_t m_mode;
+    std::int32_t m_last_setting = 0;
+    Row_placer* m_placer = nullptr;
+    std::vector<Container_info*> m_stack;
+    tIndex_entry m_selected;
+    tIndex_entry m_focus;
+    std::uint32_t m_change = 0;
+    std::vector<kernel::handle_t> m_created; // items given a row by this scan
+};
+
+namespace data_set_rows {
+// The first row (from `from`) whose entry presents the item, or -1.
+int find_item_row(const Tree_data_index_set& index, kernel::handle_t item, int from = 0);
+// Rows of the entry at `row` and its descendants (the following rows of a deeper level).
+int subtree_size(const Tree_data_index_set& index, int row);
+// True when no ancestor of the row is collapsed and the row is not marked as not shown.
+bool is_row_shown(const Tree_data_index_set& index, int row);
+} // namespace data_set_rows

@@ -1,0 +1,291 @@
+#include "vqkernel/focus/uiFocus_activator.h"
+
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_kernel.h"
+
+#include <algorithm>
+
+uiFocus_activator focus_activator;
+// Made after the activator it listens to (same unit, so in this order).
+static Activation_publisher activation_publisher(focus_activator);
+
+iSelection_set& iSelection_set::instance() {
+    static iSelection_set set;
+    return set;
+}
+
+void iSelection_set::set_active_container(Multiselection_container* container, bool activate) {
+    m_pActive = container;
+    m_bActivated = activate;
+}
+
+bool iSelection_set::remove(const h_target* object) {
+    return std::erase_if(m_items, [&](const Selected_item& s) { return s.object.get() == object; }) != 0;
+}
+
+bool iSelection_set::contains(const h_target* object) const {
+    return object && std::any_of(m_items.begin(), m_items.end(),
+                                 [&](const Selected_item& s) { return s.object.get() == object; });
+}
+
+bool iSelection_set::remove_entry(const void* entry) {
+    return entry &&
+           std::erase_if(m_items, [&](const Selected_item& s) { return s.entry.entry() == entry; }) != 0;
+}
+
+bool iSelection_set::take_last(Selected_item& out) {
+    while (!m_items.empty()) {
+        Selected_item last = m_items.back();
+        m_items.pop_back();
+        if (last.object.get() || last.entry.entry()) {
+            out = last;
+            return true;
+        }
+    }
+    return false;
+}
+
+h_target* iSelection_set::read_first_selected_item(Selection_read_context& ctx) const {
+    ctx.next = 0;
+    return read_next_selected_item(ctx);
+}
+
+h_target* iSelection_set::read_next_selected_item(Selection_read_context& ctx) const {
+    // Entries whose object went away are passed over.
+    while (ctx.next < m_items.size())
+        if (h_target* object = m_items[ctx.next++].object.get())
+            return object;
+    return nullptr;
+}
+
+h_target* iSelection_set::read_last_selected_item() const {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if (h_target* object = it->object.get())
+            return object;
+    return nullptr;
+}
+
+void iSelection_set::on_document_close() {
+    m_items.clear();
+    m_pActive = nullptr;
+    m_bActivated = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void uiFocus_activator::set_tick_source(Tick_source source) noexcept {
+    m_tick = source;
+}
+
+std::uint32_t uiFocus_activator::now() const {
+    return m_tick != nullptr ? m_tick() : static_cast<std::uint32_t>(GetTickCount());
+}
+
+bool uiFocus_activator::delayed_activation_allowed() {
+    // A kernel thread busy with work of its own marks its context; the activation then waits for
+    // the next focus change.
+    const qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread == nullptr || thread->m_nContext15 == 0;
+}
+
+void uiFocus_activator::arm(std::uint32_t due) {
+    m_nActivationDue = due;
+    m_bActivated = false;
+}
+
+bool uiFocus_activator::set_focus(h_target* object, Multiselection_container* container, std::uint8_t flags) {
+    Focus_record record;
+    record.kind = 1;
+    record.object = object;
+    return take_focus(record, container, flags);
+}
+
+bool uiFocus_activator::set_focus_entry(h_target* item, const tIndex_position& entry,
+                                        Multiselection_container* container, std::uint8_t flags) {
+    Focus_record record;
+    record.kind = 1;
+    record.object = item;
+    record.entry = entry;
+    m_nFocusKind = (flags & focus_keep_selection) ? 1 : 0;
+    return take_focus(record, container, flags);
+}
+
+bool uiFocus_activator::take_focus(const Focus_record& record, Multiselection_container* container,
+                                   std::uint8_t flags) {
+    m_pSelection = &iSelection_set::instance();
+    m_pSelection->set_active_container(container, (flags & focus_activate) != 0);
+    m_bKeepSelection = (flags & focus_keep_selection) != 0;
+    if ((flags & focus_move_previous) && m_record.kind != 0) {
+        if (flags & focus_add_new) {
+            m_pSelection->add(Selected_item(record));
+        } else {
+            m_pSelection->add(Selected_item(m_record));
+            m_record = record;
+        }
+    } else {
+        m_record = record;
+    }
+    m_bRecordValid = true;
+    if ((flags & focus_activate) && delayed_activation_allowed()) {
+        m_focused = record.object;
+        m_bActivationPending = true;
+        arm(now() + activation_delay_ms);
+    }
+    return true;
+}
+
+void uiFocus_activator::unselect_entry(h_target*, const tIndex_position& entry) {
+    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    const void* row = entry.entry();
+    if (row && m_record.kind != 0 && m_record.entry.entry() == row) {
+        set.remove_entry(row);
+        Selected_item last;
+        if (set.take_last(last)) {
+            m_record.kind = last.kind;
+            m_record.object = last.object;
+            m_record.entry = last.entry;
+        } else {
+            clear_focus_item();
+        }
+    } else {
+        set.remove_entry(row);
+    }
+    m_bRecordValid = true;
+    if (set.is_main_container_active() && delayed_activation_allowed())
+        arm(now() + activation_delay_ms);
+}
+
+void uiFocus_activator::focus_object(h_target* object) {
+    if (m_pSelection != nullptr) {
+        if (Multiselection_container* active = m_pSelection->active_container())
+            active->deactivate();
+        m_pSelection->clear();
+    }
+    clear_focus_item();
+    m_bKeepSelection = false;
+    if (m_pSelection != nullptr && m_pSelection->is_main_container_active() && delayed_activation_allowed())
+        arm(now() + activation_delay_ms);
+    set_focus(object, nullptr, focus_activate);
+    m_focused = object;
+    arm(now() + activation_delay_ms);
+}
+
+void uiFocus_activator::clear_focus_item() {
+    m_record.kind = 0;
+    m_record.object.release();
+    m_record.entry.clear();
+}
+
+void uiFocus_activator::clear_selection() {
+    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    if (Multiselection_container* active = set.active_container())
+        active->on_clear_selection();
+    set.clear();
+}
+
+void uiFocus_activator::reset() {
+    m_focused.release();
+    m_lastRequested.release();
+    m_lastActivated.release();
+    clear_focus_item();
+    m_bRecordValid = false;
+    m_nActivationDue = 0;
+    m_bActivationPending = false;
+    m_bActivated = false;
+    iSelection_set::instance().on_document_close();
+    m_pSelection = nullptr;
+    kernel::focus::set_focused_item(nullptr);
+}
+
+void uiFocus_activator::request_activation(h_target* object) {
+    m_focused = object;
+    m_lastRequested = object;
+    arm(now() + activation_delay_ms);
+    m_bKeepSelection = false;
+}
+
+bool uiFocus_activator::activate_pending(unsigned force) {
+    if (m_focused.get() == m_lastActivated.get() && !m_bActivationPending)
+        return false;
+    // Tick counts wrap after 49 days: compare by difference.
+    const auto waited = static_cast<std::int32_t>(now() - m_nActivationDue);
+    if (waited <= 0 && !(force & 1u))
+        return false;
+    m_nActivationDue = 0;
+    m_lastActivated = m_focused.get();
+    m_bActivationPending = false;
+    // A listener may leave the table while it is told.
+    const std::vector<Focus_listener*> listeners = m_listeners;
+    for (Focus_listener* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end() &&
+            (listener->m_nFlags & Focus_listener::wants_activation))
+            listener->activate(true, 0);
+    return true;
+}
+
+bool uiFocus_activator::add_listener(Focus_listener* listener) {
+    if (listener == nullptr || m_listeners.size() >= max_listeners)
+        return false;
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+    return true;
+}
+
+void uiFocus_activator::remove_listener(Focus_listener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Activation_publisher::Activation_publisher(uiFocus_activator& activator) : m_activator(activator) {
+    m_activator.add_listener(this);
+}
+
+Activation_publisher::~Activation_publisher() {
+    m_activator.remove_listener(this);
+}
+
+void Activation_publisher::activate(bool bActivate, int) {
+    if (!bActivate)
+        return;
+    m_activator.set_activated(true);
+    kernel::focus::set_focused_item(kernel::focus::item_of(m_activator.last_activated()));
+}
+
+namespace kernel::focus {
+namespace {
+std::uint64_t g_focused_item = 0; // by id: the item may go away meanwhile
+}
+
+qItem* get_focused_item() {
+    kernel::record_kernel_record_read(kernel::record_focused_item);
+    if (!g_focused_item)
+        return nullptr;
+    qItem* item = qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(g_focused_item >> 32),
+                                                          static_cast<std::uint32_t>(g_focused_item));
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+void set_focused_item(qItem* item) {
+    const std::uint64_t id = item ? item->GetId() : 0;
+    if (id == g_focused_item)
+        return;
+    g_focused_item = id;
+    kernel::kernel_record_changed(kernel::record_focused_item);
+}
+
+qItem* item_of(h_target* object) {
+    if (!object)
+        return nullptr;
+    if (auto* item = dynamic_cast<qItem*>(object))
+        return item;
+    if (auto* doc_item = dynamic_cast<Doc_item*>(object))
+        return doc_item->GetQItem();
+    return nullptr;
+}
+
+} // namespace kernel::focus

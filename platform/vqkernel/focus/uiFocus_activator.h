@@ -1,0 +1,207 @@
+// The process-wide focus activator: remembers which object has the focus and which multiselection
+// container is active, and arms the delayed activation that the idle processing carries out. The
+// kernel's activation publisher, one of its listeners, makes the activated object's item the focused
+// item that scripts read.
+#pragma once
+
+#include "vqkernel/dataset/tIndex.h"
+
+#include "vqcore/h_ptr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class qItem;
+
+// A container whose items can be selected together (a grid, a chart).
+class Multiselection_container {
+public:
+    virtual ~Multiselection_container() = default;
+    // Called when another container takes over the selection.
+    virtual void deactivate() = 0;
+    // Called when the selection is cleared while the container is active.
+    virtual void on_clear_selection() {}
+};
+
+// What has the focus. The object is held through its handle, so a record never points at an object
+// that went away: it then answers null.
+struct Focus_record {
+    std::uint32_t kind = 0; // 1 an object, 0 none
+    h_ptr object;
+    // The row of a data index the focus lies on, when it lies on one: a registering position, so it
+    // follows the row through every change of the index.
+    tIndex_entry entry;
+};
+
+// One entry of the selection set.
+struct Selected_item {
+    Selected_item() = default;
+    explicit Selected_item(const Focus_record& record)
+        : kind(record.kind), object(record.object), entry(record.entry) {}
+
+    std::uint32_t kind = 0;
+    std::uint32_t reserved = 0;
+    h_ptr object;
+    tIndex_entry entry; // registering, like the focus record's
+};
+
+// Where a walk over the selection set stands.
+struct Selection_read_context {
+    std::size_t next = 0;
+};
+
+// The process-wide selection: the active container and the items selected besides the focused one.
+class iSelection_set {
+public:
+    static iSelection_set& instance();
+
+    // Null container: the main container (the project view) is the active one.
+    void set_active_container(Multiselection_container* container, bool activate);
+    Multiselection_container* active_container() const noexcept { return m_pActive; }
+    Multiselection_container* get_active_container() const noexcept { return m_pActive; }
+    bool is_main_container_active() const noexcept { return m_pActive == nullptr; }
+    // The boolean the last set_active_container call carried.
+    bool is_container_activated() const noexcept { return m_bActivated; }
+    void add(const Selected_item& item) { m_items.push_back(item); }
+    // Removes every entry for the object; false when it had none.
+    bool remove(const h_target* object);
+    // Removes the entries on that index row; false when there were none.
+    bool remove_entry(const void* entry);
+    // The last entry still alive, moved out of the set; false when none is left.
+    bool take_last(Selected_item& out);
+    bool contains(const h_target* object) const;
+    void clear() noexcept { m_items.clear(); }
+    std::size_t count() const noexcept { return m_items.size(); }
+    const std::vector<Selected_item>& items() const noexcept { return m_items; }
+
+    // A walk over the selected objects that are still alive; null at the end.
+    h_target* read_first_selected_item(Selection_read_context& ctx) const;
+    h_target* read_next_selected_item(Selection_read_context& ctx) const;
+    h_target* read_last_selected_item() const;
+
+    // A project closed: nothing stays selected and the main container is the active one.
+    void on_document_close();
+
+private:
+    Multiselection_container* m_pActive = nullptr;
+    bool m_bActivated = false;
+    std::vector<Selected_item> m_items;
+};
+
+// Told when the focused object is activated.
+class Focus_listener {
+public:
+    enum : std::uint32_t { wants_activation = 0x8 };
+    virtual ~Focus_listener() = default;
+    virtual void activate(bool bActivate, int reserved) = 0;
+    std::uint32_t m_nFlags = wants_activation;
+};
+
+class uiFocus_activator {
+public:
+    enum : std::uint8_t {
+        focus_activate = 0x1,      // make the container active and arm the activation
+        focus_move_previous = 0x2, // the previous record goes into the selection set
+        focus_keep_selection = 0x10,
+        focus_add_new = 0x20, // with 0x2: the new record goes into the selection set instead
+    };
+    enum : std::uint32_t { activation_delay_ms = 500 };
+    static constexpr std::size_t max_listeners = 16;
+    using Tick_source = std::uint32_t (*)();
+
+    uiFocus_activator() = default;
+    uiFocus_activator(const uiFocus_activator&) = delete;
+    uiFocus_activator& operator=(const uiFocus_activator&) = delete;
+
+    bool set_focus(h_target* object, Multiselection_container* container, std::uint8_t flags);
+    // set_focus for a row of a data index: the flags as there; 0x10 also sets the focus-kind byte.
+    bool set_focus_entry(h_target* item, const tIndex_position& entry, Multiselection_container* container,
+                         std::uint8_t flags);
+    // The row leaves the selection; when it was the focus, the last selected one takes its place (or
+    // the focus is cleared when none is left).
+    void unselect_entry(h_target* item, const tIndex_position& entry);
+    std::uint8_t focus_kind() const noexcept { return m_nFocusKind; }
+    // Makes the object the focused one with a fresh selection and arms the activation.
+    void focus_object(h_target* object);
+    void clear_focus_item();
+    // Deactivates the active container and empties the selection set.
+    void clear_selection();
+    // A project closed: forget the focused object, the words kept for it and the selection.
+    void reset();
+
+    // The go-to of the document: the object becomes the focused one, due after the delay, and the
+    // selection is not kept.
+    void request_activation(h_target* object);
+    // Activates the focused object once its delay has passed (at once with bit 0 of force); true when
+    // the listeners were told.
+    bool activate_pending(unsigned force);
+
+    // False when the table of listeners is full.
+    bool add_listener(Focus_listener* listener);
+    void remove_listener(Focus_listener* listener);
+
+    h_target* focused_object() const noexcept { return m_focused.get(); }
+    h_target* last_activated() const noexcept { return m_lastActivated.get(); }
+    // The object the last go-to asked for.
+    h_target* last_requested() const noexcept { return m_lastRequested.get(); }
+    void set_last_requested(h_target* object) { m_lastRequested = object; }
+    std::uint32_t activation_due() const noexcept { return m_nActivationDue; }
+    bool activation_pending() const noexcept { return m_bActivationPending; }
+    bool record_valid() const noexcept { return m_bRecordValid; }
+    bool keep_selection() const noexcept { return m_bKeepSelection; }
+    const Focus_record& focus_record() const noexcept { return m_record; }
+    iSelection_set* selection_set() const noexcept { return m_pSelection; }
+    // Set once the focused object was activated; a new activation being armed clears it.
+    bool is_activated() const noexcept { return m_bActivated; }
+    void set_activated(bool on) noexcept { m_bActivated = on; }
+
+    // The clock the delays are measured with; null restores the system tick count.
+    void set_tick_source(Tick_source source) noexcept;
+
+private:
+    std::uint32_t now() const;
+    // Whether the calling kernel thread allows a delayed activation now.
+    static bool delayed_activation_allowed();
+    bool take_focus(const Focus_record& record, Multiselection_container* container, std::uint8_t flags);
+    void arm(std::uint32_t due);
+
+    h_ptr m_focused;
+    std::uint32_t m_nActivationDue = 0;
+    bool m_bActivationPending = false;
+    bool m_bRecordValid = false;
+    bool m_bKeepSelection = false;
+    bool m_bActivated = false;
+    std::uint8_t m_nFocusKind = 0;
+    h_ptr m_lastRequested;
+    Focus_record m_record;
+    iSelection_set* m_pSelection = nullptr;
+    h_ptr m_lastActivated;
+    std::vector<Focus_listener*> m_listeners;
+    Tick_source m_tick = nullptr;
+};
+
+extern uiFocus_activator focus_activator;
+
+// The kernel's listener: when the focused object is activated it sets the activated flag and makes the
+// object's item (an item, or the item of a document item) the focused item, so that expressions that
+// read it go stale. The global activator has one from the start.
+class Activation_publisher : public Focus_listener {
+public:
+    explicit Activation_publisher(uiFocus_activator& activator);
+    ~Activation_publisher() override;
+    Activation_publisher(const Activation_publisher&) = delete;
+    Activation_publisher& operator=(const Activation_publisher&) = delete;
+    void activate(bool bActivate, int reserved) override;
+
+private:
+    uiFocus_activator& m_activator;
+};
+
+namespace kernel::focus {
+// The item scripts see as focused (a read of it is recorded for sensors); null when none or deleted.
+qItem* get_focused_item();
+void set_focused_item(qItem* item);
+// The item an object stands for: the object itself when it is an item, a document item's item.
+qItem* item_of(h_target* object);
+} // namespace kernel::focus

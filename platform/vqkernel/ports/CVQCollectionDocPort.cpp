@@ -1,0 +1,222 @@
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
+
+#include "vqcore/string_collate.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Equal order values: the same kind and equal by the variant rules. Kinds that have no equality are
+// unequal rather than an error, so a distinct-order walk never stops on them.
+bool same_order_value(const variant& a, const variant& b) {
+    if (a.GetType() != b.GetType())
+        return false;
+    if (a.IsEmpty())
+        return true;
+    try {
+        return variant_eq_variant(&a, &b);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Sorting order: by kind first, then by value within a kind (texts by the collation).
+bool order_before(const variant& a, const variant& b) {
+    if (a.GetType() != b.GetType())
+        return a.GetType() < b.GetType();
+    switch (a.GetType()) {
+    case variant::vt_string:
+        return string_collate_compare(a.GetString().c_str(), b.GetString().c_str()) < 0;
+    case variant::vt_date:
+        return a.GetDate().GetData() < b.GetDate().GetData();
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+        return a.ToDouble() < b.ToDouble();
+    case variant::vt_item: {
+        const qItem* x = a.GetItem();
+        const qItem* y = b.GetItem();
+        return (x ? x->GetId() : 0) < (y ? y->GetId() : 0);
+    }
+    default:
+        return a.ToLong() < b.ToLong();
+    }
+}
+
+// Kept collection ports by (collection handle, read mode): a handle, not an address, so a port is
+// never handed out for another collection that took a freed one's place.
+std::map<std::pair<std::uint32_t, int>, std::unique_ptr<CVQCollectionDocPort>>& kept_ports() {
+    static auto* ports = new std::map<std::pair<std::uint32_t, int>, std::unique_ptr<CVQCollectionDocPort>>;
+    return *ports;
+}
+
+} // namespace
+
+CVQCollectionDocPort* CVQCollectionDocPort::GetCollectionCommunicator(qCollection* collection,
+                                                                      int read_mode) {
+    if (!collection)
+        return nullptr;
+    auto& slot = kept_ports()[{collection->get_handle(), read_mode}];
+    if (!slot || slot->GetCollection() != collection)
+        slot = std::make_unique<CVQCollectionDocPort>(collection, read_mode);
+    return slot.get();
+}
+
+int CVQCollectionDocPort::MakeFreeSpace(bool all) {
+    auto& ports = kept_ports();
+    std::vector<std::unique_ptr<CVQCollectionDocPort>> going;
+    for (auto it = ports.begin(); it != ports.end();) {
+        if (all || it->second->get_clients().empty() || !it->second->GetCollection()) {
+            going.push_back(std::move(it->second));
+            it = ports.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return static_cast<int>(going.size());
+}
+
+CVQCollectionDocPort::CVQCollectionDocPort(qCollection* collection, int read_mode) : m_read_mode(read_mode) {
+    SetCollection(collection);
+}
+
+CVQCollectionDocPort::~CVQCollectionDocPort() = default;
+
+void CVQCollectionDocPort::SetCollection(qCollection* collection) {
+    m_collection = collection ? collection->get_handle() : 0;
+    m_stamp = 0;
+}
+
+qCollection* CVQCollectionDocPort::GetCollection() const {
+    return m_collection ? qCollection::from_handle(m_collection) : nullptr;
+}
+
+void CVQCollectionDocPort::SetOrderExpression(std::string text) {
+    m_order_expression = std::move(text);
+    m_stamp = 0;
+}
+
+void CVQCollectionDocPort::SetDistinctOrder(bool on) {
+    m_distinct = on;
+}
+
+variant CVQCollectionDocPort::evaluate_order_expression(qItem* item) {
+    if (!item)
+        return variant();
+    if (m_order_expression.empty())
+        return variant(item->GetDisplayText());
+    variant out;
+    if (!kernel::evaluate_sensor_expression(item, m_order_expression, out))
+        out = variant();
+    return out;
+}
+
+const std::vector<CVQCollectionDocPort::Row>& CVQCollectionDocPort::rows() {
+    qCollection* c = GetCollection();
+    const std::uint64_t now = kernel::current_change_stamp();
+    if (m_stamp == now && c)
+        return m_rows;
+    m_rows.clear();
+    m_position.clear();
+    m_stamp = c ? now : 0;
+    if (!c)
+        return m_rows;
+    const int n = c->GetElementsNo();
+    m_rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (qItem* item = c->GetAt(i); item && !item->is_deleted())
+            m_rows.push_back(
+                {item, m_order_expression.empty() ? variant() : evaluate_order_expression(item)});
+    if (!m_order_expression.empty())
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [](const Row& a, const Row& b) { return order_before(a.order, b.order); });
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_position.emplace(m_rows[i].item, i);
+    return m_rows;
+}
+
+Doc_item* CVQCollectionDocPort::ReadFirst() {
+    const auto& r = rows();
+    return r.empty() ? nullptr : CVQDocItem::GetItemCommunicator(r.front().item);
+}
+
+Doc_item* CVQCollectionDocPort::ReadLast() {
+    const auto& r = rows();
+    return r.empty() ? nullptr : CVQDocItem::GetItemCommunicator(r.back().item);
+}
+
+Doc_item* CVQCollectionDocPort::ReadNext(Doc_item* current) {
+    return step(current, true);
+}
+
+Doc_item* CVQCollectionDocPort::ReadPrev(Doc_item* current) {
+    return step(current, false);
+}
+
+Doc_item* CVQCollectionDocPort::step(Doc_item* current, bool forward) {
+    qItem* item = current ? current->GetQItem() : nullptr;
+    const auto& r = rows();
+    const auto it = item ? m_position.find(item) : m_position.end();
+    if (it == m_position.end())
+        return nullptr;
+    std::size_t i = it->second;
+    // Without an order expression every row's order value is its text, evaluated as it is met.
+    const bool lazy = m_order_expression.empty();
+    const variant here = lazy ? evaluate_order_expression(item) : r[i].order;
+    while (forward ? i + 1 < r.size() : i > 0) {
+        i = forward ? i + 1 : i - 1;
+        if (!m_distinct || !same_order_value(here, lazy ? evaluate_order_expression(r[i].item) : r[i].order))
+            return CVQDocItem::GetItemCommunicator(r[i].item);
+    }
+    return nullptr;
+}
+
+bool CVQCollectionDocPort::IsValidItem(Doc_item* item) {
+    qItem* q = item ? item->GetQItem() : nullptr;
+    if (!q)
+        return false;
+    rows();
+    return m_position.count(q) != 0;
+}
+
+bool CVQCollectionDocPort::ExistsAnyItem() {
+    return !rows().empty();
+}
+
+bool CVQCollectionDocPort::GetItemsRange(long& first, long& last) {
+    if (!GetCollection())
+        return false;
+    const auto& r = rows();
+    first = 0;
+    last = static_cast<long>(r.size()) - 1;
+    return true;
+}
+
+long CVQCollectionDocPort::GetItemPosition(Doc_item* item) {
+    if (!GetCollection())
+        return -1;
+    qItem* q = item ? item->GetQItem() : nullptr;
+    if (!q)
+        return 0;
+    rows();
+    const auto it = m_position.find(q);
+    return it == m_position.end() ? -1 : static_cast<long>(it->second);
+}
+
+Doc_item* CVQCollectionDocPort::GetItemAtPosition(long position) {
+    const auto& r = rows();
+    if (position < 0 || position >= static_cast<long>(r.size()))
+        return nullptr;
+    return CVQDocItem::GetItemCommunicator(r[static_cast<std::size_t>(position)].item);
+}
+
+vq_string CVQCollectionDocPort::get_search_value(Doc_item* item) {
+    qItem* q = item ? item->GetQItem() : nullptr;
+    return q ? evaluate_order_expression(q).ToString() : vq_string();
+}

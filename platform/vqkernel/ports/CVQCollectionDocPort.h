@@ -1,0 +1,70 @@
+// The document port over one kernel collection: its elements in collection order, or sorted by an
+// order expression; a distinct-order port shows one row per order value. Searches match the start
+// of the order value.
+#pragma once
+
+#include "vqkernel/ports/CVQDocPort.h"
+
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class qCollection;
+class qItem;
+
+class CVQCollectionDocPort : public CVQDocPort {
+public:
+    explicit CVQCollectionDocPort(qCollection* collection = nullptr, int read_mode = 0);
+    ~CVQCollectionDocPort() override;
+
+    // The collection is held by its checked handle: a collection that went away reads as none.
+    void SetCollection(qCollection* collection);
+    qCollection* GetCollection() const;
+    int GetReadMode() const noexcept { return m_read_mode; }
+    void SetOrderExpression(std::string text);
+    const std::string& GetOrderExpression() const noexcept { return m_order_expression; }
+    void SetDistinctOrder(bool on);
+    bool IsDistinctOrder() const noexcept { return m_distinct; }
+
+    Doc_item* ReadFirst() override;
+    Doc_item* ReadLast() override;
+    Doc_item* ReadNext(Doc_item* current) override;
+    Doc_item* ReadPrev(Doc_item* current) override;
+    bool IsValidItem(Doc_item* item) override;
+    bool ExistsAnyItem() override;
+    bool GetItemsRange(long& first, long& last) override;
+    long GetItemPosition(Doc_item* item) override;
+    Doc_item* GetItemAtPosition(long position) override;
+
+    // The order value of an item: the order expression on it, else its display text.
+    variant evaluate_order_expression(qItem* item);
+
+    // The port of a collection for a read mode: one per collection and mode, made on demand and kept
+    // until freed. Null for no collection.
+    static CVQCollectionDocPort* GetCollectionCommunicator(qCollection* collection, int read_mode);
+    // Drops the kept ports that have no client (all of them with `all`); answers how many went.
+    static int MakeFreeSpace(bool all = false);
+
+protected:
+    vq_string get_search_value(Doc_item* item) override;
+
+private:
+    struct Row {
+        qItem* item;
+        variant order;
+    };
+    // The rows in order, computed again only after a change.
+    const std::vector<Row>& rows();
+    Doc_item* step(Doc_item* current, bool forward);
+
+    std::uint32_t m_collection = 0; // checked handle
+    int m_read_mode;
+    std::string m_order_expression;
+    bool m_distinct = false;
+    std::uint64_t m_stamp = 0;
+    std::vector<Row> m_rows;
+    std::unordered_map<const qItem*, std::size_t> m_position;
+};

@@ -1,0 +1,492 @@
+#include "vqkernel/presentation/presentation_components.h"
+
+#include "vqkernel/presentation/component_codec.h"
+#include "vqkernel/qEngine_resources.h"
+
+#include "vqcore/string_collate.h"
+
+#include <algorithm>
+
+using namespace kernel::presentation_codec;
+
+namespace {
+
+constexpr std::uint32_t payload_format = 1;
+constexpr std::size_t max_text_bytes = 64 * 1024;
+// Bytes of a stored column besides its texts and expressions.
+constexpr std::size_t column_min_bytes = 21;
+constexpr std::size_t expression_min_bytes = 20;
+
+void write_columns(Byte_writer& w, const dynamic_array<Column_definition>& columns) {
+    w.u32(static_cast<std::uint32_t>(columns.get_count()));
+    for (const auto& c : columns)
+        c.write(w);
+}
+
+void read_columns(Byte_reader& r, dynamic_array<Column_definition>& out) {
+    const std::uint32_t n = read_count(r, column_min_bytes, Column_preset_definition::max_columns);
+    dynamic_array<Column_definition> columns(3);
+    columns.set_size(0, static_cast<int>(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        columns.insert_at(Column_definition::read(r), -1);
+    out = std::move(columns);
+}
+
+void write_lookup_key(Byte_writer& w, const CE_Lookup_key& k) {
+    write_u16(w, k.level);
+    w.u8(k.kind);
+    w.u32(k.type_id);
+    w.u32(k.value);
+}
+
+CE_Lookup_key read_lookup_key(Byte_reader& r) {
+    CE_Lookup_key k;
+    k.level = read_u16(r);
+    k.kind = r.u8();
+    if (k.kind != CE_Lookup_key::kind_item && k.kind != CE_Lookup_key::kind_group)
+        r.fail("lookup entry kind " + std::to_string(k.kind));
+    k.type_id = r.u32();
+    k.value = r.u32();
+    return k;
+}
+
+void write_signature(Byte_writer& w, const Component_signature& s) {
+    write_descriptor(w, s.descriptor);
+    w.u32(s.number);
+}
+
+Component_signature read_signature(Byte_reader& r) {
+    Component_signature s;
+    s.descriptor = read_descriptor(r);
+    s.number = r.u32();
+    return s;
+}
+
+} // namespace
+
+bool key_equal(const Column_preset_key& a, const Column_preset_key& b) {
+    return a.number == b.number && vq_string_eq_vq_string(a.name, b.name);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Column_definition* Column_preset_definition::get_column(int index) noexcept {
+    return index >= 0 && index < m_columns.get_count() ? &m_columns[index] : nullptr;
+}
+
+const Column_definition* Column_preset_definition::get_column(int index) const noexcept {
+    return index >= 0 && index < m_columns.get_count() ? &m_columns[index] : nullptr;
+}
+
+int Column_preset_definition::find_column(std::int32_t id) const noexcept {
+    for (int i = 0; i < m_columns.get_count(); ++i)
+        if (m_columns[i].get_column_id() == id)
+            return i;
+    return -1;
+}
+
+void Column_preset_definition::set_right_margin_range(std::int32_t first, std::int32_t last) noexcept {
+    m_nRightFirst = first;
+    m_nRightLast = last;
+}
+
+int Column_preset_definition::get_visible_columns_count() const noexcept {
+    return static_cast<int>(std::count_if(m_columns.begin(), m_columns.end(),
+                                          [](const Column_definition& c) { return c.is_visible(); }));
+}
+
+int Column_preset_definition::get_next_visible_column_starting_from(int index) const noexcept {
+    for (int i = std::max(index, 0); i < m_columns.get_count(); ++i)
+        if (m_columns[i].is_visible())
+            return i;
+    return -1;
+}
+
+bool Column_preset_definition::is_non_margin_column(int index) const noexcept {
+    const Column_definition* c = get_column(index);
+    return c && !c->is_left_margin() && !c->is_right_margin();
+}
+
+bool Column_preset_definition::has_column_manually_ordered() const noexcept {
+    return std::any_of(m_columns.begin(), m_columns.end(), [](const Column_definition& c) {
+        return (c.get_flags() & Column_definition::flag_manually_ordered) != 0;
+    });
+}
+
+void Column_preset_definition::set_column_order_direction(int index, int direction) noexcept {
+    for (int i = 0; i < m_columns.get_count(); ++i)
+        m_columns[i].set_order_direction(i == index ? direction : 0);
+}
+
+bool Column_preset_definition::reorder_columns(int from, int to) {
+    const int n = m_columns.get_count();
+    if (from < 0 || from >= n || to < 0 || to >= n)
+        return false;
+    if (from == to)
+        return true;
+    Column_definition moved = m_columns[from];
+    m_columns.remove_at(from, 1);
+    m_columns.insert_at(moved, to);
+    return true;
+}
+
+void Column_preset_definition::invalidate_all_font_cache_indexes() noexcept {
+    for (auto& c : m_columns)
+        c.invalidate_font_cache_index();
+}
+
+void Column_preset_definition::copy_from(const Column_preset_definition& other) {
+    if (&other == this)
+        return;
+    m_columns = other.m_columns;
+    m_nFrozen = other.m_nFrozen;
+    m_nRightFirst = other.m_nRightFirst;
+    m_nRightLast = other.m_nRightLast;
+    m_nOrientation = other.m_nOrientation;
+}
+
+std::unique_ptr<Presentation_component> Column_preset_definition::clone_component() const {
+    return std::make_unique<Column_preset_definition>(*this);
+}
+
+void Column_preset_definition::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    w.i32(m_key.number);
+    w.str(m_key.name.view());
+    w.i32(m_nFrozen);
+    w.i32(m_nRightFirst);
+    w.i32(m_nRightLast);
+    w.i32(m_nOrientation);
+    write_columns(w, m_columns);
+}
+
+void Column_preset_definition::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    Key key;
+    key.number = r.i32();
+    key.name = vq_string(read_text(r, max_text_bytes));
+    const std::int32_t frozen = r.i32(), first = r.i32(), last = r.i32(), orientation = r.i32();
+    dynamic_array<Column_definition> columns(3);
+    read_columns(r, columns);
+    if (frozen < 0 || frozen > columns.get_count())
+        r.fail("frozen column count " + std::to_string(frozen));
+    m_key = std::move(key);
+    m_nFrozen = frozen;
+    m_nRightFirst = first;
+    m_nRightLast = last;
+    m_nOrientation = orientation;
+    m_columns = std::move(columns);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::unique_ptr<Presentation_component> Column_templates_definition::clone_component() const {
+    return std::make_unique<Column_templates_definition>(*this);
+}
+
+void Column_templates_definition::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    w.i32(m_key);
+    write_columns(w, m_columns);
+}
+
+void Column_templates_definition::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    const std::int32_t key = r.i32();
+    dynamic_array<Column_definition> columns(3);
+    read_columns(r, columns);
+    m_key = key;
+    m_columns = std::move(columns);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+int General_spreadsheet_presentation_settings::find(int set, int id) const noexcept {
+    for (int i = 0; i < m_expressions.get_count(); ++i)
+        if (m_expressions[i].set == set && m_expressions[i].id == id)
+            return i;
+    return -1;
+}
+
+vq_string General_spreadsheet_presentation_settings::get_expression_def(int set, int id) const {
+    const int i = find(set, id);
+    return i < 0 ? vq_string() : m_expressions[i].text;
+}
+
+bool General_spreadsheet_presentation_settings::get_expression_def(int set, int id,
+                                                                   Expression_definition& out) const {
+    const int i = find(set, id);
+    if (i < 0)
+        return false;
+    out = m_expressions[i];
+    return true;
+}
+
+std::int32_t General_spreadsheet_presentation_settings::get_expression_long(int set, int id) const noexcept {
+    const int i = find(set, id);
+    return i < 0 ? 0 : m_expressions[i].long_value;
+}
+
+void General_spreadsheet_presentation_settings::add_expression_def(const vq_string& text, int set, int id) {
+    Expression_definition e;
+    e.set = static_cast<std::uint8_t>(set);
+    e.id = static_cast<std::uint8_t>(id);
+    e.text = text;
+    const int i = find(set, id);
+    if (i < 0)
+        m_expressions.insert_at(e, -1);
+    else
+        m_expressions[i] = e;
+}
+
+void General_spreadsheet_presentation_settings::add_expression_def_long(std::int32_t value, int set, int id) {
+    Expression_definition e;
+    e.set = static_cast<std::uint8_t>(set);
+    e.id = static_cast<std::uint8_t>(id);
+    e.long_value = value;
+    e.value16 = static_cast<std::uint16_t>(value);
+    const int i = find(set, id);
+    if (i < 0)
+        m_expressions.insert_at(e, -1);
+    else
+        m_expressions[i] = e;
+}
+
+bool General_spreadsheet_presentation_settings::remove_expression_def(int set, int id) {
+    const int i = find(set, id);
+    if (i < 0)
+        return false;
+    m_expressions.remove_at(i, 1);
+    return true;
+}
+
+std::unique_ptr<Presentation_component> General_spreadsheet_presentation_settings::clone_component() const {
+    return std::make_unique<General_spreadsheet_presentation_settings>(*this);
+}
+
+void General_spreadsheet_presentation_settings::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    w.i32(m_key);
+    w.u32(static_cast<std::uint32_t>(m_expressions.get_count()));
+    for (const auto& e : m_expressions)
+        write_expression(w, e);
+}
+
+void General_spreadsheet_presentation_settings::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    const std::int32_t key = r.i32();
+    const std::uint32_t n = read_count(r, expression_min_bytes, max_settings);
+    dynamic_array<Expression_definition> expressions(3);
+    expressions.set_size(0, static_cast<int>(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        expressions.insert_at(read_expression(r, max_text_bytes), -1);
+    m_key = key;
+    m_expressions = std::move(expressions);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::unique_ptr<Presentation_component> Grid_rows_attributes::clone_component() const {
+    return std::make_unique<Grid_rows_attributes>(*this);
+}
+
+void Grid_rows_attributes::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    write_descriptor(w, m_key);
+    w.u32(static_cast<std::uint32_t>(m_rows.size()));
+    for (const auto& a : m_rows) {
+        write_u16(w, a.level);
+        w.i32(a.height);
+        w.u32(a.text_colour);
+        w.u32(a.back_colour);
+        w.u32(a.flags);
+    }
+}
+
+void Grid_rows_attributes::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    const Source_descriptor key = read_descriptor(r);
+    const std::uint32_t n = read_count(r, 18, max_rows);
+    std::vector<Grid_row_attribute> rows(n);
+    for (auto& a : rows) {
+        a.level = read_u16(r);
+        a.height = r.i32();
+        a.text_colour = r.u32();
+        a.back_colour = r.u32();
+        a.flags = r.u32();
+    }
+    m_key = key;
+    m_rows = std::move(rows);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+qItem* resolve_presented_item(Presented_item_id id) noexcept {
+    return qEngine_resources::instance().get_qitem(id.hi, id.lo);
+}
+
+bool Id_presentation_filter::contains(Presented_item_id id) const {
+    return std::binary_search(m_ids.begin(), m_ids.end(), id);
+}
+
+bool Id_presentation_filter::add(Presented_item_id id) {
+    auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (at != m_ids.end() && *at == id)
+        return false;
+    m_ids.insert(at, id);
+    return true;
+}
+
+bool Id_presentation_filter::remove(Presented_item_id id) {
+    auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (at == m_ids.end() || !(*at == id))
+        return false;
+    m_ids.erase(at);
+    return true;
+}
+
+std::unique_ptr<Presentation_component> Id_presentation_filter::clone_component() const {
+    return std::make_unique<Id_presentation_filter>(*this);
+}
+
+void Id_presentation_filter::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    w.i32(m_key);
+    w.u32(static_cast<std::uint32_t>(m_ids.size()));
+    for (const auto& id : m_ids) {
+        w.u32(id.hi);
+        w.u32(id.lo);
+    }
+}
+
+void Id_presentation_filter::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    const std::int32_t key = r.i32();
+    const std::uint32_t n = read_count(r, 8, max_ids);
+    std::vector<Presented_item_id> ids;
+    ids.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Presented_item_id id{r.u32(), r.u32()};
+        // Kept ascending and unique, so contains() may search.
+        if (!ids.empty() && !(ids.back() < id))
+            r.fail("item ids out of order");
+        ids.push_back(id);
+    }
+    m_key = key;
+    m_ids = std::move(ids);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CE_Lookup_key CE_Lookup_key::for_group(std::uint16_t level, const vq_string& group_text) noexcept {
+    return {level, kind_group, 0, String_hash_32::get_hash_value(group_text)};
+}
+
+CE_Lookup::State CE_Lookup::get_element(const CE_Lookup_key& key) const {
+    auto it = m_elements.find(key);
+    return it == m_elements.end() ? not_recorded : it->second;
+}
+
+std::unique_ptr<CE_Lookup> CE_Lookup::clone() const {
+    auto copy = std::make_unique<CE_Lookup>(*this);
+    copy->m_signature = Signature{};
+    return copy;
+}
+
+std::unique_ptr<Presentation_component> CE_Lookup::clone_component() const {
+    return std::make_unique<CE_Lookup>(*this);
+}
+
+void CE_Lookup::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    write_signature(w, m_signature);
+    w.u32(static_cast<std::uint32_t>(m_elements.size()));
+    for (const auto& [k, state] : m_elements) {
+        write_lookup_key(w, k);
+        w.u8(static_cast<std::uint8_t>(state));
+    }
+}
+
+void CE_Lookup::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    const Signature signature = read_signature(r);
+    const std::uint32_t n = read_count(r, 12, max_elements);
+    std::map<CE_Lookup_key, State> elements;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const CE_Lookup_key k = read_lookup_key(r);
+        const std::uint8_t state = r.u8();
+        if (state > 1)
+            r.fail("lookup state " + std::to_string(state));
+        elements[k] = static_cast<State>(state);
+    }
+    m_signature = signature;
+    m_elements = std::move(elements);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::unique_ptr<Tree_path_component> Tree_path_component::clone() const {
+    auto copy = std::make_unique<Tree_path_component>(*this);
+    copy->m_signature = Signature{};
+    return copy;
+}
+
+std::unique_ptr<Presentation_component> Tree_path_component::clone_component() const {
+    return std::make_unique<Tree_path_component>(*this);
+}
+
+void Tree_path_component::write_payload(Byte_writer& w) const {
+    w.u32(payload_format);
+    w.u32(format_mark);
+    write_signature(w, m_signature);
+    w.i32(remembered[0]);
+    w.i32(remembered[1]);
+    w.u32(static_cast<std::uint32_t>(m_path.size()));
+    for (const auto& k : m_path)
+        write_lookup_key(w, k);
+}
+
+void Tree_path_component::read_payload(Byte_reader& r) {
+    read_format(r, payload_format);
+    if (r.u32() != format_mark)
+        r.fail("tree path format mark");
+    const Signature signature = read_signature(r);
+    const std::int32_t a = r.i32(), b = r.i32();
+    const std::uint32_t n = read_count(r, 11, max_path);
+    std::vector<CE_Lookup_key> path(n);
+    for (auto& k : path)
+        k = read_lookup_key(r);
+    m_signature = signature;
+    remembered[0] = a;
+    remembered[1] = b;
+    m_path = std::move(path);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::unique_ptr<Presentation_component> make_presentation_component(std::uint16_t type_id) {
+    switch (type_id) {
+    case Column_preset_definition::type:
+        return std::make_unique<Column_preset_definition>();
+    case Column_templates_definition::type:
+        return std::make_unique<Column_templates_definition>();
+    case General_spreadsheet_presentation_settings::type:
+        return std::make_unique<General_spreadsheet_presentation_settings>();
+    case Grid_rows_attributes::type:
+        return std::make_unique<Grid_rows_attributes>();
+    case Id_presentation_filter::type:
+        return std::make_unique<Id_presentation_filter>();
+    case CE_Lookup::type:
+        return std::make_unique<CE_Lookup>();
+    case Tree_path_component::type:
+        return std::make_unique<Tree_path_component>();
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 1000:
+        return std::make_unique<Auto_collector_instructions>(type_id);
+    default:
+        return nullptr;
+    }
+}

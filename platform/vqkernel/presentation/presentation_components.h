@@ -1,0 +1,342 @@
+// The presentation components besides the collector instructions: column presets and templates, the
+// general settings, grid-rows attributes, id filters, expand/collapse lookups and saved tree paths.
+// Each class names its type id and its key: two components of one type compete for the active role
+// when their keys are equal.
+#pragma once
+
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/collector_instructions.h"
+#include "vqkernel/presentation/presentation_component.h"
+#include "vqkernel/presentation/source_descriptor.h"
+
+#include "vqcore/dynamic_array.h"
+#include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class qItem;
+
+// The key of column presets: a number and a text (texts compared by length and the collation).
+struct Column_preset_key {
+    std::int32_t number = 0;
+    vq_string name;
+};
+bool key_equal(const Column_preset_key& a, const Column_preset_key& b);
+inline bool key_equal(std::int32_t a, std::int32_t b) noexcept {
+    return a == b;
+}
+inline bool key_equal(const Source_descriptor& a, const Source_descriptor& b) noexcept {
+    return a == b;
+}
+
+// The key of lookups and tree paths: a source descriptor and the source type's id.
+struct Component_signature {
+    Source_descriptor descriptor;
+    std::uint32_t number = 0;
+};
+inline bool key_equal(const Component_signature& a, const Component_signature& b) noexcept {
+    return a.descriptor == b.descriptor && a.number == b.number;
+}
+
+class Column_preset_definition : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 1;
+    using Key = Column_preset_key;
+    static constexpr std::size_t max_columns = 4096;
+
+    explicit Column_preset_definition(Key key = {}) : Presentation_component(type), m_key(std::move(key)) {}
+    Column_preset_definition(const Column_preset_definition&) = default;
+    Column_preset_definition& operator=(const Column_preset_definition&) = default;
+
+    const Key& get_key() const noexcept { return m_key; }
+    void set_key(Key key) { m_key = std::move(key); }
+
+    dynamic_array<Column_definition>& columns() noexcept { return m_columns; }
+    const dynamic_array<Column_definition>& columns() const noexcept { return m_columns; }
+    int get_columns_count() const noexcept { return m_columns.get_count(); }
+    // Null outside 0..count-1.
+    Column_definition* get_column(int index) noexcept;
+    const Column_definition* get_column(int index) const noexcept;
+    // Index of the column with that id, -1 when none.
+    int find_column(std::int32_t id) const noexcept;
+    int add_column(const Column_definition& column) { return m_columns.insert_at(column, -1); }
+
+    std::int32_t get_frozen_columns() const noexcept { return m_nFrozen; }
+    void set_frozen_columns(std::int32_t n) noexcept { m_nFrozen = n; }
+    std::int32_t get_right_margin_first() const noexcept { return m_nRightFirst; }
+    std::int32_t get_right_margin_last() const noexcept { return m_nRightLast; }
+    void set_right_margin_range(std::int32_t first, std::int32_t last) noexcept;
+    std::int32_t get_orientation() const noexcept { return m_nOrientation; }
+    void set_orientation(std::int32_t o) noexcept { m_nOrientation = o; }
+
+    int get_visible_columns_count() const noexcept;
+    // The first visible column at or after index; -1 when none.
+    int get_next_visible_column_starting_from(int index) const noexcept;
+    bool is_non_margin_column(int index) const noexcept;
+    bool has_column_manually_ordered() const noexcept;
+    // Sorts by the column's order direction: the given column gets it, every other column loses its own.
+    void set_column_order_direction(int index, int direction) noexcept;
+    // Moves the column at from so that it stands at to; false for indexes outside the preset.
+    bool reorder_columns(int from, int to);
+    void invalidate_all_font_cache_indexes() noexcept;
+    // Columns and layout from another preset; the head and key stay.
+    void copy_from(const Column_preset_definition& other);
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Key m_key;
+    dynamic_array<Column_definition> m_columns{3};
+    std::int32_t m_nFrozen = 0;
+    std::int32_t m_nRightFirst = -1;
+    std::int32_t m_nRightLast = -1;
+    std::int32_t m_nOrientation = 2;
+};
+
+class Column_templates_definition : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 2;
+    using Key = std::int32_t;
+
+    explicit Column_templates_definition(Key key = 0) : Presentation_component(type), m_key(key) {}
+    Column_templates_definition(const Column_templates_definition&) = default;
+
+    Key get_key() const noexcept { return m_key; }
+    dynamic_array<Column_definition>& columns() noexcept { return m_columns; }
+    const dynamic_array<Column_definition>& columns() const noexcept { return m_columns; }
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Key m_key;
+    dynamic_array<Column_definition> m_columns{3};
+};
+
+// Settings by setting id (the position of the setting's name in the presentation-setting table),
+// each an expression definition of set 0.
+class General_spreadsheet_presentation_settings : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 9;
+    using Key = std::int32_t;
+    static constexpr std::size_t max_settings = 1024;
+
+    // Setting ids (positions in the presentation-setting name table) with a named test here.
+    enum : int {
+        setting_extension_class = 0,
+        setting_auto_expand_level = 1,
+        setting_none_group_name = 9,
+        setting_no_none_group = 10,
+        setting_others_group_name = 12,
+        setting_use_others_group = 13,
+        setting_root_item_id = 14,
+        setting_root_item_type_id = 15,
+        setting_hide_header = 83,
+        setting_callback_after_sort = 85,
+        setting_disable_f3 = 86,
+        setting_disable_delete = 87,
+        setting_custom_row_height = 88,
+        setting_force_refresh = 89,
+        setting_hide_empty_group_entries = 96,
+    };
+
+    explicit General_spreadsheet_presentation_settings(Key key = 0)
+        : Presentation_component(type), m_key(key) {}
+    General_spreadsheet_presentation_settings(const General_spreadsheet_presentation_settings&) = default;
+
+    Key get_key() const noexcept { return m_key; }
+
+    vq_string get_expression_def(int set, int id) const;
+    bool get_expression_def(int set, int id, Expression_definition& out) const;
+    std::int32_t get_expression_long(int set, int id) const noexcept;
+    bool has_expression_def(int set, int id) const noexcept { return find(set, id) >= 0; }
+    void add_expression_def(const vq_string& text, int set, int id);
+    void add_expression_def_long(std::int32_t value, int set, int id);
+    bool remove_expression_def(int set, int id);
+    const dynamic_array<Expression_definition>& get_expressions() const noexcept { return m_expressions; }
+
+    bool is_force_refresh() const noexcept { return flag(setting_force_refresh); }
+    bool is_header_hidden() const noexcept { return flag(setting_hide_header); }
+    bool is_delete_disabled() const noexcept { return flag(setting_disable_delete); }
+    bool is_f3_disabled() const noexcept { return flag(setting_disable_f3); }
+    bool can_execute_callback_after_sort() const noexcept { return flag(setting_callback_after_sort); }
+    bool hides_empty_group_entries() const noexcept { return flag(setting_hide_empty_group_entries); }
+    // 0 when not set.
+    std::int32_t get_custom_row_height() const noexcept {
+        return get_expression_long(0, setting_custom_row_height);
+    }
+    std::int32_t get_root_item_id() const noexcept { return get_expression_long(0, setting_root_item_id); }
+    std::int32_t get_root_item_type_id() const noexcept {
+        return get_expression_long(0, setting_root_item_type_id);
+    }
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    int find(int set, int id) const noexcept;
+    bool flag(int id) const noexcept { return get_expression_long(0, id) != 0; }
+
+    Key m_key;
+    dynamic_array<Expression_definition> m_expressions{3};
+};
+
+// Heights and colours of grid rows, per row level.
+struct Grid_row_attribute {
+    std::uint16_t level = 0;
+    std::int32_t height = 0; // tenths of a point, 0 = automatic
+    std::uint32_t text_colour = 0;
+    std::uint32_t back_colour = 0xFFFFFF;
+    std::uint32_t flags = 0;
+    bool operator==(const Grid_row_attribute&) const = default;
+};
+
+class Grid_rows_attributes : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 12;
+    using Key = Source_descriptor;
+    static constexpr std::size_t max_rows = 4096;
+
+    explicit Grid_rows_attributes(Key key = {}) : Presentation_component(type), m_key(key) {}
+    Grid_rows_attributes(const Grid_rows_attributes&) = default;
+
+    const Key& get_key() const noexcept { return m_key; }
+    std::vector<Grid_row_attribute>& rows() noexcept { return m_rows; }
+    const std::vector<Grid_row_attribute>& rows() const noexcept { return m_rows; }
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Key m_key;
+    std::vector<Grid_row_attribute> m_rows;
+};
+
+// The ids of items a presentation shows (or leaves out): item ids, never addresses.
+struct Presented_item_id {
+    std::uint32_t hi = 0;
+    std::uint32_t lo = 0;
+    auto operator<=>(const Presented_item_id&) const = default;
+};
+
+// The item an id names, found through the kernel's item table; null when no such item lives.
+qItem* resolve_presented_item(Presented_item_id id) noexcept;
+
+class Id_presentation_filter : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 13;
+    using Key = std::int32_t;
+    static constexpr std::size_t max_ids = 1u << 20;
+
+    explicit Id_presentation_filter(Key key = 0) : Presentation_component(type), m_key(key) {}
+    Id_presentation_filter(const Id_presentation_filter&) = default;
+
+    Key get_key() const noexcept { return m_key; }
+    bool is_empty() const noexcept { return m_ids.empty(); }
+    bool contains(Presented_item_id id) const;
+    // False when the id was there already.
+    bool add(Presented_item_id id);
+    bool remove(Presented_item_id id);
+    void clear() noexcept { m_ids.clear(); }
+    // Ascending.
+    const std::vector<Presented_item_id>& ids() const noexcept { return m_ids; }
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Key m_key;
+    std::vector<Presented_item_id> m_ids;
+};
+
+// One entry of a lookup or a tree path: an item by (level, type id, item id), or a group row by
+// (level, hash of the group value's text). Both survive a restart, because they are saved.
+struct CE_Lookup_key {
+    enum : std::uint8_t { kind_item = 1, kind_group = 2 };
+    std::uint16_t level = 0;
+    std::uint8_t kind = kind_item;
+    std::uint32_t type_id = 0;
+    std::uint32_t value = 0; // item id (instance number) or group hash
+
+    static CE_Lookup_key for_item(std::uint16_t level, std::uint32_t type_id,
+                                  std::uint32_t item_id) noexcept {
+        return {level, kind_item, type_id, item_id};
+    }
+    static CE_Lookup_key for_group(std::uint16_t level, const vq_string& group_text) noexcept;
+    auto operator<=>(const CE_Lookup_key&) const = default;
+};
+
+// The rows a user expanded or collapsed away from the automatic expand level.
+class CE_Lookup : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 0x4007;
+    using Signature = Component_signature;
+    using Key = Signature;
+    static constexpr std::size_t max_elements = 1u << 20;
+    enum State : int { not_recorded = -1, collapsed = 0, expanded = 1 };
+
+    explicit CE_Lookup(Signature signature = {}) : Presentation_component(type), m_signature(signature) {}
+    CE_Lookup(const CE_Lookup&) = default;
+
+    const Key& get_key() const noexcept { return m_signature; }
+    Signature& signature() noexcept { return m_signature; }
+    void expand(const CE_Lookup_key& key) { m_elements[key] = expanded; }
+    void collapse(const CE_Lookup_key& key) { m_elements[key] = collapsed; }
+    bool forget(const CE_Lookup_key& key) { return m_elements.erase(key) != 0; }
+    State get_element(const CE_Lookup_key& key) const;
+    bool is_empty() const noexcept { return m_elements.empty(); }
+    std::size_t size() const noexcept { return m_elements.size(); }
+    // A copy of the recorded rows and head, without the signature.
+    std::unique_ptr<CE_Lookup> clone() const;
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Signature m_signature;
+    std::map<CE_Lookup_key, State> m_elements;
+};
+
+// The saved path to the top row of a tree view: the entries from the root down, plus two remembered
+// words (the scroll offset and the row kind the path ended on).
+class Tree_path_component : public Presentation_component {
+public:
+    static constexpr std::uint16_t type = 0x4008;
+    using Signature = Component_signature;
+    using Key = Signature;
+    static constexpr std::uint32_t format_mark = 1;
+    static constexpr std::size_t max_path = 64;
+
+    explicit Tree_path_component(Signature signature = {})
+        : Presentation_component(type), m_signature(signature) {}
+    Tree_path_component(const Tree_path_component&) = default;
+
+    const Key& get_key() const noexcept { return m_signature; }
+    Signature& signature() noexcept { return m_signature; }
+    std::vector<CE_Lookup_key>& path() noexcept { return m_path; }
+    const std::vector<CE_Lookup_key>& path() const noexcept { return m_path; }
+    std::int32_t remembered[2] = {0, 0};
+    std::unique_ptr<Tree_path_component> clone() const;
+
+    std::unique_ptr<Presentation_component> clone_component() const override;
+    void write_payload(kernel::storage::Byte_writer& w) const override;
+    void read_payload(kernel::storage::Byte_reader& r) override;
+
+private:
+    Signature m_signature;
+    std::vector<CE_Lookup_key> m_path;
+};
+
+// A component of the stored type id with an empty payload, or null for a type id no class has.
+// Type ids 3 to 6 and 1000 are collector instructions (their type id is the source kind).
+std::unique_ptr<Presentation_component> make_presentation_component(std::uint16_t type_id);

@@ -1,0 +1,569 @@
+// Collection of kernel items into data sets: filtering, grouping, sorting, expansion state, sub-data of
+// trees, accumulators, and the data set's handling of replaced and outdated index sets.
+#include "kernel_fixture.h"
+
+#include "vqkernel/dataset/accumulator.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/qEngine_resources.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Dir = Collector_sort_direction;
+
+// One row as text: level, "G"/"I", its text, and flag marks (c collapsed, p pending, n node).
+std::string row_text(const Data_set_index& index, const Tree_data_item& row) {
+    std::string s = std::to_string(row.level) + (row.row_kind == row_kind_group ? "G:" : "I:");
+    s += data_set_row_text(index, row).c_str();
+    if (row.flags & Tree_data_item::flag_has_children)
+        s += "/n";
+    if (row.flags & Tree_data_item::flag_collapsed)
+        s += "c";
+    if (row.flags & Tree_data_item::flag_pending_mark)
+        s += "p";
+    return s;
+}
+
+std::vector<std::string> rows_of(const Data_set_index& index) {
+    std::vector<std::string> out;
+    for (int r = 0; r < index.size(); ++r)
+        out.push_back(row_text(index, *index.at_row(r)));
+    return out;
+}
+
+class Collector_test : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        // Durations A 3, B 1, C 3, D 2; "Anything" set on A and D only.
+        qItem* a = new_activity("A", 3);
+        new_activity("B", 1);
+        new_activity("C", 3);
+        qItem* d = new_activity("D", 2);
+        a->set_property(thread, any, variant("x"));
+        d->set_property(thread, any, variant("y"));
+        int cost_value = 10;
+        for (int i = 0; i < activity->GetQAllItemCollection()->GetElementsNo(); ++i) {
+            activity->GetQAllItemCollection()->GetAt(i)->set_property(thread, cost,
+                                                                      variant(vq_number(cost_value)));
+            cost_value += 10;
+        }
+    }
+
+    Auto_collector_instructions instructions() const {
+        Auto_collector_instructions code(source_kind_unowned_collection);
+        code.set_code_number(Auto_collector_instructions::code_used_as_stored);
+        return code;
+    }
+
+    // Collects the activities with the instructions into a new data set; the rows.
+    std::vector<std::string> collect(const Auto_collector_instructions& code, int expand_level = 63,
+                                     const CE_Lookup* expansion = nullptr,
+                                     Auto_data_collector* use = nullptr) {
+        ipointer<Auto_data_collector> collector(use ? use : new Auto_data_collector());
+        ipointer<iData_set> set(new iData_set());
+        collector->set_auto_code(code);
+        collector->set_auto_expand_level(expand_level);
+        collector->set_source_collection(activity->GetQAllItemCollection());
+        EXPECT_EQ(collector->attach_to_set(set.get()), 1);
+        Collector_context context;
+        context.expansion = expansion;
+        EXPECT_TRUE(collector->collect_data(thread, context));
+        EXPECT_EQ(set->get_active_index()->check_invariants(), "");
+        return rows_of(*set->get_active_index());
+    }
+};
+
+TEST_F(Collector_test, InstructionsGiveTheRowsInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<Collector_group_level> levels;
+        std::vector<Collector_sort_key> keys;
+        const char* filter;
+        bool others;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"no grouping keeps source order", {}, {}, "", false, {"1I:A", "1I:B", "1I:C", "1I:D"}},
+        {"sort descending by name",
+         {},
+         {{"self.Name", Dir::descending}},
+         "",
+         false,
+         {"1I:D", "1I:C", "1I:B", "1I:A"}},
+        {"sort by a computed key",
+         {},
+         {{"self.Duration * 10 - self.Cost / 10", Dir::ascending}},
+         "",
+         false,
+         {"1I:B", "1I:D", "1I:C", "1I:A"}},
+        {"filter leaves items out", {}, {}, "self.Duration > 1", false, {"1I:A", "1I:C", "1I:D"}},
+        {"group ascending, items by name",
+         {{"self.Duration", Dir::ascending, ""}},
+         {{"Name", Dir::descending}},
+         "",
+         false,
+         {"1G:1/n", "2I:B", "1G:2/n", "2I:D", "1G:3/n", "2I:C", "2I:A"}},
+        {"group descending",
+         {{"self.Duration", Dir::descending, ""}},
+         {},
+         "",
+         false,
+         {"1G:3/n", "2I:A", "2I:C", "1G:2/n", "2I:D", "1G:1/n", "2I:B"}},
+        {"display expression names the group",
+         {{"self.Duration", Dir::ascending, "\"d\" & self.Duration"}},
+         {},
+         "self.Duration < 3",
+         false,
+         {"1G:d1/n", "2I:B", "1G:d2/n", "2I:D"}},
+        {"items without a value go to the none group",
+         {{"self.Anything", Dir::ascending, ""}},
+         {},
+         "",
+         false,
+         {"1G:x/n", "2I:A", "1G:y/n", "2I:D", "1G:none/n", "2I:B", "2I:C"}},
+        {"an expression error goes to others when on",
+         {{"self.NoSuchMember", Dir::ascending, ""}},
+         {},
+         "self.Duration = 1",
+         true,
+         {"1G:others/n", "2I:B"}},
+        {"an expression error goes to none otherwise",
+         {{"self.NoSuchMember", Dir::ascending, ""}},
+         {},
+         "self.Duration = 1",
+         false,
+         {"1G:none/n", "2I:B"}},
+        {"two levels nest",
+         {{"self.Duration > 1", Dir::descending, ""}, {"self.Duration", Dir::ascending, ""}},
+         {},
+         "",
+         false,
+         {"1G:True/n", "2G:2/n", "3I:D", "2G:3/n", "3I:A", "3I:C", "1G:False/n", "2G:1/n", "3I:B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Auto_collector_instructions code = instructions();
+        code.group_levels() = c.levels;
+        code.sort_keys() = c.keys;
+        code.set_filter_expression(c.filter);
+        code.set_others_group(c.others);
+        EXPECT_EQ(collect(code), c.rows);
+    }
+}
+
+class Sort_order_test : public Kernel_fixture {};
+
+TEST_F(Sort_order_test, TextsSortAsTheCollationOrdersThem) {
+    const char* names[] = {"abc",
+                           "ABC",
+                           "Abd",
+                           "ab",
+                           "\xC3\xA9",
+                           "e",
+                           "ea",
+                           "\xC3\x89"
+                           "a",
+                           "zz",
+                           "a b",
+                           "a",
+                           "abcdefghij",
+                           "abcdefghiJ",
+                           "abcdefgh",
+                           "ABCDEFGHIJK",
+                           "\xC3\x84"
+                           "rger",
+                           "arg",
+                           "123",
+                           "1",
+                           "_x",
+                           "abcdefgh\xC3\xA9",
+                           "abcdefghe",
+                           "Zz",
+                           "zZ"};
+    for (const char* n : names)
+        new_activity(n, 1);
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    Auto_collector_instructions code(source_kind_unowned_collection);
+    code.sort_keys() = {{"self.Name", Dir::ascending}};
+    collector->set_auto_code(code);
+    collector->set_source_collection(activity->GetQAllItemCollection());
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    const Data_set_index& index = *set->get_active_index();
+    ASSERT_EQ(index.size(), static_cast<int>(std::size(names)));
+    for (int r = 1; r < index.size(); ++r) {
+        const vq_string a = data_set_row_text(index, *index.at_row(r - 1));
+        const vq_string b = data_set_row_text(index, *index.at_row(r));
+        EXPECT_LE(string_collate_compare(a.c_str(), b.c_str()), 0) << a.c_str() << " before " << b.c_str();
+    }
+}
+
+TEST_F(Collector_test, LevelsFromTheExpandLevelOnAreCollapsedUnlessTheLookupOpensThem) {
+    Auto_collector_instructions code = instructions();
+    code.group_levels() = {{"self.Duration > 1", Dir::descending, ""}, {"self.Duration", Dir::ascending, ""}};
+    EXPECT_EQ(collect(code, 1), (std::vector<std::string>{"1G:True/nc", "2G:2/nc", "3I:D", "2G:3/nc", "3I:A",
+                                                          "3I:C", "1G:False/nc", "2G:1/nc", "3I:B"}));
+    EXPECT_EQ(collect(code, 2), (std::vector<std::string>{"1G:True/n", "2G:2/nc", "3I:D", "2G:3/nc", "3I:A",
+                                                          "3I:C", "1G:False/n", "2G:1/nc", "3I:B"}));
+    // The lookup opens a row below the level and closes one above it.
+    CE_Lookup lookup;
+    lookup.expand(CE_Lookup_key::for_group(2, vq_string("3")));
+    lookup.collapse(CE_Lookup_key::for_group(1, vq_string("False")));
+    EXPECT_EQ(collect(code, 2, &lookup),
+              (std::vector<std::string>{"1G:True/n", "2G:2/nc", "3I:D", "2G:3/n", "3I:A", "3I:C",
+                                        "1G:False/nc", "2G:1/nc", "3I:B"}));
+}
+
+TEST_F(Collector_test, PlacingAnItemFindsItsGroupAndSortPlace) {
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    Auto_collector_instructions code = instructions();
+    code.group_levels() = {{"self.Duration", Dir::ascending, ""}};
+    code.sort_keys() = {{"self.Name", Dir::ascending}};
+    code.set_filter_expression("self.Duration < 9");
+    collector->set_auto_code(code);
+    collector->set_auto_expand_level(63);
+    collector->set_source_type(activity);
+    collector->set_source_collection(activity->GetQAllItemCollection());
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    Data_set_index& index = *set->get_active_index();
+    // 1G:1, B, 2G:2, D, 3G:3, A, C
+    struct Case {
+        const char* name;
+        const char* text;
+        long days;
+        bool placed;
+        int row;
+        int groups_added;
+        std::uint16_t level;
+    };
+    const Case cases[] = {
+        {"inside its group, by name", "AB", 3, true, 6, 0, 2},
+        {"first of its group", "0", 2, true, 3, 0, 2},
+        {"a new group between two", "Z", 0, true, 1, 1, 2},
+        {"a new group at the end", "Z", 5, true, 12, 1, 2},
+        {"filtered out", "Q", 9, false, -1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qItem* item = new_activity(c.text, c.days);
+        Row_placement where;
+        EXPECT_EQ(collector->place_item(index, item, where), c.placed);
+        EXPECT_EQ(where.row, c.row);
+        EXPECT_EQ(where.groups_added, c.groups_added);
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(where.entry.level, c.level);
+        EXPECT_EQ(where.entry.item, item->get_handle());
+        index.insert_row(where.row, where.entry);
+        EXPECT_EQ(index.check_invariants(), "");
+    }
+    EXPECT_EQ(rows_of(index),
+              (std::vector<std::string>{"1G:0/n", "2I:Z", "1G:1/n", "2I:B", "1G:2/n", "2I:0", "2I:D",
+                                        "1G:3/n", "2I:A", "2I:AB", "2I:C", "1G:5/n", "2I:Z"}));
+    Data_set_index stranger;
+    Row_placement where;
+    EXPECT_FALSE(collector->place_item(stranger, activity->GetQAllItemCollection()->GetAt(0), where))
+        << "only the data set's own rows";
+}
+
+TEST_F(Collector_test, ExpandLevelIsClampedAndIdFilterLimitsTheItems) {
+    ipointer<Auto_data_collector> c(new Auto_data_collector());
+    c->set_auto_expand_level(0);
+    EXPECT_EQ(c->get_auto_expand_level(), 1);
+    c->set_auto_expand_level(200);
+    EXPECT_EQ(c->get_auto_expand_level(), 63);
+    qCollection* all = activity->GetQAllItemCollection();
+    c->set_id_filter({all->GetAt(3)->GetId(), all->GetAt(1)->GetId()});
+    EXPECT_EQ(collect(instructions(), 63, nullptr, c.get()), (std::vector<std::string>{"1I:B", "1I:D"}));
+}
+
+TEST_F(Collector_test, AccumulatorsSumColumnValuesPerGroupOnTheWayUp) {
+    auto definition = std::make_shared<Data_accumulator_definition>();
+    definition->add_accumulator({5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost"});
+    definition->add_accumulator({6, 0, 600, Data_accumulator_definition::kind_count, "1"});
+    EXPECT_EQ(definition->get_acc_no(0x10005, 0), 0);
+    EXPECT_EQ(definition->get_acc_no(6, 1), -1);
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
+    Auto_collector_instructions code = instructions();
+    code.group_levels() = {{"self.Duration > 1", Dir::descending, ""}, {"self.Duration", Dir::ascending, ""}};
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(code);
+    collector->set_source_collection(activity->GetQAllItemCollection());
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    const Data_set_index& index = *set->get_active_index();
+    ASSERT_TRUE(index.accumulated);
+    // Costs A 10, B 20, C 30, D 40: True = A + C + D, its "3" group = A + C, False = B.
+    struct Case {
+        int row;
+        double sum;
+        int count;
+    };
+    for (const Case& c : {Case{0, 80, 3}, Case{1, 40, 1}, Case{3, 40, 2}, Case{6, 20, 1}, Case{7, 20, 1}}) {
+        SCOPED_TRACE(c.row);
+        const Tree_data_item& row = *index.at_row(c.row);
+        EXPECT_DOUBLE_EQ(
+            index.accumulated->get_accumulated_value(500, row.accumulator_key).GetNumber()->GetDouble(),
+            c.sum);
+        EXPECT_EQ(index.accumulated->get_accumulated_value(600, row.accumulator_key).GetLong(), c.count);
+    }
+    EXPECT_TRUE(index.accumulated->get_accumulated_value(999, 1).IsEmpty());
+    EXPECT_TRUE(index.accumulated->get_accumulated_value(500, 999).IsEmpty());
+}
+
+TEST_F(Collector_test, InstructionsFromATypeSortByItsOrderFieldAndAreUsedAsStored) {
+    auto code =
+        build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->get_code_number(), 10020u);
+    EXPECT_TRUE(code->is_usable());
+    EXPECT_TRUE(code->get_group_levels().empty());
+    ASSERT_EQ(code->get_sort_keys().size(), 1u);
+    EXPECT_EQ(code->get_sort_keys()[0].expression, "self.Name");
+    EXPECT_EQ(build_auto_collector_instructions(nullptr, 3, Source_descriptor()), nullptr);
+    // A type without an order field keeps the source order.
+    auto plain = build_auto_collector_instructions(
+        qEngine_resources::instance().create_type(0x40400230, "Bare"), 3, Source_descriptor());
+    EXPECT_TRUE(plain->get_sort_keys().empty());
+}
+
+class Tree_collector_test : public Kernel_fixture {
+public:
+    static constexpr std::uint32_t node_code = 0x40400231;
+
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        node = qEngine_resources::instance().create_type(node_code, "Node");
+        node_name = node->add_property("Name", variant::vt_string);
+        children = node->add_collection("Children", node_code);
+        root = make("root", nullptr);
+        qItem* a = make("a", root);
+        make("a1", a);
+        qItem* a2 = make("a2", a);
+        make("a21", a2);
+        make("b", root);
+    }
+
+    qItem* make(const char* text, qItem* parent) {
+        qItem* item = parent ? parent->get_collection(children)->CreateNewElement(thread)
+                             : qEngine_resources::instance().create_item(thread, node);
+        item->set_property(thread, node_name, variant(text));
+        return item;
+    }
+
+    qType* node = nullptr;
+    qItem* root = nullptr;
+    int node_name = -1, children = -1;
+};
+
+TEST_F(Tree_collector_test, RecursiveTreeCollectsToTheExpandLevelAndLaterLevelsOnDemand) {
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+    collector->set_auto_expand_level(2);
+    EXPECT_EQ(collector->set_source_tree(root, children, true), source_kind_recursive_tree);
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    Data_set_index& index = *set->get_active_index();
+    EXPECT_EQ(rows_of(index), (std::vector<std::string>{"1I:a/n", "2I:a1", "2I:a2/ncp", "1I:b"}));
+
+    // Expanding the pending entry collects its children after it.
+    tIndex_entry entry;
+    ASSERT_EQ(index.attach_position_at_row(2, entry), 2);
+    EXPECT_TRUE(collector->set_entry_expansion(entry, iTree_data_collector::expansion_expand));
+    EXPECT_EQ(rows_of(index), (std::vector<std::string>{"1I:a/n", "2I:a1", "2I:a2/n", "3I:a21", "1I:b"}));
+    EXPECT_EQ(index.check_invariants(), "");
+    // Collected children are not collected twice.
+    EXPECT_EQ(collector->insert_subgroup(entry, 5), 0);
+    EXPECT_TRUE(collector->set_entry_expansion(entry, iTree_data_collector::expansion_collapse));
+    EXPECT_EQ(rows_of(index)[2], "2I:a2/nc");
+    EXPECT_TRUE(collector->set_entry_expansion(entry, iTree_data_collector::expansion_expand));
+    EXPECT_EQ(index.size(), 5);
+
+    // Rows the lookup records expanded are collected open, however deep.
+    CE_Lookup lookup;
+    CE_Lookup_key a_key, a2_key;
+    ASSERT_TRUE(ce_lookup_key_of(index, *index.at_row(0), a_key));
+    ASSERT_TRUE(ce_lookup_key_of(index, *index.at_row(2), a2_key));
+    EXPECT_EQ(a2_key,
+              CE_Lookup_key::for_item(2, node_code, qItem::from_handle(index.at_row(2)->item)->get_id_lo()));
+    collector->set_auto_expand_level(1);
+    Collector_context context;
+    context.expansion = &lookup;
+    ASSERT_TRUE(collector->collect_data(thread, context));
+    EXPECT_EQ(rows_of(*set->get_active_index()), (std::vector<std::string>{"1I:a/ncp", "1I:b"}));
+    lookup.expand(a_key);
+    lookup.expand(a2_key);
+    ASSERT_TRUE(collector->collect_data(thread, context));
+    EXPECT_EQ(rows_of(*set->get_active_index()),
+              (std::vector<std::string>{"1I:a/n", "2I:a1", "2I:a2/n", "3I:a21", "1I:b"}));
+}
+
+TEST_F(Tree_collector_test, OneLevelTreeShowsTheRootElementsOnly) {
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(Auto_collector_instructions(source_kind_tree));
+    EXPECT_EQ(collector->set_source_tree(root, children, false), source_kind_tree);
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    EXPECT_EQ(rows_of(*set->get_active_index()), (std::vector<std::string>{"1I:a", "1I:b"}));
+}
+
+TEST_F(Collector_test, DataSetKeepsReplacedSetsUntilAskedAndRefusesOutdatedResults) {
+    ipointer<iData_set> set(new iData_set());
+    ASSERT_NE(set->get_active_set(), nullptr);
+    EXPECT_EQ(set->get_active_set()->size(), 0);
+
+    auto first = std::make_shared<Data_set_index>();
+    Tree_data_item row;
+    row.level = 1;
+    first->insert_row(0, row);
+    const auto g1 = set->begin_collection();
+    ASSERT_TRUE(set->install_collection(g1, first));
+    tIndex_entry held;
+    ASSERT_EQ(set->get_active_set()->attach_position_at_row(0, held), 0);
+
+    // A second collection replaces the first; a position into the first stays on its row.
+    const auto g2 = set->begin_collection();
+    EXPECT_FALSE(set->install_collection(g1, std::make_shared<Data_set_index>())) << "an older generation";
+    ASSERT_TRUE(set->install_collection(g2, std::make_shared<Data_set_index>()));
+    EXPECT_EQ(set->get_inactive_count(), 2u) << "the first empty set and the first collection";
+    EXPECT_EQ(held.get_row_number(), 0);
+    held.clear();
+    set->remove_all_except_acitve();
+    EXPECT_EQ(set->get_inactive_count(), 0u);
+
+    // Emptied or closed, later results change nothing.
+    const auto g3 = set->begin_collection();
+    set->remove_all();
+    EXPECT_FALSE(set->install_collection(g3, first));
+    const auto g4 = set->begin_collection();
+    set->close();
+    EXPECT_FALSE(set->install_collection(g4, first));
+    EXPECT_EQ(set->get_active_set()->size(), 0);
+    EXPECT_NE(set->get_link_index(), nullptr);
+}
+
+TEST_F(Collector_test, AttachToSetAsksForACollectionOnlyWhenOneIsDue) {
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(instructions());
+    collector->set_source_collection(activity->GetQAllItemCollection());
+    EXPECT_EQ(collector->attach_to_set(nullptr), 0);
+    EXPECT_EQ(collector->attach_to_set(set.get()), 1);
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    EXPECT_EQ(collector->attach_to_set(set.get()), 0);
+    collector->set_auto_code(instructions());
+    EXPECT_EQ(collector->attach_to_set(set.get()), 1);
+    EXPECT_EQ(set->get_collector(), collector.get());
+}
+
+TEST(Tree_data_collector_switch, RestoresThePreviousValue) {
+    EXPECT_FALSE(get_tree_data_collector);
+    {
+        Tree_data_collector_switch on;
+        EXPECT_TRUE(get_tree_data_collector);
+        {
+            Tree_data_collector_switch off(false);
+            EXPECT_FALSE(get_tree_data_collector);
+        }
+        EXPECT_TRUE(get_tree_data_collector);
+    }
+    EXPECT_FALSE(get_tree_data_collector);
+}
+
+TEST_F(Collector_test, ItemCollectorsAreFoundOnlyForTheirLiveItem) {
+    qItem* a = activity->GetQAllItemCollection()->GetAt(0);
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    register_item_collector(a, collector.get());
+    EXPECT_EQ(find_item_collector(a), collector.get());
+    EXPECT_EQ(find_item_collector(activity->GetQAllItemCollection()->GetAt(1)), nullptr);
+    unregister_item_collector(a);
+    EXPECT_EQ(find_item_collector(a), nullptr);
+}
+
+TEST(Accumulator_periods, BoundariesFollowTheUnit) {
+    // 1 January 1900 is a Monday; dates count minutes.
+    constexpr std::int64_t day = 24 * 60;
+    struct Case {
+        const char* name;
+        Data_accumulator_definition::Unit unit;
+        int per;
+        std::int64_t start, end;
+        std::vector<std::int64_t> bounds;
+    };
+    const Case cases[] = {
+        {"days", Data_accumulator_definition::unit_day, 1, day + 30, 3 * day, {day, 2 * day, 3 * day}},
+        {"two days a period", Data_accumulator_definition::unit_day, 2, 0, 3 * day, {0, 2 * day, 4 * day}},
+        {"weeks start on Monday",
+         Data_accumulator_definition::unit_week,
+         1,
+         3 * day,
+         8 * day,
+         {0, 7 * day, 14 * day}},
+        {"months have their lengths",
+         Data_accumulator_definition::unit_month,
+         1,
+         40 * day,
+         60 * day,
+         {31 * day, 59 * day, 90 * day}},
+        {"hours", Data_accumulator_definition::unit_hour, 1, 61, 120, {60, 120}},
+        {"a single instant still has one period",
+         Data_accumulator_definition::unit_day,
+         1,
+         day,
+         day,
+         {day, 2 * day}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data_accumulator_definition d;
+        ASSERT_TRUE(d.set_time_periods(c.start, c.end, c.unit, c.per));
+        EXPECT_EQ(d.get_period_boundaries(), c.bounds);
+        EXPECT_EQ(d.get_time_periods_no(), static_cast<int>(c.bounds.size()) - 1);
+    }
+    Data_accumulator_definition d;
+    EXPECT_FALSE(d.set_time_periods(10, 5, Data_accumulator_definition::unit_day, 1));
+    EXPECT_FALSE(d.set_time_periods(0, 5, Data_accumulator_definition::unit_day, 0));
+    EXPECT_FALSE(d.set_time_periods(0, 5, static_cast<Data_accumulator_definition::Unit>(3), 1));
+    EXPECT_EQ(d.get_time_periods_no(), 0);
+}
+
+TEST(Accumulator_periods, MergeTurnsOverlapsIntoAStepFunction) {
+    Acc_period_index index;
+    index.insert_period(nullptr, 0, 2.0, 10);
+    index.insert_period(nullptr, 5, 1.0, 15);
+    index.insert_period(nullptr, 15, 3.0, 20);
+    index.insert_period(nullptr, 20, 3.0, 25); // joins its equal neighbour
+    index.insert_period(nullptr, 30, 1.0, 20); // end before start: ignored
+    {
+        Acc_period_index_guard guard(nullptr, &index, 2);
+        index.merge_periods(nullptr);
+    }
+    struct Expect {
+        std::int64_t start, end;
+        double load;
+    };
+    const Expect expected[] = {{0, 5, 2.0}, {5, 10, 3.0}, {10, 15, 1.0}, {15, 25, 3.0}};
+    Acc_period_index_guard guard(nullptr, &index, 1);
+    ASSERT_EQ(index.get_periods_no(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto* p = index.get_period_entry_at_pos(0, i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->start, expected[i].start);
+        EXPECT_EQ(p->end, expected[i].end);
+        EXPECT_DOUBLE_EQ(p->load, expected[i].load);
+    }
+    EXPECT_EQ(index.get_period_entry_at_pos(0, 4), nullptr);
+    EXPECT_EQ(index.get_period_entry_at_pos(0, -1), nullptr);
+}
+
+} // namespace

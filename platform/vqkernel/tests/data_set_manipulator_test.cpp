@@ -1,0 +1,320 @@
+#include "kernel_fixture.h"
+
+#include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/row_placer.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Group rows (level 1, the group number in the first group key) in ascending group order; item rows
+// (level 2) in ascending order of one sort field, a new item after its equals.
+class Group_placer : public Row_placer {
+public:
+    Group_placer(int group_field, int sort_field) : m_group(group_field), m_sort(sort_field) {}
+
+    bool place_item(Tree_data_index_set& index, qItem* item, Row_placement& out) override {
+        const long group = item->get_property(m_group).ToLong();
+        const long key = item->get_property(m_sort).ToLong();
+        int n = index.size();
+        int r = 0;
+        for (; r < n; ++r) {
+            const Tree_data_item* e = index.at_row(r);
+            if (e->level != 1 || static_cast<long>(e->group_keys[0]) < group)
+                continue;
+            if (static_cast<long>(e->group_keys[0]) > group)
+                r = insert_group(index, r, group, out);
+            break;
+        }
+        if (r == n)
+            r = insert_group(index, r, group, out);
+        n = index.size();
+        int c = r + 1;
+        for (; c < n && index.at_row(c)->level > 1; ++c)
+            if (qItem::from_handle(index.at_row(c)->item)->get_property(m_sort).ToLong() > key)
+                break;
+        out.row = c;
+        out.entry = Tree_data_item{};
+        out.entry.level = 2;
+        out.entry.item = item->get_handle();
+        return true;
+    }
+
+    static Tree_data_item group_row(long group, bool collapsed) {
+        Tree_data_item g;
+        g.level = 1;
+        g.row_kind = 1;
+        g.group_keys[0] = static_cast<std::uint32_t>(group);
+        g.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
+        if (collapsed)
+            g.flags |= Tree_data_item::flag_collapsed;
+        return g;
+    }
+
+private:
+    static int insert_group(Tree_data_index_set& index, int row, long group, Row_placement& out) {
+        index.insert_row(row, group_row(group, false));
+        ++out.groups_added;
+        return row;
+    }
+    int m_group, m_sort;
+};
+
+// Tells what the scan reports, by row label ("G<n>" for a group row, the item's name otherwise).
+class Recording_manipulator : public Data_set_manipulator {
+public:
+    using Data_set_manipulator::Data_set_manipulator;
+    void entry_changed(tIndex_entry& position, int kind) override {
+        calls.push_back(std::to_string(kind) + ":" + label(*position.get<Tree_data_item>()));
+    }
+    static std::string label(const Tree_data_item& e) {
+        if (e.level == 1)
+            return "G" + std::to_string(e.group_keys[0]);
+        qItem* item = qItem::from_handle(e.item);
+        return item ? item->getQString("Name").str() : "?";
+    }
+    std::vector<std::string> calls;
+};
+
+class Manipulator : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        placer = std::make_unique<Group_placer>(any, duration);
+        // G0 (collapsed): E | G1: A B C | G2: D
+        index.insert_row(0, Group_placer::group_row(0, true));
+        for (auto [text, group, days] :
+             {std::tuple{"E", 0L, 1L}, {"A", 1L, 1L}, {"B", 1L, 2L}, {"C", 1L, 3L}, {"D", 2L, 1L}}) {
+            qItem* item = make(text, group, days);
+            Row_placement p;
+            ASSERT_TRUE(placer->place_item(index, item, p));
+            index.insert_row(p.row, p.entry);
+            if (group == 0)
+                index.at_row(p.row)->flags2 |= Tree_data_item::flag2_not_shown;
+        }
+        ASSERT_EQ(order(), "G0 E G1 A B C G2 D");
+        container = std::make_unique<Tree_data_container>();
+        info = container->register_auto_collector_container(0, activity, nullptr, activity, nullptr,
+                                                            {duration, any});
+    }
+    void TearDown() override {
+        container.reset();
+        index.clear();
+        Kernel_fixture::TearDown();
+    }
+
+    qItem* make(const char* text, long group, long days) {
+        qItem* item = new_activity(text, days);
+        item->set_property(thread, any, variant(group));
+        return item;
+    }
+    qItem* find(const char* text) {
+        for (int r = 0; r < index.size(); ++r)
+            if (Recording_manipulator::label(*index.at_row(r)) == text)
+                return qItem::from_handle(index.at_row(r)->item);
+        return nullptr;
+    }
+    int row_of(const std::string& text) {
+        for (int r = 0; r < index.size(); ++r)
+            if (Recording_manipulator::label(*index.at_row(r)) == text)
+                return r;
+        return -1;
+    }
+    std::string order() {
+        std::string out;
+        for (int r = 0; r < index.size(); ++r)
+            out += (out.empty() ? "" : " ") + Recording_manipulator::label(*index.at_row(r));
+        return out;
+    }
+
+    std::unique_ptr<Group_placer> placer;
+    Tree_data_index_set index;
+    std::unique_ptr<Tree_data_container> container;
+    Container_info* info = nullptr;
+};
+
+TEST_F(Manipulator, MessagesBecomeIndexEditsAndReports) {
+    struct Case {
+        const char* name;
+        const char* selected; // the sheet's selected row, or null
+        std::function<void(Manipulator&)> change;
+        std::vector<std::string> calls;
+        std::uint32_t change_word;
+        const char* focus; // null: no entry to focus
+        const char* order;
+    };
+    const Case cases[] = {
+        {"create in a group",
+         nullptr,
+         [](Manipulator& f) { f.make("F", 1, 2); },
+         {"1:F"},
+         Data_set_manipulator::change_added,
+         "F",
+         "G0 E G1 A B F C G2 D"},
+        {"create in a new group: the group row first",
+         nullptr,
+         [](Manipulator& f) { f.make("F", 4, 1); },
+         {"1:G4", "1:F"},
+         Data_set_manipulator::change_added,
+         "F",
+         "G0 E G1 A B C G2 D G4 F"},
+        {"delete",
+         nullptr,
+         [](Manipulator& f) { qEngine_resources::instance().delete_item(f.thread, f.find("B")); },
+         {"2:B"},
+         0,
+         nullptr,
+         "G0 E G1 A C G2 D"},
+        {"move within group",
+         nullptr,
+         [](Manipulator& f) { f.find("A")->set_property(f.thread, f.duration, variant(5L)); },
+         {"2:A", "1:A"},
+         Data_set_manipulator::change_moved,
+         "A",
+         "G0 E G1 B C A G2 D"},
+        {"move across groups",
+         nullptr,
+         [](Manipulator& f) { f.find("A")->set_property(f.thread, f.any, variant(2L)); },
+         {"2:A", "1:A"},
+         Data_set_manipulator::change_moved,
+         "A",
+         "G0 E G1 B C G2 D A"},
+        {"placing field changed, place kept",
+         nullptr,
+         [](Manipulator& f) { f.find("C")->set_property(f.thread, f.duration, variant(10L)); },
+         {"3:C"},
+         0,
+         nullptr,
+         "G0 E G1 A B C G2 D"},
+        {"other field changed",
+         nullptr,
+         [](Manipulator& f) { f.find("B")->set_property(f.thread, f.name, variant("B2")); },
+         {"3:B2"},
+         0,
+         nullptr,
+         "G0 E G1 A B2 C G2 D"},
+        {"delete the selected last row: cursor to the row before",
+         "D",
+         [](Manipulator& f) { qEngine_resources::instance().delete_item(f.thread, f.find("D")); },
+         {"2:D"},
+         Data_set_manipulator::cursor_to_previous,
+         "G2",
+         "G0 E G1 A B C G2"},
+        {"delete the selected row: cursor to the next",
+         "B",
+         [](Manipulator& f) { qEngine_resources::instance().delete_item(f.thread, f.find("B")); },
+         {"2:B"},
+         Data_set_manipulator::cursor_to_next,
+         "C",
+         "G0 E G1 A C G2 D"},
+        {"create under a collapsed parent: kept, not shown, not reported",
+         nullptr,
+         [](Manipulator& f) { f.make("F", 0, 5); },
+         {},
+         0,
+         "G0",
+         "G0 E F G1 A B C G2 D"},
+        {"created and edited in one pass: one report",
+         nullptr,
+         [](Manipulator& f) { f.make("F", 1, 9)->set_property(f.thread, f.name, variant("F")); },
+         {"1:F"},
+         Data_set_manipulator::change_added,
+         "F",
+         "G0 E G1 A B C F G2 D"},
+        {"hidden row deleted: not reported",
+         nullptr,
+         [](Manipulator& f) { qEngine_resources::instance().delete_item(f.thread, f.find("E")); },
+         {},
+         0,
+         nullptr,
+         "G0 G1 A B C G2 D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.change(*this);
+        const std::uint16_t no = thread->get_thread_number();
+        Item_move_message* messages = Item_move_messages::has_incomming_move_messages(info, no);
+        Recording_manipulator m(thread, container.get(), 1);
+        m.prepare_containers_stack(100);
+        m.set_row_placer(placer.get());
+        tIndex_entry selected;
+        if (c.selected) {
+            index.attach_position_at_row(row_of(c.selected), selected);
+            m.set_selected_entry(selected);
+        }
+        m.scan_index_changes(thread, index, info, messages);
+        Item_move_messages::forget_messages(info, no);
+        EXPECT_EQ(m.calls, c.calls);
+        EXPECT_EQ(m.get_change_word(), c.change_word);
+        if (c.focus) {
+            ASSERT_NE(m.get_focus_entry().entry(), nullptr);
+            EXPECT_EQ(Recording_manipulator::label(*m.get_focus_entry().get<Tree_data_item>()), c.focus);
+        } else {
+            EXPECT_EQ(m.get_focus_entry().entry(), nullptr);
+        }
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(index.check_invariants(), "");
+    }
+}
+
+TEST_F(Manipulator, RowUnderCollapsedParentIsMarkedNotShownAndMovesOutShown) {
+    qItem* f = make("F", 0, 5);
+    const std::uint16_t no = thread->get_thread_number();
+    Recording_manipulator m(thread, container.get(), 1);
+    m.set_row_placer(placer.get());
+    m.scan_index_changes(thread, index, info, Item_move_messages::has_incomming_move_messages(info, no));
+    Item_move_messages::forget_messages(info, no);
+    EXPECT_NE(index.at_row(row_of("F"))->flags2 & Tree_data_item::flag2_not_shown, 0);
+    EXPECT_FALSE(data_set_rows::is_row_shown(index, row_of("F")));
+
+    f->set_property(thread, any, variant(1L)); // out of the collapsed group
+    Recording_manipulator again(thread, container.get(), 1);
+    again.set_row_placer(placer.get());
+    again.scan_index_changes(thread, index, info, Item_move_messages::has_incomming_move_messages(info, no));
+    Item_move_messages::forget_messages(info, no);
+    EXPECT_EQ(again.calls, std::vector<std::string>{"1:F"}); // it was not shown, so it did not disappear
+    EXPECT_TRUE(data_set_rows::is_row_shown(index, row_of("F")));
+    EXPECT_EQ(order(), "G0 E G1 A B C F G2 D");
+}
+
+TEST_F(Manipulator, FlaggedAndConsumedMessagesAreNotApplied) {
+    find("A")->set_property(thread, duration, variant(7L));
+    find("B")->set_property(thread, duration, variant(7L));
+    const std::uint16_t no = thread->get_thread_number();
+    Item_move_message* head = Item_move_messages::has_incomming_move_messages(info, no);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->next, nullptr);
+    head->consumed = 1;
+    head->next->flag_a = 1;
+    Recording_manipulator m(thread, container.get(), 2);
+    m.set_row_placer(placer.get());
+    EXPECT_EQ(m.scan_index_changes(thread, index, info, head), 0);
+    Item_move_messages::forget_messages(info, no);
+    EXPECT_TRUE(m.calls.empty());
+    EXPECT_EQ(order(), "G0 E G1 A B C G2 D");
+}
+
+TEST_F(Manipulator, RowsFollowAnItemWhenItMoves) {
+    // A row with sub-rows moves as a block and the report says its shown descendants came along.
+    index.insert_row(row_of("A") + 1, [] {
+        Tree_data_item sub;
+        sub.level = 3;
+        return sub;
+    }());
+    find("A")->set_property(thread, duration, variant(8L));
+    const std::uint16_t no = thread->get_thread_number();
+    Recording_manipulator m(thread, container.get(), 1);
+    m.set_row_placer(placer.get());
+    m.scan_index_changes(thread, index, info, Item_move_messages::has_incomming_move_messages(info, no));
+    Item_move_messages::forget_messages(info, no);
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"2:A", "2:?", "5:A"}));
+    EXPECT_EQ(index.at_row(row_of("A") + 1)->level, 3);
+    EXPECT_EQ(data_set_rows::subtree_size(index, row_of("A")), 2);
+}
+
+} // namespace

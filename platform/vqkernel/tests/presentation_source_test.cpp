@@ -1,0 +1,260 @@
+// Presentation blocks of the repository text sources, and the presentations of the default repository.
+#include "kernel_fixture.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/script_parser.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+class Presentation_source_fixture : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        qarta_archive::instance().close_document(nullptr);
+        qarta_archive::instance().close_repositories();
+        presentation_library.unload_all();
+        Kernel_fixture::SetUp();
+    }
+    void TearDown() override {
+        qarta_archive::instance().close_repositories();
+        presentation_library.unload_all();
+        qEngine_resources::instance().unload(origin);
+        Kernel_fixture::TearDown();
+    }
+    bool compile(const std::string& text, std::vector<std::string>& errors) {
+        return kernel::repository::compile({{"p.qvrs", model + text}}, origin, errors);
+    }
+    static constexpr int origin = 9;
+    // Lines 1 to 4.
+    const std::string model = "type 0x40480F03 Thing\n  property Name text\n  property Start date\nend\n";
+};
+
+const Source_descriptor thing_source = [] {
+    Source_descriptor d;
+    d.type_id = 0x40480F03;
+    return d;
+}();
+
+TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(compile("presentation \"Things\"\n"
+                        "  setting 1 = 2\n"
+                        "  setting 9 = \"(none)\"\n"
+                        "  preset \"Standard\" default active\n"
+                        "    frozen 1\n"
+                        "    column 4 \"Name\" width 2500 cell TREE icon sort desc\n"
+                        "      expression 1 = self.Name\n"
+                        "      expression 2 = self.Name = UserInput\n"
+                        "      expression 1 set 1 = self.Name + \" (level 2)\"\n"
+                        "    end\n"
+                        "    column 5 \"Start\" cell 10 hidden\n"
+                        "    end\n"
+                        "  end\n"
+                        "  collector Thing default active\n"
+                        "    tree\n"
+                        "    expand 3\n"
+                        "    group desc = self.Start\n"
+                        "    display = \"Week \" + self.Start\n"
+                        "    sort = self.Name\n"
+                        "    filter = self.Name <> \"\"\n"
+                        "    none_group\n"
+                        "  end\n"
+                        "end\n",
+                        errors))
+        << errors[0];
+    Presentation_header* h =
+        presentation_library.find_presentation(Presentation_signature_string("Things"), origin);
+    ASSERT_NE(h, nullptr);
+    constexpr std::uint16_t gs = General_spreadsheet_presentation_settings::type;
+    auto* settings = h->get_component<General_spreadsheet_presentation_settings>(gs, 0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->get_expression_long(0, 1), 2);
+    EXPECT_STREQ(settings->get_expression_def(0, 9).c_str(), "(none)");
+
+    const Column_preset_key key{0, "Things"};
+    auto* preset = h->get_component<Column_preset_definition>(Column_preset_definition::type, key);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_TRUE(preset->preset_name.IsEmpty()) << "the active one is not the saved default";
+    ASSERT_EQ(preset->get_columns_count(), 2);
+    const Column_definition* name = preset->get_column(0);
+    EXPECT_EQ(name->get_column_id(), 4);
+    EXPECT_STREQ(name->get_caption().c_str(), "Name");
+    EXPECT_EQ(name->get_width(), 2500);
+    EXPECT_EQ(name->get_cell_type(), 4);
+    EXPECT_TRUE(name->show_icon());
+    EXPECT_EQ(name->get_order_direction(), -1);
+    EXPECT_STREQ(name->get_expression_def(0, 2).c_str(), "self.Name = UserInput");
+    EXPECT_STREQ(name->get_expression_def(1, 1).c_str(), "self.Name + \" (level 2)\"");
+    EXPECT_EQ(name->get_max_expression_index(), 1);
+    EXPECT_FALSE(preset->get_column(1)->is_visible());
+    EXPECT_EQ(preset->get_column(1)->get_cell_type(), 10);
+    EXPECT_EQ(Component_array<Column_preset_definition>(h->get_base_content_array())
+                  .find_preset(Column_preset_definition::type, key, "Standard"),
+              1);
+
+    auto* instructions = h->get_component<Auto_collector_instructions>(3, thing_source);
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_TRUE(instructions->is_tree());
+    EXPECT_TRUE(instructions->has_none_group());
+    EXPECT_FALSE(instructions->has_others_group());
+    EXPECT_EQ(instructions->get_expand_level(), 3);
+    EXPECT_TRUE(instructions->is_used_as_stored());
+    EXPECT_EQ(instructions->get_source_descriptor().owner_flag, 1);
+    ASSERT_EQ(instructions->get_group_levels().size(), 1u);
+    EXPECT_EQ(instructions->get_group_levels()[0].group_expression, "self.Start");
+    EXPECT_EQ(instructions->get_group_levels()[0].sort_direction, Collector_sort_direction::descending);
+    EXPECT_EQ(instructions->get_group_levels()[0].display_expression, "\"Week \" + self.Start");
+    ASSERT_EQ(instructions->get_sort_keys().size(), 1u);
+    EXPECT_EQ(instructions->get_filter_expression(), "self.Name <> \"\"");
+    Auto_collector_instructions* default_one = nullptr;
+    Component_array<Auto_collector_instructions>(h->get_base_content_array())
+        .find_default(3, thing_source, &default_one);
+    ASSERT_NE(default_one, nullptr);
+    EXPECT_STREQ(default_one->preset_name.c_str(), "AUTO 1078464259 0");
+}
+
+TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        std::string text; // starts at line 5
+        std::string expected;
+    } cases[] = {
+        {"no signature", "presentation\nend\n", "p.qvrs:5: 'presentation \"name\"'"},
+        {"zero number", "presentation 0\nend\n", "p.qvrs:5: presentation number 0 out of range"},
+        {"unclosed presentation", "presentation \"A\"\n", "p.qvrs:5: 'presentation' not closed"},
+        {"unclosed preset", "presentation \"A\"\n  preset \"P\"\nend\n",
+         "p.qvrs:5: 'presentation' not closed"},
+        {"unknown line", "presentation \"A\"\n  colour 3\nend\n", "p.qvrs:6: 'setting', 'preset' or"},
+        {"setting without value", "presentation \"A\"\n  setting 1\nend\n", "p.qvrs:6: a setting needs"},
+        {"setting id too big", "presentation \"A\"\n  setting 300 = 1\nend\n",
+         "p.qvrs:6: setting id 300 out"},
+        {"setting twice", "presentation \"A\"\n  setting 1 = 1\n  setting 1 = 2\nend\n",
+         "p.qvrs:7: setting 1 is given twice"},
+        {"bad setting number", "presentation \"A\"\n  setting 1 = 12x\nend\n", "p.qvrs:6: bad setting value"},
+        {"preset without name", "presentation \"A\"\n  preset Standard\n  end\nend\n",
+         "p.qvrs:6: 'preset \"name\""},
+        {"unknown cell type",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" cell SQUARE\n    end\n  end\nend\n",
+         "p.qvrs:7: unknown cell type 'SQUARE'"},
+        {"unknown column option",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" bold\n    end\n  end\nend\n",
+         "p.qvrs:7: unknown column option 'bold'"},
+        {"width without value",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" width\n    end\n  end\nend\n",
+         "p.qvrs:7: 'width' needs a value"},
+        {"column id twice",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\"\n    end\n    column 1 \"D\"\n    end\n  "
+         "end\nend\n",
+         "p.qvrs:9: column id 1 is used twice"},
+        {"expression without text",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\"\n      expression 1\n    end\n  end\nend\n",
+         "p.qvrs:8: an expression needs"},
+        {"expression id 0",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\"\n      expression 0 = x\n    end\n  "
+         "end\nend\n",
+         "p.qvrs:8: expression id 0 out of range"},
+        {"too many frozen", "presentation \"A\"\n  preset \"P\"\n    frozen 2\n  end\nend\n",
+         "p.qvrs:6: more frozen columns"},
+        {"unknown collector type", "presentation \"A\"\n  collector Nothing active\n  end\nend\n",
+         "p.qvrs:6: unknown type 'Nothing'"},
+        {"bad source kind", "presentation \"A\"\n  collector Thing kind 7 active\n  end\nend\n",
+         "p.qvrs:6: source kind 7 is not"},
+        {"saved collector without name", "presentation \"A\"\n  collector Thing\n  end\nend\n",
+         "p.qvrs:6: a saved collector needs"},
+        {"display before group",
+         "presentation \"A\"\n  collector Thing active\n    display = x\n  end\nend\n",
+         "p.qvrs:7: 'display' follows"},
+        {"bad direction", "presentation \"A\"\n  collector Thing active\n    sort up = x\n  end\nend\n",
+         "p.qvrs:7: 'asc', 'desc' or 'none'"},
+        {"expand too deep", "presentation \"A\"\n  collector Thing active\n    expand 64\n  end\nend\n",
+         "p.qvrs:7: expand level 64 out of range"},
+        {"two filters",
+         "presentation \"A\"\n  collector Thing active\n    filter = a\n    filter = b\n  end\nend\n",
+         "p.qvrs:8: one 'filter'"},
+        {"two active collectors",
+         "presentation \"A\"\n  collector Thing active\n  end\n  collector Thing active\n  end\nend\n",
+         "p.qvrs:8: a second collector"},
+        {"presentation twice", "presentation \"A\"\nend\npresentation \"A\"\nend\n",
+         "p.qvrs:7: presentation \"A\" is defined twice"},
+        {"end with words", "presentation \"A\"\n  preset \"P\"\n  end now\nend\n",
+         "p.qvrs:7: 'end' stands alone"},
+        {"unterminated caption", "presentation \"A\"\n  preset \"P\n  end\nend\n", "p.qvrs:6: unterminated"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        EXPECT_FALSE(compile(c.text, errors)) << c.name;
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].rfind(c.expected, 0), 0u) << c.name << ": " << errors[0];
+        EXPECT_TRUE(presentation_library.get_presentations(origin).empty()) << c.name;
+        EXPECT_EQ(qEngine_resources::instance().get_qtype("Thing"), nullptr) << c.name;
+    }
+}
+
+TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel) {
+    qEngine_resources::instance().unload(0, true); // the model brings its own "Activity"
+    auto& archive = qarta_archive::instance();
+    ASSERT_EQ(
+        archive.open_repository(thread, "Vorel20.qvr", program_folder(), qarta_archive::repository_default),
+        qarta_archive::result_loaded)
+        << archive.last_error();
+    EXPECT_TRUE(presentation_library.get_load_errors().empty());
+    auto& engine = qEngine_resources::instance();
+    struct Case {
+        const char* presentation;
+        const char* type;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {"Activities",
+         "Activity",
+         {"Code", "Name", "Start", "End", "Duration", "Start location", "End location", "Progress",
+          "Resources"}},
+        {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}},
+        {"Locations", "Location", {"Name", "Chainage"}},
+        {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}},
+        {"Links", "Link", {"Predecessor", "Successor", "Kind", "Lag"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presentation);
+        const Presentation_signature_string sig(c.presentation);
+        // The project's own presentation finds the repository's through the base-repository walk.
+        Presentation_header* h = presentation_library.create_presentation(sig, 0);
+        auto* preset = h->get_component<Column_preset_definition>(Column_preset_definition::type,
+                                                                  Column_preset_key{0, c.presentation});
+        ASSERT_NE(preset, nullptr);
+        std::vector<std::string> captions;
+        for (const auto& column : preset->columns()) {
+            captions.push_back(column.get_caption().str());
+            for (const auto& e : column.get_expressions())
+                EXPECT_NO_THROW(kernel::script::parse_script(
+                    e.text.view(), e.id == 1 ? kernel::script::Parse_mode::expression
+                                             : kernel::script::Parse_mode::statements))
+                    << e.text.c_str();
+        }
+        EXPECT_EQ(captions, c.captions);
+        Source_descriptor d;
+        d.type_id = engine.get_qtype(c.type)->get_type_code();
+        auto* instructions = h->get_component<Auto_collector_instructions>(3, d);
+        ASSERT_NE(instructions, nullptr);
+        EXPECT_TRUE(instructions->is_usable());
+        EXPECT_EQ(instructions->get_row_type_id(), d.type_id);
+        EXPECT_FALSE(instructions->get_sort_keys().empty());
+    }
+    // Saved presets beside the standard ones.
+    Presentation_header* activities =
+        presentation_library.get_presentation(Presentation_signature_string("Activities"));
+    Column_preset_iterator presets(activities, Column_preset_definition::type,
+                                   Column_preset_key{0, "Activities"});
+    std::vector<std::string> names;
+    while (presets.next())
+        names.push_back(presets.get_preset_name().str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule"}));
+}
+
+} // namespace
