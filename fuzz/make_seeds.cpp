@@ -8,6 +8,8 @@
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_bytes.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_storage.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/repository_source.h"
 #include "win32/system_ipc.h"
@@ -218,6 +220,59 @@ void carchive() {
 
 } // namespace
 
+// A presentation with a column preset, settings and collector instructions, as an archive keeps it.
+void presentations() {
+    fuzz::kernel_ready();
+    Presentation_header* h =
+        presentation_library.create_presentation(Presentation_signature_string("Activities"));
+    auto* preset = new Column_preset_definition(Column_preset_key{0, "Activities"});
+    Column_definition code(1, "Code", 900, 1);
+    code.add_expression_set("self.Code", 0, 1, 0, 0);
+    preset->add_column(code);
+    preset->add_column(Column_definition(2, "Nome", 1500, 2));
+    preset->flags = Presentation_component::flag_active;
+    h->adopt_base_component(std::unique_ptr<Presentation_component>(preset));
+    auto* settings = new General_spreadsheet_presentation_settings(0);
+    settings->add_expression_def("\"Activities\"", 0, 40);
+    settings->flags = Presentation_component::flag_active | Presentation_component::flag_default;
+    settings->preset_name = "Standard";
+    h->adopt_base_component(std::unique_ptr<Presentation_component>(settings));
+    Source_descriptor d;
+    d.type_id = 7;
+    d.owner_flag = 1;
+    auto* instructions = new Auto_collector_instructions(4);
+    instructions->set_source_descriptor(d);
+    instructions->set_expand_level(2);
+    instructions->group_levels().push_back(
+        {"self.Location", Collector_sort_direction::descending, "self.Name"});
+    instructions->sort_keys().push_back({"self.Start", Collector_sort_direction::ascending});
+    instructions->set_filter_expression("self.Progress < 100");
+    instructions->flags = Presentation_component::flag_active;
+    h->adopt_base_component(std::unique_ptr<Presentation_component>(instructions));
+
+    Archive_image image;
+    kernel::presentation_storage::export_presentations(0, image);
+    presentation_library.unload(0);
+    Byte_writer w;
+    w.u32(static_cast<std::uint32_t>(image.presentations.size()));
+    for (const Presentation_record& p : image.presentations) {
+        w.i64(p.id);
+        w.i64(p.kind);
+        w.i64(p.number);
+        w.str(p.name);
+    }
+    w.u32(static_cast<std::uint32_t>(image.presentation_components.size()));
+    for (const Presentation_component_record& c : image.presentation_components) {
+        w.i64(c.presentation);
+        w.i64(c.type);
+        w.i64(c.flags);
+        w.str(c.preset_name);
+        w.i64(c.version);
+        w.bytes(c.payload.data(), c.payload.size());
+    }
+    put("presentation_records", "three_components", w.take());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -230,5 +285,6 @@ int main(int argc, char** argv) {
     programs();
     requests();
     carchive();
+    presentations();
     return 0;
 }
