@@ -92,16 +92,16 @@ bool has_window_manager() {
     if (!c)
         return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-    if (!atom || !screen) {
+    // Asked for once: a window manager that starts later uses the same atom.
+    static const xcb_atom_t check = [c] {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = atom ? atom->atom : XCB_NONE;
         std::free(atom);
-        return false;
-    }
-    const xcb_atom_t check = atom->atom;
-    std::free(atom);
-    if (check == XCB_NONE)
+        return a;
+    }();
+    if (!screen || check == XCB_NONE)
         return false;
     // The manager names a child window of its own, which names itself again: a stale property left
     // by a manager that went away names a window that no longer does.

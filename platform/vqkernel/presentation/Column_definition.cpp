@@ -45,11 +45,31 @@ namespace {
 constexpr std::size_t expression_min_bytes = 20;
 } // namespace
 
-int Column_definition::find(int set, int id) const noexcept {
-    for (int i = 0; i < m_expressions.get_count(); ++i)
-        if (m_expressions[i].set == set && m_expressions[i].id == id)
+int find_expression(const dynamic_array<Expression_definition>& list, int set, int id) noexcept {
+    for (int i = 0; i < list.get_count(); ++i)
+        if (list[i].set == set && list[i].id == id)
             return i;
     return -1;
+}
+
+void put_expression(dynamic_array<Expression_definition>& list, const Expression_definition& e) {
+    const int i = find_expression(list, e.set, e.id);
+    if (i < 0)
+        list.insert_at(e, -1);
+    else
+        list[i] = e;
+}
+
+bool remove_expression(dynamic_array<Expression_definition>& list, int set, int id) {
+    const int i = find_expression(list, set, id);
+    if (i < 0)
+        return false;
+    list.remove_at(i, 1);
+    return true;
+}
+
+int Column_definition::find(int set, int id) const noexcept {
+    return find_expression(m_expressions, set, id);
 }
 
 vq_string Column_definition::get_expression_def(int set, int id) const {
@@ -85,11 +105,7 @@ void Column_definition::add_expression_set(const vq_string& text, int set, int i
     e.cell_type = cell_type;
     e.coordinate_kind = coordinate_kind;
     e.text = text;
-    const int i = find(set, id);
-    if (i < 0)
-        m_expressions.insert_at(e, -1);
-    else
-        m_expressions[i] = e;
+    put_expression(m_expressions, e);
 }
 
 void Column_definition::add_expression_set_long(std::int32_t value, int set, int id, std::uint8_t b1,
@@ -101,19 +117,11 @@ void Column_definition::add_expression_set_long(std::int32_t value, int set, int
     e.option = b2;
     e.long_value = value;
     e.value16 = static_cast<std::uint16_t>(value);
-    const int i = find(set, id);
-    if (i < 0)
-        m_expressions.insert_at(e, -1);
-    else
-        m_expressions[i] = e;
+    put_expression(m_expressions, e);
 }
 
 bool Column_definition::remove_expression_def(int set, int id) {
-    const int i = find(set, id);
-    if (i < 0)
-        return false;
-    m_expressions.remove_at(i, 1);
-    return true;
+    return remove_expression(m_expressions, set, id);
 }
 
 int Column_definition::get_max_expression_index() const noexcept {

@@ -138,6 +138,13 @@ private:
     dynamic_array<Expression_definition> m_expressions{3};
 };
 
+// An expression list holds one definition per (set, id): the index of it, -1 when there is none.
+int find_expression(const dynamic_array<Expression_definition>& list, int set, int id) noexcept;
+// Replaces the definition with the same set and id, else appends it.
+void put_expression(dynamic_array<Expression_definition>& list, const Expression_definition& e);
+// False when there was none.
+bool remove_expression(dynamic_array<Expression_definition>& list, int set, int id);
+
 namespace kernel::presentation_codec {
 void write_expression(kernel::storage::Byte_writer& w, const Expression_definition& e);
 Expression_definition read_expression(kernel::storage::Byte_reader& r, std::size_t max_text);

@@ -169,6 +169,13 @@ private:
     // Deletes replaced components that neither array holds any longer, unless handed to the caller.
     template <class T> void dispose(T* a, T* b, std::unique_ptr<T>* old);
     template <class T, class Find> T* find_in_base_repositories(Find find) const;
+    // A copy of the default: the own base array's, else a base repository's. Null when none has one.
+    template <class T> std::unique_ptr<T> copy_of_default(std::uint16_t type, const typename T::Key& key);
+    // An active copy of the first base repository's active component. Null when none has one.
+    template <class T>
+    std::unique_ptr<T> copy_of_repository_active(std::uint16_t type, const typename T::Key& key);
+    // Puts the copy into the header as its active component; the old one goes to old. Null copy: null.
+    template <class T> T* put_copy(std::unique_ptr<T> copy, std::unique_ptr<T>* old);
 
     Presentation_signature m_signature;
     int m_nOrigin;
@@ -320,6 +327,39 @@ template <class T> std::unique_ptr<T> as_active_copy(const T& c) {
 } // namespace kernel::presentation_detail
 
 template <class T>
+std::unique_ptr<T> Presentation_header::copy_of_default(std::uint16_t type, const typename T::Key& key) {
+    std::unique_ptr<T> copy = Component_array<T>(m_base).clone_default(type, key);
+    if (!copy) {
+        find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
+            copy = a.clone_default(type, key);
+            return copy.get();
+        });
+    }
+    return copy;
+}
+
+template <class T>
+std::unique_ptr<T> Presentation_header::copy_of_repository_active(std::uint16_t type,
+                                                                  const typename T::Key& key) {
+    std::unique_ptr<T> copy;
+    find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
+        T* active = nullptr;
+        if (a.find_active(type, key, &active) >= 0)
+            copy = kernel::presentation_detail::as_active_copy(*active);
+        return copy.get();
+    });
+    return copy;
+}
+
+template <class T> T* Presentation_header::put_copy(std::unique_ptr<T> copy, std::unique_ptr<T>* old) {
+    if (!copy)
+        return nullptr;
+    T* result = copy.release();
+    put_component(result, old);
+    return result;
+}
+
+template <class T>
 T* Presentation_header::get_component(std::uint16_t type, const typename T::Key& key,
                                       std::unique_ptr<T>* old) {
     if (old)
@@ -329,29 +369,11 @@ T* Presentation_header::get_component(std::uint16_t type, const typename T::Key&
     // 1. In use already.
     if (Component_array<T>(*m_current).find_active(type, key, &found) >= 0)
         return found;
-    // 2. The own default.
-    std::unique_ptr<T> copy = Component_array<T>(m_base).clone_default(type, key);
-    // 3. A base repository's default.
-    if (!copy) {
-        find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
-            copy = a.clone_default(type, key);
-            return copy.get();
-        });
-    }
-    // 4. A base repository's active component.
-    if (!copy) {
-        find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
-            T* active = nullptr;
-            if (a.find_active(type, key, &active) >= 0)
-                copy = kernel::presentation_detail::as_active_copy(*active);
-            return copy.get();
-        });
-    }
+    // 2 and 3. The own default, else a base repository's; 4. a base repository's active component.
+    std::unique_ptr<T> copy = copy_of_default<T>(type, key);
     if (!copy)
-        return nullptr;
-    T* result = copy.release();
-    put_component(result, old);
-    return result;
+        copy = copy_of_repository_active<T>(type, key);
+    return put_copy(std::move(copy), old);
 }
 
 template <class T>
@@ -360,29 +382,15 @@ T* Presentation_header::activate_default(std::uint16_t type, const typename T::K
     if (old)
         old->reset();
     fill_current_content_array_if_needed();
-    std::unique_ptr<T> copy = Component_array<T>(m_base).clone_default(type, key);
-    if (!copy) {
-        find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
-            copy = a.clone_default(type, key);
-            return copy.get();
-        });
-    }
+    // A default, where one exists, always replaces the active component.
+    std::unique_ptr<T> copy = copy_of_default<T>(type, key);
     if (!copy) {
         T* found = nullptr;
         if (Component_array<T>(*m_current).find_active(type, key, &found) >= 0)
             return found;
-        find_in_base_repositories<T>([&](Component_array<T> a) -> T* {
-            T* active = nullptr;
-            if (a.find_active(type, key, &active) >= 0)
-                copy = kernel::presentation_detail::as_active_copy(*active);
-            return copy.get();
-        });
+        copy = copy_of_repository_active<T>(type, key);
     }
-    if (!copy)
-        return nullptr;
-    T* result = copy.release();
-    put_component(result, old);
-    return result;
+    return put_copy(std::move(copy), old);
 }
 
 template <class T>

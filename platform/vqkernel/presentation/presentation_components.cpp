@@ -202,10 +202,7 @@ void Column_templates_definition::read_payload(Byte_reader& r) {
 // ---------------------------------------------------------------------------------------------------
 
 int General_spreadsheet_presentation_settings::find(int set, int id) const noexcept {
-    for (int i = 0; i < m_expressions.get_count(); ++i)
-        if (m_expressions[i].set == set && m_expressions[i].id == id)
-            return i;
-    return -1;
+    return find_expression(m_expressions, set, id);
 }
 
 vq_string General_spreadsheet_presentation_settings::get_expression_def(int set, int id) const {
@@ -232,11 +229,7 @@ void General_spreadsheet_presentation_settings::add_expression_def(const vq_stri
     e.set = static_cast<std::uint8_t>(set);
     e.id = static_cast<std::uint8_t>(id);
     e.text = text;
-    const int i = find(set, id);
-    if (i < 0)
-        m_expressions.insert_at(e, -1);
-    else
-        m_expressions[i] = e;
+    put_expression(m_expressions, e);
 }
 
 void General_spreadsheet_presentation_settings::add_expression_def_long(std::int32_t value, int set, int id) {
@@ -245,19 +238,11 @@ void General_spreadsheet_presentation_settings::add_expression_def_long(std::int
     e.id = static_cast<std::uint8_t>(id);
     e.long_value = value;
     e.value16 = static_cast<std::uint16_t>(value);
-    const int i = find(set, id);
-    if (i < 0)
-        m_expressions.insert_at(e, -1);
-    else
-        m_expressions[i] = e;
+    put_expression(m_expressions, e);
 }
 
 bool General_spreadsheet_presentation_settings::remove_expression_def(int set, int id) {
-    const int i = find(set, id);
-    if (i < 0)
-        return false;
-    m_expressions.remove_at(i, 1);
-    return true;
+    return remove_expression(m_expressions, set, id);
 }
 
 std::unique_ptr<Presentation_component> General_spreadsheet_presentation_settings::clone_component() const {

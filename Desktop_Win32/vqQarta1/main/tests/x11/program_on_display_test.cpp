@@ -116,8 +116,7 @@ TEST_P(OnDisplay, AboutBoxFromTheHelpMenuIsWholeOwnedAndTakesEnter) {
         input().key("Right");
     const std::set<Window> known = known_windows();
     input().key("i");
-    const std::optional<Top_window> about =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && !w.override_redirect; });
+    const std::optional<Top_window> about = wait_new_dialog(known);
     shot("about-box");
     ASSERT_TRUE(about) << "Alt+F, Right x4, I did not bring the about box";
     EXPECT_EQ(about->title, "Informazioni su Vorel");
@@ -143,8 +142,7 @@ TEST_P(OnDisplay, SaveAsTakesTheTypedNameOnceAndSavesThere) {
         input().key("Down");
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; });
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
     shot("save-as");
     ASSERT_TRUE(save) << "Alt+F, Down x4, Enter did not bring the Save As dialog";
     expect_sound_dialog(*save, *main, file_dialog_min_w, file_dialog_min_h, "the Save As dialog");
@@ -237,8 +235,7 @@ TEST_P(OnDisplay, MessageBoxAppearsOwnedAndTakesEnter) {
         input().key("Down");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; });
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
     ASSERT_TRUE(save) << "Alt+F, Down x4, Enter did not bring the Save As dialog";
     // A folder that exists but where no file can be created, whoever runs the test: the save fails
     // and must say so.
@@ -247,8 +244,7 @@ TEST_P(OnDisplay, MessageBoxAppearsOwnedAndTakesEnter) {
     known = known_windows();
     const std::vector<Top_window> before = windows();
     input().key("Return");
-    const std::optional<Top_window> box =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && !w.override_redirect; });
+    const std::optional<Top_window> box = wait_new_dialog(known);
     shot("message-box");
     ASSERT_TRUE(box) << "a save that fails showed no message";
     {
@@ -291,16 +287,14 @@ TEST_P(OnDisplay, FileThatIsNoProjectIsRefusedWithAMessage) {
     point_at(*sheet);
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> open =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Open"; });
+    const std::optional<Top_window> open = wait_new_window_titled(known, "Open");
     ASSERT_TRUE(open) << "Enter on the start sheet did not bring the Open dialog";
     point_at(*open);
     input().type(damaged.string());
     shot("typed-path");
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> box =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && !w.override_redirect; });
+    const std::optional<Top_window> box = wait_new_dialog(known);
     shot("message-box");
     ASSERT_TRUE(box) << "opening a file that is no project showed no message";
     SCOPED_TRACE("the box: " + describe(*box));

@@ -175,6 +175,15 @@ std::optional<Top_window> OnDisplay::wait_new_window(const std::set<Window>& kno
     return wait_window([&](const Top_window& w) { return known.count(w.id) == 0; });
 }
 
+std::optional<Top_window> OnDisplay::wait_new_window_titled(const std::set<Window>& known,
+                                                            const std::string& title) const {
+    return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == title; });
+}
+
+std::optional<Top_window> OnDisplay::wait_new_dialog(const std::set<Window>& known) const {
+    return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && !w.override_redirect; });
+}
+
 bool OnDisplay::wait_gone(Window id) const {
     return wait_until([&] { return !again(id).has_value(); });
 }
@@ -230,8 +239,7 @@ void OnDisplay::expect_enter_brings_a_file_dialog(const Top_window& sheet, const
     point_at(sheet);
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> dialog =
-        wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Open"; });
+    const std::optional<Top_window> dialog = wait_new_window_titled(known, "Open");
     shot(step + "-dialog");
     ASSERT_TRUE(dialog) << "Enter on the start sheet did not bring " << what;
     expect_sound_dialog(*dialog, owner, file_dialog_min_w, file_dialog_min_h, what);

@@ -49,6 +49,11 @@ protected:
     std::optional<Top_window> wait_main_window();
     // A window that was not shown when known was taken.
     std::optional<Top_window> wait_new_window(const std::set<Window>& known) const;
+    // A new window with this title.
+    std::optional<Top_window> wait_new_window_titled(const std::set<Window>& known,
+                                                     const std::string& title) const;
+    // A new window that is no popup: a dialog or a message box.
+    std::optional<Top_window> wait_new_dialog(const std::set<Window>& known) const;
     std::set<Window> known_windows() const;
     // Waits until the window is no longer shown.
     bool wait_gone(Window id) const;
