@@ -105,8 +105,9 @@ int kind_rank(const Value& v) {
     }
 }
 
-double numeric(const Value& v) {
-    return kernel::script::to_double(v);
+// No value to group by: nothing, or an empty text.
+bool is_none(const Value& v) {
+    return kind_rank(v) == 0 || (v.type() == Vt::text && v.raw_text().empty());
 }
 
 std::uint64_t object_order(const Value& v) {
@@ -115,80 +116,105 @@ std::uint64_t object_order(const Value& v) {
     return reinterpret_cast<std::uintptr_t>(v.object());
 }
 
-// A total order over values: kinds first (none, numbers, dates, texts, objects), then the value
-// (texts by the program's collation, items by id).
-int compare_values(const Value& a, const Value& b) {
-    const int ra = kind_rank(a), rb = kind_rank(b);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    switch (ra) {
-    case 1: {
-        const double x = numeric(a), y = numeric(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
+void capture_prefix(Collected_value& c) {
+    if (string_collate_fun != &string_collate_utf8)
+        return;
+    std::size_t i = 0;
+    for (; i < c.text.size() && i < 8; ++i) {
+        auto ch = static_cast<unsigned char>(c.text[i]);
+        if (ch >= 0x80 || ch == 0)
+            break;
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<unsigned char>(ch + ('a' - 'A'));
+        c.prefix |= std::uint64_t{ch} << (8 * (7 - i));
     }
+    c.prefix_length = static_cast<std::uint8_t>(i);
+    c.prefix_complete = i == c.text.size();
+    c.prefix_usable = true;
+}
+
+Collected_value collected(const Value& v) {
+    Collected_value c;
+    c.rank = static_cast<std::uint8_t>(kind_rank(v));
+    switch (c.rank) {
+    case 1:
+        c.number = kernel::script::to_double(v);
+        break;
     case 2:
-        return a.raw_minutes() < b.raw_minutes() ? -1 : (b.raw_minutes() < a.raw_minutes() ? 1 : 0);
+        c.whole = v.raw_minutes();
+        break;
     case 3:
-        return string_collate_compare(a.raw_text().c_str(), b.raw_text().c_str());
-    case 4: {
-        const auto x = object_order(a), y = object_order(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
+        c.text = v.raw_text();
+        capture_prefix(c);
+        break;
+    case 4:
+        c.whole = static_cast<std::int64_t>(object_order(v));
+        break;
+    default:
+        break;
     }
+    return c;
+}
+
+// Decides the order of two texts from their prefixes when it can: -1, 1, or 0 for "cannot tell".
+int compare_prefixes(const Collected_value& a, const Collected_value& b) {
+    const unsigned m = std::min(a.prefix_length, b.prefix_length);
+    if (m > 0) {
+        const std::uint64_t mask = m >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * m));
+        const std::uint64_t x = a.prefix & mask, y = b.prefix & mask;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    // Equal so far: a whole text that is a prefix of a longer one orders first.
+    if (a.prefix_complete && a.prefix_length < b.prefix_length)
+        return -1;
+    if (b.prefix_complete && b.prefix_length < a.prefix_length)
+        return 1;
+    return 0;
+}
+
+template <class T> int three_way(const T& x, const T& y) {
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// A total order over values: kinds first (none, numbers, dates, texts, items), then the value
+// (texts by the program's collation, items by id).
+int compare_collected(const Collected_value& a, const Collected_value& b) {
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+    case 1:
+        return three_way(a.number, b.number);
+    case 2:
+    case 4:
+        return three_way(a.whole, b.whole);
+    case 3:
+        if (a.prefix_usable && b.prefix_usable)
+            if (const int c = compare_prefixes(a, b))
+                return c;
+        return string_collate_compare(a.text.c_str(), b.text.c_str());
     default:
         return 0;
     }
 }
 
-// The first bytes of an ASCII text folded as the default collation's first pass folds them, so most
-// comparisons of texts during a sort are one integer comparison.
-struct Text_prefix {
-    std::uint64_t bits = 0;
-    std::uint8_t length = 0; // bytes captured
-    bool complete = false;   // the whole text was captured
-    bool usable = false;
-};
-
-Text_prefix text_prefix(const Value& v) {
-    Text_prefix p;
-    if (v.is_invalid() || v.type() != Vt::text || string_collate_fun != &string_collate_utf8)
-        return p;
-    const std::string& t = v.raw_text();
-    std::size_t i = 0;
-    for (; i < t.size() && i < 8; ++i) {
-        auto c = static_cast<unsigned char>(t[i]);
-        if (c >= 0x80 || c == 0)
-            break;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        p.bits |= std::uint64_t{c} << (8 * (7 - i));
-    }
-    p.length = static_cast<std::uint8_t>(i);
-    p.complete = i == t.size();
-    p.usable = true;
-    return p;
-}
-
-// Decides the order of two texts from their prefixes when it can: -1, 1, or 0 for "cannot tell".
-int compare_prefixes(const Text_prefix& a, const Text_prefix& b) {
-    const unsigned m = std::min(a.length, b.length);
-    if (m > 0) {
-        const std::uint64_t mask = m >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * m));
-        const std::uint64_t x = a.bits & mask, y = b.bits & mask;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    // Equal so far: a whole text that is a prefix of a longer one orders first.
-    if (a.complete && a.length < b.length)
-        return -1;
-    if (b.complete && b.length < a.length)
-        return 1;
-    return 0;
+int compare_values(const Value& a, const Value& b) {
+    return compare_collected(collected(a), collected(b));
 }
 
 vq_string display_of(const Value& v) {
     if (qItem* item = kernel::binding::object_item(v.object()))
         return item->GetDisplayText();
     return vq_string(kernel::script::to_text(v));
+}
+
+// A group keeps its value as items keep theirs; one an item cannot hold is kept as no value.
+variant group_value_of(const Value& v) {
+    try {
+        return kernel::binding::to_variant(v);
+    } catch (const std::exception&) {
+        return variant();
+    }
 }
 
 int direction_sign(Collector_sort_direction d) {
@@ -208,49 +234,90 @@ bool opens(const CE_Lookup* lookup, const CE_Lookup_key& key, int expand_level) 
     return key.level < expand_level;
 }
 
+bool is_tree_source(std::uint16_t kind) {
+    return kind == source_kind_tree || kind == source_kind_recursive_tree;
+}
+
+// The groups of one level: each node's group number (distinct values numbered in value order, equal
+// values sharing the first one's record) or others/none.
+void evaluate_group_level(Collection_snapshot& s, const std::vector<qItem*>& items, std::size_t l,
+                          Script_machine& machine) {
+    const std::size_t n = s.nodes.size();
+    Item_expression e(machine, s.levels[l].group_expression);
+    std::vector<Value> values(n);
+    std::vector<Collected_value> keys(n);
+    std::vector<std::uint32_t> valued;
+    std::int32_t* slots = s.group_slots.data() + l * n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!s.keep[i])
+            continue;
+        if (!e.evaluate(items[i], values[i]))
+            slots[i] = s.others_group ? Collection_snapshot::group_others : Collection_snapshot::group_none;
+        else if (is_none(values[i]))
+            slots[i] = Collection_snapshot::group_none;
+        else {
+            keys[i] = collected(values[i]);
+            valued.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::stable_sort(valued.begin(), valued.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return compare_collected(keys[x], keys[y]) < 0;
+    });
+    auto& groups = s.groups[l];
+    for (std::uint32_t i : valued) {
+        if (groups.empty() || compare_collected(groups.back().key, keys[i]) != 0) {
+            Collected_group g;
+            g.key = std::move(keys[i]);
+            g.value = group_value_of(values[i]);
+            g.text = display_of(values[i]);
+            g.hash = String_hash_32::get_hash_value(g.text);
+            groups.push_back(std::move(g));
+        }
+        slots[i] = static_cast<std::int32_t>(groups.size() - 1);
+    }
+}
+
+// Display texts of groups with a display expression, evaluated on the item that leads each group:
+// the first in source order with the same groups at this level and every level above.
+void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& items, Script_machine& machine) {
+    const std::size_t n = s.nodes.size();
+    std::vector<std::uint32_t> chain(n, 0);
+    std::unordered_map<std::uint64_t, std::uint32_t> chains;
+    for (std::size_t l = 0; l < s.levels.size(); ++l) {
+        Item_expression display(machine, s.levels[l].display_expression);
+        chains.clear();
+        Value shown;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!s.keep[i])
+                continue;
+            const std::int32_t slot = s.group_slots[l * n + i];
+            const std::uint64_t key = std::uint64_t{chain[i]} << 32 | static_cast<std::uint32_t>(slot + 2);
+            const auto [it, first] = chains.try_emplace(key, static_cast<std::uint32_t>(chains.size()));
+            chain[i] = it->second;
+            if (first && slot >= 0 && !display.empty() && display.evaluate(items[i], shown))
+                s.group_displays[l].emplace(static_cast<std::uint32_t>(i), display_of(shown));
+        }
+    }
+}
+
 class Collection_run {
 public:
-    Collection_run(const Collection_snapshot& s, Script_machine& machine, const std::atomic<bool>* cancel)
-        : m_s(s), m_machine(machine), m_cancel(cancel), m_index(std::make_shared<Data_set_index>()) {}
+    Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel)
+        : m_s(s), m_cancel(cancel), m_index(std::make_shared<Data_set_index>()) {}
 
     std::shared_ptr<Data_set_index> run() {
         const std::size_t n = m_s.nodes.size();
+        if (m_s.keep.size() != n)
+            return nullptr; // never evaluated
         if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
             m_index->accumulated = std::make_shared<iData_accumulator>(m_s.accumulators);
-        // Filter.
-        m_keep.assign(n, 1);
-        if (!m_s.filter.empty()) {
-            Item_expression filter(m_machine, m_s.filter);
-            Value v;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (cancelled(i))
-                    return nullptr;
-                m_keep[i] = filter.evaluate(m_s.nodes[i].item.get(), v) && kernel::script::to_bool(v) ? 1 : 0;
-            }
-        }
-        // Sort keys, one evaluation per item and key.
-        m_sort.resize(m_s.sort_keys.size() * n);
-        m_prefix.resize(m_s.sort_keys.size() * n);
-        for (std::size_t k = 0; k < m_s.sort_keys.size(); ++k) {
-            Item_expression e(m_machine, m_s.sort_keys[k].expression);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (cancelled(i))
-                    return nullptr;
-                if (m_keep[i]) {
-                    e.evaluate(m_s.nodes[i].item.get(), m_sort[k * n + i]);
-                    m_prefix[k * n + i] = text_prefix(m_sort[k * n + i]);
-                }
-            }
-        }
-        prepare_accumulators();
         m_rows.reserve(n + n / 8);
-        const bool tree =
-            m_s.source_kind == source_kind_tree || m_s.source_kind == source_kind_recursive_tree;
         std::vector<std::uint32_t> top;
-        if (tree) {
+        std::vector<std::uint32_t> chain;
+        if (is_tree_source(m_s.source_kind)) {
             m_children.assign(n, {});
             for (std::size_t i = 0; i < n; ++i) {
-                if (!m_keep[i])
+                if (!m_s.keep[i])
                     continue;
                 const auto parent = m_s.nodes[i].parent;
                 if (parent < 0)
@@ -258,25 +325,12 @@ public:
                 else
                     m_children[static_cast<std::size_t>(parent)].push_back(static_cast<std::uint32_t>(i));
             }
-            std::vector<std::uint32_t> chain;
             if (!emit_tree(top, m_s.base_level, chain))
                 return nullptr;
         } else {
             for (std::size_t i = 0; i < n; ++i)
-                if (m_keep[i])
+                if (m_s.keep[i])
                     top.push_back(static_cast<std::uint32_t>(i));
-            // Group values, one evaluation per item and level.
-            m_group.resize(m_s.levels.size() * n);
-            m_group_ok.assign(m_s.levels.size() * n, 0);
-            for (std::size_t l = 0; l < m_s.levels.size(); ++l) {
-                Item_expression e(m_machine, m_s.levels[l].group_expression);
-                for (std::uint32_t i : top) {
-                    if (cancelled(i))
-                        return nullptr;
-                    m_group_ok[l * n + i] = e.evaluate(m_s.nodes[i].item.get(), m_group[l * n + i]) ? 1 : 0;
-                }
-            }
-            std::vector<std::uint32_t> chain;
             if (!emit_groups(top, 0, m_s.base_level, chain))
                 return nullptr;
         }
@@ -285,24 +339,7 @@ public:
     }
 
 private:
-    bool cancelled(std::size_t i) const {
-        return m_cancel && (i & 1023) == 0 && m_cancel->load(std::memory_order_relaxed);
-    }
-
-    void prepare_accumulators() {
-        if (!m_index->accumulated)
-            return;
-        const std::size_t n = m_s.nodes.size();
-        const int count = m_s.accumulators->get_accumulators_count();
-        m_acc_values.assign(static_cast<std::size_t>(count) * n, 0.0);
-        for (int a = 0; a < count; ++a) {
-            Item_expression e(m_machine, m_s.accumulators->get_accumulator(a).expression);
-            Value v;
-            for (std::size_t i = 0; i < n; ++i)
-                if (m_keep[i] && e.evaluate(m_s.nodes[i].item.get(), v))
-                    m_acc_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
-        }
-    }
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     void accumulate(std::uint32_t node, const std::vector<std::uint32_t>& chain) {
         if (!m_index->accumulated || chain.empty())
@@ -311,7 +348,7 @@ private:
         const int count = m_s.accumulators->get_accumulators_count();
         std::vector<double> values(static_cast<std::size_t>(count));
         for (int a = 0; a < count; ++a)
-            values[static_cast<std::size_t>(a)] = m_acc_values[static_cast<std::size_t>(a) * n + node];
+            values[static_cast<std::size_t>(a)] = m_s.accumulator_values[static_cast<std::size_t>(a) * n + node];
         for (std::uint32_t key : chain)
             m_index->accumulated->add(key, values);
     }
@@ -324,11 +361,7 @@ private:
             return;
         std::stable_sort(items.begin(), items.end(), [&](std::uint32_t x, std::uint32_t y) {
             for (std::size_t k = 0; k < m_s.sort_keys.size(); ++k) {
-                const Text_prefix& px = m_prefix[k * n + x];
-                const Text_prefix& py = m_prefix[k * n + y];
-                int c = px.usable && py.usable ? compare_prefixes(px, py) : 0;
-                if (c == 0)
-                    c = compare_values(m_sort[k * n + x], m_sort[k * n + y]);
+                const int c = compare_collected(m_s.sort_values[k * n + x], m_s.sort_values[k * n + y]);
                 if (c != 0)
                     return c * direction_sign(m_s.sort_keys[k].direction) < 0;
             }
@@ -370,9 +403,8 @@ private:
 
     bool emit_groups(std::vector<std::uint32_t>& items, std::size_t l, std::uint16_t level,
                      std::vector<std::uint32_t>& chain) {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        if (cancelled())
             return false;
-        const std::size_t n = m_s.nodes.size();
         if (l == m_s.levels.size()) {
             sort_items(items);
             for (std::uint32_t i : items) {
@@ -381,65 +413,51 @@ private:
             }
             return true;
         }
-        const int sign = m_s.levels[l].sort_direction == Collector_sort_direction::descending ? -1 : 1;
-        const bool sorted = m_s.levels[l].sort_direction != Collector_sort_direction::none;
-        // Items with a value in value order (equal values keep source order), then the ones without.
-        std::vector<std::uint32_t> valued, none, failed;
+        const std::int32_t* slots = m_s.group_slots.data() + l * m_s.nodes.size();
+        // Items with a value by group (in value order, or in order of first appearance), then the
+        // others group, then the none group; every run in source order.
+        std::vector<std::uint32_t> valued, others, none;
         for (std::uint32_t i : items) {
-            const Value& v = m_group[l * n + i];
-            if (!m_group_ok[l * n + i])
-                failed.push_back(i);
-            else if (kind_rank(v) == 0 || (v.type() == Vt::text && v.raw_text().empty()))
-                none.push_back(i);
-            else
-                valued.push_back(i);
+            const std::int32_t slot = slots[i];
+            (slot >= 0 ? valued : slot == Collection_snapshot::group_others ? others : none).push_back(i);
         }
-        if (!m_s.others_group) {
-            none.insert(none.end(), failed.begin(), failed.end());
-            failed.clear();
-        }
-        std::vector<std::vector<std::uint32_t>> runs;
-        if (sorted) {
+        const auto direction = m_s.levels[l].sort_direction;
+        if (direction == Collector_sort_direction::none) {
+            std::unordered_map<std::int32_t, std::uint32_t> first_seen;
+            for (std::uint32_t i : valued)
+                first_seen.try_emplace(slots[i], static_cast<std::uint32_t>(first_seen.size()));
             std::stable_sort(valued.begin(), valued.end(), [&](std::uint32_t x, std::uint32_t y) {
-                return sign * compare_values(m_group[l * n + x], m_group[l * n + y]) < 0;
+                return first_seen[slots[x]] < first_seen[slots[y]];
             });
-            for (std::uint32_t i : valued) {
-                if (runs.empty() ||
-                    compare_values(m_group[l * n + runs.back().front()], m_group[l * n + i]) != 0)
-                    runs.emplace_back();
-                runs.back().push_back(i);
-            }
         } else {
-            // Groups in order of first appearance.
-            for (std::uint32_t i : valued) {
-                auto it = std::find_if(runs.begin(), runs.end(), [&](const std::vector<std::uint32_t>& r) {
-                    return compare_values(m_group[l * n + r.front()], m_group[l * n + i]) == 0;
-                });
-                if (it == runs.end())
-                    runs.emplace_back(1, i);
-                else
-                    it->push_back(i);
-            }
+            const bool descending = direction == Collector_sort_direction::descending;
+            std::stable_sort(valued.begin(), valued.end(), [&](std::uint32_t x, std::uint32_t y) {
+                return descending ? slots[y] < slots[x] : slots[x] < slots[y];
+            });
         }
-        Item_expression display(m_machine, m_s.levels[l].display_expression);
-        for (auto& run : runs) {
-            const Value& value = m_group[l * n + run.front()];
+        const auto& displays = m_s.group_displays[l];
+        for (std::size_t begin = 0; begin < valued.size();) {
+            std::size_t end = begin + 1;
+            while (end < valued.size() && slots[valued[end]] == slots[valued[begin]])
+                ++end;
+            std::vector<std::uint32_t> run(valued.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           valued.begin() + static_cast<std::ptrdiff_t>(end));
+            const Collected_group& record = m_s.groups[l][static_cast<std::size_t>(slots[run.front()])];
             Data_set_group g;
             g.level = level;
-            g.value = kernel::binding::to_variant(value);
-            Value shown;
-            g.display = !display.empty() && display.evaluate(m_s.nodes[run.front()].item.get(), shown)
-                            ? display_of(shown)
-                            : display_of(value);
-            g.hash = String_hash_32::get_hash_value(display_of(value));
+            g.value = record.value;
+            const auto shown = displays.find(run.front());
+            g.display = shown != displays.end() ? shown->second : record.text;
+            g.hash = record.hash;
             if (!emit_group(std::move(g), run, l, level, chain, true))
                 return false;
+            begin = end;
         }
-        if (!failed.empty()) {
+        if (!others.empty()) {
             Data_set_group g;
             g.level = level;
             g.display = m_s.others_name;
-            if (!emit_group(std::move(g), failed, l, level, chain, false))
+            if (!emit_group(std::move(g), others, l, level, chain, false))
                 return false;
         }
         if (!none.empty()) {
@@ -480,7 +498,7 @@ private:
 
     bool emit_tree(std::vector<std::uint32_t>& siblings, std::uint16_t level,
                    std::vector<std::uint32_t>& chain) {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        if (cancelled())
             return false;
         sort_items(siblings);
         for (std::uint32_t i : siblings) {
@@ -490,7 +508,7 @@ private:
                 row.flags |= Tree_data_item::flag_has_children;
                 if (node.children_walked) {
                     row.flags |= Tree_data_item::flag_children_collected;
-                    if (collapsed_at(item_lookup_key(level, node.item.get())))
+                    if (collapsed_at(CE_Lookup_key::for_item(level, node.type_code, node.id_lo)))
                         row.flags |= Tree_data_item::flag_collapsed;
                 } else {
                     row.flags |= Tree_data_item::flag_collapsed | Tree_data_item::flag_pending_mark;
@@ -512,15 +530,8 @@ private:
     }
 
     const Collection_snapshot& m_s;
-    Script_machine& m_machine;
     const std::atomic<bool>* m_cancel;
     std::shared_ptr<Data_set_index> m_index;
-    std::vector<char> m_keep;
-    std::vector<Value> m_sort;
-    std::vector<Text_prefix> m_prefix;
-    std::vector<Value> m_group;
-    std::vector<char> m_group_ok;
-    std::vector<double> m_acc_values;
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
 };
@@ -552,9 +563,47 @@ bool ce_lookup_key_of(const Data_set_index& index, const Tree_data_item& entry, 
 
 // ---- collection
 
-std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot, Script_machine& machine,
+void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items, Script_machine& machine) {
+    const std::size_t n = s.nodes.size();
+    assert(items.size() == n);
+    Value v;
+    s.keep.assign(n, 1);
+    if (!s.filter.empty()) {
+        Item_expression filter(machine, s.filter);
+        for (std::size_t i = 0; i < n; ++i)
+            s.keep[i] = filter.evaluate(items[i], v) && kernel::script::to_bool(v) ? 1 : 0;
+    }
+    s.sort_values.assign(s.sort_keys.size() * n, Collected_value());
+    for (std::size_t k = 0; k < s.sort_keys.size(); ++k) {
+        Item_expression e(machine, s.sort_keys[k].expression);
+        for (std::size_t i = 0; i < n; ++i)
+            if (s.keep[i] && e.evaluate(items[i], v))
+                s.sort_values[k * n + i] = collected(v);
+    }
+    const int accumulators = s.accumulators ? s.accumulators->get_accumulators_count() : 0;
+    s.accumulator_values.assign(static_cast<std::size_t>(accumulators) * n, 0.0);
+    for (int a = 0; a < accumulators; ++a) {
+        Item_expression e(machine, s.accumulators->get_accumulator(a).expression);
+        for (std::size_t i = 0; i < n; ++i)
+            if (s.keep[i] && e.evaluate(items[i], v))
+                s.accumulator_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
+    }
+    // Trees have no group levels.
+    const std::size_t levels = is_tree_source(s.source_kind) ? 0 : s.levels.size();
+    s.group_slots.assign(levels * n, Collection_snapshot::group_none);
+    s.groups.assign(levels, {});
+    s.group_displays.assign(levels, {});
+    for (std::size_t l = 0; l < levels; ++l)
+        evaluate_group_level(s, items, l, machine);
+    const bool displays = std::any_of(s.levels.begin(), s.levels.begin() + static_cast<std::ptrdiff_t>(levels),
+                                      [](const Collector_group_level& g) { return !g.display_expression.empty(); });
+    if (displays)
+        evaluate_group_displays(s, items, machine);
+}
+
+std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
                                                const std::atomic<bool>* cancel) {
-    Collection_run run(snapshot, machine, cancel);
+    Collection_run run(snapshot, cancel);
     return run.run();
 }
 
@@ -712,23 +761,26 @@ Collection_snapshot Auto_data_collector::base_snapshot() const {
     return s;
 }
 
-void Auto_data_collector::walk_tree(Collection_snapshot& s, qItem* item, std::int32_t parent, int level,
-                                    int depth_limit, int expand_level, const CE_Lookup* expansion) const {
+void Auto_data_collector::walk_tree(Collection_snapshot& s, std::vector<qItem*>& items, qItem* item,
+                                    std::int32_t parent, int level, int depth_limit, int expand_level,
+                                    const CE_Lookup* expansion) const {
     if (!item || item->is_deleted())
         return;
     if (!m_id_filter.empty() && !std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()))
         return;
     const auto me = static_cast<std::int32_t>(s.nodes.size());
     Collection_snapshot::Node node;
-    node.item = item;
     node.handle = item->get_handle();
+    node.type_code = item->get_type_code();
+    node.id_lo = item->get_id_lo();
     node.parent = parent;
     // Kind 5 shows the root's elements as one level; kind 6 walks on through the same member.
     qCollection* children = m_source_kind == source_kind_recursive_tree && m_member >= 0
                                 ? item->get_collection(m_member)
                                 : nullptr;
     node.has_children = children && children->GetElementsNo() > 0;
-    s.nodes.push_back(std::move(node));
+    s.nodes.push_back(node);
+    items.push_back(item);
     if (!children || children->GetElementsNo() == 0)
         return;
     const bool open =
@@ -737,36 +789,38 @@ void Auto_data_collector::walk_tree(Collection_snapshot& s, qItem* item, std::in
         return;
     s.nodes[static_cast<std::size_t>(me)].children_walked = true;
     for (int i = 0; i < children->GetElementsNo(); ++i)
-        walk_tree(s, children->GetAt(i), me, level + 1, depth_limit - 1, expand_level, expansion);
+        walk_tree(s, items, children->GetAt(i), me, level + 1, depth_limit - 1, expand_level, expansion);
 }
 
 Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansion) const {
     Collection_snapshot s = base_snapshot();
     if (expansion)
         s.lookup = expansion->clone();
-    auto admit = [this](qItem* item) {
-        return item && !item->is_deleted() &&
-               (m_id_filter.empty() ||
-                std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()));
-    };
+    std::vector<qItem*> items;
     if (m_collection) {
         const int count = m_collection->GetElementsNo();
         s.nodes.reserve(static_cast<std::size_t>(count));
+        items.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             qItem* item = m_collection->GetAt(i);
-            if (!admit(item))
+            if (!item || item->is_deleted() ||
+                (!m_id_filter.empty() &&
+                 !std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId())))
                 continue;
             Collection_snapshot::Node node;
-            node.item = item;
             node.handle = item->get_handle();
-            s.nodes.push_back(std::move(node));
+            node.type_code = item->get_type_code();
+            node.id_lo = item->get_id_lo();
+            s.nodes.push_back(node);
+            items.push_back(item);
         }
     } else if (m_root) {
         qCollection* top = m_member >= 0 ? m_root->get_collection(m_member) : nullptr;
         if (top)
             for (int i = 0; i < top->GetElementsNo(); ++i)
-                walk_tree(s, top->GetAt(i), -1, 1, 50, m_expand_level, expansion);
+                walk_tree(s, items, top->GetAt(i), -1, 1, 50, m_expand_level, expansion);
     }
+    evaluate_snapshot(s, items, Script_machine::current());
     return s;
 }
 
@@ -774,8 +828,7 @@ bool Auto_data_collector::collect_data(qThread*, const Collector_context& contex
     if (!m_set || m_source_kind == 0)
         return false;
     const std::uint32_t generation = m_set->begin_collection();
-    Collection_snapshot s = make_snapshot(context.expansion);
-    auto result = run_collection(s, Script_machine::current(), nullptr);
+    auto result = run_collection(make_snapshot(context.expansion));
     m_code_changed = false;
     return m_set->install_collection(generation, std::move(result));
 }
@@ -808,11 +861,12 @@ bool Auto_data_collector::prepare_collect_subdata_asynch_job(qThread*, const tIn
     s.base_level = static_cast<std::uint16_t>(row->level + 1);
     // Levels below the entry open as far as the depth asks.
     s.auto_expand_level = std::clamp(row->level + std::max(depth, 1), 1, 63);
-    qCollection* children = item->get_collection(m_member);
-    if (children)
+    std::vector<qItem*> items;
+    if (qCollection* children = item->get_collection(m_member))
         for (int i = 0; i < children->GetElementsNo(); ++i)
-            walk_tree(s, children->GetAt(i), -1, row->level + 1, std::max(depth, 1) - 1, s.auto_expand_level,
-                      expansion);
+            walk_tree(s, items, children->GetAt(i), -1, row->level + 1, std::max(depth, 1) - 1,
+                      s.auto_expand_level, expansion);
+    evaluate_snapshot(s, items, Script_machine::current());
     job->setup_subdata(m_set.get(), this, entry, std::move(s));
     return true;
 }
@@ -822,7 +876,7 @@ int Auto_data_collector::insert_subgroup(const tIndex_position& entry, int depth
     job.m_refs.increment(); // on the stack: never released to zero
     if (!prepare_collect_subdata_asynch_job(nullptr, entry, depth, nullptr, &job))
         return 0;
-    job.run(Qarta_server::get_current_calling_thread(), Script_machine::current());
+    job.run(Qarta_server::get_current_calling_thread());
     job.finish();
     const int before = m_set ? m_set->get_active_set()->size() : 0;
     job.hand_over();
@@ -929,7 +983,7 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
         for (const auto& group : m_code->get_group_levels()) {
             Item_expression e(machine, group.group_expression);
             const bool ok = e.evaluate(item, v);
-            const bool none = ok && (kind_rank(v) == 0 || (v.type() == Vt::text && v.raw_text().empty()));
+            const bool none = ok && is_none(v);
             // 0: a group with the value, 1: others, 2: none, 3: no group at this level.
             const int target = ok && !none ? 0 : (!ok && m_others) ? 1 : m_none ? 2 : 3;
             if (target == 3)
@@ -966,7 +1020,7 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
                 Data_set_group g;
                 g.level = level;
                 if (target == 0) {
-                    g.value = kernel::binding::to_variant(v);
+                    g.value = group_value_of(v);
                     Item_expression display(machine, group.display_expression);
                     Value shown;
                     g.display =

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class qType;
@@ -50,16 +51,42 @@ enum : std::uint8_t { row_kind_item = 0, row_kind_group = 1 };
 // of their own by its text; false for rows that have none.
 bool ce_lookup_key_of(const Data_set_index& index, const Tree_data_item& entry, CE_Lookup_key& out);
 
-// Everything one collection reads, made on the UI thread: texts instead of compiled contracts, items
-// already resolved (with their handles) instead of collections to walk.
+// A value as a collection orders it: read once on the UI thread, compared without its item.
+struct Collected_value {
+    // 0 none, 1 number, 2 date, 3 text, 4 item.
+    std::uint8_t rank = 0;
+    // The first bytes of an ASCII text folded as the default collation's first pass folds them, so
+    // most comparisons of texts are one integer comparison.
+    std::uint8_t prefix_length = 0;
+    bool prefix_complete = false; // the whole text is in the prefix
+    bool prefix_usable = false;
+    std::uint64_t prefix = 0;
+    double number = 0;
+    std::int64_t whole = 0; // a date's minutes, an item's id
+    std::string text;
+};
+
+// One distinct value of a group level, in value order among the level's values.
+struct Collected_group {
+    Collected_value key;
+    variant value;
+    vq_string text; // the value as shown without a display expression
+    std::uint32_t hash = 0;
+};
+
+// Everything one collection reads, made on the UI thread: items resolved to handles, every filter,
+// group, sort and accumulator expression already evaluated. A worker runs it without reading an item.
 struct Collection_snapshot {
     struct Node {
-        qItemPtr item;
         kernel::handle_t handle = 0;
+        std::uint32_t type_code = 0;  // with id_lo, the item's expansion key
+        std::uint32_t id_lo = 0;
         std::int32_t parent = -1;     // node number of the parent item (tree sources)
         bool has_children = false;    // tree sources: the item has elements of the child member
         bool children_walked = false; // tree sources: they are the nodes whose parent is this one
     };
+    // A node's group at a level: a number into `groups`, or one of these.
+    enum : std::int32_t { group_others = -1, group_none = -2 };
 
     std::uint16_t source_kind = 0;
     Source_descriptor descriptor;
@@ -78,13 +105,28 @@ struct Collection_snapshot {
     // A copy of the presentation's lookup: rows the user opened or closed away from the expand level.
     std::shared_ptr<const CE_Lookup> lookup;
     std::shared_ptr<const Data_accumulator_definition> accumulators;
+
+    // What the expressions gave (n nodes): the filter's verdict per node; sort key k of node i at
+    // k * n + i; the group of node i at level l at l * n + i; each level's distinct values; the
+    // display texts of the groups a node leads (first in source order among the items of its group,
+    // with a display expression only); accumulator a of node i at a * n + i.
+    std::vector<char> keep;
+    std::vector<Collected_value> sort_values;
+    std::vector<std::int32_t> group_slots;
+    std::vector<std::vector<Collected_group>> groups;
+    std::vector<std::unordered_map<std::uint32_t, vq_string>> group_displays;
+    std::vector<double> accumulator_values;
 };
 
-// Runs a snapshot into a new index (the calling thread's machine evaluates the expressions). Checks
-// `cancel` now and then and answers null when it was raised. Script errors in a filter, group or sort
-// expression count as no value for that item (the item stays, in the none group).
+// Evaluates the snapshot's expressions over its items (`items[i]` is node i) with the machine of the
+// calling thread, the UI thread's. Script errors in a filter, group or sort expression count as no
+// value for that item (the item stays, in the none group unless an others group is asked for).
+void evaluate_snapshot(Collection_snapshot& snapshot, const std::vector<qItem*>& items,
+                       kernel::script::Script_machine& machine);
+
+// Runs an evaluated snapshot into a new index; any thread. Checks `cancel` now and then and answers
+// null when it was raised.
 std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
-                                               kernel::script::Script_machine& machine,
                                                const std::atomic<bool>* cancel = nullptr);
 
 // Reads a tree-data item's group or item value for readers of a collected set.
@@ -213,8 +255,8 @@ public:
 
 private:
     Collection_snapshot base_snapshot() const;
-    void walk_tree(Collection_snapshot& s, qItem* item, std::int32_t parent, int level, int depth_limit,
-                   int expand_level, const CE_Lookup* expansion) const;
+    void walk_tree(Collection_snapshot& s, std::vector<qItem*>& items, qItem* item, std::int32_t parent,
+                   int level, int depth_limit, int expand_level, const CE_Lookup* expansion) const;
 
     std::unique_ptr<Auto_collector_instructions> m_code;
     int m_expand_level = 1;

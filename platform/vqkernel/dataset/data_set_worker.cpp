@@ -2,11 +2,9 @@
 
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/qThread.h"
-#include "vqkernel/script_machine.h"
 
 #include <utility>
 
-using kernel::script::Script_machine;
 
 // The queue first: the worker that posts on it is destroyed before it.
 Data_set_worker_message_list data_set_worker_messages;
@@ -159,11 +157,11 @@ void Data_set_worker_job::run_row_numbers(qThread* thread) {
     m_result_flags |= result_found;
 }
 
-void Data_set_worker_job::run(qThread* thread, Script_machine& machine) {
+void Data_set_worker_job::run(qThread* thread) {
     switch (m_kind) {
     case kind_collect:
     case kind_subdata:
-        m_collected = run_collection(m_snapshot, machine, &m_cancel);
+        m_collected = run_collection(m_snapshot, &m_cancel);
         if (!m_collected && !is_cancelled()) {
             m_error = "Data_set_worker_job::run - the collection gave no rows";
             mark(status_failed);
@@ -322,7 +320,7 @@ void Data_set_worker::add_job(Data_set_worker_job* job) {
 bool Data_set_worker::verify_row_number(Data_set_worker_job* job) {
     if (!job || job->get_kind() != Data_set_worker_job::kind_row_numbers)
         return false;
-    job->run(Qarta_server::get_current_calling_thread(), Script_machine::current());
+    job->run(Qarta_server::get_current_calling_thread());
     job->finish();
     return (job->get_result_flags() & Data_set_worker_job::result_found) != 0;
 }
@@ -430,7 +428,7 @@ void Data_set_worker::thread_main() {
         job->mark(Data_set_worker_job::status_running);
         if (!job->is_cancelled()) {
             try {
-                job->run(thread, Script_machine::current());
+                job->run(thread);
             } catch (const std::exception&) {
                 job->mark(Data_set_worker_job::status_failed);
             }

@@ -23,10 +23,6 @@
 class qThread;
 class Data_set_worker_job;
 
-namespace kernel::script {
-class Script_machine;
-}
-
 // Told on the UI thread when a job's result has been handed over.
 class Data_set_job_listener : public h_target {
 public:
@@ -102,7 +98,7 @@ public:
     long m_nWords[4];
 
     // Worker thread: does the work.
-    virtual void run(qThread* thread, kernel::script::Script_machine& machine);
+    virtual void run(qThread* thread);
     // UI thread, once: installs the result unless it is outdated, then tells the listener.
     virtual void hand_over();
 

@@ -31,7 +31,7 @@ public:
 // A job that runs until the test lets it go (or it is cancelled).
 class Gate_job : public Data_set_worker_job {
 public:
-    void run(qThread*, kernel::script::Script_machine&) override {
+    void run(qThread*) override {
         started.set_value();
         while (!is_cancelled())
             if (release.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
@@ -111,6 +111,28 @@ TEST_F(Worker_test, SynchronousAndAsynchronousCollectionGiveEqualIndexes) {
     EXPECT_EQ(async_set->get_active_index()->check_invariants(), "");
     EXPECT_EQ(data_set_worker.process_main_thread_idle_actions(), 0);
     EXPECT_EQ(listener->calls, 1);
+}
+
+// The worker reads what the UI thread saw when it queued the job: items changed while the job waits or
+// runs neither race with it nor show up in its rows.
+TEST_F(Worker_test, AsynchronousCollectionReadsNoItemAfterItWasQueued) {
+    ipointer<iData_set> sync_set(new iData_set());
+    collector->attach_to_set(sync_set.get());
+    ASSERT_TRUE(data_set_worker.collect_data_using_collector(thread, Collector_context(), collector.get()));
+
+    ipointer<iData_set> async_set(new iData_set());
+    auto job = start_async(async_set.get());
+    qCollection* all = activity->GetQAllItemCollection();
+    for (int i = 0; i < all->GetElementsNo(); ++i) {
+        qItem* item = all->GetAt(i);
+        item->set_property(thread, name, variant(("Z" + std::to_string(i)).c_str()));
+        item->set_property(thread, duration, variant(7L));
+    }
+    job->wait_completed();
+    data_set_worker.process_main_thread_idle_actions();
+    EXPECT_TRUE(same_rows(*sync_set->get_active_index(), *async_set->get_active_index()));
+    const Data_set_index& rows = *async_set->get_active_index();
+    EXPECT_EQ(data_set_row_text(rows, *rows.at_row(0)), "4") << "groups as they were queued";
 }
 
 TEST_F(Worker_test, AStepBeforeCompletionIsLeftForALaterStep) {
