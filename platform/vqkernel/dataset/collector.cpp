@@ -279,7 +279,8 @@ void evaluate_group_level(Collection_snapshot& s, const std::vector<qItem*>& ite
 
 // Display texts of groups with a display expression, evaluated on the item that leads each group:
 // the first in source order with the same groups at this level and every level above.
-void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& items, Script_machine& machine) {
+void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& items,
+                             Script_machine& machine) {
     const std::size_t n = s.nodes.size();
     std::vector<std::uint32_t> chain(n, 0);
     std::unordered_map<std::uint64_t, std::uint32_t> chains;
@@ -348,7 +349,8 @@ private:
         const int count = m_s.accumulators->get_accumulators_count();
         std::vector<double> values(static_cast<std::size_t>(count));
         for (int a = 0; a < count; ++a)
-            values[static_cast<std::size_t>(a)] = m_s.accumulator_values[static_cast<std::size_t>(a) * n + node];
+            values[static_cast<std::size_t>(a)] =
+                m_s.accumulator_values[static_cast<std::size_t>(a) * n + node];
         for (std::uint32_t key : chain)
             m_index->accumulated->add(key, values);
     }
@@ -595,8 +597,9 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
     s.group_displays.assign(levels, {});
     for (std::size_t l = 0; l < levels; ++l)
         evaluate_group_level(s, items, l, machine);
-    const bool displays = std::any_of(s.levels.begin(), s.levels.begin() + static_cast<std::ptrdiff_t>(levels),
-                                      [](const Collector_group_level& g) { return !g.display_expression.empty(); });
+    const bool displays =
+        std::any_of(s.levels.begin(), s.levels.begin() + static_cast<std::ptrdiff_t>(levels),
+                    [](const Collector_group_level& g) { return !g.display_expression.empty(); });
     if (displays)
         evaluate_group_displays(s, items, machine);
 }

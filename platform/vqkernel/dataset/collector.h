@@ -79,7 +79,7 @@ struct Collected_group {
 struct Collection_snapshot {
     struct Node {
         kernel::handle_t handle = 0;
-        std::uint32_t type_code = 0;  // with id_lo, the item's expansion key
+        std::uint32_t type_code = 0; // with id_lo, the item's expansion key
         std::uint32_t id_lo = 0;
         std::int32_t parent = -1;     // node number of the parent item (tree sources)
         bool has_children = false;    // tree sources: the item has elements of the child member

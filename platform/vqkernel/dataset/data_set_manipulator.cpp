@@ -1,6 +1,12 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 
 #include "vqkernel/dataset/row_placer.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include <algorithm>
 
@@ -233,5 +239,304 @@ bool Data_set_manipulator::apply(Tree_data_index_set& index, const Item_move_mes
     }
     default:
         return false;
+    }
+}
+
+// ---- items made and deleted on the user's behalf
+
+namespace {
+
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+const Tree_data_item* entry_of(const tIndex_position& position) {
+    return static_cast<const Tree_data_item*>(position.entry());
+}
+
+int row_of(const tIndex_position& position) {
+    if (!position.entry() || !position.node())
+        return -1;
+    tIndex_entry at(false);
+    at = position;
+    return at.get_row_number();
+}
+
+qItem* item_of(const tIndex_position& position) {
+    const Tree_data_item* e = entry_of(position);
+    if (!e || e->row_kind != Tree_data_item::row_kind_item)
+        return nullptr;
+    qItem* item = qItem::from_handle(e->item);
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+Tree_data_item item_row(qItem* item, std::uint16_t level, std::uint16_t row_type) {
+    Tree_data_item row;
+    row.level = level;
+    row.row_kind = Tree_data_item::row_kind_item;
+    row.row_type = row_type;
+    row.item = item->get_handle();
+    return row;
+}
+
+std::uint16_t row_type_of(const qType* type) {
+    return type ? static_cast<std::uint16_t>(type->get_type_code() & 0xFFFF) : 0;
+}
+
+} // namespace
+
+bool Data_set_manipulator::fail(std::string reason) {
+    m_error = std::move(reason);
+    return false;
+}
+
+qItem* Data_set_manipulator::item_from_expression(const std::string& expression, qItem* self,
+                                                  const qType* want) {
+    m_error.clear();
+    if (expression.empty()) {
+        fail("no expression to make the item with");
+        return nullptr;
+    }
+    try {
+        Qvm_expression code{expression};
+        const Value self_value = self ? Value::from_object(kernel::binding::item_object(self)) : Value();
+        const Value made = code.evaluate(Script_machine::current(), self_value);
+        qItem* item = kernel::binding::object_item(made.object());
+        if (!item || item->is_deleted()) {
+            fail("the expression gave no item");
+            return nullptr;
+        }
+        if (want && item->get_type() != want) {
+            fail("the expression gave an item of another type");
+            return nullptr;
+        }
+        return item;
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return nullptr;
+    }
+}
+
+bool Data_set_manipulator::insert_new_row(Tree_data_index_set& index, int row, const Tree_data_item& entry,
+                                          tIndex_entry& out) {
+    if (row < 0 || row > index.size())
+        return fail("the new row has no place in the index");
+    index.insert_row(row, entry);
+    m_created.push_back(entry.item);
+    index.attach_position_at_row(row, out);
+    if (is_row_shown(index, row)) {
+        tIndex_entry position;
+        index.attach_position_at_row(row, position);
+        entry_changed(position, entry_appeared);
+    }
+    m_focus = out;
+    m_change |= change_added;
+    return true;
+}
+
+bool Data_set_manipulator::get_entry_specification(const Tree_data_index_set& index,
+                                                   const tIndex_position& entry,
+                                                   Entry_specification& out) const {
+    out = Entry_specification();
+    qItem* item = item_of(entry);
+    if (!item)
+        return false;
+    qCollection* container = item->get_owner_collection();
+    if (!container)
+        container = item->get_type()->GetQAllItemCollection();
+    if (!container)
+        return false;
+    out.container = container;
+    out.item_class = container->get_element_type();
+    qItem* owner = container->get_owner();
+    if (!owner) {
+        out.kind = Entry_specification::kind_unowned_collection;
+        return true;
+    }
+    out.kind = Entry_specification::kind_owned_collection;
+    // The nearest shallower row above: when it presents the owner, the row is one of its sub-rows.
+    const int row = row_of(entry);
+    const std::uint16_t level = entry_of(entry)->level;
+    for (int r = row - 1; r >= 0 && level > 1; --r) {
+        const Tree_data_item* above = index.at_row(r);
+        if (above->level >= level)
+            continue;
+        if (above->item == owner->get_handle())
+            out.kind = Entry_specification::kind_sub_items;
+        break;
+    }
+    return true;
+}
+
+bool Data_set_manipulator::get_top_entry_specification(qCollection* source, Entry_specification& out) {
+    out = Entry_specification();
+    if (!source)
+        return false;
+    out.container = source;
+    out.item_class = source->get_element_type();
+    out.kind = source->get_owner() ? Entry_specification::kind_owned_collection
+                                   : Entry_specification::kind_unowned_collection;
+    return true;
+}
+
+bool Data_set_manipulator::create_new_item_after_entry(Tree_data_index_set& index,
+                                                       const tIndex_position& entry,
+                                                       const Entry_specification& spec, tIndex_entry& out) {
+    m_error.clear();
+    const Tree_data_item* e = entry_of(entry);
+    const int row = row_of(entry);
+    if (!e || row < 0)
+        return fail("no row to put the new item after");
+    if (!spec.allows_item())
+        return fail("these rows take no new item");
+    const Tree_data_item model = *e;
+    qItem* item = spec.container->CreateNewElement(m_thread);
+    if (!item)
+        return fail("the item could not be made");
+    return insert_new_row(index, row + subtree_size(index, row), item_row(item, model.level, model.row_type),
+                          out);
+}
+
+bool Data_set_manipulator::create_new_item_in_empty_index(Tree_data_index_set& index,
+                                                          const Entry_specification& spec,
+                                                          tIndex_entry& out) {
+    m_error.clear();
+    if (!spec.allows_item())
+        return fail("these rows take no new item");
+    qItem* item = spec.container->CreateNewElement(m_thread);
+    if (!item)
+        return fail("the item could not be made");
+    return insert_new_row(index, index.size(), item_row(item, 1, row_type_of(spec.item_class)), out);
+}
+
+bool Data_set_manipulator::create_new_item_from_expression(const std::string& expression, qItem* self,
+                                                           Tree_data_index_set& index,
+                                                           const tIndex_position& entry, tIndex_entry& out) {
+    if (!m_placer)
+        return create_and_insert_new_item_from_expression(expression, self, index, entry, out);
+    qItem* item = item_from_expression(expression, self, nullptr);
+    if (!item)
+        return false;
+    out.clear();
+    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
+        index.attach_position_at_row(r, out);
+        return true;
+    }
+    Row_placement placement;
+    if (!place(index, item, placement))
+        return true; // made; the data set's filter gives it no row
+    insert_placed(index, placement, {}, false);
+    m_created.push_back(item->get_handle());
+    index.attach_position_at_row(placement.row, out);
+    return true;
+}
+
+bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std::string& expression,
+                                                                      qItem* self, Tree_data_index_set& index,
+                                                                      const tIndex_position& entry,
+                                                                      tIndex_entry& out) {
+    const Tree_data_item* e = entry_of(entry);
+    const int row = row_of(entry);
+    if (!e || row < 0)
+        return fail("no row to put the new item after");
+    const Tree_data_item model = *e;
+    qItem* item = item_from_expression(expression, self, nullptr);
+    if (!item)
+        return false;
+    out.clear();
+    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
+        index.attach_position_at_row(r, out);
+        return true;
+    }
+    const int at = row_of(entry); // the expression may have changed rows above
+    return insert_new_row(index, at + subtree_size(index, at), item_row(item, model.level, model.row_type),
+                          out);
+}
+
+bool Data_set_manipulator::create_new_item_from_expression_in_empty_index(const std::string& expression,
+                                                                          qItem* self,
+                                                                          const qType* source_type,
+                                                                          Tree_data_index_set& index,
+                                                                          tIndex_entry& out) {
+    qItem* item = item_from_expression(expression, self, source_type);
+    if (!item)
+        return false;
+    out.clear();
+    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
+        index.attach_position_at_row(r, out);
+        return true;
+    }
+    Row_placement placement;
+    if (m_placer) {
+        if (!place(index, item, placement))
+            return true;
+        insert_placed(index, placement, {}, false);
+        m_created.push_back(item->get_handle());
+        index.attach_position_at_row(placement.row, out);
+        return true;
+    }
+    return insert_new_row(index, index.size(), item_row(item, 1, row_type_of(item->get_type())), out);
+}
+
+bool Data_set_manipulator::create_new_sub_item_from_expression(const std::string& expression, qItem* self,
+                                                               Tree_data_index_set& index,
+                                                               const tIndex_position& entry,
+                                                               tIndex_entry& out) {
+    if (!entry_of(entry) || row_of(entry) < 0)
+        return fail("no row to put the new item under");
+    qItem* item = item_from_expression(expression, self, nullptr);
+    if (!item)
+        return false;
+    out.clear();
+    const int row = row_of(entry);
+    auto* parent = index.at_row(row);
+    constexpr std::uint16_t collected = Tree_data_item::flag_children_collected |
+                                        Tree_data_item::flag_group_own_value |
+                                        Tree_data_item::flag_shown_override_1000;
+    // Sub-rows never collected come with the item when they are.
+    if ((parent->flags & Tree_data_item::flag_has_children) && !(parent->flags & collected))
+        return true;
+    if (find_item_row(index, item->get_handle()) >= 0)
+        return true;
+    const std::uint16_t level = static_cast<std::uint16_t>(parent->level + 1);
+    const std::uint16_t row_type = parent->row_type;
+    parent->flags = static_cast<std::uint16_t>(
+        (parent->flags | Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected) &
+        ~Tree_data_item::flag_collapsed);
+    return insert_new_row(index, row + 1, item_row(item, level, row_type), out);
+}
+
+bool Data_set_manipulator::delete_item(Tree_data_index_set& index, const tIndex_position& entry) {
+    m_error.clear();
+    qItem* item = item_of(entry);
+    if (!item)
+        return fail("the row presents no item");
+    const kernel::handle_t handle = item->get_handle();
+    qItemPtr keep(item);
+    qCollection* owner = item->get_owner_collection();
+    if (owner && !owner->is_all_items()) {
+        if (!owner->DeleteElement(m_thread, item))
+            return fail("the item could not be deleted");
+    } else {
+        qEngine_resources::instance().delete_item(m_thread, item);
+    }
+    if (!item->is_deleted())
+        return fail("the item could not be deleted");
+    for (int r = find_item_row(index, handle); r >= 0; r = find_item_row(index, handle, r))
+        remove_rows(index, r, subtree_size(index, r), true);
+    return true;
+}
+
+bool Data_set_manipulator::delete_item_with_expression(const tIndex_position& entry,
+                                                       const std::string& expression) {
+    m_error.clear();
+    qItem* item = item_of(entry);
+    if (!item)
+        return fail("the row presents no item");
+    try {
+        Qvm_expression code{expression};
+        code.execute(Script_machine::current(), Value::from_object(kernel::binding::item_object(item)));
+        return true;
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
 }

@@ -7,12 +7,33 @@
 #include "vqkernel/dataset/item_move_message.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Data_container;
+class qCollection;
+class qType;
 struct Row_placement;
 struct Row_placer;
 class qThread;
+
+// Where a new item beside a row goes: the collection the row's item belongs to and its element type.
+struct Entry_specification {
+    enum : int {
+        kind_none = 0,
+        kind_unowned_collection = 3, // a collection of all items of a type
+        kind_owned_collection = 4,   // a collection member of an item that has no row above
+        kind_sub_items = 5,          // the children of the row above
+    };
+    int kind = kind_none;
+    qCollection* container = nullptr;
+    qType* item_class = nullptr;
+
+    // Only collections an item owns take new items from a sheet.
+    bool allows_item() const noexcept {
+        return (kind == kind_owned_collection || kind == kind_sub_items) && container && item_class;
+    }
+};
 
 class Data_set_manipulator {
 public:
@@ -63,6 +84,43 @@ public:
         return scan_index_changes(thread, index, info, messages);
     }
 
+    // Items made and deleted on the user's behalf; the caller holds the index exclusively. A new item's
+    // row is in the index at once (the change scan that follows passes it over), `out` names it and it
+    // is reported as appeared. Expressions run with `self` bound to the given item and must give an
+    // item; a failure changes no row and leaves its reason in get_last_error().
+    bool get_entry_specification(const Tree_data_index_set& index, const tIndex_position& entry,
+                                 Entry_specification& out) const;
+    // For a sheet without rows: the data set's source collection.
+    static bool get_top_entry_specification(qCollection* source, Entry_specification& out);
+    // A new element of the specification's collection, its row right after the entry and its rows.
+    bool create_new_item_after_entry(Tree_data_index_set& index, const tIndex_position& entry,
+                                     const Entry_specification& spec, tIndex_entry& out);
+    bool create_new_item_in_empty_index(Tree_data_index_set& index, const Entry_specification& spec,
+                                        tIndex_entry& out);
+    // The expression's item gets its row where the data set's order puts it (the row placer), or right
+    // after the entry when there is no placer or the order gives it none.
+    bool create_new_item_from_expression(const std::string& expression, qItem* self,
+                                         Tree_data_index_set& index, const tIndex_position& entry,
+                                         tIndex_entry& out);
+    // The expression's item gets its row right after the entry and its rows.
+    bool create_and_insert_new_item_from_expression(const std::string& expression, qItem* self,
+                                                    Tree_data_index_set& index, const tIndex_position& entry,
+                                                    tIndex_entry& out);
+    // Into a sheet without rows; an item of another type than `source_type` (when given) is refused.
+    bool create_new_item_from_expression_in_empty_index(const std::string& expression, qItem* self,
+                                                        const qType* source_type, Tree_data_index_set& index,
+                                                        tIndex_entry& out);
+    // The expression's item becomes the entry's first sub-row. When the entry's sub-rows were never
+    // collected the item is made but gets its row only when they are (out stays empty).
+    bool create_new_sub_item_from_expression(const std::string& expression, qItem* self,
+                                             Tree_data_index_set& index, const tIndex_position& entry,
+                                             tIndex_entry& out);
+    // Deletes the entry's item; its rows go at once.
+    bool delete_item(Tree_data_index_set& index, const tIndex_position& entry);
+    // Runs the statements with `self` bound to the entry's item; its rows go with the change scan.
+    bool delete_item_with_expression(const tIndex_position& entry, const std::string& expression);
+    const std::string& get_last_error() const noexcept { return m_error; }
+
     // Results.
     const tIndex_entry& get_focus_entry() const noexcept { return m_focus; }
     std::uint32_t get_change_word() const noexcept { return m_change; }
@@ -74,6 +132,9 @@ private:
                        std::vector<Tree_data_item> rows, bool moved);
     void remove_rows(Tree_data_index_set& index, int row, int count, bool notify);
     void report_rows(Tree_data_index_set& index, int row, int count, int kind);
+    qItem* item_from_expression(const std::string& expression, qItem* self, const qType* want);
+    bool insert_new_row(Tree_data_index_set& index, int row, const Tree_data_item& entry, tIndex_entry& out);
+    bool fail(std::string reason);
 
     qThread* m_thread;
     Data_container* m_container;
@@ -85,6 +146,7 @@ private:
     tIndex_entry m_focus;
     std::uint32_t m_change = 0;
     std::vector<kernel::handle_t> m_created; // items given a row by this scan
+    std::string m_error;
 };
 
 namespace data_set_rows {

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-
 // The queue first: the worker that posts on it is destroyed before it.
 Data_set_worker_message_list data_set_worker_messages;
 Data_set_worker data_set_worker;

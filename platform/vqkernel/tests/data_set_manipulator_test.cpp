@@ -318,3 +318,177 @@ TEST_F(Manipulator, RowsFollowAnItemWhenItMoves) {
 }
 
 } // namespace
+
+// ---- items made and deleted from a sheet
+
+namespace {
+
+// A tree of two activities (level 1, from the collection of all activities) and their steps
+// (level 2): P [S1 S2] Q, Q's steps never collected.
+class Manipulator_items : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        p = new_activity("P", 1);
+        q = new_activity("Q", 1);
+        for (const char* text : {"S1", "S2"}) {
+            qItem* s = p->get_collection(steps)->CreateNewElement(thread);
+            s->set_property(thread, step_name, variant(text));
+        }
+        q->get_collection(steps)->CreateNewElement(thread);
+        add(p, 1, Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected);
+        for (int i = 0; i < 2; ++i)
+            add(p->get_collection(steps)->GetAt(i), 2, 0);
+        add(q, 1, Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed);
+        container = std::make_unique<Tree_data_container>();
+        info = container->register_auto_collector_container(0, step, nullptr, step, nullptr);
+    }
+    void TearDown() override {
+        container.reset();
+        index.clear();
+        Kernel_fixture::TearDown();
+    }
+
+    void add(qItem* item, std::uint16_t level, std::uint16_t flags) {
+        Tree_data_item e;
+        e.level = level;
+        e.item = item->get_handle();
+        e.flags = flags;
+        index.insert_row(index.size(), e);
+    }
+    tIndex_entry at(int row) {
+        tIndex_entry e;
+        index.attach_position_at_row(row, e);
+        return e;
+    }
+    std::string order() {
+        std::string out;
+        for (int r = 0; r < index.size(); ++r) {
+            qItem* item = qItem::from_handle(index.at_row(r)->item);
+            out += (out.empty() ? "" : " ") + std::to_string(index.at_row(r)->level) + ":" +
+                   (item ? item->getQString("Name").str() : "?");
+        }
+        return out;
+    }
+    // The change scan that follows an edit finds every new row already in place.
+    void scan(Recording_manipulator& m) {
+        const std::uint16_t no = thread->get_thread_number();
+        m.scan_index_changes(thread, index, info, Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    }
+
+    qItem* p = nullptr;
+    qItem* q = nullptr;
+    Tree_data_index_set index;
+    std::unique_ptr<Tree_data_container> container;
+    Container_info* info = nullptr;
+};
+
+} // namespace
+
+TEST_F(Manipulator_items, EntrySpecificationsNameTheCollectionARowsItemBelongsTo) {
+    Recording_manipulator m(thread, container.get(), 1);
+    Entry_specification spec;
+    ASSERT_TRUE(m.get_entry_specification(index, at(1), spec));
+    EXPECT_EQ(spec.kind, Entry_specification::kind_sub_items);
+    EXPECT_EQ(spec.container, p->get_collection(steps));
+    EXPECT_EQ(spec.item_class, step);
+    EXPECT_TRUE(spec.allows_item());
+
+    ASSERT_TRUE(m.get_entry_specification(index, at(0), spec));
+    EXPECT_EQ(spec.kind, Entry_specification::kind_unowned_collection);
+    EXPECT_FALSE(spec.allows_item()) << "a collection of all items takes no item from a sheet";
+    EXPECT_FALSE(m.create_new_item_after_entry(index, at(0), spec, *std::make_unique<tIndex_entry>()));
+    EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q");
+
+    ASSERT_TRUE(Data_set_manipulator::get_top_entry_specification(q->get_collection(steps), spec));
+    EXPECT_EQ(spec.kind, Entry_specification::kind_owned_collection);
+    EXPECT_FALSE(Data_set_manipulator::get_top_entry_specification(nullptr, spec));
+}
+
+TEST_F(Manipulator_items, NewItemsGetTheirRowAtOnceAndTheScanAddsNoSecond) {
+    struct Case {
+        const char* name;
+        std::function<bool(Manipulator_items&, Recording_manipulator&, tIndex_entry&)> make;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"after an entry, by specification",
+         [](Manipulator_items& f, Recording_manipulator& m, tIndex_entry& out) {
+             Entry_specification spec;
+             m.get_entry_specification(f.index, f.at(1), spec);
+             return m.create_new_item_after_entry(f.index, f.at(1), spec, out);
+         },
+         "1:P 2:S1 2: 2:S2 1:Q"},
+        {"after an entry and its sub-rows, from an expression",
+         [](Manipulator_items& f, Recording_manipulator& m, tIndex_entry& out) {
+             return m.create_and_insert_new_item_from_expression(
+                 "self.Steps.CreateNewElement(\"element.Name = \"\"N\"\"\")", f.q, f.index, f.at(0), out);
+         },
+         "1:P 2:S1 2:S2 1:N 1:Q"},
+        {"as the first sub-row, from an expression with self bound",
+         [](Manipulator_items& f, Recording_manipulator& m, tIndex_entry& out) {
+             return m.create_new_sub_item_from_expression(
+                 "self.Steps.CreateNewElement(\"element.Name = \"\"S0\"\"\")", f.p, f.index, f.at(0), out);
+         },
+         "1:P 2:S0 2:S1 2:S2 1:Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Recording_manipulator m(thread, container.get(), 1);
+        tIndex_entry out;
+        ASSERT_TRUE(c.make(*this, m, out)) << m.get_last_error();
+        ASSERT_NE(out.entry(), nullptr);
+        EXPECT_EQ(m.calls.size(), 1u);
+        EXPECT_EQ(m.get_change_word(), Data_set_manipulator::change_added);
+        EXPECT_EQ(m.get_focus_entry().entry(), out.entry());
+        scan(m);
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(index.check_invariants(), "");
+    }
+}
+
+TEST_F(Manipulator_items, FailedOrRowlessCreationsChangeNoRow) {
+    struct Case {
+        const char* expression;
+        bool made;
+    };
+    const Case cases[] = {
+        {"1 + 1", false},                            // no item
+        {"self.NoSuchMember", false},                // a script error
+        {"", false},                                 // nothing to run
+        {"self.Steps.CreateNewElement(\"\")", true}, // under Q, whose steps were never collected
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Recording_manipulator m(thread, container.get(), 1);
+        tIndex_entry out;
+        const int before = q->get_collection(steps)->GetElementsNo();
+        EXPECT_EQ(m.create_new_sub_item_from_expression(c.expression, q, index, at(3), out), c.made);
+        EXPECT_EQ(m.get_last_error().empty(), c.made);
+        EXPECT_EQ(out.entry(), nullptr);
+        EXPECT_EQ(q->get_collection(steps)->GetElementsNo(), before + (c.made ? 1 : 0));
+        EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q");
+    }
+}
+
+TEST_F(Manipulator_items, DeletingAnItemTakesItsRowsAtOnceOrThroughTheScan) {
+    Recording_manipulator m(thread, container.get(), 1);
+    tIndex_entry selected = at(2);
+    m.set_selected_entry(selected);
+    qItem* s2 = p->get_collection(steps)->GetAt(1);
+    ASSERT_TRUE(m.delete_item(index, at(2)));
+    EXPECT_TRUE(s2->is_deleted() || p->get_collection(steps)->find_position(s2) < 0);
+    EXPECT_EQ(p->get_collection(steps)->GetElementsNo(), 1);
+    EXPECT_EQ(order(), "1:P 2:S1 1:Q");
+    EXPECT_EQ(m.get_change_word() & 0xFF00, Data_set_manipulator::cursor_to_next);
+    scan(m);
+    EXPECT_EQ(order(), "1:P 2:S1 1:Q");
+
+    EXPECT_FALSE(m.delete_item_with_expression(at(1), "self.NoSuchMember = 1"));
+    EXPECT_FALSE(m.get_last_error().empty());
+    ASSERT_TRUE(m.delete_item_with_expression(at(1), "self.Name = \"S1b\""));
+    EXPECT_EQ(order(), "1:P 2:S1b 1:Q");
+}
