@@ -46,6 +46,7 @@ qType* qEngine_resources::create_type(std::uint32_t code, std::string_view name,
     const std::string key = kernel::fold_name(name);
     if (name.empty() || m_types.count(code) || m_types_by_name.count(key))
         return nullptr;
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     auto type = std::make_unique<qType>(code, std::string(name));
     type->set_origin(origin);
     qType* raw = type.get();
@@ -170,6 +171,7 @@ void qEngine_resources::unregister_item(qItem* item) {
 }
 
 void qEngine_resources::unload(int origin, bool all) {
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     // Undo histories name the items that go now.
     Qarta_server::instance().clear_all_histories();
     std::vector<qItemPtr> going;

@@ -2,6 +2,7 @@
 // clearing what it loaded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ public:
     // Removes every item and type of the origin (0: the project; a repository number); with
     // `all`, everything.
     void unload(int origin, bool all = false);
+    // Grows whenever a type is made or types are unloaded: what was read from the model before is stale.
+    std::uint64_t get_model_generation() const noexcept {
+        return m_generation.load(std::memory_order_acquire);
+    }
 
     // Internal: the id table follows item registration and release.
     void register_item(qItem* item);
@@ -58,6 +63,7 @@ private:
     std::unordered_map<std::uint32_t, std::unique_ptr<qType>> m_types;
     std::unordered_map<std::string, qType*> m_types_by_name; // folded name
     std::unordered_map<std::uint64_t, qItem*> m_items;
+    std::atomic<std::uint64_t> m_generation{0};
 };
 
 namespace kernel {

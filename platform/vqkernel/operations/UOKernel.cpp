@@ -107,17 +107,19 @@ UOKernel& UOKernel::instance() {
 void UOKernel::InvalidateMenus() {
     m_built = false;
     m_menus.clear();
-    m_operation_type = nullptr;
 }
 
 void UOKernel::build_menus() {
     auto& engine = qEngine_resources::instance();
     qType* op_type = engine.get_qtype("UserOperation");
-    if (m_built && op_type == m_operation_type)
+    const int count = op_type ? op_type->GetQAllItemCollection()->GetElementsNo() : 0;
+    // A reloaded model, or operations added or removed since: read again.
+    if (m_built && m_generation == engine.get_model_generation() && m_operation_count == count)
         return;
     m_menus.clear();
     m_built = true;
-    m_operation_type = op_type;
+    m_generation = engine.get_model_generation();
+    m_operation_count = count;
     if (!op_type)
         return;
     struct Read {

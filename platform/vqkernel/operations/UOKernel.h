@@ -98,7 +98,8 @@ private:
                             TOperationArray& operations);
 
     bool m_built = false;
-    const qType* m_operation_type = nullptr;
+    std::uint64_t m_generation = 0; // the model's, when the menus were read
+    int m_operation_count = 0;
     std::map<std::uint32_t, User_operation_menu> m_menus; // by type code
 };
 

@@ -104,6 +104,24 @@ TEST_F(Operations, MenusComeFromTheModelInMenuOrder) {
               nullptr);
 }
 
+// The menus are read again when operations come or go, or the model is reloaded, without being told.
+TEST_F(Operations, MenusFollowTheModelWithoutBeingInvalidated) {
+    auto ids = [&](qType* type) {
+        std::vector<long> got;
+        if (User_operation_menu* menu = UOKernel::instance().GetTypeMenu(type))
+            for (const auto& r : menu->records)
+                got.push_back(r.Id);
+        return got;
+    };
+    EXPECT_EQ(ids(step), (std::vector<long>{40, 41}));
+    add_op("Step", 3, 0, 42, 1, "Retick");
+    EXPECT_EQ(ids(step), (std::vector<long>{40, 41, 42}));
+    // Another model, with the same type and no operations.
+    auto& engine = qEngine_resources::instance();
+    engine.unload(0, true);
+    EXPECT_TRUE(ids(engine.create_type(step_code, "Step")).empty());
+}
+
 TEST_F(Operations, ContextOperationsFollowSelectionAndContext) {
     const Got a_own[] = {{10, 1}, {11, 1}, {13, 1}, {30, 1}}; // 12 refused for A, group 20 hidden
     struct Case {
