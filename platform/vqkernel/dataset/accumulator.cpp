@@ -154,14 +154,25 @@ void Data_accumulator_definition::set_location_periods(double start, double leng
 iData_accumulator::iData_accumulator(std::shared_ptr<const Data_accumulator_definition> definition)
     : m_definition(std::move(definition)) {}
 
-std::uint32_t iData_accumulator::new_key() {
+std::vector<std::vector<variant>> iData_accumulator::start_values() const {
     const int n = m_definition ? m_definition->get_accumulators_count() : 0;
-    m_rows.emplace_back(static_cast<std::size_t>(n), std::vector<variant>(1, variant(vq_number(0.0))));
-    if (m_definition)
-        for (int i = 0; i < n; ++i)
-            if (m_definition->get_kind(i) == Data_accumulator_definition::kind_count)
-                m_rows.back()[static_cast<std::size_t>(i)][0] = variant(0);
+    std::vector<std::vector<variant>> row(static_cast<std::size_t>(n),
+                                          std::vector<variant>(1, variant(vq_number(0.0))));
+    for (int i = 0; i < n; ++i)
+        if (m_definition->get_kind(i) == Data_accumulator_definition::kind_count)
+            row[static_cast<std::size_t>(i)][0] = variant(0);
+    return row;
+}
+
+std::uint32_t iData_accumulator::new_key() {
+    m_rows.push_back(start_values());
     return static_cast<std::uint32_t>(m_rows.size());
+}
+
+void iData_accumulator::reset_keys() {
+    const auto start = start_values();
+    for (auto& row : m_rows)
+        row = start;
 }
 
 void iData_accumulator::add(std::uint32_t key, const std::vector<double>& values) {

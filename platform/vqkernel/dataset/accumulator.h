@@ -97,6 +97,8 @@ public:
     // A new key (numbered from 1) with every accumulator at its start value.
     std::uint32_t new_key();
     std::size_t key_count() const noexcept { return m_rows.size(); }
+    // Every key back to its start values, for a recount.
+    void reset_keys();
     // Adds one item's values (one per accumulator) into a key.
     void add(std::uint32_t key, const std::vector<double>& values);
     void add_key(std::uint32_t into, std::uint32_t from);
@@ -109,6 +111,8 @@ public:
     const std::vector<variant>* get_time_loc_accumulated_memory(int acc_no, std::uint32_t key) const;
 
 private:
+    std::vector<std::vector<variant>> start_values() const;
+
     std::shared_ptr<const Data_accumulator_definition> m_definition;
     // Per key, per accumulator: the values.
     std::vector<std::vector<std::vector<variant>>> m_rows;

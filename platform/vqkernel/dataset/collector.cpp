@@ -1043,6 +1043,8 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
                 if (level >= m_expand_level)
                     row.flags |= Tree_data_item::flag_collapsed;
                 row.group_keys[0] = rows->add_group(std::move(g));
+                if (rows->accumulated)
+                    row.accumulator_key = rows->accumulated->new_key();
                 rows->insert_row(insert_at, row);
                 ++out.groups_added;
                 found = insert_at;
@@ -1087,6 +1089,45 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
     out.entry.row_type = m_row_type ? static_cast<std::uint16_t>(m_row_type->get_type_code() & 0xFFFF) : 0;
     out.entry.item = item->get_handle();
     return true;
+}
+
+void Auto_data_collector::refresh_accumulators(Tree_data_index_set& index) {
+    Data_set_index* rows = m_set && &index == m_set->get_active_set() ? m_set->get_active_index() : nullptr;
+    if (!rows || !rows->accumulated || rows->size() == 0)
+        return;
+    iData_accumulator& acc = *rows->accumulated;
+    const Data_accumulator_definition* definition = acc.get_definition();
+    const int count = definition ? definition->get_accumulators_count() : 0;
+    acc.reset_keys();
+    Script_machine& machine = Script_machine::current();
+    std::vector<Item_expression> expressions;
+    for (int a = 0; a < count; ++a)
+        expressions.emplace_back(machine, definition->get_accumulator(a).expression);
+    std::vector<double> values(static_cast<std::size_t>(count));
+    struct Open {
+        std::uint16_t level;
+        std::uint32_t key;
+    };
+    std::vector<Open> above;
+    Value v;
+    tIndex_entry at(false);
+    rows->attach_position_at_row(0, at);
+    do {
+        const Tree_data_item& row = *at.get<Tree_data_item>();
+        while (!above.empty() && above.back().level >= row.level)
+            above.pop_back();
+        qItem* item = row.row_kind == row_kind_item ? qItem::from_handle(row.item) : nullptr;
+        if (item && !above.empty()) {
+            for (int a = 0; a < count; ++a)
+                values[static_cast<std::size_t>(a)] =
+                    expressions[static_cast<std::size_t>(a)].evaluate(item, v) ? kernel::script::to_double(v)
+                                                                               : 0.0;
+            for (const Open& o : above)
+                acc.add(o.key, values);
+        }
+        if (row.accumulator_key)
+            above.push_back(Open{row.level, row.accumulator_key});
+    } while (at.next_into(at));
 }
 
 // ---- instructions from a type

@@ -243,8 +243,10 @@ public:
     int insert_subgroup(const tIndex_position& entry, int depth, int reserved = -1, int reserved2 = 0);
 
     // Row_placer (UI thread): only for the active set of the attached data set. Missing group rows are
-    // inserted; group sums are not updated (the next collection recomputes them).
+    // inserted, with accumulator keys of their own when the set accumulates.
     bool place_item(Tree_data_index_set& index, qItem* item, Row_placement& out) override;
+    // One pass over the rows: each item's values go into the keys of the rows above it.
+    void refresh_accumulators(Tree_data_index_set& index) override;
 
     // Property numbers of the source type that the grouping, sorting and filter read as plain paths:
     // a change of one of them moves the item's row.

@@ -92,6 +92,8 @@ int Data_set_manipulator::scan_index_changes(qThread* thread, Tree_data_index_se
         if (apply(index, *m))
             ++applied;
     }
+    if (applied > 0 && m_placer)
+        m_placer->refresh_accumulators(index);
     return applied;
 }
 
@@ -330,6 +332,8 @@ bool Data_set_manipulator::insert_new_row(Tree_data_index_set& index, int row, c
     }
     m_focus = out;
     m_change |= change_added;
+    if (m_placer)
+        m_placer->refresh_accumulators(index);
     return true;
 }
 
@@ -427,6 +431,7 @@ bool Data_set_manipulator::create_new_item_from_expression(const std::string& ex
     insert_placed(index, placement, {}, false);
     m_created.push_back(item->get_handle());
     index.attach_position_at_row(placement.row, out);
+    m_placer->refresh_accumulators(index);
     return true;
 }
 
@@ -472,6 +477,7 @@ bool Data_set_manipulator::create_new_item_from_expression_in_empty_index(const 
         insert_placed(index, placement, {}, false);
         m_created.push_back(item->get_handle());
         index.attach_position_at_row(placement.row, out);
+        m_placer->refresh_accumulators(index);
         return true;
     }
     return insert_new_row(index, index.size(), item_row(item, 1, row_type_of(item->get_type())), out);
@@ -523,6 +529,8 @@ bool Data_set_manipulator::delete_item(Tree_data_index_set& index, const tIndex_
         return fail("the item could not be deleted");
     for (int r = find_item_row(index, handle); r >= 0; r = find_item_row(index, handle, r))
         remove_rows(index, r, subtree_size(index, r), true);
+    if (m_placer)
+        m_placer->refresh_accumulators(index);
     return true;
 }
 

@@ -24,4 +24,7 @@ struct Row_placer {
     // one, is already out). May insert missing group rows first, counting them in groups_added.
     // False: the item gets no row.
     virtual bool place_item(Tree_data_index_set& index, qItem* item, Row_placement& out) = 0;
+    // Rows came, went or changed: the sums and counts of the group rows are taken again. Only a placer
+    // whose index accumulates has anything to do.
+    virtual void refresh_accumulators(Tree_data_index_set& index) { (void)index; }
 };

@@ -4,9 +4,13 @@
 
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/qEngine_resources.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -317,6 +321,85 @@ TEST_F(Collector_test, AccumulatorsSumColumnValuesPerGroupOnTheWayUp) {
     }
     EXPECT_TRUE(index.accumulated->get_accumulated_value(999, 1).IsEmpty());
     EXPECT_TRUE(index.accumulated->get_accumulated_value(500, 999).IsEmpty());
+}
+
+// After edits applied through the change scan, every group row sums and counts what a new collection
+// of the same items gives it. (Groups a change emptied stay, counting nothing, for the view to hide.)
+TEST_F(Collector_test, GroupSumsFollowChangesAsARecollectionHasThem) {
+    auto definition = std::make_shared<Data_accumulator_definition>();
+    definition->add_accumulator({5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost"});
+    definition->add_accumulator({6, 0, 600, Data_accumulator_definition::kind_count, "1"});
+    Auto_collector_instructions code = instructions();
+    code.group_levels() = {{"self.Duration > 1", Dir::descending, ""}, {"self.Duration", Dir::ascending, ""}};
+    auto collected = [&](ipointer<Auto_data_collector>& collector, ipointer<iData_set>& set) {
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
+        collector->set_auto_code(code);
+        collector->set_source_collection(activity->GetQAllItemCollection());
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    };
+    // Group path -> "sum/count".
+    auto sums = [](const Data_set_index& index) {
+        std::map<std::string, std::string> out;
+        std::vector<std::string> path;
+        for (int r = 0; r < index.size(); ++r) {
+            const Tree_data_item& row = *index.at_row(r);
+            if (row.row_kind != row_kind_group)
+                continue;
+            path.resize(row.level - 1u);
+            path.push_back(data_set_row_text(index, row).str());
+            const long count = index.accumulated->get_accumulated_value(600, row.accumulator_key).GetLong();
+            if (count == 0)
+                continue;
+            std::string key;
+            for (const auto& p : path)
+                key += "/" + p;
+            out[key] = std::to_string(static_cast<long>(
+                           index.accumulated->get_accumulated_value(500, row.accumulator_key)
+                               .GetNumber()
+                               ->GetDouble())) +
+                       "/" + std::to_string(count);
+        }
+        return out;
+    };
+    ipointer<Auto_data_collector> live;
+    ipointer<iData_set> live_set;
+    collected(live, live_set);
+    Tree_data_container container;
+    Container_info* info = container.register_auto_collector_container(0, activity, nullptr, activity,
+                                                                       nullptr, live->get_monitored_fields());
+    qCollection* all = activity->GetQAllItemCollection();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a summed field", [&] { all->GetAt(0)->set_property(thread, cost, variant(vq_number(15.0))); }},
+        {"a move to another group", [&] { all->GetAt(1)->set_property(thread, duration, variant(5L)); }},
+        {"a new item in a new group",
+         [&] {
+             qItem* e = new_activity("E", 7);
+             e->set_property(thread, cost, variant(vq_number(7.0)));
+         }},
+        {"a deletion", [&] { qEngine_resources::instance().delete_item(thread, all->GetAt(2)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::uint16_t no = thread->get_thread_number();
+        Data_set_manipulator manipulator(thread, &container, 1);
+        manipulator.set_row_placer(live.get());
+        EXPECT_GT(manipulator.scan_index_changes(thread, *live_set->get_active_set(), info,
+                                                 Item_move_messages::has_incomming_move_messages(info, no)),
+                  0);
+        Item_move_messages::forget_messages(info, no);
+        ipointer<Auto_data_collector> fresh;
+        ipointer<iData_set> fresh_set;
+        collected(fresh, fresh_set);
+        EXPECT_EQ(sums(*live_set->get_active_index()), sums(*fresh_set->get_active_index()));
+    }
 }
 
 TEST_F(Collector_test, InstructionsFromATypeSortByItsOrderFieldAndAreUsedAsStored) {
