@@ -78,18 +78,28 @@ void destroy_record(Qvm_thread_heap* rec) {
     delete rec;
 }
 
+// The thread's record. Trivially destructible, so it stays readable while the thread's other
+// thread-local and (on the main thread) static objects are destroyed: code run from their destructors
+// finds the record gone and gets a late one instead of a freed one.
 struct Thread_record_holder {
     Qvm_thread_heap* record = nullptr;
     bool torn_down = false;
-    ~Thread_record_holder() {
-        torn_down = true;
-        if (record)
-            destroy_record(record);
-        record = nullptr;
-    }
 };
 
 thread_local Thread_record_holder t_holder;
+
+// Frees the record when the thread ends. Its writes go to another object than the one being
+// destroyed, so the compiler cannot drop them as stores into a dead object.
+struct Thread_record_reaper {
+    ~Thread_record_reaper() {
+        t_holder.torn_down = true;
+        if (t_holder.record)
+            destroy_record(t_holder.record);
+        t_holder.record = nullptr;
+    }
+};
+
+thread_local Thread_record_reaper t_reaper;
 
 } // namespace
 
@@ -98,7 +108,9 @@ Qvm_thread_heap* thread_heap() {
     if (holder.record)
         return holder.record;
     Qvm_thread_heap* rec = make_record();
-    if (holder.torn_down) {
+    if (!holder.torn_down) {
+        (void)&t_reaper; // made on first use, so that it is destroyed when the thread ends
+    } else {
         std::lock_guard<std::mutex> lock(g_index_mutex);
         if (!g_late_records)
             g_late_records = new std::vector<Qvm_thread_heap*>;

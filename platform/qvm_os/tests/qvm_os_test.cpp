@@ -75,6 +75,28 @@ TEST(ThreadHeap, ExitEndsTheRecordAndNamesAreKept) {
     });
 }
 
+// A thread-local object made before the thread's record is destroyed after it, and may still use the
+// record's index in its destructor (a lock with a process point does): it gets a late record, never the
+// freed one.
+struct Late_user {
+    int* seen = nullptr;
+    ~Late_user() {
+        if (seen)
+            *seen = thread_heap()->thread_index;
+    }
+};
+thread_local Late_user late_user;
+
+TEST(ThreadHeap, DestructorsRunAfterTheRecordEndedGetALateRecord) {
+    int seen = -1;
+    std::thread t([&] {
+        late_user.seen = &seen; // made first, so destroyed after the record's reaper
+        EXPECT_NE(thread_heap()->thread_index, 0);
+    });
+    t.join();
+    EXPECT_GE(seen, 0);
+}
+
 TEST(QvmTss, RecordIsZeroedOnFirstUseAndKeptAfter) {
     Qarta_data_record* rec = qarta_data.get();
     ASSERT_NE(rec, nullptr);
