@@ -5,6 +5,8 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/update_request.h"
@@ -125,6 +127,9 @@ User_assistance_interface* Sheet_presenter_hooks::get_update_target() {
     return nullptr;
 }
 void Sheet_presenter_hooks::run_refresh_steps(Sheet_update_context&, std::uint32_t) {}
+Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
+    return nullptr;
+}
 
 Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hooks,
                                            iData_set_spreadsheet* data_sheet, Sensors_matrix* sensors,
@@ -340,12 +345,15 @@ void Sheet_update_context::synchronize() {
                     if (knob)
                         knob->on_active_cell_changed(&row->item, l[Spreadsheet_layout::active_column],
                                                      active);
+                    if (kinds & (1 | 16))
+                        select_entry(row->position, false, 0, 0);
                 }
             } else {
                 active = Spreadsheet_layout::active_row_outside;
                 if (kinds & (1 | 16)) {
                     if (sheet)
                         sheet->clear_selected_index_entry();
+                    clear_selection(true);
                     if (User_assistance_interface* target =
                             presenter ? presenter->get_update_target() : nullptr)
                         thread_update_requests()->request_content_update(target, code_active_item);
@@ -367,4 +375,70 @@ void Sheet_update_context::synchronize() {
         rows_inserted_inside != 0)
         flags |= flag_rows_changed;
     plan_refresh();
+}
+
+namespace {
+
+enum : std::uint32_t { selection_locked = 0x1, selection_multi = 0x2, selection_keep_focus = 0x8 };
+
+// The item a row stands for; none for rows that give no item to focus.
+h_target* item_of(const Tree_data_item* record) {
+    if (!record || (record->flags & Tree_data_item::flags_no_focus_item))
+        return nullptr;
+    return qItem::from_handle(record->item);
+}
+
+} // namespace
+
+void Sheet_update_context::select_entry(const tIndex_position& entry, bool multiselect,
+                                        std::uint8_t select_flags, std::uint8_t keep) {
+    const std::uint32_t sheet_flags = sheet ? sheet->get_selection_flags() : 0;
+    if (sheet_flags & selection_locked)
+        return;
+    const bool multi = multiselect && (sheet_flags & selection_multi);
+    std::uint8_t passed = static_cast<std::uint8_t>(select_flags | uiFocus_activator::focus_activate);
+    if (multi)
+        passed |= uiFocus_activator::focus_move_previous;
+    if (sheet_flags & selection_keep_focus)
+        passed |= uiFocus_activator::focus_keep_selection;
+    auto* record = static_cast<Tree_data_item*>(entry.entry());
+    h_target* item = item_of(record);
+    Multiselection_container* container = presenter ? presenter->get_selection_container() : nullptr;
+    iSelection_set& set = iSelection_set::instance();
+    if (multi && container && set.active_container() == container) {
+        if (record && !(record->flags & Tree_data_item::flag_selected)) {
+            if (focus_activator.set_focus_entry(item, entry, container, passed))
+                record->flags |= Tree_data_item::flag_selected;
+        } else if (record && !(keep & 1)) {
+            record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+            focus_activator.unselect_entry(item, entry);
+        }
+        return;
+    }
+    clear_selection(true);
+    if (focus_activator.set_focus_entry(item, entry, container, passed) && record)
+        record->flags |= Tree_data_item::flag_selected;
+}
+
+void Sheet_update_context::read_selection(bool clear_origin) {
+    Multiselection_container* container = presenter ? presenter->get_selection_container() : nullptr;
+    iSelection_set& set = iSelection_set::instance();
+    if (container && set.active_container() == container)
+        for (const Selected_item& selected : set.items())
+            if (auto* record = static_cast<Tree_data_item*>(selected.entry.entry()))
+                record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+    if (clear_origin && sheet)
+        sheet->clear_multiselection_origin();
+    layout[Spreadsheet_layout::anchor_row] = -1;
+    layout[Spreadsheet_layout::anchor_column] = -1;
+    layout[Spreadsheet_layout::anchor_flag] = 0;
+}
+
+void Sheet_update_context::clear_selection(bool clear_origin) {
+    if (sheet && (sheet->get_selection_flags() & selection_locked))
+        return;
+    read_selection(clear_origin);
+    // The activator tells another active container to drop its selection, then empties the set.
+    focus_activator.clear_selection();
+    focus_activator.clear_focus_item();
 }

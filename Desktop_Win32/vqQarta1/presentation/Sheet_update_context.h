@@ -14,6 +14,8 @@ class User_assistance_interface;
 class iData_set_spreadsheet;
 class tIndex_data_window;
 class Sheet_update_context;
+class Multiselection_container;
+class tIndex_position;
 
 // The sheet's layout block: one hundred 32-bit words. The data sheet keeps the master copy.
 class Spreadsheet_layout {
@@ -113,6 +115,8 @@ public:
     virtual User_assistance_interface* get_update_target();
     // Carries out the chosen refresh steps (geometry and painting are the frame's).
     virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps);
+    // The sheet as a container of the kernel's selection set; null for none.
+    virtual Multiselection_container* get_selection_container();
 };
 
 class Sheet_update_context {
@@ -159,6 +163,11 @@ public:
     static std::uint32_t choose_refresh_steps(std::uint32_t flags, const Spreadsheet_layout& layout) noexcept;
 
     void set_active_row(std::int32_t offset, bool changed) noexcept;
+    // Selection through the kernel's focus activator and selection set. The sheet's selection flags: 1
+    // locks the selection, 2 allows several rows, 8 asks the focus to keep the selection.
+    void select_entry(const tIndex_position& entry, bool multiselect, std::uint8_t flags, std::uint8_t keep);
+    void read_selection(bool clear_origin);
+    void clear_selection(bool clear_origin);
     void mark_rows();
     // The projected row count once synchronized.
     std::int32_t rows_out_of_view() const noexcept;

@@ -7,6 +7,8 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_machine.h"
 
 #include <string>
 #include <vector>
@@ -120,6 +122,67 @@ TEST_F(Collection_test, CombosAndForcedContractsCollectAtOnce) {
             s->add_expression_def_long(cs.thread_setting, 0, 2);
         EXPECT_EQ(r.get_collection_mode(), cs.mode) << cs.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Collection_test, ACloneTakesOverTheRunningJobAndMask0x1000CollectsAgain) {
+    add_activity("B", "Task");
+    add_activity("A", "Task");
+    auto c = contract();
+    Presentation_resolver r(c.get());
+    r.get_general_settings()->add_expression_def_long(1, 0, 2);
+    ASSERT_TRUE(r.start_collection());
+    Data_set_worker_job* job = c->get_collection_job();
+    ASSERT_NE(job, nullptr);
+
+    ipointer<Presentation_contract> clone(r.clone(0));
+    EXPECT_EQ(c->get_collection_job(), nullptr) << "the old contract lets the job go";
+    EXPECT_EQ(clone->get_collection_job(), job);
+    EXPECT_EQ(job->m_nTakenOver, 1);
+    Presentation_resolver cr(clone.get());
+    ASSERT_NE(cr.get_active_set(), nullptr);
+    EXPECT_EQ(rows_of(cr.get_active_set()), (std::vector<std::string>{"A", "B"}));
+
+    // 0x1000 collects again from the same source: the new activity shows.
+    add_activity("C", "Task");
+    ipointer<Presentation_contract> again(cr.clone(0x1000));
+    Presentation_resolver ar(again.get());
+    EXPECT_TRUE(again->request_flags().test(request_named_instructions));
+    EXPECT_EQ(ar.get_source_kind(), source_kind_owned_collection);
+    EXPECT_EQ(rows_of(ar.get_active_set()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(rows_of(cr.get_active_set()), (std::vector<std::string>{"A", "B"}))
+        << "the clone's own set is kept";
+}
+
+TEST_F(Collection_test, TheOptionsItemIsAnItemOfTheNamedTypeOnly) {
+    qItem* site = qEngine_resources::instance().create_item(
+        thread, qEngine_resources::instance().get_qtype("Location"));
+    site->SetProperty(thread, "Name", variant("Depot"));
+    *kernel::script::Script_machine::current().global_slot("TheDepot") =
+        kernel::binding::to_value(variant(site));
+    auto c = contract();
+    Presentation_resolver r(c.get());
+    S* s = r.get_general_settings();
+    const std::string id = std::to_string(site->get_id_lo());
+    struct Case {
+        const char* name;
+        std::string text;
+        qItem* item;
+    } cases[] = {
+        {"the depot", "o as Location = TheDepot", site},
+        {"a location asked as an activity", "o as Activity = TheDepot", nullptr},
+        {"a number is no item", "o as Location = " + id, nullptr},
+        {"a script error", "o as Location = nothing.Name", nullptr},
+    };
+    for (const auto& cs : cases) {
+        s->add_expression_def(vq_string(cs.text.c_str()), 0, 11);
+        c->state_flags().set(state_options_source_cached, false);
+        EXPECT_EQ(r.get_options_item(), cs.item) << cs.name;
+    }
+    *kernel::script::Script_machine::current().global_slot("TheDepot") = kernel::script::Value();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // settings read and written back, and the clone's reset masks.
 #include "presentation_fixture.h"
 
+#include "presentation/Open_combo_presentation.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
@@ -354,6 +355,79 @@ TEST_F(Resolver_test, AutoExpandLevelIsClampedToOneToSixtyThree) {
         ipointer<Presentation_contract> k(Presentation_resolver(c.get()).clone(0x1));
         EXPECT_EQ(Presentation_resolver(k.get()).get_auto_expand_level(), cs.level) << cs.setting;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Resolver_test, Mask0x400TakesTheSettingsOfTheNamedPresentation) {
+    auto c = activities_contract(activities);
+    c->set_presentation_name(vq_string("Resources"));
+    Presentation_resolver r(c.get());
+    S* own = r.get_general_settings();
+    ASSERT_NE(own, nullptr);
+    Presentation_header* resources =
+        presentation_library.get_presentation(Presentation_signature_string(vq_string("Resources")));
+    ASSERT_NE(resources, nullptr);
+    auto settings = std::make_unique<S>(0);
+    S* theirs = settings.get();
+    resources->put_component(settings.release());
+    theirs->add_expression_def(vq_string("from resources"), 0, S::setting_none_group_name);
+
+    ipointer<Presentation_contract> clone(r.clone(0x400));
+    Presentation_resolver cr(clone.get());
+    S* taken = cr.get_general_settings();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken, theirs) << "a copy of its own";
+    EXPECT_STREQ(taken->get_expression_def(0, S::setting_none_group_name).c_str(), "from resources");
+    EXPECT_FALSE(clone->request_flags().test(request_named_settings)) << "used once";
+    EXPECT_EQ(cr.get_presentation_header()->get_component<S>(S::type, 0), taken)
+        << "filed into the own header";
+}
+
+TEST_F(Resolver_test, ThePopupOpensWithinItsBoundsAndRemembersItsColumn) {
+    auto c = activities_contract(activities);
+    Presentation_resolver r(c.get());
+    struct Case {
+        std::int32_t requested;
+        std::int32_t remembered;
+        std::int32_t width;
+    } cases[] = {
+        {100, 0, 150},
+        {200, 0, 200},
+        {500, 0, 370},
+        // The other visible columns are far wider than 370 pixels.
+        {100, 60, 370},
+        {500, 60, 500},
+    };
+    for (const auto& cs : cases) {
+        r.forget_popup_layout();
+        if (cs.remembered)
+            r.set_remembered_popup_width(cs.remembered);
+        const auto size = open_combo::choose_popup_size(r, cs.requested, false, 265000);
+        EXPECT_EQ(size.width, cs.width) << cs.requested << " " << cs.remembered;
+        EXPECT_EQ(size.height, 370);
+    }
+    EXPECT_EQ(r.get_display_column(), 0) << "the first visible text column";
+    r.set_remembered_popup_width(80);
+    EXPECT_EQ(r.get_display_column(), 0) << "remembered now";
+    EXPECT_EQ(r.get_remembered_popup_width(), 80);
+    open_combo::choose_popup_size(r, 200, true, 265000);
+    EXPECT_EQ(r.get_remembered_popup_width(), 0) << "Ctrl forgets";
+
+    // A remembered index of 9 (nibble 10) reads negative: the column is searched again.
+    r.get_general_settings()->add_expression_def_long(static_cast<std::int32_t>(0xA0000000u | 40), 0,
+                                                      setting_popup_layout);
+    EXPECT_EQ(r.get_display_column(), 0);
+    EXPECT_EQ(r.get_remembered_popup_width(), 40);
+
+    Column_preset_definition narrow;
+    narrow.add_column(Column_definition(1, vq_string("Code"), 2650, 1));
+    narrow.add_column(Column_definition(2, vq_string("Name"), 5300, 1));
+    EXPECT_EQ(open_combo::columns_width(&narrow, 50, 0, 265000), 200 + 37 + 50);
+    narrow.get_column(1)->set_show_icon(true);
+    EXPECT_EQ(open_combo::columns_width(&narrow, 50, 0, 265000), 200 + 83 + 50);
 }
 
 } // namespace

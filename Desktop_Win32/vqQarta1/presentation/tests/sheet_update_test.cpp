@@ -5,7 +5,9 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/update_request.h"
@@ -240,6 +242,65 @@ TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
         context.synchronize();
         EXPECT_EQ(window->count(), 10) << "flag 0x80000000 only ends the context";
     }
+}
+
+std::uint32_t g_tick = 0;
+std::uint32_t test_tick() {
+    return g_tick;
+}
+
+class Sheet_container : public Multiselection_container {
+public:
+    void deactivate() override {}
+};
+
+class Selecting_hooks : public Frame_hooks {
+public:
+    Multiselection_container* get_selection_container() override { return &container; }
+    Sheet_container container;
+};
+
+// A row made active is selected through the focus activator, whose activation falls due 500 ms later
+// even when the tick count wraps in between.
+TEST(Sheet_selection, TheActiveRowIsSelectedAndItsActivationIsDueAcrossTheWrap) {
+    Data_set_index index;
+    Tree_data_item record;
+    record.level = 1;
+    for (int i = 0; i < 3; ++i)
+        index.insert_row(i, record);
+    ipointer<iData_set_spreadsheet> sheet(new iData_set_spreadsheet());
+    ipointer<tIndex_data_window> window(new tIndex_data_window());
+    for (int i = 0; i < 3; ++i) {
+        tIndex_entry entry;
+        index.attach_position_at_row(i, entry);
+        window->append_row().fill(entry, *index.at_row(i));
+    }
+    Selecting_hooks hooks;
+    g_tick = 0xFFFFFF00u;
+    focus_activator.set_tick_source(&test_tick);
+    {
+        Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                     Sheet_update_context::flag_selection_follows_focus);
+        context.set_active_row(1, true);
+        context.synchronize();
+        EXPECT_EQ(context.layout[L::active_row], 1);
+    }
+    EXPECT_TRUE(index.at_row(1)->flags & Tree_data_item::flag_selected);
+    EXPECT_FALSE(index.at_row(0)->flags & Tree_data_item::flag_selected);
+    EXPECT_EQ(focus_activator.focus_record().entry.entry(), index.at_row(1));
+    EXPECT_EQ(focus_activator.activation_due(), 0xFFFFFF00u + 500u) << "wraps to 0xF4";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), index.at_row(1));
+    {
+        sheet->set_selection_flags(1);
+        Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                     Sheet_update_context::flag_selection_follows_focus);
+        context.set_active_row(2, true);
+        context.synchronize();
+    }
+    EXPECT_FALSE(index.at_row(2)->flags & Tree_data_item::flag_selected) << "a locked selection stays";
+    focus_activator.set_tick_source(nullptr);
+    focus_activator.reset();
+    thread_update_requests()->take(&hooks.frame);
 }
 
 TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
