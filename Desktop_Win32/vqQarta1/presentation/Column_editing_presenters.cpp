@@ -13,14 +13,32 @@ Column_editor_presenter::Column_editor_presenter(iData_set_spreadsheet* sheet, C
 
 Column_editor_presenter::~Column_editor_presenter() = default;
 
-Column_editor_presenter* Column_editor_presenter::create(iData_set_spreadsheet* sheet,
-                                                         Column_editor_interface* owner) {
-    auto* presenter = new Column_editor_presenter(sheet, owner);
-    if (sheet) {
+void Column_editor_presenter::attach(Column_editor_presenter* presenter) {
+    if (iData_set_spreadsheet* sheet = presenter->m_pSheet) {
         sheet->set_slot(iData_set_spreadsheet::slot_data_window, presenter->m_window.get());
         sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, presenter->m_matrix.get());
         sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter);
     }
+}
+
+Column_editor_presenter* Column_editor_presenter::create(iData_set_spreadsheet* sheet,
+                                                         Column_editor_interface* owner) {
+    auto* presenter = new Column_editor_presenter(sheet, owner);
+    attach(presenter);
+    return presenter;
+}
+
+Simple_column_editor_presenter* Simple_column_editor_presenter::create(iData_set_spreadsheet* sheet,
+                                                                       Column_editor_interface* owner) {
+    auto* presenter = new Simple_column_editor_presenter(sheet, owner);
+    attach(presenter);
+    return presenter;
+}
+
+Preset_combobox_presenter* Preset_combobox_presenter::create(iData_set_spreadsheet* sheet,
+                                                             Column_editor_interface* owner) {
+    auto* presenter = new Preset_combobox_presenter(sheet, owner);
+    attach(presenter);
     return presenter;
 }
 
@@ -213,4 +231,49 @@ void Column_editor_presenter::delete_column() {
         return;
     preset->columns().remove_at(k, 1);
     m_pOwner->refresh_tables(0, preset, 1);
+}
+
+Column_definition* Simple_column_editor_presenter::column_of_row(int row) {
+    if (m_pOwner->maps_rows_to_visible_columns())
+        return m_pOwner->get_visible_column(row);
+    Column_preset_definition* preset = m_pOwner->get_edited_preset();
+    return preset ? preset->get_column(row) : nullptr;
+}
+
+void Simple_column_editor_presenter::commit_cell_value(int column, int row_offset, const variant& value) {
+    if (!m_pOwner || !is_cell_editable(column, row_offset) ||
+        table() != Column_editor_interface::table_property)
+        return;
+    const int row = m_pOwner->get_selected_row(Column_editor_interface::table_property);
+    set_cell(column, row, value);
+    put_sensor_value(column, row_offset, value);
+    if (Column_definition* target = column_of_row(m_pOwner->get_selected_column_index()))
+        m_pOwner->read_row_into_column(row, target);
+    m_pOwner->post_update_content(0, 0x41, 0, 0);
+}
+
+void Simple_column_editor_presenter::toggle_cell_value(int column, int row_offset) {
+    if (!m_pOwner || table() != Column_editor_interface::table_property)
+        return;
+    const int row = m_pOwner->get_selected_row(Column_editor_interface::table_property);
+    const variant value = toggled(cell(column, row));
+    set_cell(column, row, value);
+    if (Column_definition* target = column_of_row(row))
+        m_pOwner->read_row_into_column(row, target);
+    put_sensor_value(column, row_offset, value);
+    m_pOwner->post_update_content(0, 0x41, 0, 0);
+}
+
+void Simple_column_editor_presenter::support_team_action() {
+    if (!m_pOwner)
+        return;
+    m_pOwner->set_flag_word(1);
+    m_pOwner->post_update_content(0, 0x40, 0, 0);
+}
+
+bool Preset_combobox_presenter::apply_combo_choice(const variant& choice) {
+    if (!m_pOwner || choice.IsEmpty())
+        return false;
+    m_pOwner->select_preset(choice.ToString());
+    return true;
 }

@@ -60,6 +60,13 @@ public:
     virtual void post_update_content(long word, long code, long a, long b) = 0;
     virtual void post_property_changed(int level, const Column_definition* column, int property,
                                        std::uint32_t flags) = 0;
+    // The simple editor: one table row per column of the preset.
+    virtual bool maps_rows_to_visible_columns() const = 0;
+    virtual Column_definition* get_visible_column(int index) = 0;
+    virtual void read_row_into_column(int row, Column_definition* column) = 0;
+    virtual void set_flag_word(long word) = 0;
+    // The preset list: the preset chosen to be edited.
+    virtual void select_preset(const vq_string& name) = 0;
 };
 
 class Column_editor_presenter : public h_target {
@@ -69,14 +76,15 @@ public:
     static Column_editor_presenter* create(iData_set_spreadsheet* sheet, Column_editor_interface* owner);
     ~Column_editor_presenter() override;
 
-    bool is_cell_editable(int column, int row_offset) const;
+    virtual bool is_cell_editable(int column, int row_offset) const;
     // Writes a typed value into the selected row's cell and back into the editor.
-    void commit_cell_value(int column, int row_offset, const variant& value);
+    virtual void commit_cell_value(int column, int row_offset, const variant& value);
     // Flips a check-box cell: 1 when it was not set, else 0.
-    void toggle_cell_value(int column, int row_offset);
+    virtual void toggle_cell_value(int column, int row_offset);
     // A row of a combo list was picked; its first value is the choice.
-    bool apply_combo_choice(const variant& choice);
-    void delete_column();
+    virtual bool apply_combo_choice(const variant& choice);
+    virtual void delete_column();
+    virtual void support_team_action() {}
 
     // Whether a value counts as a set check box, and the flipped value: an integer unless the value is
     // a number or a time span, which keep their type. Nothing here raises an error.
@@ -86,8 +94,10 @@ public:
     Sensors_matrix* get_matrix() const noexcept { return m_matrix.get(); }
     tIndex_data_window* get_window() const noexcept { return m_window.get(); }
 
-private:
+protected:
     Column_editor_presenter(iData_set_spreadsheet* sheet, Column_editor_interface* owner);
+    // Builds the presenter's matrix and window and records all three in the sheet.
+    static void attach(Column_editor_presenter* presenter);
     Column_editor_interface::Table table() const;
     // The selected row's cell of a column (from 0); the sheet's cells count from 1.
     variant cell(int column, int row) const;
@@ -99,4 +109,34 @@ private:
     Column_editor_interface* m_pOwner;
     ipointer<Sensors_matrix> m_matrix;
     ipointer<tIndex_data_window> m_window;
+};
+
+// The simple column editor's property table: each row is one column of the preset, and a committed
+// cell writes the whole row back into that column.
+class Simple_column_editor_presenter : public Column_editor_presenter {
+public:
+    static Simple_column_editor_presenter* create(iData_set_spreadsheet* sheet,
+                                                  Column_editor_interface* owner);
+    void commit_cell_value(int column, int row_offset, const variant& value) override;
+    void toggle_cell_value(int column, int row_offset) override;
+    void delete_column() override {}
+    void support_team_action() override;
+
+private:
+    using Column_editor_presenter::Column_editor_presenter;
+    Column_definition* column_of_row(int row);
+};
+
+// The editor's preset list, which is only chosen from: a choice tells the editor which preset to edit.
+class Preset_combobox_presenter : public Column_editor_presenter {
+public:
+    static Preset_combobox_presenter* create(iData_set_spreadsheet* sheet, Column_editor_interface* owner);
+    bool is_cell_editable(int, int) const override { return false; }
+    void commit_cell_value(int, int, const variant&) override {}
+    void toggle_cell_value(int, int) override {}
+    bool apply_combo_choice(const variant& choice) override;
+    void delete_column() override {}
+
+private:
+    using Column_editor_presenter::Column_editor_presenter;
 };

@@ -85,7 +85,19 @@ public:
         changed_flags.push_back(flags);
     }
 
+    bool maps_rows_to_visible_columns() const override { return false; }
+    Column_definition* get_visible_column(int index) override { return preset.get_column(index); }
+    // A property-table row holds a column's caption and width.
+    void read_row_into_column(int row, Column_definition* column) override {
+        column->set_caption(property->get_data_cell_value(1, row + 1).ToString());
+        column->set_width(static_cast<std::int32_t>(property->get_data_cell_value(2, row + 1).ToLong()));
+    }
+    void set_flag_word(long word) override { flag_word = word; }
+    void select_preset(const vq_string& name) override { selected_preset = name.str(); }
+
     Column_preset_definition preset;
+    long flag_word = 0;
+    std::string selected_preset;
     ipointer<iData_set_spreadsheet> name_value, property, column_list;
     int selected_cell_column = 1, selected_row = 1, column_a = 1, property_b = -1, layout = 1, list_mode = 3;
     int property_reads = 0, refreshes = 0;
@@ -168,6 +180,29 @@ TEST(Column_editor_presenter, DeleteRemovesTheSelectedColumnOnlyInListMode) {
     ASSERT_EQ(editor.preset.get_columns_count(), 1);
     EXPECT_STREQ(editor.preset.get_column(0)->get_caption().c_str(), "Name");
     EXPECT_EQ(editor.refreshes, 1);
+}
+
+TEST(Simple_column_editor_presenter, ARowIsWrittenBackIntoItsColumn) {
+    Small_editor editor;
+    ipointer<Simple_column_editor_presenter> p(
+        Simple_column_editor_presenter::create(editor.property.get(), &editor));
+    editor.property->set_data_cell_value(1, 1, variant("Key"));
+    editor.property->set_data_cell_value(2, 1, variant(1500));
+    editor.selected_row = 0;
+    editor.column_a = 0;
+    p->commit_cell_value(0, 0, variant("Key code"));
+    EXPECT_STREQ(editor.preset.get_column(0)->get_caption().c_str(), "Key code");
+    EXPECT_EQ(editor.preset.get_column(0)->get_width(), 1500);
+    EXPECT_EQ(editor.updates, (std::vector<std::pair<long, long>>{{0, 0x41}}));
+    p->support_team_action();
+    EXPECT_EQ(editor.flag_word, 1);
+
+    ipointer<Preset_combobox_presenter> presets(
+        Preset_combobox_presenter::create(editor.column_list.get(), &editor));
+    EXPECT_FALSE(presets->apply_combo_choice(variant()));
+    EXPECT_TRUE(presets->apply_combo_choice(variant("Schedule")));
+    EXPECT_EQ(editor.selected_preset, "Schedule");
+    EXPECT_FALSE(presets->is_cell_editable(0, 0));
 }
 
 TEST(Named_entry_list, KeepsNamesInCollationOrder) {

@@ -431,3 +431,59 @@ TEST_F(Resolver_test, ThePopupOpensWithinItsBoundsAndRemembersItsColumn) {
 }
 
 } // namespace
+
+namespace {
+
+// Settings are looked for in the own header's current array, then its base default, then the base
+// repositories' defaults, then their actives; what is found elsewhere is copied into the own header.
+TEST_F(Resolver_test, LookupOrderIsCurrentBaseDefaultRepositoryDefaultsRepositoryActives) {
+    const Presentation_signature_string sig(vq_string("Lookup order"));
+    auto settings = [](const char* marker, std::uint16_t flags) {
+        auto s = std::make_unique<S>(0);
+        s->add_expression_def(vq_string(marker), 0, S::setting_none_group_name);
+        s->flags = flags;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool repository_active, repository_default, own_default, own_active;
+        const char* found;
+    } cases[] = {
+        {"a repository's active only", true, false, false, false, "repository active"},
+        {"a repository's default first", true, true, false, false, "repository default"},
+        {"the own default before any repository", true, true, true, false, "own default"},
+        {"the own active before anything", true, true, true, true, "own active"},
+        {"nothing anywhere: a new record", false, false, false, false, ""},
+    };
+    constexpr int repository_origin = 7;
+    for (const auto& cs : cases) {
+        presentation_library.unload(0);
+        presentation_library.unload(repository_origin);
+        Presentation_header* repository = presentation_library.create_presentation(sig, repository_origin);
+        if (cs.repository_active)
+            repository->adopt_base_component(
+                settings("repository active", Presentation_component::flag_active));
+        if (cs.repository_default)
+            repository->adopt_base_component(
+                settings("repository default", Presentation_component::flag_default));
+        Presentation_header* own = presentation_library.create_presentation(sig, 0);
+        if (cs.own_default)
+            own->adopt_base_component(settings("own default", Presentation_component::flag_default));
+        if (cs.own_active)
+            own->adopt_base_component(settings("own active", Presentation_component::flag_active));
+
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Lookup order"));
+        Presentation_resolver r(c.get());
+        ASSERT_EQ(r.get_presentation_header(), own) << cs.name;
+        S* found = r.get_general_settings();
+        ASSERT_NE(found, nullptr) << cs.name;
+        EXPECT_STREQ(found->get_expression_def(0, S::setting_none_group_name).c_str(), cs.found) << cs.name;
+        EXPECT_TRUE(found->is_active()) << cs.name;
+        EXPECT_TRUE(own->get_current_content_array()->contains(found)) << cs.name;
+        EXPECT_FALSE(repository->get_base_content_array().contains(found)) << cs.name;
+    }
+    presentation_library.unload(repository_origin);
+}
+
+} // namespace
