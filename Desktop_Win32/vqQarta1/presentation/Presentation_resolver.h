@@ -170,6 +170,12 @@ public:
     std::int32_t get_role_2_column();
     std::int32_t get_ribbon_label_column();
     std::int32_t get_view_owner() const noexcept { return m_pContract->m_nViewOwner; }
+    // The script handler of Gantt group attributes (counted); setting one records in the settings that
+    // the presentation has one.
+    h_target* get_groups_attributes_handler() const noexcept { return m_pContract->m_groupsHandler.get(); }
+    void set_groups_attributes_handler(h_target* handler);
+    bool needs_groups_attributes_handler();
+    void write_groups_attributes_flag();
     void forget_graphics_column_test() noexcept {
         m_pContract->m_state.set(state_numbering_column_cached, false);
     }

@@ -392,3 +392,17 @@ std::uint8_t Presentation_resolver::get_display_column() {
     }
     return 255;
 }
+
+void Presentation_resolver::set_groups_attributes_handler(h_target* handler) {
+    c().m_groupsHandler = handler;
+    write_groups_attributes_flag();
+}
+
+bool Presentation_resolver::needs_groups_attributes_handler() {
+    return settings_long(setting_has_group_attributes_handler) != 0 && !c().m_groupsHandler;
+}
+
+void Presentation_resolver::write_groups_attributes_flag() {
+    if (S* s = get_general_settings())
+        s->add_expression_def_long(c().m_groupsHandler ? 1 : 0, 0, setting_has_group_attributes_handler);
+}

@@ -341,6 +341,14 @@ TEST_F(Resolver_test, SettingsReadAndWrittenBack) {
         EXPECT_STREQ(r.get_options_source_name().c_str(), sc.type_name) << sc.text;
     }
     EXPECT_EQ(r.get_options_item(), nullptr) << "nothing found for the last text";
+
+    EXPECT_FALSE(r.needs_groups_attributes_handler());
+    s->add_expression_def_long(1, 0, 98);
+    EXPECT_TRUE(r.needs_groups_attributes_handler()) << "the settings say one belongs here";
+    r.set_groups_attributes_handler(new Spreadsheet_manipulator_knob());
+    EXPECT_FALSE(r.needs_groups_attributes_handler());
+    r.set_groups_attributes_handler(nullptr);
+    EXPECT_EQ(s->get_expression_long(0, 98), 0);
 }
 
 TEST_F(Resolver_test, AutoExpandLevelIsClampedToOneToSixtyThree) {
