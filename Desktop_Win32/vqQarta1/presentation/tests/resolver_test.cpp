@@ -495,3 +495,55 @@ TEST_F(Resolver_test, LookupOrderIsCurrentBaseDefaultRepositoryDefaultsRepositor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
+    // A presentation of its own with no preset takes over the presets of the one it names.
+    ipointer<Presentation_contract> c(new Presentation_contract());
+    c->set_knob_parameter_text(vq_string("My activities"));
+    c->set_source_collection(activities);
+    c->set_presentation_name(vq_string("Activities"));
+    Presentation_resolver r(c.get());
+    Column_preset_definition* adopted = r.get_column_preset();
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(captions(adopted).size(), 9u) << "the named presentation's default, \"Standard\"";
+    Column_preset_iterator presets(r.get_presentation_header(), Column_preset_definition::type,
+                                   Column_preset_key{0, vq_string("My activities")});
+    std::vector<std::string> names;
+    while (presets.next())
+        names.push_back(presets.get_preset_name().str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule"})) << "saved presets come along";
+
+    // 0x800 builds the preset anew, passing saved ones over: from the type when nothing else gives one.
+    ipointer<Presentation_contract> rebuilt(r.clone(0x800));
+    rebuilt->set_presentation_name(vq_string());
+    rebuilt->state_flags().set(state_named_presentation_looked_up, false);
+    Presentation_resolver rr(rebuilt.get());
+    const std::vector<std::string> from_type = captions(rr.get_column_preset());
+    EXPECT_EQ(from_type.front(), "Name");
+    EXPECT_EQ(from_type.size(), 9u) << "one column per property of Activity";
+    EXPECT_FALSE(rebuilt->request_flags().test(request_rebuild_column_preset));
+}
+
+TEST_F(Resolver_test, ColumnFactsAreScannedOnce) {
+    auto c = activities_contract(activities);
+    Presentation_resolver r(c.get());
+    Column_preset_definition* preset = r.get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    EXPECT_FALSE(r.has_visible_numbering_column());
+    EXPECT_EQ(r.get_role_1_column(), -1);
+    EXPECT_EQ(r.get_ribbon_label_column(), -1);
+    preset->get_column(2)->set_cell_type(9);
+    preset->get_column(4)->add_expression_set_long(300, 0, 74);
+    EXPECT_FALSE(r.has_visible_numbering_column()) << "cached";
+    r.forget_graphics_column_test();
+    EXPECT_TRUE(r.has_visible_numbering_column());
+    preset->get_column(2)->set_visibility(false);
+    EXPECT_FALSE(r.has_visible_numbering_column_uncached()) << "hidden columns do not count";
+    EXPECT_EQ(r.get_ribbon_label_column(), -1) << "cached";
+    ipointer<Presentation_contract> fresh(r.clone(0x2));
+    EXPECT_EQ(Presentation_resolver(fresh.get()).get_ribbon_label_column(), 4);
+}
+
+} // namespace
