@@ -163,6 +163,8 @@ public:
 
     qType* get_element_type() const noexcept { return m_element_type; }
     qItem* get_owner() const noexcept { return m_owner; }
+    // The owner's member number of this collection; -1 for a type's collection of all items.
+    int get_member_no() const noexcept { return m_member_no; }
     bool is_all_items() const noexcept { return m_owner == nullptr; }
     int get_element_kind() const noexcept { return element_item; }
 

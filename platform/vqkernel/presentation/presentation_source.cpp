@@ -368,6 +368,9 @@ private:
         }
         if (kind == 3 || kind == 4)
             d.owner_flag = 1;
+        // A type's collection of all items: the descriptor a view of that collection resolves to.
+        if (kind == 3)
+            d.flags |= Source_descriptor::flag_plain_collection;
         if (kind == 6)
             d.flags |= Source_descriptor::flag_recursive_tree;
         if (r.is_default && r.preset_name.empty())

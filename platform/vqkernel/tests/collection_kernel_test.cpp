@@ -235,6 +235,7 @@ TEST_F(Default_repository_collection_test, TheActivitiesPresentationCollectsAScr
     ASSERT_NE(header, nullptr);
     Source_descriptor descriptor;
     descriptor.type_id = activity_type->get_type_code();
+    descriptor.flags = Source_descriptor::flag_plain_collection;
     auto* instructions =
         header->get_component<Auto_collector_instructions>(source_kind_unowned_collection, descriptor);
     ASSERT_NE(instructions, nullptr);

@@ -36,9 +36,11 @@ protected:
     const std::string model = "type 0x40480F03 Thing\n  property Name text\n  property Start date\nend\n";
 };
 
+// Kind 3: a type's collection of all items.
 const Source_descriptor thing_source = [] {
     Source_descriptor d;
     d.type_id = 0x40480F03;
+    d.flags = Source_descriptor::flag_plain_collection;
     return d;
 }();
 
@@ -240,6 +242,7 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
         EXPECT_EQ(captions, c.captions);
         Source_descriptor d;
         d.type_id = engine.get_qtype(c.type)->get_type_code();
+        d.flags = Source_descriptor::flag_plain_collection;
         auto* instructions = h->get_component<Auto_collector_instructions>(3, d);
         ASSERT_NE(instructions, nullptr);
         EXPECT_TRUE(instructions->is_usable());

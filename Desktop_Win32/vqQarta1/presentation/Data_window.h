@@ -1,0 +1,59 @@
+// The rows a sheet has loaded: one row object per loaded row, holding the row's registered position in
+// the data set's index (it follows its entry while the index changes) and the row's display state.
+#pragma once
+
+#include "presentation/Row_page_ring.h"
+
+#include "vqkernel/dataset/tIndex.h"
+#include "vqkernel/dataset/tree_data_item.h"
+
+#include "vqcore/h_ptr.h"
+
+#include <cstdint>
+#include <memory>
+
+struct Data_window_row {
+    enum : std::uint8_t {
+        flag_filled = 0x1,
+        flag_registered = 0x2,
+        flag_selected = 0x10,
+        flag_active = 0x20,
+    };
+    std::uint8_t flags = 0;
+    Tree_data_item item{};
+    std::int32_t height = 0;
+    tIndex_entry position;
+
+    bool is_filled() const noexcept { return (flags & flag_filled) != 0; }
+    // Copies the row's position into out (registered with the row's leaf when out registers); false for
+    // an empty row.
+    bool get_entry(tIndex_entry& out) const;
+    // Attaches the row to an entry of an index.
+    void fill(const tIndex_position& entry, const Tree_data_item& record);
+    void unregister_entry();
+};
+
+class tIndex_data_window : public h_target {
+public:
+    explicit tIndex_data_window(std::int32_t rows_per_page = 32, std::uint16_t page_capacity = 4)
+        : m_ring(rows_per_page, page_capacity) {}
+    ~tIndex_data_window() override;
+
+    std::int32_t count() const noexcept { return m_ring.count(); }
+    // Null outside the window.
+    Data_window_row* get_row(std::int32_t offset) const noexcept {
+        return offset >= 0 && offset < m_ring.count() ? m_ring.get_slot(offset).get() : nullptr;
+    }
+    Data_window_row& append_row();
+    Data_window_row& prepend_row();
+
+    void remove_last_rows(std::int32_t n);
+    void remove_rows_at(std::int32_t offset, std::int32_t n);
+    // Dropping rows at the start: each row unregistered and deleted, then the ring's start moves.
+    void unregister_row(std::int32_t offset);
+    void delete_row(std::int32_t offset);
+    void pop_front(std::int32_t n);
+
+private:
+    Row_page_ring<std::unique_ptr<Data_window_row>> m_ring;
+};

@@ -1,0 +1,58 @@
+#include "presentation/Named_entry_list.h"
+
+#include "vqcore/string_collate.h"
+
+int compare_entries_by_name(const Named_entry* a, const Named_entry* b) {
+    static const vq_string empty;
+    const vq_string& x = a && a->name ? *a->name : empty;
+    const vq_string& y = b && b->name ? *b->name : empty;
+    return string_collate_compare(x.c_str(), y.c_str());
+}
+
+int Named_entry_list::insert_sorted(Named_entry* record) {
+    const int n = get_count();
+    int at = 0;
+    if (n == 1) {
+        at = compare_entries_by_name(m_entries[0], record) > 0 ? 0 : 1;
+    } else if (n > 1) {
+        int low = 0, high = n - 1;
+        while (high - low > 1) {
+            const int middle = low + (high - low) / 2;
+            if (compare_entries_by_name(m_entries[middle], record) < 0)
+                low = middle;
+            else
+                high = middle;
+        }
+        if (compare_entries_by_name(m_entries[low], record) < 0)
+            low = high;
+        if (low < n && compare_entries_by_name(m_entries[low], record) < 0)
+            ++low;
+        at = low;
+    }
+    m_entries.insert_at(record, at);
+    return at;
+}
+
+int Named_entry_list::find(const Named_entry* record) const {
+    const int n = get_count();
+    if (n == 0)
+        return -1;
+    if (n == 1)
+        return compare_entries_by_name(m_entries[0], record) == 0 ? 0 : -1;
+    int low = 0, high = n - 1;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        const int order = compare_entries_by_name(m_entries[middle], record);
+        if (order == 0)
+            return middle;
+        if (order < 0)
+            low = middle;
+        else
+            high = middle;
+    }
+    if (compare_entries_by_name(m_entries[low], record) == 0)
+        return low;
+    if (compare_entries_by_name(m_entries[high], record) == 0)
+        return high;
+    return -1;
+}

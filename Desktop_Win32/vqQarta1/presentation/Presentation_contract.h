@@ -1,0 +1,311 @@
+// What one view presents: the saved presentation (by number or by text), the source, the view area,
+// margins, flags and pending requests, and the cache of everything a Presentation_resolver finds or
+// makes for it. Views and presenters hold it counted; every read goes through a resolver.
+#pragma once
+
+#include "presentation/Spreadsheet_manipulator_knob.h"
+
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_handles.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/source_descriptor.h"
+
+#include "vqcore/counted_ptr.h"
+#include "vqcore/h_ptr.h"
+#include "vqcore/variant.h"
+#include "vqcore/vq_string.h"
+
+#include <array>
+#include <cstdint>
+
+class Auto_collector_instructions;
+class Auto_data_collector;
+class CE_Lookup;
+class Column_preset_definition;
+class Data_set_job_listener;
+class Data_set_worker_job;
+class General_spreadsheet_presentation_settings;
+class Grid_rows_attributes;
+class Id_presentation_filter;
+class Spreadsheet_manipulator_knob;
+class Tree_path_component;
+class iData_accumulator;
+class iData_set_spreadsheet;
+class qCollection;
+class qItem;
+class qType;
+
+// Eight 32-bit words addressed by a flag constant whose low three bits name the word. Setting ORs the
+// whole constant (its word bits too), clearing ANDs its complement; a flag tests as set when any of its
+// bits above the low three is set in its word.
+class Flag_words {
+public:
+    static constexpr int word_of(std::uint32_t flag) noexcept { return static_cast<int>(flag & 7u); }
+
+    bool test(std::uint32_t flag) const noexcept { return (m_words[word_of(flag)] & flag & ~7u) != 0; }
+    void set(std::uint32_t flag, bool on = true) noexcept {
+        std::uint32_t& w = m_words[word_of(flag)];
+        w = on ? (w | flag) : (w & ~flag);
+    }
+    std::uint32_t word(int i) const noexcept { return m_words[static_cast<std::size_t>(i & 7)]; }
+    std::uint32_t& word(int i) noexcept { return m_words[static_cast<std::size_t>(i & 7)]; }
+    void clear_word(int i) noexcept { m_words[static_cast<std::size_t>(i & 7)] = 0; }
+
+private:
+    std::array<std::uint32_t, 8> m_words{};
+};
+
+// Request flags.
+enum : std::uint32_t {
+    request_combo_list = 0x11,
+    request_combo_preset_option = 0x21,
+    request_none_row = 0x10001,
+    request_refresh_tree_path = 0x101,
+    request_refresh_select_text = 0x201,
+    request_refresh_select_item = 0x401,
+    request_refresh_select_nothing = 0x801,
+    request_select_fallback_to_sheet = 0x1000001,
+    request_select_second_item = 0x2000001,
+    request_measure = 0x1001,
+    request_named_instructions = 0x13,
+    request_named_column_preset = 0x23,
+    request_named_settings = 0x43,
+    request_rebuild_column_preset = 0x83,
+};
+
+// State flags.
+enum : std::uint32_t {
+    state_ce_lookup_looked_up = 0x40,
+    state_auto_expand_cached = 0x100,
+    state_tree_path_looked_up = 0x200,
+    state_collection_started = 0x1000,
+    state_tree_path_key_built = 0x2000,
+    state_ce_lookup_key_built = 0x4000,
+    state_numbering_column_cached = 0x8000,
+    state_orientation_cached = 0x41,
+    state_orientation_explicit = 0x81,
+    state_drawing_mask_explicit_a = 0x20001,
+    state_drawing_mask_explicit_b = 0x200001,
+    state_drawing_switch_a_done = 0x40001,
+    state_drawing_switch_b_done = 0x100001,
+    state_role_columns_scanned = 0x80001,
+    state_floating_right_margin_cached = 0x400001,
+    state_extension_class_cached = 0x12,
+    state_extension_class_explicit = 0x22,
+    state_presentation_name_in_use = 0x42,
+    state_knob_resolved = 0x102,
+    state_named_presentation_looked_up = 0x202,
+    state_options_source_cached = 0x402,
+    state_ribbon_label_cached = 0x802,
+    state_save_scroll_position_cached = 0x400002,
+    state_mirrored_option_cached = 0x400003,
+    state_mirrored_option_explicit = 0x400004,
+    state_second_option_cached = 0x400005,
+    state_condition_evaluated = 0x400006,
+    // Words 6 and 7 are the program's own: caches the table above has no flag for.
+    state_element_type_cached = 0x100007,
+};
+
+// Source kinds a contract resolves to; any other value means not yet resolved.
+enum : std::uint16_t { contract_source_kind_none = 1000 };
+
+// The key of a saved tree path or an expand/collapse lookup: the source descriptor and a type id.
+struct Contract_component_key {
+    Source_descriptor descriptor;
+    std::uint32_t type_id = 0;
+};
+
+// The record a tree-data iteration reads: built once from the collector instructions.
+struct Iteration_instructions {
+    enum : std::uint16_t { flag_built = 0x1 };
+    enum : std::uint32_t { option_hide_empty_groups = 0x2, option_registered_with_provider = 0x10 };
+    std::uint16_t flags = 0;
+    std::uint16_t word = 0;
+    std::uint32_t options = 0;
+    const Auto_collector_instructions* tree_part = nullptr;
+    qType* row_type = nullptr;
+};
+
+// An object that registers the collector's container with an accumulator owner (a chart that sums
+// the rows a sheet shows). Counted by its owner, not by the contract.
+class Tree_data_container {
+public:
+    virtual ~Tree_data_container() = default;
+    virtual void unregister_container() = 0;
+    virtual void register_auto_collector_container(const Auto_collector_instructions* code,
+                                                   qType* source_type, qItem* options_item, qType* row_type,
+                                                   iData_accumulator* accumulator) = 0;
+};
+
+class Presentation_contract : public h_target {
+public:
+    Presentation_contract();
+    ~Presentation_contract() override;
+    Presentation_contract& operator=(const Presentation_contract&) = delete;
+
+    // Setters: each takes effect at once and resolves nothing.
+    void set_source(const variant& source);
+    // A collection is held by its checked handle: a collection gone since reads as no source.
+    void set_source_collection(qCollection* collection);
+    void set_presentation_id(std::int32_t id) noexcept { m_nPresentationId = id; }
+    void set_knob_parameter_text(const vq_string& text) { m_strSignature = text; }
+    void set_source_kind(std::uint16_t kind) noexcept { m_nSourceKind = kind; }
+    void set_source_descriptor(const Source_descriptor& d) noexcept { m_descriptor = d; }
+    void set_collector_instructions(Auto_collector_instructions* c) noexcept { m_pInstructions = c; }
+    void set_spare_text(const vq_string& text, long = 0, long = 0) { m_strSpare = text; }
+    void set_view_rect(const std::array<std::int32_t, 4>& rect) noexcept { m_viewRect = rect; }
+    void set_view_area(void* object, std::int32_t owner, const std::array<std::int32_t, 4>& rect) noexcept;
+    void set_spare_long(std::int32_t v) noexcept { m_nSpareLong = v; }
+    void set_knob_parameter_value(std::int32_t v) noexcept { m_nKnobParameter = v; }
+    void set_view_option(void* table) noexcept { m_pViewOption = table; }
+    void set_data_sheet(iData_set_spreadsheet* sheet);
+    void set_presenter(void* presenter) noexcept { m_pPresenter = presenter; }
+    void set_index_set_observer(const void* observer) noexcept { m_pIndexSetObserver = observer; }
+    void set_knob_option(std::int32_t option);
+    void set_column_build_option(std::int32_t option) noexcept { m_nColumnBuildOption = option; }
+    void set_element_type_name(const vq_string& name) { m_strElementTypeName = name; }
+    void set_combo_list(bool on) noexcept { m_request.set(request_combo_list, on); }
+    void set_combo_preset_option(bool on) noexcept { m_request.set(request_combo_preset_option, on); }
+    void set_none_row(bool on) noexcept { m_request.set(request_none_row, on); }
+    bool is_fixed() const noexcept { return m_request.test(request_combo_list); }
+    bool has_combo_preset_option() const noexcept { return m_request.test(request_combo_preset_option); }
+    bool has_none_row() const noexcept { return m_request.test(request_none_row); }
+    // One refresh request pending at a time (0x101, 0x201, 0x401, 0x801; 0 only clears); read back
+    // with bit 0 set, so that "none" reads 1.
+    void request_refresh(std::uint32_t request) noexcept;
+    std::uint32_t get_refresh_request() const noexcept { return (m_request.word(1) & 0xF00u) | 1u; }
+    void request_measure(std::uint32_t request) noexcept;
+    std::uint32_t get_measure_request() const noexcept { return (m_request.word(1) & 0xF000u) | 1u; }
+    void set_save_scroll_position(bool on) noexcept;
+    void set_presentation_name(const vq_string& name);
+    void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
+    void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
+    void set_drawing_mask(std::uint32_t mask) noexcept;
+    void set_accumulator_provider(Tree_data_container* provider) noexcept {
+        m_pAccumulatorProvider = provider;
+    }
+    void set_extension_class(const vq_string& name);
+    void set_mirrored_option(std::uint8_t value) noexcept;
+    void set_job_listener(Data_set_job_listener* listener);
+    // Each margin is replaced only when its argument is above -1.
+    int set_margins(std::int32_t header, std::int32_t footer, std::int32_t frozen,
+                    std::int32_t right) noexcept;
+    void set_knob(Spreadsheet_manipulator_knob* knob);
+    void release_data_collector();
+    void set_select_item(std::int32_t item) noexcept { m_nSelectItem = item; }
+    void set_select_text(const vq_string& text) {
+        m_strSelectText = text;
+        m_nSelectPosition = 0;
+    }
+    void set_force_synchronous(bool on) noexcept { m_bForceSynchronous = on; }
+    void set_combo_column_texts(const std::array<vq_string, 4>& texts) { m_comboTexts = texts; }
+    void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
+    void set_condition_expression(const vq_string& text) { m_strCondition = text; }
+    void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
+    void set_measured_extent(std::int32_t w, std::int32_t h) noexcept { m_measured = {w, h}; }
+
+    // Readers of what the setters keep.
+    const variant& get_source() const noexcept { return m_source; }
+    qCollection* get_source_collection() const noexcept;
+    std::int32_t get_presentation_id() const noexcept { return m_nPresentationId; }
+    const vq_string& get_signature_text() const noexcept { return m_strSignature; }
+    std::int32_t get_knob_parameter() const noexcept { return m_nKnobParameter; }
+    const std::array<std::int32_t, 4>& get_view_rect() const noexcept { return m_viewRect; }
+    const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_margins; }
+    const std::array<std::int32_t, 2>& get_layout_words() const noexcept { return m_layoutWords; }
+    const std::array<std::int32_t, 2>& get_measured_extent() const noexcept { return m_measured; }
+    std::int32_t get_knob_option() const noexcept { return m_nKnobOption; }
+    std::uint32_t get_drawing_mask_value() const noexcept { return m_nDrawingMask; }
+    std::int32_t get_select_item() const noexcept { return m_nSelectItem; }
+    const vq_string& get_select_text() const noexcept { return m_strSelectText; }
+    const std::array<vq_string, 4>& get_combo_column_texts() const noexcept { return m_comboTexts; }
+    qType* get_combo_source_type() const noexcept { return m_pComboSourceType; }
+    Presentation_contract* get_parent() const noexcept { return m_parent.get(); }
+    Spreadsheet_manipulator_knob* get_knob() const noexcept { return m_knob.get(); }
+    iData_set_spreadsheet* get_data_sheet() const noexcept { return m_dataSheet.get(); }
+    Data_set_worker_job* get_collection_job() const noexcept;
+    const Flag_words& request_flags() const noexcept { return m_request; }
+    const Flag_words& state_flags() const noexcept { return m_state; }
+    Flag_words& request_flags() noexcept { return m_request; }
+    Flag_words& state_flags() noexcept { return m_state; }
+
+private:
+    friend class Presentation_resolver;
+    // Every field, counted ones with a reference of their own; the count itself starts fresh.
+    Presentation_contract(const Presentation_contract&) = default;
+
+    Flag_words m_request;
+    Flag_words m_state;
+    ipointer<Presentation_contract> m_parent;
+    vq_string m_strSignature;
+    std::int32_t m_nPresentationId = 0;
+    variant m_source;
+    kernel::handle_t m_hSourceCollection = 0;
+    vq_string m_strExtensionClass;
+    vq_string m_strSpare;
+    std::int32_t m_nKnobParameter = 0;
+    Presentation_signature m_signature; // the resolved one, kind none until then
+    Presentation_header* m_pHeader = nullptr;
+    Presentation_header* m_pNamedHeader = nullptr;
+    std::int32_t m_nViewOwner = 0;
+    std::array<std::int32_t, 4> m_viewRect{};
+    std::array<std::int32_t, 2> m_measured{};
+    std::array<std::int32_t, 2> m_layoutWords{};
+    std::array<std::int32_t, 4> m_margins{};
+    void* m_pViewArea = nullptr;
+    void* m_pViewOption = nullptr;
+    std::int32_t m_nAutoExpandLevel = 0;
+    Tree_data_index_set* m_pActiveSet = nullptr;
+    Column_preset_definition* m_pColumnPreset = nullptr;
+    std::int32_t m_nColumnBuildOption = 0;
+    vq_string m_strElementTypeName;
+    qType* m_pElementType = nullptr;
+    General_spreadsheet_presentation_settings* m_pSettings = nullptr;
+    ipointer<h_target> m_collectionJob; // a Data_set_worker_job
+    std::int32_t m_nSpareLong = 0;
+    Tree_data_container* m_pAccumulatorProvider = nullptr;
+    std::array<vq_string, 4> m_comboTexts;
+    qType* m_pComboSourceType = nullptr;
+    std::int32_t m_nSelectItem = 0;
+    vq_string m_strSelectText;
+    std::int32_t m_nSelectPosition = 0;
+    std::uint32_t m_nDrawingMask = 0;
+    qType* m_pSourceType = nullptr;
+    vq_string m_strOptionsSource;
+    std::int32_t m_nKnobOption = 0;
+    bool m_bForceSynchronous = false;
+    vq_string m_strCondition;
+    std::uint8_t m_nConditionValue = 0;
+    Id_presentation_filter* m_pIdFilter = nullptr;
+    ipointer<iData_set_spreadsheet> m_dataSheet;
+    ipointer<Spreadsheet_manipulator_knob> m_knob;
+    ipointer<h_target> m_jobListener; // a Data_set_job_listener
+    ipointer<iData_set> m_dataSet;
+    std::uint16_t m_nSourceKind = 0;
+    ipointer<h_target> m_collector; // an iTree_data_collector
+    Source_descriptor m_descriptor;
+    Auto_collector_instructions* m_pInstructions = nullptr;
+    void* m_pPresenter = nullptr;
+    h_ptr m_sourceOwner;
+    CE_Lookup* m_pCeLookup = nullptr;
+    Tree_path_component* m_pTreePath = nullptr;
+    Contract_component_key m_treePathKey;
+    Contract_component_key m_ceLookupKey;
+    const void* m_pIndexSetObserver = nullptr;
+    std::int32_t m_nOrientation = 0;
+    std::int32_t m_nRole1Column = -1;
+    std::int32_t m_nRole2Column = -1;
+    std::int32_t m_nRibbonLabelColumn = -1;
+    vq_string m_strPresentationName;
+    vq_string m_strKnobText2;
+    Iteration_instructions m_iteration;
+    ipointer<h_target> m_lastCollectionJob;
+    std::uint8_t m_nFloatingRightMargin = 0;
+    std::uint8_t m_nNumberingColumn = 0;
+    std::uint8_t m_nSaveScrollPosition = 0;
+    std::uint8_t m_nMirroredOption = 0;
+    std::uint8_t m_nSecondOption = 0;
+    Grid_rows_attributes* m_pGridRows = nullptr;
+    ipointer<h_target> m_groupsHandler;
+};

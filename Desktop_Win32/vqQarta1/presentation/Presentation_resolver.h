@@ -1,0 +1,211 @@
+// The small value object through which all code reads a Presentation_contract: every getter finds or
+// makes its piece on first use and caches it in the contract, so later resolvers over the same contract
+// get it at once. Getters report nothing: a piece that cannot be found or built is null.
+//
+// Resolution runs on the user-interface thread only. A collection on the data-set worker gets a
+// snapshot made here, never the contract.
+#pragma once
+
+#include "presentation/Presentation_contract.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
+
+#include "vqcore/variant.h"
+#include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <memory>
+
+class Auto_data_collector;
+class Data_set_worker_job;
+class iData_set_spreadsheet;
+class qItem;
+class qThread;
+class qType;
+
+// Makes the spreadsheet presenter of a contract (the spreadsheet presenter's factory installs it).
+using Presenter_factory = void* (*)(qThread* thread, iData_set_spreadsheet* sheet,
+                                    Presentation_contract* contract);
+void set_presenter_factory(Presenter_factory factory) noexcept;
+
+// The default font a presentation's settings give.
+struct Presentation_default_font {
+    enum : std::uint32_t {
+        has_face_name = 0x8,
+        has_size = 0x10,
+        has_bold = 0x20,
+        has_italic = 0x40,
+        has_underline = 0x80,
+        has_colour = 0x100,
+        has_back_colour = 0x200,
+    };
+    enum : std::uint8_t { style_bold = 0x1, style_italic = 0x2, style_underline = 0x4 };
+    std::uint32_t mask = 0;
+    char face_name[32] = {};
+    std::uint16_t size = 0;
+    std::uint8_t style = 0;
+    std::int32_t colour = 0;
+    std::int32_t back_colour = 0;
+};
+
+class Presentation_resolver {
+public:
+    // Works on the given contract, owns nothing.
+    explicit Presentation_resolver(Presentation_contract* contract) noexcept;
+    // A new contract (owned by the resolver) with the source and the header taken as its presentation.
+    Presentation_resolver(const variant& source, Presentation_header* header);
+    // A new contract (owned by the resolver) with the source and the signature text.
+    Presentation_resolver(const variant& source, const vq_string& signature_text);
+    ~Presentation_resolver();
+    Presentation_resolver(const Presentation_resolver&) = delete;
+    Presentation_resolver& operator=(const Presentation_resolver&) = delete;
+
+    Presentation_contract* get_contract() const noexcept { return m_pContract; }
+
+    // --- Signature, header, named presentation, settings, knob, sheet, presenter ---
+    const Presentation_signature* get_signature();
+    Presentation_header* get_presentation_header();
+    bool has_presentation_header();
+    vq_string get_presentation_name();
+    Presentation_header* get_named_presentation();
+    General_spreadsheet_presentation_settings* get_general_settings();
+    General_spreadsheet_presentation_settings* peek_general_settings();
+    // Filed nowhere: the caller owns it.
+    std::unique_ptr<General_spreadsheet_presentation_settings> get_named_settings_copy();
+    vq_string get_extension_class();
+    void write_extension_class();
+    Spreadsheet_manipulator_knob* get_knob();
+    Spreadsheet_manipulator_knob* get_attached_knob() const noexcept { return m_pContract->get_knob(); }
+    iData_set_spreadsheet* get_data_sheet();
+    void* get_presenter();
+
+    // --- Source ---
+    const variant& get_source() const noexcept { return m_pContract->m_source; }
+    // 3, 4, 1000 once resolved; 0 when the source cannot be resolved.
+    std::uint16_t get_source_kind();
+    const Source_descriptor* get_source_descriptor();
+    qType* get_source_type();
+    qType* get_collection_source_type();
+    qType* get_element_type();
+    qType* get_row_type();
+    qItem* get_source_owner();
+
+    // --- Collection ---
+    Auto_collector_instructions* get_collector_instructions();
+    Auto_collector_instructions* find_saved_collector_instructions();
+    // A copy of the automatic default the named presentation keeps; the caller owns it.
+    std::unique_ptr<Auto_collector_instructions> get_auto_collector_default();
+    std::unique_ptr<Auto_collector_instructions> build_collector_instructions();
+    // Uncached: the knob's, else the saved, else compiled ones (a copy the caller owns).
+    std::unique_ptr<Auto_collector_instructions> compose_collector_instructions();
+    Auto_data_collector* get_data_collector();
+    int get_auto_expand_level();
+    iData_set* get_data_set();
+    bool start_collection();
+    void collect_synchronously();
+    Data_set_worker_job* collect_asynchronously();
+    Data_set_worker_job* collect();
+    // 0 synchronous, 1 on the data-set worker.
+    int get_collection_mode();
+    Tree_data_index_set* get_active_set();
+    Tree_data_index_set* get_active_set_collected(int* out = nullptr);
+    void wait_for_collection();
+    bool is_collected_as_tree();
+    bool has_accumulators();
+    const Iteration_instructions* get_iterator_instructions();
+    qItem* get_options_item();
+    const Contract_component_key* get_tree_path_key();
+    const Contract_component_key* get_ce_lookup_key();
+    Data_set_worker_job* get_last_collection_job() const noexcept;
+    Auto_collector_instructions* peek_collector_instructions() const noexcept {
+        return m_pContract->m_pInstructions;
+    }
+    bool is_tree_path_requested() const noexcept {
+        return m_pContract->get_refresh_request() == request_refresh_tree_path;
+    }
+
+    // --- Clone: a new contract nobody holds yet, its pieces reset by the mask ---
+    Presentation_contract* clone(std::uint32_t reset_mask, long = 0, long = 0);
+
+    // --- Components ---
+    Column_preset_definition* get_column_preset();
+    Column_preset_definition* adopt_named_column_presets();
+    Grid_rows_attributes* get_grid_rows_attributes(bool create);
+    CE_Lookup* get_ce_lookup();
+    CE_Lookup* find_ce_lookup();
+    void remove_ce_lookup();
+    Tree_path_component* get_saved_tree_path();
+    Tree_path_component* get_or_create_tree_path();
+    void remove_tree_path();
+    void forget_tree_path() noexcept { m_pContract->m_pTreePath = nullptr; }
+    Id_presentation_filter* get_id_presentation_filter();
+
+    // --- Settings ---
+    std::int32_t get_footer_graphics_height();
+    std::int32_t get_footer_graphics_height_unit();
+    bool shows_headlines();
+    bool shows_tree_on_headlines();
+    bool hides_tree_icons();
+    std::uint8_t get_summaries_background_mode();
+    std::int32_t get_gantt_grouping_expressions_amount();
+    bool is_header_hidden();
+    bool is_context_menu_locked();
+    bool are_summary_lines_bold();
+    bool uses_none_group();
+    bool uses_others_group();
+    bool get_default_font(Presentation_default_font& out);
+    std::uint8_t get_floating_right_margin();
+    std::uint8_t get_save_scroll_position();
+    bool can_reapply_tree_path();
+    std::int32_t get_spreadsheet_orientation();
+    std::uint32_t get_drawing_mask();
+    bool evaluate_condition();
+    vq_string get_options_source_text();
+    vq_string get_options_source_name();
+    bool has_visible_numbering_column();
+    bool has_visible_numbering_column_uncached();
+    static bool preset_has_visible_numbering_column(const Column_preset_definition* preset);
+    std::int32_t get_role_1_column();
+    std::int32_t get_role_2_column();
+    std::int32_t get_ribbon_label_column();
+    std::int32_t get_view_owner() const noexcept { return m_pContract->m_nViewOwner; }
+    // The script handler of Gantt group attributes (counted); setting one records in the settings that
+    // the presentation has one.
+    h_target* get_groups_attributes_handler() const noexcept { return m_pContract->m_groupsHandler.get(); }
+    void set_groups_attributes_handler(h_target* handler);
+    bool needs_groups_attributes_handler();
+    void write_groups_attributes_flag();
+    void forget_graphics_column_test() noexcept {
+        m_pContract->m_state.set(state_numbering_column_cached, false);
+    }
+
+    // --- Open-combo popup: the remembered width and display column of the general settings ---
+    std::uint8_t get_display_column();
+    std::int32_t get_remembered_popup_width();
+    void set_remembered_popup_width(std::int32_t width);
+    void forget_popup_layout();
+
+private:
+    Presentation_contract& c() const noexcept { return *m_pContract; }
+    std::uint16_t resolve_source_kind();
+    // Files a component into a header as its active one; the header owns it.
+    template <class T> static T* file(Presentation_header* header, std::unique_ptr<T> component) {
+        if (!header || !component)
+            return nullptr;
+        T* result = component.release();
+        header->put_component(result);
+        return result;
+    }
+    void scan_role_columns();
+    void insert_none_row();
+    void prepare_collector(Auto_data_collector* collector);
+    Column_preset_key column_preset_key(const Presentation_header* header) const;
+    std::int32_t settings_long(int id);
+
+    ipointer<Presentation_contract> m_owned;
+    Presentation_contract* m_pContract;
+};
+
+// The settings id that keeps the open combo's remembered popup width and display column.
+inline constexpr int setting_popup_layout = 119;

@@ -1,0 +1,167 @@
+// The rows a sheet has loaded, as a ring of fixed-size pages addressed by the offset from the window's
+// first row: rows leave at either end by moving the ring's start or shortening it, and only rows
+// removed in the middle move the slots behind them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <class Slot> class Row_page_ring {
+public:
+    struct Location {
+        int page;
+        int slot;
+    };
+
+    explicit Row_page_ring(std::int32_t rows_per_page = 32, std::uint16_t page_capacity = 4)
+        : m_nRowsPerPage(rows_per_page > 0 ? rows_per_page : 32),
+          m_nCapacity(page_capacity ? page_capacity : 4) {
+        m_pages.reserve(m_nCapacity);
+    }
+    Row_page_ring(const Row_page_ring&) = delete;
+    Row_page_ring& operator=(const Row_page_ring&) = delete;
+
+    std::int32_t rows_per_page() const noexcept { return m_nRowsPerPage; }
+    std::int32_t count() const noexcept { return m_nCount; }
+    std::int32_t first_position() const noexcept { return m_nFirstPosition; }
+    std::int32_t first_page() const noexcept { return m_nFirstPage; }
+    int page_count() const noexcept { return static_cast<int>(m_pages.size()); }
+    std::uint16_t page_capacity() const noexcept { return m_nCapacity; }
+
+    int page_index(int k) const noexcept { return (m_nFirstPage + k) % page_count(); }
+    std::int32_t first_page_room() const noexcept { return m_nRowsPerPage - m_nFirstPosition; }
+
+    Location locate(std::int32_t offset) const noexcept {
+        const std::int32_t t = m_nFirstPosition + offset - m_nRowsPerPage;
+        if (t < 0)
+            return {m_nFirstPage, m_nFirstPosition + offset};
+        return {(m_nFirstPage + 1 + t / m_nRowsPerPage) % page_count(), t % m_nRowsPerPage};
+    }
+    Slot& get_slot(std::int32_t offset) noexcept {
+        const Location l = locate(offset);
+        return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+    }
+    const Slot& get_slot(std::int32_t offset) const noexcept {
+        const Location l = locate(offset);
+        return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+    }
+    // Every slot of every page, rows or not (stale slots keep what they held).
+    template <class F> void for_each_page_slot(F f) {
+        for (auto& page : m_pages)
+            for (std::int32_t i = 0; i < m_nRowsPerPage; ++i)
+                f(page[static_cast<std::size_t>(i)]);
+    }
+
+    // A row at the end; its slot as the previous occupant left it.
+    Slot& push_back() {
+        make_room(m_nCount + 1, false);
+        ++m_nCount;
+        return get_slot(m_nCount - 1);
+    }
+    // A row before the first one.
+    Slot& push_front() {
+        make_room(m_nCount + 1, true);
+        if (m_nCount == 0) {
+            // An empty ring starts where it stands.
+        } else if (m_nFirstPosition > 0) {
+            --m_nFirstPosition;
+        } else {
+            m_nFirstPage = (m_nFirstPage + page_count() - 1) % page_count();
+            m_nFirstPosition = m_nRowsPerPage - 1;
+        }
+        ++m_nCount;
+        return get_slot(0);
+    }
+
+    template <class Treat> void pop_front(std::int32_t n, Treat treat) {
+        if (n <= 0)
+            return;
+        if (n >= m_nCount) {
+            for (std::int32_t i = 0; i < m_nCount; ++i)
+                treat(get_slot(i));
+            reset_start();
+            return;
+        }
+        for (std::int32_t i = 0; i < n; ++i)
+            treat(get_slot(i));
+        const std::int32_t t = m_nFirstPosition + n - m_nRowsPerPage;
+        if (t < 0) {
+            m_nFirstPosition += n;
+        } else {
+            m_nFirstPage = (m_nFirstPage + 1 + t / m_nRowsPerPage) % page_count();
+            m_nFirstPosition = t % m_nRowsPerPage;
+        }
+        m_nCount -= n;
+    }
+    template <class Treat> void pop_back(std::int32_t n, Treat treat) {
+        if (n <= 0)
+            return;
+        if (n >= m_nCount) {
+            for (std::int32_t i = 0; i < m_nCount; ++i)
+                treat(get_slot(i));
+            reset_start();
+            return;
+        }
+        for (std::int32_t i = m_nCount - n; i < m_nCount; ++i)
+            treat(get_slot(i));
+        m_nCount -= n;
+    }
+    // Rows offset .. offset + n - 1 go; the rows behind move down and the vacated slots at the end are
+    // emptied.
+    template <class Treat> void remove_at(std::int32_t offset, std::int32_t n, Treat treat) {
+        if (offset < 0 || n <= 0 || offset >= m_nCount)
+            return;
+        if (offset + n > m_nCount)
+            n = m_nCount - offset;
+        for (std::int32_t i = offset; i < offset + n; ++i)
+            treat(get_slot(i));
+        for (std::int32_t i = offset + n; i < m_nCount; ++i) {
+            get_slot(i - n) = std::move(get_slot(i));
+            get_slot(i) = Slot();
+        }
+        for (std::int32_t i = std::max(offset, m_nCount - n); i < m_nCount; ++i)
+            get_slot(i) = Slot();
+        m_nCount -= n;
+    }
+
+private:
+    void reset_start() noexcept {
+        m_nCount = 0;
+        m_nFirstPosition = 0;
+        m_nFirstPage = 0;
+    }
+    // One more page when the rows would not fit. The slots are laid out again in ring order (rows first,
+    // then the slots past the last row), so growing is the only time slots move.
+    void make_room(std::int32_t rows, bool at_front) {
+        const int pc = page_count();
+        if (pc > 0 && rows <= static_cast<std::int64_t>(pc) * m_nRowsPerPage)
+            return;
+        const int new_pc = pc + 1;
+        const std::int64_t total = static_cast<std::int64_t>(new_pc) * m_nRowsPerPage;
+        std::vector<std::unique_ptr<Slot[]>> pages;
+        pages.reserve(static_cast<std::size_t>(new_pc));
+        for (int i = 0; i < new_pc; ++i)
+            pages.push_back(std::make_unique<Slot[]>(static_cast<std::size_t>(m_nRowsPerPage)));
+        // A push at the front leaves the new page in front of the rows.
+        const std::int64_t base = pc == 0 ? 0 : at_front ? m_nRowsPerPage : m_nFirstPosition;
+        for (std::int64_t j = 0; j < static_cast<std::int64_t>(pc) * m_nRowsPerPage; ++j) {
+            const std::int64_t to = (base + j) % total;
+            pages[static_cast<std::size_t>(to / m_nRowsPerPage)]
+                 [static_cast<std::size_t>(to % m_nRowsPerPage)] =
+                     std::move(get_slot(static_cast<std::int32_t>(j)));
+        }
+        m_pages = std::move(pages);
+        m_nFirstPage = static_cast<std::int32_t>(base / m_nRowsPerPage);
+        m_nFirstPosition = static_cast<std::int32_t>(base % m_nRowsPerPage);
+        if (m_nCapacity < new_pc)
+            m_nCapacity = static_cast<std::uint16_t>(new_pc);
+    }
+
+    std::int32_t m_nRowsPerPage;
+    std::uint16_t m_nCapacity;
+    std::int32_t m_nCount = 0;
+    std::int32_t m_nFirstPosition = 0;
+    std::int32_t m_nFirstPage = -1;
+    std::vector<std::unique_ptr<Slot[]>> m_pages;
+};

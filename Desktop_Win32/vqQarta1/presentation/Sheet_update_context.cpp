@@ -1,0 +1,444 @@
+#include "presentation/Sheet_update_context.h"
+
+#include "presentation/Data_window.h"
+#include "presentation/Sensors_matrix.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
+
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
+
+#include "vqcore/update_request.h"
+
+#include <algorithm>
+
+void Spreadsheet_layout::set_band_2_cell(std::int32_t column, std::int32_t row) noexcept {
+    at(band_2) = 1;
+    at(band_2 + 1) = column;
+    at(band_2 + 2) = row;
+    at(band_2 + 3) = column;
+    at(band_2 + 4) = row;
+}
+
+void Spreadsheet_layout::compute_extents() noexcept {
+    Spreadsheet_layout& l = *this;
+    std::int32_t room;
+    if (!is_transposed()) {
+        if (l[footer_by_percent])
+            l[footer_size] =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(l[footer_percent]) * l[client_y] / 10000);
+        if (l[floating_right_margin])
+            l[right_margin_width] =
+                std::min(l[client_x] - l[right_margin_position], l[wanted_right_margin_width]);
+        l[room_y] = l[client_y] - l[footer_size] - l[header_size];
+        l[room_x] = l[client_x] - l[right_margin_width] - l[frozen_width];
+        room = l[room_y];
+    } else {
+        if (l[footer_by_percent])
+            l[footer_size] =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(l[footer_percent]) * l[client_x] / 10000);
+        if (l[floating_right_margin])
+            l[right_margin_width] =
+                std::min(l[client_y] - l[right_margin_position], l[wanted_right_margin_width]);
+        l[room_y] = l[client_y] - l[right_margin_width] - l[frozen_width];
+        l[room_x] = l[client_x] - l[footer_size] - l[header_size];
+        room = l[room_x];
+    }
+    const std::int32_t s = l[scroll_origin];
+    const std::int32_t content = l[content_length];
+    const std::int32_t d = content - s;
+    std::int32_t before = 0, visible = 0, after = 0, hidden = 0;
+    if (d < 0) {
+        // Scrolled past the last row: the room is empty.
+        after = room;
+    } else if (d <= room) {
+        if (s >= 0) {
+            visible = d;
+            after = room - d;
+        } else {
+            before = -s;
+            visible = content;
+            after = room + s - content;
+        }
+    } else {
+        hidden = d - room;
+        if (s >= 0) {
+            visible = room;
+        } else if (-s < room) {
+            before = -s;
+            visible = room + s;
+        } else {
+            // The rows start beyond the room: nothing of them shows.
+            before = room;
+        }
+    }
+    l[gap_before] = before;
+    l[visible_length] = visible;
+    l[gap_after] = after;
+    l[hidden_length] = hidden;
+}
+
+void Spreadsheet_layout::compute_scroll_proportions() noexcept {
+    Spreadsheet_layout& l = *this;
+    const std::int32_t total = l[scroll_total];
+    std::int32_t* p = &at(proportion_0);
+    if (total == 0) {
+        p[0] = p[1] = p[2] = 0;
+        p[3] = 10000;
+        return;
+    }
+    const double f = 10000.0 / total;
+    if (l[scroll_first_row] != 0) {
+        p[0] = static_cast<std::int32_t>(l[scroll_first_entry] * f);
+        p[1] = static_cast<std::int32_t>(l[scroll_first_row] * f);
+    } else {
+        p[0] = p[1] = 0;
+    }
+    p[2] = static_cast<std::int32_t>(l[scroll_second_row] * f);
+    p[3] = l[scroll_last_row] < total ? static_cast<std::int32_t>(l[scroll_last_row] * f) : 10000;
+}
+
+void Spreadsheet_layout::clear_refresh_state(std::uint32_t steps) noexcept {
+    if (steps != 0) {
+        for (int i = 0; i < 4; ++i)
+            at(refresh_word_0 + i) = 0;
+        at(selection_changed) = 0;
+        at(refresh_word_after) = 0;
+    }
+    for (int i = 0; i < 5; ++i) {
+        at(band + i) = 0;
+        at(band_2 + i) = 0;
+    }
+    at(row_scroll_delta) = 0;
+    at(column_scroll_delta) = 0;
+}
+
+Sheet_presenter_hooks::~Sheet_presenter_hooks() = default;
+void Sheet_presenter_hooks::get_scroll_info(Sheet_update_context&) {}
+void Sheet_presenter_hooks::copy_rows_to_sheet(Sheet_update_context&, std::int32_t, std::int32_t) {}
+std::int32_t Sheet_presenter_hooks::get_active_cell_descriptor(std::int32_t, std::int32_t) {
+    return 0;
+}
+User_assistance_interface* Sheet_presenter_hooks::get_frame() {
+    return nullptr;
+}
+User_assistance_interface* Sheet_presenter_hooks::get_update_target() {
+    return nullptr;
+}
+void Sheet_presenter_hooks::run_refresh_steps(Sheet_update_context&, std::uint32_t) {}
+Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
+    return nullptr;
+}
+
+Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hooks,
+                                           iData_set_spreadsheet* data_sheet, Sensors_matrix* sensors,
+                                           tIndex_data_window* rows, void* block, std::uint32_t context_flags)
+    : sheet(data_sheet), presenter(presenter_hooks), matrix(sensors), window(rows), caller_block(block),
+      flags(context_flags) {
+    if (sheet)
+        knob = dynamic_cast<Spreadsheet_manipulator_knob*>(sheet->get_slot(iData_set_spreadsheet::slot_knob));
+    if ((flags & flag_knob_batch) && knob)
+        knob->hold_redraw(1);
+    if (!(flags & flag_no_load)) {
+        row_count_at_start = window ? window->count() : 0;
+        last_row = row_count_at_start - 1;
+        load_layout();
+        mark_rows();
+    }
+}
+
+Sheet_update_context::~Sheet_update_context() = default;
+
+void Sheet_update_context::load_layout() {
+    if (sheet)
+        layout = Spreadsheet_layout(sheet->get_layout());
+    layout[Spreadsheet_layout::running_extent] = 0;
+    layout[Spreadsheet_layout::row_scroll_delta] = 0;
+    for (int i = 0; i < 3; ++i)
+        layout.at(Spreadsheet_layout::loaded_word_0 + i) = 0;
+    layout.compute_extents();
+}
+
+void Sheet_update_context::mark_rows() {
+    if (!window)
+        return;
+    const std::int32_t active = layout[Spreadsheet_layout::active_row];
+    for (std::int32_t i = 0; i < window->count(); ++i) {
+        Data_window_row* row = window->get_row(i);
+        if (!row)
+            continue;
+        if (row->is_filled()) {
+            const auto* entry = row->position.get<Tree_data_item>();
+            const bool selected = entry && (entry->flags & Tree_data_item::flag_selected);
+            row->flags = selected ? (row->flags | Data_window_row::flag_selected)
+                                  : (row->flags & ~Data_window_row::flag_selected);
+        }
+        row->flags = i == active ? (row->flags | Data_window_row::flag_active)
+                                 : (row->flags & ~Data_window_row::flag_active);
+    }
+}
+
+void Sheet_update_context::set_active_row(std::int32_t offset, bool changed) noexcept {
+    new_active_row = offset;
+    layout[Spreadsheet_layout::active_row_number] = layout[Spreadsheet_layout::first_row_number] + offset;
+    if (changed)
+        layout[Spreadsheet_layout::selection_changed] = 1;
+}
+
+std::int32_t Sheet_update_context::rows_out_of_view() const noexcept {
+    return row_count_at_start + rows_inserted_inside - rows_removed_inside - rows_dropped_at_end -
+           rows_dropped_at_start;
+}
+
+void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, std::int32_t inserted_length) {
+    if (!knob || !window)
+        return;
+    for (std::int32_t i = first; i <= last; ++i)
+        if (Data_window_row* row = window->get_row(i))
+            if (row->is_filled())
+                knob->scroll_by(row->position.get<Tree_data_item>(), i, inserted_length);
+}
+
+std::uint32_t Sheet_update_context::choose_refresh_steps(std::uint32_t flags,
+                                                         const Spreadsheet_layout& l) noexcept {
+    if (flags & flag_no_refresh)
+        return 0;
+    if (flags & flag_repaint_all)
+        return step_whole_sheet;
+    std::uint32_t steps = 0;
+    const bool rows_moved = l[Spreadsheet_layout::row_scroll_delta] != 0;
+    const bool columns_moved = l[Spreadsheet_layout::column_scroll_delta] != 0;
+    // Transposed sheets scroll their rows along x.
+    if (rows_moved)
+        steps |= l.is_transposed() ? step_scroll_columns : step_scroll_rows;
+    if (columns_moved)
+        steps |= l.is_transposed() ? step_scroll_rows : step_scroll_columns;
+    if (l.band_requests_repaint())
+        return step_whole_sheet;
+    if (steps == 0 && (flags & flag_rows_changed))
+        return step_whole_sheet;
+    if (l[Spreadsheet_layout::selection_changed])
+        steps |= step_changed_rows;
+    if (l.band_2_set())
+        steps |= step_cell_range;
+    return steps;
+}
+
+void Sheet_update_context::plan_refresh() {
+    const std::uint32_t steps = choose_refresh_steps(flags, layout);
+    chosen_steps = steps;
+    if (presenter && steps)
+        presenter->run_refresh_steps(*this, steps);
+    const bool scrolled = layout[Spreadsheet_layout::row_scroll_delta] != 0 ||
+                          layout[Spreadsheet_layout::column_scroll_delta] != 0;
+    layout.clear_refresh_state(steps);
+    if (sheet)
+        sheet->get_layout() = layout.data();
+    if (!steps)
+        return;
+    User_assistance_interface* frame = presenter ? presenter->get_frame() : nullptr;
+    if (!frame)
+        return;
+    Update_request_list* list = thread_update_requests();
+    if ((flags & flag_at_once) || (!(flags & flag_repaint_all) && scrolled)) {
+        list->post(code_refresh_table, frame);
+        if (auto entry = list->take(frame))
+            frame->update_content(0, entry.get());
+        refreshed_at_once = true;
+    } else {
+        list->post_and_wake(code_refresh_table, frame);
+    }
+}
+
+void Sheet_update_context::synchronize() {
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    if (flags & flag_nothing) {
+        if ((flags & flag_knob_batch) && knob)
+            knob->end_hold_redraw(1);
+        return;
+    }
+    Spreadsheet_layout& l = layout;
+    if (rows_dropped_at_end > 0) {
+        if (matrix)
+            matrix->pop_back(rows_dropped_at_end);
+        if (window)
+            window->remove_last_rows(rows_dropped_at_end);
+    }
+    if (rows_dropped_at_start > 0) {
+        if (matrix)
+            matrix->pop_front(rows_dropped_at_start);
+        if (window) {
+            for (std::int32_t i = 0; i < rows_dropped_at_start; ++i) {
+                window->unregister_row(i);
+                window->delete_row(i);
+            }
+            window->pop_front(rows_dropped_at_start);
+        }
+    }
+    if (removed_first != 0) {
+        for (std::int32_t i = removed_first; i <= removed_last; ++i) {
+            if (matrix)
+                matrix->remove_at(removed_first, 1);
+            if (window)
+                window->remove_rows_at(removed_first, 1);
+        }
+        update_rows(removed_first, row_update_last, inserted_rows_length);
+    }
+    const std::int32_t count = window ? window->count() : 0;
+    if (rows_appended > 0 && added_active_row >= 0 && !(flags & flag_keep_active_row)) {
+        set_active_row(count - rows_appended + added_active_row - 1, false);
+        added_active_row = -1;
+    }
+    if (rows_prepended > 0 && added_active_row >= 0 && !(flags & flag_keep_active_row)) {
+        new_active_row = rows_prepended - added_active_row;
+        l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + new_active_row;
+        added_active_row = -1;
+    }
+    if (changed_first != 0 && changed_last - changed_first + 1 > 0) {
+        const std::int32_t f = changed_first - first_window_row;
+        const std::int32_t last = changed_last - first_window_row;
+        if (presenter)
+            presenter->copy_rows_to_sheet(*this, f, last);
+        update_rows(last + 1, last_row, inserted_rows_length);
+    }
+    if (flags & flag_shift_first_row_number)
+        l[Spreadsheet_layout::first_row_number] += front_removals - hidden_rows_dropped_at_start +
+                                                   hidden_rows_prepended - rows_prepended +
+                                                   rows_dropped_at_start;
+    if (presenter)
+        presenter->get_scroll_info(*this);
+    l.compute_scroll_proportions();
+    if (knob)
+        knob->on_layout_changed();
+
+    std::int32_t& active = l[Spreadsheet_layout::active_row];
+    if (flags & flag_no_active_row) {
+        active = -1;
+    } else {
+        std::uint32_t kinds = 0;
+        if (selection_change & 1)
+            kinds |= 1;
+        if (flags & (0x8000000 | flag_selection_follows_focus))
+            kinds |= 16;
+        if (flags & 0x1000000)
+            kinds |= 2;
+        if (flags & 0x2000000)
+            kinds |= 4;
+        if (flags & 0x4000000)
+            kinds |= 8;
+        if (active_row_shift != 0 || new_active_row != -1 || l[Spreadsheet_layout::selection_changed] ||
+            kinds) {
+            if (new_active_row != -1)
+                active = new_active_row;
+            else
+                active += active_row_shift;
+            l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + active;
+            const std::int32_t rows_now = window ? window->count() : 0;
+            Data_window_row* row =
+                window && active >= 0 && active < rows_now ? window->get_row(active) : nullptr;
+            if (row) {
+                if (row->is_filled() && sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
+                    sheet->set_selected_index_entry(row->position);
+                    if (knob)
+                        knob->on_active_cell_changed(&row->item, l[Spreadsheet_layout::active_column],
+                                                     active);
+                    if (kinds & (1 | 16))
+                        select_entry(row->position, false, 0, 0);
+                }
+            } else {
+                active = Spreadsheet_layout::active_row_outside;
+                if (kinds & (1 | 16)) {
+                    if (sheet)
+                        sheet->clear_selected_index_entry();
+                    clear_selection(true);
+                    if (User_assistance_interface* target =
+                            presenter ? presenter->get_update_target() : nullptr)
+                        thread_update_requests()->request_content_update(target, code_active_item);
+                }
+            }
+            if ((active != active_row_at_start ||
+                 l[Spreadsheet_layout::active_column] != active_column_at_start ||
+                 (flags & flag_force_cell_descriptor)) &&
+                presenter && active >= 0)
+                l[Spreadsheet_layout::active_cell_descriptor] =
+                    presenter->get_active_cell_descriptor(l[Spreadsheet_layout::active_column], active);
+        }
+    }
+    if (flags & flag_selection_refresh_off)
+        flags |= flag_repaint_all;
+    if ((flags & flag_knob_batch) && knob)
+        knob->end_hold_redraw(1);
+    if (removed_first != 0 || changed_first != 0 || rows_appended != 0 || rows_removed_inside != 0 ||
+        rows_inserted_inside != 0)
+        flags |= flag_rows_changed;
+    plan_refresh();
+}
+
+namespace {
+
+enum : std::uint32_t { selection_locked = 0x1, selection_multi = 0x2, selection_keep_focus = 0x8 };
+
+// The item a row stands for; none for rows that give no item to focus.
+h_target* item_of(const Tree_data_item* record) {
+    if (!record || (record->flags & Tree_data_item::flags_no_focus_item))
+        return nullptr;
+    return qItem::from_handle(record->item);
+}
+
+} // namespace
+
+void Sheet_update_context::select_entry(const tIndex_position& entry, bool multiselect,
+                                        std::uint8_t select_flags, std::uint8_t keep) {
+    const std::uint32_t sheet_flags = sheet ? sheet->get_selection_flags() : 0;
+    if (sheet_flags & selection_locked)
+        return;
+    const bool multi = multiselect && (sheet_flags & selection_multi);
+    std::uint8_t passed = static_cast<std::uint8_t>(select_flags | uiFocus_activator::focus_activate);
+    if (multi)
+        passed |= uiFocus_activator::focus_move_previous;
+    if (sheet_flags & selection_keep_focus)
+        passed |= uiFocus_activator::focus_keep_selection;
+    auto* record = static_cast<Tree_data_item*>(entry.entry());
+    h_target* item = item_of(record);
+    Multiselection_container* container = presenter ? presenter->get_selection_container() : nullptr;
+    iSelection_set& set = iSelection_set::instance();
+    if (multi && container && set.active_container() == container) {
+        if (record && !(record->flags & Tree_data_item::flag_selected)) {
+            if (focus_activator.set_focus_entry(item, entry, container, passed))
+                record->flags |= Tree_data_item::flag_selected;
+        } else if (record && !(keep & 1)) {
+            record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+            focus_activator.unselect_entry(item, entry);
+        }
+        return;
+    }
+    clear_selection(true);
+    if (focus_activator.set_focus_entry(item, entry, container, passed) && record)
+        record->flags |= Tree_data_item::flag_selected;
+}
+
+void Sheet_update_context::read_selection(bool clear_origin) {
+    Multiselection_container* container = presenter ? presenter->get_selection_container() : nullptr;
+    iSelection_set& set = iSelection_set::instance();
+    if (container && set.active_container() == container)
+        for (const Selected_item& selected : set.items())
+            if (auto* record = static_cast<Tree_data_item*>(selected.entry.entry()))
+                record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+    if (clear_origin && sheet)
+        sheet->clear_multiselection_origin();
+    layout[Spreadsheet_layout::anchor_row] = -1;
+    layout[Spreadsheet_layout::anchor_column] = -1;
+    layout[Spreadsheet_layout::anchor_flag] = 0;
+}
+
+void Sheet_update_context::clear_selection(bool clear_origin) {
+    if (sheet && (sheet->get_selection_flags() & selection_locked))
+        return;
+    read_selection(clear_origin);
+    // The activator tells another active container to drop its selection, then empties the set.
+    focus_activator.clear_selection();
+    focus_activator.clear_focus_item();
+}

@@ -1,0 +1,216 @@
+// The working state of one change of a sheet: a copy of the sheet's layout block, what the change did
+// to the loaded rows, the new active row and what must be repainted. Every presenter operation that
+// changes what a sheet shows builds one on its stack and ends it with one synchronize, which applies
+// the row changes, recomputes the layout, writes it back and has the repaint planned and posted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct Data_window_row;
+class Sensors_matrix;
+class Spreadsheet_manipulator_knob;
+class User_assistance_interface;
+class iData_set_spreadsheet;
+class tIndex_data_window;
+class Sheet_update_context;
+class Multiselection_container;
+class tIndex_position;
+
+// The sheet's layout block: one hundred 32-bit words. The data sheet keeps the master copy.
+class Spreadsheet_layout {
+public:
+    enum Word : int {
+        layout_kind = 0, // orientation code 2..5 in the low 16 bits; 4 and 5 are transposed
+        scroll_origin = 1,
+        gap_before = 2,
+        visible_length = 3,
+        gap_after = 4,
+        hidden_length = 5,
+        content_length = 6,
+        header_size = 7,
+        room_y = 8,
+        footer_size = 9,
+        client_y = 10,
+        frozen_width = 11,
+        room_x = 12,
+        right_margin_width = 13,
+        client_x = 14,
+        floating_right_margin = 15,
+        right_margin_position = 16,
+        wanted_right_margin_width = 17,
+        footer_percent = 18,
+        footer_by_percent = 19,
+        scroll_first_entry = 20,
+        scroll_first_row = 21,
+        scroll_second_row = 22,
+        scroll_last_row = 23,
+        scroll_last_row_2 = 24,
+        scroll_total = 25,
+        proportion_0 = 26, // four proportions in ten-thousandths
+        measured_rows = 30,
+        measured_height_sum = 31,
+        first_row_number = 32,
+        active_row_number = 33,
+        active_row = 34,
+        active_column = 35,
+        active_cell_descriptor = 36,
+        anchor_row = 37,
+        anchor_column = 38,
+        anchor_flag = 39,
+        running_extent = 40,
+        refresh_word_0 = 41, // four refresh words
+        selection_changed = 45,
+        refresh_word_after = 46,
+        row_scroll_delta = 47,
+        column_scroll_delta = 48,
+        loaded_word_0 = 49, // three words cleared when the layout is loaded
+        stop_loading = 52,
+        band = 90, // five words; the fifth's first two bytes each ask for a whole repaint
+        band_2 =
+            95, // cell range to repaint: flags (bit 0 set), first column, first row, last column, last row
+    };
+    static constexpr int words = 100;
+    static constexpr std::int32_t active_row_outside = -9999987;
+
+    Spreadsheet_layout() noexcept { m_words.fill(0); }
+    explicit Spreadsheet_layout(const std::array<std::int32_t, words>& w) noexcept : m_words(w) {}
+
+    std::int32_t& operator[](Word w) noexcept { return m_words[static_cast<std::size_t>(w)]; }
+    std::int32_t operator[](Word w) const noexcept { return m_words[static_cast<std::size_t>(w)]; }
+    std::int32_t& at(int i) noexcept { return m_words[static_cast<std::size_t>(i)]; }
+    const std::array<std::int32_t, words>& data() const noexcept { return m_words; }
+
+    bool is_transposed() const noexcept { return (m_words[layout_kind] & 0xFFFF & 4) != 0; }
+    bool band_requests_repaint() const noexcept { return (m_words[band + 4] & 0xFFFF) != 0; }
+    bool band_2_set() const noexcept { return (m_words[band_2] & 1) != 0; }
+    void set_band_2_cell(std::int32_t column, std::int32_t row) noexcept;
+
+    // The derived extents from the client extents, bands, scroll origin and content length. The
+    // visible length is never negative: rows scrolled out of the room leave it empty.
+    void compute_extents() noexcept;
+    // The four scroll proportions from the six scroll entries.
+    void compute_scroll_proportions() noexcept;
+    // After a refresh (with `steps` the steps it ran): both bands and the scroll deltas cleared, and the
+    // refresh words too when any step ran.
+    void clear_refresh_state(std::uint32_t steps) noexcept;
+
+private:
+    std::array<std::int32_t, words> m_words;
+};
+
+// What a sheet's presenter and frame do for an update context. The defaults do nothing, so a context
+// over a sheet without a presenter still keeps its rows and layout right.
+class Sheet_presenter_hooks {
+public:
+    virtual ~Sheet_presenter_hooks();
+    // Fills the layout's six scroll entries.
+    virtual void get_scroll_info(Sheet_update_context& context);
+    // Copies window rows first..last into the sheet's cells.
+    virtual void copy_rows_to_sheet(Sheet_update_context& context, std::int32_t first, std::int32_t last);
+    virtual std::int32_t get_active_cell_descriptor(std::int32_t column, std::int32_t row);
+    // The window that repaints the sheet; null for none.
+    virtual User_assistance_interface* get_frame();
+    // The window told about a new active item; null for none.
+    virtual User_assistance_interface* get_update_target();
+    // Carries out the chosen refresh steps (geometry and painting are the frame's).
+    virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps);
+    // The sheet as a container of the kernel's selection set; null for none.
+    virtual Multiselection_container* get_selection_container();
+};
+
+class Sheet_update_context {
+public:
+    enum : std::uint32_t {
+        flag_no_load = 0x1,
+        flag_no_refresh = 0x2,
+        flag_repaint_all = 0x4,
+        flag_selection_follows_focus = 0x10,
+        flag_selection_refresh_off = 0x20,
+        flag_rows_changed = 0x40,
+        flag_at_once = 0x80,
+        flag_force_cell_descriptor = 0x100,
+        flag_knob_batch = 0x200,
+        flag_shift_first_row_number = 0x400,
+        flag_keep_active_row = 0x20000,
+        flag_no_active_row = 0x400000,
+        flag_nothing = 0x80000000,
+    };
+    // Refresh steps, run in ascending order.
+    enum : std::uint32_t {
+        step_scroll_rows = 1,
+        step_scroll_columns = 2,
+        step_changed_rows = 4,
+        step_cell_range = 8,
+        step_resized_columns = 16,
+        step_resized_rows = 32,
+        step_whole_sheet = 64,
+    };
+    static constexpr std::uint32_t code_refresh_table = 0x1001;
+    static constexpr std::uint32_t code_active_item = 0x4001;
+
+    Sheet_update_context(Sheet_presenter_hooks* presenter, iData_set_spreadsheet* sheet,
+                         Sensors_matrix* matrix, tIndex_data_window* window, void* caller_block,
+                         std::uint32_t flags);
+    ~Sheet_update_context();
+    Sheet_update_context(const Sheet_update_context&) = delete;
+    Sheet_update_context& operator=(const Sheet_update_context&) = delete;
+
+    void load_layout();
+    // Ends the context; once.
+    void synchronize();
+    // Which refresh steps a context with these flags and this layout runs.
+    static std::uint32_t choose_refresh_steps(std::uint32_t flags, const Spreadsheet_layout& layout) noexcept;
+
+    void set_active_row(std::int32_t offset, bool changed) noexcept;
+    // Selection through the kernel's focus activator and selection set. The sheet's selection flags: 1
+    // locks the selection, 2 allows several rows, 8 asks the focus to keep the selection.
+    void select_entry(const tIndex_position& entry, bool multiselect, std::uint8_t flags, std::uint8_t keep);
+    void read_selection(bool clear_origin);
+    void clear_selection(bool clear_origin);
+    void mark_rows();
+    // The projected row count once synchronized.
+    std::int32_t rows_out_of_view() const noexcept;
+
+    Spreadsheet_layout layout;
+    iData_set_spreadsheet* sheet;
+    Sheet_presenter_hooks* presenter;
+    Spreadsheet_manipulator_knob* knob = nullptr;
+    Sensors_matrix* matrix;
+    tIndex_data_window* window;
+    void* caller_block;
+    std::uint32_t flags;
+    std::int32_t row_count_at_start = 0;
+    std::int32_t rows_prepended = 0;
+    std::int32_t rows_appended = 0;
+    std::int32_t changed_first = 0;
+    std::int32_t changed_last = 0;
+    std::int32_t rows_dropped_at_start = 0;
+    std::int32_t rows_dropped_at_end = 0;
+    std::int32_t removed_first = 0;
+    std::int32_t removed_last = 0;
+    std::int32_t first_window_row = 0;
+    std::int32_t last_row = 0;
+    std::int32_t added_active_row = -1;
+    std::int32_t hidden_rows_prepended = 0;
+    std::int32_t hidden_rows_dropped_at_start = 0;
+    std::uint32_t selection_change = 0;
+    std::int32_t active_row_at_start = 0;
+    std::int32_t active_column_at_start = 0;
+    std::int32_t active_row_shift = 0;
+    std::int32_t new_active_row = -1;
+    std::int32_t rows_removed_inside = 0;
+    std::int32_t front_removals = 0;
+    std::int32_t rows_inserted_inside = 0;
+    std::int32_t row_update_last = 0;
+    std::int32_t inserted_rows_length = 0;
+    // The steps the last synchronize chose, and whether it handed them to the frame at once.
+    std::uint32_t chosen_steps = 0;
+    bool refreshed_at_once = false;
+
+private:
+    void update_rows(std::int32_t first, std::int32_t last, std::int32_t inserted_length);
+    void plan_refresh();
+
+    bool m_bDone = false;
+};

@@ -1,0 +1,188 @@
+// Collection through a contract: the same rows at once and on the data-set worker, the "<none>" row,
+// the collection mode, and the worker never reading the contract.
+#include "presentation_fixture.h"
+
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_machine.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using S = General_spreadsheet_presentation_settings;
+
+std::vector<std::string> rows_of(const Tree_data_index_set* set) {
+    std::vector<std::string> out;
+    const auto* index = static_cast<const Data_set_index*>(set);
+    for (int r = 0; r < index->size(); ++r) {
+        const Tree_data_item& row = *index->at_row(r);
+        if (qItem* item = qItem::from_handle(row.item))
+            out.push_back(item->getQString("Code").str());
+        else
+            out.push_back("G:" + data_set_row_text(*index, row).str());
+    }
+    return out;
+}
+
+class Collection_test : public Presentation_fixture {
+public:
+    void TearDown() override {
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        Presentation_fixture::TearDown();
+    }
+    ipointer<Presentation_contract> contract() {
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Activities"));
+        c->set_source_collection(activities);
+        return c;
+    }
+};
+
+TEST_F(Collection_test, AtOnceAndOnTheWorkerGiveTheSameRows) {
+    const char* codes[] = {"C3", "A1", "B2", "E5", "D4"};
+    for (const char* code : codes)
+        add_activity(code, "Task");
+
+    auto sync = contract();
+    sync->set_force_synchronous(true);
+    Presentation_resolver rs(sync.get());
+    EXPECT_EQ(rs.get_collection_mode(), 0);
+    Tree_data_index_set* sync_rows = rs.get_active_set();
+    ASSERT_NE(sync_rows, nullptr);
+    EXPECT_EQ(rs.get_last_collection_job(), nullptr);
+    EXPECT_EQ(rows_of(sync_rows), (std::vector<std::string>{"A1", "B2", "C3", "D4", "E5"}))
+        << "sorted by the order field (Code) of the instructions built for the type";
+
+    auto async = contract();
+    Presentation_resolver ra(async.get());
+    ra.get_general_settings()->add_expression_def_long(1, 0, 2);
+    EXPECT_EQ(ra.get_collection_mode(), 1) << "a collector thread other than -1 and 0";
+    ASSERT_TRUE(ra.start_collection());
+    Data_set_worker_job* job = ra.get_last_collection_job();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(async->get_collection_job(), job);
+    // The worker reads the snapshot taken when the job was queued, not the items as they are now.
+    qItem* late = add_activity("A0", "Late");
+    Tree_data_index_set* async_rows = ra.get_active_set();
+    ASSERT_NE(async_rows, nullptr);
+    EXPECT_TRUE(job->is_completed());
+    EXPECT_EQ(rows_of(async_rows), rows_of(sync_rows));
+    (void)late;
+    EXPECT_EQ(Presentation_resolver(async.get()).get_active_set(), async_rows) << "cached once";
+}
+
+TEST_F(Collection_test, TheNoneRowComesFirstAndAloneInAnEmptyResult) {
+    auto c = contract();
+    c->set_force_synchronous(true);
+    c->set_none_row(true);
+    Presentation_resolver r(c.get());
+    ASSERT_NE(r.get_column_preset(), nullptr);
+    Tree_data_index_set* rows = r.get_active_set();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows_of(rows), (std::vector<std::string>{"G:<none>"}));
+
+    add_activity("B", "Task");
+    add_activity("A", "Task");
+    auto d = contract();
+    d->set_force_synchronous(true);
+    d->set_none_row(true);
+    Presentation_resolver rd(d.get());
+    EXPECT_EQ(rows_of(rd.get_active_set()), (std::vector<std::string>{"G:<none>", "A", "B"}));
+    EXPECT_EQ(static_cast<Data_set_index*>(rd.get_active_set())->check_invariants(), "");
+}
+
+TEST_F(Collection_test, CombosAndForcedContractsCollectAtOnce) {
+    struct Case {
+        const char* name;
+        bool fixed, forced;
+        std::int32_t thread_setting;
+        bool has_setting;
+        int mode;
+    } cases[] = {
+        {"no setting", false, false, 0, false, 0}, {"-1", false, false, -1, true, 0},
+        {"0", false, false, 0, true, 0},           {"1", false, false, 1, true, 1},
+        {"open combo", true, false, 1, true, 0},   {"forced", false, true, 1, true, 0},
+    };
+    for (const auto& cs : cases) {
+        auto c = contract();
+        c->set_combo_list(cs.fixed);
+        c->set_force_synchronous(cs.forced);
+        Presentation_resolver r(c.get());
+        S* s = r.get_general_settings();
+        ASSERT_NE(s, nullptr);
+        s->remove_expression_def(0, 2);
+        if (cs.has_setting)
+            s->add_expression_def_long(cs.thread_setting, 0, 2);
+        EXPECT_EQ(r.get_collection_mode(), cs.mode) << cs.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Collection_test, ACloneTakesOverTheRunningJobAndMask0x1000CollectsAgain) {
+    add_activity("B", "Task");
+    add_activity("A", "Task");
+    auto c = contract();
+    Presentation_resolver r(c.get());
+    r.get_general_settings()->add_expression_def_long(1, 0, 2);
+    ASSERT_TRUE(r.start_collection());
+    Data_set_worker_job* job = c->get_collection_job();
+    ASSERT_NE(job, nullptr);
+
+    ipointer<Presentation_contract> clone(r.clone(0));
+    EXPECT_EQ(c->get_collection_job(), nullptr) << "the old contract lets the job go";
+    EXPECT_EQ(clone->get_collection_job(), job);
+    EXPECT_EQ(job->m_nTakenOver, 1);
+    Presentation_resolver cr(clone.get());
+    ASSERT_NE(cr.get_active_set(), nullptr);
+    EXPECT_EQ(rows_of(cr.get_active_set()), (std::vector<std::string>{"A", "B"}));
+
+    // 0x1000 collects again from the same source: the new activity shows.
+    add_activity("C", "Task");
+    ipointer<Presentation_contract> again(cr.clone(0x1000));
+    Presentation_resolver ar(again.get());
+    EXPECT_TRUE(again->request_flags().test(request_named_instructions));
+    EXPECT_EQ(ar.get_source_kind(), source_kind_owned_collection);
+    EXPECT_EQ(rows_of(ar.get_active_set()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(rows_of(cr.get_active_set()), (std::vector<std::string>{"A", "B"}))
+        << "the clone's own set is kept";
+}
+
+TEST_F(Collection_test, TheOptionsItemIsAnItemOfTheNamedTypeOnly) {
+    qItem* site = qEngine_resources::instance().create_item(
+        thread, qEngine_resources::instance().get_qtype("Location"));
+    site->SetProperty(thread, "Name", variant("Depot"));
+    *kernel::script::Script_machine::current().global_slot("TheDepot") =
+        kernel::binding::to_value(variant(site));
+    auto c = contract();
+    Presentation_resolver r(c.get());
+    S* s = r.get_general_settings();
+    const std::string id = std::to_string(site->get_id_lo());
+    struct Case {
+        const char* name;
+        std::string text;
+        qItem* item;
+    } cases[] = {
+        {"the depot", "o as Location = TheDepot", site},
+        {"a location asked as an activity", "o as Activity = TheDepot", nullptr},
+        {"a number is no item", "o as Location = " + id, nullptr},
+        {"a script error", "o as Location = nothing.Name", nullptr},
+    };
+    for (const auto& cs : cases) {
+        s->add_expression_def(vq_string(cs.text.c_str()), 0, 11);
+        c->state_flags().set(state_options_source_cached, false);
+        EXPECT_EQ(r.get_options_item(), cs.item) << cs.name;
+    }
+    *kernel::script::Script_machine::current().global_slot("TheDepot") = kernel::script::Value();
+}
+
+} // namespace

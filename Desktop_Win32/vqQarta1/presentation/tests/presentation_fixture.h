@@ -1,0 +1,65 @@
+// The default repository loaded into a fresh kernel, with a project item whose "Activities" hold a few
+// activities: the presentations of the planning model as the program meets them.
+#pragma once
+
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+class Presentation_fixture : public ::testing::Test {
+public:
+    static std::string program_folder() {
+        return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    }
+
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        presentation_library.unload_all();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
+                                          qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        auto& engine = qEngine_resources::instance();
+        activity = engine.get_qtype("Activity");
+        project_type = engine.get_qtype("tl_Project");
+        ASSERT_NE(activity, nullptr);
+        ASSERT_NE(project_type, nullptr);
+        project = engine.create_item(thread, project_type);
+        activities = project->get_collection("Activities");
+        ASSERT_NE(activities, nullptr);
+    }
+
+    void TearDown() override {
+        qarta_archive::instance().close_repositories();
+        presentation_library.unload_all();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    qItem* add_activity(const char* code, const char* name) {
+        qItem* item = activities->CreateNewElement(thread);
+        item->SetProperty(thread, "Code", variant(code));
+        item->SetProperty(thread, "Name", variant(name));
+        return item;
+    }
+
+    qThread* thread = nullptr;
+    qType* activity = nullptr;
+    qType* project_type = nullptr;
+    qItem* project = nullptr;
+    qCollection* activities = nullptr;
+};

@@ -1,0 +1,386 @@
+// The layout block's derived extents and scroll proportions, the update context's row bookkeeping and
+// refresh choice, and the rings of loaded rows and cell sensors.
+#include "presentation/Data_window.h"
+#include "presentation/Row_page_ring.h"
+#include "presentation/Sensors_matrix.h"
+#include "presentation/Sheet_update_context.h"
+
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/sensors.h"
+
+#include "vqcore/update_request.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using L = Spreadsheet_layout;
+
+TEST(Spreadsheet_layout, ExtentsOfTheSixCasesNeverGoNegative) {
+    struct Case {
+        const char* name;
+        std::int32_t scroll, content;
+        std::int32_t before, visible, after, hidden;
+    } cases[] = {
+        // Room R = 1000 (client 1200, header 100, footer 100).
+        {"scrolled past the end", 500, 300, 0, 0, 1000, 0},
+        {"all rows in the room", 100, 700, 0, 600, 400, 0},
+        {"all rows, room before them", -200, 500, 200, 500, 300, 0},
+        {"more rows than room", 100, 3000, 0, 1000, 0, 1900},
+        {"more rows, starting inside the room", -300, 3000, 300, 700, 0, 2300},
+        {"rows starting beyond the room", -1500, 3000, 1000, 0, 0, 3500},
+    };
+    for (const auto& c : cases) {
+        L l;
+        l[L::client_y] = 1200;
+        l[L::header_size] = 100;
+        l[L::footer_size] = 100;
+        l[L::client_x] = 800;
+        l[L::scroll_origin] = c.scroll;
+        l[L::content_length] = c.content;
+        l.compute_extents();
+        EXPECT_EQ(l[L::room_y], 1000) << c.name;
+        EXPECT_EQ(l[L::gap_before], c.before) << c.name;
+        EXPECT_EQ(l[L::visible_length], c.visible) << c.name;
+        EXPECT_EQ(l[L::gap_after], c.after) << c.name;
+        EXPECT_EQ(l[L::hidden_length], c.hidden) << c.name;
+    }
+}
+
+TEST(Spreadsheet_layout, FooterByPercentFloatingMarginAndTransposedRoom) {
+    L l;
+    l[L::client_y] = 2000;
+    l[L::client_x] = 3000;
+    l[L::footer_by_percent] = 1;
+    l[L::footer_percent] = 2500;
+    l[L::floating_right_margin] = 1;
+    l[L::right_margin_position] = 2800;
+    l[L::wanted_right_margin_width] = 500;
+    l[L::frozen_width] = 100;
+    l.compute_extents();
+    EXPECT_EQ(l[L::footer_size], 500);
+    EXPECT_EQ(l[L::right_margin_width], 200) << "the smaller of the room left and the wanted width";
+    EXPECT_EQ(l[L::room_x], 2700);
+    EXPECT_EQ(l[L::room_y], 1500);
+
+    l[L::layout_kind] = 4;
+    l[L::floating_right_margin] = 0;
+    l.compute_extents();
+    EXPECT_EQ(l[L::footer_size], 750) << "counted along x when transposed";
+    EXPECT_EQ(l[L::room_x], 2250);
+    EXPECT_EQ(l[L::room_y], 2000 - 200 - 100);
+}
+
+TEST(Spreadsheet_layout, ScrollProportions) {
+    struct Case {
+        std::int32_t first_entry, first_row, second_row, last_row, total;
+        std::array<std::int32_t, 4> expected;
+    } cases[] = {
+        {5, 0, 0, 0, 0, {0, 0, 0, 10000}},
+        {10, 20, 30, 40, 200, {500, 1000, 1500, 2000}},
+        {10, 0, 30, 300, 200, {0, 0, 1500, 10000}},
+        {1, 1, 1, 2, 3, {3333, 3333, 3333, 6666}},
+    };
+    for (const auto& c : cases) {
+        L l;
+        l[L::scroll_first_entry] = c.first_entry;
+        l[L::scroll_first_row] = c.first_row;
+        l[L::scroll_second_row] = c.second_row;
+        l[L::scroll_last_row] = c.last_row;
+        l[L::scroll_total] = c.total;
+        l.compute_scroll_proportions();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(l.at(L::proportion_0 + i), c.expected[static_cast<std::size_t>(i)])
+                << c.total << " " << i;
+    }
+}
+
+TEST(Sheet_update_context, RefreshStepsAreChosenInOrder) {
+    using C = Sheet_update_context;
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::int32_t kind, row_delta, column_delta, band_byte, selection_changed, band_2;
+        std::uint32_t steps;
+    } cases[] = {
+        {"no refresh wins", C::flag_no_refresh | C::flag_repaint_all, 2, 10, 0, 1, 1, 1, 0},
+        {"whole sheet", C::flag_repaint_all, 2, 10, 0, 0, 1, 1, C::step_whole_sheet},
+        {"rows scrolled", 0, 2, 10, 0, 0, 0, 0, C::step_scroll_rows},
+        {"columns scrolled", 0, 2, 0, 10, 0, 0, 0, C::step_scroll_columns},
+        {"rows scrolled, transposed", 0, 5, 10, 0, 0, 0, 0, C::step_scroll_columns},
+        {"band asks for all", 0, 2, 10, 0, 1, 0, 0, C::step_whole_sheet},
+        {"rows changed, no scroll", C::flag_rows_changed, 2, 0, 0, 0, 1, 1, C::step_whole_sheet},
+        {"rows changed while scrolling", C::flag_rows_changed, 2, 10, 0, 0, 1, 0,
+         C::step_scroll_rows | C::step_changed_rows},
+        {"selection and one cell", 0, 2, 0, 0, 0, 1, 1, C::step_changed_rows | C::step_cell_range},
+        {"nothing", 0, 2, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        L l;
+        l[L::layout_kind] = c.kind;
+        l[L::row_scroll_delta] = c.row_delta;
+        l[L::column_scroll_delta] = c.column_delta;
+        l.at(L::band + 4) = c.band_byte;
+        l[L::selection_changed] = c.selection_changed;
+        if (c.band_2)
+            l.set_band_2_cell(1, 1);
+        EXPECT_EQ(C::choose_refresh_steps(c.flags, l), c.steps) << c.name;
+    }
+}
+
+class Recording_frame : public User_assistance_interface {
+public:
+    long update_content(long, Update_content_commands* commands) override {
+        ++updates;
+        last_had_refresh = commands && commands->has_command(Sheet_update_context::code_refresh_table);
+        return 1;
+    }
+    int updates = 0;
+    bool last_had_refresh = false;
+};
+
+class Frame_hooks : public Sheet_presenter_hooks {
+public:
+    User_assistance_interface* get_frame() override { return &frame; }
+    User_assistance_interface* get_update_target() override { return &target; }
+    void get_scroll_info(Sheet_update_context& context) override { context.layout[L::scroll_total] = 0; }
+    Recording_frame frame;
+    Recording_frame target;
+};
+
+class Update_context_test : public ::testing::Test {
+public:
+    void SetUp() override {
+        sheet = new iData_set_spreadsheet();
+        window = new tIndex_data_window();
+        matrix = new Sensors_matrix(nullptr);
+        for (int i = 0; i < 10; ++i) {
+            window->append_row();
+            matrix->append_rows(1);
+        }
+    }
+    void TearDown() override {
+        auto* list = thread_update_requests();
+        list->take(&hooks.frame);
+        list->take(&hooks.target);
+    }
+
+    ipointer<iData_set_spreadsheet> sheet;
+    ipointer<tIndex_data_window> window;
+    ipointer<Sensors_matrix> matrix;
+    Frame_hooks hooks;
+};
+
+TEST_F(Update_context_test, AddedRowsMakeTheirActiveRowAndTheLayoutGoesBack) {
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        for (int i = 0; i < 3; ++i) {
+            window->append_row();
+            matrix->append_rows(1);
+        }
+        context.rows_appended = 3;
+        context.added_active_row = 2;
+        context.synchronize();
+        EXPECT_EQ(context.layout[L::active_row], 11);
+    }
+    EXPECT_EQ(sheet->get_layout()[L::active_row], 11) << "written back";
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.rows_prepended = 3;
+        context.added_active_row = 1;
+        context.synchronize();
+        EXPECT_EQ(context.layout[L::active_row], 2);
+    }
+}
+
+TEST_F(Update_context_test, DroppedRowsLeaveWindowAndMatrixAndAnActiveRowOutsideClearsTheSelection) {
+    Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                 Sheet_update_context::flag_selection_follows_focus);
+    context.rows_dropped_at_start = 2;
+    context.rows_dropped_at_end = 3;
+    context.set_active_row(20, true);
+    context.synchronize();
+    EXPECT_EQ(window->count(), 5);
+    EXPECT_EQ(matrix->count(), 5);
+    EXPECT_EQ(context.layout[L::active_row], L::active_row_outside);
+    Update_request_list* list = thread_update_requests();
+    auto pending = list->take(&hooks.target);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->has_command(Sheet_update_context::code_active_item));
+}
+
+TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.layout[L::row_scroll_delta] = 450;
+        context.synchronize();
+        EXPECT_TRUE(context.refreshed_at_once);
+        EXPECT_EQ(hooks.frame.updates, 1);
+        EXPECT_TRUE(hooks.frame.last_had_refresh);
+    }
+    EXPECT_EQ(sheet->get_layout()[L::row_scroll_delta], 0) << "cleared after the refresh";
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                     Sheet_update_context::flag_repaint_all);
+        context.layout.set_band_2_cell(2, 3);
+        context.synchronize();
+        EXPECT_EQ(context.chosen_steps, Sheet_update_context::step_whole_sheet);
+        EXPECT_FALSE(context.refreshed_at_once);
+        EXPECT_EQ(hooks.frame.updates, 1) << "waits for the idle pass";
+        auto pending = thread_update_requests()->take(&hooks.frame);
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(pending->command_count(), 1);
+    }
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                     Sheet_update_context::flag_nothing);
+        context.rows_dropped_at_end = 5;
+        context.synchronize();
+        EXPECT_EQ(window->count(), 10) << "flag 0x80000000 only ends the context";
+    }
+}
+
+std::uint32_t g_tick = 0;
+std::uint32_t test_tick() {
+    return g_tick;
+}
+
+class Sheet_container : public Multiselection_container {
+public:
+    void deactivate() override {}
+};
+
+class Selecting_hooks : public Frame_hooks {
+public:
+    Multiselection_container* get_selection_container() override { return &container; }
+    Sheet_container container;
+};
+
+// A row made active is selected through the focus activator, whose activation falls due 500 ms later
+// even when the tick count wraps in between.
+TEST(Sheet_selection, TheActiveRowIsSelectedAndItsActivationIsDueAcrossTheWrap) {
+    Data_set_index index;
+    Tree_data_item record;
+    record.level = 1;
+    for (int i = 0; i < 3; ++i)
+        index.insert_row(i, record);
+    ipointer<iData_set_spreadsheet> sheet(new iData_set_spreadsheet());
+    ipointer<tIndex_data_window> window(new tIndex_data_window());
+    for (int i = 0; i < 3; ++i) {
+        tIndex_entry entry;
+        index.attach_position_at_row(i, entry);
+        window->append_row().fill(entry, *index.at_row(i));
+    }
+    Selecting_hooks hooks;
+    g_tick = 0xFFFFFF00u;
+    focus_activator.set_tick_source(&test_tick);
+    {
+        Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                     Sheet_update_context::flag_selection_follows_focus);
+        context.set_active_row(1, true);
+        context.synchronize();
+        EXPECT_EQ(context.layout[L::active_row], 1);
+    }
+    EXPECT_TRUE(index.at_row(1)->flags & Tree_data_item::flag_selected);
+    EXPECT_FALSE(index.at_row(0)->flags & Tree_data_item::flag_selected);
+    EXPECT_EQ(focus_activator.focus_record().entry.entry(), index.at_row(1));
+    EXPECT_EQ(focus_activator.activation_due(), 0xFFFFFF00u + 500u) << "wraps to 0xF4";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), index.at_row(1));
+    {
+        sheet->set_selection_flags(1);
+        Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                     Sheet_update_context::flag_selection_follows_focus);
+        context.set_active_row(2, true);
+        context.synchronize();
+    }
+    EXPECT_FALSE(index.at_row(2)->flags & Tree_data_item::flag_selected) << "a locked selection stays";
+    focus_activator.set_tick_source(nullptr);
+    focus_activator.reset();
+    thread_update_requests()->take(&hooks.frame);
+}
+
+TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
+    Row_page_ring<int> ring(32, 4);
+    EXPECT_EQ(ring.first_page(), -1);
+    EXPECT_EQ(ring.count(), 0);
+    for (int i = 0; i < 100; ++i)
+        ring.push_back() = i;
+    EXPECT_EQ(ring.page_count(), 4);
+    ring.pop_front(30, [](int&) {});
+    ring.pop_front(32, [](int&) {});
+    EXPECT_EQ(ring.first_page(), 1);
+    EXPECT_EQ(ring.first_position(), 30);
+    struct Case {
+        int offset, page, slot;
+    } cases[] = {{0, 1, 30}, {1, 1, 31}, {2, 2, 0}, {34, 3, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ring.locate(c.offset).page, c.page) << c.offset;
+        EXPECT_EQ(ring.locate(c.offset).slot, c.slot) << c.offset;
+        EXPECT_EQ(ring.get_slot(c.offset), 62 + c.offset);
+    }
+    // Rows pushed at the back wrap into the pages the start left.
+    for (int i = 100; i < 150; ++i)
+        ring.push_back() = i;
+    EXPECT_EQ(ring.page_count(), 4) << "no new page while room is left";
+    EXPECT_EQ(ring.locate(66).page, 0);
+    ring.pop_front(5, [](int&) {});
+    EXPECT_EQ(ring.first_page(), 2);
+    EXPECT_EQ(ring.first_position(), 3);
+    for (int i = 0; i < ring.count(); ++i)
+        ASSERT_EQ(ring.get_slot(i), 67 + i);
+    std::vector<int> removed;
+    ring.remove_at(10, 3, [&](int& v) { removed.push_back(v); });
+    EXPECT_EQ(removed, (std::vector<int>{77, 78, 79}));
+    EXPECT_EQ(ring.get_slot(10), 80);
+    ring.pop_back(ring.count(), [](int&) {});
+    EXPECT_EQ(ring.first_page(), 0) << "emptied: the start is page 0, not -1";
+}
+
+TEST(Row_page_ring, RowsPushedInFrontKeepTheirOrderThroughGrowth) {
+    Row_page_ring<int> ring(4, 1);
+    for (int i = 0; i < 3; ++i)
+        ring.push_back() = i;
+    for (int i = -1; i >= -9; --i)
+        ring.push_front() = i;
+    ASSERT_EQ(ring.count(), 12);
+    for (int i = 0; i < ring.count(); ++i)
+        EXPECT_EQ(ring.get_slot(i), i - 9) << i;
+}
+
+TEST(Sensors_matrix, RowsAtTheEndsKeepTheirContainersStaleAndRowsInsideDropThem) {
+    iSensor_class* sensor_class = create_sensor_class("[Sensor_matrix]", nullptr, 2);
+    Sensor_class_builder builder;
+    builder.start(sensor_class);
+    builder.add_sensor(nullptr, 0, 0, 0, "Name");
+    builder.add_sensor(nullptr, 0, 0, 0, "Code");
+    builder.finish();
+    ipointer<Sensors_matrix> matrix(new Sensors_matrix(nullptr));
+    matrix->set_sensor_class(sensor_class);
+    matrix->append_rows(4);
+    std::vector<iSensors_container*> built;
+    for (int i = 0; i < 4; ++i)
+        built.push_back(matrix->get_row_sensors(i));
+    ASSERT_NE(built[0], nullptr);
+    matrix->set_value(0x10001, 0, variant(7));
+    EXPECT_TRUE(built[0]->get_sensor(1)->has_value()) << "the column is the low 16 bits";
+    EXPECT_EQ(built[0]->get_sensor(1)->value.GetLong(), 7);
+
+    matrix->keep_row_container(3, true);
+    matrix->pop_back(2);
+    EXPECT_TRUE(built[2]->test_flag(iSensors_container::head_stale));
+    EXPECT_FALSE(built[3]->test_flag(iSensors_container::head_stale)) << "a kept container is left alone";
+    matrix->append_rows(2);
+    EXPECT_EQ(matrix->get_row_sensors(2), built[2]) << "the slot's container comes back";
+    EXPECT_FALSE(built[2]->test_flag(iSensors_container::head_stale));
+    matrix->keep_row_container(3, false);
+
+    matrix->remove_at(0, 1);
+    EXPECT_EQ(matrix->count(), 3);
+    EXPECT_EQ(matrix->get_row_sensors(0), built[1]) << "the rows behind move down with their containers";
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Resolving the default repository's activities presentation over a project of 10k activities and
+// collecting its rows at once: a new contract each time, as a sheet that opens makes one.
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Project {
+    qThread* thread = nullptr;
+    qCollection* activities = nullptr;
+    bool loaded = false;
+
+    explicit Project(int count) {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+        loaded = qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
+                                                           qarta_archive::repository_default) ==
+                 qarta_archive::result_loaded;
+        qType* project_type = engine.get_qtype("tl_Project");
+        if (!loaded || !project_type)
+            return;
+        thread->set_journaling(false);
+        qItem* project = engine.create_item(thread, project_type);
+        activities = project->get_collection("Activities");
+        for (int i = 0; i < count; ++i) {
+            qItem* item = activities->CreateNewElement(thread);
+            item->SetProperty(thread, "Name", variant("Task"));
+            // Codes out of creation order, so the sort has work to do.
+            item->SetProperty(thread, "Code", variant(("A" + std::to_string((i * 7919) % count)).c_str()));
+        }
+    }
+    ~Project() {
+        qarta_archive::instance().close_repositories();
+        presentation_library.unload_all();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+};
+
+void BM_ResolveAndCollectActivities(benchmark::State& state) {
+    Project project(static_cast<int>(state.range(0)));
+    if (!project.activities) {
+        state.SkipWithError("the default repository did not load");
+        return;
+    }
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        ipointer<Presentation_contract> contract(new Presentation_contract());
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(project.activities);
+        contract->set_force_synchronous(true);
+        Presentation_resolver resolver(contract.get());
+        benchmark::DoNotOptimize(resolver.get_column_preset());
+        Tree_data_index_set* set = resolver.get_active_set();
+        rows = set ? set->size() : 0;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+} // namespace
+
+BENCHMARK(BM_ResolveAndCollectActivities)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
