@@ -165,6 +165,15 @@ qThread* Qarta_server::get_current_calling_thread() noexcept {
     return t_current;
 }
 
+qThread_lock_state& Qarta_server::lock_state_of(qThread* thread) noexcept {
+    if (!thread)
+        thread = t_current;
+    if (thread)
+        return thread->m_lock_state;
+    thread_local qThread_lock_state own;
+    return own;
+}
+
 void Qarta_server::clear_all_histories() {
     std::vector<qThread*> threads;
     {

@@ -173,6 +173,9 @@ public:
     // The kernel thread of the calling OS thread.
     static void set_current_calling_thread(qThread* thread) noexcept;
     static qThread* get_current_calling_thread() noexcept;
+    // The lock holds of a kernel thread (null: the calling one); an OS thread without a kernel thread
+    // gets holds of its own.
+    static qThread_lock_state& lock_state_of(qThread* thread = nullptr) noexcept;
     // Drops the open transactions and undo histories of every thread (the project is closing).
     void clear_all_histories();
 

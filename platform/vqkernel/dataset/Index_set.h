@@ -29,17 +29,11 @@ public:
     // Empties the set under an exclusive hold for the given thread's lock fields (by default those of
     // the calling kernel thread, or of the OS thread when it runs no kernel thread).
     void clear(qThread_lock_state* thread = nullptr) {
-        Guard guard(thread ? thread : &calling_thread_locks(), &this->lock_record(), 2);
+        Guard guard(thread ? thread : &Qarta_server::lock_state_of(), &this->lock_record(), 2);
         tIndex<T>::clear();
     }
 
 private:
-    static qThread_lock_state& calling_thread_locks() {
-        if (qThread* thread = Qarta_server::get_current_calling_thread())
-            return thread->m_lock_state;
-        thread_local qThread_lock_state state;
-        return state;
-    }
     ipointer<h_target> m_owner;
 };
 

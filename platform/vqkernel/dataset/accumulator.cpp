@@ -29,15 +29,6 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-qThread_lock_state& locks_of(qThread* thread) {
-    if (!thread)
-        thread = Qarta_server::get_current_calling_thread();
-    if (thread)
-        return thread->m_lock_state;
-    thread_local qThread_lock_state state;
-    return state;
-}
-
 } // namespace
 
 int Data_accumulator_definition::add_accumulator(Accumulator a) {
@@ -262,4 +253,5 @@ const Acc_period_index::Period* Acc_period_index::get_period_entry_at_pos(int, i
 }
 
 Acc_period_index_guard::Acc_period_index_guard(qThread* thread, Acc_period_index* index, int mode)
-    : tIndex_guard_base(&locks_of(thread), index ? &index->lock_record() : nullptr, mode) {}
+    : tIndex_guard_base(&Qarta_server::lock_state_of(thread), index ? &index->lock_record() : nullptr, mode) {
+}

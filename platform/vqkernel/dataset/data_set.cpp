@@ -2,17 +2,6 @@
 
 #include "vqkernel/qThread.h"
 
-namespace {
-
-qThread_lock_state& calling_locks() {
-    if (qThread* thread = Qarta_server::get_current_calling_thread())
-        return thread->m_lock_state;
-    thread_local qThread_lock_state state;
-    return state;
-}
-
-} // namespace
-
 std::uint32_t Data_set_index::add_group(Data_set_group group) {
     m_groups.push_back(std::move(group));
     return static_cast<std::uint32_t>(m_groups.size());
@@ -55,7 +44,7 @@ void iData_set::set_master_set(std::shared_ptr<Data_set_index> set) {
         return;
     {
         // Readers of the old set finish before it stops being the active one.
-        tIndex_guard<Tree_data_item> guard(&calling_locks(), &m_active->lock_record(), 2);
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active->lock_record(), 2);
         m_replaced.push_back(std::move(m_active));
         m_active = std::move(set);
     }

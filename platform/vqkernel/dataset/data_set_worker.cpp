@@ -11,15 +11,6 @@ Data_set_worker data_set_worker;
 
 namespace {
 
-qThread_lock_state& locks_of(qThread* thread) {
-    if (!thread)
-        thread = Qarta_server::get_current_calling_thread();
-    if (thread)
-        return thread->m_lock_state;
-    thread_local qThread_lock_state state;
-    return state;
-}
-
 // The shared owner of one of the data set's index sets, or null when the index is none of its.
 std::shared_ptr<Data_set_index> share_set_of(iData_set* set, const Tree_data_index_set* index) {
     if (!set || !index)
@@ -116,7 +107,7 @@ void Data_set_worker_job::run_row_numbers(qThread* thread) {
         mark(status_failed);
         return;
     }
-    tIndex_guard<Tree_data_item> guard(&locks_of(thread), &m_index->lock_record(), 1);
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(thread), &m_index->lock_record(), 1);
     m_row_count = m_index->size();
     auto* target = static_cast<Tree_data_item*>(m_entry.entry());
     if (!target)
@@ -171,7 +162,8 @@ void Data_set_worker_job::run(qThread* thread) {
         break;
     case kind_verify_index:
         if (m_index) {
-            tIndex_guard<Tree_data_item> guard(&locks_of(thread), &m_index->lock_record(), 1);
+            tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(thread), &m_index->lock_record(),
+                                               1);
             m_error = m_index->check_invariants();
             m_row_count = m_index->size();
             if (m_error.empty())
@@ -195,7 +187,7 @@ bool install_subdata(iData_set* set, std::uint32_t generation, tIndex_entry& ent
     if (!row || entry.leaf()->owner != index || row->item != item ||
         (row->flags & Tree_data_item::flag_children_collected))
         return false;
-    tIndex_guard<Tree_data_item> guard(&locks_of(nullptr), &index->lock_record(), 2);
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(nullptr), &index->lock_record(), 2);
     tIndex_entry at;
     at = entry;
     for (int i = 0; i < rows.size(); ++i) {

@@ -14,13 +14,6 @@ namespace {
 using Index = tIndex<Presentation_index_entry>;
 using Guard = tIndex_guard<Presentation_index_entry>;
 
-qThread_lock_state& calling_thread_locks() {
-    if (qThread* thread = Qarta_server::get_current_calling_thread())
-        return thread->m_lock_state;
-    thread_local qThread_lock_state state;
-    return state;
-}
-
 Presentation_header* header_at(const Index& index, int row) {
     const Presentation_index_entry* e = index.at_row(row);
     return e ? e->header : nullptr;
@@ -143,7 +136,7 @@ Presentation_header* Repository_presentations_iterator::next() {
 void Repository_presentations_iterator::release() {
     if (Presentation_cursor* c = cursor()) {
         if (c->m_pIndex) {
-            Guard hold(&calling_thread_locks(), &c->m_pIndex->lock_record(), 1);
+            Guard hold(&Qarta_server::lock_state_of(), &c->m_pIndex->lock_record(), 1);
             c->reset();
         } else {
             c->reset();
@@ -263,7 +256,7 @@ Presentation_header* Presentation_library::create_presentation(const Presentatio
     auto header = std::make_unique<Presentation_header>(signature, origin);
     Index& index = index_of(signature.get_kind());
     {
-        Guard hold(&calling_thread_locks(), &index.lock_record(), 2);
+        Guard hold(&Qarta_server::lock_state_of(), &index.lock_record(), 2);
         const int row = lower_row(index, signature, header->get_rank());
         index.insert_row(row, Presentation_index_entry{header.get()});
     }
@@ -299,7 +292,7 @@ void Presentation_library::unload(int origin) {
         return;
     for (auto& h : found->second) {
         Index& index = index_of(h->get_signature().get_kind());
-        Guard hold(&calling_thread_locks(), &index.lock_record(), 2);
+        Guard hold(&Qarta_server::lock_state_of(), &index.lock_record(), 2);
         const int row = lower_row(index, h->get_signature(), h->get_rank());
         if (row < index.size() && header_at(index, row) == h.get())
             index.remove_row(row);

@@ -1,0 +1,35 @@
+// Expanding and collapsing a presented tree for the user and for scripts: everything below a row, the
+// whole tree, or the tree down to a depth. Rows whose children were never collected are collected on
+// the way, and every row's state goes into the presentation's expansion lookup, so that it survives
+// the next collection.
+#pragma once
+
+#include "vqcore/counted_ptr.h"
+
+class Presentation_contract;
+struct Tree_data_item;
+
+class Presentation_tree_expander {
+public:
+    explicit Presentation_tree_expander(Presentation_contract* contract) noexcept : m_contract(contract) {}
+
+    // Every level below the row (the row itself stays as it is).
+    void expand_all(const tIndex_position& position);
+    void expand_all_from_root();
+    void collapse_all(const tIndex_position& position);
+    void collapse_all_from_root();
+    // Shows the tree below the row down to `levels` levels and collapses deeper ones; a negative count
+    // acts as 0.
+    void expand_to_level(const tIndex_position& position, int levels);
+    void expand_to_level_from_root(int levels);
+
+    // Records the row in the expansion lookup (not rows marked as kept out of it); an emptied lookup
+    // is dropped from the presentation.
+    void set_node_expanded(const Tree_data_item& entry, bool expanded);
+
+private:
+    enum class Walk { expand, collapse, to_level };
+    void run(Walk walk, const tIndex_position* from, int levels);
+
+    Presentation_contract* m_contract;
+};
