@@ -6,6 +6,8 @@
 
 #include "vqkernel/fit_binding.h"
 #include "win32/win32_types.h"
+// GetClassName is a name the window layer maps; every user of the items must see the same mapping.
+#include "win32/win32_user.h"
 
 #include <cstddef>
 #include <new>

@@ -750,7 +750,8 @@ void CVQGrid::PlaceItems() {
 }
 
 void CVQGrid::UpdateScrollBars() {
-    if (m_hWnd == nullptr)
+    // Without a factory the bars are left to whoever set them.
+    if (m_hWnd == nullptr || m_pFactory == nullptr)
         return;
     // The window loses its scroll styles while a bar is hidden; the grid remembers which it wants.
     const DWORD style = m_nBars;

@@ -248,16 +248,20 @@ std::string CFitTextGridItem::FormatValue(const variant& value) const {
 }
 
 void CFitTextGridItem::Update() {
-    m_error.clear();
     qItem* item = GetRowItem();
     if (item == nullptr || m_value.empty()) {
         m_text.SetText({});
         return;
     }
-    m_text.SetText(FormatValue(vqgrid::evaluate_on(item, m_value, &m_error)));
+    // A read error joins a refused write's; the next write starts clean.
+    std::string error;
+    m_text.SetText(FormatValue(vqgrid::evaluate_on(item, m_value, &error)));
+    if (!error.empty())
+        m_error = error;
 }
 
 bool CFitTextGridItem::CommitText(const std::string& text) {
+    m_error.clear();
     qItem* item = GetRowItem();
     if (item == nullptr || m_dest.empty()) {
         m_error = "the cell has no destination";
