@@ -129,8 +129,8 @@ void CVQGrid::SetColSize(int col, int width) {
 
 void CVQGrid::SetHeaderRowsNo(int rows) {
     m_nHeaderRows = std::max(0, rows);
-    if (m_nFooterRows > m_nHeaderRows)
-        m_nFooterRows = m_nHeaderRows;
+    if (m_nFooterRows > std::max(0, m_nHeaderRows - 1))
+        m_nFooterRows = std::max(0, m_nHeaderRows - 1);
     for (Row& r : m_header)
         FreeRow(r);
     for (Row& r : m_footer)
@@ -141,7 +141,8 @@ void CVQGrid::SetHeaderRowsNo(int rows) {
 }
 
 void CVQGrid::SetFooterRowsNo(int rows) {
-    m_nFooterRows = std::clamp(rows, 0, m_nHeaderRows);
+    // Row 0 is the title row: footers never take its place.
+    m_nFooterRows = std::clamp(rows, 0, std::max(0, m_nHeaderRows - 1));
     SetHeaderRowsNo(m_nHeaderRows);
 }
 
@@ -715,6 +716,8 @@ bool CVQGrid::RunPass(bool reread) {
         hy += r.height;
     }
     PlaceItems();
+    if (m_pFactory != nullptr)
+        m_pFactory->OnLayoutDone();
     OnEndCalculating();
     m_bInPass = false;
     m_bLookValid = true;
@@ -858,6 +861,8 @@ void CVQGrid::DrawGrid(CDC* pDC) {
     draw(m_header);
     draw(m_footer);
     DrawGridLines(hdc);
+    if (m_pFactory != nullptr)
+        m_pFactory->OnGridDrawn();
     // The focus frame.
     if (CVQGridItem* focus = GetFocusItem()) {
         RECT f = focus->GetRect();

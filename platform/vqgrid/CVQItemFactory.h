@@ -97,6 +97,10 @@ public:
     virtual long FindRow(Doc_item* item);
     virtual bool IsPlaceholderRow(long row);
     virtual void OnHeaderClick(int shown);
+    // After each layout pass, with every item placed.
+    virtual void OnLayoutDone() {}
+    // After the grid painted every item (overlays draw then).
+    virtual void OnGridDrawn() {}
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
 

@@ -318,6 +318,11 @@ void CVQGrabedGridItem::Draw(CDC* pDC) {
         fill(pDC->GetSafeHdc(), m_grabbed, back);
 }
 
+void CVQGrabedGridItem::OnGridMessage(long code) {
+    ++m_nMessages;
+    m_nLastMessage = code;
+}
+
 // ---- CGraphicItem
 
 CGraphicItem::CGraphicItem(CWnd* pGrid, const RECT& rect) : CVQGrabedGridItem(pGrid, rect) {}

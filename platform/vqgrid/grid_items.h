@@ -163,9 +163,15 @@ public:
     const RECT& get_grabbed_rect() const noexcept { return m_grabbed; }
     RECT GetItemRect() const { return GetRect(); }
     void Draw(CDC* pDC) override;
+    // A message of the XY factory (layout 1, zoom 6, drawn 8 ...); the base counts them.
+    virtual void OnGridMessage(long code);
+    int GetGridMessageCount() const noexcept { return m_nMessages; }
+    long GetLastGridMessage() const noexcept { return m_nLastMessage; }
 
 private:
     RECT m_grabbed{};
+    int m_nMessages = 0;
+    long m_nLastMessage = 0;
 };
 
 // A grabbed item that paints graph objects over its background, in their z order.

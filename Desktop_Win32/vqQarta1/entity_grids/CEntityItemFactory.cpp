@@ -295,7 +295,11 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
 
 CVQOneItemFactory::CVQOneItemFactory(CVQGridItem* item) : m_pItem(item) {}
 
-CVQOneItemFactory::~CVQOneItemFactory() = default;
+CVQOneItemFactory::~CVQOneItemFactory() {
+    // The grid lets go of the item while this factory's FreeItem, which never frees it, still answers.
+    if (GetGrid() != nullptr)
+        GetGrid()->FactoryGone(this);
+}
 
 void CVQOneItemFactory::SetItem(CVQGridItem* item) {
     m_pItem = item;

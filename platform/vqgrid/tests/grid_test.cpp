@@ -108,6 +108,35 @@ TEST_F(SampleGrid, HeaderAndFooterRowsAreNumberedAroundTheData) {
     EXPECT_EQ(grid->RowToY(2), 40);
 }
 
+TEST_F(SampleGrid, FootersNeverTakeTheTitleRow) {
+    make(3, 200, 2, 5);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 1);
+    EXPECT_EQ(grid->GetRowClass(0), CVQGrid::row_header);
+    ASSERT_NE(grid->GetGridItem(0, 0), nullptr);
+    EXPECT_STREQ(grid->GetGridItem(0, 0)->GetClassName(), "CVQHeaderRowGridItem");
+    grid->SetHeaderRowsNo(1);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 0);
+}
+
+TEST_F(SampleGrid, FactoryAndGridLetGoOfEachOther) {
+    make(20, 210);
+    const std::size_t live = CVQGridItem::GetLiveItemCount();
+    ASSERT_GT(grid->GetLoadedRowsNo(), 0);
+    factory.reset();
+    EXPECT_EQ(grid->GetFactory(), nullptr);
+    EXPECT_EQ(grid->GetLoadedRowsNo(), 0);
+    EXPECT_LT(CVQGridItem::GetLiveItemCount(), live) << "the factory's items went with it";
+    grid->RepaintNow();
+    grid->RereadRows(-1, 1, 1);
+
+    auto other = std::make_unique<Counting_factory>(5);
+    grid->Init(other.get());
+    EXPECT_EQ(other->GetGrid(), grid.get());
+    grid.reset();
+    EXPECT_EQ(other->GetGrid(), nullptr);
+    EXPECT_NE(other->GetFactoryId(), 0);
+}
+
 TEST_F(SampleGrid, LoadsTheRowsThatFitAndOnePartialRow) {
     // 200 pixels: a 20-pixel title row and 9 whole rows; a 190-pixel data area keeps a tenth, partial.
     make(100, 210);

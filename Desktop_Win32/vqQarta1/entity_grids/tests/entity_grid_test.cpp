@@ -348,6 +348,21 @@ TEST(OneItemFactory, GivesItsOneItemForRowZeroAndNeverFreesIt) {
     EXPECT_EQ(item.GetItemText(), "only");
 }
 
+TEST(OneItemFactory, AGridShowingItKeepsTheItemAliveWhenTheFactoryGoes) {
+    HWND parent = make_parent(200, 100);
+    CVQTextGridItem item(nullptr, RECT{}, "only");
+    {
+        CVQGrid grid; // outlives the factory
+        CVQOneItemFactory f(&item);
+        f.InitCustomColumns(1, 0);
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
+        grid.Init(&f);
+        ASSERT_EQ(grid.GetGridItem(0, 1), &item);
+    }
+    EXPECT_EQ(item.GetItemText(), "only");
+    DestroyWindow(parent);
+}
+
 TEST_F(EntityGrid, SuperGridKeepsAPendingDeeperDemand) {
     make_grid();
     CSuperGrid super;
