@@ -137,6 +137,29 @@ void BM_ScrollAPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollAPage)->Unit(benchmark::kMillisecond);
 
+// The parts of a page scroll: re-binding the cells, and painting.
+void BM_ScrollWithoutPaint(benchmark::State& state) {
+    Planning& p = planning();
+    auto control = p.make_control();
+    control->SetCollection(p.activities);
+    CFitEntityGrid* grid = control->GetGrid();
+    for (auto _ : state)
+        if (!grid->ScrollPage(true))
+            grid->ScrollTo(0);
+}
+BENCHMARK(BM_ScrollWithoutPaint)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOnly(benchmark::State& state) {
+    Planning& p = planning();
+    auto control = p.make_control();
+    control->SetCollection(p.activities);
+    CFitEntityGrid* grid = control->GetGrid();
+    CDC* back = grid->get_back_buffer();
+    for (auto _ : state)
+        grid->DrawGrid(back);
+}
+BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1382,15 +1382,13 @@ void CVQClassicGrid::DrawGridLines(HDC hdc) {
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, m_lineColor);
-    HGDIOBJ old = ::SelectObject(hdc, pen);
+    // One-pixel lines as fills: no pen, no path, the same pixels.
     int bottom = 0;
     for (int row = 0; row < GetRowNo(); ++row) {
         const int y = RowToY(row) + GetRealRowSize(row) - 1;
         if (y < 0)
             continue;
-        ::MoveToEx(hdc, 0, y, nullptr);
-        ::LineTo(hdc, client.right, y);
+        fill(hdc, RECT{0, y, client.right, y + 1}, m_lineColor);
         bottom = std::max(bottom, y + 1);
     }
     for (int col = GetHeaderColumnsNo(); col < GetColNo(); ++col) {
@@ -1399,9 +1397,6 @@ void CVQClassicGrid::DrawGridLines(HDC hdc) {
             continue;
         const int right =
             x + (GetFactory() ? GetFactory()->GetShownColumnWidth(col - GetHeaderColumnsNo()) : 0) - 1;
-        ::MoveToEx(hdc, right, 0, nullptr);
-        ::LineTo(hdc, right, bottom);
+        fill(hdc, RECT{right, 0, right + 1, bottom}, m_lineColor);
     }
-    ::SelectObject(hdc, old);
-    ::DeleteObject(pen);
 }

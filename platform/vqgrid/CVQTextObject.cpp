@@ -35,6 +35,35 @@ std::string CVQTextObject::GetDisplayText() const {
     return std::string(count, '*');
 }
 
+namespace {
+
+struct Font_metrics {
+    HFONT font = nullptr;
+    int height = 0;
+    int max_char = 0;
+};
+
+// Grids paint hundreds of cells in one font: its metrics are read once.
+const Font_metrics& metrics_of(HDC hdc, HFONT font) {
+    static thread_local Font_metrics last;
+    if (last.font != font || last.height == 0) {
+        TEXTMETRIC tm{};
+        ::GetTextMetrics(hdc, &tm);
+        last = Font_metrics{font, static_cast<int>(tm.tmHeight), static_cast<int>(tm.tmMaxCharWidth)};
+    }
+    return last;
+}
+
+std::size_t char_count(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+} // namespace
+
 void CVQTextObject::Draw(HDC hdc, const RECT& rect) const {
     if (m_hEdit != nullptr)
         return; // the edit window shows the text
@@ -49,12 +78,40 @@ void CVQTextObject::Draw(HDC hdc, const RECT& rect) const {
         oldFont = ::SelectObject(hdc, m_hFont);
     ::SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, m_color);
-    UINT format = m_nAlign | DT_NOPREFIX | DT_END_ELLIPSIS;
-    if (m_bVCenter)
-        format |= DT_SINGLELINE | DT_VCENTER;
-    else
-        format |= DT_WORDBREAK;
-    ::DrawText(hdc, shown.c_str(), static_cast<int>(shown.size()), &r, format);
+    const int len = static_cast<int>(shown.size());
+    bool drawn = false;
+    if (m_bVCenter) {
+        // A single line that fits is drawn straight away; only a text that may not fit is measured, and
+        // only one that does not fit goes through the ellipsis.
+        const Font_metrics& fm = metrics_of(hdc, static_cast<HFONT>(::GetCurrentObject(hdc, OBJ_FONT)));
+        const int avail = r.right - r.left;
+        int width = -1;
+        const bool surely =
+            fm.max_char > 0 && static_cast<long long>(char_count(shown)) * fm.max_char <= avail;
+        if (!surely || (m_nAlign & (DT_CENTER | DT_RIGHT)) != 0) {
+            SIZE size{};
+            ::GetTextExtentPoint32(hdc, shown.c_str(), len, &size);
+            width = size.cx;
+        }
+        if (surely || width <= avail) {
+            int x = r.left;
+            if (m_nAlign & DT_CENTER)
+                x = r.left + (avail - width) / 2;
+            else if (m_nAlign & DT_RIGHT)
+                x = r.right - width;
+            const int y = r.top + (r.bottom - r.top - fm.height) / 2;
+            ::ExtTextOut(hdc, x, y, ETO_CLIPPED, &r, shown.c_str(), static_cast<UINT>(len), nullptr);
+            drawn = true;
+        }
+    }
+    if (!drawn) {
+        UINT format = m_nAlign | DT_NOPREFIX | DT_END_ELLIPSIS;
+        if (m_bVCenter)
+            format |= DT_SINGLELINE | DT_VCENTER;
+        else
+            format |= DT_WORDBREAK;
+        ::DrawText(hdc, shown.c_str(), len, &r, format);
+    }
     if (oldFont != nullptr)
         ::SelectObject(hdc, oldFont);
 }
