@@ -6,9 +6,11 @@
 #include "vqgrid/cell_binding.h"
 
 #include "vqcore/string_collate.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
 
@@ -52,6 +54,34 @@ void CEntityItemFactory::SetAction(const std::string& name, const std::string& t
 std::string CEntityItemFactory::GetAction(const std::string& name) const {
     const auto it = m_actions.find(name);
     return it == m_actions.end() ? std::string() : it->second;
+}
+
+void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
+    m_syncLog.push_back(info);
+    const std::string action = GetAction("_ppRowSyncModeAction");
+    qItem* target = info.item;
+    if (target == nullptr && GetDocPortServer() != nullptr)
+        target = GetDocPortServer()->GetServerItem();
+    if (action.empty() || target == nullptr)
+        return;
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    // Numbers and items go to the script as variables; items as items, never as numbers.
+    const std::pair<const char*, int> numbers[] = {
+        {"_ppSyncEvents", info.events},       {"_ppSyncRow", info.row},
+        {"_ppSyncOldRow", info.oldRow},       {"_ppSyncTop", info.top},
+        {"_ppSyncOldTop", info.oldTop},       {"_ppSyncHeight", info.height},
+        {"_ppSyncOldHeight", info.oldHeight}, {"_ppSyncRowClass", info.rowClass},
+    };
+    for (const auto& [name, value] : numbers)
+        interpreter.SetValue(Value::from_long(value), name);
+    interpreter.SetValue(info.item ? Value::from_object(kernel::binding::item_object(info.item))
+                                   : Value::null(),
+                         "_ppSyncItem");
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(target)));
+    Value result;
+    interpreter.Evaluate(result, action, 0, 0);
+    interpreter.SetValue(Value::null(), "_ppSyncItem");
 }
 
 void CEntityItemFactory::SetFilter(const std::string& text) {
@@ -211,7 +241,7 @@ template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool 
 
 } // namespace
 
-CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long, Doc_item* doc) {
+CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
     const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
     if (c == nullptr || doc == nullptr)
         return nullptr;
@@ -275,6 +305,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long, Doc_item* doc) 
     }
     if (cell == nullptr)
         return nullptr;
+    cell->GetFactoryData()[0] = row;
     cell->GetFactoryData()[1] = static_cast<long>(c->kind);
     cell->SetGrid(GetGrid());
     cell->Update();
@@ -287,6 +318,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         cell->GetFactoryData()[3] == 1)
         return false;
     cell->SetServerItem(doc->GetQItem());
+    cell->GetFactoryData()[0] = FindRow(doc);
     cell->Update();
     return true;
 }

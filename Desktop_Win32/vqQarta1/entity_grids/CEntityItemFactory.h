@@ -14,6 +14,21 @@ class CDocument;
 class qItem;
 class qType;
 
+// One row's change of a layout pass, as the row-synchronisation script sees it.
+struct CSyncRowInfo {
+    // Event bits.
+    enum : int { ev_new = 2, ev_gone = 4, ev_height = 8, ev_row = 16, ev_top = 32, ev_listed = 64 };
+    qItem* item = nullptr;
+    qItem* rootItem = nullptr;
+    qItem* syncItem = nullptr;
+    int top = 0, oldTop = 0;
+    int row = 0, oldRow = 0;
+    long rowId = 0;
+    int height = 0, oldHeight = 0;
+    int rowClass = 0;
+    int events = 0;
+};
+
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };
 
 struct Entity_column {
@@ -58,6 +73,17 @@ public:
     void SetAction(const std::string& name, const std::string& text);
     std::string GetAction(const std::string& name) const;
 
+    // ---- Row synchronisation: "_ppRowSyncModeAction" hears of every row a layout pass moved.
+    void EnableRowSync(bool on) noexcept { m_bRowSync = on; }
+    bool IsRowSyncOn() const { return m_bRowSync && !GetAction("_ppRowSyncModeAction").empty(); }
+    // Runs the action for one record: on the row's item (else the data server's), the record's numbers
+    // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
+    // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem).
+    virtual void ResolveSyncTarget(const CSyncRowInfo& info);
+    // The records of the last synchronisation, in the order they were resolved.
+    const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
+    void ClearSyncRecords() { m_syncLog.clear(); }
+
     // ---- Filter and user order (the rows a port lists, narrowed and sorted here)
     // A condition on each element ("self.Hours > 4"); empty shows every element.
     void SetFilter(const std::string& text);
@@ -97,6 +123,8 @@ private:
     bool m_bAscending = true;
     bool m_bViewValid = false;
     std::vector<long> m_view; // port positions in shown order
+    bool m_bRowSync = false;
+    std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
 };
 

@@ -293,6 +293,192 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CBaseGrid::WindowProc(message, wParam, lParam);
 }
 
+// ---- Row synchronisation
+
+bool CFitEntityGrid::SyncCondition() const {
+    const CEntityItemFactory* f = GetEntityFactory();
+    return f != nullptr && f->IsRowSyncOn();
+}
+
+qItem* CFitEntityGrid::RowItem(int row) const {
+    const long data = GridRowToDataRow(row);
+    if (data < 0 || GetFactory() == nullptr || GetGridItem(GetHeaderColumnsNo(), row) == nullptr)
+        return nullptr;
+    Doc_item* doc = GetFactory()->GetRowDocItem(data);
+    return doc ? doc->GetQItem() : nullptr;
+}
+
+void CFitEntityGrid::DropSnapshot() {
+    m_savedRows.clear();
+    m_savedRowIndex.clear();
+    m_bSnapshot = false;
+}
+
+void CFitEntityGrid::TakeSyncSnapshot() {
+    if (m_bSnapshot || !SyncCondition())
+        return;
+    m_bSnapshot = true;
+    const int n = GetRowNo();
+    m_savedRows.assign(n, CSavedSyncRow{});
+    for (int r = 0; r < n; ++r) {
+        CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
+        const int cls = GetRowClass(r);
+        // Header and footer rows beyond the title row hold no items here; a data row without one
+        // abandons the snapshot.
+        if (item == nullptr && (cls == row_item || cls == row_placeholder)) {
+            DropSnapshot();
+            SetSimpleSyncMode(false);
+            return;
+        }
+        CSavedSyncRow& s = m_savedRows[r];
+        s.row = r;
+        s.top = RowToY(r);
+        s.height = GetRealRowSize(r);
+        s.rowClass = cls;
+        s.rowId = item ? item->GetFactoryData()[0] : 0;
+        s.item = RowItem(r);
+        if (s.item)
+            m_savedRowIndex[{s.item.get(), nullptr}] = r;
+    }
+}
+
+void CFitEntityGrid::Synchronise() {
+    CEntityItemFactory* f = GetEntityFactory();
+    f->ClearSyncRecords();
+    auto current = [this](int r) {
+        CSyncRowInfo info;
+        CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
+        info.item = RowItem(r);
+        info.row = r;
+        info.rowClass = GetRowClass(r);
+        info.height = GetRealRowSize(r);
+        info.top = RowToY(r);
+        info.rowId = item ? item->GetFactoryData()[0] : 0;
+        return info;
+    };
+    auto gone = [](const CSavedSyncRow& s) {
+        CSyncRowInfo info;
+        info.events = CSyncRowInfo::ev_gone;
+        info.oldRow = s.row;
+        info.oldTop = s.top;
+        info.oldHeight = s.height;
+        info.item = s.item.get();
+        info.rowId = s.rowId;
+        info.rowClass = s.rowClass;
+        return info;
+    };
+    const int n = GetRowNo();
+    if (IsSimpleSyncMode()) {
+        for (CSavedSyncRow& s : m_savedRows) {
+            f->ResolveSyncTarget(gone(s));
+            s.matched = true;
+        }
+        for (int events : {static_cast<int>(CSyncRowInfo::ev_listed), static_cast<int>(CSyncRowInfo::ev_new)})
+            for (int r = 0; r < n; ++r) {
+                if (GetGridItem(GetHeaderColumnsNo(), r) == nullptr)
+                    continue;
+                CSyncRowInfo info = current(r);
+                info.events = events;
+                f->ResolveSyncTarget(info);
+            }
+        return;
+    }
+    std::vector<CSyncRowInfo> pending;
+    for (int r = 0; r < n; ++r) {
+        qItem* item = RowItem(r);
+        if (item == nullptr)
+            continue;
+        CSyncRowInfo info = current(r);
+        const auto it = m_savedRowIndex.find({item, nullptr});
+        if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
+            CSavedSyncRow& s = m_savedRows[it->second];
+            if (s.row != r)
+                info.events |= CSyncRowInfo::ev_row;
+            if (s.top != info.top)
+                info.events |= CSyncRowInfo::ev_top;
+            if (s.height != info.height)
+                info.events |= CSyncRowInfo::ev_height;
+            info.oldRow = s.row;
+            info.oldTop = s.top;
+            info.oldHeight = s.height;
+            s.matched = true;
+        } else {
+            info.events = CSyncRowInfo::ev_new;
+        }
+        if (info.events != 0)
+            pending.push_back(info);
+    }
+    for (int r = 0; r < n; ++r) {
+        if (RowItem(r) != nullptr)
+            continue;
+        CSyncRowInfo info = current(r);
+        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass &&
+            !m_savedRows[r].item) {
+            CSavedSyncRow& s = m_savedRows[r];
+            if (s.matched)
+                continue;
+            if (s.top != info.top)
+                info.events |= CSyncRowInfo::ev_top;
+            if (s.height != info.height)
+                info.events |= CSyncRowInfo::ev_height;
+            info.oldRow = s.row;
+            info.oldTop = s.top;
+            info.oldHeight = s.height;
+            s.matched = true;
+        } else {
+            info.events = CSyncRowInfo::ev_new;
+        }
+        if (info.events != 0)
+            pending.push_back(info);
+    }
+    for (CSavedSyncRow& s : m_savedRows)
+        if (!s.matched) {
+            f->ResolveSyncTarget(gone(s));
+            s.matched = true;
+        }
+    for (const CSyncRowInfo& info : pending)
+        f->ResolveSyncTarget(info);
+}
+
+void CFitEntityGrid::OnValidatingGrid() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnValidatingGrid();
+}
+
+void CFitEntityGrid::OnBeginScrollUp() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollUp();
+}
+
+void CFitEntityGrid::OnBeginScrollDown() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollDown();
+}
+
+void CFitEntityGrid::OnBeginScrollPageUp() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollPageUp();
+}
+
+void CFitEntityGrid::OnBeginScrollPageDown() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollPageDown();
+}
+
+void CFitEntityGrid::OnStartSizesCalculating() {
+    CBaseGrid::OnStartSizesCalculating();
+    TakeSyncSnapshot();
+}
+
+void CFitEntityGrid::OnEndCalculating() {
+    if (m_bSnapshot && SyncCondition())
+        Synchronise();
+    if (m_bSnapshot)
+        SetSimpleSyncMode(false);
+    DropSnapshot();
+    CBaseGrid::OnEndCalculating();
+}
+
 // ---- CSuperGrid
 
 bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) {

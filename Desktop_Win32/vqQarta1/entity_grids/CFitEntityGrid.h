@@ -5,7 +5,12 @@
 
 #include "vqgrid/CFitGrid.h"
 
+#include "vqkernel/qItem.h"
+
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CEntityItemFactory;
 class qCollection;
@@ -59,6 +64,11 @@ public:
     bool DeleteFocusedElement();
     bool Cut();
 
+    // ---- Row synchronisation
+    // The rows as they are before a layout pass changes them (once per pass).
+    void TakeSyncSnapshot();
+    bool HasSyncSnapshot() const noexcept { return m_bSnapshot; }
+
     // The item a script last saw for a row: checked handles, never pointers taken from numbers.
     qItem* GetFocusedQItem();
 
@@ -66,8 +76,35 @@ public:
 
 protected:
     bool OnKeyDown(UINT key, UINT flags) override;
+    void OnValidatingGrid() override;
+    void OnBeginScrollUp() override;
+    void OnBeginScrollDown() override;
+    void OnBeginScrollPageUp() override;
+    void OnBeginScrollPageDown() override;
+    void OnStartSizesCalculating() override;
+    void OnEndCalculating() override;
 
 private:
+    struct CSavedSyncRow {
+        int row = 0;
+        int top = 0;
+        int height = 0;
+        int rowClass = 0;
+        long rowId = 0;
+        qItemPtr item;
+        bool matched = false;
+    };
+    bool SyncCondition() const;
+    void Synchronise();
+    void DropSnapshot();
+    // A row's item: the kernel item of column 0's document item.
+    qItem* RowItem(int row) const;
+
+    std::vector<CSavedSyncRow> m_savedRows;
+    // Saved rows by (item, root): pairs, not pointers packed into one number.
+    std::map<std::pair<const qItem*, const qItem*>, int> m_savedRowIndex;
+    bool m_bSnapshot = false;
+
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     bool m_bSimpleSync = false;
 };
