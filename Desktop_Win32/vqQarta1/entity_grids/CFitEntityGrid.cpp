@@ -293,6 +293,38 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CBaseGrid::WindowProc(message, wParam, lParam);
 }
 
+// ---- Dropping on the grid
+
+int CFitEntityGrid::GetAutoScrollStatus(int, int y) const {
+    RECT client{};
+    if (m_hWnd != nullptr)
+        ::GetClientRect(m_hWnd, &client);
+    if (y < 15)
+        return 1;
+    if (y > client.bottom - 10)
+        return 2;
+    return 0;
+}
+
+qItem* CFitEntityGrid::GetDropTarget(POINT point, CVQGridItem** gridItem) const {
+    CVQGridItem* item = PointToItem(point);
+    if (gridItem != nullptr)
+        *gridItem = nullptr;
+    if (item == nullptr || dynamic_cast<CVQEmptyRowGridItem*>(item) != nullptr)
+        return nullptr;
+    const long data = GridRowToDataRow(YToRow(point.y));
+    Doc_item* doc = data >= 0 && GetFactory() ? GetFactory()->GetRowDocItem(data) : nullptr;
+    if (doc == nullptr || doc->GetQItem() == nullptr)
+        return nullptr;
+    if (gridItem != nullptr)
+        *gridItem = item;
+    return doc->GetQItem();
+}
+
+CDocument* CFitEntityGrid::GetDropDocument() const {
+    return GetFactory() ? GetFactory()->GetDocument() : nullptr;
+}
+
 // ---- Row synchronisation
 
 bool CFitEntityGrid::SyncCondition() const {

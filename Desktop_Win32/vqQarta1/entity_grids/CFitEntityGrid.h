@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class CDocument;
 class CEntityItemFactory;
 class qCollection;
 class qItem;
@@ -63,6 +64,13 @@ public:
     // Deletes the focused element (or the selected ones); false when read-only or nothing went.
     bool DeleteFocusedElement();
     bool Cut();
+
+    // ---- Dropping on the grid
+    // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
+    int GetAutoScrollStatus(int x, int y) const;
+    // The item of the row under a point; null over no row or the placeholder row.
+    qItem* GetDropTarget(POINT point, CVQGridItem** gridItem = nullptr) const;
+    CDocument* GetDropDocument() const;
 
     // ---- Row synchronisation
     // The rows as they are before a layout pass changes them (once per pass).

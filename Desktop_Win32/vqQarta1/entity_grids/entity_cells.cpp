@@ -111,6 +111,95 @@ bool Entity_cell_binding::WriteValue(qItem* row, const variant& input) {
     return vqgrid::write_with_user_input(row, m_dest, input, &m_error);
 }
 
+// ---- Value objects
+
+CCommonLine::CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy)
+    : CVQGraphObject(parent, x, y, 0, cx, cy) {}
+
+void CCommonLine::SetDataValue(const variant& value) {
+    CVQGraphObject::SetDataValue(value);
+    const auto t = value.GetType();
+    if (t == variant::vt_long) {
+        m_nStyle = static_cast<unsigned>(value.GetLong());
+        m_bNone = false;
+    } else if (t == variant::vt_bool || t == variant::vt_string) {
+        m_nStyle = 0;
+        m_bNone = false;
+    } else {
+        m_nStyle = 0;
+        m_bNone = true;
+    }
+}
+
+void CCommonLine::Draw(CDC* pDC, const RECT& cell) {
+    if (pDC == nullptr || !IsVisible())
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    const RECT r = GetRectIn(cell);
+    if (m_bNone) {
+        RECT t = r;
+        ::InflateRect(&t, -2, -2);
+        const COLORREF old = ::SetTextColor(hdc, RGB(0, 0, 0));
+        ::DrawText(hdc, "<none>", 6, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SetTextColor(hdc, old);
+        return;
+    }
+    // Pen styles beyond the dash-dot-dot style draw solid.
+    HPEN pen = ::CreatePen(m_nStyle <= 4 ? static_cast<int>(m_nStyle) : PS_SOLID, 1, ::GetTextColor(hdc));
+    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const int y = r.top + (r.bottom - r.top) / 2;
+    ::MoveToEx(hdc, r.left, y, nullptr);
+    ::LineTo(hdc, r.right, y);
+    ::SelectObject(hdc, old);
+    ::DeleteObject(pen);
+}
+
+CPatternObject::CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy)
+    : CVQGraphObject(parent, x, y, 0, cx, cy) {}
+
+void CPatternObject::SetPattern(int pattern) {
+    if (pattern == 0)
+        m_bNone = true;
+    else
+        m_nPattern = pattern;
+}
+
+void CPatternObject::SetDataValue(const variant& value) {
+    CVQGraphObject::SetDataValue(value);
+    const auto t = value.GetType();
+    if (t == variant::vt_long || t == variant::vt_bool || t == variant::vt_string) {
+        m_bNone = false;
+        const int n = t == variant::vt_long ? static_cast<int>(value.GetLong()) : 0;
+        // Only the six hatches exist; other numbers show none.
+        m_nPattern = n >= 1 && n <= 6 ? n : 0;
+        if (m_nPattern == 0)
+            m_bNone = true;
+    } else {
+        m_nPattern = 0;
+        m_bNone = true;
+    }
+}
+
+void CPatternObject::Draw(CDC* pDC, const RECT& cell) {
+    if (pDC == nullptr || !IsVisible())
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT r = GetRectIn(cell);
+    r.left += 1;
+    r.top += 1;
+    r.right -= 2;
+    r.bottom -= 2;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (m_bNone) {
+        fill(hdc, r, ::GetBkColor(hdc));
+        return;
+    }
+    HBRUSH brush = ::CreateHatchBrush(m_nPattern - 1, ::GetTextColor(hdc));
+    ::FillRect(hdc, &r, brush);
+    ::DeleteObject(brush);
+}
+
 // ---- CListGridItem
 
 CListGridItem::CListGridItem(CWnd* grid, const RECT& rect, const std::string& text)
@@ -311,6 +400,40 @@ void CEntityListGridItem::SetDataExpression(const std::string& text) {
             path.erase(0, 5);
         m_choicePath = path;
     }
+}
+
+void CEntityListGridItem::SetDisplayType(int type) {
+    m_nDisplayType = type;
+    if (type == 12)
+        m_valueObject = std::make_unique<CCommonLine>(this, 0, 0, 0, 20, 16);
+    else if (type == 8)
+        m_valueObject = std::make_unique<CPatternObject>(this, 0, 0, 0, 20, 16);
+    else
+        m_valueObject.reset();
+}
+
+void CEntityListGridItem::Update() {
+    CFitListGridItem::Update();
+    if (m_valueObject)
+        m_valueObject->SetDataValue(m_current);
+}
+
+void CEntityListGridItem::Draw(CDC* pDC) {
+    if (!m_valueObject) {
+        CFitListGridItem::Draw(pDC);
+        return;
+    }
+    // The value shows as its object, the text stays out of the way.
+    const std::string text = m_text.GetText();
+    m_text.SetText({});
+    CFitListGridItem::Draw(pDC);
+    m_text.SetText(text);
+    const RECT& cell = GetRect();
+    RECT area = GetTextRect();
+    m_valueObject->SetPosition(area.left - cell.left + 2, 1);
+    m_valueObject->SetSize(std::max<int>(4, area.right - area.left - 4),
+                           std::max<int>(4, cell.bottom - cell.top - 2));
+    m_valueObject->Draw(pDC, cell);
 }
 
 // ---- CFitCheckGridItem

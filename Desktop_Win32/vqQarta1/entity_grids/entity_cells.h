@@ -59,6 +59,36 @@ public:
     explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
 };
 
+// A horizontal line in the pen style the cell's value names (list cells of display type 12).
+class CCommonLine : public CVQGraphObject {
+public:
+    CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+    void SetDataValue(const variant& value) override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    unsigned GetLineStyle() const noexcept { return m_nStyle; }
+    bool ShowsNone() const noexcept { return m_bNone; }
+
+private:
+    unsigned m_nStyle = 0;
+    bool m_bNone = false;
+};
+
+// A rectangle hatched in the pattern the cell's value names, 1 to 6 (list cells of display type 8).
+class CPatternObject : public CVQGraphObject {
+public:
+    CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+    void SetDataValue(const variant& value) override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    // 0 shows no pattern; 1 to 6 the hatches.
+    void SetPattern(int pattern);
+    int GetPattern() const noexcept { return m_nPattern; }
+    bool ShowsNone() const noexcept { return m_bNone; }
+
+private:
+    int m_nPattern = 5;
+    bool m_bNone = false;
+};
+
 // ---- List cells
 
 class CListGridItem : public CVQTextGridItem {
@@ -147,9 +177,12 @@ public:
     long GetItemMode() const noexcept { return m_nItemMode; }
     void SetComboContext(long context) noexcept { m_nComboContext = context; }
     void SetComboMainColumn(const std::string& text) { m_mainColumn = text; }
-    // 1 to 20: how the value is drawn; the plain text types keep no object.
-    void SetDisplayType(int type) noexcept { m_nDisplayType = type; }
+    // 1 to 20: how the value is drawn: 12 a line, 8 a pattern; the text types keep no object.
+    void SetDisplayType(int type);
     int GetDisplayType() const noexcept { return m_nDisplayType; }
+    CVQGraphObject* GetValueObject() const noexcept { return m_valueObject.get(); }
+    void Update() override;
+    void Draw(CDC* pDC) override;
 
 private:
     long m_nId;
@@ -158,6 +191,7 @@ private:
     long m_nItemMode = 0;
     long m_nComboContext = 0;
     int m_nDisplayType = 0;
+    std::unique_ptr<CVQGraphObject> m_valueObject;
 };
 
 // ---- Check cells

@@ -395,3 +395,68 @@ TEST_F(EntityGrid, SuperGridKeepsAPendingDeeperDemand) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace entitytest;
+
+class EntityDrop : public Planning_grid {};
+
+TEST_F(EntityDrop, ZonesAndTargetsOfADrop) {
+    make_grid(640, 220);
+    RECT client{};
+    GetClientRect(grid->m_hWnd, &client);
+    struct Case {
+        int y;
+        int status;
+    } zones[] = {{0, 1},
+                 {14, 1},
+                 {15, 0},
+                 {static_cast<int>(client.bottom) - 10, 0},
+                 {static_cast<int>(client.bottom) - 9, 2}};
+    for (const Case& c : zones)
+        EXPECT_EQ(grid->GetAutoScrollStatus(5, c.y), c.status) << "y " << c.y;
+    const RECT row2 = cell(col_code, 2)->GetRect();
+    CVQGridItem* hit = nullptr;
+    EXPECT_EQ(grid->GetDropTarget(POINT{row2.left + 3, row2.top + 3}, &hit), activity(2));
+    EXPECT_EQ(hit, cell(col_code, 2));
+    const RECT placeholder = cell(col_code, 6)->GetRect();
+    EXPECT_EQ(grid->GetDropTarget(POINT{placeholder.left + 3, placeholder.top + 3}, &hit), nullptr);
+    EXPECT_EQ(hit, nullptr);
+    EXPECT_EQ(grid->GetDropTarget(POINT{5, 5}), nullptr) << "the title row";
+}
+
+TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
+    CCommonLine line(nullptr, 0, 0, 0, 20, 16);
+    CPatternObject pattern(nullptr, 0, 0, 0, 20, 16);
+    struct Case {
+        variant value;
+        unsigned style;
+        bool lineNone;
+        int hatch;
+        bool patternNone;
+    } cases[] = {
+        {variant(2L), 2, false, 2, false},
+        {variant(9L), 9, false, 0, true},
+        {variant(true), 0, false, 0, true},
+        {variant(), 0, true, 0, true},
+        {variant(vq_number(3)), 0, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        line.SetDataValue(c.value);
+        pattern.SetDataValue(c.value);
+        EXPECT_EQ(line.GetLineStyle(), c.style);
+        EXPECT_EQ(line.ShowsNone(), c.lineNone);
+        EXPECT_EQ(pattern.GetPattern(), c.hatch);
+        EXPECT_EQ(pattern.ShowsNone(), c.patternNone);
+    }
+    CEntityListGridItem list;
+    list.SetDisplayType(12);
+    EXPECT_NE(dynamic_cast<CCommonLine*>(list.GetValueObject()), nullptr);
+    list.SetDisplayType(8);
+    EXPECT_NE(dynamic_cast<CPatternObject*>(list.GetValueObject()), nullptr);
+    list.SetDisplayType(1);
+    EXPECT_EQ(list.GetValueObject(), nullptr);
+}
+
+} // namespace
