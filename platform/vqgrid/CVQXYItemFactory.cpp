@@ -112,7 +112,13 @@ bool CVQXYItemFactory::UpdateItem(CVQGridItem* item, int shown, long row) {
     return p != nullptr && p->item.get() == item;
 }
 
-void CVQXYItemFactory::FreeItem(CVQGridItem*) {}
+void CVQXYItemFactory::FreeItem(CVQGridItem* item) {
+    // Placed items stay with the factory; anything else (title cells) was made for the grid.
+    for (const Placement& p : m_items)
+        if (p.item.get() == item)
+            return;
+    delete item;
+}
 
 int CVQXYItemFactory::GetGridRowSize(long row) {
     if (row < 0 || row >= static_cast<long>(m_rowHeights.size()))

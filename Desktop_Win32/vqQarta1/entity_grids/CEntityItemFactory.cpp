@@ -347,4 +347,8 @@ bool CVQOneItemFactory::UpdateItem(CVQGridItem* item, int shown, long row) {
     return item == m_pItem && row == 0 && shown == 0;
 }
 
-void CVQOneItemFactory::FreeItem(CVQGridItem*) {}
+void CVQOneItemFactory::FreeItem(CVQGridItem* item) {
+    // The one item is its owner's; anything else (the title cells) was made here.
+    if (item != m_pItem)
+        delete item;
+}

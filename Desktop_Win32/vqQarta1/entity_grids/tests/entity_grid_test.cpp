@@ -350,6 +350,7 @@ TEST(OneItemFactory, GivesItsOneItemForRowZeroAndNeverFreesIt) {
 
 TEST(OneItemFactory, AGridShowingItKeepsTheItemAliveWhenTheFactoryGoes) {
     HWND parent = make_parent(200, 100);
+    const std::size_t live = CVQGridItem::GetLiveItemCount();
     CVQTextGridItem item(nullptr, RECT{}, "only");
     {
         CVQGrid grid; // outlives the factory
@@ -360,6 +361,7 @@ TEST(OneItemFactory, AGridShowingItKeepsTheItemAliveWhenTheFactoryGoes) {
         ASSERT_EQ(grid.GetGridItem(0, 1), &item);
     }
     EXPECT_EQ(item.GetItemText(), "only");
+    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live) << "the title cell went, the one item is its owner's";
     DestroyWindow(parent);
 }
 
@@ -436,10 +438,8 @@ TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
         int hatch;
         bool patternNone;
     } cases[] = {
-        {variant(2L), 2, false, 2, false},
-        {variant(9L), 9, false, 0, true},
-        {variant(true), 0, false, 0, true},
-        {variant(), 0, true, 0, true},
+        {variant(2L), 2, false, 2, false},         {variant(9L), 9, false, 0, true},
+        {variant(true), 0, false, 0, true},        {variant(), 0, true, 0, true},
         {variant(vq_number(3)), 0, true, 0, true},
     };
     for (const Case& c : cases) {
