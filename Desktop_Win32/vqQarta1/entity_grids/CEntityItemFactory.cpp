@@ -331,10 +331,18 @@ CVQOneItemFactory::~CVQOneItemFactory() {
     // The grid lets go of the item while this factory's FreeItem, which never frees it, still answers.
     if (GetGrid() != nullptr)
         GetGrid()->FactoryGone(this);
+    delete m_pItem;
 }
 
 void CVQOneItemFactory::SetItem(CVQGridItem* item) {
+    if (item == m_pItem)
+        return;
+    CVQGridItem* old = m_pItem;
     m_pItem = item;
+    // The grid lets go of the old item before it is deleted.
+    if (GetGrid() != nullptr)
+        GetGrid()->RemoveItems();
+    delete old;
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
 }

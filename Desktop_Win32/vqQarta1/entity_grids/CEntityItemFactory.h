@@ -128,12 +128,15 @@ private:
     std::map<long, long> m_viewIndex;
 };
 
-// A factory of one row and one cell (combo grids): the same item for row 0, none for other rows, and
-// freeing it is left to the factory.
+// A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The
+// factory owns the item; the grid handing it back frees nothing.
 class CVQOneItemFactory : public Item_factory_with_header_creatots {
 public:
     explicit CVQOneItemFactory(CVQGridItem* item = nullptr);
     ~CVQOneItemFactory() override;
+    CVQOneItemFactory(const CVQOneItemFactory&) = delete;
+    CVQOneItemFactory& operator=(const CVQOneItemFactory&) = delete;
+    // Takes the item, deleting the one held before.
     void SetItem(CVQGridItem* item);
     CVQGridItem* GetOneItem() const noexcept { return m_pItem; }
     long GetRowsTotal() override { return m_pItem ? 1 : 0; }

@@ -11,20 +11,22 @@
 
 namespace {
 
-const char* grid_control_class() {
-    static bool registered = false;
-    if (!registered) {
+// The host window classes go through the framework's window procedure under their own names.
+const char* host_class(const char* name) {
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(nullptr, name, &existing)) {
         WNDCLASSA wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &AfxWndProc;
         wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = "GridCtrl";
-        WNDCLASSA existing{};
-        if (!::GetClassInfoA(nullptr, "GridCtrl", &existing))
-            ::RegisterClassA(&wc);
-        registered = true;
+        wc.lpszClassName = name;
+        ::RegisterClassA(&wc);
     }
-    return "GridCtrl";
+    return name;
+}
+
+const char* grid_control_class() {
+    return host_class("GridCtrl");
 }
 
 } // namespace
@@ -43,6 +45,11 @@ BOOL CVQGridControl::Create(const char* name, DWORD style, const RECT& rect, CWn
     return CWnd::Create(grid_control_class(), name ? name : "", style | WS_CLIPCHILDREN, rect, parent, id);
 }
 
+BOOL CVQGridControl::CreateAs(const char* windowClass, const char* name, DWORD style, const RECT& rect,
+                              CWnd* parent, UINT id) {
+    return CWnd::Create(host_class(windowClass), name ? name : "", style | WS_CLIPCHILDREN, rect, parent, id);
+}
+
 RECT CVQGridControl::GetGridRect() const {
     RECT r{};
     if (m_hWnd != nullptr)
@@ -59,7 +66,7 @@ void CVQGridControl::PlaceGrid() {
     ::MoveWindow(m_pGrid->m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-bool CVQGridControl::InitGrid(CVQItemFactory* factory, CFitGrid* grid, int, int) {
+bool CVQGridControl::InitGrid(CVQItemFactory* factory, CVQGrid* grid, int, int) {
     if (m_hWnd == nullptr)
         return false;
     ReleaseGrid();
@@ -89,7 +96,7 @@ bool CVQGridControl::InitGrid(CVQItemFactory* factory, CFitGrid* grid, int, int)
     return true;
 }
 
-bool CVQGridControl::AttachGrid(CFitGrid* grid) {
+bool CVQGridControl::AttachGrid(CVQGrid* grid) {
     if (grid == nullptr || m_hWnd == nullptr)
         return false;
     ReleaseGrid();
@@ -108,8 +115,8 @@ bool CVQGridControl::AttachGrid(CFitGrid* grid) {
     return true;
 }
 
-CFitGrid* CVQGridControl::ReleaseGrid() {
-    CFitGrid* grid = m_pGrid;
+CVQGrid* CVQGridControl::ReleaseGrid() {
+    CVQGrid* grid = m_pGrid;
     m_pGrid = nullptr;
     if (grid != nullptr && m_bOwned) {
         delete grid;

@@ -12,6 +12,7 @@ class CEntityItemFactory;
 class CFitEntityGrid;
 class CFitGrid;
 class CVQCollectionDocPort;
+class CVQGrid;
 class CVQItemFactory;
 class qCollection;
 class qType;
@@ -25,13 +26,13 @@ public:
     ~CVQGridControl() override;
 
     BOOL Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-    // Hosts `grid` over `factory`; a null grid makes one that the control owns.
-    bool InitGrid(CVQItemFactory* factory, CFitGrid* grid = nullptr, int a = 0, int b = 0);
+    // Hosts `grid` over `factory`; a null grid makes a data-bound grid that the control owns.
+    bool InitGrid(CVQItemFactory* factory, CVQGrid* grid = nullptr, int a = 0, int b = 0);
     // Hosts a grid the caller keeps; the control never deletes it.
-    bool AttachGrid(CFitGrid* grid);
+    bool AttachGrid(CVQGrid* grid);
     // Lets the hosted grid go (an owned one is deleted); answers an attached one.
-    CFitGrid* ReleaseGrid();
-    CFitGrid* GetHostedGrid() const noexcept { return m_pGrid; }
+    CVQGrid* ReleaseGrid();
+    CVQGrid* GetHostedGrid() const noexcept { return m_pGrid; }
     bool OwnsGrid() const noexcept { return m_bOwned; }
     // Window styles of the grid beyond WS_CHILD | WS_VISIBLE (WS_VSCROLL, WS_HSCROLL).
     void SetGridStyle(DWORD style);
@@ -47,9 +48,12 @@ public:
 protected:
     RECT GetGridRect() const;
     void PlaceGrid();
+    // Creates the control's window in a window class of its own name.
+    BOOL CreateAs(const char* windowClass, const char* name, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id);
 
 private:
-    CFitGrid* m_pGrid = nullptr;
+    CVQGrid* m_pGrid = nullptr;
     bool m_bOwned = false;
     DWORD m_nGridStyle = WS_VSCROLL;
     bool m_bFocusOnCreate = false;
