@@ -269,6 +269,22 @@ TEST_F(SampleGrid, InPlaceEditCommitsWithEnterAndKeepsTheTextOnEscape) {
     EXPECT_EQ(factory->GetRowInfo(2)->m_texts[0], "changed");
 }
 
+TEST_F(SampleGrid, LeavingTheEditKeepsWhatWasTyped) {
+    make(10, 210);
+    grid->SetFocusToData(1, 3);
+    key(VK_F2);
+    CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    HWND box = edit->GetEditWindow();
+    ASSERT_EQ(GetFocus(), box);
+    SetWindowTextA(box, "typed");
+    SetFocus(grid->m_hWnd);
+    EXPECT_EQ(CVQTextObject::GetActiveEdit(), nullptr);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(factory->GetRowInfo(3)->m_texts[1], "typed");
+    EXPECT_EQ(GetFocus(), grid->m_hWnd);
+}
+
 TEST_F(SampleGrid, OpeningASecondEditCommitsTheFirst) {
     make(10, 210);
     grid->SetFocusToData(0, 1);
