@@ -98,6 +98,28 @@ std::size_t CVQGridItem::GetLiveItemCount() noexcept {
     return pool().live.load();
 }
 
+void CVQGridItem::Draw(CDC*) {}
+
+bool CVQGridItem::OnLButtonDown(unsigned, POINT) {
+    return false;
+}
+
+bool CVQGridItem::OnLButtonDblClk(unsigned, POINT) {
+    return false;
+}
+
+bool CVQGridItem::OnKeyDown(unsigned, unsigned) {
+    return false;
+}
+
+bool CVQGridItem::OnChar(unsigned) {
+    return false;
+}
+
+bool CVQGridItem::SetItemText(const std::string&) {
+    return false;
+}
+
 bool CVQGridItem::IsExactly(const char* className) const noexcept {
     return className != nullptr && std::strcmp(GetClassName(), className) == 0;
 }

@@ -6,10 +6,14 @@
 
 #include "vqkernel/fit_binding.h"
 #include "win32/win32_types.h"
+// GetClassName is a name the window layer maps; every user of the items must see the same mapping.
+#include "win32/win32_user.h"
 
 #include <cstddef>
 #include <new>
+#include <string>
 
+class CDC;
 class CWnd;
 
 class CVQGridItem : public CFitServer {
@@ -34,11 +38,40 @@ public:
     bool IsExactly(const char* className) const noexcept;
 
     CWnd* GetGrid() const noexcept { return m_pGrid; }
+    void SetGrid(CWnd* pGrid) noexcept { m_pGrid = pGrid; }
     const RECT& GetRect() const noexcept { return m_rect; }
+    // The grid moves its items as rows scroll and columns change width.
+    virtual void SetRect(const RECT& rect) { m_rect = rect; }
+
+    // What a grid asks of the item in its cell. Input answers true when the item used it.
+    virtual void Draw(CDC* pDC);
+    virtual bool OnLButtonDown(unsigned flags, POINT point);
+    virtual bool OnLButtonDblClk(unsigned flags, POINT point);
+    virtual bool OnKeyDown(unsigned key, unsigned flags);
+    virtual bool OnChar(unsigned ch);
+    // The grid re-reads the item's data (its row changed or its data did).
+    virtual void Update() {}
+    virtual void SetFocus(bool on) { m_bFocus = on; }
+    bool HasFocus() const noexcept { return m_bFocus; }
+    virtual void SetSelected(bool on) { m_bSelected = on; }
+    bool IsSelected() const noexcept { return m_bSelected; }
+    virtual bool IsHidden() const { return false; }
+    virtual bool IsDisabled() const { return false; }
+    // The text the item stands for (copying, searching); empty for items without one.
+    virtual std::string GetItemText() const { return {}; }
+    // Takes a text as if the user had typed it (pasting); false when the item takes none.
+    virtual bool SetItemText(const std::string& text);
+
+    // Four words the item's factory keeps on it: row id, two of its own, placeholder flag.
+    long* GetFactoryData() noexcept { return m_factoryData; }
+    const long* GetFactoryData() const noexcept { return m_factoryData; }
 
 private:
     CWnd* m_pGrid;
     RECT m_rect;
+    long m_factoryData[4] = {0, 0, 0, 0};
+    bool m_bFocus = false;
+    bool m_bSelected = false;
 };
 
 // An item that draws a chart inside its cell; the two words are the chart's own (kind and variant).

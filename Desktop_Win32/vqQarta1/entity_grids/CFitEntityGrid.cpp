@@ -1,0 +1,530 @@
+#include "entity_grids/CFitEntityGrid.h"
+
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/entity_cells.h"
+
+#include "vqgrid/cell_binding.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+// ---- CBaseGrid
+
+CBaseGrid::CBaseGrid() = default;
+CBaseGrid::~CBaseGrid() = default;
+
+bool CBaseGrid::OnContextMenuBuild() {
+    m_propertiesCaption = "Proprietà";
+    return true;
+}
+
+// ---- CFitEntityGrid
+
+CFitEntityGrid::CFitEntityGrid() {
+    SetISearchMode(1);
+}
+
+CFitEntityGrid::~CFitEntityGrid() = default;
+
+CEntityItemFactory* CFitEntityGrid::GetEntityFactory() const {
+    return dynamic_cast<CEntityItemFactory*>(GetFactory());
+}
+
+qCollection* CFitEntityGrid::GetCollection() const {
+    auto* port = dynamic_cast<CVQCollectionDocPort*>(GetDocPort());
+    return port ? port->GetCollection() : nullptr;
+}
+
+bool CFitEntityGrid::IsReadOnly() const {
+    const CEntityItemFactory* f = GetEntityFactory();
+    return CBaseGrid::IsReadOnly() || (f != nullptr && f->IsReadOnly());
+}
+
+qItem* CFitEntityGrid::GetFocusedQItem() {
+    Doc_item* doc = GetFocusedItem();
+    return doc ? doc->GetQItem() : nullptr;
+}
+
+bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
+    if (item == nullptr || action.empty())
+        return false;
+    const long token = PreEvaluate(nullptr);
+    const bool ok = vqgrid::write_with_user_input(item, action, variant(), error);
+    PostEvaluate(token);
+    return ok;
+}
+
+bool CFitEntityGrid::DoChoiceRowAction(qItem* item) {
+    CEntityItemFactory* f = GetEntityFactory();
+    if (item == nullptr || f == nullptr)
+        return false;
+    const std::string action = f->GetAction("_ppActionOnRowChoice");
+    if (action.empty())
+        return false;
+    EvaluateOn(item, action);
+    return true;
+}
+
+bool CFitEntityGrid::DoLButtonDblClk(UINT flags, POINT point) {
+    CEntityItemFactory* f = GetEntityFactory();
+    int col = -1;
+    int row = -1;
+    if (f == nullptr || !PosToItem(point, col, row))
+        return CBaseGrid::DoLButtonDblClk(flags, point);
+    const long data = GridRowToDataRow(row);
+    Doc_item* doc = data >= 0 ? f->GetRowDocItem(data) : nullptr;
+    const std::string action = f->GetAction("_ppActionOnRowDblClick");
+    if (doc == nullptr || action.empty())
+        return CBaseGrid::DoLButtonDblClk(flags, point);
+    HWND self = m_hWnd;
+    EvaluateOn(doc->GetQItem(), action);
+    // A script that closed the grid's window ends the handling here.
+    if (!::IsWindow(self))
+        return true;
+    return true;
+}
+
+bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+        return false;
+    CEntityItemFactory* f = GetEntityFactory();
+    if (f == nullptr)
+        return false;
+    int modifiers = 0;
+    if (::GetKeyState(VK_SHIFT) & 0x8000)
+        modifiers += 4;
+    if (::GetKeyState(VK_CONTROL) & 0x8000)
+        modifiers += 2;
+    if (::GetKeyState(VK_MENU) & 0x8000)
+        modifiers += 1;
+    Qvm_interpreter interpreter;
+    auto run = [&](qItem* target, const std::string& action) {
+        if (target == nullptr || action.empty())
+            return false;
+        // The key reaches the script as two bound variables, set and reset around the handler.
+        interpreter.SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(key)), "_ppKeyCode");
+        interpreter.SetValue(kernel::script::Value::from_long(modifiers), "_ppKeyModifiers");
+        interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
+        const long token = PreEvaluate(nullptr);
+        kernel::script::Value result;
+        const bool ok = interpreter.Evaluate(result, action, 0, 0);
+        PostEvaluate(token);
+        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyCode");
+        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyModifiers");
+        if (!ok)
+            return false;
+        const variant v = kernel::binding::to_variant(result);
+        return !v.IsEmpty() && v.ToLong() != 0;
+    };
+    if (run(GetFocusedQItem(), f->GetAction("_ppActionOnKeyInRow")))
+        return true;
+    CFitServer* server = f->GetDocPortServer();
+    return run(server ? server->GetServerItem() : nullptr, f->GetAction("_ppActionOnKeyInGrid"));
+}
+
+int CFitEntityGrid::GetRowZone(int row) const {
+    const int h = GetHeaderRowsNo();
+    const int f = GetFooterRowsNo();
+    const int n = GetRowNo();
+    if (row < h - f)
+        return zone_header;
+    if (row >= n - f)
+        return zone_footer;
+    return zone_body;
+}
+
+void CFitEntityGrid::MoveFocusToZone(int zone) {
+    const int h = GetHeaderRowsNo();
+    const int f = GetFooterRowsNo();
+    const int n = GetRowNo();
+    // Only the body holds focusable rows in this grid; the header and footer zones have no data rows.
+    if (zone == zone_body && n - h >= 1)
+        SetFocusAt(GetHeaderColumnsNo() + std::max(0, GetFocusShownCol()), h - f);
+}
+
+bool CFitEntityGrid::NewElement(bool f4Mode) {
+    CEntityItemFactory* f = GetEntityFactory();
+    if (f == nullptr || IsReadOnly())
+        return false;
+    const std::string action = f->GetAction(f4Mode ? "_ppActionOnF4" : "_ppActionOnNewElement");
+    qItem* created = nullptr;
+    if (!action.empty()) {
+        CFitServer* server = f->GetDocPortServer();
+        qItem* target = server && server->GetServerItem() ? server->GetServerItem() : GetFocusedQItem();
+        if (!EvaluateOn(target, action))
+            return false;
+    } else {
+        qCollection* collection = GetCollection();
+        if (collection == nullptr)
+            return false;
+        created = collection->CreateNewElement(Qarta_server::get_current_calling_thread());
+        if (created == nullptr)
+            return false;
+    }
+    f->InvalidateView();
+    RereadRows(-1, 1, 0);
+    if (created != nullptr)
+        FindAndFocus(CPostFocusSruct::For(created, CPostFocusSruct::code_refresh_keep));
+    return true;
+}
+
+bool CFitEntityGrid::DeleteFocusedElement() {
+    CEntityItemFactory* f = GetEntityFactory();
+    // A read-only grid deletes nothing, whatever its actions say.
+    if (f == nullptr || IsReadOnly())
+        return false;
+    std::vector<qItem*> victims;
+    for (Doc_item* doc : GetMultiSelection())
+        if (doc->GetQItem())
+            victims.push_back(doc->GetQItem());
+    if (victims.empty())
+        if (qItem* focused = GetFocusedQItem())
+            victims.push_back(focused);
+    if (victims.empty())
+        return false;
+    // Held while deleting: the rows and their cells let go of them on the way.
+    std::vector<qItemPtr> held(victims.begin(), victims.end());
+    const std::string action = f->GetAction("_ppActionOnDeleteElement");
+    qCollection* collection = GetCollection();
+    bool any = false;
+    for (qItem* item : victims) {
+        if (!action.empty())
+            any = EvaluateOn(item, action) || any;
+        else if (collection != nullptr)
+            any = collection->DeleteElement(Qarta_server::get_current_calling_thread(), item) || any;
+    }
+    MultiSelectionRemoveAll();
+    f->InvalidateView();
+    RereadRows(-1, 1, 0);
+    return any;
+}
+
+bool CFitEntityGrid::Cut() {
+    if (IsReadOnly() || !CopyToClipboard())
+        return false;
+    return DeleteFocusedElement();
+}
+
+bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
+    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && (flags & 0x2000) == 0;
+    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (ctrl) {
+        switch (key) {
+        case VK_UP:
+        case VK_DOWN: {
+            const int zone = GetRowZone(GetFocusPoint().y);
+            const int to = key == VK_UP ? zone - 1 : zone + 1;
+            if (to >= zone_header && to <= zone_footer)
+                MoveFocusToZone(to);
+            return true;
+        }
+        case VK_INSERT:
+        case 'C':
+            CopyToClipboard();
+            return true;
+        case 'V':
+            PasteFromClipboard();
+            return true;
+        case 'X':
+            Cut();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (shift) {
+        switch (key) {
+        case VK_INSERT:
+            PasteFromClipboard();
+            return true;
+        case VK_DELETE:
+            Cut();
+            return true;
+        case VK_F7:
+            FindPrev();
+            return true;
+        default:
+            break;
+        }
+    }
+    switch (key) {
+    case VK_RETURN:
+        return DoChoiceRowAction(GetFocusedQItem());
+    case VK_DELETE:
+        return DeleteFocusedElement();
+    case VK_F3:
+        return NewElement(false);
+    case VK_F4:
+        return false; // drop-down cells take F4 first; the grid adds with it only in F4 mode
+    case VK_F7:
+        FindNext();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
+    if (RunKeyHandlers(key, 1, flags))
+        return true;
+    // An open drop-down takes the keys before the grid's table.
+    if (CVQGridItem* item = GetFocusItem()) {
+        auto* list = dynamic_cast<CListGridItem*>(item);
+        auto* palette = dynamic_cast<CPaletteGridItem*>(item);
+        if (((list && list->IsDroppedDown()) || (palette && palette->IsDroppedDown())) &&
+            item->OnKeyDown(key, flags))
+            return true;
+    }
+    if (HandleKey(key, 1, flags))
+        return true;
+    if (key == VK_RETURN)
+        return true;
+    return CBaseGrid::OnKeyDown(key, flags);
+}
+
+LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CBaseGrid::WindowProc(message, wParam, lParam);
+}
+
+// ---- Dropping on the grid
+
+int CFitEntityGrid::GetAutoScrollStatus(int, int y) const {
+    RECT client{};
+    if (m_hWnd != nullptr)
+        ::GetClientRect(m_hWnd, &client);
+    if (y < 15)
+        return 1;
+    if (y > client.bottom - 10)
+        return 2;
+    return 0;
+}
+
+qItem* CFitEntityGrid::GetDropTarget(POINT point, CVQGridItem** gridItem) const {
+    CVQGridItem* item = PointToItem(point);
+    if (gridItem != nullptr)
+        *gridItem = nullptr;
+    if (item == nullptr || dynamic_cast<CVQEmptyRowGridItem*>(item) != nullptr)
+        return nullptr;
+    const long data = GridRowToDataRow(YToRow(point.y));
+    Doc_item* doc = data >= 0 && GetFactory() ? GetFactory()->GetRowDocItem(data) : nullptr;
+    if (doc == nullptr || doc->GetQItem() == nullptr)
+        return nullptr;
+    if (gridItem != nullptr)
+        *gridItem = item;
+    return doc->GetQItem();
+}
+
+CDocument* CFitEntityGrid::GetDropDocument() const {
+    return GetFactory() ? GetFactory()->GetDocument() : nullptr;
+}
+
+// ---- Row synchronisation
+
+bool CFitEntityGrid::SyncCondition() const {
+    const CEntityItemFactory* f = GetEntityFactory();
+    return f != nullptr && f->IsRowSyncOn();
+}
+
+qItem* CFitEntityGrid::RowItem(int row) const {
+    const long data = GridRowToDataRow(row);
+    if (data < 0 || GetFactory() == nullptr || GetGridItem(GetHeaderColumnsNo(), row) == nullptr)
+        return nullptr;
+    Doc_item* doc = GetFactory()->GetRowDocItem(data);
+    return doc ? doc->GetQItem() : nullptr;
+}
+
+void CFitEntityGrid::DropSnapshot() {
+    m_savedRows.clear();
+    m_savedRowIndex.clear();
+    m_bSnapshot = false;
+}
+
+void CFitEntityGrid::TakeSyncSnapshot() {
+    if (m_bSnapshot || !SyncCondition())
+        return;
+    m_bSnapshot = true;
+    const int n = GetRowNo();
+    m_savedRows.assign(n, CSavedSyncRow{});
+    for (int r = 0; r < n; ++r) {
+        CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
+        const int cls = GetRowClass(r);
+        // Header and footer rows beyond the title row hold no items here; a data row without one
+        // abandons the snapshot.
+        if (item == nullptr && (cls == row_item || cls == row_placeholder)) {
+            DropSnapshot();
+            SetSimpleSyncMode(false);
+            return;
+        }
+        CSavedSyncRow& s = m_savedRows[r];
+        s.row = r;
+        s.top = RowToY(r);
+        s.height = GetRealRowSize(r);
+        s.rowClass = cls;
+        s.rowId = item ? item->GetFactoryData()[0] : 0;
+        s.item = RowItem(r);
+        if (s.item)
+            m_savedRowIndex[{s.item.get(), nullptr}] = r;
+    }
+}
+
+void CFitEntityGrid::Synchronise() {
+    CEntityItemFactory* f = GetEntityFactory();
+    f->ClearSyncRecords();
+    auto current = [this](int r) {
+        CSyncRowInfo info;
+        CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
+        info.item = RowItem(r);
+        info.row = r;
+        info.rowClass = GetRowClass(r);
+        info.height = GetRealRowSize(r);
+        info.top = RowToY(r);
+        info.rowId = item ? item->GetFactoryData()[0] : 0;
+        return info;
+    };
+    auto gone = [](const CSavedSyncRow& s) {
+        CSyncRowInfo info;
+        info.events = CSyncRowInfo::ev_gone;
+        info.oldRow = s.row;
+        info.oldTop = s.top;
+        info.oldHeight = s.height;
+        info.item = s.item.get();
+        info.rowId = s.rowId;
+        info.rowClass = s.rowClass;
+        return info;
+    };
+    const int n = GetRowNo();
+    if (IsSimpleSyncMode()) {
+        for (CSavedSyncRow& s : m_savedRows) {
+            f->ResolveSyncTarget(gone(s));
+            s.matched = true;
+        }
+        for (int events : {static_cast<int>(CSyncRowInfo::ev_listed), static_cast<int>(CSyncRowInfo::ev_new)})
+            for (int r = 0; r < n; ++r) {
+                if (GetGridItem(GetHeaderColumnsNo(), r) == nullptr)
+                    continue;
+                CSyncRowInfo info = current(r);
+                info.events = events;
+                f->ResolveSyncTarget(info);
+            }
+        return;
+    }
+    std::vector<CSyncRowInfo> pending;
+    for (int r = 0; r < n; ++r) {
+        qItem* item = RowItem(r);
+        if (item == nullptr)
+            continue;
+        CSyncRowInfo info = current(r);
+        const auto it = m_savedRowIndex.find({item, nullptr});
+        if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
+            CSavedSyncRow& s = m_savedRows[it->second];
+            if (s.row != r)
+                info.events |= CSyncRowInfo::ev_row;
+            if (s.top != info.top)
+                info.events |= CSyncRowInfo::ev_top;
+            if (s.height != info.height)
+                info.events |= CSyncRowInfo::ev_height;
+            info.oldRow = s.row;
+            info.oldTop = s.top;
+            info.oldHeight = s.height;
+            s.matched = true;
+        } else {
+            info.events = CSyncRowInfo::ev_new;
+        }
+        if (info.events != 0)
+            pending.push_back(info);
+    }
+    for (int r = 0; r < n; ++r) {
+        if (RowItem(r) != nullptr)
+            continue;
+        CSyncRowInfo info = current(r);
+        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass &&
+            !m_savedRows[r].item) {
+            CSavedSyncRow& s = m_savedRows[r];
+            if (s.matched)
+                continue;
+            if (s.top != info.top)
+                info.events |= CSyncRowInfo::ev_top;
+            if (s.height != info.height)
+                info.events |= CSyncRowInfo::ev_height;
+            info.oldRow = s.row;
+            info.oldTop = s.top;
+            info.oldHeight = s.height;
+            s.matched = true;
+        } else {
+            info.events = CSyncRowInfo::ev_new;
+        }
+        if (info.events != 0)
+            pending.push_back(info);
+    }
+    for (CSavedSyncRow& s : m_savedRows)
+        if (!s.matched) {
+            f->ResolveSyncTarget(gone(s));
+            s.matched = true;
+        }
+    for (const CSyncRowInfo& info : pending)
+        f->ResolveSyncTarget(info);
+}
+
+void CFitEntityGrid::OnValidatingGrid() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnValidatingGrid();
+}
+
+void CFitEntityGrid::OnBeginScrollUp() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollUp();
+}
+
+void CFitEntityGrid::OnBeginScrollDown() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollDown();
+}
+
+void CFitEntityGrid::OnBeginScrollPageUp() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollPageUp();
+}
+
+void CFitEntityGrid::OnBeginScrollPageDown() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollPageDown();
+}
+
+void CFitEntityGrid::OnStartSizesCalculating() {
+    CBaseGrid::OnStartSizesCalculating();
+    TakeSyncSnapshot();
+}
+
+void CFitEntityGrid::OnEndCalculating() {
+    if (m_bSnapshot && SyncCondition())
+        Synchronise();
+    if (m_bSnapshot)
+        SetSimpleSyncMode(false);
+    DropSnapshot();
+    CBaseGrid::OnEndCalculating();
+}
+
+// ---- CSuperGrid
+
+bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) {
+    if (!flag || pending == nullptr)
+        return CBaseGrid::OnPostFocusDemand(request, flag, pending);
+    qItem* p = pending->GetRereadItemPtrOrId();
+    qItem* n = (request.code & 0x20) ? request.GetRereadItemPtrOrId() : nullptr;
+    if (p == nullptr)
+        return true;
+    if (n == nullptr)
+        return CBaseGrid::OnPostFocusDemand(request, flag, pending);
+    const int depthN = m_depth ? m_depth(n) : 0;
+    const int depthP = m_depth ? m_depth(p) : 0;
+    if (depthN <= depthP)
+        return true;
+    return CBaseGrid::OnPostFocusDemand(request, flag, pending);
+}

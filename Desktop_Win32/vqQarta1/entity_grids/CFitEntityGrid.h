@@ -1,0 +1,130 @@
+// The grids of this subsystem: the base grid (properties entry and focus reporting), the entity grid
+// over a collection with its keys, row actions, adding, deleting and clipboard, and the super grid
+// of the property explorer with its post-focus filter.
+#pragma once
+
+#include "vqgrid/CFitGrid.h"
+
+#include "vqkernel/qItem.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CDocument;
+class CEntityItemFactory;
+class qCollection;
+class qItem;
+
+class CBaseGrid : public CFitGrid {
+public:
+    CBaseGrid();
+    ~CBaseGrid() override;
+    // The caption of the properties entry of the context menu.
+    virtual bool OnContextMenuBuild();
+    const std::string& GetPropertiesCaption() const noexcept { return m_propertiesCaption; }
+
+private:
+    std::string m_propertiesCaption;
+};
+
+class CFitEntityGrid : public CBaseGrid {
+public:
+    // Row zones: header rows, body, footer rows.
+    enum : int { zone_header = 0, zone_body = 1, zone_footer = 2 };
+
+    CFitEntityGrid();
+    ~CFitEntityGrid() override;
+
+    CEntityItemFactory* GetEntityFactory() const;
+    // The collection the rows come from; null when the port lists none.
+    qCollection* GetCollection() const;
+    // The next row synchronisation reports every row.
+    void SetSimpleSyncMode(bool on) noexcept { m_bSimpleSync = on; }
+    bool IsSimpleSyncMode() const noexcept { return m_bSimpleSync; }
+    bool IsReadOnly() const override;
+
+    // ---- Row actions
+    // "_ppActionOnRowChoice" on the item; false without an item or an action.
+    bool DoChoiceRowAction(qItem* item);
+    bool DoLButtonDblClk(UINT flags, POINT point) override;
+    // "_ppActionOnKeyInRow" on the focused row's item, then "_ppActionOnKeyInGrid" on the port's
+    // server, with _ppKeyCode and _ppKeyModifiers bound; true when a handler answered non-zero.
+    bool RunKeyHandlers(UINT key, UINT repeat, UINT flags);
+    // The key table of the grid; true when the key was used.
+    bool HandleKey(UINT key, UINT repeat, UINT flags, bool fromItem = false);
+    void MoveFocusToZone(int zone);
+    int GetRowZone(int row) const;
+
+    // ---- Adding, deleting, clipboard
+    // A new element ("_ppActionOnNewElement", else the collection's own), focused; false when the grid
+    // is read-only or nothing was made.
+    bool NewElement(bool f4Mode = false);
+    // Deletes the focused element (or the selected ones); false when read-only or nothing went.
+    bool DeleteFocusedElement();
+    bool Cut();
+
+    // ---- Dropping on the grid
+    // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
+    int GetAutoScrollStatus(int x, int y) const;
+    // The item of the row under a point; null over no row or the placeholder row.
+    qItem* GetDropTarget(POINT point, CVQGridItem** gridItem = nullptr) const;
+    CDocument* GetDropDocument() const;
+
+    // ---- Row synchronisation
+    // The rows as they are before a layout pass changes them (once per pass).
+    void TakeSyncSnapshot();
+    bool HasSyncSnapshot() const noexcept { return m_bSnapshot; }
+
+    // The item a script last saw for a row: checked handles, never pointers taken from numbers.
+    qItem* GetFocusedQItem();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    bool OnKeyDown(UINT key, UINT flags) override;
+    void OnValidatingGrid() override;
+    void OnBeginScrollUp() override;
+    void OnBeginScrollDown() override;
+    void OnBeginScrollPageUp() override;
+    void OnBeginScrollPageDown() override;
+    void OnStartSizesCalculating() override;
+    void OnEndCalculating() override;
+
+private:
+    struct CSavedSyncRow {
+        int row = 0;
+        int top = 0;
+        int height = 0;
+        int rowClass = 0;
+        long rowId = 0;
+        qItemPtr item;
+        bool matched = false;
+    };
+    bool SyncCondition() const;
+    void Synchronise();
+    void DropSnapshot();
+    // A row's item: the kernel item of column 0's document item.
+    qItem* RowItem(int row) const;
+
+    std::vector<CSavedSyncRow> m_savedRows;
+    // Saved rows by (item, root): pairs, not pointers packed into one number.
+    std::map<std::pair<const qItem*, const qItem*>, int> m_savedRowIndex;
+    bool m_bSnapshot = false;
+
+    bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
+    bool m_bSimpleSync = false;
+};
+
+class CSuperGrid : public CBaseGrid {
+public:
+    // How deep an item lies in the explorer's tree; the explorer sets the rule (the base: 0).
+    using Depth_function = int (*)(qItem* item);
+    void SetDepthFunction(Depth_function f) noexcept { m_depth = f; }
+    // A demand for a shallower or equally deep node does not override a pending deeper one.
+    bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) override;
+
+private:
+    Depth_function m_depth = nullptr;
+};

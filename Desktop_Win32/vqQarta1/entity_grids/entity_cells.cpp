@@ -1,0 +1,943 @@
+#include "entity_grids/entity_cells.h"
+
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/cell_binding.h"
+
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/string_collate.h"
+#include "vqkernel/qItem.h"
+#include "win32/ctl_common.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+HWND grid_window(const CVQGridItem& item) {
+    CWnd* grid = item.GetGrid();
+    return grid != nullptr ? grid->m_hWnd : nullptr;
+}
+
+void fill(HDC hdc, const RECT& r, COLORREF color) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    ::SetBkColor(hdc, color);
+    ::ExtTextOut(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+bool point_in(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+bool alt_down() {
+    return (::GetKeyState(VK_MENU) & 0x8000) != 0;
+}
+
+// Case folding through the program's one routine, so non-ASCII letters fold as everywhere else.
+std::string lower(const std::string& s) {
+    return vq_string_to_lower(vq_string(s)).str();
+}
+
+// How a value shows in a cell: items by their display text.
+std::string value_text(const variant& v) {
+    if (v.IsEmpty())
+        return {};
+    if (v.GetType() == variant::vt_item) {
+        qItem* item = v.GetItem();
+        return item ? item->GetDisplayText().str() : std::string();
+    }
+    return v.ToString().str();
+}
+
+bool same_value(const variant& a, const variant& b) {
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsEmpty() && b.IsEmpty();
+    if (a.GetType() == variant::vt_item || b.GetType() == variant::vt_item)
+        return a.GetType() == b.GetType() && a.GetItem() == b.GetItem();
+    return value_text(a) == value_text(b);
+}
+
+} // namespace
+
+// ---- Entity_cell_binding
+
+Entity_cell_binding::~Entity_cell_binding() = default;
+
+void Entity_cell_binding::SetExpressions(const std::string& value, const std::string& destination) {
+    m_value = value;
+    m_dest = destination.empty() ? vqgrid::default_destination(value) : destination;
+}
+
+void Entity_cell_binding::SetValueExpression(const std::string& value) {
+    const bool defaulted = m_dest.empty() || m_dest == vqgrid::default_destination(m_value);
+    m_value = value;
+    if (defaulted)
+        m_dest = vqgrid::default_destination(value);
+}
+
+variant Entity_cell_binding::ReadValue(qItem* row) {
+    if (row == nullptr || m_value.empty())
+        return variant();
+    // A read error is kept beside a refused write's, which only the next write clears.
+    std::string error;
+    variant v = vqgrid::evaluate_on(row, m_value, &error);
+    if (!error.empty())
+        m_error = error;
+    return v;
+}
+
+bool Entity_cell_binding::ReadStateLocked(qItem* row) {
+    if (row == nullptr || m_state.empty())
+        return false;
+    std::string error;
+    const variant state = vqgrid::evaluate_on(row, m_state, &error);
+    return error.empty() && !state.IsEmpty() && state.ToLong() != 0;
+}
+
+bool Entity_cell_binding::WriteValue(qItem* row, const variant& input) {
+    m_error.clear();
+    if (row == nullptr) {
+        m_error = "the cell shows no item";
+        return false;
+    }
+    if (m_dest.empty()) {
+        m_error = "the cell has no destination";
+        return false;
+    }
+    return vqgrid::write_with_user_input(row, m_dest, input, &m_error);
+}
+
+// ---- Value objects
+
+CCommonLine::CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy)
+    : CVQGraphObject(parent, x, y, 0, cx, cy) {}
+
+void CCommonLine::SetDataValue(const variant& value) {
+    CVQGraphObject::SetDataValue(value);
+    const auto t = value.GetType();
+    if (t == variant::vt_long) {
+        m_nStyle = static_cast<unsigned>(value.GetLong());
+        m_bNone = false;
+    } else if (t == variant::vt_bool || t == variant::vt_string) {
+        m_nStyle = 0;
+        m_bNone = false;
+    } else {
+        m_nStyle = 0;
+        m_bNone = true;
+    }
+}
+
+void CCommonLine::Draw(CDC* pDC, const RECT& cell) {
+    if (pDC == nullptr || !IsVisible())
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    const RECT r = GetRectIn(cell);
+    if (m_bNone) {
+        RECT t = r;
+        ::InflateRect(&t, -2, -2);
+        const COLORREF old = ::SetTextColor(hdc, RGB(0, 0, 0));
+        ::DrawText(hdc, "<none>", 6, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SetTextColor(hdc, old);
+        return;
+    }
+    // Pen styles beyond the dash-dot-dot style draw solid.
+    HPEN pen = ::CreatePen(m_nStyle <= 4 ? static_cast<int>(m_nStyle) : PS_SOLID, 1, ::GetTextColor(hdc));
+    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const int y = r.top + (r.bottom - r.top) / 2;
+    ::MoveToEx(hdc, r.left, y, nullptr);
+    ::LineTo(hdc, r.right, y);
+    ::SelectObject(hdc, old);
+    ::DeleteObject(pen);
+}
+
+CPatternObject::CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy)
+    : CVQGraphObject(parent, x, y, 0, cx, cy) {}
+
+void CPatternObject::SetPattern(int pattern) {
+    if (pattern == 0)
+        m_bNone = true;
+    else
+        m_nPattern = pattern;
+}
+
+void CPatternObject::SetDataValue(const variant& value) {
+    CVQGraphObject::SetDataValue(value);
+    const auto t = value.GetType();
+    if (t == variant::vt_long || t == variant::vt_bool || t == variant::vt_string) {
+        m_bNone = false;
+        const int n = t == variant::vt_long ? static_cast<int>(value.GetLong()) : 0;
+        // Only the six hatches exist; other numbers show none.
+        m_nPattern = n >= 1 && n <= 6 ? n : 0;
+        if (m_nPattern == 0)
+            m_bNone = true;
+    } else {
+        m_nPattern = 0;
+        m_bNone = true;
+    }
+}
+
+void CPatternObject::Draw(CDC* pDC, const RECT& cell) {
+    if (pDC == nullptr || !IsVisible())
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT r = GetRectIn(cell);
+    r.left += 1;
+    r.top += 1;
+    r.right -= 2;
+    r.bottom -= 2;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (m_bNone) {
+        fill(hdc, r, ::GetBkColor(hdc));
+        return;
+    }
+    HBRUSH brush = ::CreateHatchBrush(m_nPattern - 1, ::GetTextColor(hdc));
+    ::FillRect(hdc, &r, brush);
+    ::DeleteObject(brush);
+}
+
+// ---- CListGridItem
+
+CListGridItem::CListGridItem(CWnd* grid, const RECT& rect, const std::string& text)
+    : CVQTextGridItem(grid, rect, text), m_button(this) {}
+
+CListGridItem::~CListGridItem() {
+    m_dropDown.Close();
+}
+
+void CListGridItem::EnableChoice(bool on) {
+    m_bChoice = on;
+    if (!on)
+        CloseDropDown();
+}
+
+void CListGridItem::SetComboSize(long width, long height) noexcept {
+    m_nComboWidth = width;
+    m_nComboHeight = height;
+}
+
+RECT CListGridItem::GetButtonRect() const {
+    const RECT& r = GetRect();
+    const int w = std::min<int>(16, r.right - r.left);
+    return RECT{r.right - 1 - w, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+RECT CListGridItem::GetTextRect() const {
+    RECT r = CVQTextGridItem::GetTextRect();
+    if (m_bChoice && HasFocus())
+        r.right = GetButtonRect().left;
+    return r;
+}
+
+void CListGridItem::Draw(CDC* pDC) {
+    CVQTextGridItem::Draw(pDC);
+    // The button shows on the focused cell only, as a combo box's does when it is active.
+    if (m_bChoice && HasFocus() && !IsDisabled()) {
+        m_button.SetDroppedDown(IsDroppedDown());
+        m_button.FitToCell(RECT{0, 0, GetButtonRect().right - GetButtonRect().left,
+                                GetButtonRect().bottom - GetButtonRect().top});
+        m_button.Draw(pDC, GetButtonRect());
+    }
+}
+
+std::vector<Cell_drop_down::Entry> CListGridItem::GetChoiceEntries(int& current) {
+    current = -1;
+    return {};
+}
+
+void CListGridItem::OnChoice(int) {}
+
+bool CListGridItem::OpenDropDown() {
+    if (!m_bChoice || IsDisabled() || !IsEditable())
+        return false;
+    int current = -1;
+    std::vector<Cell_drop_down::Entry> entries = GetChoiceEntries(current);
+    RECT cell = GetRect();
+    if (m_nComboWidth > 0)
+        cell.right = cell.left + m_nComboWidth;
+    const bool open = m_dropDown.Open(grid_window(*this), cell, std::move(entries), current,
+                                      [this](int index) { OnChoice(index); });
+    InvalidateItem();
+    return open;
+}
+
+void CListGridItem::CloseDropDown() {
+    m_dropDown.Close();
+}
+
+void CListGridItem::SetFocus(bool on) {
+    if (!on)
+        CloseDropDown();
+    CVQTextGridItem::SetFocus(on);
+}
+
+bool CListGridItem::OnKeyDown(unsigned key, unsigned flags) {
+    if (m_dropDown.IsOpen())
+        return m_dropDown.OnKeyDown(key) || true;
+    if (key == VK_F4 || (key == VK_DOWN && alt_down()))
+        return OpenDropDown();
+    return CVQTextGridItem::OnKeyDown(key, flags);
+}
+
+bool CListGridItem::OnLButtonDown(unsigned, POINT point) {
+    if (m_bChoice && point_in(GetButtonRect(), point)) {
+        if (m_dropDown.IsOpen())
+            CloseDropDown();
+        else
+            OpenDropDown();
+        return true;
+    }
+    return false;
+}
+
+// ---- CFitListGridItem
+
+CFitListGridItem::CFitListGridItem(CWnd* grid, const RECT& rect, const std::string& text)
+    : CListGridItem(grid, rect, text) {
+    SetEditable(true);
+}
+
+void CFitListGridItem::SetAllowNone(bool allow, bool) {
+    m_bAllowNone = allow;
+}
+
+std::vector<variant> CFitListGridItem::GetChoices() {
+    std::vector<variant> choices;
+    if (m_bAllowNone)
+        choices.emplace_back();
+    std::string error;
+    qItem* source = m_pChoiceSource ? m_pChoiceSource.get() : GetRowItem();
+    for (variant& v : vqgrid::evaluate_list(source, m_collection, &error))
+        choices.push_back(std::move(v));
+    if (!error.empty())
+        m_error = error;
+    return choices;
+}
+
+std::vector<Cell_drop_down::Entry> CFitListGridItem::GetChoiceEntries(int& current) {
+    m_choices = GetChoices();
+    std::vector<Cell_drop_down::Entry> entries;
+    current = -1;
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        entries.push_back(
+            Cell_drop_down::Entry{m_choices[i].IsEmpty() ? "<none>" : value_text(m_choices[i])});
+        if (current < 0 && same_value(m_choices[i], m_current))
+            current = static_cast<int>(i);
+    }
+    return entries;
+}
+
+void CFitListGridItem::SetChoiceSource(qItem* item) {
+    m_pChoiceSource = item;
+}
+
+bool CFitListGridItem::Choose(int index) {
+    if (m_choices.empty())
+        m_choices = GetChoices();
+    if (index < 0 || index >= static_cast<int>(m_choices.size()))
+        return false;
+    const variant chosen = m_choices[index];
+    qItem* row = GetRowItem();
+    if (!WriteValue(row, chosen))
+        return false;
+    if (!m_selectAction.empty())
+        vqgrid::write_with_user_input(row, m_selectAction, chosen, &m_error);
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+void CFitListGridItem::OnChoice(int index) {
+    Choose(index);
+}
+
+bool CFitListGridItem::CommitText(const std::string& text) {
+    const std::vector<variant> choices = GetChoices();
+    const std::string wanted = lower(text);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const std::string shown = choices[i].IsEmpty() ? std::string() : value_text(choices[i]);
+        if (lower(shown) == wanted) {
+            m_choices = choices;
+            return Choose(static_cast<int>(i));
+        }
+    }
+    // Without a collection the cell is a plain value cell.
+    if (m_collection.empty()) {
+        if (!WriteValue(GetRowItem(), variant(text.c_str())))
+            return false;
+        Update();
+        return true;
+    }
+    m_error = "\"" + text + "\" is none of the choices";
+    return false;
+}
+
+void CFitListGridItem::Update() {
+    qItem* row = GetRowItem();
+    m_current = ReadValue(row);
+    m_bStateLocked = ReadStateLocked(row);
+    m_text.SetText(value_text(m_current));
+    m_choices.clear();
+}
+
+// ---- CEntityListGridItem
+
+CEntityListGridItem::CEntityListGridItem(void*, CWnd* grid, long id, const RECT& rect,
+                                         const std::string& text)
+    : CFitListGridItem(grid, rect, text), m_nId(id) {}
+
+void CEntityListGridItem::SetDataExpression(const std::string& text) {
+    SetValueExpression(text);
+    const std::string dest = vqgrid::default_destination(text);
+    m_choicePath.clear();
+    if (!dest.empty()) {
+        std::string path = dest.substr(0, dest.size() - std::string(" = UserInput").size());
+        if (path.rfind("self.", 0) == 0)
+            path.erase(0, 5);
+        m_choicePath = path;
+    }
+}
+
+void CEntityListGridItem::SetDisplayType(int type) {
+    m_nDisplayType = type;
+    if (type == 12)
+        m_valueObject = std::make_unique<CCommonLine>(this, 0, 0, 0, 20, 16);
+    else if (type == 8)
+        m_valueObject = std::make_unique<CPatternObject>(this, 0, 0, 0, 20, 16);
+    else
+        m_valueObject.reset();
+}
+
+void CEntityListGridItem::Update() {
+    CFitListGridItem::Update();
+    if (m_valueObject)
+        m_valueObject->SetDataValue(m_current);
+}
+
+void CEntityListGridItem::Draw(CDC* pDC) {
+    if (!m_valueObject) {
+        CFitListGridItem::Draw(pDC);
+        return;
+    }
+    // The value shows as its object, the text stays out of the way.
+    const std::string text = m_text.GetText();
+    m_text.SetText({});
+    CFitListGridItem::Draw(pDC);
+    m_text.SetText(text);
+    const RECT& cell = GetRect();
+    RECT area = GetTextRect();
+    m_valueObject->SetPosition(area.left - cell.left + 2, 1);
+    m_valueObject->SetSize(std::max<int>(4, area.right - area.left - 4),
+                           std::max<int>(4, cell.bottom - cell.top - 2));
+    m_valueObject->Draw(pDC, cell);
+}
+
+// ---- CFitCheckGridItem
+
+CFitCheckGridItem::CFitCheckGridItem() : CVQColorGridItem(nullptr, RECT{}) {
+    SetEditable(true);
+}
+
+void CFitCheckGridItem::Update() {
+    qItem* row = GetRowItem();
+    const variant v = ReadValue(row);
+    m_bChecked = !v.IsEmpty() && v.ToLong() != 0;
+    m_bStateLocked = ReadStateLocked(row);
+}
+
+RECT CFitCheckGridItem::GetBoxRect() const {
+    const RECT& r = GetRect();
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    return RECT{cx - 6, cy - 6, cx + 7, cy + 7};
+}
+
+void CFitCheckGridItem::Draw(CDC* pDC) {
+    CVQColorGridItem::Draw(pDC);
+    if (pDC == nullptr)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT box = GetBoxRect();
+    fill(hdc, box, ::GetSysColor(IsDisabled() ? COLOR_BTNFACE : COLOR_WINDOW) & 0xFFFFFF);
+    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+    ::FrameRect(hdc, &box, frame);
+    ::DeleteObject(frame);
+    if (!m_bChecked)
+        return;
+    const COLORREF ink = IsDisabled() ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_WINDOWTEXT);
+    HPEN pen = ::CreatePen(PS_SOLID, 2, ink & 0xFFFFFF);
+    HGDIOBJ old = ::SelectObject(hdc, pen);
+    ::MoveToEx(hdc, box.left + 3, box.top + 6, nullptr);
+    ::LineTo(hdc, box.left + 5, box.top + 9);
+    ::LineTo(hdc, box.left + 10, box.top + 3);
+    ::SelectObject(hdc, old);
+    ::DeleteObject(pen);
+}
+
+bool CFitCheckGridItem::Write(bool checked) {
+    if (!IsEditable() || IsDisabled())
+        return false;
+    if (!WriteValue(GetRowItem(), variant(checked)))
+        return false;
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+bool CFitCheckGridItem::Toggle() {
+    return Write(!m_bChecked);
+}
+
+bool CFitCheckGridItem::OnKeyDown(unsigned key, unsigned) {
+    if (key == VK_SPACE) {
+        Toggle();
+        return true;
+    }
+    return false;
+}
+
+bool CFitCheckGridItem::OnLButtonDown(unsigned, POINT point) {
+    if (!point_in(GetBoxRect(), point))
+        return false;
+    Toggle();
+    return true;
+}
+
+bool CFitCheckGridItem::SetItemText(const std::string& text) {
+    const std::string t = lower(text);
+    if (t == "1" || t == "true" || t == "yes")
+        return Write(true);
+    if (t == "0" || t == "false" || t == "no")
+        return Write(false);
+    m_error = "\"" + text + "\" is no check state";
+    return false;
+}
+
+CEntityCheckGridItem::CEntityCheckGridItem(void*) {}
+
+// ---- CDateGridItem
+
+CDateGridItem::CDateGridItem(CWnd* grid, const RECT& rect, const std::string& text)
+    : CVQTextGridItem(grid, rect, text), m_button(this) {}
+
+std::string CDateGridItem::FormatDate(const vq_date& date) {
+    if (date.IsNull())
+        return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.GetDay(), date.GetMonth() + 1, date.GetYear());
+    return buf;
+}
+
+bool CDateGridItem::ParseDate(const std::string& text, vq_date& out) {
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    char tail = 0;
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (std::sscanf(text.c_str(), " %d-%d-%d %c", &a, &b, &c, &tail) == 3) {
+        year = a;
+        month = b;
+        day = c;
+    } else if (std::sscanf(text.c_str(), " %d/%d/%d %c", &a, &b, &c, &tail) == 3) {
+        day = a;
+        month = b;
+        year = c;
+    } else {
+        return false;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < vq_date::first_year || year > 9999)
+        return false;
+    vq_date date;
+    if (!date.SetDate(year, month, day))
+        return false;
+    // A day past the month's end ("31/02") is refused rather than moved into the next month.
+    if (date.GetDay() != day || date.GetMonth() != month - 1)
+        return false;
+    out = date;
+    return true;
+}
+
+void CDateGridItem::SetDate(const vq_date& date) {
+    m_text.SetText(FormatDate(date));
+}
+
+vq_date CDateGridItem::GetDate() const {
+    vq_date date;
+    if (!m_text.GetText().empty())
+        ParseDate(m_text.GetText(), date);
+    return date;
+}
+
+void CDateGridItem::OnDropDownAccept() {
+    CommitText(m_text.GetText());
+}
+
+bool CDateGridItem::DropDown() {
+    return BeginEdit();
+}
+
+RECT CDateGridItem::GetButtonRect() const {
+    const RECT& r = GetRect();
+    const int w = std::min<int>(16, r.right - r.left);
+    return RECT{r.right - 1 - w, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+RECT CDateGridItem::GetTextRect() const {
+    RECT r = CVQTextGridItem::GetTextRect();
+    if (HasFocus())
+        r.right = GetButtonRect().left;
+    return r;
+}
+
+void CDateGridItem::Draw(CDC* pDC) {
+    CVQTextGridItem::Draw(pDC);
+    if (HasFocus() && IsEditable() && !IsDisabled() && !IsEditing()) {
+        const RECT b = GetButtonRect();
+        m_button.FitToCell(RECT{0, 0, b.right - b.left, b.bottom - b.top});
+        m_button.Draw(pDC, b);
+    }
+}
+
+bool CDateGridItem::OnKeyDown(unsigned key, unsigned flags) {
+    if (key == VK_F4 || (key == VK_DOWN && alt_down()))
+        return DropDown();
+    return CVQTextGridItem::OnKeyDown(key, flags);
+}
+
+bool CDateGridItem::OnLButtonDown(unsigned, POINT point) {
+    if (HasFocus() && point_in(GetButtonRect(), point))
+        return DropDown();
+    return false;
+}
+
+CEntityDateGridItem::CEntityDateGridItem(void*, CWnd* grid, const RECT& rect, const std::string& text)
+    : CDateGridItem(grid, rect, text) {
+    SetEditable(true);
+}
+
+void CEntityDateGridItem::Update() {
+    qItem* row = GetRowItem();
+    const variant v = ReadValue(row);
+    m_bStateLocked = ReadStateLocked(row);
+    if (v.IsEmpty())
+        m_text.SetText({});
+    else if (v.GetType() == variant::vt_date)
+        m_text.SetText(FormatDate(v.GetDate()));
+    else
+        m_text.SetText(v.ToString().str());
+}
+
+bool CEntityDateGridItem::CommitText(const std::string& text) {
+    if (IsDisabled())
+        return false;
+    variant input;
+    if (!text.empty()) {
+        vq_date date;
+        if (!ParseDate(text, date)) {
+            m_error = "\"" + text + "\" is no date (dd/mm/yyyy)";
+            return false;
+        }
+        input = variant(date);
+    }
+    if (!WriteValue(GetRowItem(), input))
+        return false;
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+// ---- CPaletteGridItem
+
+CPaletteGridItem::CPaletteGridItem(CWnd* grid, const RECT& rect, COLORREF color)
+    : CVQColorGridItem(grid, rect), m_button(this), m_value(color) {
+    SetEditable(true);
+}
+
+const std::vector<std::pair<COLORREF, const char*>>& CPaletteGridItem::StandardColors() {
+    static const std::vector<std::pair<COLORREF, const char*>> colors = {
+        {RGB(0, 0, 0), "Black"},       {RGB(128, 128, 128), "Grey"}, {RGB(192, 192, 192), "Silver"},
+        {RGB(255, 255, 255), "White"}, {RGB(128, 0, 0), "Maroon"},   {RGB(255, 0, 0), "Red"},
+        {RGB(128, 128, 0), "Olive"},   {RGB(255, 255, 0), "Yellow"}, {RGB(0, 128, 0), "Green"},
+        {RGB(0, 255, 0), "Lime"},      {RGB(0, 128, 128), "Teal"},   {RGB(0, 255, 255), "Aqua"},
+        {RGB(0, 0, 128), "Navy"},      {RGB(0, 0, 255), "Blue"},     {RGB(128, 0, 128), "Purple"},
+        {RGB(255, 0, 255), "Fuchsia"},
+    };
+    return colors;
+}
+
+int CPaletteGridItem::BeginDropDown() {
+    m_atStart = m_value;
+    m_pending = m_value;
+    return 1;
+}
+
+void CPaletteGridItem::OnDropDownAccept() {
+    if (CommitColor(m_pending))
+        m_value = m_pending;
+    InvalidateItem();
+}
+
+bool CPaletteGridItem::CommitColor(COLORREF) {
+    return true;
+}
+
+RECT CPaletteGridItem::GetButtonRect() const {
+    const RECT& r = GetRect();
+    const int w = std::min<int>(16, r.right - r.left);
+    return RECT{r.right - 1 - w, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+bool CPaletteGridItem::DropDown() {
+    if (!IsEditable() || IsDisabled() || m_dropDown.IsOpen())
+        return false;
+    BeginDropDown();
+    std::vector<Cell_drop_down::Entry> entries;
+    int current = -1;
+    const auto& colors = StandardColors();
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        entries.push_back(Cell_drop_down::Entry{colors[i].second, colors[i].first});
+        if (colors[i].first == m_value)
+            current = static_cast<int>(i);
+    }
+    const bool open =
+        m_dropDown.Open(grid_window(*this), GetRect(), std::move(entries), current, [this](int index) {
+            SetPendingColor(StandardColors()[index].first);
+            if (CanCloseDropDown(true))
+                OnDropDownAccept();
+        });
+    InvalidateItem();
+    return open;
+}
+
+void CPaletteGridItem::SetFocus(bool on) {
+    if (!on && m_dropDown.IsOpen()) {
+        m_dropDown.Close();
+        OnDropDownCancel();
+    }
+    CVQColorGridItem::SetFocus(on);
+}
+
+void CPaletteGridItem::Draw(CDC* pDC) {
+    CVQColorGridItem::Draw(pDC);
+    if (pDC == nullptr)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT sw = GetRect();
+    ::InflateRect(&sw, -3, -3);
+    if (HasFocus())
+        sw.right = GetButtonRect().left - 2;
+    fill(hdc, sw, m_value & 0xFFFFFF);
+    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+    ::FrameRect(hdc, &sw, frame);
+    ::DeleteObject(frame);
+    if (HasFocus() && IsEditable() && !IsDisabled()) {
+        const RECT b = GetButtonRect();
+        m_button.SetDroppedDown(m_dropDown.IsOpen());
+        m_button.FitToCell(RECT{0, 0, b.right - b.left, b.bottom - b.top});
+        m_button.Draw(pDC, b);
+    }
+}
+
+bool CPaletteGridItem::OnKeyDown(unsigned key, unsigned) {
+    if (m_dropDown.IsOpen()) {
+        if (key == VK_ESCAPE) {
+            m_dropDown.Close();
+            OnDropDownCancel();
+            return true;
+        }
+        return m_dropDown.OnKeyDown(key) || true;
+    }
+    if (key == VK_F4 || key == VK_RETURN || (key == VK_DOWN && alt_down()))
+        return DropDown();
+    return false;
+}
+
+bool CPaletteGridItem::OnLButtonDown(unsigned, POINT point) {
+    if (!(HasFocus() && point_in(GetButtonRect(), point)))
+        return false;
+    if (m_dropDown.IsOpen()) {
+        m_dropDown.Close();
+        OnDropDownCancel();
+        return true;
+    }
+    return DropDown();
+}
+
+std::string CPaletteGridItem::GetItemText() const {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", static_cast<unsigned>(m_value & 0xFF),
+                  static_cast<unsigned>((m_value >> 8) & 0xFF),
+                  static_cast<unsigned>((m_value >> 16) & 0xFF));
+    return buf;
+}
+
+bool CPaletteGridItem::SetItemText(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#' ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        return false;
+    const unsigned long rgb = std::stoul(text.substr(1), nullptr, 16);
+    SetPendingColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    if (!IsEditable() || IsDisabled() || !CommitColor(GetPendingColor()))
+        return false;
+    m_value = GetPendingColor();
+    return true;
+}
+
+CEntityPaletteGridItem::CEntityPaletteGridItem(void*, CWnd* grid, long, const RECT& rect, COLORREF color)
+    : CPaletteGridItem(grid, rect, color) {}
+
+void CEntityPaletteGridItem::Update() {
+    qItem* row = GetRowItem();
+    const variant v = ReadValue(row);
+    m_bStateLocked = ReadStateLocked(row);
+    SetColorValue(v.IsEmpty() ? 0 : static_cast<COLORREF>(v.ToLong()) & 0xFFFFFF);
+}
+
+bool CEntityPaletteGridItem::CommitColor(COLORREF color) {
+    if (IsDisabled())
+        return false;
+    if (!WriteValue(GetRowItem(), variant(static_cast<long>(color & 0xFFFFFF))))
+        return false;
+    return true;
+}
+
+// ---- Tree cells
+
+CVQTreeIconOb::CVQTreeIconOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+
+RECT CVQTreeIconOb::GetMarkRect(const RECT& cell) const {
+    const int x = cell.left + m_nLevel * m_nSize + (m_nSize - 9) / 2;
+    const int y = (cell.top + cell.bottom) / 2 - 4;
+    return RECT{x, y, x + 9, y + 9};
+}
+
+void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
+    if (pDC == nullptr || m_nState == 0)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT m = GetMarkRect(cell);
+    fill(hdc, m, ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
+    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+    ::FrameRect(hdc, &m, frame);
+    ::DeleteObject(frame);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF);
+    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const int cy = (m.top + m.bottom) / 2;
+    const int cx = (m.left + m.right) / 2;
+    ::MoveToEx(hdc, m.left + 2, cy, nullptr);
+    ::LineTo(hdc, m.right - 2, cy);
+    if (m_nState == CVQTreeGridItem::state_collapsed) {
+        ::MoveToEx(hdc, cx, m.top + 2, nullptr);
+        ::LineTo(hdc, cx, m.bottom - 2);
+    }
+    ::SelectObject(hdc, old);
+    ::DeleteObject(pen);
+}
+
+CVQTreeGridItem::CVQTreeGridItem(CWnd* grid, const RECT& rect, const std::string& text)
+    : CVQTextGridItem(grid, rect, text), m_icon(this) {}
+
+void CVQTreeGridItem::SetTreeOption(int bit, bool on) noexcept {
+    if (on)
+        m_nOptions |= bit;
+    else
+        m_nOptions &= ~bit;
+}
+
+RECT CVQTreeGridItem::GetTextRect() const {
+    RECT r = CVQTextGridItem::GetTextRect();
+    r.left += m_icon.GetIndent();
+    return r;
+}
+
+void CVQTreeGridItem::Draw(CDC* pDC) {
+    CVQTextGridItem::Draw(pDC);
+    m_icon.Draw(pDC, GetRect());
+}
+
+bool CVQTreeGridItem::ToggleExpansion() {
+    const int state = m_icon.GetExpandMark();
+    if (state == state_leaf)
+        return false;
+    SetShownState(state == state_collapsed ? state_expanded : state_collapsed);
+    InvalidateItem();
+    return true;
+}
+
+bool CVQTreeGridItem::OnLButtonDown(unsigned, POINT point) {
+    RECT mark = m_icon.GetMarkRect(GetRect());
+    ::InflateRect(&mark, 2, 2);
+    if (!point_in(mark, point))
+        return false;
+    return ToggleExpansion();
+}
+
+bool CVQTreeGridItem::OnKeyDown(unsigned key, unsigned flags) {
+    const int state = m_icon.GetExpandMark();
+    if ((key == VK_ADD && state == state_collapsed) || (key == VK_SUBTRACT && state == state_expanded))
+        return ToggleExpansion();
+    return CVQTextGridItem::OnKeyDown(key, flags);
+}
+
+CFitTreeGridItem::CFitTreeGridItem(CWnd* grid, const RECT& rect, const std::string& text)
+    : CVQTreeGridItem(grid, rect, text) {}
+
+void CFitTreeGridItem::SetExpandState(int state) {
+    if (m_nMark == 0)
+        return;
+    if (state != state_leaf && state != state_collapsed && state != state_expanded)
+        return;
+    SetShownState(state);
+    InvalidateItem();
+}
+
+void CFitTreeGridItem::RefreshSubtree() {
+    if (auto* grid = dynamic_cast<CVQGrid*>(GetGrid()))
+        grid->RereadRows(-1, 1, 1);
+}
+
+bool CFitTreeGridItem::ToggleExpansion() {
+    const int state = GetExpandState();
+    if (state == state_leaf)
+        return false;
+    m_nMark = 1;
+    SetExpandState(state == state_collapsed ? state_expanded : state_collapsed);
+    m_nMark = 0;
+    m_bUserExpanded = true;
+    RefreshSubtree();
+    return true;
+}
+
+void CFitTreeGridItem::Update() {
+    qItem* row = GetRowItem();
+    m_bStateLocked = ReadStateLocked(row);
+    if (GetValueExpression().empty()) {
+        m_text.SetText(row ? row->GetDisplayText().str() : std::string());
+        return;
+    }
+    const variant v = ReadValue(row);
+    m_text.SetText(value_text(v));
+}
+
+bool CFitTreeGridItem::CommitText(const std::string& text) {
+    if (IsDisabled() || !WriteValue(GetRowItem(), variant(text.c_str())))
+        return false;
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+CEntityTreeGridItem::CEntityTreeGridItem(void*, CWnd* grid, long, const RECT& rect, const std::string& text)
+    : CFitTreeGridItem(grid, rect, text) {}
+
+void CEntityTreeGridItem::ShowRowItem(qItem* item) {
+    SetRowItem(item);
+    SetValueExpression({});
+    Update();
+}

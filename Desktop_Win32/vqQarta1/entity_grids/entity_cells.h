@@ -1,0 +1,441 @@
+// The cells of entity grids: each shows a value of its row's kernel item and writes a change back
+// through a destination statement that reads the new value from UserInput. List cells choose from a
+// collection, check cells toggle, date cells edit a date, palette cells pick a colour and tree cells
+// show a node with its expansion mark.
+#pragma once
+
+#include "entity_grids/Cell_drop_down.h"
+
+#include "vqgrid/CVQGraphObject.h"
+#include "vqgrid/grid_items.h"
+
+#include "vqcore/vq_date.h"
+#include "vqkernel/qItem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class qItem;
+
+// The expressions of a bound cell: sensor 0 (value), the destination, sensor 2 (state) and sensor 1
+// (icon). A state that evaluates to non-zero makes the cell read-only.
+class Entity_cell_binding {
+public:
+    virtual ~Entity_cell_binding();
+    // The destination defaults to the value expression assigned, when that names a member.
+    void SetExpressions(const std::string& value, const std::string& destination = {});
+    void SetValueExpression(const std::string& value);
+    void SetDestExpression(const std::string& destination) { m_dest = destination; }
+    void SetStateExpression(const std::string& state) { m_state = state; }
+    void SetIconExpression(const std::string& icon) { m_icon = icon; }
+    const std::string& GetValueExpression() const noexcept { return m_value; }
+    const std::string& GetDestExpression() const noexcept { return m_dest; }
+    const std::string& GetStateExpression() const noexcept { return m_state; }
+    const std::string& GetLastError() const noexcept { return m_error; }
+
+protected:
+    variant ReadValue(qItem* row);
+    bool ReadStateLocked(qItem* row);
+    // Writes the value through the destination; false (with the error kept) when it fails.
+    bool WriteValue(qItem* row, const variant& input);
+
+    std::string m_value;
+    std::string m_dest;
+    std::string m_state;
+    std::string m_icon;
+    std::string m_error;
+};
+
+// The drop-down button of a date cell.
+class CVQDateComboBoxOb : public CVQComboBoxOb {
+public:
+    explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+};
+
+// The drop-down button of a palette cell.
+class CVQPaletteComboBoxOb : public CVQComboBoxOb {
+public:
+    explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+};
+
+// A horizontal line in the pen style the cell's value names (list cells of display type 12).
+class CCommonLine : public CVQGraphObject {
+public:
+    CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+    void SetDataValue(const variant& value) override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    unsigned GetLineStyle() const noexcept { return m_nStyle; }
+    bool ShowsNone() const noexcept { return m_bNone; }
+
+private:
+    unsigned m_nStyle = 0;
+    bool m_bNone = false;
+};
+
+// A rectangle hatched in the pattern the cell's value names, 1 to 6 (list cells of display type 8).
+class CPatternObject : public CVQGraphObject {
+public:
+    CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+    void SetDataValue(const variant& value) override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    // 0 shows no pattern; 1 to 6 the hatches.
+    void SetPattern(int pattern);
+    int GetPattern() const noexcept { return m_nPattern; }
+    bool ShowsNone() const noexcept { return m_bNone; }
+
+private:
+    int m_nPattern = 5;
+    bool m_bNone = false;
+};
+
+// ---- List cells
+
+class CListGridItem : public CVQTextGridItem {
+public:
+    CListGridItem(CWnd* grid, const RECT& rect, const std::string& text = {});
+    ~CListGridItem() override;
+    const char* GetClassName() const noexcept override { return "CListGridItem"; }
+
+    void EnableChoice(bool on);
+    bool IsChoiceEnabled() const noexcept { return m_bChoice; }
+    void SetComboSize(long width, long height) noexcept;
+    bool OpenDropDown();
+    void CloseDropDown();
+    bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen(); }
+    Cell_drop_down& GetDropDown() noexcept { return m_dropDown; }
+
+    void Draw(CDC* pDC) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    void SetFocus(bool on) override;
+
+protected:
+    // What the drop-down lists, and which entry is current.
+    virtual std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current);
+    virtual void OnChoice(int index);
+    RECT GetTextRect() const override;
+    RECT GetButtonRect() const;
+
+private:
+    CVQComboBoxOb m_button;
+    Cell_drop_down m_dropDown;
+    bool m_bChoice = true;
+    long m_nComboWidth = 0;
+    long m_nComboHeight = 0;
+};
+
+class CFitListGridItem : public CListGridItem, public Entity_cell_binding {
+public:
+    CFitListGridItem(CWnd* grid, const RECT& rect, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CFitListGridItem"; }
+
+    void SetCollectionExpression(const std::string& text) { m_collection = text; }
+    // The item the collection expression runs on (the grid's data server, say); null: the row's item.
+    void SetChoiceSource(qItem* item);
+    const std::string& GetCollectionExpression() const noexcept { return m_collection; }
+    // Offers an empty choice first.
+    void SetAllowNone(bool allow, bool copyToSecond = false);
+    // Statement run on the row after a choice (the chosen value in UserInput).
+    void SetSelectAction(const std::string& text) { m_selectAction = text; }
+    void SetRowItem(qItem* item) { SetServerItem(item); }
+    qItem* GetRowItem() const noexcept { return GetServerItem(); }
+    // The choices now (items as item variants, the empty choice as an empty variant).
+    std::vector<variant> GetChoices();
+    // Writes a choice; false when the index is none of them or the write fails.
+    bool Choose(int index);
+
+    void Update() override;
+    bool IsDisabled() const override { return m_bStateLocked; }
+
+protected:
+    std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
+    void OnChoice(int index) override;
+    // A typed text chooses the choice that shows it (letter case aside).
+    bool CommitText(const std::string& text) override;
+
+    std::string m_collection;
+    std::string m_selectAction;
+    bool m_bAllowNone = false;
+    bool m_bStateLocked = false;
+    qItemPtr m_pChoiceSource;
+    variant m_current;
+    std::vector<variant> m_choices; // as last listed
+};
+
+class CEntityListGridItem : public CFitListGridItem {
+public:
+    CEntityListGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
+                        const RECT& rect = RECT{}, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CEntityListGridItem"; }
+
+    // The value expression; the choice path is the member it names ("Calendar" for "self.Calendar").
+    void SetDataExpression(const std::string& text);
+    const std::string& GetChoicePath() const noexcept { return m_choicePath; }
+    void SetIconExpression(const std::string& text) { Entity_cell_binding::SetIconExpression(text); }
+    void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
+    long GetItemMode() const noexcept { return m_nItemMode; }
+    void SetComboContext(long context) noexcept { m_nComboContext = context; }
+    void SetComboMainColumn(const std::string& text) { m_mainColumn = text; }
+    // 1 to 20: how the value is drawn: 12 a line, 8 a pattern; the text types keep no object.
+    void SetDisplayType(int type);
+    int GetDisplayType() const noexcept { return m_nDisplayType; }
+    CVQGraphObject* GetValueObject() const noexcept { return m_valueObject.get(); }
+    void Update() override;
+    void Draw(CDC* pDC) override;
+
+private:
+    long m_nId;
+    std::string m_choicePath;
+    std::string m_mainColumn;
+    long m_nItemMode = 0;
+    long m_nComboContext = 0;
+    int m_nDisplayType = 0;
+    std::unique_ptr<CVQGraphObject> m_valueObject;
+};
+
+// ---- Check cells
+
+class CFitCheckGridItem : public CVQColorGridItem, public Entity_cell_binding {
+public:
+    CFitCheckGridItem();
+    const char* GetClassName() const noexcept override { return "CFitCheckGridItem"; }
+    void SetRowItem(qItem* item) { SetServerItem(item); }
+    qItem* GetRowItem() const noexcept { return GetServerItem(); }
+    bool IsChecked() const noexcept { return m_bChecked; }
+    // Writes the other state; false when the cell is locked or the write fails.
+    bool Toggle();
+
+    void Update() override;
+    void Draw(CDC* pDC) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    std::string GetItemText() const override { return m_bChecked ? "1" : "0"; }
+    // "1", "0", "true", "false", "yes", "no" (any letter case); other texts are refused.
+    bool SetItemText(const std::string& text) override;
+    bool IsDisabled() const override { return m_bStateLocked; }
+    RECT GetBoxRect() const;
+
+private:
+    bool Write(bool checked);
+    bool m_bChecked = false;
+    bool m_bStateLocked = false;
+};
+
+class CEntityCheckGridItem : public CFitCheckGridItem {
+public:
+    explicit CEntityCheckGridItem(void* sensorClass = nullptr);
+    const char* GetClassName() const noexcept override { return "CEntityCheckGridItem"; }
+    void SetTextColor(long color) noexcept { m_textColor = static_cast<COLORREF>(color); }
+    COLORREF GetTextColor() const noexcept { return m_textColor; }
+
+private:
+    COLORREF m_textColor = 0;
+};
+
+// ---- Date cells: the date as "dd/mm/yyyy"; typed dates may also be "yyyy-mm-dd".
+
+class CDateGridItem : public CVQTextGridItem {
+public:
+    CDateGridItem(CWnd* grid, const RECT& rect, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CDateGridItem"; }
+    void SetDate(const vq_date& date);
+    // The date the text shows; null when it shows none.
+    vq_date GetDate() const;
+    // The button opens the date for editing; accepting commits it.
+    virtual bool CanCloseDropDown(bool) { return true; }
+    virtual void OnDropDownAccept();
+    virtual void OnDropDownCancel() {}
+    bool DropDown();
+
+    void Draw(CDC* pDC) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+
+    static std::string FormatDate(const vq_date& date);
+    // False for a text that is no date of the calendar.
+    static bool ParseDate(const std::string& text, vq_date& out);
+
+protected:
+    RECT GetTextRect() const override;
+    RECT GetButtonRect() const;
+
+private:
+    CVQDateComboBoxOb m_button;
+};
+
+class CEntityDateGridItem : public CDateGridItem, public Entity_cell_binding {
+public:
+    CEntityDateGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, const RECT& rect = RECT{},
+                        const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CEntityDateGridItem"; }
+    void SetRowItem(qItem* item) { SetServerItem(item); }
+    qItem* GetRowItem() const noexcept { return GetServerItem(); }
+    void SetDateOption2(bool on) noexcept { m_bOption2 = on; }
+    void Update() override;
+    bool IsDisabled() const override { return m_bStateLocked; }
+
+protected:
+    bool CommitText(const std::string& text) override;
+
+private:
+    bool m_bOption2 = false;
+    bool m_bStateLocked = false;
+};
+
+// ---- Palette cells
+
+class CPaletteGridItem : public CVQColorGridItem {
+public:
+    CPaletteGridItem(CWnd* grid, const RECT& rect, COLORREF color = 0);
+    const char* GetClassName() const noexcept override { return "CPaletteGridItem"; }
+    COLORREF GetColorValue() const noexcept { return m_value; }
+    void SetColorValue(COLORREF color) noexcept { m_value = color; }
+    // The colours the drop-down offers, with their names.
+    static const std::vector<std::pair<COLORREF, const char*>>& StandardColors();
+
+    virtual int BeginDropDown();
+    virtual bool CanCloseDropDown(bool) { return true; }
+    virtual void OnDropDownAccept();
+    virtual void OnDropDownCancel() {}
+    virtual void SetPendingColor(COLORREF color) { m_pending = color; }
+    COLORREF GetPendingColor() const noexcept { return m_pending; }
+    bool DropDown();
+    bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen(); }
+    Cell_drop_down& GetDropDown() noexcept { return m_dropDown; }
+
+    void Draw(CDC* pDC) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    void SetFocus(bool on) override;
+    std::string GetItemText() const override;
+    // "#RRGGBB"; other texts are refused.
+    bool SetItemText(const std::string& text) override;
+
+protected:
+    // Where an accepted colour goes; the plain cell keeps it.
+    virtual bool CommitColor(COLORREF color);
+    RECT GetButtonRect() const;
+
+private:
+    CVQPaletteComboBoxOb m_button;
+    Cell_drop_down m_dropDown;
+    COLORREF m_value;
+    COLORREF m_pending = 0;
+    COLORREF m_atStart = 0;
+};
+
+class CEntityPaletteGridItem : public CPaletteGridItem, public Entity_cell_binding {
+public:
+    CEntityPaletteGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
+                           const RECT& rect = RECT{}, COLORREF color = 0);
+    const char* GetClassName() const noexcept override { return "CEntityPaletteGridItem"; }
+    void SetRowItem(qItem* item) { SetServerItem(item); }
+    qItem* GetRowItem() const noexcept { return GetServerItem(); }
+    void SetLockPaletteMode(bool on) noexcept { m_bLockPalette = on; }
+    void SetUserPaletteMode(bool on) noexcept { m_bUserPalette = on; }
+    void Update() override;
+    bool IsDisabled() const override { return m_bStateLocked; }
+
+protected:
+    bool CommitColor(COLORREF color) override;
+
+private:
+    bool m_bLockPalette = false;
+    bool m_bUserPalette = false;
+    bool m_bStateLocked = false;
+};
+
+// ---- Tree cells
+
+// The expansion mark and branch lines of a tree cell.
+class CVQTreeIconOb : public CVQGraphObject {
+public:
+    explicit CVQTreeIconOb(CVQGridItem* parent);
+    void SetExpandMark(int state) noexcept { m_nState = state; }
+    int GetExpandMark() const noexcept { return m_nState; }
+    void SetLevel(int level) noexcept { m_nLevel = level; }
+    void SetIconSize(int size) noexcept { m_nSize = size; }
+    void Draw(CDC* pDC, const RECT& cell) override;
+    // The rectangle of the mark for a cell at `cell`.
+    RECT GetMarkRect(const RECT& cell) const;
+    int GetIndent() const noexcept { return (m_nLevel + 1) * m_nSize; }
+
+private:
+    int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
+    int m_nLevel = 0;
+    int m_nSize = 16;
+};
+
+class CVQTreeGridItem : public CVQTextGridItem {
+public:
+    enum : int { state_leaf = 0, state_collapsed = 2, state_expanded = 4 };
+    CVQTreeGridItem(CWnd* grid, const RECT& rect, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CVQTreeGridItem"; }
+    void SetTreeOption(int bit, bool on) noexcept;
+    int GetTreeOptions() const noexcept { return m_nOptions; }
+    void SetTreeStyle(long style) noexcept { m_nStyle = style; }
+    void SetLevel(int level) noexcept { m_icon.SetLevel(level); }
+    int GetExpandState() const noexcept { return m_icon.GetExpandMark(); }
+    CVQTreeIconOb& GetIconObject() noexcept { return m_icon; }
+
+    void Draw(CDC* pDC) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+
+protected:
+    // The user asked for the other state (a click on the mark, + or -).
+    virtual bool ToggleExpansion();
+    virtual void SetShownState(int state) { m_icon.SetExpandMark(state); }
+    RECT GetTextRect() const override;
+
+private:
+    CVQTreeIconOb m_icon;
+    int m_nOptions = 0;
+    long m_nStyle = 3;
+};
+
+class CFitTreeGridItem : public CVQTreeGridItem, public Entity_cell_binding {
+public:
+    CFitTreeGridItem(CWnd* grid = nullptr, const RECT& rect = RECT{}, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CFitTreeGridItem"; }
+    // Changes the state only while the mark is set (the icon object sets it just before).
+    void SetExpandState(int state);
+    void SetMark(int mark) noexcept { m_nMark = mark; }
+    bool WasExpandedByUser() const noexcept { return m_bUserExpanded; }
+    void ClearUserExpansion() noexcept { m_bUserExpanded = false; }
+    // The grid lays out the rows under the cell again.
+    virtual void RefreshSubtree();
+    void SetRowItem(qItem* item) { SetServerItem(item); }
+    qItem* GetRowItem() const noexcept { return GetServerItem(); }
+    void Update() override;
+    bool IsDisabled() const override { return m_bStateLocked; }
+
+protected:
+    bool ToggleExpansion() override;
+    bool CommitText(const std::string& text) override;
+
+private:
+    int m_nMark = 0;
+    bool m_bUserExpanded = false;
+    bool m_bStateLocked = false;
+};
+
+class CEntityTreeGridItem : public CFitTreeGridItem {
+public:
+    CEntityTreeGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
+                        const RECT& rect = RECT{}, const std::string& text = {});
+    const char* GetClassName() const noexcept override { return "CEntityTreeGridItem"; }
+    void SetDataExpression(const std::string& text) { SetValueExpression(text); }
+    void SetAllowNone(bool on) noexcept { m_bAllowNone = on; }
+    void SetCenterObject(bool on) noexcept { m_bCenter = on; }
+    void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
+    void SetTextColor(long color) noexcept { SetFontColor(static_cast<COLORREF>(color)); }
+    // Shows the row's item itself: its display text.
+    void ShowRowItem(qItem* item);
+
+private:
+    bool m_bAllowNone = false;
+    bool m_bCenter = false;
+    long m_nItemMode = 0;
+};

@@ -1,0 +1,508 @@
+// Entity grids over the default repository's planning model: each cell kind edits its activity, the
+// grid's keys, row actions and script methods, and the host controls.
+#include "entity_fixture.h"
+
+#include "entity_grids/CEntityComboGrid.h"
+#include "entity_grids/CGridHandler.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/ctl_common.h"
+
+namespace {
+
+using entitytest::Planning_grid;
+using namespace entitytest;
+
+std::string text_of(qItem* item, const char* property) {
+    variant v;
+    item->GetProperty(Qarta_server::get_current_calling_thread(), property, v);
+    if (v.GetType() == variant::vt_item)
+        return v.GetItem() ? v.GetItem()->GetDisplayText().str() : std::string();
+    return v.ToString().str();
+}
+
+class EntityCells : public Planning_grid {};
+
+TEST_F(EntityCells, TextAndTreeCellsEditInPlace) {
+    make_grid();
+    struct Case {
+        int col;
+        const char* typed;
+        const char* property;
+    } cases[] = {
+        {col_name, "Site clearing", "Name"},
+        {col_code, "A\"11\"; self.Name = 0", "Code"},
+    };
+    for (const Case& c : cases) {
+        focus(c.col, 0);
+        key(VK_F2);
+        CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+        ASSERT_NE(edit, nullptr) << c.property;
+        SetWindowTextA(edit->GetEditWindow(), c.typed);
+        SendMessageA(edit->GetEditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(text_of(activity(0), c.property), c.typed);
+        EXPECT_EQ(cell(c.col, 0)->GetItemText(), c.typed);
+    }
+    EXPECT_EQ(text_of(activity(0), "Name"), "Site clearing") << "the typed code never ran as a statement";
+}
+
+TEST_F(EntityCells, DateCellsTakeDatesAndRefuseOtherText) {
+    make_grid();
+    auto* date = dynamic_cast<CEntityDateGridItem*>(cell(col_start, 1));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->GetItemText(), "10/02/2025");
+    struct Case {
+        const char* typed;
+        bool taken;
+        const char* shown;
+    } cases[] = {
+        {"2025-04-01", true, "01/04/2025"},
+        {"15/05/2025", true, "15/05/2025"},
+        {"31/02/2025", false, "15/05/2025"},
+        {"soon", false, "15/05/2025"},
+    };
+    for (const Case& c : cases) {
+        focus(col_start, 1);
+        key(VK_F2);
+        CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextA(edit->GetEditWindow(), c.typed);
+        SendMessageA(edit->GetEditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+        date = dynamic_cast<CEntityDateGridItem*>(cell(col_start, 1));
+        EXPECT_EQ(date->GetItemText(), c.shown) << c.typed;
+        EXPECT_EQ(CDateGridItem::FormatDate(
+                      activity(1)->get_property(activity_type->get_property_no("Start")).GetDate()),
+                  c.shown)
+            << c.typed;
+        EXPECT_EQ(date->GetLastError().empty(), c.taken) << c.typed;
+    }
+}
+
+TEST_F(EntityCells, ListCellsChooseFromTheRepositoryCalendars) {
+    make_grid();
+    focus(col_calendar, 2);
+    key(VK_F4);
+    auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 2));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsDroppedDown());
+    const auto& entries = list->GetDropDown().GetEntries();
+    ASSERT_EQ(entries.size(), 4u) << "the empty choice and three calendars; " << list->GetLastError();
+    EXPECT_EQ(entries[0].text, "<none>");
+    EXPECT_EQ(entries[1].text, "Standard");
+    EXPECT_EQ(list->GetDropDown().GetCurrent(), 0) << "no calendar yet: the empty choice is current";
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_RETURN);
+    EXPECT_FALSE(list->IsDroppedDown());
+    EXPECT_EQ(text_of(activity(2), "Calendar"), "Continuous");
+    EXPECT_EQ(list->GetItemText(), "Continuous");
+    EXPECT_EQ(list->GetChoicePath(), "Calendar");
+    // A typed text picks the choice that shows it; anything else is refused.
+    EXPECT_TRUE(list->SetItemText("standard"));
+    EXPECT_EQ(text_of(activity(2), "Calendar"), "Standard");
+    EXPECT_FALSE(list->SetItemText("Lunar"));
+    EXPECT_EQ(text_of(activity(2), "Calendar"), "Standard");
+    EXPECT_TRUE(list->Choose(0));
+    EXPECT_EQ(text_of(activity(2), "Calendar"), "");
+}
+
+TEST_F(EntityCells, PaletteCellsPickAColourByClick) {
+    make_grid();
+    focus(col_color, 0);
+    key(VK_F4);
+    auto* palette = dynamic_cast<CEntityPaletteGridItem*>(cell(col_color, 0));
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(palette->IsDroppedDown());
+    // "Red" is the sixth entry.
+    const int y = 5 * Cell_drop_down::entry_height + 4;
+    SendMessageA(palette->GetDropDown().GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, y));
+    EXPECT_FALSE(palette->IsDroppedDown());
+    EXPECT_EQ(activity(0)->getQLong("Color"), 0x0000FF);
+    EXPECT_EQ(palette->GetItemText(), "#FF0000");
+    EXPECT_TRUE(palette->SetItemText("#102030"));
+    EXPECT_EQ(activity(0)->getQLong("Color"), 0x302010);
+    EXPECT_FALSE(palette->SetItemText("red"));
+}
+
+TEST_F(EntityCells, CheckCellsToggleThroughTheirDestinationStatement) {
+    make_grid();
+    focus(col_done, 3);
+    auto* check = dynamic_cast<CEntityCheckGridItem*>(cell(col_done, 3));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->IsChecked());
+    key(VK_SPACE);
+    EXPECT_TRUE(check->IsChecked());
+    EXPECT_EQ(activity(3)->get_property(activity_type->get_property_no("Progress")).ToLong(), 100);
+    const RECT box = check->GetBoxRect();
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(box.left + 3, box.top + 3));
+    EXPECT_FALSE(check->IsChecked());
+    EXPECT_EQ(activity(3)->get_property(activity_type->get_property_no("Progress")).ToLong(), 0);
+}
+
+TEST_F(EntityCells, PasswordCellsShowMarksAndCopyNothing) {
+    make_grid();
+    CVQGridItem* pin = cell(col_pin, 0);
+    ASSERT_NE(pin, nullptr);
+    auto* text = dynamic_cast<CVQTextGridItem*>(pin);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetTextObject().GetDisplayText(), "***");
+    EXPECT_EQ(pin->GetItemText(), "");
+    grid->EnableMultiFocus(true);
+    grid->SelectDataRow(0, true);
+    EXPECT_EQ(grid->GetCopyText(), "Clearing\tA10\t03/02/2025\t\t#00C000\t1\t\r\n");
+}
+
+class EntityGrid : public Planning_grid {};
+
+TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {
+    make_grid();
+    control->GetFactory()->SetReadOnly(true);
+    focus(col_code, 1);
+    key(VK_DELETE);
+    key(VK_F3);
+    EXPECT_EQ(activities->GetElementsNo(), 6);
+    control->GetFactory()->SetReadOnly(false);
+    key(VK_DELETE);
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(text_of(activity(1), "Name"), "Drainage");
+    key(VK_F3);
+    ASSERT_EQ(activities->GetElementsNo(), 6);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(5)) << "the new element has the focus";
+}
+
+TEST_F(EntityGrid, KeyHandlersSeeTheKeyAsBoundVariables) {
+    make_grid();
+    control->GetFactory()->SetAction(
+        "_ppActionOnKeyInRow", "self.Code = \"k\" & _ppKeyCode & \"m\" & _ppKeyModifiers; _ppKeyCode = 65");
+    focus(col_name, 4);
+    key(VK_SHIFT);
+    EXPECT_EQ(text_of(activity(4), "Code"), "A50") << "Shift alone reaches no script";
+    key('A');
+    EXPECT_EQ(text_of(activity(4), "Code"), "k65m0");
+    key('B');
+    EXPECT_EQ(text_of(activity(4), "Code"), "k66m0");
+    Qvm_interpreter interpreter;
+    EXPECT_EQ(kernel::binding::to_variant(interpreter.GetValue("_ppKeyCode")).ToLong(), 0);
+}
+
+TEST_F(EntityGrid, EnterRunsTheChoiceActionOnTheFocusedRow) {
+    make_grid();
+    focus(col_code, 2);
+    key(VK_RETURN);
+    EXPECT_EQ(CVQTextObject::GetActiveEdit(), nullptr) << "Enter never edits in an entity grid";
+    control->GetFactory()->SetAction("_ppActionOnRowChoice", "self.Code = \"chosen\"");
+    key(VK_RETURN);
+    EXPECT_EQ(text_of(activity(2), "Code"), "chosen");
+}
+
+TEST_F(EntityGrid, ScriptMethodsFilterAndSortTheRows) {
+    make_grid();
+    CGridHandler& handler = CGridHandler::instance();
+    CGridHandler::Call call;
+    call.grid = grid;
+    ASSERT_EQ(handler.Invoke("GetFilter", call), 1);
+    EXPECT_EQ(call.result.ToString().str(), "");
+    struct Case {
+        const char* what;
+        std::vector<variant> args;
+        int result;
+    };
+    const Case bad[] = {
+        {"two arguments", {variant("a"), variant("b")}, 2},
+        {"a number", {variant(5L)}, 2},
+        {"no argument", {}, 2},
+    };
+    for (const Case& c : bad) {
+        CGridHandler::Call b;
+        b.grid = grid;
+        b.args = c.args;
+        EXPECT_EQ(handler.Invoke("SetFilter", b), c.result) << c.what;
+        EXPECT_EQ(b.status, 0) << c.what;
+    }
+    call = CGridHandler::Call{};
+    call.grid = grid;
+    call.args = {variant("self.Progress < 100")};
+    ASSERT_EQ(handler.Invoke("SetFilter", call), 1);
+    EXPECT_EQ(call.status, 1);
+    EXPECT_EQ(grid->GetRowsTotal(), 4) << "three activities and the placeholder";
+    EXPECT_EQ(cell(col_name, 0)->GetItemText(), "Drainage");
+
+    call = CGridHandler::Call{};
+    call.grid = grid;
+    call.args = {variant(1L), variant("Name")};
+    ASSERT_EQ(handler.Invoke("SetUserSort", call), 1);
+    EXPECT_EQ(cell(col_name, 0)->GetItemText(), "Sub-base");
+    EXPECT_EQ(cell(col_name, 2)->GetItemText(), "Asphalt");
+
+    call = CGridHandler::Call{};
+    call.grid = grid;
+    EXPECT_EQ(handler.Invoke("SetUserSort", call), 2) << "the direction value is required";
+    ASSERT_EQ(handler.Invoke("GetCollection", call), 1);
+    EXPECT_EQ(call.result_collection, activities);
+    EXPECT_EQ(handler.Invoke("NoSuchMethod", call), 2);
+
+    CFitEntityGrid unbound;
+    CGridHandler::Call none;
+    none.grid = &unbound;
+    EXPECT_EQ(handler.Invoke("GetFilter", none), 2) << "a grid without a port";
+}
+
+TEST_F(EntityGrid, HeaderClicksSortAndTurnTheOrderRound) {
+    make_grid();
+    const RECT title = grid->GetGridItem(col_code, 0)->GetRect();
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(title.left + 10, title.top + 5));
+    EXPECT_EQ(cell(col_code, 0)->GetItemText(), "A10");
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(title.left + 10, title.top + 5));
+    EXPECT_EQ(cell(col_code, 0)->GetItemText(), "A60");
+}
+
+// ---- Host controls and small factories
+
+class Counted_grid : public CFitGrid {
+public:
+    explicit Counted_grid(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~Counted_grid() override { --*m_alive; }
+
+private:
+    int* m_alive;
+};
+
+TEST(GridControl, DeletesOnlyTheGridItOwns) {
+    HWND parent = make_parent(200, 100);
+    CVQSampleItemFactory factory;
+    factory.InitCustomColumns(1, 0);
+    {
+        CVQGridControl control;
+        ASSERT_TRUE(
+            control.Create("a", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
+        ASSERT_TRUE(control.InitGrid(&factory, nullptr));
+        EXPECT_TRUE(control.OwnsGrid());
+        ASSERT_NE(control.GetHostedGrid(), nullptr);
+        EXPECT_EQ(GetParent(control.GetHostedGrid()->m_hWnd), control.m_hWnd);
+    }
+    int alive = 0;
+    Counted_grid attached(&alive);
+    {
+        CVQGridControl control;
+        ASSERT_TRUE(
+            control.Create("b", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 2));
+        ASSERT_TRUE(control.AttachGrid(&attached));
+        EXPECT_FALSE(control.OwnsGrid());
+    }
+    EXPECT_EQ(alive, 1) << "an attached grid outlives its control";
+    DestroyWindow(parent);
+}
+
+TEST(GridControl, GridStyleDecidesTheScrollBars) {
+    HWND parent = make_parent(200, 100);
+    CVQSampleItemFactory factory;
+    factory.InitCustomColumns(1, 0);
+    for (int i = 0; i < 40; ++i)
+        factory.CreateNewRowInfo();
+    CVQGridControl control;
+    control.SetGridStyle(0);
+    ASSERT_TRUE(
+        control.Create("c", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
+    ASSERT_TRUE(control.InitGrid(&factory, nullptr));
+    HWND grid = control.GetHostedGrid()->m_hWnd;
+    EXPECT_FALSE(GetWindowLongA(grid, GWL_STYLE) & WS_VSCROLL);
+    control.SetGridStyle(WS_VSCROLL);
+    EXPECT_TRUE(GetWindowLongA(grid, GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(grid, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 39);
+    DestroyWindow(parent);
+}
+
+TEST(SplitGridControl, OnePaneWhoseBarsGoBackToTheStart) {
+    HWND parent = make_parent(200, 100);
+    CSplitGridControl split;
+    ASSERT_TRUE(split.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 3));
+    CFitGrid* pane = split.GetPaneGrid(0, 0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(split.GetPaneGrid(1, 0), nullptr);
+    split.ResetPaneScrollbars();
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_POS;
+    ASSERT_TRUE(GetScrollInfo(pane->m_hWnd, SB_VERT, &si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 1);
+    EXPECT_EQ(si.nPos, 0);
+    RECT r{};
+    GetClientRect(pane->m_hWnd, &r);
+    EXPECT_GT(r.right, 150) << "the one pane fills the control";
+    DestroyWindow(parent);
+}
+
+TEST(OneItemFactory, GivesItsOneItemForRowZeroAndOwnsIt) {
+    const std::size_t live = CVQGridItem::GetLiveItemCount();
+    {
+        auto* item = new CVQTextGridItem(nullptr, RECT{}, "only");
+        CVQOneItemFactory f(item);
+        f.InitCustomColumns(1, 0);
+        EXPECT_EQ(f.GetItem(0, 1), nullptr);
+        EXPECT_EQ(f.GetItem(0, 0), item);
+        EXPECT_EQ(f.GetItem(0, 0), item);
+        f.FreeItem(item);
+        EXPECT_EQ(item->GetItemText(), "only");
+        f.SetItem(new CVQTextGridItem(nullptr, RECT{}, "second"));
+        EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live + 1) << "the first item went";
+    }
+    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live);
+}
+
+TEST(OneItemFactory, AGridShowingItLetsGoWhenTheFactoryGoes) {
+    HWND parent = make_parent(200, 100);
+    const std::size_t live = CVQGridItem::GetLiveItemCount();
+    {
+        CVQGrid grid; // outlives the factory
+        auto* item = new CVQTextGridItem(nullptr, RECT{}, "only");
+        CVQOneItemFactory f(item);
+        f.InitCustomColumns(1, 0);
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
+        grid.Init(&f);
+        ASSERT_EQ(grid.GetGridItem(0, 1), item);
+        grid.RereadRows(-1, 1, 1);
+        ASSERT_EQ(grid.GetGridItem(0, 1), item);
+    }
+    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live) << "the title cell and the one item went, each once";
+    DestroyWindow(parent);
+}
+
+TEST_F(EntityGrid, SuperGridKeepsAPendingDeeperDemand) {
+    make_grid();
+    CSuperGrid super;
+    super.SetDepthFunction(
+        [](qItem* item) { return item ? static_cast<int>(item->getQLong("Color") & 0xF) : 0; });
+    activity(0)->setQLong("Color", 1);
+    activity(1)->setQLong("Color", 3);
+    activity(2)->setQLong("Color", 3);
+    auto demand = [](qItem* reread, long code) {
+        CPostFocusSruct r;
+        r.code = code;
+        r.reread_item = reread ? reread->get_handle() : 0;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        CPostFocusSruct request;
+        CPostFocusSruct pending;
+        bool dropped;
+    } cases[] = {
+        {"pending without an item", demand(activity(1), 0x20), demand(nullptr, 0x20), true},
+        {"new without 0x20", demand(activity(1), 0xB1), demand(activity(0), 0x20), false},
+        {"deeper new demand", demand(activity(1), 0x20), demand(activity(0), 0x20), false},
+        {"same depth", demand(activity(2), 0x20), demand(activity(1), 0x20), true},
+        {"shallower", demand(activity(0), 0x20), demand(activity(1), 0x20), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(super.OnPostFocusDemand(c.request, 1, &c.pending), c.dropped) << c.what;
+    EXPECT_FALSE(super.OnPostFocusDemand(demand(activity(0), 0x20), 0, &cases[0].pending)) << "flag off";
+}
+
+} // namespace
+
+namespace {
+
+using namespace entitytest;
+
+class EntityDrop : public Planning_grid {};
+
+TEST_F(EntityDrop, ZonesAndTargetsOfADrop) {
+    make_grid(640, 220);
+    RECT client{};
+    GetClientRect(grid->m_hWnd, &client);
+    struct Case {
+        int y;
+        int status;
+    } zones[] = {{0, 1},
+                 {14, 1},
+                 {15, 0},
+                 {static_cast<int>(client.bottom) - 10, 0},
+                 {static_cast<int>(client.bottom) - 9, 2}};
+    for (const Case& c : zones)
+        EXPECT_EQ(grid->GetAutoScrollStatus(5, c.y), c.status) << "y " << c.y;
+    const RECT row2 = cell(col_code, 2)->GetRect();
+    CVQGridItem* hit = nullptr;
+    EXPECT_EQ(grid->GetDropTarget(POINT{row2.left + 3, row2.top + 3}, &hit), activity(2));
+    EXPECT_EQ(hit, cell(col_code, 2));
+    const RECT placeholder = cell(col_code, 6)->GetRect();
+    EXPECT_EQ(grid->GetDropTarget(POINT{placeholder.left + 3, placeholder.top + 3}, &hit), nullptr);
+    EXPECT_EQ(hit, nullptr);
+    EXPECT_EQ(grid->GetDropTarget(POINT{5, 5}), nullptr) << "the title row";
+}
+
+TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
+    CCommonLine line(nullptr, 0, 0, 0, 20, 16);
+    CPatternObject pattern(nullptr, 0, 0, 0, 20, 16);
+    struct Case {
+        variant value;
+        unsigned style;
+        bool lineNone;
+        int hatch;
+        bool patternNone;
+    } cases[] = {
+        {variant(2L), 2, false, 2, false},         {variant(9L), 9, false, 0, true},
+        {variant(true), 0, false, 0, true},        {variant(), 0, true, 0, true},
+        {variant(vq_number(3)), 0, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        line.SetDataValue(c.value);
+        pattern.SetDataValue(c.value);
+        EXPECT_EQ(line.GetLineStyle(), c.style);
+        EXPECT_EQ(line.ShowsNone(), c.lineNone);
+        EXPECT_EQ(pattern.GetPattern(), c.hatch);
+        EXPECT_EQ(pattern.ShowsNone(), c.patternNone);
+    }
+    CEntityListGridItem list;
+    list.SetDisplayType(12);
+    EXPECT_NE(dynamic_cast<CCommonLine*>(list.GetValueObject()), nullptr);
+    list.SetDisplayType(8);
+    EXPECT_NE(dynamic_cast<CPatternObject*>(list.GetValueObject()), nullptr);
+    list.SetDisplayType(1);
+    EXPECT_EQ(list.GetValueObject(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace entitytest;
+
+class ComboGrids : public Planning_grid {};
+
+TEST_F(ComboGrids, TheEntityComboChoosesAndTheDateComboWritesThroughItsAction) {
+    parent = make_parent(300, 60);
+    CEntityComboGrid combo("self.Calendar", "");
+    combo.GetGridItem()->SetCollectionExpression("self.Calendars");
+    combo.GetGridItem()->SetChoiceSource(project);
+    ASSERT_TRUE(combo.Create("c", WS_CHILD | WS_VISIBLE, RECT{0, 0, 160, 22}, CWnd::FromHandle(parent), 11));
+    combo.SetDataItem(activity(0));
+    CVQGrid* grid = combo.GetHostedGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetRowNo(), 1) << "one row, no title";
+    EXPECT_EQ(grid->GetGridItem(0, 0), combo.GetGridItem());
+    ASSERT_TRUE(combo.GetGridItem()->Choose(1));
+    EXPECT_EQ(text_of(activity(0), "Calendar"), "Continuous");
+    combo.SetPresentationData(3, "Short");
+    EXPECT_EQ(combo.GetPresentationText(), "Short");
+
+    CDateCombo date;
+    date.SetDefaultAction("self.End = UserInput");
+    date.SetExpressions("", "self.Start");
+    ASSERT_TRUE(date.Create("d", WS_CHILD | WS_VISIBLE, RECT{0, 30, 160, 52}, CWnd::FromHandle(parent), 12));
+    date.SetDataItem(activity(2));
+    EXPECT_EQ(date.GetDateItem()->GetItemText(), "17/02/2025");
+    ASSERT_TRUE(date.GetDateItem()->SetItemText("01/06/2025"));
+    EXPECT_EQ(
+        CDateGridItem::FormatDate(activity(2)->get_property(activity_type->get_property_no("End")).GetDate()),
+        "01/06/2025")
+        << "no action: the default one writes";
+    EXPECT_EQ(date.GetDateItem()->GetItemText(), "17/02/2025") << "the cell still shows its data expression";
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The data-bound grid: rows of a document port, the focused document item, post-focus requests that
+// the grid serves at idle time, multiple selection of document items, incremental search through the
+// port and the grid flags.
+#pragma once
+
+#include "vqgrid/CVQGrid.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_handles.h"
+
+#include <string>
+#include <vector>
+
+class CVQDocPort;
+class Doc_item;
+class qItem;
+
+// A request to move the focus (and re-read rows) later. Items are held by their checked handles, so a
+// request for an item deleted meanwhile finds none.
+struct CPostFocusSruct {
+    enum : long {
+        code_page_shown = 9,
+        code_find_and_focus = 0x20,
+        code_refresh_at = 0xB1,
+        code_refresh_keep = 0xE9
+    };
+    kernel::handle_t focus_item = 0;
+    long reserved1 = 0;
+    long code = code_find_and_focus;
+    kernel::handle_t reread_item = 0;
+    long reserved2 = 0;
+
+    static CPostFocusSruct For(qItem* focus, long code = code_find_and_focus);
+    qItem* GetFocusItem() const;
+    qItem* GetRereadItemPtrOrId() const;
+};
+
+class CFitGrid : public CVQClassicGrid, public CFitServer {
+public:
+    // Grid flags.
+    enum : long {
+        flag_edge_right = 0x10,
+        flag_edge_bottom = 0x20,
+        flag_stop_column = 0x80,
+        flag_no_clipboard = 0x200
+    };
+    // The update-request command that carries the queued post-focus requests.
+    static constexpr std::uint32_t post_focus_request = 0x2000;
+    // Run code: serve the queued post-focus requests now.
+    enum : long { run_post_focus_now = 0xC000 };
+
+    CFitGrid();
+    ~CFitGrid() override;
+
+    CVQDocPort* GetDocPort() const;
+    void SetGridFlags(long flags) noexcept { m_nGridFlags = flags; }
+    long GetGridFlags() const noexcept { return m_nGridFlags; }
+    void SetReadOnly(bool on) noexcept { m_bReadOnly = on; }
+    bool IsReadOnly() const override { return m_bReadOnly || CVQClassicGrid::IsReadOnly(); }
+    bool CanUseClipboard() const override { return (m_nGridFlags & flag_no_clipboard) == 0; }
+
+    // ---- The focused document item
+    Doc_item* GetFocusedItem();
+    // Focus to the row of an item (scrolling it into view); false when the port does not list it.
+    bool SetFocusedItem(Doc_item* item);
+    bool SetFocusedItemFromPos(int col, int row);
+
+    // ---- Post-focus
+    // Acts at once: answers the grid row focused, or -1. Code 0x20 focuses only a loaded row.
+    int FindAndFocus(const CPostFocusSruct& request, int flag = 0);
+    // Queues the request for idle time (the last one wins while one is pending).
+    void PostFocus(const CPostFocusSruct& request, int flag = 0);
+    // Serves the pending request; false when there was none.
+    bool DoPostFocus();
+    // While locked, requests wait; the last unlock queues the pending one once.
+    void LockPostFocus(bool on);
+    bool HasPendingPostFocus() const noexcept { return m_bPending; }
+    // A new request meets a pending one; true drops the new one (the super grid filters by depth).
+    virtual bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending);
+    // After a post-focus request was served.
+    virtual void OnPostFocus(long code, int row);
+
+    // ---- Multi-selection of document items
+    void EnableMultiFocus(bool on) { EnableMultiSelection(on); }
+    bool MultiSelectionAddItem(Doc_item* item);
+    bool MultiSelectionRemoveItem(Doc_item* item);
+    void MultiSelectionRemoveAll() { ClearSelection(); }
+    std::vector<Doc_item*> GetMultiSelection();
+
+    // ---- Incremental search: 0 off, 1 on, 2 on and going round at the end.
+    void SetISearchMode(int mode) noexcept { m_nISearchMode = mode; }
+    int GetISearchMode() const noexcept { return m_nISearchMode; }
+    bool StartISearch(const std::string& text, int flag = 1);
+    const std::string& GetISearchText() const noexcept { return m_isearch; }
+    virtual bool OnOpenSearch();
+    virtual void OnCloseSearch();
+    bool FindNext(const std::string& text = {});
+    bool FindPrev(const std::string& text = {});
+
+    // Before and after a script runs on a row's item; the token pairs them.
+    virtual long PreEvaluate(Doc_item* item);
+    virtual void PostEvaluate(long token);
+
+    long update_content(long code, Update_content_commands* commands) override;
+    using Common_wnd::update_content;
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
+
+protected:
+    bool OnISearchChar(unsigned ch) override;
+    bool IsISearchOn() const override { return m_nISearchMode != 0; }
+    bool OnKeyDown(UINT key, UINT flags) override;
+    void OnFocusChanged(int oldShown, long oldData) override;
+
+private:
+    bool Search(bool forward, bool fromCurrent);
+
+    long m_nGridFlags = 0;
+    bool m_bReadOnly = false;
+    CPostFocusSruct m_pending;
+    bool m_bPending = false;
+    int m_nLockPostFocus = 0;
+    int m_nISearchMode = 0;
+    std::string m_isearch;
+    bool m_bSearching = false;
+    bool m_bInSearchMove = false;
+    long m_nEvalDepth = 0;
+};

@@ -1,0 +1,245 @@
+// The grid window: rows and columns of grid items that a factory makes. The grid loads only the rows
+// that fit its client area (a window over the factory's data rows), hands the items of rows that go
+// to the rows that come, paints through a back buffer, and routes mouse and keys to the cells.
+//
+// Row numbers: the first H - F rows are header rows (row 0 the title row), then the loaded data rows,
+// then F footer rows, numbered last (H header rows with the F footers counted among them).
+#pragma once
+
+#include "figura/Common_wnd.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CVQGridItem;
+class CVQItemFactory;
+
+class CVQGrid : public Common_wnd {
+public:
+    // Row classes (GetRowClass).
+    enum : int { row_none = 0, row_item = 1, row_placeholder = 2, row_header = 3, row_footer = 4 };
+
+    CVQGrid();
+    ~CVQGrid() override;
+
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // Takes a factory (not owned) and loads the rows; null empties the grid.
+    virtual void Init(CVQItemFactory* factory);
+    CVQItemFactory* GetFactory() const noexcept { return m_pFactory; }
+    void SetMessageTarget(CWnd* target) noexcept { m_pMessageTarget = target; }
+    CWnd* GetMessageTarget() const noexcept { return m_pMessageTarget; }
+    // 1 normal, 2 works with the user-interface server, 3 read-only browsing.
+    void SetUIMode(int mode) noexcept { m_nUIMode = mode; }
+    int GetUIMode() const noexcept { return m_nUIMode; }
+    // Whether a click takes the keyboard focus.
+    void EnableFocus(bool on) noexcept { m_bEnableFocus = on; }
+
+    // ---- Geometry
+    // A size below 8 counts lines of the grid's font, else pixels; row -1 sets the default.
+    void SetRowSize(int row, int size);
+    int GetDefaultRowSize() const noexcept { return m_nDefaultRowSize; }
+    // Column width in pixels of a grid column; -1 sets every shown column.
+    void SetColSize(int col, int width);
+    void SetHeaderRowsNo(int rows);
+    int GetHeaderRowsNo() const noexcept { return m_nHeaderRows; }
+    void SetFooterRowsNo(int rows);
+    int GetFooterRowsNo() const noexcept { return m_nFooterRows; }
+    void SetHeaderColumnsNo(int cols);
+    // WS_VSCROLL and/or WS_HSCROLL: the bars the grid keeps (shown while there is something to scroll).
+    void SetScrollBars(DWORD bars);
+    DWORD GetScrollBars() const noexcept { return m_nBars; }
+    int GetHeaderColumnsNo() const noexcept { return m_nHeaderCols; }
+    // Rows now: header rows, loaded data rows and footer rows.
+    int GetRowNo() const noexcept;
+    int GetColNo() const noexcept;
+    int GetRowClass(int row) const;
+    int RowToY(int row) const;
+    int YToRow(int y) const;
+    int ColToX(int col) const;
+    int XToCol(int x) const;
+    int GetRealRowSize(int row) const;
+    // False while a layout pass runs.
+    bool IsGridLookValid() const noexcept { return m_bLookValid; }
+    // Whether a point of the title row lies on the right border of a column (a drag resizes it).
+    bool IsInResizeZone(POINT point, int* col = nullptr) const;
+    bool InDragging() const noexcept { return m_nResizeCol >= 0; }
+
+    // ---- Data rows
+    long GetTopRow() const noexcept { return m_nTop; }
+    long GetRowsTotal() const;
+    // The data row of a grid row (-1 for header and footer rows and rows not loaded), and back.
+    long GridRowToDataRow(int row) const;
+    int DataRowToGridRow(long data) const;
+    // The first data row shown and how many are loaded.
+    int GetLoadedRowsNo() const noexcept { return static_cast<int>(m_rows.size()); }
+    // Rows that fit whole in the data area.
+    int GetPageRows() const;
+
+    // ---- Items
+    CVQGridItem* GetGridItem(int col, int row, int reserved = 0) const;
+    CVQGridItem* PointToItem(POINT point) const;
+    bool PosToItem(POINT point, int& col, int& row) const;
+    bool ItemToPos(const CVQGridItem* item, int& col, int& row) const;
+    CVQGridItem* GetFocusItem() const;
+    // Grid column and grid row of the focus; (-1, -1) without one.
+    POINT GetFocusPoint() const;
+    long GetFocusDataRow() const noexcept { return m_nFocusData; }
+    int GetFocusShownCol() const noexcept { return m_nFocusShown; }
+    // Focus to a grid cell (header rows refuse it).
+    bool SetFocusAt(int col, int row);
+    bool SetFocusFor(const CVQGridItem* item);
+    // Focus to a data row and shown column, scrolling it into view.
+    bool SetFocusToData(int shown, long data);
+    bool EnsureVisible(long data);
+    // Frees every item (the next pass makes them again).
+    void RemoveItems();
+
+    // ---- Refresh
+    // Repaints a grid row or all (-1); with `reread` the items read their data again.
+    void InvalidateGrid(int row = -1, int reread = 0);
+    // Loads the rows again; `reread` re-binds kept items, `keepFocus` keeps the focused row's item.
+    void RereadRows(int row = -1, int reread = 1, int keepFocus = 1);
+    void SetLockReread(bool on);
+    bool ScrollTo(long top);
+    bool ScrollDown(int rows = 1);
+    bool ScrollUp(int rows = 1);
+    bool ScrollPage(bool down);
+    // Paints the whole grid into a DC (the back buffer when painting).
+    virtual void DrawGrid(CDC* pDC);
+    CDC* get_back_buffer();
+    // Paints now, without waiting for the message loop.
+    void RepaintNow();
+
+    // ---- Selection of whole rows, kept by the factory's row keys.
+    void EnableMultiSelection(bool on) noexcept { m_bMulti = on; }
+    bool IsMultiSelection() const noexcept { return m_bMulti; }
+    bool SelectDataRow(long data, bool on);
+    bool IsDataRowSelected(long data) const;
+    void ClearSelection();
+    void SelectAll();
+    // The selected data rows in order.
+    std::vector<long> GetSelectedRows() const;
+
+    // ---- Clipboard: tab-separated rows of the shown columns.
+    virtual bool CanUseClipboard() const { return true; }
+    virtual bool IsReadOnly() const { return m_nUIMode == 3; }
+    virtual bool CopyToClipboard();
+    virtual bool PasteFromClipboard();
+    // The text a copy would put on the clipboard.
+    std::string GetCopyText();
+
+    // ---- Hooks of the layout pass and input; the defaults do nothing.
+    virtual void OnValidatingGrid() {}
+    virtual void OnBeginScrollUp() {}
+    virtual void OnBeginScrollDown() {}
+    virtual void OnBeginScrollPageUp() {}
+    virtual void OnBeginScrollPageDown() {}
+    virtual void OnStartSizesCalculating() {}
+    virtual void OnEndCalculating() {}
+    virtual bool CanScrollDC() const { return false; }
+    virtual bool DoLButtonDblClk(UINT flags, POINT point);
+    // Another cell got the focus.
+    virtual void OnFocusChanged(int oldShown, long oldData);
+    // A typed character no cell took; true when used (incremental search).
+    virtual bool OnISearchChar(unsigned ch);
+    virtual bool IsISearchOn() const { return false; }
+    virtual bool OnKeyDown(UINT key, UINT flags);
+    virtual void OnColSizeChanged(int shown, int width);
+
+    // Called by the factory.
+    void FactoryGone(CVQItemFactory* factory);
+    void OnColumnsChanged();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    // Grid lines between the cells; none in the plain grid.
+    virtual void DrawGridLines(HDC hdc);
+    // Runs one layout pass (see the hooks); answers false when another pass is under way.
+    bool RunPass(bool reread);
+    void UpdateScrollBars();
+    HFONT GetGridFont() const;
+    bool IsControlDown() const;
+    bool IsShiftDown() const;
+
+private:
+    struct Row {
+        long data = -1;
+        int height = 0;
+        int y = 0;
+        std::vector<CVQGridItem*> items; // per shown column
+    };
+
+    void OnPaint();
+    void OnSize();
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
+    void OnChar(unsigned ch);
+    void OnVScroll(int code);
+    void OnHScroll(int code);
+    void FreeRow(Row& row);
+    void BuildHeaderRows();
+    void LayoutColumns();
+    void PlaceItems();
+    int RowHeightOf(long data);
+    int HeaderHeight() const;
+    int FooterHeight() const;
+    const Row* GridRow(int row) const;
+    void ReleaseBackBuffer();
+    void MoveFocus(int dShown, long dData, bool extend);
+    // Paste into one cell, loaded or not.
+    bool PasteCell(int shown, long data, const std::string& text);
+    std::string CellText(int shown, long data);
+
+    CVQItemFactory* m_pFactory = nullptr;
+    CWnd* m_pMessageTarget = nullptr;
+    int m_nUIMode = 1;
+    bool m_bEnableFocus = true;
+    int m_nDefaultRowSize = 20;
+    int m_nHeaderRows = 1;
+    int m_nFooterRows = 0;
+    int m_nHeaderCols = 0;
+    int m_nHeaderColWidth = 16;
+    std::map<long, int> m_rowSizes; // data row -> pixels
+    std::vector<Row> m_header;      // H - F rows at the top
+    std::vector<Row> m_rows;        // loaded data rows
+    std::vector<Row> m_footer;      // F rows at the bottom
+    std::vector<int> m_colX;        // per shown column; -1 when scrolled out of view
+    std::vector<int> m_colW;
+    long m_nTop = 0;
+    int m_nLeftShown = 0; // first non-fixed shown column in view
+    int m_nFocusShown = -1;
+    long m_nFocusData = -1;
+    long m_nAnchorData = -1;
+    bool m_bMulti = false;
+    std::set<std::uint64_t> m_selected;
+    bool m_bInPass = false;
+    bool m_bLookValid = false;
+    int m_nLockReread = 0;
+    bool m_bRereadPending = false;
+    int m_nResizeCol = -1;
+    int m_nResizeStartX = 0;
+    DWORD m_nBars = 0;
+    CDC m_backDC;
+    HBITMAP m_hBackBmp = nullptr;
+    HGDIOBJ m_hOldBmp = nullptr;
+    SIZE m_backSize{0, 0};
+};
+
+// The grid with lines between its cells and a title row on a button face.
+class CVQClassicGrid : public CVQGrid {
+public:
+    CVQClassicGrid();
+    void SetLineColor(COLORREF color) noexcept { m_lineColor = color; }
+
+protected:
+    void DrawGridLines(HDC hdc) override;
+
+private:
+    COLORREF m_lineColor;
+};

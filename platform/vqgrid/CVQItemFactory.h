@@ -1,0 +1,208 @@
+// Item factories: what a grid shows. A factory owns the column model and makes the items of the
+// cells; the grid asks it for the rows it loads and hands items back when rows go.
+//
+// Column indexes come in three spaces: "all" (the model, in the order columns were added), "shown"
+// (the visible ones in display order) and "grid" (shown columns counted after the grid's header
+// columns). -1 means none.
+#pragma once
+
+#include "vqkernel/fit_binding.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocument;
+class CVQDocPort;
+class CVQGrid;
+class CVQGridItem;
+class Doc_item;
+
+struct Grid_column {
+    std::string name;
+    std::string title;
+    int width = 80;
+    bool visible = true;
+    bool fixed = false;
+};
+
+class CVQItemFactory {
+public:
+    CVQItemFactory();
+    virtual ~CVQItemFactory();
+    CVQItemFactory(const CVQItemFactory&) = delete;
+    CVQItemFactory& operator=(const CVQItemFactory&) = delete;
+
+    CVQGrid* GetGrid() const noexcept { return m_pGrid; }
+    // Called by the grid it serves (null when the grid lets it go).
+    virtual void Init(CVQGrid* grid);
+    CVQDocPort* GetDocPort() const noexcept { return m_pPort; }
+    virtual void SetDocPort(CVQDocPort* port);
+    CDocument* GetDocument() const noexcept { return m_pDocument; }
+    void SetDocument(CDocument* document) noexcept { m_pDocument = document; }
+
+    // ---- Column model
+    int GetColsNumber() const noexcept { return static_cast<int>(m_columns.size()); }
+    int GetShownColsNumber() const noexcept { return static_cast<int>(m_shown.size()); }
+    // Appends a column (shown last when visible); answers its index in "all".
+    int AddColumn(const Grid_column& column);
+    bool RemoveColumn(int all);
+    // `count` plain columns named "C1", "C2" ..., the first `fixed` of them fixed.
+    void InitCustomColumns(int count, int fixed);
+    bool ShowColumn(int all, int width, bool visible);
+    int ColumnsAllToShown(int all) const;
+    int ColumnsShownToAll(int shown) const;
+    int ColumnsGridToShown(int grid) const;
+    // Moves a shown column to another shown position; fixed columns stay where they are.
+    bool MoveColToPosition(int shown, int newShown);
+    bool IsColumnFixed(int all) const;
+    const Grid_column* GetColumn(int all) const;
+    int FindColumn(const std::string& name) const;
+    int GetShownColumnWidth(int shown) const;
+    void SetShownColumnWidth(int shown, int width);
+    virtual std::string GetColumnTitle(int all) const;
+
+    // ---- Presets: the shown columns in order with their widths ("Name:120;Start:80").
+    std::string GetPresetString() const;
+    // Keeps a named preset; false when the text names no column.
+    bool SetPresetString(const std::string& name, const std::string& text);
+    bool FindPreset(const std::string& name) const;
+    // Applies a named preset (it becomes the active one).
+    bool ReadPreset(const std::string& name);
+    // Applies the active preset again (after columns changed).
+    bool CheckPreset();
+    void RemoveAllPresets();
+
+    // ---- Rows. `row` is a data row: 0 the first row of the data, counted over all of it.
+    virtual long GetRowsTotal() = 0;
+    // Before a pass loads the rows first .. first + count - 1.
+    virtual void PrepareRows(long first, long count);
+    // The item of a cell (shown column, data row); null leaves the cell empty.
+    virtual CVQGridItem* GetItem(int shown, long row) = 0;
+    // Makes an item that showed another row show this one; false when it cannot (it is then freed).
+    virtual bool UpdateItem(CVQGridItem* item, int shown, long row);
+    virtual void FreeItem(CVQGridItem* item);
+    // The cell of the title row.
+    virtual CVQGridItem* CreateHeaderRowItem(int shown);
+    // Row height in pixels; 0 or less takes the grid's default.
+    virtual int GetGridRowSize(long row);
+    // A key that names a row whatever its place (multi-selection keeps rows by it).
+    virtual std::uint64_t GetRowKey(long row);
+    // The row of a key among the rows now; -1 when it is not there.
+    virtual long FindRowByKey(std::uint64_t key);
+    // The document item of a row; null for rows without one.
+    virtual Doc_item* GetRowDocItem(long row);
+    virtual long FindRow(Doc_item* item);
+    virtual bool IsPlaceholderRow(long row);
+    virtual void OnHeaderClick(int shown);
+    // After each layout pass, with every item placed.
+    virtual void OnLayoutDone() {}
+    // After the grid painted every item (overlays draw then).
+    virtual void OnGridDrawn() {}
+    // A fixed number per factory class, for the settings it saves.
+    virtual long GetFactoryId() const { return 0x47524944; }
+
+protected:
+    // Columns changed: the grid lays itself out again.
+    void ColumnsChanged();
+
+private:
+    CVQGrid* m_pGrid = nullptr;
+    CVQDocPort* m_pPort = nullptr;
+    CDocument* m_pDocument = nullptr;
+    std::vector<Grid_column> m_columns;
+    std::vector<int> m_shown; // "all" index per shown position
+    std::map<std::string, std::string> m_presets;
+    std::string m_activePreset;
+};
+
+// A factory whose title row cells carry the column captions.
+class Item_factory_with_header_creatots : public CVQItemFactory {
+public:
+    CVQGridItem* CreateHeaderRowItem(int shown) override;
+};
+
+// One row of a sample factory: its id, height and the texts of its columns ("all" order).
+class RowInfo : public CFitClient {
+public:
+    explicit RowInfo(long id = 0) : m_nId(id) {}
+    long GetId() const noexcept { return m_nId; }
+    int m_nHeight = 0;
+    std::vector<std::string> m_texts;
+
+private:
+    long m_nId;
+};
+
+// Rows held by the factory itself, each a RowInfo; cells are text items that write into it.
+class CVQSampleItemFactory : public Item_factory_with_header_creatots {
+public:
+    CVQSampleItemFactory();
+    ~CVQSampleItemFactory() override;
+
+    RowInfo* CreateNewRowInfo();
+    // Inserts at a data row (-1 or past the end appends); answers the row.
+    long InsertRow(long row, std::unique_ptr<RowInfo> info);
+    bool RemoveRow(long row);
+    RowInfo* GetRowInfo(long row) const;
+    // The row of an item the factory made; false for foreign items.
+    bool FindItem(const CVQGridItem* item, long& row) const;
+    // Row walking: position 0 is the first row; -1 past the last.
+    long GetFirstRowInfoPosition() const { return m_rows.empty() ? -1 : 0; }
+    RowInfo* GetNextRowInfo(long& position) const;
+
+    long GetRowsTotal() override { return static_cast<long>(m_rows.size()); }
+    CVQGridItem* GetItem(int shown, long row) override;
+    bool UpdateItem(CVQGridItem* item, int shown, long row) override;
+    int GetGridRowSize(long row) override;
+    std::uint64_t GetRowKey(long row) override;
+    long FindRowByKey(std::uint64_t key) override;
+    // The text a cell edit wrote into its row (the row may have moved meanwhile).
+    bool WriteCell(long rowId, int all, const std::string& text);
+
+private:
+    std::vector<std::unique_ptr<RowInfo>> m_rows;
+    long m_nNextId = 1;
+};
+
+// Rows read from a document port: one per document item, plus an empty placeholder row after the last.
+class CVQPortItemFactory : public Item_factory_with_header_creatots {
+public:
+    CVQPortItemFactory();
+    ~CVQPortItemFactory() override;
+
+    void SetDocPort(CVQDocPort* port) override;
+    void SetContext(long context) noexcept { m_nContext = context; }
+    long GetContext() const noexcept { return m_nContext; }
+    void SetFocusVirtual(bool on) noexcept { m_bFocusVirtual = on; }
+    void SetSmartReread(bool on) noexcept { m_bSmartReread = on; }
+    void SetDocPortServer(CFitServer* server) noexcept { m_pPortServer = server; }
+    CFitServer* GetDocPortServer() const noexcept { return m_pPortServer; }
+    void SetPlaceholderRow(bool on) noexcept { m_bPlaceholder = on; }
+    // Called by the grid when another item gets the focus.
+    virtual void OnNewItemFocused(Doc_item* now, Doc_item* before);
+
+    long GetRowsTotal() override;
+    void PrepareRows(long first, long count) override;
+    CVQGridItem* GetItem(int shown, long row) override;
+    bool UpdateItem(CVQGridItem* item, int shown, long row) override;
+    std::uint64_t GetRowKey(long row) override;
+    long FindRowByKey(std::uint64_t key) override;
+    Doc_item* GetRowDocItem(long row) override;
+    long FindRow(Doc_item* item) override;
+    bool IsPlaceholderRow(long row) override;
+
+    // The cell of a document item's row, and the same for an item kept from another row.
+    virtual CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) = 0;
+    virtual bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) = 0;
+
+private:
+    long ItemCount();
+    CFitServer* m_pPortServer = nullptr;
+    long m_nContext = 0;
+    bool m_bFocusVirtual = false;
+    bool m_bSmartReread = false;
+    bool m_bPlaceholder = true;
+};

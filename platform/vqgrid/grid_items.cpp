@@ -1,0 +1,358 @@
+#include "vqgrid/grid_items.h"
+
+#include "vqgrid/CVQItemFactory.h"
+#include "vqgrid/cell_binding.h"
+
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_wnd.h"
+#include "vqkernel/qItem.h"
+#include "win32/ctl_common.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+HWND grid_window(const CVQGridItem& item) {
+    CWnd* grid = item.GetGrid();
+    return grid != nullptr ? grid->m_hWnd : nullptr;
+}
+
+void fill(HDC hdc, const RECT& r, COLORREF color) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    ::SetBkColor(hdc, color);
+    ::ExtTextOut(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+void line(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color) {
+    HPEN pen = ::CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ old = ::SelectObject(hdc, pen);
+    ::MoveToEx(hdc, x1, y1, nullptr);
+    ::LineTo(hdc, x2, y2);
+    ::SelectObject(hdc, old);
+    ::DeleteObject(pen);
+}
+
+} // namespace
+
+namespace vqgrid {
+
+char number_conversion(const std::string& format) {
+    const std::size_t pct = format.find('%');
+    if (pct == std::string::npos)
+        return 0;
+    std::size_t i = pct + 1;
+    while (i < format.size() && std::string_view("-+ 0#").find(format[i]) != std::string_view::npos)
+        ++i;
+    std::size_t digits = 0;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9' && ++digits <= 2)
+        ++i;
+    if (i < format.size() && format[i] == '.') {
+        ++i;
+        digits = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && ++digits <= 2)
+            ++i;
+    }
+    if (i >= format.size() || format.find('%', i + 1) != std::string::npos)
+        return 0;
+    switch (format[i]) {
+    case 'd':
+    case 'i':
+        return 'd';
+    case 'f':
+    case 'e':
+    case 'g':
+        return 'f';
+    default:
+        return 0;
+    }
+}
+
+} // namespace vqgrid
+
+// ---- CVQColorGridItem
+
+CVQColorGridItem::CVQColorGridItem(CWnd* pGrid, const RECT& rect, COLORREF color, int edgeStyle)
+    : CVQGridItem(pGrid, rect), m_color(color), m_nEdge(edgeStyle) {}
+
+void CVQColorGridItem::InvalidateItem() {
+    if (HWND hwnd = grid_window(*this))
+        ::InvalidateRect(hwnd, &GetRect(), FALSE);
+}
+
+COLORREF CVQColorGridItem::GetFillColor() const {
+    if (m_uniColor != transparent)
+        return m_uniColor;
+    if (IsSelected())
+        return ::GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF;
+    return m_color;
+}
+
+void CVQColorGridItem::Draw(CDC* pDC) {
+    if (pDC == nullptr)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    const RECT& r = GetRect();
+    const COLORREF back = GetFillColor();
+    if (back != transparent)
+        fill(hdc, r, back);
+    const COLORREF edge = ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+    if (m_nEdge & edge_right)
+        line(hdc, r.right - 1, r.top, r.right - 1, r.bottom, edge);
+    if (m_nEdge & edge_bottom)
+        line(hdc, r.left, r.bottom - 1, r.right, r.bottom - 1, edge);
+    if (m_nEdge & edge_sunken) {
+        RECT f = r;
+        ::DrawEdge(hdc, &f, EDGE_SUNKEN, BF_RECT);
+    }
+}
+
+// ---- CVQTextGridItem
+
+CVQTextGridItem::CVQTextGridItem(CWnd* pGrid, const RECT& rect, const std::string& text)
+    : CVQColorGridItem(pGrid, rect) {
+    m_text.SetText(text);
+}
+
+void CVQTextGridItem::SetText(const std::string& text) {
+    m_text.SetText(text);
+}
+
+void CVQTextGridItem::SetEditable(bool on) {
+    CVQColorGridItem::SetEditable(on);
+    m_text.SetEditable(on);
+}
+
+void CVQTextGridItem::SetRect(const RECT& rect) {
+    CVQColorGridItem::SetRect(rect);
+    if (m_text.IsEditing()) {
+        const RECT t = GetTextRect();
+        ::MoveWindow(m_text.GetEditWindow(), t.left, t.top, t.right - t.left, t.bottom - t.top, TRUE);
+    }
+}
+
+RECT CVQTextGridItem::GetTextRect() const {
+    const RECT& r = GetRect();
+    return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+void CVQTextGridItem::Draw(CDC* pDC) {
+    CVQColorGridItem::Draw(pDC);
+    if (pDC == nullptr)
+        return;
+    const COLORREF saved = m_text.GetFontColor();
+    if (IsSelected())
+        m_text.SetFontColor(::GetSysColor(COLOR_HIGHLIGHTTEXT) & 0xFFFFFF);
+    else if (IsDisabled())
+        m_text.SetFontColor(::GetSysColor(COLOR_GRAYTEXT) & 0xFFFFFF);
+    m_text.Draw(pDC->GetSafeHdc(), GetTextRect());
+    m_text.SetFontColor(saved);
+}
+
+bool CVQTextGridItem::BeginEdit(const std::string* initial) {
+    if (!IsEditable())
+        return false;
+    m_text.SetEditable(true);
+    return m_text.BeginEdit(grid_window(*this), GetTextRect(), this, initial);
+}
+
+bool CVQTextGridItem::OnKeyDown(unsigned key, unsigned) {
+    if (key == VK_F2 || key == VK_RETURN)
+        return BeginEdit();
+    return false;
+}
+
+bool CVQTextGridItem::OnChar(unsigned ch) {
+    if (ch < 0x20 || ch == 0x7F || !IsEditable())
+        return false;
+    std::string first;
+    if (ch < 0x80) {
+        first.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+        first.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        first.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+        first.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+        first.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        first.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+    return BeginEdit(&first);
+}
+
+bool CVQTextGridItem::OnLButtonDblClk(unsigned, POINT) {
+    return BeginEdit();
+}
+
+std::string CVQTextGridItem::GetItemText() const {
+    // A password never leaves its cell.
+    if (m_text.IsPasswordMode())
+        return {};
+    return m_text.GetText();
+}
+
+bool CVQTextGridItem::SetItemText(const std::string& text) {
+    if (!IsEditable())
+        return false;
+    return CommitText(text);
+}
+
+bool CVQTextGridItem::CommitText(const std::string& text) {
+    m_text.SetText(text);
+    InvalidateItem();
+    return true;
+}
+
+void CVQTextGridItem::OnTextEdited(CVQTextObject&, const std::string& value) {
+    if (!CommitText(value))
+        Update(); // the old value shows again
+    InvalidateItem();
+}
+
+// ---- CFitTextGridItem
+
+CFitTextGridItem::CFitTextGridItem(CWnd* pGrid, const RECT& rect) : CVQTextGridItem(pGrid, rect) {}
+
+void CFitTextGridItem::SetExpressions(const std::string& value, const std::string& destination) {
+    m_value = value;
+    m_dest = destination.empty() ? vqgrid::default_destination(value) : destination;
+}
+
+void CFitTextGridItem::SetRowItem(qItem* item) {
+    SetServerItem(item);
+}
+
+std::string CFitTextGridItem::FormatValue(const variant& value) const {
+    if (value.IsEmpty())
+        return {};
+    const std::string& format = GetFormatStr();
+    const int type = static_cast<int>(value.GetType());
+    if (!format.empty() &&
+        (type == variant::vt_number || type == variant::vt_long || type == variant::vt_currency)) {
+        // The format comes from a column definition: only one plain number conversion may reach
+        // snprintf ("%-8.2f", "%05d"); anything else shows the value unformatted.
+        const char conv = vqgrid::number_conversion(format);
+        char buf[128];
+        if (conv == 'd') {
+            std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(value.ToLong()));
+            return buf;
+        }
+        if (conv == 'f') {
+            std::snprintf(buf, sizeof buf, format.c_str(), value.ToDouble());
+            return buf;
+        }
+    }
+    return value.ToString().str();
+}
+
+void CFitTextGridItem::Update() {
+    qItem* item = GetRowItem();
+    if (item == nullptr || m_value.empty()) {
+        m_text.SetText({});
+        return;
+    }
+    // A read error joins a refused write's; the next write starts clean.
+    std::string error;
+    m_text.SetText(FormatValue(vqgrid::evaluate_on(item, m_value, &error)));
+    if (!error.empty())
+        m_error = error;
+}
+
+bool CFitTextGridItem::CommitText(const std::string& text) {
+    m_error.clear();
+    qItem* item = GetRowItem();
+    if (item == nullptr || m_dest.empty()) {
+        m_error = "the cell has no destination";
+        return false;
+    }
+    if (!vqgrid::write_with_user_input(item, m_dest, variant(text.c_str()), &m_error))
+        return false;
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+// ---- CVQHeaderRowGridItem
+
+CVQHeaderRowGridItem::CVQHeaderRowGridItem(CWnd* pGrid, const RECT& rect, const std::string& text)
+    : CVQTextGridItem(pGrid, rect, text) {
+    SetEditable(false);
+    SetAlignment(DT_CENTER);
+}
+
+void CVQHeaderRowGridItem::Draw(CDC* pDC) {
+    if (pDC == nullptr)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    RECT r = GetRect();
+    win32::detail::draw_button_face(hdc, r, false, false);
+    m_text.SetFontColor(::GetSysColor(COLOR_BTNTEXT) & 0xFFFFFF);
+    m_text.Draw(hdc, GetTextRect());
+}
+
+bool CVQHeaderRowGridItem::OnLButtonDown(unsigned, POINT) {
+    if (m_pFactory == nullptr)
+        return false;
+    m_pFactory->OnHeaderClick(m_nCol);
+    return true;
+}
+
+// ---- CVQEmptyRowGridItem
+
+CVQEmptyRowGridItem::CVQEmptyRowGridItem(CWnd* pGrid, const RECT& rect) : CVQTextGridItem(pGrid, rect) {
+    GetFactoryData()[3] = 1;
+}
+
+// ---- CVQGrabedGridItem
+
+CVQGrabedGridItem::CVQGrabedGridItem(CWnd* pGrid, const RECT& rect, COLORREF color)
+    : CVQColorGridItem(pGrid, rect, color), m_grabbed(rect) {}
+
+void CVQGrabedGridItem::Draw(CDC* pDC) {
+    if (pDC == nullptr)
+        return;
+    const COLORREF back = GetFillColor();
+    if (back != transparent)
+        fill(pDC->GetSafeHdc(), m_grabbed, back);
+}
+
+void CVQGrabedGridItem::OnGridMessage(long code) {
+    ++m_nMessages;
+    m_nLastMessage = code;
+}
+
+// ---- CGraphicItem
+
+CGraphicItem::CGraphicItem(CWnd* pGrid, const RECT& rect) : CVQGrabedGridItem(pGrid, rect) {}
+
+CGraphicItem::~CGraphicItem() = default;
+
+CVQGraphObject* CGraphicItem::AddObject(std::unique_ptr<CVQGraphObject> object) {
+    if (!object)
+        return nullptr;
+    auto it = m_objects.begin();
+    while (it != m_objects.end() && (*it)->GetZ() <= object->GetZ())
+        ++it;
+    return m_objects.insert(it, std::move(object))->get();
+}
+
+void CGraphicItem::Draw(CDC* pDC) {
+    CVQGrabedGridItem::Draw(pDC);
+    for (const auto& o : m_objects)
+        o->Draw(pDC, get_grabbed_rect());
+}
+
+CVQGraphObject* CGraphicItem::ObjectAt(POINT point) const {
+    const RECT& cell = get_grabbed_rect();
+    const POINT rel{point.x - cell.left, point.y - cell.top};
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+        if ((*it)->IsPointInside(rel))
+            return it->get();
+    return nullptr;
+}
+
+bool CGraphicItem::OnLButtonDown(unsigned, POINT point) {
+    return ObjectAt(point) != nullptr;
+}
