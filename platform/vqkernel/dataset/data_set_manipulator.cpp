@@ -337,6 +337,23 @@ bool Data_set_manipulator::insert_new_row(Tree_data_index_set& index, int row, c
     return true;
 }
 
+bool Data_set_manipulator::attach_existing_row(Tree_data_index_set& index, qItem* item, tIndex_entry& out) {
+    out.clear();
+    const int r = find_item_row(index, item->get_handle());
+    return r >= 0 && index.attach_position_at_row(r, out) >= 0;
+}
+
+bool Data_set_manipulator::place_new_item(Tree_data_index_set& index, qItem* item, tIndex_entry& out) {
+    Row_placement placement;
+    if (!place(index, item, placement))
+        return true; // made; the data set's filter gives it no row
+    insert_placed(index, placement, {}, false);
+    m_created.push_back(item->get_handle());
+    index.attach_position_at_row(placement.row, out);
+    m_placer->refresh_accumulators(index);
+    return true;
+}
+
 bool Data_set_manipulator::get_entry_specification(const Tree_data_index_set& index,
                                                    const tIndex_position& entry,
                                                    Entry_specification& out) const {
@@ -420,19 +437,7 @@ bool Data_set_manipulator::create_new_item_from_expression(const std::string& ex
     qItem* item = item_from_expression(expression, self, nullptr);
     if (!item)
         return false;
-    out.clear();
-    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
-        index.attach_position_at_row(r, out);
-        return true;
-    }
-    Row_placement placement;
-    if (!place(index, item, placement))
-        return true; // made; the data set's filter gives it no row
-    insert_placed(index, placement, {}, false);
-    m_created.push_back(item->get_handle());
-    index.attach_position_at_row(placement.row, out);
-    m_placer->refresh_accumulators(index);
-    return true;
+    return attach_existing_row(index, item, out) || place_new_item(index, item, out);
 }
 
 bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std::string& expression,
@@ -447,11 +452,8 @@ bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std:
     qItem* item = item_from_expression(expression, self, nullptr);
     if (!item)
         return false;
-    out.clear();
-    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
-        index.attach_position_at_row(r, out);
+    if (attach_existing_row(index, item, out))
         return true;
-    }
     const int at = row_of(entry); // the expression may have changed rows above
     return insert_new_row(index, at + subtree_size(index, at), item_row(item, model.level, model.row_type),
                           out);
@@ -465,21 +467,10 @@ bool Data_set_manipulator::create_new_item_from_expression_in_empty_index(const 
     qItem* item = item_from_expression(expression, self, source_type);
     if (!item)
         return false;
-    out.clear();
-    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
-        index.attach_position_at_row(r, out);
+    if (attach_existing_row(index, item, out))
         return true;
-    }
-    Row_placement placement;
-    if (m_placer) {
-        if (!place(index, item, placement))
-            return true;
-        insert_placed(index, placement, {}, false);
-        m_created.push_back(item->get_handle());
-        index.attach_position_at_row(placement.row, out);
-        m_placer->refresh_accumulators(index);
-        return true;
-    }
+    if (m_placer)
+        return place_new_item(index, item, out);
     return insert_new_row(index, index.size(), item_row(item, 1, row_type_of(item->get_type())), out);
 }
 
@@ -501,7 +492,7 @@ bool Data_set_manipulator::create_new_sub_item_from_expression(const std::string
     // Sub-rows never collected come with the item when they are.
     if ((parent->flags & Tree_data_item::flag_has_children) && !(parent->flags & collected))
         return true;
-    if (find_item_row(index, item->get_handle()) >= 0)
+    if (attach_existing_row(index, item, out))
         return true;
     const std::uint16_t level = static_cast<std::uint16_t>(parent->level + 1);
     const std::uint16_t row_type = parent->row_type;

@@ -134,6 +134,10 @@ private:
     void report_rows(Tree_data_index_set& index, int row, int count, int kind);
     qItem* item_from_expression(const std::string& expression, qItem* self, const qType* want);
     bool insert_new_row(Tree_data_index_set& index, int row, const Tree_data_item& entry, tIndex_entry& out);
+    // The item's row when it has one already (out names it).
+    bool attach_existing_row(Tree_data_index_set& index, qItem* item, tIndex_entry& out);
+    // Where the placer puts it, or no row when the data set's filter leaves it out.
+    bool place_new_item(Tree_data_index_set& index, qItem* item, tIndex_entry& out);
     bool fail(std::string reason);
 
     qThread* m_thread;
