@@ -714,8 +714,9 @@ void Ascii_editor::delete_forward(CDC* dc, int, int) {
             return;
         const int before = m_nDisplayLines;
         const int line = text_line_of(pos);
+        const int last = text_line_of(pos + 1); // the next line when pos is a line break
         m_text.delete_range(pos, pos);
-        wrap_lines(1, line, line + (line < m_text.get_line_count() ? 1 : 0));
+        wrap_lines(1, line, last);
         m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
         report_lines(before, line);
     }

@@ -382,14 +382,19 @@ void Edit_caret::page_down(CDC* dc, int flags) {
 
 void Edit_caret::move_home(CDC* dc, int flags) {
     anchor_rule(flags);
+    const bool after = after_character;
     after_character = false;
     if (flags & 1) {
         position = 0;
     } else if (m_pEditor) {
         Editor_line_iterator it(m_pEditor, true);
         int o = 0;
-        if (it.at_position(position, &o))
+        if (it.at_position(position, &o)) {
+            // After a segment's last character the caret belongs to that segment.
+            if (after && o == 0 && it.current_segment() > 0)
+                it.previous();
             position = it.current_position();
+        }
     }
     column = 0;
     caret_changed(dc);
