@@ -179,7 +179,10 @@ CEditSyntaxViewer::CEditSyntaxViewer() : m_crBackground(GetSysColor(COLOR_WINDOW
     m_crErase = RGB(255, 255, 255);
 }
 
-CEditSyntaxViewer::~CEditSyntaxViewer() = default;
+CEditSyntaxViewer::~CEditSyntaxViewer() {
+    if (m_hBuffer)
+        ::DeleteObject(m_hBuffer);
+}
 
 void CEditSyntaxViewer::ResetFont() {
     m_font = LOGFONT{};

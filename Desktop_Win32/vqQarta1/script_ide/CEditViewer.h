@@ -248,4 +248,6 @@ private:
     bool m_bDrawBorder = true;
     int m_nAverageWidthMode = 0;
     std::string m_strPosition;
+    HBITMAP m_hBuffer = nullptr;
+    SIZE m_bufferSize{0, 0};
 };

@@ -13,7 +13,7 @@
 namespace {
 
 // Lines per chunk before it is split in two.
-constexpr int chunk_limit = 128;
+constexpr int chunk_limit = 16;
 
 char* alloc_text(int& capacity) {
     if (capacity <= line_block_size) {
@@ -165,6 +165,9 @@ void Edit_text_buffer::release_all() {
     for (SEditTextChunk* c : m_chunks)
         delete c;
     m_chunks.clear();
+    m_sizes.clear();
+    m_lines.clear();
+    m_bIndexDirty = true;
     m_pFirst = m_pLast = nullptr;
     m_nCount = 0;
     m_nLength = 0;
@@ -175,6 +178,9 @@ void Edit_text_buffer::make_first_line() {
     auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
     part->chunk = chunk;
     m_chunks.push_back(chunk);
+    m_sizes.assign(1, chunk->size);
+    m_lines.assign(1, 1);
+    m_bIndexDirty = true;
     m_pFirst = m_pLast = part;
     m_nCount = 1;
     m_nLength = part->size(true);
@@ -203,6 +209,10 @@ void Edit_text_buffer::split_chunk(SEditTextChunk* chunk) {
     chunk->lines = keep;
     chunk->size -= fresh->size;
     m_chunks.insert(m_chunks.begin() + chunk->index + 1, fresh);
+    m_sizes.insert(m_sizes.begin() + chunk->index + 1, fresh->size);
+    m_lines.insert(m_lines.begin() + chunk->index + 1, fresh->lines);
+    m_bIndexDirty = true;
+    sync(chunk);
     renumber_chunks(chunk->index + 1);
 }
 
@@ -218,6 +228,7 @@ void Edit_text_buffer::link_after(SEditTextPart* after, SEditTextPart* part) {
     part->chunk = chunk;
     ++chunk->lines;
     chunk->size += part->size(true);
+    sync(chunk);
     ++m_nCount;
     m_nLength += part->size(true);
     if (chunk->lines > chunk_limit)
@@ -230,9 +241,13 @@ void Edit_text_buffer::unlink(SEditTextPart* part) {
     chunk->size -= part->size(true);
     if (chunk->first == part)
         chunk->first = chunk->lines > 0 ? part->next : nullptr;
+    sync(chunk);
     if (chunk->lines == 0) {
         const int at = chunk->index;
         m_chunks.erase(m_chunks.begin() + at);
+        m_sizes.erase(m_sizes.begin() + at);
+        m_lines.erase(m_lines.begin() + at);
+        m_bIndexDirty = true;
         delete chunk;
         renumber_chunks(at);
     }
@@ -249,8 +264,70 @@ void Edit_text_buffer::unlink(SEditTextPart* part) {
     delete part;
 }
 
+void Edit_text_buffer::sync(const SEditTextChunk* chunk) {
+    const auto i = static_cast<std::size_t>(chunk->index);
+    const int ds = chunk->size - m_sizes[i], dl = chunk->lines - m_lines[i];
+    m_sizes[i] = chunk->size;
+    m_lines[i] = chunk->lines;
+    if (!m_bIndexDirty) {
+        fen_add(m_fenSize, chunk->index, ds);
+        fen_add(m_fenLines, chunk->index, dl);
+    }
+}
+
+// Prefix sums over the chunks (Fenwick trees), rebuilt after chunks come or go.
+void Edit_text_buffer::fen_add(std::vector<int>& fen, int i, int delta) {
+    if (delta == 0)
+        return;
+    const int n = static_cast<int>(fen.size()) - 1;
+    for (++i; i <= n; i += i & -i)
+        fen[static_cast<std::size_t>(i)] += delta;
+}
+
+int Edit_text_buffer::fen_prefix(const std::vector<int>& fen, int count) {
+    int sum = 0;
+    for (int i = count; i > 0; i -= i & -i)
+        sum += fen[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+// The chunk where the running sum first passes `value`, and the sum before it.
+int Edit_text_buffer::fen_find(const std::vector<int>& fen, int value, int* before) {
+    const int n = static_cast<int>(fen.size()) - 1;
+    int idx = 0, sum = 0;
+    int step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    for (; step > 0; step /= 2)
+        if (idx + step <= n && sum + fen[static_cast<std::size_t>(idx + step)] <= value) {
+            idx += step;
+            sum += fen[static_cast<std::size_t>(idx)];
+        }
+    *before = sum;
+    return idx; // 0-based chunk index; n when value is past the total
+}
+
+void Edit_text_buffer::rebuild_index() const {
+    const std::size_t n = m_sizes.size();
+    m_fenSize.assign(n + 1, 0);
+    m_fenLines.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        m_fenSize[i] += m_sizes[i - 1];
+        m_fenLines[i] += m_lines[i - 1];
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n) {
+            m_fenSize[parent] += m_fenSize[i];
+            m_fenLines[parent] += m_fenLines[i];
+        }
+    }
+    m_bIndexDirty = false;
+}
+
 void Edit_text_buffer::resized(SEditTextPart* part, int delta) {
     part->chunk->size += delta;
+    m_sizes[static_cast<std::size_t>(part->chunk->index)] += delta;
+    if (!m_bIndexDirty)
+        fen_add(m_fenSize, part->chunk->index, delta);
     m_nLength += delta;
 }
 
@@ -271,32 +348,13 @@ SEditTextPart* Edit_text_buffer::find_part(int pos, int* offset, int* index) con
     if (!m_pFirst)
         return nullptr;
     pos = std::clamp(pos, 0, std::max(m_nLength - 1, 0));
-    // Chunk holding pos, walked from the nearer end.
-    const int n = static_cast<int>(m_chunks.size());
-    int ci = -1, start = 0, lines = 0;
-    if (pos >= m_nLength / 2) {
-        start = m_nLength;
-        lines = m_nCount;
-        for (int i = n - 1; i >= 0; --i) {
-            const SEditTextChunk* c = m_chunks[static_cast<std::size_t>(i)];
-            start -= c->size;
-            lines -= c->lines;
-            if (start <= pos && c->size > 0) {
-                ci = i;
-                break;
-            }
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const SEditTextChunk* c = m_chunks[static_cast<std::size_t>(i)];
-            if (start + c->size > pos) {
-                ci = i;
-                break;
-            }
-            start += c->size;
-            lines += c->lines;
-        }
-    }
+    if (m_bIndexDirty)
+        rebuild_index();
+    int start = 0;
+    int ci = fen_find(m_fenSize, pos, &start);
+    if (ci >= static_cast<int>(m_chunks.size()))
+        ci = -1;
+    const int lines = ci >= 0 ? fen_prefix(m_fenLines, ci) : 0;
     if (ci >= 0) {
         const SEditTextChunk* c = m_chunks[static_cast<std::size_t>(ci)];
         SEditTextPart* p = c->first;
@@ -323,15 +381,15 @@ SEditTextPart* Edit_text_buffer::get_part(int index) const {
         return m_pFirst;
     if (index >= m_nCount - 1)
         return m_pLast;
+    if (m_bIndexDirty)
+        rebuild_index();
     int lines = 0;
-    for (const SEditTextChunk* c : m_chunks) {
-        if (lines + c->lines > index) {
-            SEditTextPart* p = c->first;
-            for (int i = lines; i < index; ++i)
-                p = p->next;
-            return p;
-        }
-        lines += c->lines;
+    const int ci = fen_find(m_fenLines, index, &lines);
+    if (ci < static_cast<int>(m_chunks.size())) {
+        SEditTextPart* p = m_chunks[static_cast<std::size_t>(ci)]->first;
+        for (int i = lines; i < index; ++i)
+            p = p->next;
+        return p;
     }
     return m_pLast;
 }
@@ -339,9 +397,9 @@ SEditTextPart* Edit_text_buffer::get_part(int index) const {
 int Edit_text_buffer::line_start(const SEditTextPart* part) const {
     if (!part)
         return 0;
-    int start = 0;
-    for (int i = 0; i < part->chunk->index; ++i)
-        start += m_chunks[static_cast<std::size_t>(i)]->size;
+    if (m_bIndexDirty)
+        rebuild_index();
+    int start = fen_prefix(m_fenSize, part->chunk->index);
     for (const SEditTextPart* p = part->chunk->first; p != part; p = p->next)
         start += p->size(true);
     return start;
@@ -350,9 +408,9 @@ int Edit_text_buffer::line_start(const SEditTextPart* part) const {
 int Edit_text_buffer::line_index(const SEditTextPart* part) const {
     if (!part)
         return -1;
-    int index = 0;
-    for (int i = 0; i < part->chunk->index; ++i)
-        index += m_chunks[static_cast<std::size_t>(i)]->lines;
+    if (m_bIndexDirty)
+        rebuild_index();
+    int index = fen_prefix(m_fenLines, part->chunk->index);
     for (const SEditTextPart* p = part->chunk->first; p != part; p = p->next)
         ++index;
     return index;
@@ -412,7 +470,7 @@ bool Edit_text_buffer::check_invariants() const {
                 return false;
             size += p->size(true);
         }
-        if (size != c->size)
+        if (size != c->size || m_sizes[i] != c->size || m_lines[i] != c->lines)
             return false;
     }
     return p == nullptr;
@@ -428,6 +486,9 @@ void Edit_text_buffer::insert_text(const char* text, int len, int pos, int tag, 
         auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
         part->chunk = chunk;
         m_chunks.push_back(chunk);
+        m_sizes.assign(1, chunk->size);
+        m_lines.assign(1, 1);
+        m_bIndexDirty = true;
         m_pFirst = m_pLast = part;
         m_nCount = 1;
         m_nLength = part->size(true);
@@ -445,8 +506,10 @@ void Edit_text_buffer::insert_text(const char* text, int len, int pos, int tag, 
             link_after(line, new SEditTextPart(text, len, static_cast<int>(flags), 0));
         }
     }
-    const std::string copy(text, static_cast<std::size_t>(len));
-    record_undo_step(4, pos, len, copy.c_str(), 0, true);
+    if (m_bRecording && workspace()) {
+        const std::string copy(text, static_cast<std::size_t>(len));
+        record_undo_step(4, pos, len, copy.c_str(), 0, true);
+    }
 }
 
 void Edit_text_buffer::insert_char(char c, int count, int pos, int tag) {
@@ -458,6 +521,9 @@ void Edit_text_buffer::insert_char(char c, int count, int pos, int tag) {
         auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
         part->chunk = chunk;
         m_chunks.push_back(chunk);
+        m_sizes.assign(1, chunk->size);
+        m_lines.assign(1, 1);
+        m_bIndexDirty = true;
         m_pFirst = m_pLast = part;
         m_nCount = 1;
         m_nLength = part->size(true);

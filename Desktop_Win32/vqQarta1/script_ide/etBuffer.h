@@ -118,6 +118,11 @@ private:
     void link_after(SEditTextPart* after, SEditTextPart* part);
     void unlink(SEditTextPart* part); // and release
     void resized(SEditTextPart* part, int delta);
+    void sync(const SEditTextChunk* chunk);
+    void rebuild_index() const;
+    static void fen_add(std::vector<int>& fen, int i, int delta);
+    static int fen_prefix(const std::vector<int>& fen, int count);
+    static int fen_find(const std::vector<int>& fen, int value, int* before);
     void join_followers(SEditTextPart* part);
     void split_chunk(SEditTextChunk* chunk);
     void renumber_chunks(int from);
@@ -131,4 +136,10 @@ private:
     bool m_bJoining = false;
     int m_nLength = 0;
     std::vector<SEditTextChunk*> m_chunks;
+    // The chunks' sizes and line counts side by side, so that a lookup scans plain memory.
+    std::vector<int> m_sizes;
+    std::vector<int> m_lines;
+    mutable std::vector<int> m_fenSize;
+    mutable std::vector<int> m_fenLines;
+    mutable bool m_bIndexDirty = true;
 };

@@ -182,7 +182,16 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
         std::swap(client.top, client.bottom);
     const int w = client.right - client.left, h = client.bottom - client.top;
     HDC mem = ::CreateCompatibleDC(dc->m_hDC);
-    HBITMAP bm = mem ? ::CreateCompatibleBitmap(dc->m_hDC, std::max(w, 1), std::max(h, 1)) : nullptr;
+    // The off-screen bitmap is kept between paints while the size stays the same.
+    if (m_hBuffer && (m_bufferSize.cx != w || m_bufferSize.cy != h)) {
+        ::DeleteObject(m_hBuffer);
+        m_hBuffer = nullptr;
+    }
+    if (!m_hBuffer && mem) {
+        m_hBuffer = ::CreateCompatibleBitmap(dc->m_hDC, std::max(w, 1), std::max(h, 1));
+        m_bufferSize = SIZE{w, h};
+    }
+    HBITMAP bm = m_hBuffer;
     if (mem && bm) {
         HGDIOBJ old = ::SelectObject(mem, bm);
         CDC mdc;
@@ -218,8 +227,6 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
         ::BitBlt(dc->m_hDC, client.left, client.top, w, h, mem, 0, 0, SRCCOPY);
         ::SelectObject(mem, old);
     }
-    if (bm)
-        ::DeleteObject(bm);
     if (mem)
         ::DeleteDC(mem);
     const bool moving = (GetAsyncKeyState(VK_UP) | GetAsyncKeyState(VK_DOWN) | GetAsyncKeyState(VK_PRIOR) |
