@@ -38,7 +38,7 @@ bool editor_lexer::is_blank(int code) {
            code == vqcore::lex::white_space;
 }
 
-// --- construction and binding -----------------------------------------------------------------------------
+// --- construction and binding
 
 Ascii_editor::Ascii_editor() : m_caret(&m_text) {
     m_text.set_owner(this);
@@ -95,7 +95,6 @@ int Ascii_editor::text_line_of(int pos) const {
 }
 
 // --- loading and reading
-// ---------------------------------------------------------------------------------------
 
 void Ascii_editor::load_text(const vq_string& text, const Multicontext_evaluator& context,
                              const vq_string& input_code, const vq_string& name, bool refresh_now,
@@ -258,7 +257,6 @@ int Ascii_editor::position_from_crlf_offset(int offset) const {
 }
 
 // --- modified state and the commit
-// ----------------------------------------------------------------------------
 
 void Ascii_editor::set_modified() {
     m_bModified = true;
@@ -316,7 +314,7 @@ bool Ascii_editor::assign_user_input() {
     return false;
 }
 
-// --- measurements ------------------------------------------------------------------------------------------
+// --- measurements
 
 int Ascii_editor::get_line_count(CDC*) {
     Editor_line_iterator it(this, true);
@@ -394,7 +392,6 @@ void Ascii_editor::refresh(bool erase) {
 }
 
 // --- line wrapping
-// ----------------------------------------------------------------------------------------------
 
 void Ascii_editor::clear_wrap_map() {
     m_wrap.clear();
@@ -508,7 +505,6 @@ void Ascii_editor::wrap_lines(int mode, int first, int last) {
 }
 
 // --- change framing
-// ----------------------------------------------------------------------------------------------
 
 bool Ascii_editor::may_change() {
     return m_bModified || can_edit();
@@ -562,7 +558,6 @@ void Ascii_editor::move_framing(CDC* dc) {
 }
 
 // --- caret commands
-// ---------------------------------------------------------------------------------------------
 
 void Ascii_editor::caret_up(CDC* dc, int count, int modifiers) {
     end_search();
@@ -627,17 +622,34 @@ int Ascii_editor::word_move_count(bool right) {
     return start < 0 ? std::max(o, 1) : std::max(o - start, 1);
 }
 
+// Bytes of `count` UTF-8 characters from the caret.
+int Ascii_editor::char_bytes(int count, bool forward) const {
+    int pos = m_caret.position, n = 0;
+    const int last = std::max(m_text.get_length(true) - 1, 0);
+    for (int i = 0; i < count && (forward ? pos < last : pos > 0); ++i) {
+        const int step = m_caret.char_step(pos, forward);
+        pos += forward ? step : -step;
+        n += step;
+    }
+    return n;
+}
+
 void Ascii_editor::caret_right(CDC* dc, int count, int modifiers) {
     end_search();
-    const int n = (modifiers & mod_ctrl) ? word_move_count(true) : count;
+    int n = (modifiers & mod_ctrl) ? word_move_count(true) : char_bytes(count, true);
+    // A word move never stops inside a character.
+    const int last = std::max(m_text.get_length(true) - 1, 0);
+    while (m_caret.position + n < last && m_caret.char_start(m_caret.position + n) != m_caret.position + n)
+        ++n;
     m_caret.move_right(dc, n, modifiers);
     move_framing(dc);
 }
 
 void Ascii_editor::caret_left(CDC* dc, int count, int modifiers) {
     end_search();
-    const int n = (modifiers & mod_ctrl) ? word_move_count(false) : count;
-    m_caret.move_left(dc, n, modifiers);
+    const int n = (modifiers & mod_ctrl) ? word_move_count(false) : char_bytes(count, false);
+    const int to = m_caret.char_start(std::max(m_caret.position - n, 0));
+    m_caret.move_left(dc, m_caret.position - to, modifiers);
     move_framing(dc);
 }
 
@@ -699,7 +711,6 @@ void Ascii_editor::select_word_at_caret(CDC* dc) {
 }
 
 // --- text commands
-// -------------------------------------------------------------------------------------------------
 
 void Ascii_editor::delete_forward(CDC* dc, int, int) {
     end_search();
@@ -715,7 +726,8 @@ void Ascii_editor::delete_forward(CDC* dc, int, int) {
         const int before = m_nDisplayLines;
         const int line = text_line_of(pos);
         const int last = text_line_of(pos + 1); // the next line when pos is a line break
-        m_text.delete_range(pos, pos);
+        const int n = m_caret.char_step(pos, true);
+        m_text.delete_range(pos, n > 1 ? pos + n : pos);
         wrap_lines(1, line, last);
         m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
         report_lines(before, line);
@@ -748,11 +760,12 @@ void Ascii_editor::delete_backward(CDC* dc, int) {
         if (pos <= 0)
             return;
         const int before = m_nDisplayLines;
-        const int line = text_line_of(pos - 1);
+        const int n = m_caret.char_step(pos, false);
+        const int line = text_line_of(pos - n);
         const int last = text_line_of(pos);
-        m_text.delete_range(pos - 1, pos - 1);
+        m_text.delete_range(pos - n, n > 1 ? pos : pos - n);
         wrap_lines(1, line, last);
-        m_caret.set_position(dc, pos - 1, get_display_line_of_position(dc, pos - 1, false), 0);
+        m_caret.set_position(dc, pos - n, get_display_line_of_position(dc, pos - n, false), 0);
         report_lines(before, line);
     }
     m_text.close_undo_step();
@@ -800,7 +813,6 @@ void Ascii_editor::insert_apostrophe(CDC* dc, int modifiers) {
 }
 
 // --- clipboard and undo
-// ------------------------------------------------------------------------------------------
 
 void Ascii_editor::copy(CDC*) {
     if (m_caret.has_selection())
@@ -876,7 +888,6 @@ void Ascii_editor::redo(CDC* dc) {
 }
 
 // --- showing lines and the caret
-// ------------------------------------------------------------------------------------
 
 void Ascii_editor::show_line(int line, bool move_caret, bool at_top, int top_line) {
     if (!m_pViewer)
@@ -951,7 +962,6 @@ void Ascii_editor::set_execution_line(int line, bool scroll) {
 }
 
 // --- context menu
-// ---------------------------------------------------------------------------------------------------
 
 void Ascii_editor::add_context_menu_items(CMenu* menu) {
     commit_modified_editor();
@@ -982,7 +992,6 @@ int Ascii_editor::on_context_command(UINT id) {
 }
 
 // --- incremental search
-// -----------------------------------------------------------------------------------------------
 
 const vq_string& Ascii_editor::get_search_text() {
     return search_text();
@@ -1151,7 +1160,6 @@ bool Ascii_editor::on_search_key(UINT key, UINT, UINT) {
 }
 
 // --- messages
-// -------------------------------------------------------------------------------------------------------
 
 void Ascii_editor::on_timer(CDC* dc, UINT_PTR) {
     if (m_pViewer)
@@ -1173,17 +1181,36 @@ void Ascii_editor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
         end_search();
         return;
     }
-    if (ch < 32 || ch == 127)
+    if (ch < 32 || ch == 127 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
         return;
+    // Characters arrive as code points and are kept as UTF-8.
+    char bytes[4];
+    int n = 0;
+    if (ch < 0x80) {
+        bytes[n++] = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (ch >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        bytes[n++] = static_cast<char>(0xE0 | (ch >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xF0 | (ch >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    }
     show_search_status();
     if (m_bSearchMode) {
-        search_text() += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        search_text() += vq_string_to_lower(vq_string(bytes, n));
         search_step(dc, true);
         return;
     }
     if (!may_change())
         return;
-    insert_char(dc, static_cast<char>(ch), 0, true);
+    for (int i = 0; i < n; ++i)
+        insert_char(dc, bytes[i], 0, i == n - 1);
     set_modified();
 }
 
@@ -1234,6 +1261,8 @@ void Ascii_editor::place_caret_at_point(CDC* dc, POINT pt, int flags) {
                 break;
             ++n;
         }
+        while (n > 0 && n < len && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     }
     const int pos = text ? it.current_position() + n : 0;
     m_caret.set_position(dc, pos, line, flags & 2);

@@ -214,6 +214,7 @@ protected:
     // Deletes [from, to) as one undo element, caret to `from`; the wrap map is rebuilt.
     void delete_selection_range(CDC* dc, int from, int to);
     int word_move_count(bool right);
+    int char_bytes(int count, bool forward) const;
     void end_search() { set_search_mode(false, true, false, true); }
     void move_framing(CDC* dc);
     int text_line_of(int pos) const;

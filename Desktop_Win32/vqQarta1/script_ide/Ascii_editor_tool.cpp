@@ -11,7 +11,6 @@ constexpr RECT empty_marker{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000000
 } // namespace
 
 // --- the viewer
-// ----------------------------------------------------------------------------------------------
 
 Embedded_editor_viewer::Embedded_editor_viewer()
     : frame(empty_marker), previous_frame(empty_marker), cell(empty_marker), limit(empty_marker) {}
@@ -53,7 +52,6 @@ void Embedded_editor_viewer::OnTextSizeChanged() {
 }
 
 // --- the tool
-// ---------------------------------------------------------------------------------------------------
 
 Ascii_editor_tool::Ascii_editor_tool() : m_editor(*this) {}
 

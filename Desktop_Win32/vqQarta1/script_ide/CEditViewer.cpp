@@ -17,7 +17,7 @@ vq_string& last_selection() {
 bool CEditViewer::symbol_help_flag = false;
 int CEditSyntaxViewer::nesting_depth = 0;
 
-// --- window glue ------------------------------------------------------------------------------------------
+// --- window glue
 
 CTextEditMsgInterface::CTextEditMsgInterface() = default;
 
@@ -84,7 +84,6 @@ void CTextEditMsgInterface::OnTimer(UINT_PTR id) {
 }
 
 // --- CEditViewer
-// ------------------------------------------------------------------------------------------------
 
 void CEditViewer::GetClientRect(RECT* rc) {
     if (m_pGlue)
@@ -171,7 +170,6 @@ vq_string CEditViewer::get_last_selection_text() {
 }
 
 // --- CEditSyntaxViewer: state, measuring
-// ---------------------------------------------------------------------
 
 CEditSyntaxViewer::CEditSyntaxViewer() : m_crBackground(GetSysColor(COLOR_WINDOW)) {
     ResetFont();
@@ -310,7 +308,6 @@ int CEditSyntaxViewer::GetPageLines(CDC* dc, const RECT& rc) {
 }
 
 // --- caret
-// ----------------------------------------------------------------------------------------------------------
 
 POINT CEditSyntaxViewer::text_corner(const RECT& rc) const {
     if (m11 > 0 && m22 > 0)
@@ -389,7 +386,6 @@ void CEditSyntaxViewer::SetWrapLines(bool on) {
 }
 
 // --- key map
-// --------------------------------------------------------------------------------------------------------
 
 void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, int mods) {
     CEditViewer::OnKeyDown(dc, key, repeat, flags, mods);
@@ -516,7 +512,6 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
 }
 
 // --- scrolling
-// --------------------------------------------------------------------------------------------------
 
 void CEditSyntaxViewer::SetHorizontalScroll(CDC* dc, int x) {
     if (x == -2)
@@ -611,7 +606,6 @@ void CEditSyntaxViewer::EnsureCaretVisible(CDC* dc) {
 }
 
 // --- symbol lines
-// ---------------------------------------------------------------------------------------------------
 
 void CEditSyntaxViewer::SetSymbolLines(bool on) {
     m_bSymbolLines = on;

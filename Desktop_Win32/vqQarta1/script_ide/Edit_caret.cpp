@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-// --- Editor_line_iterator ---------------------------------------------------------------------------------
+// --- Editor_line_iterator
 
 Editor_line_iterator::Editor_line_iterator(Ascii_editor* editor, bool want_display_mode) : m_pEditor(editor) {
     m_bDisplay = want_display_mode && editor && editor->get_viewer() &&
@@ -227,7 +227,41 @@ int Editor_line_iterator::segment_of_offset(int line, int offset) const {
 }
 
 // --- Edit_caret
-// ---------------------------------------------------------------------------------------------
+
+namespace {
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+} // namespace
+
+int Edit_caret::char_start(int pos) const {
+    int o = 0;
+    SEditTextPart* line = m_pBuffer->find_part(pos, &o, nullptr);
+    if (!line)
+        return pos;
+    int back = 0;
+    while (o - back > 0 && o - back < line->length && back < 3 && is_continuation(line->text[o - back]))
+        ++back;
+    return pos - back;
+}
+
+int Edit_caret::char_step(int pos, bool forward) const {
+    int o = 0;
+    SEditTextPart* line = m_pBuffer->find_part(pos, &o, nullptr);
+    if (!line)
+        return 1;
+    int n = 1;
+    if (forward) {
+        while (o + n < line->length && n < 4 && is_continuation(line->text[o + n]))
+            ++n;
+    } else {
+        if (o == 0)
+            return 1; // the line break before the line
+        while (o - n > 0 && n < 4 && is_continuation(line->text[o - n]))
+            ++n;
+    }
+    return n;
+}
 
 void Edit_caret::reset() {
     position = column = x = y = display_line = 0;
@@ -326,7 +360,7 @@ void Edit_caret::move_up(CDC* dc, int count, int flags, bool redraw_each_step) {
         if (!it.at_position(position, &o) || !it.previous())
             break;
         const int len = it.current_length(true);
-        position = it.current_position() + std::min(column, std::max(len - 1, 0));
+        position = char_start(it.current_position() + std::min(column, std::max(len - 1, 0)));
         update_display_line(dc, false);
         if (redraw_each_step && m_pViewer)
             m_pViewer->DrawCaret(dc, 1);
@@ -347,8 +381,8 @@ void Edit_caret::move_down(CDC* dc, int count, int flags, bool redraw_each_step)
         const int len = it.current_length(true);
         // The last display line of the text may hold no line break: its end is a valid place too.
         const int room = it.is_last_segment() && !(it.current_flags() & 2) ? len : std::max(len - 1, 0);
-        position = std::min(it.current_position() + std::min(column, room),
-                            std::max(m_pBuffer->get_length(true) - 1, 0));
+        position = char_start(std::min(it.current_position() + std::min(column, room),
+                                       std::max(m_pBuffer->get_length(true) - 1, 0)));
         update_display_line(dc, false);
         if (redraw_each_step && m_pViewer)
             m_pViewer->DrawCaret(dc, 1);
@@ -461,7 +495,6 @@ void Edit_caret::redraw_caret(CDC* dc, bool show) {
 }
 
 // --- Editor_word_scanner
-// -------------------------------------------------------------------------------------
 
 void Editor_word_scanner::set_text(const char* text, std::size_t length) {
     m_lexer.set_source(text, length);

@@ -88,6 +88,11 @@ public:
     void move_end(CDC* dc, int flags);
     void set_position(CDC* dc, int pos, int display_line, int flags);
 
+    // UTF-8: the start of the character holding pos, and the bytes of the character at pos (forward) or
+    // before it (backward); a line break counts one.
+    int char_start(int pos) const;
+    int char_step(int pos, bool forward) const;
+
     void update_display_line(CDC* dc, bool after_character);
     void update_column();
     void redraw_caret(CDC* dc, bool show);

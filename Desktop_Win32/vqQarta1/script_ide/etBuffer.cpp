@@ -41,7 +41,7 @@ void free_text(char* text, int capacity) {
 
 } // namespace
 
-// --- SEditTextPart ---------------------------------------------------------------------------------
+// --- SEditTextPart
 
 void* SEditTextPart::operator new(std::size_t size) {
     if (size <= sizeof(SEditTextPart))
@@ -146,7 +146,7 @@ void SEditTextPart::release_text() {
     length = 0;
 }
 
-// --- Edit_text_buffer: structure ---------------------------------------------------------------------
+// --- Edit_text_buffer: structure
 
 Edit_text_buffer::Edit_text_buffer(Ascii_editor* owner) : m_pOwner(owner) {
     make_first_line();
@@ -331,7 +331,7 @@ void Edit_text_buffer::resized(SEditTextPart* part, int delta) {
     m_nLength += delta;
 }
 
-// --- queries ---------------------------------------------------------------------------------------------
+// --- queries
 
 int Edit_text_buffer::get_length(bool with_final_break) const {
     if (!with_final_break && m_pLast && m_pLast->has_break())
@@ -476,7 +476,7 @@ bool Edit_text_buffer::check_invariants() const {
     return p == nullptr;
 }
 
-// --- editing ---------------------------------------------------------------------------------------------
+// --- editing
 
 void Edit_text_buffer::insert_text(const char* text, int len, int pos, int tag, unsigned flags) {
     if (!text || len < 0)
@@ -646,7 +646,7 @@ bool Edit_text_buffer::copy_to_clipboard(int from, int to) const {
     return true;
 }
 
-// --- undo --------------------------------------------------------------------------------------------------
+// --- undo
 
 SDocWorkspace* Edit_text_buffer::workspace() const {
     return m_pOwner ? m_pOwner->ensure_doc_workspace() : nullptr;

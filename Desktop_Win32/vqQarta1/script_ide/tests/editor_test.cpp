@@ -275,6 +275,31 @@ TEST(EditorEditing, SelectionIsReplacedByTypingAndByPaste) {
     EXPECT_EQ(r.text(), "therehello");
 }
 
+TEST(EditorEditing, Utf8CharactersStayWhole) {
+    Rig r("a");
+    r.ed.set_caret_position(1);
+    for (UINT cp : {0xE9u, 0x65E5u, 0x1F600u, 0x62u})
+        r.ed.on_char(nullptr, cp, 1, 0);
+    EXPECT_EQ(r.text(), "aé日😀b");
+    Edit_caret& c = r.ed.get_caret();
+    const int end = c.position;
+    r.key(VK_LEFT);
+    r.key(VK_LEFT);
+    EXPECT_EQ(c.position, end - 5) << "over b and the four bytes of the emoji";
+    r.key(VK_BACK);
+    EXPECT_EQ(r.text(), "aé😀b") << "backspace takes the whole character";
+    r.key(VK_DELETE);
+    EXPECT_EQ(r.text(), "aéb");
+    r.key(VK_LEFT, Shift);
+    EXPECT_EQ(r.ed.get_selected_text().str(), "é");
+    r.ed.set_caret_position(2); // inside é: moves snap to whole characters
+    r.key(VK_RIGHT);
+    EXPECT_EQ(c.position, 3);
+    r.key('Z', Ctrl);
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "aé日😀b");
+}
+
 TEST(EditorSearch, FindsForwardAndBackWithWrapAround) {
     Rig r("Alpha beta\ngamma BETA\ndelta beta");
     Ascii_editor::set_search_text("BeTa");
