@@ -415,7 +415,8 @@ void Ascii_editor::rebuild_wrap_map() {
 
 void Ascii_editor::wrap_lines(int mode, int first, int last) {
     if (!m_pViewer || !m_pViewer->GetWrapLines() || m_bSingleLine) {
-        m_nDisplayLines = m_text.get_line_count() + (m_wrap.empty() ? 0 : 0);
+        // Unwrapped, every text line is one display line.
+        clear_wrap_map();
         return;
     }
     CDC* dc = m_pViewer->GetDC();
