@@ -1,0 +1,253 @@
+// The viewers of every text-editing surface and the window glue through which they reach their window:
+// measuring, the caret, the key map, scrolling, and (in the syntax viewer) painting with colours from
+// the script lexer's token codes.
+#pragma once
+
+#include "vqcore/lex_auto.h"
+#include "vqcore/vq_string.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <string>
+#include <vector>
+
+class Ascii_editor;
+class CDC;
+class CEditViewer;
+
+// The window glue: device contexts, the client rectangle, invalidation and scroll bars for a viewer,
+// and the road by which the host's messages reach the editor.
+class CTextEditMsgInterface {
+public:
+    CTextEditMsgInterface();
+    virtual ~CTextEditMsgInterface();
+    CTextEditMsgInterface(const CTextEditMsgInterface&) = delete;
+    CTextEditMsgInterface& operator=(const CTextEditMsgInterface&) = delete;
+
+    virtual void UpdateVScrollBar(CDC*, int) {}
+    virtual void UpdateHScrollBar(CDC*, int) {}
+    virtual void UpdateScrollBars(CDC*, int) {}
+    virtual void UpdateScrollBarsOwnDC(int) {}
+    virtual int GetHScrollPos(CDC*) { return 0; }
+    virtual void GetTextOrigin(CDC*, int* x, int* y) { *x = *y = 0; }
+    virtual void GetClientRect(RECT* rc) { *rc = RECT{100, 100, 300, 300}; }
+    // A device context the caller gives back with ReleaseDC.
+    virtual CDC* CreateDC();
+    virtual bool ReleaseDC(CDC* dc);
+    virtual void Invalidate(bool) {}
+    virtual void OnLButtonDown(UINT flags, int x, int y);
+    virtual void OnLButtonDblClk(UINT flags, int x, int y);
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    virtual void OnChar(UINT ch, UINT repeat, UINT flags);
+    virtual void OnLButtonUp(UINT flags, int x, int y);
+    virtual void OnTimer(UINT_PTR id);
+    virtual void OnMouseMove(UINT flags, int x, int y);
+    virtual bool IsEditable() { return true; }
+    virtual bool IsDisabled() { return false; }
+    virtual bool IsVisible() { return true; }
+    virtual int OnModalBegin() { return 0; }
+    virtual void OnModalEnd() {}
+    virtual void OnTextSizeChanged() {}
+    virtual void NotifyWindow(int, int, int, int, int) {}
+    virtual bool RelayoutWindow() { return false; }
+
+    CEditViewer* GetEditor() const { return m_pViewer; }
+    Ascii_editor* SetEditor(CEditViewer* viewer);
+    UINT_PTR m_nTimerId = 0;
+
+protected:
+    CEditViewer* m_pViewer = nullptr;
+    Ascii_editor* m_pEditor = nullptr;
+};
+
+class CEditViewer {
+public:
+    CEditViewer() = default;
+    virtual ~CEditViewer() = default;
+    CEditViewer(const CEditViewer&) = delete;
+    CEditViewer& operator=(const CEditViewer&) = delete;
+
+    virtual void GetClientRect(RECT* rc);
+    virtual void SetEraseColor(COLORREF c) { m_crErase = c; }
+    virtual void Invalidate(bool erase);
+    virtual void Paint(CDC*, const RECT&, const RECT&) {}
+    virtual void DrawCaret(CDC*, int) {}
+    virtual void PrepareDC(CDC*) {}
+    virtual void BlinkCaret(CDC*) {}
+    virtual void OnChar(CDC*, UINT, UINT, UINT, int) { m_bCaretHeld = true; }
+    virtual void OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers);
+    virtual void OnKeyUp(CDC*, UINT, UINT, UINT) { m_bCaretHeld = false; }
+    virtual void OnLButtonDown(CDC*, int, int, UINT) { m_bCaretHeld = false; }
+    virtual void OnLButtonDblClk(CDC*, int, int, UINT) { m_bCaretHeld = false; }
+    virtual void OnMouseMove(CDC*, int, int, UINT, int) {}
+    virtual void OnSetFocus(CDC*, HWND) { m_bCaretHeld = m_bCaretHidden = false; }
+    virtual void OnKillFocus(CDC* dc, HWND other);
+    virtual void OnSize(CDC*, UINT, int, int) {}
+    virtual void SetHorizontalScroll(CDC*, int) {}
+    virtual void ResetScroll() {}
+    virtual void EnsureCaretVisible(CDC*) {}
+    virtual void UpdateScrollBars() {}
+    virtual void UpdateVisibleLines(const RECT&) {}
+    virtual int GetTextWidth(CDC*, const char*, int) { return 0; }
+    virtual int GetCharWidth(CDC*, int) { return 0; }
+    virtual int GetPageLines(CDC*, const RECT&) { return 1; }
+    virtual bool GetWrapLines() const { return false; }
+    virtual int GetLineHeight(CDC*) { return 0; }
+    virtual int GetLineSpacing() const { return 0; }
+    virtual void SetMultiLine(bool on) { m_bMultiLine = on; }
+    int OnModalBegin() { return m_pGlue ? m_pGlue->OnModalBegin() : 0; }
+    void OnModalEnd() {
+        if (m_pGlue)
+            m_pGlue->OnModalEnd();
+    }
+    virtual void OnTextSizeChanged() {
+        if (m_pGlue)
+            m_pGlue->OnTextSizeChanged();
+    }
+    void NotifyWindow(int a, int b, int c, int d, int e) {
+        if (m_pGlue)
+            m_pGlue->NotifyWindow(a, b, c, d, e);
+    }
+
+    Ascii_editor* GetEditor() const { return m_pEditor; }
+    void SetEditor(Ascii_editor* editor) { m_pEditor = editor; }
+    void SetMsgInterface(CTextEditMsgInterface* glue);
+    CTextEditMsgInterface* GetMsgInterface() const { return m_pGlue; }
+    CDC* GetDC();
+    void ReleaseDC(CDC* dc);
+    void SetHorizontalScrollOwnDC(int x);
+    int GetFirstVisibleLine() const { return m_nFirstVisible; }
+    int GetLastVisibleLine() const { return m_nLastVisible; }
+    void SetFirstVisibleLine(int n) { m_nFirstVisible = n; }
+    void SetLastVisibleLine(int n) { m_nLastVisible = n; }
+    void SetVisibleLines(int first, int last) {
+        m_nFirstVisible = first;
+        m_nLastVisible = last;
+    }
+    void ScrollLines(int delta);
+    int GetLineCount() const;
+    int GetHorizontalScroll() const { return m_nHScroll; }
+    int GetVerticalOffset() const { return m_nVOffset; }
+    int GetScrollMode() const { return m_nScrollMode; }
+    void SetScrollMode(int mode) { m_nScrollMode = mode; }
+    bool IsCaretHeld() const { return m_bCaretHeld; }
+    void SetCaretHeld(bool on) { m_bCaretHeld = on; }
+    bool IsCaretShown() const { return !m_bCaretHidden; }
+    void ShowCaret(bool on) { m_bCaretHidden = !on; }
+    bool IsMultiLine() const { return m_bMultiLine; }
+    void GetMargins(int* l, int* t, int* r, int* b) const;
+    void SetMargins(int l, int t, int r, int b);
+    // The margins in device units (HIMETRIC through the context's mapping).
+    RECT MarginsInPixels(CDC* dc) const;
+    int GetMarkedLine() const { return m_nMarkedLine; }
+    void SetMarkedLine(int line) { m_nMarkedLine = line; }
+
+    // Text the last viewer to lose the focus had selected.
+    static vq_string get_last_selection_text();
+    static bool symbol_help_flag;
+
+protected:
+    Ascii_editor* m_pEditor = nullptr;
+    CTextEditMsgInterface* m_pGlue = nullptr;
+    bool m_bCaretHeld = true;
+    bool m_bCaretHidden = true;
+    int m_nFirstVisible = 0;
+    int m_nLastVisible = 0;
+    int m_nHScroll = 0;
+    int m_nVOffset = 0;
+    int m_nScrollMode = 1;
+    COLORREF m_crErase = RGB(255, 255, 255);
+    bool m_bMultiLine = true;
+    int m_margins[4] = {70, 50, 70, 50};
+    int m_nMarkedLine = -1;
+};
+
+class CEditSyntaxViewer : public CEditViewer {
+public:
+    CEditSyntaxViewer();
+    ~CEditSyntaxViewer() override;
+
+    void SetEraseColor(COLORREF c) override;
+    void Paint(CDC* dc, const RECT& client, const RECT& update) override;
+    void DrawCaret(CDC* dc, int mode) override;
+    void PrepareDC(CDC* dc) override;
+    void BlinkCaret(CDC* dc) override;
+    void OnChar(CDC* dc, UINT ch, UINT repeat, UINT flags, int modifiers) override;
+    void OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
+    void OnKillFocus(CDC* dc, HWND other) override;
+    void OnSize(CDC* dc, UINT type, int cx, int cy) override;
+    void SetHorizontalScroll(CDC* dc, int x) override;
+    void ResetScroll() override { m_nHScroll = m_nVOffset = 0; }
+    void EnsureCaretVisible(CDC* dc) override;
+    void UpdateScrollBars() override;
+    void UpdateVisibleLines(const RECT& rc) override;
+    int GetTextWidth(CDC* dc, const char* text, int count) override;
+    int GetCharWidth(CDC* dc, int c) override;
+    int GetPageLines(CDC* dc, const RECT& rc) override;
+    bool GetWrapLines() const override { return m_bWrapLines; }
+    int GetLineHeight(CDC* dc) override;
+    int GetLineSpacing() const override { return m_nLineSpacing; }
+
+    bool SetSyntaxColoring(bool on) {
+        const bool old = m_bSyntaxColoring;
+        m_bSyntaxColoring = on;
+        return old;
+    }
+    bool GetSyntaxColoring() const { return m_bSyntaxColoring; }
+    void SetWrapLines(bool on);
+    void SetSymbolLines(bool on);
+    bool GetSymbolLines();
+    void CollectSymbolLines();
+    void SetLogFont(const LOGFONT& font);
+    const LOGFONT& GetLogFont() const { return m_font; }
+    void SetLineSpacing(int n) { m_nLineSpacing = n; }
+    COLORREF GetTextColor() const { return m_crText; }
+    void SetTextColor(COLORREF c) { m_crText = c; }
+    COLORREF GetBackgroundColor() const { return m_crBackground; }
+    void SetBackgroundColor(COLORREF c) { m_crBackground = c; }
+    bool GetDrawBorder() const { return m_bDrawBorder; }
+    void SetDrawBorder(bool on) { m_bDrawBorder = on; }
+    void SetAverageWidthMode(int mode) {
+        m_nAverageWidthMode = mode;
+        m_bMeasured = false;
+    }
+    void ResetFont();
+    void MeasureFont(CDC* dc);
+    bool IsMeasured() const { return m_bMeasured; }
+    void PaintText(CDC* dc, const RECT& client, const RECT& update, Ascii_editor* editor);
+    COLORREF GetTokenColor(int token, bool* emphasis, bool advance);
+    // The status text of the caret position, "Ln x, Col y", as last painted.
+    const std::string& position_text() const { return m_strPosition; }
+
+    // Maps text directions to device directions (quarter turns).
+    int m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+    static int nesting_depth;
+
+private:
+    POINT text_corner(const RECT& rc) const;
+    POINT map(int u, int v) const { return POINT{m11 * u + m21 * v, m12 * u + m22 * v}; }
+    int tabbed_width(CDC* dc, const char* text, int count);
+    void draw_run(CDC* dc, POINT at, const char* text, int count, int tab_origin, COLORREF colour,
+                  bool opaque, COLORREF back);
+
+    Lex_auto m_lexer;
+    LOGFONT m_font{};
+    bool m_bCaretPenOn = true; // the blink's current pen
+    COLORREF m_crOffPen = RGB(255, 255, 255);
+    COLORREF m_crText = RGB(0, 0, 0);
+    COLORREF m_crBackground;
+    bool m_bSyntaxColoring = true;
+    std::vector<int> m_symbolLines;
+    bool m_bSymbolLines = false;
+    bool m_bWrapLines = false;
+    int m_widths[256] = {};
+    int m_nLineHeight = 0;
+    bool m_bMeasured = false;
+    int m_nLineSpacing = 1;
+    bool m_bDrawBorder = true;
+    int m_nAverageWidthMode = 0;
+    std::string m_strPosition;
+    HBITMAP m_hBuffer = nullptr;
+    SIZE m_bufferSize{0, 0};
+};

@@ -1,0 +1,88 @@
+// The per-document edit workspace: one undo queue per named text (a script module, a cell), shared by
+// every editor loaded under that name, and the line-count reports of the editors.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+// One recorded change. The text block is the element's own C-heap copy.
+struct SUndoQueueElem {
+    SUndoQueueElem() = default;
+    ~SUndoQueueElem();
+    SUndoQueueElem(const SUndoQueueElem&) = delete;
+    SUndoQueueElem& operator=(const SUndoQueueElem&) = delete;
+
+    void SetStepNo(int step, int closing) {
+        step_no = step;
+        closing_no = closing;
+    }
+    bool is_open() const { return step_no == closing_no; }
+
+    int kind = 0;
+    int step_no = 0;
+    int closing_no = 0;
+    int pos = 0;
+    char* text = nullptr;
+    int text_capacity = 0;
+    int text_length = 0;
+    char c = 0;
+    int caret = 0;
+    SUndoQueueElem* next = nullptr;
+    SUndoQueueElem* prev = nullptr;
+};
+
+// The undo queue of one named text. `current` is the element the next undo takes back (null when
+// everything is undone); the elements after it are the redo tail.
+class SDocWorkspace {
+public:
+    explicit SDocWorkspace(std::string name) : m_name(std::move(name)) {}
+    ~SDocWorkspace() { FreeUndoQueue(); }
+    SDocWorkspace(const SDocWorkspace&) = delete;
+    SDocWorkspace& operator=(const SDocWorkspace&) = delete;
+
+    const std::string& name() const { return m_name; }
+    // Appends a step after the current one (the redo tail goes) and makes it current and last.
+    SUndoQueueElem* AddUndoStep(int kind, int pos, int caret, int len, const char* text, char c, int number);
+    // Leaves `current` as the last element so that a step can be joined into it.
+    void PrepareJoinUndoStep();
+    void FreeUndoQueue();
+    bool IsUndoQueueEmpty() const { return current == nullptr; }
+    bool IsRedoQueueEmpty() const { return (current ? current->next : first) == nullptr; }
+    int size() const;
+
+    void ShowSymbolLines(bool on) { m_bSymbolLines = on; }
+    bool symbol_lines() const { return m_bSymbolLines; }
+
+    SUndoQueueElem* first = nullptr;
+    SUndoQueueElem* last = nullptr;
+    SUndoQueueElem* current = nullptr;
+
+private:
+    void drop_after(SUndoQueueElem* e);
+    std::string m_name;
+    bool m_bSymbolLines = false;
+};
+
+class CEditWorkspace {
+public:
+    SDocWorkspace* GetDocWorkspace(const std::string& name) const;
+    SDocWorkspace* AddDocWorkspace(const std::string& name);
+
+    // An editor added (positive) or removed lines at `line`; the last report is kept for whoever
+    // keeps per-line marks.
+    struct Lines_report {
+        std::string name;
+        int line = -1;
+        int delta = 0;
+        int execution_line = -1;
+    };
+    void TextLinesChanged(const std::string& name, int line, int delta, int execution_line);
+    const Lines_report& last_lines_report() const { return m_lastReport; }
+    int lines_reports() const { return m_nReports; }
+
+private:
+    std::map<std::string, std::unique_ptr<SDocWorkspace>> m_docs;
+    Lines_report m_lastReport;
+    int m_nReports = 0;
+};

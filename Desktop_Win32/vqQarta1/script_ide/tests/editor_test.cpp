@@ -1,0 +1,359 @@
+#include "editor_fixture.h"
+
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "win32/ctl_common.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using edtest::Rig;
+using namespace kernel::script;
+
+const int Ctrl = Ascii_editor::mod_ctrl, Shift = Ascii_editor::mod_shift;
+
+TEST(EditorText, LoadingAndReading) {
+    struct Case {
+        const char* name;
+        const char* loaded;
+        bool single_line;
+        const char* read;
+    } cases[] = {
+        {"CR LF becomes LF", "a\r\nb", false, "a\nb"},
+        {"trailing break gives a final empty line", "a\n", false, "a\n"},
+        {"single line keeps the first line", "one\ntwo", true, "one"},
+        {"multi-byte text is kept byte for byte", "Mängel € 日本", false, "Mängel € 日本"},
+        {"empty", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.ed.set_single_line(c.single_line);
+        r.load(c.loaded);
+        EXPECT_EQ(r.text(), c.read) << c.name;
+        int n = 0;
+        char* heap = r.ed.copy_text_to_heap(&n);
+        EXPECT_STREQ(heap, c.read) << c.name;
+        EXPECT_EQ(n, r.ed.get_text_buffer().get_length(true)) << c.name;
+        std::free(heap);
+        EXPECT_FALSE(r.ed.is_modified()) << c.name;
+    }
+}
+
+TEST(EditorText, ReloadingTheSameNameKeepsTextAndUndo) {
+    Rig r("abc");
+    r.ed.set_caret_position(3);
+    r.type("d");
+    r.ed.load_text("zzz", {}, "", "Module1", false, false, false);
+    EXPECT_EQ(r.text(), "abcd");
+    EXPECT_FALSE(r.ed.is_undo_empty());
+    r.ed.load_text("zzz", {}, "", "Module1", false, true, false);
+    EXPECT_EQ(r.text(), "zzz");
+}
+
+TEST(EditorText, SelectedTextIsTheSameFromEitherEnd) {
+    Rig r("one\ntwo three");
+    Edit_caret& c = r.ed.get_caret();
+    c.position = 2;
+    c.anchor = 7;
+    EXPECT_EQ(r.ed.get_selected_text().str(), "e\ntwo");
+    std::swap(c.position, c.anchor);
+    EXPECT_EQ(r.ed.get_selected_text().str(), "e\ntwo");
+    EXPECT_EQ(r.ed.position_from_crlf_offset(6), 5); // "one\r\nt" ends before 'w'
+}
+
+TEST(EditorModified, OnlyTheEditorItselfLeavesTheRegister) {
+    Rig a("first"), b("second");
+    a.ed.set_caret_position(5);
+    a.type("!");
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), &a.ed);
+    b.ed.get_text_and_clear_modified();
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), &a.ed) << "another editor's pending input survives";
+    a.ed.get_text_and_clear_modified();
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), nullptr);
+
+    Rig quiet("text");
+    quiet.ed.set_input_commit_suppressed(true);
+    quiet.type("x");
+    EXPECT_TRUE(quiet.ed.is_modified());
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), nullptr);
+}
+
+// Items of a small "Cell" type with one field, on the calling thread's machine.
+struct Cells {
+    Cells() {
+        Name_space_builder b(*ns);
+        type = b.define_internal_type("Cell");
+        b.ifield("Value", "variant");
+        Script_machine::current().set_namespace(ns);
+    }
+    ~Cells() { Script_machine::current().set_namespace({}); }
+    Ref<Script_item> make() { return make_ref<Script_item>(Ref<Script_type>(type)); }
+    std::string value(const Ref<Script_item>& item) {
+        Value v;
+        item->get_member(Script_machine::current(), member_name("Value"), v);
+        return to_text(v);
+    }
+    std::shared_ptr<Script_namespace> ns = std::make_shared<Script_namespace>();
+    Script_type* type = nullptr;
+};
+
+TEST(EditorCommit, TextReachesTheItemAsUserInputNeverAsScript) {
+    Cells cells;
+    auto cell = cells.make();
+    Rig r;
+    const char* typed = "it's \"quoted\" & UserInput";
+    r.ed.load_text_with_item(typed, Value::from_object(cell), "self.Value = UserInput", 7, "Cell");
+    r.ed.set_modified();
+    ASSERT_TRUE(r.ed.assign_user_input()) << r.ed.last_commit_error();
+    EXPECT_EQ(cells.value(cell), typed);
+    EXPECT_FALSE(r.ed.is_modified());
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), nullptr);
+
+    // Every item of a collection, or only its first.
+    auto a = cells.make(), b = cells.make();
+    auto list = make_ref<Script_list>("Cells");
+    list->push_back(Value::from_object(a));
+    list->push_back(Value::from_object(b));
+    for (bool all : {false, true}) {
+        Multicontext_evaluator context;
+        context.collection = Value::from_object(list.get());
+        context.multi = true;
+        context.all_items = all;
+        r.ed.load_text(all ? "both" : "first", context, "self.Value = UserInput", "Cell", false, true, true);
+        ASSERT_TRUE(r.ed.assign_user_input()) << r.ed.last_commit_error();
+    }
+    EXPECT_EQ(cells.value(a), "both");
+    EXPECT_EQ(cells.value(b), "both");
+}
+
+TEST(EditorCommit, AFailedCommitKeepsTheTextPending) {
+    Cells cells;
+    auto cell = cells.make();
+    Rig r;
+    r.ed.load_text_with_item("typed", Value::from_object(cell), "NoSuchRoutine(UserInput)", 0, "Cell");
+    r.ed.set_modified();
+    EXPECT_FALSE(r.ed.assign_user_input());
+    EXPECT_FALSE(r.ed.last_commit_error().empty());
+    EXPECT_TRUE(r.ed.is_modified());
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), &r.ed);
+    EXPECT_EQ(r.text(), "typed");
+    r.ed.get_text_and_clear_modified();
+}
+
+TEST(EditorCaret, MovesByCharacterWordLineAndText) {
+    Rig r("word  second\n\nshort\na much longer line");
+    Edit_caret& c = r.ed.get_caret();
+    struct Step {
+        const char* name;
+        UINT key;
+        int mods;
+        int position;
+        int anchor;
+    } steps[] = {
+        {"Ctrl+Right stops at the next word", VK_RIGHT, Ctrl, 6, -1},
+        {"Ctrl+Right to the line end", VK_RIGHT, Ctrl, 12, -1},
+        {"Ctrl+Right over an empty line moves one", VK_RIGHT, Ctrl, 13, -1},
+        {"Ctrl+Left back to the word", VK_LEFT, Ctrl, 12, -1},
+        {"Ctrl+Left again", VK_LEFT, Ctrl, 6, -1},
+        {"Shift+Right selects", VK_RIGHT, Shift, 7, 6},
+        {"Shift+End selects to the line end", VK_END, Shift, 12, 6},
+        {"Home drops the selection", VK_HOME, 0, 0, -1},
+        {"Ctrl+End goes to the final break", VK_END, Ctrl, 38, -1},
+        {"Ctrl+Shift+Home selects everything before", VK_HOME, Ctrl | Shift, 0, 38},
+    };
+    for (const Step& s : steps) {
+        r.key(s.key, s.mods);
+        EXPECT_EQ(c.position, s.position) << s.name;
+        EXPECT_EQ(c.anchor, s.anchor) << s.name;
+    }
+}
+
+TEST(EditorCaret, VerticalMovesKeepTheWantedColumn) {
+    Rig r("0123456789abc\nabcd\n0123456789abc");
+    r.ed.set_caret_position(10);
+    Edit_caret& c = r.ed.get_caret();
+    r.key(VK_DOWN);
+    EXPECT_EQ(c.position, 14 + 4) << "end of the short line";
+    r.key(VK_DOWN);
+    EXPECT_EQ(c.position, 19 + 10) << "back to column 10";
+    r.key(VK_DOWN);
+    EXPECT_EQ(c.position, 29) << "nothing below the last line";
+    r.key(VK_UP);
+    r.key(VK_UP);
+    EXPECT_EQ(c.position, 10);
+}
+
+TEST(EditorCaret, SelectAllAndWordSelection) {
+    Rig r("alpha beta(gamma)");
+    r.key('A', Ctrl);
+    EXPECT_EQ(r.ed.get_caret().position, 0);
+    EXPECT_EQ(r.ed.get_caret().anchor, 17);
+    r.key('A', Ctrl | Shift); // Ctrl only
+    r.ed.set_caret_position(8);
+    r.ed.select_word_at_caret(nullptr);
+    EXPECT_EQ(r.ed.get_selected_text().str(), "beta");
+    Rig empty;
+    empty.key('A', Ctrl);
+    EXPECT_FALSE(empty.ed.get_caret().has_selection());
+}
+
+TEST(EditorCaret, OutOfRangePositionsAreClamped) {
+    Rig r("abc\ndef");
+    r.ed.set_caret_position(-40);
+    EXPECT_EQ(r.ed.get_caret().position, 0);
+    r.ed.set_caret_position(1 << 30);
+    EXPECT_EQ(r.ed.get_caret().position, 7);
+    r.ed.get_caret().assign_anchor(-9);
+    EXPECT_EQ(r.ed.get_caret().anchor, -1);
+    r.ed.get_caret().assign_anchor(500);
+    EXPECT_EQ(r.ed.get_caret().anchor, 7);
+}
+
+TEST(EditorEditing, TypingUndoesAsOneStepAndEnterStartsItsOwn) {
+    Rig r("x");
+    r.ed.set_caret_position(1);
+    r.type("abc");
+    r.key(VK_RETURN);
+    r.type("de");
+    EXPECT_EQ(r.text(), "xabc\nde");
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "xabc\n");
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "xabc");
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "x");
+    EXPECT_EQ(r.ed.get_caret().position, 1);
+    r.key('Z', Ctrl | Shift);
+    EXPECT_EQ(r.text(), "xabc");
+    r.key('Y', Ctrl);
+    r.key('Y', Ctrl);
+    EXPECT_EQ(r.text(), "xabc\nde");
+    r.key(VK_BACK, Ascii_editor::mod_alt);
+    EXPECT_EQ(r.text(), "xabc\n");
+}
+
+TEST(EditorEditing, DeletesAtTheEdgesChangeNothing) {
+    Rig r("ab");
+    r.ed.set_caret_position(0);
+    r.key(VK_BACK);
+    r.ed.set_caret_position(2);
+    r.key(VK_DELETE);
+    EXPECT_EQ(r.text(), "ab");
+    EXPECT_FALSE(r.ed.is_modified());
+    r.key(VK_BACK);
+    EXPECT_EQ(r.text(), "a");
+}
+
+TEST(EditorEditing, SelectionIsReplacedByTypingAndByPaste) {
+    Rig r("hello world");
+    Edit_caret& c = r.ed.get_caret();
+    c.position = 6;
+    c.anchor = 11;
+    r.type("there");
+    EXPECT_EQ(r.text(), "hello there");
+    c.position = 0;
+    c.anchor = 5;
+    r.key('C', Ctrl);
+    EXPECT_EQ(win32::detail::clipboard_text(), "hello");
+    r.ed.set_caret_position(11);
+    r.key('V', Ctrl);
+    EXPECT_EQ(r.text(), "hello therehello");
+    win32::detail::clipboard_set_text("");
+    c.position = 0;
+    c.anchor = 6;
+    r.key('V', Ctrl);
+    EXPECT_EQ(r.text(), "therehello") << "an empty clipboard still deletes the selection";
+    c.position = 0;
+    c.anchor = 5;
+    r.key('X', Ctrl);
+    EXPECT_EQ(r.text(), "hello");
+    EXPECT_EQ(win32::detail::clipboard_text(), "there");
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "therehello");
+}
+
+TEST(EditorEditing, Utf8CharactersStayWhole) {
+    Rig r("a");
+    r.ed.set_caret_position(1);
+    for (UINT cp : {0xE9u, 0x65E5u, 0x1F600u, 0x62u})
+        r.ed.on_char(nullptr, cp, 1, 0);
+    EXPECT_EQ(r.text(), "aé日😀b");
+    Edit_caret& c = r.ed.get_caret();
+    const int end = c.position;
+    r.key(VK_LEFT);
+    r.key(VK_LEFT);
+    EXPECT_EQ(c.position, end - 5) << "over b and the four bytes of the emoji";
+    r.key(VK_BACK);
+    EXPECT_EQ(r.text(), "aé😀b") << "backspace takes the whole character";
+    r.key(VK_DELETE);
+    EXPECT_EQ(r.text(), "aéb");
+    r.key(VK_LEFT, Shift);
+    EXPECT_EQ(r.ed.get_selected_text().str(), "é");
+    r.ed.set_caret_position(2); // inside é: moves snap to whole characters
+    r.key(VK_RIGHT);
+    EXPECT_EQ(c.position, 3);
+    r.key('Z', Ctrl);
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "aé日😀b");
+}
+
+TEST(EditorSearch, FindsForwardAndBackWithWrapAround) {
+    Rig r("Alpha beta\ngamma BETA\ndelta beta");
+    Ascii_editor::set_search_text("BeTa");
+    Edit_caret& c = r.ed.get_caret();
+    struct Step {
+        const char* name;
+        bool forward;
+        int start, end;
+    } steps[] = {
+        {"first match, any case", true, 6, 10},
+        {"F3 continues after the selected match", true, 17, 21},
+        {"third", true, 28, 32},
+        {"wraps to the first", true, 6, 10},
+        {"Shift+F3 wraps back to the last", false, 28, 32},
+        {"and goes on backwards", false, 17, 21},
+    };
+    for (const Step& s : steps) {
+        r.ed.find_next(nullptr, false, true, s.forward);
+        EXPECT_EQ(c.selection_start(), s.start) << s.name;
+        EXPECT_EQ(c.selection_end(), s.end) << s.name;
+    }
+    EXPECT_EQ(Ascii_editor::status_text(), "Incremental Search: BeTa");
+    Ascii_editor::set_search_text("absent");
+    r.ed.find_next(nullptr, false, true, true);
+    EXPECT_EQ(c.selection_start(), 17) << "nothing found: the selection stays";
+    r.key(VK_LEFT);
+    EXPECT_EQ(Ascii_editor::status_text(), "");
+}
+
+TEST(EditorSearch, TypingInSearchModeGrowsTheMatchInPlace) {
+    Rig r("one two three tw");
+    r.key('I', Ctrl);
+    r.type("t");
+    EXPECT_EQ(r.ed.get_caret().selection_start(), 4);
+    r.type("w");
+    EXPECT_EQ(r.ed.get_selected_text().str(), "tw");
+    EXPECT_EQ(r.ed.get_caret().selection_start(), 4);
+    r.type("o");
+    EXPECT_EQ(r.ed.get_selected_text().str(), "two");
+    EXPECT_EQ(r.text(), "one two three tw") << "search mode never edits";
+}
+
+TEST(EditorLines, GoToLineAndLineCountReports) {
+    Rig r("a\nb\nc\nd");
+    r.ed.go_to_line(0);
+    EXPECT_EQ(r.ed.get_caret().position, 0);
+    r.ed.go_to_line(99);
+    EXPECT_EQ(r.ed.get_caret().position, 6);
+    r.ed.set_caret_position(1);
+    r.key(VK_RETURN);
+    EXPECT_EQ(r.ws->last_lines_report().line, 0);
+    EXPECT_EQ(r.ws->last_lines_report().delta, 1);
+    r.key(VK_BACK);
+    EXPECT_EQ(r.ws->last_lines_report().delta, -1);
+}
+
+} // namespace

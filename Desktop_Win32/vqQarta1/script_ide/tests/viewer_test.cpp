@@ -1,0 +1,304 @@
+#include "editor_fixture.h"
+
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
+#include "win32/input_injection.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using edtest::Rig;
+namespace lx = vqcore::lex;
+
+// A rig whose viewer wraps lines in a text area `width` pixels wide.
+struct Wrapped : Rig {
+    explicit Wrapped(int width, const char* text = "") {
+        viewer.SetWrapLines(true);
+        glue.client = RECT{0, 0, width, 300};
+        load(text);
+    }
+    int segments(int line) const {
+        auto it = ed.get_wrap_map().find(line);
+        return it == ed.get_wrap_map().end() ? 1 : static_cast<int>(it->second.size());
+    }
+};
+
+TEST(Wrapping, ExactFitStaysOneLineAndOnePixelLessWraps) {
+    const std::string text = "alpha beta gamma";
+    Rig probe;
+    const int w = probe.width(text);
+    Wrapped fits(w, text.c_str());
+    EXPECT_EQ(fits.segments(0), 1);
+    EXPECT_EQ(fits.ed.get_display_line_count(), 1);
+    Wrapped narrow(w - 1, text.c_str());
+    EXPECT_EQ(narrow.segments(0), 2);
+    EXPECT_EQ(narrow.ed.get_wrap_map().at(0)[1], 11) << "gamma moves whole to the next line";
+    EXPECT_EQ(narrow.ed.get_display_line_count(), 2);
+}
+
+TEST(Wrapping, ALongWordIsCutIntoPiecesNarrowerThanTheArea) {
+    Rig probe;
+    const int area = probe.width("xxxxxxxxxx");
+    const std::string word(95, 'x');
+    Wrapped r(area, ("ab " + word).c_str());
+    const std::vector<int>& segs = r.ed.get_wrap_map().at(0);
+    ASSERT_GE(segs.size(), 10u);
+    EXPECT_EQ(segs[1], 3) << "the long word starts its own line";
+    const std::string line = "ab " + word;
+    for (std::size_t k = 1; k + 1 < segs.size(); ++k)
+        EXPECT_LT(r.width(line.substr(static_cast<std::size_t>(segs[k]),
+                                      static_cast<std::size_t>(segs[k + 1] - segs[k]))),
+                  area);
+}
+
+TEST(Wrapping, EditsKeepTheMapEqualToAFullRebuild) {
+    Rig probe;
+    for (unsigned seed : {5u, 17u}) {
+        Wrapped r(probe.width("0123456789012345"),
+                  "short\nalpha beta gamma delta epsilon\nx\nzeta eta theta iota");
+        std::mt19937 rng(seed);
+        for (int step = 0; step < 400; ++step) {
+            const int len = r.ed.get_text_buffer().get_length(true);
+            r.ed.set_caret_position(static_cast<int>(rng() % static_cast<unsigned>(len)));
+            switch (rng() % 5) {
+            case 0:
+                r.key(VK_RETURN);
+                break;
+            case 1:
+                r.key(VK_BACK);
+                break;
+            case 2:
+                r.key(VK_DELETE);
+                break;
+            default:
+                r.type(rng() % 2 ? "word " : "ö");
+                break;
+            }
+            const auto incremental = r.ed.get_wrap_map();
+            const int count = r.ed.get_display_line_count();
+            r.ed.rebuild_wrap_map();
+            ASSERT_EQ(incremental, r.ed.get_wrap_map()) << "seed " << seed << " step " << step;
+            ASSERT_EQ(count, r.ed.get_display_line_count()) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+TEST(Wrapping, DisplayLinesWalkAndTheContextItemSwitchesWrapping) {
+    Rig probe;
+    Wrapped r(probe.width("alpha beta"), "alpha beta gamma delta\nnext");
+    ASSERT_EQ(r.segments(0), 3);
+    Editor_line_iterator it(&r.ed, true);
+    EXPECT_STREQ(it.at_display_line(2), "delta");
+    EXPECT_STREQ(it.next(), "next");
+    EXPECT_STREQ(it.previous(), "delta");
+    int line = 0, segs = 0, flag = 0;
+    ASSERT_TRUE(it.locate_display_line(3, &line, &segs, &flag));
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(flag, 0);
+    // End on a wrapped segment stands after its last character; Home goes back to its start.
+    r.ed.set_caret_position(0);
+    r.key(VK_END);
+    EXPECT_TRUE(r.ed.get_caret().after_character);
+    EXPECT_EQ(r.ed.get_caret().display_line, 0);
+    r.key(VK_HOME);
+    EXPECT_EQ(r.ed.get_caret().position, 0);
+
+    CMenu menu;
+    menu.CreatePopupMenu();
+    r.ed.add_context_menu_items(&menu);
+    EXPECT_EQ(menu.GetMenuState(Ascii_editor::cmd_wrap_lines, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+    EXPECT_EQ(r.ed.on_context_command(Ascii_editor::cmd_wrap_lines), 1);
+    EXPECT_EQ(r.ed.get_display_line_count(), 2);
+    r.ed.on_context_command(Ascii_editor::cmd_wrap_lines);
+    EXPECT_EQ(r.ed.get_display_line_count(), 4);
+}
+
+TEST(Colouring, TokensTakeTheColoursOfTheirClasses) {
+    Rig r;
+    struct Case {
+        const char* text;
+        int code;
+        COLORREF colour;
+    } cases[] = {
+        {"if", lx::kw_if, RGB(0, 0, 200)},        {"x", lx::identifier, RGB(0, 0, 0)},
+        {"=", lx::op_eq, RGB(0, 0, 150)},         {"\"s\"", lx::string_literal, RGB(0, 128, 128)},
+        {"12", lx::dec_integer, RGB(0, 128, 0)},  {"' note", lx::comment, RGB(128, 128, 128)},
+        {"null", lx::kw_null, RGB(0, 128, 0)},    {"and", lx::kw_and, RGB(0, 0, 150)},
+        {"\"open", lx::cut_string, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        Lex_auto lex(c.text);
+        ASSERT_EQ(lex.lexem_ex(true), c.code) << c.text;
+        bool emphasis = false;
+        EXPECT_EQ(r.viewer.GetTokenColor(c.code, &emphasis, false), c.colour) << c.text;
+    }
+    // Nesting: the outer pair black, the next level blue; an unpartnered closer is black.
+    CEditSyntaxViewer::nesting_depth = 0;
+    bool e = false;
+    const COLORREF expect[] = {RGB(0, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255), RGB(0, 0, 0), RGB(0, 0, 0)};
+    const int tokens[] = {lx::paren_open, lx::paren_open, lx::paren_close, lx::paren_close, lx::paren_close};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r.viewer.GetTokenColor(tokens[i], &e, true), expect[i]) << i;
+    r.viewer.SetSyntaxColoring(false);
+    EXPECT_EQ(r.viewer.GetTokenColor(lx::kw_if, &e, false), RGB(0, 0, 0));
+}
+
+TEST(Scrolling, TheExecutionLineIsKeptInView) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    Rig r(text.c_str());
+    r.glue.client = RECT{0, 0, 300, 160};
+    const RECT rc = r.glue.client;
+    const int page = r.viewer.GetPageLines(nullptr, rc);
+    ASSERT_GT(page, 3);
+    for (int exec : {page, page + 1, 2 * page - 3, 150, 3, 0}) {
+        r.viewer.SetFirstVisibleLine(exec > 5 ? 0 : 20);
+        r.ed.set_execution_line(exec, false);
+        r.viewer.UpdateVisibleLines(rc);
+        EXPECT_GE(exec, r.viewer.GetFirstVisibleLine()) << exec;
+        EXPECT_LT(exec, r.viewer.GetFirstVisibleLine() + page) << exec;
+    }
+    r.ed.set_execution_line(-1, false);
+    EXPECT_EQ(r.viewer.GetScrollMode(), 1);
+}
+
+TEST(KeyMap, SymbolHelpFlagAndModifierRules) {
+    Rig r("abc");
+    r.key(VK_SPACE, Ascii_editor::mod_ctrl);
+    EXPECT_TRUE(CEditViewer::symbol_help_flag);
+    r.key(VK_ESCAPE);
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+    r.ed.set_caret_position(3);
+    r.type("d");
+    r.key('Z', Ascii_editor::mod_ctrl | Ascii_editor::mod_alt);
+    EXPECT_EQ(r.text(), "abcd") << "Ctrl+Alt+Z does nothing";
+    r.key(VK_INSERT, Ascii_editor::mod_ctrl | Ascii_editor::mod_shift);
+}
+
+// --- a window showing the viewer --------------------------------------------------------------------------
+
+struct Window_glue : edtest::Glue {
+    HWND hwnd = nullptr;
+    void GetClientRect(RECT* rc) override { ::GetClientRect(hwnd, rc); }
+    CDC* CreateDC() override {
+        auto* dc = new CDC;
+        dc->Attach(::GetDC(hwnd));
+        return dc;
+    }
+    bool ReleaseDC(CDC* dc) override {
+        if (!dc)
+            return false;
+        ::ReleaseDC(hwnd, dc->Detach());
+        delete dc;
+        return true;
+    }
+    void Invalidate(bool erase) override { ::InvalidateRect(hwnd, nullptr, erase); }
+};
+
+CEditSyntaxViewer* g_painted = nullptr;
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT && g_painted) {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        CDC dc;
+        dc.Attach(hdc);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        g_painted->Paint(&dc, rc, ps.rcPaint);
+        dc.Detach();
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// Whether some pixel of the rectangle has the colour.
+bool has_colour(HDC dc, const RECT& r, COLORREF c) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (GetPixel(dc, x, y) == c)
+                return true;
+    return false;
+}
+
+TEST(ViewerPicture, ColouredModuleWithSelectionAndCaret) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "ScriptIdeViewerHost";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "ScriptIdeViewerHost", "Module", WS_POPUP | WS_VISIBLE, 40, 40, 520, 260,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Window_glue glue;
+    glue.hwnd = hwnd;
+    CEditSyntaxViewer viewer;
+    Ascii_editor ed;
+    viewer.SetEditor(&ed);
+    ed.set_viewer(&viewer);
+    viewer.SetMsgInterface(&glue);
+    const char* module = "' Totals of the selected activities\n"
+                         "Function Total(list)\n"
+                         "\tDim sum = 0\n"
+                         "\tFor Each a In list\n"
+                         "\t\tIf a.Done = True And (Abs(a.Amount) > 12) Then sum = sum + a.Amount\n"
+                         "\tNext\n"
+                         "\tTotal = \"Sum: \" & sum\n"
+                         "End Function\n";
+    ed.load_text(module, {}, "", "Totals", false, true, true);
+    // Select "Total(list)" on line 2 and leave the caret at its end.
+    Edit_caret& c = ed.get_caret();
+    c.anchor = 45;
+    ed.set_caret_position(56);
+    c.anchor = 45;
+    viewer.OnSetFocus(nullptr, nullptr);
+    g_painted = &viewer;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    win32::pump_messages();
+
+    const char* env = std::getenv("VQ_PNG_OUT");
+    const std::filesystem::path dir =
+        env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+    const std::string path = (dir / "script_ide_viewer.png").string();
+    ASSERT_TRUE(win32::save_window_png(hwnd, path.c_str()));
+
+    HDC dc = GetDC(hwnd);
+    const RECT m = viewer.MarginsInPixels(nullptr);
+    const int lh = viewer.GetLineHeight(nullptr) + viewer.GetLineSpacing();
+    auto row = [&](int line) { return RECT{m.left, m.top + line * lh, 500, m.top + (line + 1) * lh}; };
+    EXPECT_TRUE(has_colour(dc, row(0), RGB(128, 128, 128))) << "the comment is grey";
+    EXPECT_TRUE(has_colour(dc, row(1), RGB(0, 0, 200))) << "Function is a keyword";
+    EXPECT_TRUE(has_colour(dc, row(1), GetSysColor(COLOR_HIGHLIGHT))) << "the selection is highlighted";
+    EXPECT_FALSE(has_colour(dc, row(2), GetSysColor(COLOR_HIGHLIGHT)));
+    // Glyph edges are smoothed: any strong pure blue, brighter than the keywords' blue.
+    bool blue = false;
+    const RECT r4 = row(4);
+    for (int y = r4.top; y < r4.bottom && !blue; ++y)
+        for (int x = r4.left; x < r4.right && !blue; ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            blue = GetBValue(p) >= 230 && GetRValue(p) < 80 && GetGValue(p) < 80;
+        }
+    EXPECT_TRUE(blue) << "the inner parentheses are the second level";
+    EXPECT_TRUE(has_colour(dc, row(6), RGB(0, 128, 128))) << "the string literal";
+    // The caret: a black line at its point.
+    const int x = m.left + c.x;
+    const RECT caret{x, m.top + lh + 1, x + 1, m.top + 2 * lh - 1};
+    EXPECT_TRUE(has_colour(dc, caret, RGB(0, 0, 0)));
+    EXPECT_EQ(viewer.position_text(), "Ln 2, Col 21");
+    ReleaseDC(hwnd, dc);
+    g_painted = nullptr;
+    DestroyWindow(hwnd);
+}
+
+} // namespace
