@@ -33,18 +33,12 @@ CGrid4EntityCombo::CGrid4EntityCombo() {
     SetHeaderRowsNo(0);
 }
 
-// ---- CEntityComboGrid
+// ---- One_cell_grid_host
 
-CEntityComboGrid::CEntityComboGrid(const std::string& dataExpression, const std::string& action)
-    : m_pCell(new CEntityListGridItem()) {
-    m_pCell->SetDataExpression(dataExpression);
-    if (!action.empty())
-        m_pCell->SetDestExpression(action);
-    m_factory = std::make_unique<Combo_factory>(m_pCell);
-    m_grid = std::make_unique<CGrid4EntityCombo>();
-}
+One_cell_grid_host::One_cell_grid_host(CVQGridItem* cell)
+    : m_factory(std::make_unique<Combo_factory>(cell)), m_grid(std::make_unique<CGrid4EntityCombo>()) {}
 
-CEntityComboGrid::~CEntityComboGrid() {
+One_cell_grid_host::~One_cell_grid_host() {
     ReleaseGrid();
     if (m_grid && m_grid->m_hWnd != nullptr)
         m_grid->DestroyWindow();
@@ -52,16 +46,36 @@ CEntityComboGrid::~CEntityComboGrid() {
     m_factory.reset();
 }
 
-BOOL CEntityComboGrid::Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL One_cell_grid_host::CreateHost(const char* class_name, const char* name, DWORD style, const RECT& rect,
+                                    CWnd* parent, UINT id) {
     SetSunkenBorder(false);
     SetGridStyle(0);
-    if (!CreateAs("ETComboGrid", name, style, rect, parent, id))
+    if (!CreateAs(class_name, name, style, rect, parent, id))
         return FALSE;
     if (!InitGrid(m_factory.get(), m_grid.get()))
         return FALSE;
     m_factory->Init(m_grid.get());
     m_grid->RereadRows(-1, 1, 1);
     return TRUE;
+}
+
+// ---- CEntityComboGrid
+
+CEntityComboGrid::CEntityComboGrid(const std::string& dataExpression, const std::string& action)
+    : CEntityComboGrid(new CEntityListGridItem(), dataExpression, action) {}
+
+CEntityComboGrid::CEntityComboGrid(CEntityListGridItem* cell, const std::string& dataExpression,
+                                   const std::string& action)
+    : One_cell_grid_host(cell), m_pCell(cell) {
+    m_pCell->SetDataExpression(dataExpression);
+    if (!action.empty())
+        m_pCell->SetDestExpression(action);
+}
+
+CEntityComboGrid::~CEntityComboGrid() = default;
+
+BOOL CEntityComboGrid::Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CreateHost("ETComboGrid", name, style, rect, parent, id);
 }
 
 void CEntityComboGrid::SetPresentationData(long number, const std::string& text) {
@@ -78,29 +92,14 @@ void CEntityComboGrid::SetDataItem(qItem* item) {
 
 // ---- CDateCombo
 
-CDateCombo::CDateCombo() : m_pCell(new CEntityDateGridItem()) {
-    m_factory = std::make_unique<Combo_factory>(m_pCell);
-    m_grid = std::make_unique<CGrid4EntityCombo>();
-}
+CDateCombo::CDateCombo() : CDateCombo(new CEntityDateGridItem()) {}
 
-CDateCombo::~CDateCombo() {
-    ReleaseGrid();
-    if (m_grid && m_grid->m_hWnd != nullptr)
-        m_grid->DestroyWindow();
-    m_grid.reset();
-    m_factory.reset();
-}
+CDateCombo::CDateCombo(CEntityDateGridItem* cell) : One_cell_grid_host(cell), m_pCell(cell) {}
+
+CDateCombo::~CDateCombo() = default;
 
 BOOL CDateCombo::Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    SetSunkenBorder(false);
-    SetGridStyle(0);
-    if (!CreateAs("DateCombo", name, style, rect, parent, id))
-        return FALSE;
-    if (!InitGrid(m_factory.get(), m_grid.get()))
-        return FALSE;
-    m_factory->Init(m_grid.get());
-    m_grid->RereadRows(-1, 1, 1);
-    return TRUE;
+    return CreateHost("DateCombo", name, style, rect, parent, id);
 }
 
 void CDateCombo::ApplyExpressions() {

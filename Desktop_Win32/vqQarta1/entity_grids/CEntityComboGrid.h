@@ -10,6 +10,7 @@
 #include <string>
 
 class CEntityDateGridItem;
+class CVQGridItem;
 class CEntityListGridItem;
 class CVQOneItemFactory;
 class qItem;
@@ -20,7 +21,23 @@ public:
     CGrid4EntityCombo();
 };
 
-class CEntityComboGrid : public CVQGridControl {
+// A host of one cell: it owns the grid and the factory of that cell.
+class One_cell_grid_host : public CVQGridControl {
+public:
+    ~One_cell_grid_host() override;
+
+protected:
+    explicit One_cell_grid_host(CVQGridItem* cell);
+    // Creates the window of the class and puts the grid of the cell in it.
+    BOOL CreateHost(const char* class_name, const char* name, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id);
+
+private:
+    std::unique_ptr<CVQOneItemFactory> m_factory;
+    std::unique_ptr<CGrid4EntityCombo> m_grid;
+};
+
+class CEntityComboGrid : public One_cell_grid_host {
 public:
     // The value expression and the statement that writes a choice (UserInput holds it).
     CEntityComboGrid(const std::string& dataExpression, const std::string& action);
@@ -34,14 +51,13 @@ public:
     void SetDataItem(qItem* item);
 
 private:
-    std::unique_ptr<CVQOneItemFactory> m_factory;
-    std::unique_ptr<CGrid4EntityCombo> m_grid;
+    CEntityComboGrid(CEntityListGridItem* cell, const std::string& dataExpression, const std::string& action);
     CEntityListGridItem* m_pCell;
     long m_nPresentation = 0;
     std::string m_presentationText;
 };
 
-class CDateCombo : public CVQGridControl {
+class CDateCombo : public One_cell_grid_host {
 public:
     CDateCombo();
     ~CDateCombo() override;
@@ -53,9 +69,8 @@ public:
     void SetDataItem(qItem* item);
 
 private:
+    explicit CDateCombo(CEntityDateGridItem* cell);
     void ApplyExpressions();
-    std::unique_ptr<CVQOneItemFactory> m_factory;
-    std::unique_ptr<CGrid4EntityCombo> m_grid;
     CEntityDateGridItem* m_pCell;
     std::string m_action;
     std::string m_data;
