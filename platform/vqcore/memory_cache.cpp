@@ -1,5 +1,6 @@
 #include "vqcore/memory_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,23 +45,31 @@ void Cache_core::fail(const char* text) {
     std::abort();
 }
 
-// Only called with the queue empty, so the ring can be rebuilt around the new elements.
+// Only called with the queue empty, so the ring can be rebuilt around the new elements. The ring
+// holds every element the cache has; it grows by doubling, not by a block at a time.
 void Cache_core::AllocNewBlock() {
+    const std::size_t total = (m_nBlocks + 1) * m_nBlockElements;
     char* block = static_cast<char*>(std::malloc(m_nSlotSize * m_nBlockElements));
     void** blocks = static_cast<void**>(std::realloc(m_pBlocks, (m_nBlocks + 1) * sizeof(void*)));
-    void** queue = static_cast<void**>(std::malloc((m_nQueueCapacity + m_nBlockElements) * sizeof(void*)));
+    const std::size_t capacity =
+        total > m_nQueueCapacity ? std::max(total, 2 * m_nQueueCapacity) : m_nQueueCapacity;
+    void** queue =
+        capacity != m_nQueueCapacity ? static_cast<void**>(std::malloc(capacity * sizeof(void*))) : m_pQueue;
     if (!block || !blocks || !queue) {
         std::free(block);
-        std::free(queue);
+        if (queue != m_pQueue)
+            std::free(queue);
         if (blocks)
             m_pBlocks = blocks;
         return;
     }
     m_pBlocks = blocks;
     m_pBlocks[m_nBlocks++] = block;
-    std::free(m_pQueue);
-    m_pQueue = queue;
-    m_nQueueCapacity += m_nBlockElements;
+    if (queue != m_pQueue) {
+        std::free(m_pQueue);
+        m_pQueue = queue;
+        m_nQueueCapacity = capacity;
+    }
     for (std::size_t i = 0; i < m_nBlockElements; ++i) {
         auto* slot = reinterpret_cast<Slot_header*>(block + i * m_nSlotSize);
         slot->mark = slot_mark;

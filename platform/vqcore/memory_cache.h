@@ -34,7 +34,7 @@ public:
     long in_use() const noexcept { return m_nInUse; }
     long peak() const noexcept { return m_nPeak; }
     long releases() const noexcept { return m_nReleases; }
-    std::size_t elements() const noexcept { return m_nQueueCapacity; }
+    std::size_t elements() const noexcept { return m_nBlocks * m_nBlockElements; }
     const char* error_text() const noexcept { return m_pError; }
 
 private:
@@ -51,7 +51,7 @@ private:
     std::size_t m_nQueueCapacity = 0;
     std::size_t m_nGet = 0;
     std::size_t m_nPut = 0;
-    bool m_bFull = false; // with get == put: every element is free
+    bool m_bFull = false; // with get == put: the ring is full (more gives than takes once it holds all)
     long m_nInUse = 0;
     long m_nPeak = 0;
     long m_nReleases = 0;
