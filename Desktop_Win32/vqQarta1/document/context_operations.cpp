@@ -299,6 +299,7 @@ HMENU add_operations_popup(HMENU menu_bar) {
 }
 
 Operation_menu& program_operation_menu() {
-    static Operation_menu menu;
-    return menu;
+    // Never destroyed: the items it holds must not be released after the kernel has gone at exit.
+    static auto* menu = new Operation_menu;
+    return *menu;
 }
