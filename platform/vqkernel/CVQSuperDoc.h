@@ -75,6 +75,10 @@ public:
     void LoadOnOpenDocPrograms(std::vector<std::string> programs) { m_onOpenPrograms = std::move(programs); }
     const std::vector<std::string>& OnOpenDocPrograms() const noexcept { return m_onOpenPrograms; }
 
+    // Script that may take a Back or Forward move of the navigation history over; empty for none.
+    const std::string& GetHistoryMoveHandler() const noexcept { return m_historyMoveHandler; }
+    void SetHistoryMoveHandler(std::string text) { m_historyMoveHandler = std::move(text); }
+
     // Flags and modes.
     void SetFlag(std::uint32_t bits, bool on = true) noexcept;
     bool IsFlagSet(std::uint32_t bits) const noexcept { return (m_nFlags & bits) == bits; }
@@ -122,6 +126,7 @@ private:
     std::size_t m_nCleanRedo = 0;
     std::unique_ptr<Qvm_interpreter> m_pInterpreter;
     std::vector<std::string> m_onOpenPrograms;
+    std::string m_historyMoveHandler;
 };
 
 namespace kernel::storage {

@@ -1,9 +1,11 @@
 #include "document/CRureVevDoc.h"
 
+#include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
 #include "shell/CAppStartupSettings.h"
 #include "shell/file_commands.h"
 
+#include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qThread.h"
@@ -90,6 +92,9 @@ CRureVevDoc::CRureVevDoc() {
     thread->m_pDocument = this;
     // Every project archive carries the document's super-line definitions.
     superlines::Superlines_archive::register_content(super_lines_of, super_lines_read);
+    // Every new project sets the editing tools of its views up again.
+    if (Graph_resources* resources = Graph_resources::get_instance())
+        install_document_tools(resources->m_pGraphicsManager);
 }
 
 CRureVevDoc::~CRureVevDoc() {

@@ -3,6 +3,8 @@
 // and answers the operations through which the kernel reaches the application.
 #pragma once
 
+#include "document/COperationStatistics.h"
+#include "document/Event_handler_set.h"
 #include "document/external_repository.h"
 #include "document/goto_queue.h"
 #include "document/late_idle.h"
@@ -325,6 +327,15 @@ public:
     UINT TakeNextPropertySheetBarId() noexcept { return m_nNextBarId++; }
     // The super-line definitions the project's archive carries.
     superlines::Superline_array& GetSuperLines() noexcept { return m_superLines; }
+
+    // ---- Adaptive toolbars and script event handlers
+    COperationStatistics& GetOperationStatistics() noexcept { return m_operationStatistics; }
+    // The statistics into, and out of, the memory property of an item. Loading refuses a damaged value
+    // whole and keeps the statistics as they were; false with the reason in `error`.
+    bool SaveOperationStatistics(qItem* item, const std::string& property);
+    bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
+    Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
+    bool HasPendingEventHandlers() const noexcept { return !m_eventHandlers.IsEmpty(); }
     // Loads the super-line parts through the document's super-line manager.
     virtual void LoadAllSuperLineParts();
 
@@ -359,6 +370,8 @@ private:
     vqdoc::Late_idle m_lateIdle;
     vqdoc::Shortcut_map m_shortcuts;
     vqdoc::Server_mode m_serverMode;
+    COperationStatistics m_operationStatistics{this};
+    Event_handler_set m_eventHandlers{this};
     h_ptr m_explored;
     HICON m_hApplicationIcon = nullptr;
     bool m_bInterfaceLock = false;

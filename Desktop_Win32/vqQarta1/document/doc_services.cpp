@@ -63,6 +63,7 @@ void CRureVevDoc::OnIdle() {
         CZadIvoruDoc::OnIdle();
         OnLateIdle();
     };
+    hooks.event_handlers_idle = [this] { m_eventHandlers.Dispatch(); };
     hooks.deferred.forms_request = [this] {
         if (vqdoc::forms_request_handler)
             vqdoc::forms_request_handler(*this);
@@ -354,4 +355,24 @@ void CRureVevDoc::ForwardPageVisibility(qItem* typeItem, vqdoc::Member_page_list
                                         long value, const vq_string& text, long last) {
     if (vqdoc::page_visibility_observer)
         vqdoc::page_visibility_observer(typeItem, pages, ownTypeItem, value, text.str(), last, 0);
+}
+
+bool CRureVevDoc::SaveOperationStatistics(qItem* item, const std::string& property) {
+    if (item == nullptr)
+        return false;
+    const std::vector<std::uint8_t> blob = m_operationStatistics.Save();
+    return item->SetProperty(GetCallingThread(), property, variant(vq_memory(blob.data(), blob.size())));
+}
+
+bool CRureVevDoc::LoadOperationStatistics(qItem* item, const std::string& property, std::string* error) {
+    variant value;
+    if (item == nullptr || !item->GetProperty(GetCallingThread(), property, value)) {
+        if (error != nullptr)
+            *error = "CRureVevDoc::LoadOperationStatistics - no such item property";
+        return false;
+    }
+    const vq_memory* memory = value.GetMemory();
+    if (memory == nullptr || memory->IsEmpty())
+        return true;
+    return m_operationStatistics.Load(memory->GetData(), memory->GetSize(), error);
 }

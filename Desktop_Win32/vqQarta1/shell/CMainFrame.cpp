@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 #include "document/transactions.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CProcessMonitor.h"
@@ -59,6 +60,7 @@ ON_WM_TIMER()
 ON_WM_SIZE()
 ON_COMMAND_RANGE(1, CVQMenuManager::max_command_id, OnMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(1, CVQMenuManager::max_command_id, OnUpdateMenuCommand)
+ON_COMMAND_RANGE(Operation_menu::first_command, Operation_menu::last_command, OnOperationCommand)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 ON_MESSAGE(WM_ENTERMENULOOP, OnEnterMenuLoop)
 ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
@@ -1020,6 +1022,14 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) 
     CVQMDIFrame::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
     if (!bSysMenu && pPopupMenu)
         menu_manager.onInitSubMenu(pPopupMenu->m_hMenu, 1);
+    // The operations are those of the moment the menu opens.
+    if (!bSysMenu && pPopupMenu && m_pDocument &&
+        pPopupMenu->m_hMenu == find_operations_popup(::GetMenu(m_hWnd)))
+        program_operation_menu().Fill(pPopupMenu->m_hMenu, m_pDocument, nullptr, nullptr);
+}
+
+void CMainFrame::OnOperationCommand(UINT nID) {
+    program_operation_menu().Run(nID);
 }
 
 LRESULT CMainFrame::OnMenuSelect(WPARAM wParam, LPARAM lParam) {

@@ -177,6 +177,7 @@ protected:
     afx_msg void OnUpdateWindowEntry(CCmdUI* pCmdUI);
     afx_msg void OnCloseOtherWindows();
     afx_msg void OnMenuCommand(UINT nID);
+    afx_msg void OnOperationCommand(UINT nID);
     afx_msg void OnUpdateMenuCommand(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 

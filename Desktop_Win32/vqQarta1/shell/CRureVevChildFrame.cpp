@@ -1,6 +1,7 @@
 #include "shell/CRureVevChildFrame.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "qvm_os/app_state.h"
@@ -257,6 +258,15 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
 void CRureVevChildFrame::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt) {
     CVQDockingChildFrame::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+    // A project's menu bar offers the model's operations of the item the user works on.
+    CWnd* main = AfxGetMainWnd();
+    if (bActive && main != nullptr && main->GetSafeHwnd() != nullptr) {
+        HMENU bar = ::GetMenu(main->GetSafeHwnd());
+        if (bar != nullptr && find_operations_popup(bar) == nullptr) {
+            add_operations_popup(bar);
+            ::DrawMenuBar(main->GetSafeHwnd());
+        }
+    }
 }
 
 void CRureVevChildFrame::OnClose() {

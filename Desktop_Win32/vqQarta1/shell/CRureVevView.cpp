@@ -1,6 +1,7 @@
 #include "shell/CRureVevView.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
@@ -75,6 +76,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_SETFOCUS()
+ON_WM_CONTEXTMENU()
 ON_UPDATE_COMMAND_UI(ID_VIEW_TREE, OnUpdateViewTree)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
@@ -84,6 +86,25 @@ ON_COMMAND(ID_TEST_FREE_MEMORY, OnTestFreeMemory)
 END_MESSAGE_MAP()
 
 CRureVevView::CRureVevView() = default;
+
+void CRureVevView::OnContextMenu(CWnd*, CPoint point) {
+    auto* document = dynamic_cast<CRureVevDoc*>(GetDocument());
+    if (document == nullptr)
+        return;
+    // From the keyboard the menu opens at the view's corner.
+    if (point.x == -1 && point.y == -1) {
+        point = CPoint(0, 0);
+        ClientToScreen(&point);
+    }
+    HMENU popup = ::CreatePopupMenu();
+    Operation_menu& menu = program_operation_menu();
+    menu.Fill(popup, document, nullptr, nullptr);
+    const UINT id = static_cast<UINT>(
+        ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(popup);
+    if (id != 0)
+        menu.Run(id);
+}
 
 CRureVevView::~CRureVevView() {
     ReleaseFrameLink();

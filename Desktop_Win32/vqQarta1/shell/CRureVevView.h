@@ -77,6 +77,7 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnUpdateViewTree(CCmdUI* pCmdUI);
     afx_msg void OnFilePrint();
     afx_msg void OnFilePrintPreview();

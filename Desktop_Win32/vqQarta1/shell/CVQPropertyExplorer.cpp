@@ -12,39 +12,6 @@
 #include <filesystem>
 #include <string_view>
 
-void CHistory::Add(qItem* item) {
-    if (item == nullptr)
-        return;
-    if (m_nCurrent >= 0 && Current() == item)
-        return;
-    m_items.resize(static_cast<std::size_t>(m_nCurrent + 1));
-    m_items.emplace_back(item);
-    m_nCurrent = GetCount() - 1;
-}
-
-qItem* CHistory::Current() const {
-    return m_nCurrent >= 0 ? m_items[static_cast<std::size_t>(m_nCurrent)].get() : nullptr;
-}
-
-qItem* CHistory::Back() {
-    if (!CanGoBack())
-        return nullptr;
-    --m_nCurrent;
-    return Current();
-}
-
-qItem* CHistory::Forward() {
-    if (!CanGoForward())
-        return nullptr;
-    ++m_nCurrent;
-    return Current();
-}
-
-void CHistory::Clear() noexcept {
-    m_items.clear();
-    m_nCurrent = -1;
-}
-
 int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
     switch (code) {
     case CVQPropertyExplorer::call_active_page:
@@ -69,7 +36,9 @@ BEGIN_MESSAGE_MAP(CVQPropertyExplorer, CVQBar)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument) : m_pDocument(pDocument), m_server(*this) {}
+CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument) : m_pDocument(pDocument), m_server(*this) {
+    m_history.SetDocument(pDocument);
+}
 
 CVQPropertyExplorer::~CVQPropertyExplorer() {
     if (m_tree.GetSafeHwnd() != nullptr)
@@ -107,7 +76,7 @@ void CVQPropertyExplorer::OnInit(int, int) {
 void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
     m_server.SetServerItem(pItem);
     if (bAddToHistory)
-        m_history.Add(pItem);
+        m_history.Visit(pItem, 0, false);
     for (const auto& page : m_pages)
         page->SetSinglePageServer(pItem);
     m_strCaption = pItem != nullptr && pItem->get_type() != nullptr

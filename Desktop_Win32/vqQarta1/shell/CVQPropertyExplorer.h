@@ -4,6 +4,8 @@
 // CFitServer part.
 #pragma once
 
+#include "document/CHistory.h"
+
 #include "mfc/afx_controls.h"
 #include "vqframe/CVQBar.h"
 #include "vqkernel/fit_binding.h"
@@ -15,25 +17,6 @@
 class CArchive;
 class CVQSuperDoc;
 class qItem;
-
-// The items explored in turn, so the user can go back and forth between them.
-class CHistory {
-public:
-    // Adds the item after the current entry, dropping the entries ahead of it.
-    void Add(qItem* item);
-    qItem* Current() const;
-    int GetCount() const noexcept { return static_cast<int>(m_items.size()); }
-    int GetCurrentIndex() const noexcept { return m_nCurrent; }
-    BOOL CanGoBack() const noexcept { return m_nCurrent > 0; }
-    BOOL CanGoForward() const noexcept { return m_nCurrent + 1 < GetCount(); }
-    qItem* Back();
-    qItem* Forward();
-    void Clear() noexcept;
-
-private:
-    std::vector<qItemPtr> m_items;
-    int m_nCurrent = -1;
-};
 
 // One page of the explorer; what it shows is bound through its data-server part.
 class CVQExplorerPage : public CFitServer {

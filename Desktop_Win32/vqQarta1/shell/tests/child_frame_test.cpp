@@ -282,11 +282,12 @@ TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
 
     CHistory& history = explorer->GetHistory();
     EXPECT_EQ(history.GetCount(), 2);
-    EXPECT_EQ(history.Back(), first);
-    EXPECT_EQ(history.Back(), nullptr); // nothing before the first
+    std::int64_t page_id = 0;
+    EXPECT_EQ(history.GoBack(page_id), first);
+    EXPECT_FALSE(history.CanGoBack()); // nothing before the first
     // Exploring from an earlier entry drops the ones ahead of it.
-    history.Add(second);
-    history.Add(first);
+    history.Visit(second, 0, false);
+    history.Visit(first, 0, false);
     EXPECT_EQ(history.GetCount(), 3);
     EXPECT_FALSE(history.CanGoForward());
 }

@@ -225,6 +225,26 @@ TEST_P(OnDisplay, AltFOpensTheFileMenuBelowItsItemUndecorated) {
     EXPECT_TRUE(wait_gone(clicked->id));
 }
 
+TEST_P(OnDisplay, AltOOpensTheOperationsOfTheModelAsAMenu) {
+    start_program({make_project("operations.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    const std::set<Window> known = known_windows();
+    // "Operazioni" follows the help menu on the bar of a project.
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu) << "Alt+O opened no menu";
+    expect_keeps_geometry(menu->id, 500ms, "the operations menu");
+    shot("operations-menu");
+    EXPECT_TRUE(is_popup(*menu));
+    EXPECT_GE(menu->client.y, main->client.y + 15) << "the menu covers the menu bar";
+    EXPECT_GE(menu->client.h, 15) << "the menu is empty";
+    input().key("Escape");
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(menu->id)) << "Esc does not close the menu";
+}
+
 TEST_P(OnDisplay, MessageBoxAppearsOwnedAndTakesEnter) {
     start_program({make_project("box.qvp").string()});
     const std::optional<Top_window> main = wait_main_window();

@@ -1,0 +1,305 @@
+#include "document/context_operations.h"
+
+#include "document/CRureVevDoc.h"
+#include "document/uiFocus_activator.h"
+
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+using kernel::script::Value;
+using kernel::script::Vt;
+
+constexpr const char* operations_popup_caption = "&Operazioni";
+constexpr const char* no_operations_caption = "(nessuna operazione)";
+
+qItem* as_item(h_target* object) {
+    if (auto* item = dynamic_cast<qItem*>(object))
+        return item->is_deleted() ? nullptr : item;
+    auto* doc_item = dynamic_cast<Doc_item*>(object);
+    return doc_item != nullptr ? doc_item->GetQItem() : nullptr;
+}
+
+// The focused object, or the focus record's while its activation is still due.
+qItem* focused_item() {
+    if (qItem* item = as_item(focus_activator.focused_object()))
+        return item;
+    return as_item(focus_activator.focus_record().object.get());
+}
+
+CVQPropertyExplorer* explorer_of(CRureVevDoc* document) {
+    auto* view =
+        document != nullptr ? dynamic_cast<CRureVevView*>(document->GetActiveProjectView()) : nullptr;
+    return view != nullptr ? view->GetExplorer() : nullptr;
+}
+
+} // namespace
+
+void build_context_operations(CRureVevDoc* document, std::vector<User_operation_info*>& operations,
+                              Operation_id_to_item& ids, unsigned flags, qItem* item, qItem* context_item) {
+    const bool given = item != nullptr;
+    if (!given && (flags & (context_ops_focused_item | context_ops_toolbar)) != 0)
+        item = focused_item();
+    // The context: what the explorer shows, else the project itself.
+    if (context_item == nullptr && document != nullptr)
+        context_item = as_item(document->GetExploredItem());
+    if (context_item == nullptr && document != nullptr)
+        context_item = document->GetProjectItem();
+    // A multiple selection: the focused item and the others the selection set holds.
+    std::vector<qItem*> selection;
+    if (!given && item != nullptr && item != context_item)
+        if (iSelection_set* set = focus_activator.selection_set())
+            for (const Selected_item& s : set->items())
+                if (qItem* selected = as_item(s.object.get());
+                    selected != nullptr &&
+                    std::find(selection.begin(), selection.end(), selected) == selection.end()) {
+                    if (selection.empty() && selected != item)
+                        selection.push_back(item);
+                    if (selected != item)
+                        selection.push_back(selected);
+                }
+    Value page;
+    const long page_number = get_active_page_info(document, 0, page) ? kernel::script::to_long(page) : 0;
+    UOKernel::instance().CollectContextOperations(
+        item, selection, context_item, focus_activator.is_activated(), page_number, operations, ids);
+}
+
+bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
+    CVQPropertyExplorer* explorer = explorer_of(document);
+    CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
+    if (page == nullptr)
+        return false;
+    switch (kind) {
+    case 1: {
+        qItem* item = as_item(page->GetSinglePageServer());
+        if (item == nullptr)
+            return false;
+        value = Value::from_object(kernel::binding::item_object(item));
+        return true;
+    }
+    case 2:
+    case 3: {
+        RECT r{};
+        if (explorer->GetSafeHwnd() == nullptr || !::GetClientRect(explorer->GetSafeHwnd(), &r))
+            return false;
+        value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
+        return true;
+    }
+    default:
+        // Explorer pages carry no context number.
+        return false;
+    }
+}
+
+qItem* get_context_menu_context_item(CRureVevDoc* document) {
+    Qvm_interpreter* vm = document != nullptr ? document->GetBasicInterpreter() : nullptr;
+    if (vm == nullptr)
+        return nullptr;
+    // Only an item value names an item: a number is never taken for one.
+    const Value v = vm->GetValue("g_ContextMenuContextItem");
+    if (v.type() != Vt::item)
+        return nullptr;
+    qItem* item = kernel::binding::object_item(v.object());
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
+int gather_user_operations(CRureVevDoc* document, TOperationArray& operations, int mode, qItem* extra_item) {
+    Value page;
+    const long page_number = get_active_page_info(document, 0, page) ? kernel::script::to_long(page) : 0;
+    qItem* explorer_item = document != nullptr ? as_item(document->GetExploredItem()) : nullptr;
+    Value page_value;
+    qItem* page_item = get_active_page_info(document, 1, page_value)
+                           ? kernel::binding::object_item(page_value.object())
+                           : nullptr;
+    qItem* cursor_item = focused_item();
+    return UOKernel::instance().GetUserOperations(
+        document, explorer_item, page_item, cursor_item, get_context_menu_context_item(document), operations,
+        page_number, page_number < 0, mode, extra_item, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+int build_operation_status_items(CRureVevDoc* document) {
+    qType* status_type = qEngine_resources::instance().get_qtype("UserOperationStatus");
+    if (document == nullptr || status_type == nullptr)
+        return 0;
+    TOperationArray operations;
+    gather_user_operations(document, operations, UOKernel::mode_admitted, nullptr);
+    qThread* thread = document->GetCallingThread();
+    COperationStatistics& statistics = document->GetOperationStatistics();
+    int made = 0;
+    for (const SOperInfo& op : operations) {
+        const User_operation_info& info = op.GetInfo();
+        // Headers are offered with their groups; they get no record of their own.
+        if (info.is_group_header() || !op.IsAvailable())
+            continue;
+        qItem* status = qEngine_resources::instance().create_item(thread, status_type);
+        if (status == nullptr)
+            break;
+        SOperationStat stat;
+        statistics.GetOperationStat(info.Id, stat);
+        qItem* model = find_user_operation_item(info.Id);
+        status->setQLong("OperationId", info.Id);
+        // The caption as the user reads it; quoting is for script text only.
+        status->setQString("Caption", vq_string(info.Caption.c_str()));
+        status->setQLong("IconKey", info.IconKey);
+        status->setQLong("StatusKey", stat.state & SOperationStat::mode_mask);
+        status->setQLong("UpperOperationId", model != nullptr ? model->getQLong("UpperOperationId") : 0);
+        ++made;
+    }
+    return made;
+}
+
+int apply_operation_status_items(CRureVevDoc* document) {
+    qType* status_type = qEngine_resources::instance().get_qtype("UserOperationStatus");
+    qCollection* all = status_type != nullptr ? status_type->GetQAllItemCollection() : nullptr;
+    if (document == nullptr || all == nullptr)
+        return 0;
+    COperationStatistics& statistics = document->GetOperationStatistics();
+    int applied = 0;
+    for (int i = 0; i < all->GetElementsNo(); ++i) {
+        qItem* status = all->GetAt(i);
+        if (status == nullptr || status->is_deleted())
+            continue;
+        const long mode = status->getQLong("StatusKey");
+        // Only a display mode: the promoted and expired bits are the statistics' own.
+        if (mode != SOperationStat::mode_always_shown && mode != SOperationStat::mode_always_hidden &&
+            mode != SOperationStat::mode_adaptive)
+            continue;
+        const long id = status->getQLong("OperationId");
+        SOperationStat stat;
+        statistics.GetOperationStat(id, stat);
+        stat.state = (stat.state & ~SOperationStat::mode_mask) | static_cast<std::int32_t>(mode);
+        statistics.PutOperationStat(id, stat);
+        ++applied;
+    }
+    return applied;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+const User_operation_info* Operation_menu::GetOperation(UINT id) const {
+    return IsCommand(id) ? &m_entries[id - first_command].info : nullptr;
+}
+
+int Operation_menu::Fill(HMENU popup, CRureVevDoc* document, qItem* item, qItem* context_item) {
+    while (::GetMenuItemCount(popup) > 0)
+        ::DeleteMenu(popup, 0, MF_BYPOSITION);
+    m_pDocument = document;
+    m_entries.clear();
+    m_offered.clear();
+
+    std::vector<User_operation_info*> operations;
+    Operation_id_to_item ids;
+    build_context_operations(document, operations, ids, context_ops_focused_item, item, context_item);
+
+    struct Open_popup {
+        HMENU menu;
+        int level;
+    };
+    std::vector<Open_popup> open{{popup, INT_MIN}};
+    std::uint32_t origin = 0;
+    const std::size_t capacity = last_command - first_command + 1;
+    for (const User_operation_info* op : operations) {
+        while (open.size() > 1 && op->level <= open.back().level)
+            open.pop_back();
+        HMENU target = open.back().menu;
+        const bool starts_section = op->is_group_header() || (origin != 0 && op->origin != origin);
+        origin = op->origin;
+        if (starts_section && ::GetMenuItemCount(target) > 0) {
+            const int last = ::GetMenuItemCount(target) - 1;
+            if ((::GetMenuState(target, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR) == 0)
+                ::AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
+        }
+        if (op->is_group_header())
+            continue;
+        if (op->is_submenu()) {
+            HMENU sub = ::CreatePopupMenu();
+            ::AppendMenuA(target, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), op->Caption.c_str());
+            open.push_back({sub, op->level});
+            continue;
+        }
+        if (m_entries.size() >= capacity)
+            break;
+        Entry entry{*op, {}};
+        if (const Multicontext_evaluator* evaluator = ids.look_up(op->Id))
+            for (qItem* bound : evaluator->get_items())
+                entry.items.emplace_back(bound);
+        if (entry.items.empty())
+            continue;
+        const std::uint32_t owner = entry.items.front()->get_type_code();
+        m_offered.push_back({op->Id, owner, 0});
+        ::AppendMenuA(target, MF_STRING, first_command + static_cast<UINT>(m_entries.size()),
+                      op->Caption.c_str());
+        m_entries.push_back(std::move(entry));
+    }
+    if (m_entries.empty() && ::GetMenuItemCount(popup) == 0)
+        ::AppendMenuA(popup, MF_STRING | MF_GRAYED, 0, no_operations_caption);
+    return static_cast<int>(m_entries.size());
+}
+
+bool Operation_menu::Run(UINT id) {
+    if (!IsCommand(id))
+        return false;
+    // A copy: the operation's script may lead to the menu being filled again.
+    const Entry entry = m_entries[id - first_command];
+    const std::vector<COperationStatistics::Offered> offered = m_offered;
+    int ran = 0;
+    for (const qItemPtr& item : entry.items)
+        ran += UOKernel::instance().ExecuteOperation(SOperInfo(entry.info, item.get(), 0), 0);
+    if (ran == 0)
+        return false;
+    if (m_pDocument != nullptr) {
+        if (qThread* thread = m_pDocument->GetCallingThread();
+            thread != nullptr && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        COperationStatistics& statistics = m_pDocument->GetOperationStatistics();
+        statistics.SetLastOfferedOperations(offered);
+        statistics.OnOperationExecuted(entry.info.Id);
+        m_pDocument->UpdateAllViews(nullptr);
+    }
+    return true;
+}
+
+HMENU find_operations_popup(HMENU menu_bar) {
+    if (menu_bar == nullptr)
+        return nullptr;
+    const int count = ::GetMenuItemCount(menu_bar);
+    for (int i = 0; i < count; ++i) {
+        char text[64] = {};
+        ::GetMenuStringA(menu_bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::strcmp(text, operations_popup_caption) == 0)
+            return ::GetSubMenu(menu_bar, i);
+    }
+    return nullptr;
+}
+
+HMENU add_operations_popup(HMENU menu_bar) {
+    if (menu_bar == nullptr)
+        return nullptr;
+    if (HMENU found = find_operations_popup(menu_bar))
+        return found;
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenuA(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), operations_popup_caption);
+    return popup;
+}
+
+Operation_menu& program_operation_menu() {
+    // Never destroyed: the items it holds must not be released after the kernel has gone at exit.
+    static auto* menu = new Operation_menu;
+    return *menu;
+}

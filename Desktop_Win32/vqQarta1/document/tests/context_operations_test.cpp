@@ -1,0 +1,197 @@
+#include "document/context_operations.h"
+
+#include "document/uiFocus_activator.h"
+
+#include "document_test_support.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/operations/UOKernel.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+
+namespace {
+
+using Ids = std::vector<long>;
+
+// A planning project with the default repository's operations: an activity offers the group
+// "Progress" (1000) with "Mark as complete" (1001, while Progress < 100) and "Reset progress" (1002,
+// while Progress > 0), the group "Look" (1010) with the submenu "Colour" (1011: Red 1012, Green
+// 1013); the project offers "Add activity" (2001).
+class Context_operations : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_doc = new_planning_project({"Dig", "Pour"});
+        UOKernel::instance().InvalidateMenus();
+        qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
+        m_dig = all->GetAt(0);
+        m_pour = all->GetAt(1);
+        m_pour->setQLong("Progress", 100);
+        m_project = project_item();
+    }
+    void TearDown() override {
+        focus_activator.reset();
+        iSelection_set::instance().clear();
+        UOKernel::instance().InvalidateMenus();
+        CVQDocItem::ReleaseItemCommunicators();
+        Document_fixture::TearDown();
+    }
+    Ids collect(qItem* item, qItem* context, unsigned flags = 0) {
+        m_ops.clear();
+        build_context_operations(m_doc, m_ops, m_ids, flags, item, context);
+        Ids ids;
+        for (const auto* op : m_ops)
+            ids.push_back(op->Id);
+        return ids;
+    }
+    // The popup's entries as text: captions, "-" for separators, submenus in brackets.
+    static std::string menu_text(HMENU menu) {
+        std::string s;
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            if (!s.empty())
+                s += "|";
+            if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+                s += "-";
+                continue;
+            }
+            char text[128] = {};
+            ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            s += text;
+            if (HMENU sub = ::GetSubMenu(menu, i))
+                s += "[" + menu_text(sub) + "]";
+        }
+        return s;
+    }
+
+    CRureVevDoc* m_doc = nullptr;
+    qItem* m_dig = nullptr;
+    qItem* m_pour = nullptr;
+    qItem* m_project = nullptr;
+    std::vector<User_operation_info*> m_ops;
+    Operation_id_to_item m_ids;
+};
+
+TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 2001}));
+    EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
+    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 2001}));
+    EXPECT_EQ(collect(m_project, m_project), (Ids{2001})) << "the item is the context item";
+    EXPECT_EQ(collect(nullptr, nullptr), (Ids{2001})) << "nothing focused: the project's own";
+    focus_activator.set_focus(m_dig, nullptr, 0);
+    EXPECT_EQ(collect(nullptr, nullptr, context_ops_focused_item).front(), 1000) << "the focused item";
+}
+
+TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
+    // Dig is selected with Pour focused: "Mark as complete" and "Reset progress" each suit only one.
+    focus_activator.set_focus(m_dig, nullptr, 0);
+    focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
+    EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
+              (Ids{1000, 1010, 1011, 1012, 1013, 2001}));
+    const Multicontext_evaluator* red = m_ids.look_up(1012);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
+
+    // A mixed selection (an activity and the project) has no item operations in common.
+    focus_activator.reset();
+    iSelection_set::instance().clear();
+    focus_activator.set_focus(m_project, nullptr, 0);
+    focus_activator.set_focus(m_dig, nullptr, uiFocus_activator::focus_move_previous);
+    qItem* calendar = qEngine_resources::instance().get_qtype("Calendar")->GetQAllItemCollection()->GetAt(0);
+    EXPECT_EQ(collect(nullptr, calendar, context_ops_focused_item), Ids{});
+}
+
+TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
+    HMENU popup = ::CreatePopupMenu();
+    Operation_menu menu;
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 4);
+    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Add activity");
+
+    qThread* thread = m_doc->GetCallingThread();
+    const std::size_t steps = thread->undo_steps();
+    const UINT complete = Operation_menu::first_command;
+    ASSERT_EQ(menu.GetOperation(complete)->Id, 1001);
+    EXPECT_TRUE(menu.Run(complete));
+    EXPECT_EQ(m_dig->getQLong("Progress"), 100);
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "one undo step";
+    SOperationStat stat;
+    ASSERT_TRUE(m_doc->GetOperationStatistics().GetOperationStat(1001, stat));
+    EXPECT_EQ(stat.uses, 1) << "the execution is counted";
+    EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
+
+    // Filled again, the menu offers what the item offers now; the project's command works on it.
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 4);
+    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Add activity");
+    const std::size_t before = activity_names().size();
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 3));
+    EXPECT_EQ(activity_names().size(), before + 1);
+    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 4)) << "not an entry";
+
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 1);
+    EXPECT_EQ(menu_text(popup), "Add activity");
+    ::DestroyMenu(popup);
+}
+
+TEST_F(Context_operations, OperationsPopupIsAddedToAMenuBarOnce) {
+    HMENU bar = ::CreateMenu();
+    ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(::CreatePopupMenu()), "&File");
+    EXPECT_EQ(find_operations_popup(bar), nullptr);
+    HMENU popup = add_operations_popup(bar);
+    EXPECT_NE(popup, nullptr);
+    EXPECT_EQ(add_operations_popup(bar), popup);
+    EXPECT_EQ(::GetMenuItemCount(bar), 2);
+    ::DestroyMenu(bar);
+}
+
+TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
+    qType* status_type = qEngine_resources::instance().get_qtype("UserOperationStatus");
+    ASSERT_NE(status_type, nullptr);
+    // The user works on Dig through a context menu.
+    Qvm_interpreter* vm = m_doc->GetBasicInterpreter();
+    vm->SetValue(kernel::script::Value::from_object(kernel::binding::item_object(m_dig)),
+                 "g_ContextMenuContextItem");
+    EXPECT_EQ(get_context_menu_context_item(m_doc), m_dig);
+    qItem* quoted = qEngine_resources::instance().create_item(
+        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
+    quoted->setQString("OwnerType", vq_string("Activity"));
+    quoted->setQLong("OrderNo", 30);
+    quoted->setQLong("Id", 9100);
+    quoted->setQLong("KindKey", 1);
+    quoted->setQString("Caption", vq_string("Say \"hi\""));
+    quoted->setQString("Expression", vq_string("1"));
+    UOKernel::instance().InvalidateMenus();
+    EXPECT_EQ(build_operation_status_items(m_doc), 5) << "1001, 1011, 1012, 1013, 9100; headers get none";
+    qCollection* all = status_type->GetQAllItemCollection();
+    ASSERT_EQ(all->GetElementsNo(), 5);
+    std::map<long, qItem*> by_id;
+    for (int i = 0; i < all->GetElementsNo(); ++i)
+        by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
+    ASSERT_TRUE(by_id.count(1012));
+    EXPECT_EQ(by_id[1012]->getQString("Caption").str(), "Red");
+    EXPECT_EQ(by_id[1012]->getQLong("StatusKey"), 4);
+    EXPECT_EQ(by_id[1012]->getQLong("UpperOperationId"), 1011);
+    EXPECT_EQ(by_id[9100]->getQString("Caption").str(), "Say \"hi\"") << "stored as the user reads it";
+
+    // Modes chosen by the user: 1 and 2 are taken, a value with other bits is refused.
+    COperationStatistics& stats = m_doc->GetOperationStatistics();
+    stats.PutOperationStat(1013, {4 | 0x10, 7, 0});
+    by_id[1012]->setQLong("StatusKey", 1);
+    by_id[1013]->setQLong("StatusKey", 2);
+    by_id[1001]->setQLong("StatusKey", 0x31);
+    EXPECT_EQ(apply_operation_status_items(m_doc), 4) << "all but the forged one";
+    SOperationStat s;
+    stats.GetOperationStat(1012, s);
+    EXPECT_EQ(s.state, 1);
+    stats.GetOperationStat(1013, s);
+    EXPECT_EQ(s, (SOperationStat{2 | 0x10, 7, 0})) << "only the mode changes";
+    stats.GetOperationStat(1001, s);
+    EXPECT_EQ(s.state, 4) << "a forged status key changes nothing";
+
+    vm->SetValue(
+        kernel::script::Value::from_long(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(m_dig))),
+        "g_ContextMenuContextItem");
+    EXPECT_EQ(get_context_menu_context_item(m_doc), nullptr) << "a number is never an item";
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "document/focus_items.h"
+
+#include "document/uiFocus_activator.h"
+
+#include "document_test_support.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/ports/Doc_item.h"
+
+namespace {
+
+std::uint32_t fake_tick = 0;
+std::uint32_t read_fake_tick() {
+    return fake_tick;
+}
+
+class Focus_items : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_doc = new_planning_project({"Dig", "Pour"});
+        qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
+        m_dig = all->GetAt(0);
+        m_pour = all->GetAt(1);
+        focus_activator.set_tick_source(read_fake_tick);
+    }
+    void TearDown() override {
+        focus_activator.reset();
+        focus_activator.set_tick_source(nullptr);
+        iSelection_set::instance().clear();
+        Document_fixture::TearDown();
+    }
+    CRureVevDoc* m_doc = nullptr;
+    qItem* m_dig = nullptr;
+    qItem* m_pour = nullptr;
+};
+
+TEST_F(Focus_items, BoundObjectFocusesItsItemAfterTheDelayAlsoAcrossTheTickWrap) {
+    fake_tick = 0xFFFFFF00u; // 256 ms before the tick count wraps
+    CVQDocItem server(m_dig);
+    CFitClient bound;
+    bound.link(&server, 0, 0);
+    focus_data_object_item(&bound);
+    EXPECT_EQ(get_cursor_focus_item(m_doc), m_dig);
+    EXPECT_EQ(focus_activator.activation_due(), fake_tick + 500u);
+    fake_tick += 499;
+    EXPECT_FALSE(focus_activator.activate_pending(0)) << "not before 500 ms";
+    fake_tick += 2;
+    EXPECT_TRUE(focus_activator.activate_pending(0)) << "due past the wrap";
+
+    CFitClient unbound;
+    focus_data_object_item(&unbound);
+    EXPECT_EQ(get_cursor_focus_item(m_doc), m_dig) << "an object without an item changes nothing";
+    focus_data_object_item(nullptr);
+    EXPECT_EQ(focus_activator.focus_record().object.get(), nullptr);
+    bound.link(nullptr, 0, 0);
+}
+
+TEST_F(Focus_items, RememberedWindowOnlyWhileItExists) {
+    HWND outer =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND inner = ::CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, outer, nullptr, nullptr, nullptr);
+    HWND other =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    remember_focus_window(inner);
+    EXPECT_EQ(get_remembered_focus_window(), inner);
+    EXPECT_FALSE(is_outside_window(outer, inner));
+    EXPECT_TRUE(is_outside_window(outer, other));
+    EXPECT_FALSE(is_outside_window(nullptr, other));
+    ::DestroyWindow(outer);
+    EXPECT_EQ(get_remembered_focus_window(), nullptr) << "a destroyed window is not handed out";
+    remember_focus_window(nullptr);
+    ::DestroyWindow(other);
+}
+
+} // namespace

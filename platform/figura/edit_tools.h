@@ -1,0 +1,82 @@
+// The library's mouse tools for editing drawings and dialog layouts, with the settings a program
+// chooses when it installs them: which control a dialog-control tool places and with which cursor,
+// which link a link tool draws, how an arranger lines figures up.
+#pragma once
+
+#include "figura/CTool.h"
+
+// Selects shapes (and, with a selecting-update flag, tells the views as it does).
+class CPointerTool : public CTool {
+public:
+    explicit CPointerTool(long nToolId) noexcept : CTool(nToolId) {}
+};
+
+// Moves the selected shapes.
+class CMoverTool : public CTool {
+public:
+    static constexpr long default_id = 60001;
+    explicit CMoverTool(long nToolId = default_id) noexcept : CTool(nToolId) {}
+};
+
+// Sizes one shape by its handles.
+class CSizerTool : public CTool {
+public:
+    explicit CSizerTool(long nToolId) noexcept : CTool(nToolId) {}
+};
+
+// Sizes every selected shape together.
+class CMultiSelSizerTool : public CTool {
+public:
+    explicit CMultiSelSizerTool(long nToolId) noexcept : CTool(nToolId) {}
+};
+
+// Makes every selected shape as large as the largest.
+class CMultiSelLargerTool : public CTool {
+public:
+    explicit CMultiSelLargerTool(long nToolId) noexcept : CTool(nToolId) {}
+};
+
+// Places a dialog control of one kind, showing its cursor while it is selected.
+class CDlgCtrlTool : public CTool {
+public:
+    CDlgCtrlTool(long nToolId, long nControlKind, long nCursorId) noexcept
+        : CTool(nToolId), m_nControlKind(nControlKind), m_nCursorId(nCursorId) {}
+    long GetControlKind() const noexcept { return m_nControlKind; }
+    long GetCursorId() const noexcept { return m_nCursorId; }
+
+private:
+    long m_nControlKind;
+    long m_nCursorId;
+};
+
+// Draws a link of one code between two shapes; the line-drawing mode says how its line follows.
+class CLinkTool : public CTool {
+public:
+    CLinkTool(long nToolId, long nLinkCode) noexcept : CTool(nToolId), m_nLinkCode(nLinkCode) {}
+    long GetLinkCode() const noexcept { return m_nLinkCode; }
+    void SetDrawLinkLineMode(long nMode) noexcept { m_nLineMode = nMode; }
+    long GetDrawLinkLineMode() const noexcept { return m_nLineMode; }
+
+private:
+    long m_nLinkCode;
+    long m_nLineMode = 0;
+};
+
+// Lines the selected figures up by an arrangement (a combination of the library's arrangement bits).
+class CFigureArranger : public CTool {
+public:
+    CFigureArranger(long nToolId, long nArrangement) noexcept
+        : CTool(nToolId), m_nArrangement(nArrangement) {}
+    long GetArrangement() const noexcept { return m_nArrangement; }
+
+private:
+    long m_nArrangement;
+};
+
+// The page designer's tool; it brings its own cursor.
+class CPageWizardTool : public CTool {
+public:
+    static constexpr long cursor_id = 253;
+    explicit CPageWizardTool(long nToolId) noexcept : CTool(nToolId) {}
+    long GetCursorId() const noexcept { return cursor_id; }
+};
