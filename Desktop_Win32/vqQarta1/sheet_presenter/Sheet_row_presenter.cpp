@@ -564,11 +564,10 @@ bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
 void Sheet_row_presenter::expand_whole_tree() {
     Collected_rows_hooks own;
     Tree_expansion_hooks& hooks = m_hooks ? *m_hooks : own;
+    // One walk from the first row goes on to the index's end.
     tIndex_entry at(false);
-    for (int r = 0; r < m_index.size(); r += data_set_rows::subtree_size(m_index, r)) {
-        m_index.attach_position_at_row(r, at);
+    if (!m_index.empty() && m_index.attach_position_at_row(0, at) >= 0)
         expand_subtree(m_index, at, false, hooks);
-    }
     refill_from_first_row();
 }
 
@@ -576,10 +575,8 @@ void Sheet_row_presenter::collapse_whole_tree() {
     Collected_rows_hooks own;
     Tree_expansion_hooks& hooks = m_hooks ? *m_hooks : own;
     tIndex_entry at(false);
-    for (int r = 0; r < m_index.size(); r += data_set_rows::subtree_size(m_index, r)) {
-        m_index.attach_position_at_row(r, at);
+    if (!m_index.empty() && m_index.attach_position_at_row(0, at) >= 0)
         collapse_subtree(m_index, at, false, hooks);
-    }
     // The focus goes up to its top-level row, the one still shown.
     while (m_focus.entry() && !is_shown(m_focus) && m_focus.prev_into(m_focus)) {
     }
