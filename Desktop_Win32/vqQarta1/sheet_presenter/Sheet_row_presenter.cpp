@@ -2,7 +2,9 @@
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
 
 #include <algorithm>
@@ -27,12 +29,38 @@ struct Collected_rows_hooks : Tree_expansion_hooks {
 
 } // namespace
 
+// What a job's listener reaches its presenter through: gone with the presenter, so the handle that
+// the listener keeps answers null afterwards.
+class Sheet_row_presenter::Liveness : public h_target {
+public:
+    explicit Liveness(Sheet_row_presenter* presenter) : presenter(presenter) {}
+    Sheet_row_presenter* presenter;
+};
+
+class Sheet_row_presenter::Job_listener : public Data_set_job_listener {
+public:
+    explicit Job_listener(Liveness* liveness) : m_liveness(liveness) {}
+    void on_data_set_job_done(Data_set_worker_job* job) override {
+        if (auto* alive = static_cast<Liveness*>(m_liveness.get()))
+            alive->presenter->animation_step(job);
+    }
+
+private:
+    h_ptr m_liveness;
+};
+
 Sheet_row_presenter::Sheet_row_presenter(qThread* thread, Tree_data_index_set& index,
                                          std::int32_t view_extent)
     : m_thread(thread), m_index(index), m_view_extent(view_extent > 0 ? view_extent : 0),
-      m_window(new tIndex_data_window()), m_sensors(new Sensors_matrix(this)) {}
+      m_window(new tIndex_data_window()), m_sensors(new Sensors_matrix(this)),
+      m_liveness(std::make_unique<Liveness>(this)) {}
 
 Sheet_row_presenter::~Sheet_row_presenter() {
+    for (Job_record& r : m_jobs)
+        if (r.job)
+            r.job->cancel();
+    m_jobs.clear();
+    m_liveness.reset();
     m_selection.clear();
     clear_window();
 }
@@ -351,6 +379,10 @@ bool Sheet_row_presenter::execute_navigation_command(std::uint32_t word) {
         rebuild_around(target, code == nav_last_row);
         set_active(find_row_of_entry(target), extend);
         m_flags |= 0x20000;
+        if (code == nav_first_row)
+            m_window_start = 0;
+        else
+            start_row_number_job_for_window();
         return true;
     }
     case nav_first_column:
@@ -365,8 +397,11 @@ bool Sheet_row_presenter::execute_navigation_command(std::uint32_t word) {
     case nav_down:
         return move_vertically(code == nav_down, extend);
     case nav_page_up:
-    case nav_page_down:
-        return page(code == nav_page_down, extend);
+    case nav_page_down: {
+        const bool moved = page(code == nav_page_down, extend);
+        start_row_number_job_for_window();
+        return moved;
+    }
     case nav_parent_row:
         return move_to_parent();
     case nav_select_all:
@@ -736,4 +771,92 @@ bool Sheet_row_presenter::handle_key(int key) {
     default:
         return false;
     }
+}
+
+// ---- row numbers -------------------------------------------------------------------------------------
+
+void Sheet_row_presenter::set_data_set(iData_set* set) {
+    m_set = set;
+}
+
+int Sheet_row_presenter::get_row_number_check_mode(int refresh_kind, int refresh_code) const noexcept {
+    if (!m_settings.numbering_column)
+        return 0;
+    if (refresh_code == 257 && refresh_kind == 3)
+        return 1;
+    return m_settings.collected_as_tree ? 2 : 0;
+}
+
+void Sheet_row_presenter::verify_row_numbers(const tIndex_position& entry, int hint) {
+    if (m_settings.synchronous_collection)
+        verify_row_numbers_now(entry, hint);
+    else
+        start_row_number_job(entry, hint);
+}
+
+void Sheet_row_presenter::start_row_number_job(const tIndex_position& entry, int hint) {
+    if (!m_set)
+        return;
+    ipointer<Data_set_worker_job> job(new Data_set_worker_job());
+    job->setup_row_number_verification(m_thread, m_set, &m_index, entry, hint, 1, 0);
+    job->set_job_listener(new Job_listener(m_liveness.get()));
+    Job_record& r = m_jobs.emplace_back();
+    r.job = job.get();
+    r.entry = entry;
+    data_set_worker.add_job(job.get());
+}
+
+bool Sheet_row_presenter::verify_row_numbers_now(const tIndex_position& entry, int hint) {
+    if (!m_set)
+        return false;
+    ipointer<Data_set_worker_job> job(new Data_set_worker_job());
+    job->setup_row_number_verification(m_thread, m_set, &m_index, entry, hint, 1, 0);
+    const bool found = data_set_worker.verify_row_number(job.get());
+    if (row_count() > 0)
+        apply_row_number(*job.get(), entry);
+    return found;
+}
+
+int Sheet_row_presenter::animation_step(Data_set_worker_job* job) {
+    if (!job || !job->is_completed())
+        return 0;
+    auto it =
+        std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job_record& r) { return r.job.get() == job; });
+    // A job of an emptied window, or one this presenter no longer waits for, changes nothing.
+    if (it != m_jobs.end()) {
+        if (row_count() > 0 && !job->is_cancelled())
+            apply_row_number(*job, it->entry);
+        m_jobs.erase(it);
+    }
+    return 0;
+}
+
+void Sheet_row_presenter::apply_row_number(const Data_set_worker_job& job, const tIndex_position& entry) {
+    if (job.get_result_flags() & Data_set_worker_job::result_found)
+        m_window_start = window_row_number_of(job.get_row_number(), entry);
+    m_total_rows = job.get_row_count();
+}
+
+std::int32_t Sheet_row_presenter::window_row_number_of(int job_row, const tIndex_position& job_entry) const {
+    const Data_window_row* first = m_window->get_row(0);
+    if (!first || !first->position.entry() || !job_entry.entry())
+        return job_row;
+    // Shown rows are counted from the earlier of the two entries to the later one.
+    const bool window_first = first->position.is_before(job_entry);
+    tIndex_entry at(false);
+    at = window_first ? static_cast<const tIndex_position&>(first->position) : job_entry;
+    const void* to = window_first ? job_entry.entry() : first->position.entry();
+    int count = 0;
+    tIndex_entry next(false);
+    while (at.entry() != to && next_shown(at, next)) {
+        ++count;
+        at = next;
+    }
+    return window_first ? job_row - count : job_row + count;
+}
+
+void Sheet_row_presenter::start_row_number_job_for_window() {
+    if (!m_settings.numbering_column || row_count() == 0)
+        return;
+    start_row_number_job(m_window->get_row(0)->position, m_window_start);
 }

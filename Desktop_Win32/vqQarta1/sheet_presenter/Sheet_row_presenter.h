@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Data_container;
+class Data_set_worker_job;
+class iData_set;
 class iTree_data_collector;
 class qCollection;
 class qItem;
@@ -61,6 +64,9 @@ public:
         std::string action_on_new_element;
         std::string action_on_f4;
         std::string action_on_delete_element;
+        bool numbering_column = false; // a visible column numbers the rows
+        bool collected_as_tree = false;
+        bool synchronous_collection = false; // row numbers are counted at once, not as a job
     };
 
     Sheet_row_presenter(qThread* thread, Tree_data_index_set& index, std::int32_t view_extent);
@@ -100,6 +106,20 @@ public:
     // The rows follow their entries again after the index changed (items added, deleted, moved or
     // pasted): the window is rebuilt from its first entry and the focus found again.
     void refill_from_first_row();
+
+    // Row numbers: the absolute number of the window's first row among the shown rows, found by a
+    // kind-8 job of the data-set worker (or at once) after the window was rebuilt. A job that ends
+    // after its presenter is gone changes nothing.
+    void set_data_set(iData_set* set);
+    int get_row_number_check_mode(int refresh_kind, int refresh_code) const noexcept;
+    void verify_row_numbers(const tIndex_position& entry, int hint);
+    void start_row_number_job(const tIndex_position& entry, int hint);
+    bool verify_row_numbers_now(const tIndex_position& entry, int hint);
+    // The completion of a job (on the UI thread, from the worker's hand-over); 0 while it still runs.
+    int animation_step(Data_set_worker_job* job);
+    std::int32_t window_start_row() const noexcept { return m_window_start; }
+    std::int32_t total_rows() const noexcept { return m_total_rows; }
+    std::size_t running_jobs() const noexcept { return m_jobs.size(); }
 
     // Answers true when the focused row moved.
     bool execute_navigation_command(std::uint32_t word);
@@ -149,6 +169,17 @@ private:
     bool create_sub_item(tIndex_entry& out);
     bool show_new_entry(const tIndex_position& entry, int after_rows);
 
+    struct Job_record {
+        ipointer<Data_set_worker_job> job;
+        tIndex_entry entry;
+        bool done = false;
+    };
+    class Liveness;
+    class Job_listener;
+    void apply_row_number(const Data_set_worker_job& job, const tIndex_position& entry);
+    std::int32_t window_row_number_of(int job_row, const tIndex_position& job_entry) const;
+    void start_row_number_job_for_window();
+
     qThread* m_thread;
     Tree_data_index_set& m_index;
     std::int32_t m_view_extent;
@@ -167,4 +198,9 @@ private:
     std::deque<tIndex_entry> m_selection;
     std::uint32_t m_flags = 0;
     std::string m_error;
+    iData_set* m_set = nullptr;
+    std::deque<Job_record> m_jobs;
+    std::unique_ptr<Liveness> m_liveness;
+    std::int32_t m_window_start = 0;
+    std::int32_t m_total_rows = 0;
 };

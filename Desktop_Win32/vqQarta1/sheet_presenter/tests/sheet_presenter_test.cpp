@@ -1,7 +1,9 @@
 #include "sheet_presenter/Sheet_row_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -44,7 +46,8 @@ public:
     }
 
     // n activities "A<i>", each with `per` steps "A<i>.<j>" (collected, shown unless collapsed).
-    void build(int n, int per, bool collapsed = false) {
+    void build(int n, int per, bool collapsed = false) { build_into(index, n, per, collapsed); }
+    void build_into(Tree_data_index_set& index, int n, int per, bool collapsed) {
         for (int i = 0; i < n; ++i) {
             qItem* a = qEngine_resources::instance().create_item(thread, activity);
             a->set_property(thread, name, variant(("A" + std::to_string(i)).c_str()));
@@ -339,6 +342,85 @@ TEST_F(Sheet_rows, SwitchesAndStatesBlockKeysAndCommands) {
         EXPECT_EQ(rows(), "A0 [A0.0] A0.1 A0.2");
         EXPECT_EQ(index.size(), 4);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rows of a data set's active set, activities with two collapsed steps each, so that the shown
+// row numbers differ from the index's.
+class Row_numbers : public Sheet_rows {
+public:
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        set = new iData_set();
+        build_into(*set->get_active_set(), 20, 2, true);
+        presenter = std::make_unique<Sheet_row_presenter>(thread, *set->get_active_set(), 2000);
+        presenter->set_data_set(set.get());
+        presenter->settings().numbering_column = true;
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        set->remove_all();
+        set.reset();
+        Sheet_rows::TearDown();
+    }
+    void finish_jobs() {
+        while (data_set_worker.get_queued_count() > 0 || presenter_jobs_running())
+            data_set_worker.process_main_thread_idle_actions();
+    }
+    bool presenter_jobs_running() {
+        data_set_worker.process_main_thread_idle_actions();
+        return presenter && presenter->running_jobs() > 0;
+    }
+    ipointer<iData_set> set;
+};
+
+TEST_F(Row_numbers, PagingCountsTheWindowsFirstShownRowOnTheWorker) {
+    nav(Sheet_row_presenter::nav_page_down);
+    EXPECT_EQ(rows(), "[A4] A5 A6 A7 A8");
+    EXPECT_EQ(presenter->row_number_of(0), 12) << "the index counts the collapsed steps";
+    EXPECT_EQ(presenter->running_jobs(), 1u);
+    finish_jobs();
+    EXPECT_EQ(presenter->window_start_row(), 4);
+    EXPECT_EQ(presenter->total_rows(), 60);
+    nav(Sheet_row_presenter::nav_first_row);
+    EXPECT_EQ(presenter->window_start_row(), 0);
+}
+
+TEST_F(Row_numbers, CountedAtOnceFromAnotherEntry) {
+    nav(Sheet_row_presenter::nav_page_down);
+    finish_jobs();
+    tIndex_entry later;
+    set->get_active_set()->attach_position_at_row(18, later); // A6, shown row 6
+    presenter->settings().synchronous_collection = true;
+    presenter->verify_row_numbers(later, -1);
+    EXPECT_EQ(presenter->window_start_row(), 4) << "counted back from the entry to the window";
+}
+
+TEST_F(Row_numbers, NoNumberingColumnStartsNoJob) {
+    presenter->settings().numbering_column = false;
+    nav(Sheet_row_presenter::nav_page_down);
+    EXPECT_EQ(presenter->running_jobs(), 0u);
+    EXPECT_EQ(presenter->get_row_number_check_mode(3, 257), 0);
+    presenter->settings().numbering_column = true;
+    EXPECT_EQ(presenter->get_row_number_check_mode(3, 257), 1);
+    EXPECT_EQ(presenter->get_row_number_check_mode(1, 257), 0);
+}
+
+TEST_F(Row_numbers, AJobThatOutlivesItsPresenterChangesNothing) {
+    nav(Sheet_row_presenter::nav_page_down);
+    ASSERT_EQ(presenter->running_jobs(), 1u);
+    presenter.reset();
+    for (int i = 0; i < 100 && data_set_worker.get_queued_count() > 0; ++i)
+        data_set_worker.process_main_thread_idle_actions();
+    data_set_worker.stop();
+    data_set_worker.process_main_thread_idle_actions();
+    SUCCEED();
 }
 
 } // namespace
