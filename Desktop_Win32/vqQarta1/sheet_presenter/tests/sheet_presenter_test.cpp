@@ -315,6 +315,46 @@ TEST_F(Sheet_rows, DeletedItemsHandTheFocusOn) {
     EXPECT_FALSE(presenter->last_error().empty());
 }
 
+TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
+    // The scan edits the index behind the window; the refill shows the rows again with the focus on
+    // its entry.
+    struct Case {
+        const char* name;
+        void (*change)(Tree_data_index_set&);
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"a row added above the focus",
+         [](Tree_data_index_set& index) { index.insert_row(1, *index.at_row(5)); }, "A0 A5 A1 [A2] A3"},
+        {"a row deleted above the focus", [](Tree_data_index_set& index) { index.remove_row(1); },
+         "A0 [A2] A3 A4 A5"},
+        {"the focused row moved to the end",
+         [](Tree_data_index_set& index) {
+             const Tree_data_item moved = *index.at_row(2);
+             index.remove_row(2);
+             index.insert_row(index.size(), moved);
+         },
+         "A0 A1 [A3] A4 A5"},
+        {"pasted rows before the window",
+         [](Tree_data_index_set& index) {
+             for (int i = 0; i < 3; ++i)
+                 index.insert_row(0, *index.at_row(9));
+         },
+         "A0 A1 [A2] A3 A4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(10, 0);
+        nav(Sheet_row_presenter::nav_down, 2);
+        c.change(index);
+        presenter->refill_from_first_row();
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    }
+}
+
 TEST_F(Sheet_rows, SwitchesAndStatesBlockKeysAndCommands) {
     struct Case {
         const char* name;
