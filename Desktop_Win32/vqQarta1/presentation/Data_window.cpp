@@ -39,6 +39,12 @@ Data_window_row& tIndex_data_window::prepend_row() {
     return *slot;
 }
 
+Data_window_row& tIndex_data_window::insert_row(std::int32_t offset) {
+    auto& slot = m_ring.insert_at(offset);
+    slot = std::make_unique<Data_window_row>();
+    return *slot;
+}
+
 namespace {
 
 void drop_row(std::unique_ptr<Data_window_row>& slot) {

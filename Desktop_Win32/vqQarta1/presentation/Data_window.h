@@ -46,6 +46,8 @@ public:
     }
     Data_window_row& append_row();
     Data_window_row& prepend_row();
+    // A row at the offset; the rows from it on move up by one.
+    Data_window_row& insert_row(std::int32_t offset);
 
     void remove_last_rows(std::int32_t n);
     void remove_rows_at(std::int32_t offset, std::int32_t n);

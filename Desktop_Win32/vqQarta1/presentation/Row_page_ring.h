@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 template <class Slot> class Row_page_ring {
@@ -72,6 +73,19 @@ public:
         }
         ++m_nCount;
         return get_slot(0);
+    }
+
+    // A row at the offset (at most count()); the rows from it on move up by one. The slot comes back as
+    // the one past the last row was left, so a stale occupant is carried, not overwritten.
+    Slot& insert_at(std::int32_t offset) {
+        if (offset < 0)
+            offset = 0;
+        if (offset >= m_nCount)
+            return push_back();
+        push_back();
+        for (std::int32_t i = m_nCount - 1; i > offset; --i)
+            std::swap(get_slot(i), get_slot(i - 1));
+        return get_slot(offset);
     }
 
     template <class Treat> void pop_front(std::int32_t n, Treat treat) {

@@ -33,6 +33,11 @@ Sensors_matrix::~Sensors_matrix() {
         destroy_sensor_class(m_pClass);
 }
 
+void Sensors_matrix::insert_rows(std::int32_t row, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i)
+        m_ring.insert_at(row + i);
+}
+
 void Sensors_matrix::append_rows(std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i)
         m_ring.push_back();

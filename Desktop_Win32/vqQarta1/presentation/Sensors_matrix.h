@@ -36,6 +36,8 @@ public:
     // Rows added at the ends take the slot's old container (if any) as their own.
     void append_rows(std::int32_t n);
     void prepend_rows(std::int32_t n);
+    // Rows inserted inside the window take the stale container of the slot past the last row.
+    void insert_rows(std::int32_t row, std::int32_t n);
 
     // The class the containers are built from (owned); the old one is destroyed.
     void set_sensor_class(iSensor_class* sensor_class);

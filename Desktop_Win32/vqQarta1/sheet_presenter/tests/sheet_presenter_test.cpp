@@ -1,0 +1,466 @@
+#include "sheet_presenter/Sheet_row_presenter.h"
+
+#include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A kernel with activities and their steps, and a data set's index of their rows: activities on level
+// 1, steps on level 2. Rows are 450 high and the view 2000, so a window holds five rows, the last cut.
+class Sheet_rows : public ::testing::Test {
+public:
+    static constexpr std::uint32_t activity_code = 0x40400220;
+    static constexpr std::uint32_t step_code = 0x40400221;
+
+    void SetUp() override {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        step = engine.create_type(step_code, "Step");
+        step_name = step->add_property("Name", variant::vt_string);
+        activity = engine.create_type(activity_code, "Activity");
+        name = activity->add_property("Name", variant::vt_string);
+        steps = activity->add_collection("Steps", step_code);
+        container = std::make_unique<Tree_data_container>();
+        info = container->register_auto_collector_container(0, step, nullptr, step, nullptr);
+    }
+    void TearDown() override {
+        presenter.reset();
+        container.reset();
+        index.clear();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    // n activities "A<i>", each with `per` steps "A<i>.<j>" (collected, shown unless collapsed).
+    void build(int n, int per, bool collapsed = false) { build_into(index, n, per, collapsed); }
+    void build_into(Tree_data_index_set& index, int n, int per, bool collapsed) {
+        for (int i = 0; i < n; ++i) {
+            qItem* a = qEngine_resources::instance().create_item(thread, activity);
+            a->set_property(thread, name, variant(("A" + std::to_string(i)).c_str()));
+            Tree_data_item e;
+            e.item = a->get_handle();
+            if (per > 0)
+                e.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected |
+                          (collapsed ? Tree_data_item::flag_collapsed : 0);
+            index.insert_row(index.size(), e);
+            for (int j = 0; j < per; ++j) {
+                qItem* s = a->get_collection(steps)->CreateNewElement(thread);
+                s->set_property(thread, step_name,
+                                variant(("A" + std::to_string(i) + "." + std::to_string(j)).c_str()));
+                Tree_data_item r;
+                r.level = 2;
+                r.item = s->get_handle();
+                index.insert_row(index.size(), r);
+            }
+        }
+        presenter = std::make_unique<Sheet_row_presenter>(thread, index, 2000);
+        presenter->set_data_container(container.get());
+        presenter->fill_from_row(0);
+    }
+    static std::string label(const Tree_data_item* e) {
+        qItem* item = e ? qItem::from_handle(e->item) : nullptr;
+        return item ? item->getQString("Name").str() : "?";
+    }
+    // The window's rows, the active one in brackets.
+    std::string rows() {
+        std::string out;
+        for (std::int32_t i = 0; i < presenter->row_count(); ++i) {
+            const Data_window_row* row = presenter->window().get_row(i);
+            std::string l = label(static_cast<const Tree_data_item*>(row->position.entry()));
+            if (i == presenter->active_offset())
+                l = "[" + l + "]";
+            out += (out.empty() ? "" : " ") + l;
+        }
+        return out;
+    }
+    void nav(std::uint32_t code, int times = 1, std::uint32_t options = 0) {
+        for (int i = 0; i < times; ++i)
+            presenter->execute_navigation_command(code << 24 | options);
+    }
+
+    qThread* thread = nullptr;
+    qType* activity = nullptr;
+    qType* step = nullptr;
+    int name = -1, steps = -1, step_name = -1;
+    Tree_data_index_set index;
+    std::unique_ptr<Tree_data_container> container;
+    Container_info* info = nullptr;
+    std::unique_ptr<Sheet_row_presenter> presenter;
+};
+
+TEST(Row_page_ring, InsertsAndGrowthKeepEveryRowAtItsOffset) {
+    struct Case {
+        const char* name;
+        int front, back, inserts;
+    };
+    const Case cases[] = {
+        {"inside one page", 0, 5, 3},
+        {"wrapped inside one page, growing", 3, 30, 10},
+        {"across several pages", 40, 60, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row_page_ring<int> ring(32, 1);
+        std::vector<int> want;
+        for (int i = 0; i < c.back; ++i) {
+            ring.push_back() = i;
+            want.push_back(i);
+        }
+        for (int i = 0; i < c.front; ++i) {
+            ring.push_front() = -1 - i;
+            want.insert(want.begin(), -1 - i);
+        }
+        for (int i = 0; i < c.inserts; ++i) {
+            const int at = (i * 7) % (static_cast<int>(want.size()) + 1);
+            ring.insert_at(at) = 1000 + i;
+            want.insert(want.begin() + at, 1000 + i);
+        }
+        ASSERT_EQ(ring.count(), static_cast<std::int32_t>(want.size()));
+        for (std::int32_t i = 0; i < ring.count(); ++i)
+            ASSERT_EQ(ring.get_slot(i), want[static_cast<std::size_t>(i)]) << "offset " << i;
+    }
+}
+
+TEST_F(Sheet_rows, WindowAndSensorsHoldTheRowsTheViewShows) {
+    build(20, 0);
+    EXPECT_EQ(rows(), "[A0] A1 A2 A3 A4");
+    EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    presenter->fill_from_row(18);
+    EXPECT_EQ(rows(), "[A18] A19") << "the data ends before the view";
+    presenter->fill_from_row(-3);
+    EXPECT_EQ(rows(), "[A0] A1 A2 A3 A4") << "a row outside the index starts at the first";
+    EXPECT_EQ(presenter->row_number_of(99), -1);
+    EXPECT_FALSE(presenter->expand_row(-1));
+    EXPECT_FALSE(presenter->collapse_row(99));
+}
+
+TEST_F(Sheet_rows, NavigationMovesTheFocusAndScrollsTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> codes;
+        const char* rows;
+    };
+    using P = Sheet_row_presenter;
+    const Case cases[] = {
+        {"down inside the view", {P::nav_down, P::nav_down}, "A0 A1 [A2] A3 A4"},
+        {"down onto the cut row scrolls it in",
+         {P::nav_down, P::nav_down, P::nav_down, P::nav_down},
+         "A1 A2 A3 [A4] A5"},
+        {"up on the first entry changes nothing", {P::nav_up}, "[A0] A1 A2 A3 A4"},
+        {"up above the window prepends", {P::nav_page_down, P::nav_up}, "[A3] A4 A5 A6 A7"},
+        {"page down keeps the screen row", {P::nav_down, P::nav_page_down}, "A4 [A5] A6 A7 A8"},
+        {"page down then up", {P::nav_page_down, P::nav_page_up}, "[A0] A1 A2 A3 A4"},
+        {"page down at the end stops on the last row",
+         {P::nav_page_down, P::nav_page_down, P::nav_page_down, P::nav_page_down, P::nav_page_down,
+          P::nav_page_down},
+         "A10 A11 A12 [A13]"},
+        {"last row", {P::nav_last_row}, "A10 A11 A12 [A13]"},
+        {"last then first row", {P::nav_last_row, P::nav_first_row}, "[A0] A1 A2 A3 A4"},
+        {"down at the last entry changes nothing", {P::nav_last_row, P::nav_down}, "A10 A11 A12 [A13]"},
+        {"left on a top-level row in the window", {P::nav_down, P::nav_parent_row}, "A0 [A1] A2 A3 A4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(14, 0);
+        for (std::uint32_t code : c.codes)
+            nav(code);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    }
+}
+
+TEST_F(Sheet_rows, PagingThroughRowsOfNoHeightEnds) {
+    build(50, 0);
+    for (int r = 0; r < index.size(); ++r)
+        index.at_row(r)->height = 0;
+    presenter->fill_from_row(0);
+    int pages = 0;
+    while (presenter->execute_navigation_command(Sheet_row_presenter::nav_page_down << 24) && pages < 100)
+        ++pages;
+    EXPECT_LT(pages, 100);
+    EXPECT_EQ(label(presenter->focused_entry().get<Tree_data_item>()), "A49");
+}
+
+TEST_F(Sheet_rows, ParentRowAndExtendedSelection) {
+    build(3, 3);
+    nav(Sheet_row_presenter::nav_down, 3);
+    EXPECT_EQ(rows(), "A0 A0.0 A0.1 [A0.2] A1");
+    nav(Sheet_row_presenter::nav_parent_row);
+    EXPECT_EQ(rows(), "[A0] A0.0 A0.1 A0.2 A1");
+    nav(Sheet_row_presenter::nav_down, 2, Sheet_row_presenter::option_extend_selection);
+    EXPECT_EQ(presenter->selection().size(), 2u);
+    presenter->settings().multiselection = false;
+    nav(Sheet_row_presenter::nav_down, 1, Sheet_row_presenter::option_extend_selection);
+    EXPECT_EQ(presenter->selection().size(), 2u) << "without multiselection Shift only moves";
+    nav(Sheet_row_presenter::nav_select_all);
+    EXPECT_EQ(presenter->selection().size(), 2u) << "Ctrl+A needs multiselection";
+    presenter->settings().multiselection = true;
+    nav(Sheet_row_presenter::nav_select_all);
+    EXPECT_EQ(presenter->selection().size(), 12u);
+}
+
+TEST_F(Sheet_rows, ColumnMovesPassHiddenColumnsAndStopAtTheEnds) {
+    build(2, 0);
+    presenter->set_columns({true, false, true, true, false});
+    struct Case {
+        std::uint32_t code;
+        int column;
+    };
+    using P = Sheet_row_presenter;
+    for (const Case c : {Case{P::nav_next_column, 2},
+                         {P::nav_next_column, 3},
+                         {P::nav_next_column, 3},
+                         {P::nav_first_column, 0},
+                         {P::nav_previous_column, 0},
+                         {P::nav_last_column, 3}}) {
+        nav(c.code);
+        EXPECT_EQ(presenter->active_column(), c.column) << std::hex << c.code;
+    }
+}
+
+TEST_F(Sheet_rows, ExpandAndCollapseInsertAndRemoveWindowRows) {
+    build(4, 2, true);
+    EXPECT_EQ(rows(), "[A0] A1 A2 A3");
+    nav(Sheet_row_presenter::nav_down);
+    ASSERT_TRUE(presenter->expand_row(1));
+    EXPECT_EQ(rows(), "A0 [A1] A1.0 A1.1 A2");
+    EXPECT_FALSE(presenter->expand_row(1)) << "already expanded";
+    nav(Sheet_row_presenter::nav_down, 2);
+    ASSERT_TRUE(presenter->collapse_row(1));
+    EXPECT_EQ(rows(), "A0 [A1] A2 A3") << "the focus inside goes to the collapsed row";
+    EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+
+    presenter->expand_whole_tree();
+    EXPECT_EQ(rows(), "A0 A0.0 A0.1 [A1] A1.0");
+    EXPECT_EQ(presenter->count_visible_descendants(presenter->focused_entry()), 2);
+    presenter->collapse_whole_tree();
+    EXPECT_EQ(rows(), "A0 [A1] A2 A3");
+    presenter->expand_whole_tree_to_level(1);
+    EXPECT_EQ(rows(), "A0 A0.0 A0.1 [A1] A1.0");
+}
+
+TEST_F(Sheet_rows, PositionsNameTheirEntriesAfterALeafSplits) {
+    build(6, 0);
+    nav(Sheet_row_presenter::nav_down, 2);
+    // 513 rows before the window overflow its leaf; every window row still names its own entry.
+    Tree_data_item filler;
+    for (int i = 0; i < 513; ++i)
+        index.insert_row(0, filler);
+    ASSERT_EQ(index.check_invariants(), "");
+    EXPECT_EQ(rows(), "A0 A1 [A2] A3 A4");
+    EXPECT_EQ(presenter->row_number_of(0), 513);
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "A0 A1 [A2] A3 A4");
+}
+
+TEST_F(Sheet_rows, NewItemsAndSubItemsTakeTheirRowsAtOnce) {
+    struct Case {
+        const char* name;
+        int downs;
+        std::uint32_t command;
+        const char* expression; // for the sub-item
+        const char* rows;
+    };
+    using P = Sheet_row_presenter;
+    const Case cases[] = {
+        {"new step after a step", 1, P::command_insert_item, "", "A0 A0.0 [] A0.1 A1"},
+        {"new sub-item from the script", 0, P::command_insert_sub_item,
+         "self.Steps.CreateNewElement(\"element.Name = \"\"N\"\"\")", "A0 [N] A0.0 A0.1 A1"},
+        {"a top row takes no item from a collection of all items", 0, P::command_insert_item, "",
+         "[A0] A0.0 A0.1 A1 A1.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(2, 2);
+        presenter->settings().action_on_f4 = c.expression;
+        // Scripts run with the sheet's target item bound to self.
+        presenter->set_target_item(qItem::from_handle(index.at_row(0)->item));
+        nav(P::nav_down, c.downs);
+        presenter->insert_row(c.command);
+        EXPECT_EQ(rows(), c.rows) << presenter->last_error();
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+        EXPECT_EQ(index.check_invariants(), "");
+    }
+}
+
+TEST_F(Sheet_rows, DeletedItemsHandTheFocusOn) {
+    build(1, 4);
+    nav(Sheet_row_presenter::nav_down, 2);
+    presenter->delete_rows(Sheet_row_presenter::command_delete_item);
+    EXPECT_EQ(rows(), "A0 A0.0 [A0.2] A0.3") << "the row after takes the place";
+    nav(Sheet_row_presenter::nav_down);
+    presenter->delete_rows(Sheet_row_presenter::command_delete_item);
+    EXPECT_EQ(rows(), "A0 A0.0 [A0.2]") << "the last row's focus goes to the row before";
+    presenter->settings().action_on_delete_element = "self.NoSuchMember = 1";
+    presenter->delete_rows(Sheet_row_presenter::command_delete_item);
+    EXPECT_EQ(rows(), "A0 A0.0 [A0.2]");
+    EXPECT_FALSE(presenter->last_error().empty());
+}
+
+TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
+    // The scan edits the index behind the window; the refill shows the rows again with the focus on
+    // its entry.
+    struct Case {
+        const char* name;
+        void (*change)(Tree_data_index_set&);
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"a row added above the focus",
+         [](Tree_data_index_set& index) { index.insert_row(1, *index.at_row(5)); }, "A0 A5 A1 [A2] A3"},
+        {"a row deleted above the focus", [](Tree_data_index_set& index) { index.remove_row(1); },
+         "A0 [A2] A3 A4 A5"},
+        {"the focused row moved to the end",
+         [](Tree_data_index_set& index) {
+             const Tree_data_item moved = *index.at_row(2);
+             index.remove_row(2);
+             index.insert_row(index.size(), moved);
+         },
+         "A0 A1 [A3] A4 A5"},
+        {"pasted rows before the window",
+         [](Tree_data_index_set& index) {
+             for (int i = 0; i < 3; ++i)
+                 index.insert_row(0, *index.at_row(9));
+         },
+         "A0 A1 [A2] A3 A4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(10, 0);
+        nav(Sheet_row_presenter::nav_down, 2);
+        c.change(index);
+        presenter->refill_from_first_row();
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    }
+}
+
+TEST_F(Sheet_rows, SwitchesAndStatesBlockKeysAndCommands) {
+    struct Case {
+        const char* name;
+        void (*set)(Sheet_row_presenter::Settings&);
+        int key;
+        bool handled;
+    };
+    using P = Sheet_row_presenter;
+    const Case cases[] = {
+        {"Disable delete blocks the key", [](P::Settings& s) { s.disable_delete = true; }, P::key_delete,
+         false},
+        {"Disable F3 blocks the key", [](P::Settings& s) { s.disable_f3 = true; }, P::key_f3, false},
+        {"a fixed contract", [](P::Settings& s) { s.fixed = true; }, P::key_delete, true},
+        {"a disabled control", [](P::Settings& s) { s.control_state = 1; }, P::key_f3, true},
+        {"no data source", [](P::Settings& s) { s.source_kind = P::source_kind_none; }, P::key_delete, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(1, 3);
+        nav(P::nav_down);
+        c.set(presenter->settings());
+        EXPECT_EQ(presenter->handle_key(c.key), c.handled);
+        EXPECT_EQ(rows(), "A0 [A0.0] A0.1 A0.2");
+        EXPECT_EQ(index.size(), 4);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The rows of a data set's active set, activities with two collapsed steps each, so that the shown
+// row numbers differ from the index's.
+class Row_numbers : public Sheet_rows {
+public:
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        set = new iData_set();
+        build_into(*set->get_active_set(), 20, 2, true);
+        presenter = std::make_unique<Sheet_row_presenter>(thread, *set->get_active_set(), 2000);
+        presenter->set_data_set(set.get());
+        presenter->settings().numbering_column = true;
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        set->remove_all();
+        set.reset();
+        Sheet_rows::TearDown();
+    }
+    void finish_jobs() {
+        while (data_set_worker.get_queued_count() > 0 || presenter_jobs_running())
+            data_set_worker.process_main_thread_idle_actions();
+    }
+    bool presenter_jobs_running() {
+        data_set_worker.process_main_thread_idle_actions();
+        return presenter && presenter->running_jobs() > 0;
+    }
+    ipointer<iData_set> set;
+};
+
+TEST_F(Row_numbers, PagingCountsTheWindowsFirstShownRowOnTheWorker) {
+    nav(Sheet_row_presenter::nav_page_down);
+    EXPECT_EQ(rows(), "[A4] A5 A6 A7 A8");
+    EXPECT_EQ(presenter->row_number_of(0), 12) << "the index counts the collapsed steps";
+    EXPECT_EQ(presenter->running_jobs(), 1u);
+    finish_jobs();
+    EXPECT_EQ(presenter->window_start_row(), 4);
+    EXPECT_EQ(presenter->total_rows(), 60);
+    nav(Sheet_row_presenter::nav_first_row);
+    EXPECT_EQ(presenter->window_start_row(), 0);
+}
+
+TEST_F(Row_numbers, CountedAtOnceFromAnotherEntry) {
+    nav(Sheet_row_presenter::nav_page_down);
+    finish_jobs();
+    tIndex_entry later;
+    set->get_active_set()->attach_position_at_row(18, later); // A6, shown row 6
+    presenter->settings().synchronous_collection = true;
+    presenter->verify_row_numbers(later, -1);
+    EXPECT_EQ(presenter->window_start_row(), 4) << "counted back from the entry to the window";
+}
+
+TEST_F(Row_numbers, NoNumberingColumnStartsNoJob) {
+    presenter->settings().numbering_column = false;
+    nav(Sheet_row_presenter::nav_page_down);
+    EXPECT_EQ(presenter->running_jobs(), 0u);
+    EXPECT_EQ(presenter->get_row_number_check_mode(3, 257), 0);
+    presenter->settings().numbering_column = true;
+    EXPECT_EQ(presenter->get_row_number_check_mode(3, 257), 1);
+    EXPECT_EQ(presenter->get_row_number_check_mode(1, 257), 0);
+}
+
+TEST_F(Row_numbers, AJobThatOutlivesItsPresenterChangesNothing) {
+    nav(Sheet_row_presenter::nav_page_down);
+    ASSERT_EQ(presenter->running_jobs(), 1u);
+    presenter.reset();
+    for (int i = 0; i < 100 && data_set_worker.get_queued_count() > 0; ++i)
+        data_set_worker.process_main_thread_idle_actions();
+    data_set_worker.stop();
+    data_set_worker.process_main_thread_idle_actions();
+    SUCCEED();
+}
+
+} // namespace
