@@ -8,6 +8,7 @@
 #include "presentation/Sensors_matrix.h"
 
 #include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/data_set_worker.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class Data_container;
-class Data_set_worker_job;
 class iData_set;
 class iTree_data_collector;
 class qCollection;
