@@ -420,6 +420,80 @@ std::string CEntityItemFactory::GetHeaderCellText(int col, int row) const {
     return it == m_headerCellTexts.end() ? std::string() : it->second;
 }
 
+// ---- Special rows
+
+void CEntityItemFactory::SpecialRowsChanged() {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return;
+    // The grid counts its footer rows apart from the header rows above the data.
+    grid->SetHeaderRowsNo(static_cast<int>(GetUpperHeaderRows() + 1));
+    grid->SetFooterRowsNo(static_cast<int>(m_footerRows));
+    grid->RereadRows(-1, 1, 1);
+}
+
+void CEntityItemFactory::SetSpecialRows(long upper, long footer) {
+    m_footerRows = std::max(0L, footer);
+    m_extraHeaderRows = std::max(0L, upper) + m_footerRows;
+    SpecialRowsChanged();
+}
+
+namespace {
+
+// Moves the texts of the special rows from `first` on by `by` rows.
+void shift_special_texts(std::map<std::pair<int, int>, std::string>& texts, long first, int by) {
+    std::map<std::pair<int, int>, std::string> moved;
+    for (auto& [key, text] : texts)
+        moved[{key.first, key.second >= first ? key.second + by : key.second}] = std::move(text);
+    texts = std::move(moved);
+}
+
+} // namespace
+
+long CEntityItemFactory::InsertSpecialRow(long p) {
+    if (p > GetUpperHeaderRows()) {
+        ++m_footerRows;
+        --p;
+    }
+    ++m_extraHeaderRows;
+    shift_special_texts(m_headerCellTexts, p + 1, 1);
+    SpecialRowsChanged();
+    return 1;
+}
+
+long CEntityItemFactory::RemoveSpecialRow(long p) {
+    // Removing the title row would put the first extra row's texts under it, where nothing shows them.
+    if (p <= 0 || m_extraHeaderRows < 1 || p > m_extraHeaderRows + 1)
+        return 0;
+    if (p == GetUpperHeaderRows() + 1)
+        p = m_extraHeaderRows + 1; // from a data row: the last footer row
+    if (p > GetUpperHeaderRows()) {
+        if (m_footerRows < 1)
+            return 0;
+        --p;
+        --m_footerRows;
+    }
+    --m_extraHeaderRows;
+    for (auto it = m_headerCellTexts.begin(); it != m_headerCellTexts.end();)
+        it = it->first.second == p ? m_headerCellTexts.erase(it) : std::next(it);
+    shift_special_texts(m_headerCellTexts, p + 1, -1);
+    SpecialRowsChanged();
+    return 1;
+}
+
+bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
+    switch (command) {
+    case 33010:
+        InsertSpecialRow(m_menuRow);
+        return true;
+    case 33011:
+        RemoveSpecialRow(m_menuRow);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- Saved layout
 
 void CEntityItemFactory::SetSettingsItem(qItem* item, long) {

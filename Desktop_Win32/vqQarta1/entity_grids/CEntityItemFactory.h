@@ -141,6 +141,24 @@ public:
         return m_headerCellTexts;
     }
 
+    // ---- Special rows: 0 the title row, then the extra header rows, then the footer rows; the extra
+    // count includes the footer rows.
+    long GetExtraHeaderRows() const noexcept { return m_extraHeaderRows; }
+    long GetFooterRows() const noexcept { return m_footerRows; }
+    long GetUpperHeaderRows() const noexcept { return m_extraHeaderRows - m_footerRows; }
+    void SetSpecialRows(long upper, long footer);
+    // The special row a context menu was opened on (a footer row's is its own number + 1).
+    void SetMenuRow(long row) noexcept { m_menuRow = row; }
+    long GetMenuRow() const noexcept { return m_menuRow; }
+    // Adds an empty special row below the menu row; the texts below move down. Answers 1.
+    long InsertSpecialRow(long position);
+    // Removes the menu row's special row and its texts; the texts below move up. The title row is
+    // never removed. Answers 1 when a row went, else 0.
+    long RemoveSpecialRow(long position);
+    // The factory's own commands: 33010 inserts and 33011 removes a special row at the menu row.
+    // False for any other command.
+    bool OnFactoryCommand(unsigned command);
+
     // ---- Saved layout, kept in the grid's "GridType" item.
     enum : long { settings_locked = 1, settings_none = 2 };
     void SetSettingsItem(qItem* item, long = 1);
@@ -155,6 +173,7 @@ public:
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
 private:
+    void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
     void BuildView();
@@ -174,6 +193,9 @@ private:
     std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
     std::map<std::pair<int, int>, std::string> m_headerCellTexts;
+    long m_extraHeaderRows = 0;
+    long m_footerRows = 0;
+    long m_menuRow = 0;
     std::unique_ptr<qItemPtr> m_settingsItem;
     long m_settingsFlags = 0;
     std::string m_stateError;

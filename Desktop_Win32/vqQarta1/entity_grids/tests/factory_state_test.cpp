@@ -262,3 +262,57 @@ TEST_F(Grid_layout, DamagedLayoutsLeaveTheGridAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
+    using Texts = std::map<std::pair<int, int>, std::string>;
+    // 2 extra rows of which 1 is a footer: special row 1 is an extra header row, 2 the footer row.
+    const Texts start = {{{0, 0}, "title"}, {{0, 1}, "upper"}, {{1, 2}, "footer"}};
+    struct Case {
+        const char* what;
+        unsigned command;
+        long menuRow;
+        long handled;
+        long extra, footer;
+        Texts texts;
+    } cases[] = {
+        {"insert from a data row",
+         33010,
+         2,
+         1,
+         3,
+         2,
+         {{{0, 0}, "title"}, {{0, 1}, "upper"}, {{1, 3}, "footer"}}},
+        {"insert below the footer row", 33010, 3, 1, 3, 2, start},
+        {"insert below the title row",
+         33010,
+         0,
+         1,
+         3,
+         1,
+         {{{0, 0}, "title"}, {{0, 2}, "upper"}, {{1, 3}, "footer"}}},
+        {"remove from a data row", 33011, 2, 1, 1, 0, {{{0, 0}, "title"}, {{0, 1}, "upper"}}},
+        {"remove the extra header row", 33011, 1, 1, 1, 1, {{{0, 0}, "title"}, {{1, 1}, "footer"}}},
+        {"the title row stays", 33011, 0, 0, 2, 1, start},
+        {"beyond the special rows", 33011, 9, 0, 2, 1, start},
+    };
+    for (const Case& c : cases) {
+        CEntityItemFactory f;
+        f.SetSpecialRows(1, 1);
+        for (const auto& [key, text] : start)
+            f.SetHeaderCellText(key.first, key.second, text);
+        f.SetMenuRow(c.menuRow);
+        const long before = f.GetExtraHeaderRows();
+        EXPECT_TRUE(f.OnFactoryCommand(c.command)) << c.what;
+        EXPECT_EQ(f.GetExtraHeaderRows() != before, c.handled == 1) << c.what;
+        EXPECT_EQ(f.GetExtraHeaderRows(), c.extra) << c.what;
+        EXPECT_EQ(f.GetFooterRows(), c.footer) << c.what;
+        EXPECT_EQ(f.GetHeaderCellTexts(), c.texts) << c.what;
+    }
+    CEntityItemFactory none;
+    EXPECT_EQ(none.RemoveSpecialRow(1), 0);
+    EXPECT_FALSE(none.OnFactoryCommand(33013));
+}
+
+} // namespace
