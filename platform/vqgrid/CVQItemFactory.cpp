@@ -227,6 +227,18 @@ void CVQItemFactory::RemoveAllPresets() {
     m_activePreset.clear();
 }
 
+std::vector<std::string> CVQItemFactory::GetPresetNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, text] : m_presets)
+        names.push_back(name);
+    return names;
+}
+
+std::string CVQItemFactory::GetPresetText(const std::string& name) const {
+    const auto it = m_presets.find(name);
+    return it == m_presets.end() ? std::string() : it->second;
+}
+
 void CVQItemFactory::PrepareRows(long, long) {}
 
 bool CVQItemFactory::UpdateItem(CVQGridItem*, int, long) {

@@ -74,6 +74,10 @@ public:
     // Applies the active preset again (after columns changed).
     bool CheckPreset();
     void RemoveAllPresets();
+    // The kept presets by name, for saving them.
+    std::vector<std::string> GetPresetNames() const;
+    std::string GetPresetText(const std::string& name) const;
+    const std::string& GetActivePreset() const noexcept { return m_activePreset; }
 
     // ---- Rows. `row` is a data row: 0 the first row of the data, counted over all of it.
     virtual long GetRowsTotal() = 0;

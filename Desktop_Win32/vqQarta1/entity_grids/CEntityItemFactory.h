@@ -7,11 +7,13 @@
 #include "vqgrid/grid_items.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDocument;
 class qItem;
+class qItemPtr;
 class qType;
 
 // One row's change of a layout pass, as the row-synchronisation script sees it.
@@ -46,6 +48,21 @@ struct Entity_column {
     bool choices_from_server = false;
     bool allow_none = false;
     std::string format;
+    // Saved with the layout.
+    long data_kind = 0; // the property's value kind, or a type id for references; 0 the item itself
+    long type_id = 0;
+    long flags = 0;
+    std::string index_name;
+    std::string presentation_data;
+    long display_type = 0;
+    std::string select_action;
+    std::string new_data_action;
+    std::string combo_columns;
+    std::string main_column;
+    std::string combo_items_type;
+    long combo_context = 0;
+    // The column's identity in presets: the id of its saved element, 0 for a column made at run time.
+    long preset_key = 0;
 };
 
 // The title cell of an entity grid column: it asks the factory for its column.
@@ -108,7 +125,56 @@ public:
     // The row view is computed again at the next read (elements changed).
     void InvalidateView() noexcept { m_bViewValid = false; }
 
+    // ---- Column names: unique, letters, digits and "_" only ("a b" -> "a_b", then "a_b_1" ...).
+    // `except` is a column whose own name does not count as a clash.
+    std::string MakeUniqueColumnName(const std::string& name, int except = -1) const;
+    int FindColumnByPresetKey(long key) const;
+    long GetColumnPresetKey(int all) const;
+    // The number of a presentation-type name ("TXT" 0, "PAT" 8, "SL" 5, "SLF" 20, "SLE" 9, "AF" 6,
+    // "COL" 1, "WINLINE" 12); -1 for any other.
+    static long GetPresentationType(const std::string& name);
+
+    // ---- Texts of the special cells: (column, special row), row 0 the title row.
+    void SetHeaderCellText(int col, int row, const std::string& text);
+    std::string GetHeaderCellText(int col, int row) const;
+    const std::map<std::pair<int, int>, std::string>& GetHeaderCellTexts() const noexcept {
+        return m_headerCellTexts;
+    }
+
+    // ---- Special rows: 0 the title row, then the extra header rows, then the footer rows; the extra
+    // count includes the footer rows.
+    long GetExtraHeaderRows() const noexcept { return m_extraHeaderRows; }
+    long GetFooterRows() const noexcept { return m_footerRows; }
+    long GetUpperHeaderRows() const noexcept { return m_extraHeaderRows - m_footerRows; }
+    void SetSpecialRows(long upper, long footer);
+    // The special row a context menu was opened on (a footer row's is its own number + 1).
+    void SetMenuRow(long row) noexcept { m_menuRow = row; }
+    long GetMenuRow() const noexcept { return m_menuRow; }
+    // Adds an empty special row below the menu row; the texts below move down. Answers 1.
+    long InsertSpecialRow(long position);
+    // Removes the menu row's special row and its texts; the texts below move up. The title row is
+    // never removed. Answers 1 when a row went, else 0.
+    long RemoveSpecialRow(long position);
+    // The factory's own commands: 33010 inserts and 33011 removes a special row at the menu row.
+    // False for any other command.
+    bool OnFactoryCommand(unsigned command);
+
+    // ---- Saved layout, kept in the grid's "GridType" item.
+    enum : long { settings_locked = 1, settings_none = 2 };
+    void SetSettingsItem(qItem* item, long = 1);
+    qItem* GetSettingsItem() const;
+    void SetSettingsFlags(long flags) noexcept { m_settingsFlags = flags; }
+    long GetSettingsFlags() const noexcept { return m_settingsFlags; }
+    // Brings back the saved columns, special cell texts and presets. A damaged layout changes
+    // nothing (the columns the grid was given stay), tells the user and answers false.
+    bool LoadState();
+    // Writes the layout into the settings item; false when there is none or settings are off.
+    bool SaveState();
+    const std::string& GetLastStateError() const noexcept { return m_stateError; }
+
 private:
+    void SpecialRowsChanged();
+    void ReplaceColumns(std::vector<Entity_column> columns);
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
     void BuildView();
     long PortCount();
@@ -126,6 +192,13 @@ private:
     bool m_bRowSync = false;
     std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
+    std::map<std::pair<int, int>, std::string> m_headerCellTexts;
+    long m_extraHeaderRows = 0;
+    long m_footerRows = 0;
+    long m_menuRow = 0;
+    std::unique_ptr<qItemPtr> m_settingsItem;
+    long m_settingsFlags = 0;
+    std::string m_stateError;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The

@@ -1,0 +1,318 @@
+// The entity factory's column model and its saved layout: unique column names, presentation types,
+// a layout written to the grid's "GridType" item and brought back into another grid, and damaged
+// layouts that leave the grid as it was.
+#include "entity_fixture.h"
+
+#include "vqkernel/qEngine_resources.h"
+
+namespace {
+
+using namespace entitytest;
+
+TEST(EntityColumnNames, AreMadeUniqueAndPlain) {
+    CEntityItemFactory f;
+    struct Case {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"Name", "Name"},    {"Name", "Name_1"}, {"Name", "Name_2"}, {"a b", "a_b"},         {"a b", "a_b_1"},
+        {"Durée", "Dur__e"}, {"", "_"},          {"x.y", "x_y"},     {"Name_1", "Name_1_1"},
+    };
+    for (const Case& c : cases) {
+        const int all = f.AddEntityColumn(column(c.given, "", 50, Entity_cell_kind::text, "self.Name"));
+        EXPECT_EQ(f.GetEntityColumn(all)->name, c.kept) << c.given;
+        EXPECT_EQ(f.FindColumn(c.kept), all) << c.given;
+    }
+}
+
+TEST(EntityPresentationTypes, AreNamedInOrder) {
+    struct Case {
+        const char* name;
+        long number;
+    } cases[] = {
+        {"TXT", 0}, {"PAT", 8},      {"SL", 5},   {"SLF", 20}, {"SLE", 9},   {"AF", 6},
+        {"COL", 1}, {"WINLINE", 12}, {"SLX", -1}, {"", -1},    {"TXTX", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CEntityItemFactory::GetPresentationType(c.name), c.number) << c.name;
+}
+
+class Grid_layout : public Planning_grid {
+public:
+    void SetUp() override {
+        Planning_grid::SetUp();
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(
+            {{"10_system.qvrs",
+              read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
+            0, errors))
+            << (errors.empty() ? "" : errors.front());
+        grid_type = qEngine_resources::instance().get_qtype("GridType");
+        ASSERT_NE(grid_type, nullptr);
+        settings = qEngine_resources::instance().create_item(thread, grid_type);
+        ASSERT_NE(settings, nullptr);
+    }
+    void TearDown() override {
+        other.reset();
+        if (other_parent != nullptr)
+            DestroyWindow(other_parent);
+        Planning_grid::TearDown();
+    }
+
+    // A second grid over the same activities that knows one column only.
+    CEntityItemFactory* make_other() {
+        other_parent = make_parent(400, 200);
+        other = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
+        other->GetFactory()->AddEntityColumn(column("Only", "Only", 80, Entity_cell_kind::text, "self.Name"));
+        EXPECT_TRUE(other->Create("other", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200},
+                                  CWnd::FromHandle(other_parent), 8));
+        other->SetCollection(activities);
+        return other->GetFactory();
+    }
+
+    std::vector<std::string> shown_names(CEntityItemFactory* f) {
+        std::vector<std::string> out;
+        for (int s = 0; s < f->GetShownColsNumber(); ++s)
+            out.push_back(f->GetColumn(f->ColumnsShownToAll(s))->name);
+        return out;
+    }
+
+    qItem* add(const char* collection) {
+        return settings->get_collection(collection)->CreateNewElement(thread);
+    }
+    qItem* add_column(const char* name, const char* expression, long kind = 0) {
+        qItem* e = add("Columns");
+        e->setQString("Name", vq_string(name));
+        e->setQString("Expression", vq_string(expression));
+        e->setQLong("Type", kind);
+        return e;
+    }
+
+    qType* grid_type = nullptr;
+    qItem* settings = nullptr;
+    HWND other_parent = nullptr;
+    std::unique_ptr<CEntityGridControl> other;
+};
+
+TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    ASSERT_TRUE(f->SetPresetString("Short", "Code:70;Name:150"));
+    ASSERT_TRUE(f->SetPresetString("Wide", "Name:200;Start:90;Calendar:120"));
+    ASSERT_TRUE(f->ReadPreset("Short"));
+    f->SetHeaderCellText(1, 1, "\"Total \" & self.Name");
+    f->SetSettingsItem(settings);
+    ASSERT_TRUE(f->SaveState());
+    EXPECT_EQ(settings->get_collection("Columns")->GetElementsNo(), f->GetColsNumber());
+    EXPECT_EQ(settings->getQString("ActivePreset").str(), "Short");
+    // Each column's saved element is its preset key.
+    for (int all = 0; all < f->GetColsNumber(); ++all)
+        EXPECT_EQ(f->FindColumnByPresetKey(f->GetColumnPresetKey(all)), all);
+
+    CEntityItemFactory* g = make_other();
+    g->SetSettingsItem(settings);
+    ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
+    ASSERT_EQ(g->GetColsNumber(), f->GetColsNumber());
+    for (int all = 0; all < f->GetColsNumber(); ++all) {
+        const Entity_column* a = f->GetEntityColumn(all);
+        const Entity_column* b = g->GetEntityColumn(all);
+        EXPECT_EQ(b->name, a->name);
+        EXPECT_EQ(b->value_expression, a->value_expression) << a->name;
+        EXPECT_EQ(b->dest_expression, a->dest_expression) << a->name;
+        EXPECT_EQ(b->preset_key, a->preset_key) << a->name;
+    }
+    EXPECT_EQ(shown_names(g), (std::vector<std::string>{"Code", "Name"}));
+    EXPECT_EQ(g->GetShownColumnWidth(1), 150);
+    EXPECT_EQ(g->GetActivePreset(), "Short");
+    EXPECT_TRUE(g->FindPreset("Wide"));
+    EXPECT_EQ(g->GetHeaderCellText(1, 1), "\"Total \" & self.Name");
+    EXPECT_EQ(g->FindColumnByPresetKey(-7), -1);
+    // The loaded columns show the activities.
+    CFitEntityGrid* og = other->GetGrid();
+    CVQGridItem* code = og->GetGridItem(0, og->DataRowToGridRow(0));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->GetItemText(), "A10");
+}
+
+TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
+    make_grid();
+    add_column("Start", "self.Start", 6)->setQLong("ComboContext", 0);
+    add_column("Done", "self.Progress >= 100", 7)->setQLong("ComboContext", 3);
+    qItem* colour = add_column("Colour", "self.Color", 3);
+    colour->setQLong("PresentationType", 1);
+    qItem* calendar = add_column("Calendar", "self.Calendar", 0x40480102);
+    calendar->setQString("Collection", vq_string("self.Calendars"));
+    qItem* blank = add("Presets");
+    blank->setQString("Name", vq_string("Blank"));
+    qItem* preset = add("Presets");
+    preset->setQString("Name", vq_string("Dates"));
+    preset->setQString("Preset", vq_string("Start:100;Done:40"));
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetSettingsItem(settings);
+    ASSERT_TRUE(f->LoadState()) << f->GetLastStateError();
+    struct Case {
+        const char* name;
+        Entity_cell_kind kind;
+        long context;
+    } cases[] = {
+        {"Start", Entity_cell_kind::date, 4},
+        {"Done", Entity_cell_kind::check, 3},
+        {"Colour", Entity_cell_kind::palette, 4},
+        {"Calendar", Entity_cell_kind::list, 4},
+    };
+    ASSERT_EQ(f->GetColsNumber(), 4);
+    for (const Case& c : cases) {
+        const Entity_column* col = f->GetEntityColumn(f->FindColumn(c.name));
+        ASSERT_NE(col, nullptr) << c.name;
+        EXPECT_EQ(col->kind, c.kind) << c.name;
+        EXPECT_EQ(col->combo_context, c.context) << c.name;
+    }
+    EXPECT_FALSE(f->FindPreset("Blank")) << "a preset with no text is skipped";
+    EXPECT_TRUE(f->FindPreset("Dates"));
+}
+
+TEST_F(Grid_layout, EmptySavedColumnsKeepTheGridsOwn) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetHeaderCellText(0, 2, "old");
+    qItem* text = add("Expressions");
+    text->setQString("Expression", vq_string("\"Sum\""));
+    text->setQLong("Col", 2);
+    text->setQLong("Row", 1);
+    f->SetSettingsItem(settings);
+    ASSERT_TRUE(f->LoadState());
+    EXPECT_EQ(f->GetColsNumber(), col_count);
+    EXPECT_EQ(f->GetHeaderCellText(2, 1), "\"Sum\"");
+    EXPECT_EQ(f->GetHeaderCellText(0, 2), "") << "the saved texts replace the old ones";
+}
+
+TEST_F(Grid_layout, NoSettingsLeavesEverything) {
+    make_grid();
+    add_column("Start", "self.Start", 6);
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetSettingsItem(settings);
+    f->SetSettingsFlags(CEntityItemFactory::settings_none);
+    EXPECT_TRUE(f->LoadState());
+    EXPECT_EQ(f->GetColsNumber(), col_count);
+    EXPECT_FALSE(f->SaveState());
+    EXPECT_EQ(settings->get_collection("Columns")->GetElementsNo(), 1);
+}
+
+TEST_F(Grid_layout, DamagedLayoutsLeaveTheGridAsItWas) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    ASSERT_TRUE(f->SetPresetString("Mine", "Name:100;Code:60"));
+    f->SetHeaderCellText(0, 1, "kept");
+    const std::vector<std::string> before = shown_names(f);
+    struct Case {
+        const char* what;
+        void (*damage)(Grid_layout&);
+        const char* reported;
+    } cases[] = {
+        {"long name", [](Grid_layout& t) { t.add_column(std::string(300, 'n').c_str(), "self.Name"); },
+         "\"Name\""},
+        {"no name", [](Grid_layout& t) { t.add_column("", "self.Name"); }, "no name"},
+        {"negative kind", [](Grid_layout& t) { t.add_column("A", "self.Name", -3); }, "\"Type\""},
+        {"huge width", [](Grid_layout& t) { t.add_column("A", "self.Name")->setQLong("Width", 1 << 30); },
+         "\"Width\""},
+        {"huge expression", [](Grid_layout& t) { t.add_column("A", std::string(70000, 'x').c_str()); },
+         "\"Expression\""},
+        {"text row far below",
+         [](Grid_layout& t) {
+             qItem* e = t.add("Expressions");
+             e->setQLong("Row", 100000);
+         },
+         "\"Row\""},
+        {"text column before the first",
+         [](Grid_layout& t) {
+             qItem* e = t.add("Expressions");
+             e->setQLong("Col", -1);
+         },
+         "\"Col\""},
+        {"too many columns",
+         [](Grid_layout& t) {
+             for (int i = 0; i < 513; ++i)
+                 t.add_column("C", "self.Name");
+         },
+         "more than 512 columns"},
+        {"huge preset",
+         [](Grid_layout& t) {
+             qItem* e = t.add("Presets");
+             e->setQString("Name", vq_string("P"));
+             e->setQString("Preset", vq_string(std::string(70000, 'p').c_str()));
+         },
+         "\"Preset\""},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"Expressions", "Columns", "Presets"}) {
+            qCollection* coll = settings->get_collection(name);
+            while (coll->GetElementsNo() > 0)
+                coll->DeleteElement(thread, coll->GetAt(0));
+        }
+        add_column("Fine", "self.Code");
+        c.damage(*this);
+        f->SetSettingsItem(settings);
+        EXPECT_FALSE(f->LoadState()) << c.what;
+        EXPECT_NE(f->GetLastStateError().find(c.reported), std::string::npos)
+            << c.what << ": " << f->GetLastStateError();
+        EXPECT_EQ(shown_names(f), before) << c.what;
+        EXPECT_TRUE(f->FindPreset("Mine")) << c.what;
+        EXPECT_EQ(f->GetHeaderCellText(0, 1), "kept") << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
+    using Texts = std::map<std::pair<int, int>, std::string>;
+    // 2 extra rows of which 1 is a footer: special row 1 is an extra header row, 2 the footer row.
+    const Texts start = {{{0, 0}, "title"}, {{0, 1}, "upper"}, {{1, 2}, "footer"}};
+    struct Case {
+        const char* what;
+        unsigned command;
+        long menuRow;
+        long handled;
+        long extra, footer;
+        Texts texts;
+    } cases[] = {
+        {"insert from a data row",
+         33010,
+         2,
+         1,
+         3,
+         2,
+         {{{0, 0}, "title"}, {{0, 1}, "upper"}, {{1, 3}, "footer"}}},
+        {"insert below the footer row", 33010, 3, 1, 3, 2, start},
+        {"insert below the title row",
+         33010,
+         0,
+         1,
+         3,
+         1,
+         {{{0, 0}, "title"}, {{0, 2}, "upper"}, {{1, 3}, "footer"}}},
+        {"remove from a data row", 33011, 2, 1, 1, 0, {{{0, 0}, "title"}, {{0, 1}, "upper"}}},
+        {"remove the extra header row", 33011, 1, 1, 1, 1, {{{0, 0}, "title"}, {{1, 1}, "footer"}}},
+        {"the title row stays", 33011, 0, 0, 2, 1, start},
+        {"beyond the special rows", 33011, 9, 0, 2, 1, start},
+    };
+    for (const Case& c : cases) {
+        CEntityItemFactory f;
+        f.SetSpecialRows(1, 1);
+        for (const auto& [key, text] : start)
+            f.SetHeaderCellText(key.first, key.second, text);
+        f.SetMenuRow(c.menuRow);
+        const long before = f.GetExtraHeaderRows();
+        EXPECT_TRUE(f.OnFactoryCommand(c.command)) << c.what;
+        EXPECT_EQ(f.GetExtraHeaderRows() != before, c.handled == 1) << c.what;
+        EXPECT_EQ(f.GetExtraHeaderRows(), c.extra) << c.what;
+        EXPECT_EQ(f.GetFooterRows(), c.footer) << c.what;
+        EXPECT_EQ(f.GetHeaderCellTexts(), c.texts) << c.what;
+    }
+    CEntityItemFactory none;
+    EXPECT_EQ(none.RemoveSpecialRow(1), 0);
+    EXPECT_FALSE(none.OnFactoryCommand(33013));
+}
+
+} // namespace
