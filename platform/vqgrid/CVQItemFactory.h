@@ -202,8 +202,11 @@ public:
     virtual CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) = 0;
     virtual bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) = 0;
 
-private:
+protected:
+    // The items of the port (0 without one).
     long ItemCount();
+
+private:
     CFitServer* m_pPortServer = nullptr;
     long m_nContext = 0;
     bool m_bFocusVirtual = false;

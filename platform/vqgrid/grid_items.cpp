@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace {
+namespace vqgrid {
 
 HWND grid_window(const CVQGridItem& item) {
     CWnd* grid = item.GetGrid();
@@ -26,6 +26,13 @@ void fill(HDC hdc, const RECT& r, COLORREF color) {
     ::SetBkColor(hdc, color);
     ::ExtTextOut(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
+
+} // namespace vqgrid
+
+using vqgrid::fill;
+using vqgrid::grid_window;
+
+namespace {
 
 void line(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color) {
     HPEN pen = ::CreatePen(PS_SOLID, 1, color);

@@ -13,6 +13,13 @@
 class CVQItemFactory;
 class qItem;
 
+namespace vqgrid {
+// The window of the grid a cell belongs to (null before the grid has one).
+HWND grid_window(const CVQGridItem& item);
+// Paints the rectangle in a plain colour; an empty rectangle paints nothing.
+void fill(HDC hdc, const RECT& r, COLORREF color);
+} // namespace vqgrid
+
 // A cell with a background colour and edges. Selected cells show the selection colour.
 class CVQColorGridItem : public CVQGridItem {
 public:

@@ -112,15 +112,6 @@ void CEntityItemFactory::OnHeaderClick(int shown) {
         GetGrid()->RereadRows(-1, 1, 1);
 }
 
-long CEntityItemFactory::PortCount() {
-    CVQDocPort* port = GetDocPort();
-    long first = 0;
-    long last = -1;
-    if (port == nullptr || !port->GetItemsRange(first, last) || last < first)
-        return 0;
-    return last - first + 1;
-}
-
 void CEntityItemFactory::BuildView() {
     m_view.clear();
     m_viewIndex.clear();

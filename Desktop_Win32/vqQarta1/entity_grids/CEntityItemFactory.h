@@ -177,7 +177,6 @@ private:
     void ReplaceColumns(std::vector<Entity_column> columns);
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
     void BuildView();
-    long PortCount();
 
     qType* m_pType;
     long m_nId;

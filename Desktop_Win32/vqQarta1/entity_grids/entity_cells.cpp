@@ -15,19 +15,10 @@
 #include <cctype>
 #include <cstdio>
 
+using vqgrid::fill;
+using vqgrid::grid_window;
+
 namespace {
-
-HWND grid_window(const CVQGridItem& item) {
-    CWnd* grid = item.GetGrid();
-    return grid != nullptr ? grid->m_hWnd : nullptr;
-}
-
-void fill(HDC hdc, const RECT& r, COLORREF color) {
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    ::SetBkColor(hdc, color);
-    ::ExtTextOut(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-}
 
 bool point_in(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
