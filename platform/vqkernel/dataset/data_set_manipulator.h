@@ -92,7 +92,7 @@ public:
                                  Entry_specification& out) const;
     // For a sheet without rows: the data set's source collection.
     static bool get_top_entry_specification(qCollection* source, Entry_specification& out);
-    // A new element of the specification's collection, its row right after the entry and its rows.
+    // A new element of the collection `spec` names, its row right after the entry and its rows.
     bool create_new_item_after_entry(Tree_data_index_set& index, const tIndex_position& entry,
                                      const Entry_specification& spec, tIndex_entry& out);
     bool create_new_item_in_empty_index(Tree_data_index_set& index, const Entry_specification& spec,

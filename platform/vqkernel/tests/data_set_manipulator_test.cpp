@@ -413,7 +413,7 @@ TEST_F(Manipulator_items, NewItemsGetTheirRowAtOnceAndTheScanAddsNoSecond) {
         const char* order;
     };
     const Case cases[] = {
-        {"after an entry, by specification",
+        {"after an entry, in the row's own collection",
          [](Manipulator_items& f, Recording_manipulator& m, tIndex_entry& out) {
              Entry_specification spec;
              m.get_entry_specification(f.index, f.at(1), spec);
