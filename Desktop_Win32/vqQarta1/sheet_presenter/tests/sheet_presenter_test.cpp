@@ -14,25 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "vqkernel/tests/kernel_fixture.h"
+
 namespace {
 
 // A kernel with activities and their steps, and a data set's index of their rows: activities on level
 // 1, steps on level 2. Rows are 450 high and the view 2000, so a window holds five rows, the last cut.
-class Sheet_rows : public ::testing::Test {
+class Sheet_rows : public Kernel_fixture {
 public:
-    static constexpr std::uint32_t activity_code = 0x40400220;
-    static constexpr std::uint32_t step_code = 0x40400221;
-
     void SetUp() override {
-        auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        step = engine.create_type(step_code, "Step");
-        step_name = step->add_property("Name", variant::vt_string);
-        activity = engine.create_type(activity_code, "Activity");
-        name = activity->add_property("Name", variant::vt_string);
-        steps = activity->add_collection("Steps", step_code);
+        Kernel_fixture::SetUp();
         container = std::make_unique<Tree_data_container>();
         info = container->register_auto_collector_container(0, step, nullptr, step, nullptr);
     }
@@ -40,9 +31,7 @@ public:
         presenter.reset();
         container.reset();
         index.clear();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        Kernel_fixture::TearDown();
     }
 
     // n activities "A<i>", each with `per` steps "A<i>.<j>" (collected, shown unless collapsed).
@@ -92,10 +81,6 @@ public:
             presenter->execute_navigation_command(code << 24 | options);
     }
 
-    qThread* thread = nullptr;
-    qType* activity = nullptr;
-    qType* step = nullptr;
-    int name = -1, steps = -1, step_name = -1;
     Tree_data_index_set index;
     std::unique_ptr<Tree_data_container> container;
     Container_info* info = nullptr;
