@@ -1,4 +1,5 @@
 #include "win32/tests/ctl_fixture.h"
+#include "win32/tests/png_picture.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,29 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using ctltest::ControlTest;
-
-// Pixels of a saved PNG, read back through a memory DC.
-class Picture {
-public:
-    explicit Picture(const std::string& path)
-        : bm_(win32::detail::bitmap_from_png(path.c_str())), dc_(CreateCompatibleDC(nullptr)) {
-        old_ = SelectObject(dc_, bm_);
-    }
-    ~Picture() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bm_);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return bm_ != nullptr; }
-    COLORREF at(int x, int y) const { return GetPixel(dc_, x, y); }
-
-private:
-    HBITMAP bm_;
-    HDC dc_;
-    HGDIOBJ old_;
-};
+using ctltest::Picture;
 
 fs::path out_dir() {
     const char* env = std::getenv("VQ_PNG_OUT");

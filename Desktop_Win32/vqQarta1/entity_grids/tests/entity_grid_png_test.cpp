@@ -1,6 +1,7 @@
 // A picture of an entity grid with a column of each cell kind and an open drop-down, saved as a PNG
 // and read back at a few points that prove what it shows.
 #include "entity_fixture.h"
+#include "win32/tests/png_picture.h"
 
 #include "win32/win32_gdi.h"
 
@@ -11,34 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace entitytest;
+using ctltest::Picture;
 
 fs::path out_dir() {
     const char* env = std::getenv("VQ_PNG_OUT");
     return env ? fs::path(env) : fs::temp_directory_path();
 }
-
-class Picture {
-public:
-    explicit Picture(const std::string& path)
-        : bm_(win32::detail::bitmap_from_png(path.c_str())), dc_(CreateCompatibleDC(nullptr)) {
-        old_ = SelectObject(dc_, bm_);
-    }
-    ~Picture() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bm_);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return bm_ != nullptr; }
-    COLORREF at(int x, int y) const { return GetPixel(dc_, x, y); }
-    COLORREF at(POINT p) const { return at(p.x, p.y); }
-
-private:
-    HBITMAP bm_;
-    HDC dc_;
-    HGDIOBJ old_;
-};
 
 // A point of the grid's client area in the parent window's picture.
 POINT in_picture(HWND grid, HWND top, POINT p) {
