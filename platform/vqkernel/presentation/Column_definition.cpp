@@ -120,6 +120,11 @@ void Column_definition::add_expression_set_long(std::int32_t value, int set, int
     put_expression(m_expressions, e);
 }
 
+Expression_definition* Column_definition::find_expression_def(int set, int id) noexcept {
+    const int i = find(set, id);
+    return i < 0 ? nullptr : &m_expressions[i];
+}
+
 bool Column_definition::remove_expression_def(int set, int id) {
     return remove_expression(m_expressions, set, id);
 }

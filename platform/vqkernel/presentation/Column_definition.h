@@ -90,6 +90,8 @@ public:
     void add_expression_set_long(std::int32_t value, int set, int id, std::uint8_t b1 = 0,
                                  std::uint8_t b2 = 0);
     bool remove_expression_def(int set, int id);
+    // The definition itself, to change in place; null when there is none.
+    Expression_definition* find_expression_def(int set, int id) noexcept;
     int get_expressions_no() const noexcept { return m_expressions.get_count(); }
     // The highest expression set used, -1 without definitions.
     int get_max_expression_index() const noexcept;
@@ -114,7 +116,8 @@ public:
     bool is_right_margin() const noexcept { return m_nFlags & flag_right_margin; }
     bool is_fast_edit() const noexcept { return m_nFlags & flag_fast_edit; }
     bool is_auto_isearch() const noexcept { return m_nFlags & flag_auto_isearch; }
-    bool is_default_isearch() const noexcept { return m_nFlags & flag_default_isearch; }
+    // Neither fast edit nor automatic search: the default incremental search.
+    bool is_default_isearch() const noexcept { return !(m_nFlags & (flag_fast_edit | flag_auto_isearch)); }
     // 1 ascending, -1 descending, 0 unsorted.
     int get_order_direction() const noexcept;
     void set_order_direction(int direction) noexcept;

@@ -241,6 +241,19 @@ void General_spreadsheet_presentation_settings::add_expression_def_long(std::int
     put_expression(m_expressions, e);
 }
 
+Expression_definition* General_spreadsheet_presentation_settings::find_expression_def(int set,
+                                                                                      int id) noexcept {
+    const int i = find(set, id);
+    return i < 0 ? nullptr : &m_expressions[i];
+}
+
+void General_spreadsheet_presentation_settings::set_long(int id, std::int32_t value) {
+    if (Expression_definition* e = find_expression_def(0, id))
+        e->long_value = value;
+    else
+        add_expression_def_long(value, 0, id);
+}
+
 bool General_spreadsheet_presentation_settings::remove_expression_def(int set, int id) {
     return remove_expression(m_expressions, set, id);
 }

@@ -144,6 +144,20 @@ public:
         setting_custom_row_height = 88,
         setting_force_refresh = 89,
         setting_hide_empty_group_entries = 96,
+        setting_collector_thread = 2,
+        setting_orientation = 3,
+        setting_hide_grid_lines = 4,
+        setting_disable_sorting = 5,
+        setting_hide_navigation_lines = 32,
+        setting_disable_copy_cut_paste = 57,
+        setting_floating_right_margin = 58,
+        setting_no_save_scroll_position = 67,
+        setting_exclusive_server = 73,
+        setting_no_summary_tasks_for_group = 80,
+        setting_no_translate = 81,
+        setting_no_not_editable_mark = 97,
+        setting_lock_context_menu = 107,
+        setting_bold_summary_lines = 108,
     };
 
     explicit General_spreadsheet_presentation_settings(Key key = 0)
@@ -160,6 +174,33 @@ public:
     void add_expression_def_long(std::int32_t value, int set, int id);
     bool remove_expression_def(int set, int id);
     const dynamic_array<Expression_definition>& get_expressions() const noexcept { return m_expressions; }
+    // The definition itself, to change in place; null when there is none.
+    Expression_definition* find_expression_def(int set, int id) noexcept;
+    // A whole-number setting: the definition's value, or a new definition holding it.
+    void set_long(int id, std::int32_t value);
+
+    // Switches, each the whole number of its setting's definition (0 when there is none).
+    bool is_copy_cut_paste_disabled() const noexcept { return flag(setting_disable_copy_cut_paste); }
+    void set_disable_copy_cut_paste(bool on) { set_long(setting_disable_copy_cut_paste, on); }
+    bool floating_right_margin() const noexcept { return flag(setting_floating_right_margin); }
+    void set_floating_right_margin(bool on) { set_long(setting_floating_right_margin, on); }
+    bool is_save_scroll_position_on() const noexcept { return !flag(setting_no_save_scroll_position); }
+    void set_save_scroll_position(bool on) { set_long(setting_no_save_scroll_position, !on); }
+    bool translate_presentation() const noexcept { return !flag(setting_no_translate); }
+    void set_translate_presentation(bool on) { set_long(setting_no_translate, !on); }
+    void set_hide_header(bool on) { set_long(setting_hide_header, on); }
+    void set_execute_callback_after_sort(bool on) { set_long(setting_callback_after_sort, on); }
+    void set_disable_f3(bool on) { set_long(setting_disable_f3, on); }
+    void set_disable_delete(bool on) { set_long(setting_disable_delete, on); }
+    void set_force_refresh(bool on) { set_long(setting_force_refresh, on); }
+    bool is_draw_not_editable_mark_disabled() const noexcept { return flag(setting_no_not_editable_mark); }
+    void set_disable_draw_not_editable_mark(bool on) { set_long(setting_no_not_editable_mark, on); }
+    bool is_context_menu_locked() const noexcept { return flag(setting_lock_context_menu); }
+    void lock_context_menu(bool on) { set_long(setting_lock_context_menu, on); }
+    bool are_summary_lines_bold() const noexcept { return flag(setting_bold_summary_lines); }
+    void set_summary_lines_bold(bool on) { set_long(setting_bold_summary_lines, on); }
+    void set_custom_row_height(std::int32_t height) { set_long(setting_custom_row_height, height); }
+    bool should_hide_empty_group_entries() const noexcept { return hides_empty_group_entries(); }
 
     bool is_force_refresh() const noexcept { return flag(setting_force_refresh); }
     bool is_header_hidden() const noexcept { return flag(setting_hide_header); }

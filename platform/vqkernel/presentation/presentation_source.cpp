@@ -1,6 +1,7 @@
 #include "vqkernel/presentation/presentation_source.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 
@@ -115,18 +116,13 @@ Collector_sort_direction direction(const Parsed& p, const std::string& word) {
     fail(*p.at, "'asc', 'desc' or 'none' expected, found '" + word + "'");
 }
 
-const char* const cell_type_names[] = {
-    "TEXT",     "COMBOBOX",         "CHECKBOX",          "TREE",           "ICON",   "LTREE",
-    "GRAPHICS", "SAMPLE",           "NUMBERING",         "DATE",           "COLOR",  "SLINE",
-    "BITMAP",   "WINDOWS LINE",     "PATTERN",           "DICTIONARY BOX", "CIRCLE", "FONT",
-    "RIBBON",   "CONDITIONAL TEXT", "CONDITIONAL CIRCLE"};
-
 std::uint8_t cell_type(const Parsed& p, const std::string& word) {
     if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
         return static_cast<std::uint8_t>(parse_number(p, word, 0, 21, "cell type"));
-    for (std::size_t i = 0; i < std::size(cell_type_names); ++i)
-        if (strcasecmp(word.c_str(), cell_type_names[i]) == 0)
-            return static_cast<std::uint8_t>(i + 1);
+    const auto& names = presentation_names::cell_type_names;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (strcasecmp(word.c_str(), names[i]) == 0)
+            return static_cast<std::uint8_t>(i);
     fail(*p.at, "unknown cell type '" + word + "'");
 }
 
