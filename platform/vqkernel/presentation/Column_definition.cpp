@@ -85,9 +85,10 @@ bool Column_definition::get_expression_def(int set, int id, Expression_definitio
     return true;
 }
 
-const Expression_definition* Column_definition::get_expression_def_by_type(int id) const noexcept {
+const Expression_definition*
+Column_definition::get_expression_def_by_type(std::uint32_t item_type) const noexcept {
     for (const auto& e : m_expressions)
-        if (e.id == id)
+        if (e.id == 1 && e.type_id == item_type)
             return &e;
     return nullptr;
 }

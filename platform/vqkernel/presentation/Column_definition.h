@@ -81,8 +81,8 @@ public:
     vq_string get_expression_def(int set, int id) const;
     // Whether the definition exists; when it does, a copy goes to out.
     bool get_expression_def(int set, int id, Expression_definition& out) const;
-    // The first definition of the id in any set (the set's cell type decides nothing).
-    const Expression_definition* get_expression_def_by_type(int id) const noexcept;
+    // The first value expression (id 1) written for objects of the item type, in any set.
+    const Expression_definition* get_expression_def_by_type(std::uint32_t item_type) const noexcept;
     std::int32_t get_expression_long(int set, int id) const noexcept;
     // Adds a definition, replacing one of the same set and id.
     void add_expression_set(const vq_string& text, int set, int id, std::uint8_t cell_type = 0,
@@ -96,6 +96,18 @@ public:
     // The highest expression set used, -1 without definitions.
     int get_max_expression_index() const noexcept;
     const dynamic_array<Expression_definition>& get_expressions() const noexcept { return m_expressions; }
+    dynamic_array<Expression_definition>& expressions() noexcept { return m_expressions; }
+    // Gives every definition the set that map returns for its set, last to first; a negative answer
+    // removes the definition.
+    template <class Map> void remap_expression_sets(Map&& map) {
+        for (int i = m_expressions.get_count() - 1; i >= 0; --i) {
+            const int set = map(static_cast<int>(m_expressions[i].set));
+            if (set < 0)
+                m_expressions.remove_at(i, 1);
+            else
+                m_expressions[i].set = static_cast<std::uint8_t>(set);
+        }
+    }
     // Recomputes flag_mixed_cell_types from the definitions of id 1.
     void check_cell_types() noexcept;
     void invalidate_font_cache_index() noexcept;
