@@ -11,13 +11,36 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 
+#include <memory>
+#include <vector>
+
+class Presentation_header;
+
 class Column_editor {
 public:
     // How a read value is to be shown.
     enum Value_kind : int { value_plain = 0, value_true_false = 1, value_table_name = 2 };
+    // What "OK" changed: nothing, the presentation, or its data collection as well.
+    enum Result : int { result_nothing = 0, result_presentation = 1, result_data = 2 };
+    // A presentation without a data source of its own.
+    static constexpr int source_none = 1000;
 
+    Column_editor();
+    ~Column_editor();
+    Column_editor(const Column_editor&) = delete;
+    Column_editor& operator=(const Column_editor&) = delete;
+
+    // Binds the editor to a presentation: a copy of its active column preset becomes the working preset,
+    // and its general settings and column templates (made when it has none) are edited in place. False,
+    // with the editor left invalid, without a presentation or without any column preset to edit.
+    bool open(Presentation_header* header, int source_kind = source_none);
+    bool is_valid() const noexcept { return m_pHeader != nullptr; }
+    int get_layout() const noexcept { return m_nLayout; }
+
+    // The working copy of the column preset.
     Column_preset_definition& preset() noexcept { return m_preset; }
-    General_spreadsheet_presentation_settings& settings() noexcept { return m_settings; }
+    General_spreadsheet_presentation_settings& settings() noexcept { return *m_pSettings; }
+    Column_templates_definition& templates() noexcept { return *m_pTemplates; }
     dynamic_array<Tree_preview_item>& tree_levels() noexcept { return m_levels; }
 
     // A property of a column (and of one of its expression sets). An unknown name, or a column that
@@ -32,6 +55,44 @@ public:
     // A data option of a tree-preview level; an unknown name or level reads as null and is not written.
     variant get_column_data_option_by_name(const vq_string& name, int level);
     void set_column_data_option_by_name(const vq_string& name, const variant& value, int level);
+
+    // ---- columns (the selected column is an index of the working preset, -1 for none) ----
+
+    // A new visible "TEXT" column after the selected one (at the end without selection); its index.
+    int new_column(int selected);
+    // Removes the selected column; false, with the message shown, when it is the only one.
+    bool delete_column(int selected);
+    // Swaps the selected column with the one before (direction 1) or after (2); false when it cannot.
+    bool move_column(int selected, int direction);
+    // Templates: the selected column copied in when no template has its caption ("<"), every column
+    // so ("<<"), a template copied in after the selected column (">"), and all of them (">>").
+    void copy_column_to_templates(int selected);
+    void copy_all_columns_to_templates();
+    void insert_template_column(int position, int template_index);
+    void insert_all_templates(int selected);
+
+    // "OK": what changed, written into the presentation's active preset. "Anuluj": the components that
+    // choosing a saved preset replaced are put back.
+    int apply();
+    void cancel();
+    bool display_settings_changed() const;
+    // The message a refused operation shows; the default shows nothing.
+    void set_message_sink(void (*sink)(const char* text)) noexcept { m_pMessage = sink; }
+
+    // ---- saved presets ----
+
+    // The presentation's active column preset, activated from a default when it has none; null when none
+    // can be found.
+    Column_preset_definition* get_active_preset();
+    // The names of the saved presets: the presentation's own, then its base repositories'.
+    std::vector<vq_string> fill_preset_list();
+    // Switches the presentation and the working preset to the saved preset of that name.
+    bool select_preset(const vq_string& name);
+    // Saves the working preset and the settings under the name ("Initial": as the defaults).
+    void save_preset_under(const vq_string& name);
+    // Removes a saved preset; the presentation keeps using it.
+    bool delete_preset(const vq_string& name);
+    bool is_preset_replaced() const noexcept { return m_bPresetReplaced; }
 
     // ---- data levels: the tree preview, one expression set per level ----
 
@@ -62,10 +123,24 @@ private:
     int level_block_end(int level) const noexcept;
     void swap_blocks(int a_first, int a_last, int b_first, int b_last);
 
+    void show_message(const char* text) const;
+
+    Presentation_header* m_pHeader = nullptr;
+    int m_nSourceKind = source_none;
+    int m_nLayout = 1;
     Column_preset_definition m_preset;
-    General_spreadsheet_presentation_settings m_settings;
+    General_spreadsheet_presentation_settings m_ownSettings;
+    Column_templates_definition m_ownTemplates;
+    General_spreadsheet_presentation_settings* m_pSettings = &m_ownSettings;
+    Column_templates_definition* m_pTemplates = &m_ownTemplates;
     dynamic_array<Tree_preview_item> m_levels{3};
     int m_nExpressionSets = 0;
+    // What the presentation had when the editor opened, for change detection and "Anuluj".
+    std::unique_ptr<Column_preset_definition> m_startPreset;
+    std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
+    bool m_bPresetReplaced = false;
+    bool m_bDataChanged = false;
+    void (*m_pMessage)(const char*) = nullptr;
 };
 
 // A level's tree-definition text: the caption, then optionally "-->" and the parent link.

@@ -98,7 +98,7 @@ variant Column_editor::get_general_setting_by_name(const vq_string& name, int* k
         return variant();
     if (kind)
         *kind = setting.kind;
-    Settings& s = m_settings;
+    Settings& s = settings();
     const Expression_definition* def = s.find_expression_def(0, id);
     switch (setting.storage) {
     case Storage::unhandled:
@@ -136,7 +136,7 @@ void Column_editor::set_general_setting_by_name(const vq_string& name, const var
     const int id = names::index_of(names::general_setting_names, name);
     if (id < 0)
         return;
-    Settings& s = m_settings;
+    Settings& s = settings();
     switch (settings_table[static_cast<std::size_t>(id)].storage) {
     case Storage::unhandled:
         break;

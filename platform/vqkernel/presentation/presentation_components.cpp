@@ -145,6 +145,17 @@ void Column_preset_definition::copy_from(const Column_preset_definition& other) 
     m_nOrientation = other.m_nOrientation;
 }
 
+bool Column_preset_definition::operator==(const Column_preset_definition& o) const {
+    if (m_columns.get_count() != o.m_columns.get_count() || m_nFrozen != o.m_nFrozen ||
+        m_nRightFirst != o.m_nRightFirst || m_nRightLast != o.m_nRightLast ||
+        m_nOrientation != o.m_nOrientation)
+        return false;
+    for (int i = 0; i < m_columns.get_count(); ++i)
+        if (!(m_columns[i] == o.m_columns[i]))
+            return false;
+    return true;
+}
+
 std::unique_ptr<Presentation_component> Column_preset_definition::clone_component() const {
     return std::make_unique<Column_preset_definition>(*this);
 }

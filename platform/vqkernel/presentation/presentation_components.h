@@ -84,6 +84,8 @@ public:
     void invalidate_all_font_cache_indexes() noexcept;
     // Columns and layout from another preset; the head and key stay.
     void copy_from(const Column_preset_definition& other);
+    // Equal columns and layout (head and key aside).
+    bool operator==(const Column_preset_definition& other) const;
 
     std::unique_ptr<Presentation_component> clone_component() const override;
     void write_payload(kernel::storage::Byte_writer& w) const override;
