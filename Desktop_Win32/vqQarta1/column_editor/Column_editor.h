@@ -79,6 +79,21 @@ public:
     // The message a refused operation shows; the default shows nothing.
     void set_message_sink(void (*sink)(const char* text)) noexcept { m_pMessage = sink; }
 
+    // ---- drop-down lists of the panes ----
+
+    struct Choice_list {
+        vq_string caption;
+        std::vector<vq_string> rows;
+        bool changed = false; // false: the list stays as it was
+    };
+    // The 21 cell types, "TEXT" to "CONDITIONAL CIRCLE".
+    static Choice_list cell_type_list();
+    // The names a property-pane cell offers. In the name column (0): the general settings (header cell
+    // selected), a column's properties (all of them with an expression set, else the six of the column
+    // itself), or a level's data options. In the value column (1): the choices of the named property.
+    static Choice_list choice_list(int pane_column, const vq_string& row_property, bool header_selected,
+                                   bool column_selected, bool set_selected, bool level_selected);
+
     // ---- saved presets ----
 
     // The presentation's active column preset, activated from a default when it has none; null when none

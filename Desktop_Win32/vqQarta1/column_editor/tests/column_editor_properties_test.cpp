@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace names = presentation_names;
 
@@ -231,6 +233,43 @@ TEST_F(ColumnEditorProperties, TreeLevelDataOptions) {
     EXPECT_EQ(get("Display to level"), "4464");
     EXPECT_EQ(get("Numbering"), "<null>");
     EXPECT_EQ(text_of(editor.get_column_data_option_by_name(S("Filter"), 4)), "<null>") << "no such level";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<vq_string>& rows) {
+    std::vector<std::string> out;
+    for (const vq_string& r : rows)
+        out.push_back(r.c_str());
+    return out;
+}
+
+TEST(ColumnEditorChoiceLists, NamesAndValuesOffered) {
+    using E = Column_editor;
+    auto names_of = [](bool header, bool column, bool set, bool level) {
+        return E::choice_list(0, vq_string(), header, column, set, level);
+    };
+    auto all_settings = names_of(true, false, false, false);
+    ASSERT_EQ(all_settings.rows.size(), 119u);
+    EXPECT_STREQ(all_settings.rows[0].c_str(), "Accumulator interval");
+    EXPECT_STREQ(all_settings.rows.back().c_str(), "Use others group");
+    auto all_properties = names_of(false, true, true, false);
+    ASSERT_EQ(all_properties.rows.size(), 79u);
+    EXPECT_STREQ(all_properties.rows[0].c_str(), "Accumulator expression");
+    auto sorted = texts(all_properties.rows);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "every property once";
+    EXPECT_EQ(names_of(false, true, false, false).rows.size(), 6u);
+    EXPECT_EQ(names_of(false, false, false, true).rows.size(), 9u);
+
+    auto none = E::choice_list(1, vq_string("Combo force none"), false, true, true, false);
+    EXPECT_STREQ(none.caption.c_str(), "Combo none forcing");
+    EXPECT_EQ(texts(none.rows),
+              (std::vector<std::string>{"Default", "Always show <none>", "Never show <none>"}));
+    EXPECT_EQ(E::choice_list(1, vq_string("Cell type"), false, true, true, false).rows.size(), 21u);
+    EXPECT_FALSE(E::choice_list(1, vq_string("Width"), false, true, true, false).changed);
 }
 
 } // namespace
