@@ -15,6 +15,7 @@
 #include <vector>
 
 class Presentation_header;
+class iTable_spreadsheet;
 
 class Column_editor {
 public:
@@ -36,6 +37,7 @@ public:
     bool open(Presentation_header* header, int source_kind = source_none);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
     int get_layout() const noexcept { return m_nLayout; }
+    void set_layout(int layout) noexcept { m_nLayout = layout == 2 ? 2 : 1; }
 
     // The working copy of the column preset.
     Column_preset_definition& preset() noexcept { return m_preset; }
@@ -78,6 +80,24 @@ public:
     bool display_settings_changed() const;
     // The message a refused operation shows; the default shows nothing.
     void set_message_sink(void (*sink)(const char* text)) noexcept { m_pMessage = sink; }
+
+    // ---- the column pane, read back ----
+    //
+    // Layout 1: a row per preset column: caption, the expression of each set, width, cell type,
+    // visible, show icon. Layout 2: row 0 the captions (column 1 the header cell of the presentation),
+    // row k the data level k-1 with its tree definition (column 1) and expression set (column 2), then a
+    // column per preset column.
+
+    // The preset column and the expression set (layout 2: the level) the table's selection names; -1
+    // for none.
+    int get_selected_column_index(const iTable_spreadsheet& table) const;
+    int get_selected_property_index(const iTable_spreadsheet& table) const;
+    bool is_header_type_cell_selected(const iTable_spreadsheet& table) const;
+    // Writes the table's captions, expressions and (layout 1) column settings into the preset; an
+    // emptied expression cell removes the expression.
+    void commit_table_edits(const iTable_spreadsheet& table, Column_preset_definition& preset) const;
+    // Layout 2: the levels' captions, parent links and expression sets as the table shows them.
+    void read_tree_from_table(const iTable_spreadsheet& table);
 
     // ---- drop-down lists of the panes ----
 

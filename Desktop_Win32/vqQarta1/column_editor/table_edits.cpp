@@ -1,0 +1,78 @@
+#include "column_editor/Column_editor.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/presentation/presentation_names.h"
+
+#include <algorithm>
+
+namespace {
+
+// Layout 2: the columns before the preset's own.
+constexpr int level_columns = 3;
+
+void write_expression(Column_definition& column, int set, const vq_string& text) {
+    if (Expression_definition* e = column.find_expression_def(set, 1)) {
+        if (text.IsEmpty())
+            column.remove_expression_def(set, 1);
+        else
+            e->text = text;
+    } else if (!text.IsEmpty()) {
+        column.add_expression_set(text, set, 1);
+    }
+}
+
+} // namespace
+
+int Column_editor::get_selected_column_index(const iTable_spreadsheet& table) const {
+    const int index =
+        m_nLayout == 1 ? table.get_selected_row_index() : table.get_selected_col_index() - level_columns;
+    return index >= 0 && index < m_preset.get_columns_count() ? index : -1;
+}
+
+int Column_editor::get_selected_property_index(const iTable_spreadsheet& table) const {
+    const int index =
+        m_nLayout == 1 ? table.get_selected_col_index() - 1 : table.get_selected_row_index() - 1;
+    return index >= 0 && index < m_nExpressionSets ? index : -1;
+}
+
+bool Column_editor::is_header_type_cell_selected(const iTable_spreadsheet& table) const {
+    return m_nLayout == 2 && table.get_selected_col_index() == 1 && table.get_selected_row_index() == 0;
+}
+
+void Column_editor::commit_table_edits(const iTable_spreadsheet& table,
+                                       Column_preset_definition& preset) const {
+    const int n = m_nExpressionSets;
+    for (int c = 0; c < preset.get_columns_count(); ++c) {
+        Column_definition& column = *preset.get_column(c);
+        if (m_nLayout == 1) {
+            column.set_caption(table.get_value(0, c).ToString());
+            for (int set = 0; set < n; ++set)
+                write_expression(column, set, table.get_value(set + 1, c).ToString());
+            column.set_width(static_cast<std::int32_t>(table.get_value(n + 1, c).ToLong()));
+            column.set_cell_type(static_cast<std::uint8_t>(
+                presentation_names::find_cell_type(table.get_value(n + 2, c).ToString())));
+            column.set_visibility(table.get_value(n + 3, c).ToLong() != 0);
+            column.set_show_icon(table.get_value(n + 4, c).ToLong() != 0);
+        } else {
+            const int at = c + level_columns;
+            column.set_caption(table.get_value(at, 0).ToString());
+            const int sets = std::min(n, table.get_table_rows_count() - 1);
+            for (int set = 0; set < sets; ++set)
+                write_expression(column, set, table.get_value(at, set + 1).ToString());
+        }
+    }
+}
+
+void Column_editor::read_tree_from_table(const iTable_spreadsheet& table) {
+    const int levels = std::min(m_levels.get_count(), table.get_table_rows_count() - 1);
+    for (int i = 0; i < levels; ++i) {
+        Tree_preview_item& level = m_levels[i];
+        int link = 0;
+        parse_tree_definition_text(table.get_value(1, i + 1).ToString(), level.caption, link);
+        level.reference = static_cast<std::uint16_t>(link);
+        const Tree_data_item* row = table.get_row_entry(i + 1);
+        level.depth = row ? row->level : 1;
+        level.item = row ? row->item : 0;
+        level.expression_set = static_cast<std::uint16_t>(table.get_value(2, i + 1).ToLong());
+    }
+}
