@@ -6,7 +6,7 @@ JOBS  ?= $(shell nproc)
 DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
          libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev \
-         xvfb openbox libx11-dev libxcb1-dev libxtst-dev libpng-dev qt6-qpa-plugins
+         xvfb openbox libx11-dev libxcb1-dev libxtst-dev libpng-dev qt6-qpa-plugins python3
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build test run clean
