@@ -556,22 +556,37 @@ bool Sheet_row_presenter::expand_row(std::int32_t offset) {
     Item* e = row && row->is_filled() ? item_of(row->position) : nullptr;
     if (!e || !(e->flags & Item::flag_has_children) || !(e->flags & Item::flag_collapsed))
         return false;
-    if (m_collector && !(e->flags & Item::flag_children_collected))
-        m_collector->set_entry_expansion(row->position, 2);
+    if (m_collector && !(e->flags & Item::flag_children_collected)) {
+        const bool by_job = m_settings.subdata_by_job && m_settings.source_kind != source_kind_none &&
+                            !(e->flags & Item::flag_hidden) && start_subdata_job(row->position);
+        if (!by_job)
+            m_collector->set_entry_expansion(row->position, 2);
+    }
     e = item_of(row->position);
     e->flags &= static_cast<std::uint16_t>(~Item::flag_collapsed);
     row->item = *e;
-    // The children take the rows below, as many as the view has room for.
-    tIndex_entry at(false);
-    at = row->position;
-    tIndex_entry next(false);
-    std::int32_t to = offset + 1;
-    while (rows_length(to) < m_view_extent && next_shown(at, next) && item_of(next)->level > e->level) {
-        insert_entry(to++, next);
-        at = next;
+    show_children_below(offset);
+    return true;
+}
+
+void Sheet_row_presenter::show_children_below(std::int32_t offset) {
+    const Item* e = entry_of(offset);
+    if (!e)
+        return;
+    if (offset == row_count() - 1) {
+        fill_below();
+    } else {
+        // The children take the rows below, as many as the view has room for.
+        tIndex_entry at(false);
+        at = m_window->get_row(offset)->position;
+        tIndex_entry next(false);
+        std::int32_t to = offset + 1;
+        while (rows_length(to) < m_view_extent && next_shown(at, next) && item_of(next)->level > e->level) {
+            insert_entry(to++, next);
+            at = next;
+        }
     }
     drop_rows_below_view();
-    return true;
 }
 
 bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
@@ -584,6 +599,9 @@ bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
     e = item_of(row->position);
     e->flags |= Item::flag_collapsed;
     row->item = *e;
+    for (Job_record& r : m_jobs)
+        if (r.entry.entry() == row->position.entry())
+            r.collapsed_meanwhile = true;
     std::int32_t end = offset + 1;
     while (end < row_count() && entry_of(end) && entry_of(end)->level > e->level)
         ++end;
@@ -594,6 +612,45 @@ bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
         set_active(offset, false);
     fill_below();
     return true;
+}
+
+void Sheet_row_presenter::forget_dropped_jobs() {
+    // A job whose result was dropped (outdated, failed) never reports back.
+    std::erase_if(m_jobs, [](const Job_record& r) {
+        return !r.job || (r.job->get_status() & Data_set_worker_job::status_taken);
+    });
+}
+
+bool Sheet_row_presenter::start_subdata_job(const tIndex_position& entry) {
+    forget_dropped_jobs();
+    ipointer<Data_set_worker_job> job(new Data_set_worker_job());
+    if (!m_collector->prepare_collect_subdata_asynch_job(m_thread, entry, 50, nullptr, job.get()))
+        return false;
+    job->set_job_listener(new Job_listener(m_liveness.get()));
+    Job_record& r = m_jobs.emplace_back();
+    r.job = job.get();
+    r.entry = entry;
+    if (!m_collector->collect_subdata_asynch(job.get())) {
+        m_jobs.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void Sheet_row_presenter::on_subdata_arrived(Job_record& record) {
+    Item* e = item_of(record.entry);
+    if (!e)
+        return;
+    if (record.collapsed_meanwhile) {
+        // The hand-over opens the entry; the user's later choice stands.
+        e->flags |= Item::flag_collapsed;
+        return;
+    }
+    const std::int32_t offset = find_row_of_entry(record.entry);
+    if (offset < 0)
+        return;
+    m_window->get_row(offset)->item = *e;
+    show_children_below(offset);
 }
 
 void Sheet_row_presenter::expand_whole_tree() {
@@ -797,6 +854,7 @@ void Sheet_row_presenter::verify_row_numbers(const tIndex_position& entry, int h
 void Sheet_row_presenter::start_row_number_job(const tIndex_position& entry, int hint) {
     if (!m_set)
         return;
+    forget_dropped_jobs();
     ipointer<Data_set_worker_job> job(new Data_set_worker_job());
     job->setup_row_number_verification(m_thread, m_set, &m_index, entry, hint, 1, 0);
     job->set_job_listener(new Job_listener(m_liveness.get()));
@@ -824,7 +882,9 @@ int Sheet_row_presenter::animation_step(Data_set_worker_job* job) {
         std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job_record& r) { return r.job.get() == job; });
     // A job of an emptied window, or one this presenter no longer waits for, changes nothing.
     if (it != m_jobs.end()) {
-        if (row_count() > 0 && !job->is_cancelled())
+        if (job->get_kind() == Data_set_worker_job::kind_subdata)
+            on_subdata_arrived(*it);
+        else if (row_count() > 0 && !job->is_cancelled())
             apply_row_number(*job, it->entry);
         m_jobs.erase(it);
     }

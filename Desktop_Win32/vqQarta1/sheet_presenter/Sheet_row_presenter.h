@@ -67,6 +67,7 @@ public:
         bool numbering_column = false; // a visible column numbers the rows
         bool collected_as_tree = false;
         bool synchronous_collection = false; // row numbers are counted at once, not as a job
+        bool subdata_by_job = false;         // children never collected arrive from a worker job
     };
 
     Sheet_row_presenter(qThread* thread, Tree_data_index_set& index, std::int32_t view_extent);
@@ -124,6 +125,32 @@ public:
     // Answers true when the focused row moved.
     bool execute_navigation_command(std::uint32_t word);
 
+    // Jumps to a proportional place among the index's rows (0 to 10000) when it lies outside the rows
+    // loaded; the focus stays on its entry, which may leave the window. Answers the part of a lone row
+    // taller than the view that stays hidden (0 here, rows start at the view's top).
+    std::int32_t scroll_rows_to(std::int32_t proportion);
+
+    // Printing: the window shows one page of rows after another. Every call moves on by at least one
+    // row or reports that there is no further page, so a pagination always ends.
+    struct Paging_record {
+        std::uint32_t step_code = 0;
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        std::int32_t position_after = 0; // length of the rows the page shows whole
+        std::int32_t position_before = 0;
+        bool data_ends = false;       // room is left below the page's last row
+        bool no_further_page = false; // the page holds the last shown row whole
+    };
+    void begin_paging(Paging_record& record);
+    // The next page starts with the row the last page cut, else with the row after it.
+    void show_next_page(Paging_record& record);
+    // The next page starts after the last page's last row and leaves out a row it would cut.
+    void show_following_page(Paging_record& record);
+    void drop_last_page_row(Paging_record& record);
+    // Length of the rows that the view shows whole (a lone row taller than the view: the view).
+    std::int32_t view_row_position() const;
+
+    // A row whose children were never collected shows as expanded at once; with subdata_by_job its
+    // children are collected on the data-set worker and take their rows when the job hands them over.
     bool expand_row(std::int32_t offset);
     bool collapse_row(std::int32_t offset);
     void expand_whole_tree();
@@ -173,7 +200,16 @@ private:
         ipointer<Data_set_worker_job> job;
         tIndex_entry entry;
         bool done = false;
+        bool collapsed_meanwhile = false; // the user closed the row while its children were on the way
     };
+    void forget_dropped_jobs();
+    bool start_subdata_job(const tIndex_position& entry);
+    std::int32_t whole_rows() const;
+    bool window_holds_last_row() const;
+    void report_page(Paging_record& record);
+    void set_page_size(const Paging_record& record);
+    void on_subdata_arrived(Job_record& record);
+    void show_children_below(std::int32_t offset);
     class Liveness;
     class Job_listener;
     void apply_row_number(const Data_set_worker_job& job, const tIndex_position& entry);

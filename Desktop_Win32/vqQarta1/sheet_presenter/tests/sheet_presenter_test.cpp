@@ -9,7 +9,12 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+#include "vqkernel/dataset/collector.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -446,6 +451,228 @@ TEST_F(Row_numbers, AJobThatOutlivesItsPresenterChangesNothing) {
     data_set_worker.stop();
     data_set_worker.process_main_thread_idle_actions();
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// A tree of folders collected by the kernel's collector one level deep: the children of each top
+// folder are collected only when it is opened.
+class Sub_data_rows : public Sheet_rows {
+public:
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        qType* folder = qEngine_resources::instance().create_type(0x40400232, "Folder");
+        const int folder_name = folder->add_property("Name", variant::vt_string);
+        const int kids = folder->add_collection("Kids", 0x40400232);
+        qItem* root = qEngine_resources::instance().create_item(thread, folder);
+        for (int i = 0; i < 3; ++i) {
+            const std::string top = "F" + std::to_string(i);
+            qItem* f = root->get_collection(kids)->CreateNewElement(thread);
+            f->set_property(thread, folder_name, variant(top.c_str()));
+            for (int j = 0; j < 2; ++j)
+                f->get_collection(kids)->CreateNewElement(thread)->set_property(
+                    thread, folder_name, variant((top + "." + std::to_string(j)).c_str()));
+        }
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+        collector->set_source_tree(root, kids, true);
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        presenter = std::make_unique<Sheet_row_presenter>(thread, *set->get_active_set(), 2000);
+        presenter->set_collector(collector.get());
+        presenter->settings().subdata_by_job = true;
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        set->remove_all();
+        set.reset();
+        collector.reset();
+        Sheet_rows::TearDown();
+    }
+    // Hands over every job the worker finishes, until none is left.
+    void finish_jobs() {
+        for (int i = 0;
+             i < 5000 && (data_set_worker.get_queued_count() > 0 || data_set_worker_messages.size() > 0 ||
+                          (presenter && presenter->running_jobs() > 0));
+             ++i) {
+            data_set_worker.process_main_thread_idle_actions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+};
+
+TEST_F(Sub_data_rows, ChildrenCollectedByAJobTakeTheirRowsWhenTheyArrive) {
+    struct Case {
+        const char* name;
+        bool collapse_meanwhile;
+        const char* rows_at_once;
+        const char* rows_after;
+        const char* rows_reopened; // opened again after a collapse: no second job
+    };
+    const Case cases[] = {
+        {"opened and left open", false, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2", "[F0] F0.0 F0.1 F1 F2"},
+        {"closed before the children arrive", true, "[F0] F1 F2", "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(rows(), "[F0] F1 F2");
+        ASSERT_TRUE(presenter->expand_row(0));
+        EXPECT_EQ(rows(), c.rows_at_once) << "the row waits for its children";
+        EXPECT_EQ(presenter->running_jobs(), 1u);
+        if (c.collapse_meanwhile) {
+            ASSERT_TRUE(presenter->collapse_row(0));
+        }
+        finish_jobs();
+        EXPECT_EQ(presenter->running_jobs(), 0u);
+        EXPECT_EQ(rows(), c.rows_after);
+        EXPECT_EQ(set->get_active_set()->size(), 5);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+
+        presenter->collapse_row(0);
+        EXPECT_EQ(rows(), "[F0] F1 F2");
+        ASSERT_TRUE(presenter->expand_row(0));
+        EXPECT_EQ(presenter->running_jobs(), 0u) << "children collected once";
+        EXPECT_EQ(rows(), c.rows_reopened);
+    }
+}
+
+TEST_F(Sub_data_rows, AJobThatOutlivesItsPresenterChangesNothing) {
+    ASSERT_TRUE(presenter->expand_row(1));
+    presenter.reset();
+    finish_jobs();
+    data_set_worker.stop();
+    data_set_worker.process_main_thread_idle_actions();
+    EXPECT_EQ(set->get_active_set()->size(), 3);
+    EXPECT_FALSE(set->get_active_index()->at_row(1)->flags & Tree_data_item::flag_children_collected);
+}
+
+TEST_F(Sub_data_rows, WithoutJobsTheChildrenAreCollectedAtOnce) {
+    presenter->settings().subdata_by_job = false;
+    ASSERT_TRUE(presenter->expand_row(2));
+    EXPECT_EQ(rows(), "[F0] F1 F2 F2.0 F2.1");
+    EXPECT_EQ(presenter->running_jobs(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sheet_rows, ProportionalJumpsLoadTheRowsThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> jumps;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"the middle", {5000}, "A25 A26 A27 A28 A29"},
+        {"the end fills the view from below", {10000}, "A46 A47 A48 A49"},
+        {"beyond the end", {20000}, "A46 A47 A48 A49"},
+        {"back to the start", {5000, -3}, "[A0] A1 A2 A3 A4"},
+        {"a place inside the loaded rows moves nothing", {5000, 5050}, "A25 A26 A27 A28 A29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(50, 0);
+        for (std::int32_t p : c.jumps)
+            EXPECT_EQ(presenter->scroll_rows_to(p), 0);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    }
+    // The focus stays on its entry: Down brings the window back to it.
+    presenter->scroll_rows_to(5000);
+    EXPECT_EQ(presenter->active_offset(), -1);
+    nav(Sheet_row_presenter::nav_down);
+    EXPECT_EQ(label(presenter->focused_entry().get<Tree_data_item>()), "A1");
+}
+
+TEST_F(Sheet_rows, ProportionalJumpsOnCollapsedOrEmptyRows) {
+    build(10, 3, true);
+    presenter->scroll_rows_to(5000); // row 20 is A5.0, hidden under A5
+    EXPECT_EQ(rows(), "A5 A6 A7 A8 A9");
+    index.clear();
+    presenter->fill_from_row(0);
+    EXPECT_EQ(presenter->scroll_rows_to(5000), 0) << "an empty index goes nowhere";
+    EXPECT_EQ(rows(), "");
+}
+
+TEST_F(Sheet_rows, PaginationShowsEveryRowWholeOnceAndEnds) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::int32_t page;
+        bool following; // pages start after the last page's last row
+        std::vector<std::string> pages;
+        bool data_ends; // room is left on the last page
+    };
+    const Case cases[] = {
+        {"a cut row starts the next page", 7, 2000, false, {"A0 A1 A2 A3", "A4 A5 A6"}, true},
+        {"the last page exactly full", 8, 1800, false, {"A0 A1 A2 A3", "A4 A5 A6 A7"}, false},
+        {"a page larger than the data", 3, 5000, false, {"A0 A1 A2"}, true},
+        {"a row taller than the page", 2, 300, false, {"A0", "A1"}, false},
+        {"following pages leave a cut row out", 7, 2000, true, {"A0 A1 A2 A3", "A4 A5 A6"}, true},
+        {"following pages, the last exactly full", 8, 1800, true, {"A0 A1 A2 A3", "A4 A5 A6 A7"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(c.rows, 0);
+        auto row_label = [&](std::int32_t i) {
+            return label(
+                static_cast<const Tree_data_item*>(presenter->window().get_row(i)->position.entry()));
+        };
+        // The rows that end inside the page (a lone taller row counts whole).
+        auto whole = [&] {
+            std::string out;
+            std::int32_t length = 0;
+            for (std::int32_t i = 0; i < presenter->row_count(); ++i) {
+                length += presenter->window().get_row(i)->height;
+                if (length > c.page && i > 0)
+                    break;
+                out += (out.empty() ? "" : " ") + row_label(i);
+            }
+            return out;
+        };
+        Sheet_row_presenter::Paging_record r;
+        r.bottom = c.page;
+        presenter->begin_paging(r);
+        if (c.following && presenter->row_count() > 1 && presenter->row_count() * 450 > c.page)
+            presenter->drop_last_page_row(r);
+        std::vector<std::string> pages{whole()};
+        for (int guard = 0; guard < 20 && !r.no_further_page; ++guard) {
+            const std::string before = rows();
+            c.following ? presenter->show_following_page(r) : presenter->show_next_page(r);
+            if (rows() != before)
+                pages.push_back(whole());
+        }
+        EXPECT_TRUE(r.no_further_page);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(r.data_ends, c.data_ends);
+    }
+}
+
+TEST_F(Sheet_rows, PagingWithNothingToShowEndsAtOnce) {
+    build(0, 0);
+    Sheet_row_presenter::Paging_record r;
+    r.bottom = 2000;
+    presenter->begin_paging(r);
+    EXPECT_TRUE(r.no_further_page);
+    presenter->show_next_page(r);
+    EXPECT_TRUE(r.no_further_page);
+    presenter->show_following_page(r);
+    EXPECT_TRUE(r.no_further_page);
 }
 
 } // namespace
