@@ -68,6 +68,8 @@ public:
         bool collected_as_tree = false;
         bool synchronous_collection = false; // row numbers are counted at once, not as a job
         bool subdata_by_job = false;         // children never collected arrive from a worker job
+        bool clipboard_disabled = false;     // copy and paste are off for this presentation
+        bool own_selection = false;          // the sheet keeps its selection, not the kernel's set
     };
 
     Sheet_row_presenter(qThread* thread, Tree_data_index_set& index, std::int32_t view_extent);
@@ -163,6 +165,48 @@ public:
     bool handle_key(int key);
     bool delete_item();
 
+    // ---- clipboard and fill: each operation says what it did ----
+    enum class Clipboard_result { done, disabled, read_only, nothing_to_copy, no_destination, failed };
+    // Where a paste puts the clipboard's items (the table's part); it lists the items it made.
+    class Paste_destination {
+    public:
+        virtual ~Paste_destination() = default;
+        virtual bool paste(std::vector<qItem*>& pasted) = 0;
+    };
+    void set_paste_destination(Paste_destination* destination) noexcept { m_paste = destination; }
+    bool is_clipboard_disabled() const noexcept { return m_settings.clipboard_disabled; }
+    // Disabled or hidden: nothing may change the sheet's items.
+    bool is_control_disabled() const noexcept {
+        return m_settings.control_state != -1 && m_settings.control_state != 0;
+    }
+    qItem* get_focused_item() const;
+    // The selected items (the kernel's selection set, or the sheet's own selection), else the focused
+    // item, go to the clipboard; `copied` gets their number.
+    Clipboard_result copy(int* copied = nullptr);
+    Clipboard_result paste();
+    int paste_counter() const noexcept { return m_paste_counter; }
+    void increment_paste_counter() noexcept { ++m_paste_counter; }
+    // The items the last paste made, still alive, for the sheet to select.
+    std::vector<qItem*> items_to_select() const;
+
+    // Fill: the focused row's values of the given properties go to every other selected row of the
+    // same row kind. A value that cannot be read changes nothing; a read-only column is left alone.
+    struct Fill_column {
+        std::string member;
+        bool editable = true;
+    };
+    struct Fill_result {
+        Clipboard_result result = Clipboard_result::done;
+        int cells_written = 0;
+        int cells_refused = 0; // the item would not take the value
+    };
+    Fill_result fill_selected_rows(const std::vector<Fill_column>& columns);
+
+    // The nearest shown entry of a lower level before the entry; false at the index's start.
+    bool find_visible_parent(const tIndex_position& entry, tIndex_entry& parent) const;
+    // Makes the window row of the entry the active one; false when the entry has no window row.
+    bool activate_row_of_entry(const tIndex_position& entry);
+
     // Shown entries (no collapsed ancestor, not filtered out) next to an entry; false at the end.
     bool next_shown(const tIndex_position& from, tIndex_entry& out) const;
     bool prev_shown(const tIndex_position& from, tIndex_entry& out) const;
@@ -239,4 +283,8 @@ private:
     std::unique_ptr<Liveness> m_liveness;
     std::int32_t m_window_start = 0;
     std::int32_t m_total_rows = 0;
+    Paste_destination* m_paste = nullptr;
+    int m_paste_counter = 0;
+    std::vector<std::uint32_t> m_items_to_select; // item handles
+    std::vector<tIndex_entry> selected_entries() const;
 };

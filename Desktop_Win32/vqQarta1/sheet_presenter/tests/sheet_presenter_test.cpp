@@ -9,11 +9,15 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+#include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <string>
@@ -673,6 +677,205 @@ TEST_F(Sheet_rows, PagingWithNothingToShowEndsAtOnce) {
     EXPECT_TRUE(r.no_further_page);
     presenter->show_following_page(r);
     EXPECT_TRUE(r.no_further_page);
+}
+
+} // namespace
+
+namespace {
+
+// Puts the row of index row `r` into the kernel's selection set.
+void select_in_kernel(Tree_data_index_set& index, int r) {
+    Selected_item s;
+    s.kind = 1;
+    s.object = h_ptr(qItem::from_handle(index.at_row(r)->item));
+    index.attach_position_at_row(r, s.entry);
+    iSelection_set::instance().add(s);
+}
+
+TEST_F(Sheet_rows, CopyReportsWhatWentToTheClipboard) {
+    struct Case {
+        const char* name;
+        bool disabled, own_selection, empty;
+        Sheet_row_presenter::Clipboard_result result;
+        const char* text;
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"the kernel's selection of this sheet", false, false, false, R::done, "A2\nA3\n"},
+        {"a sheet of its own copies its focused item", false, true, false, R::done, "A1\n"},
+        {"a disabled clipboard", true, false, false, R::disabled, ""},
+        {"nothing focused", false, false, true, R::nothing_to_copy, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Clipboard_renderer::instance().begin_content();
+        iSelection_set::instance().clear();
+        build(c.empty ? 0 : 5, 0);
+        if (!c.empty) {
+            nav(Sheet_row_presenter::nav_down);
+            select_in_kernel(index, 2);
+            select_in_kernel(index, 3);
+        }
+        // A row of another sheet's index in the kernel's set is not this sheet's to copy.
+        Tree_data_index_set other;
+        Tree_data_item row;
+        row.item = qEngine_resources::instance().create_item(thread, activity)->get_handle();
+        other.insert_row(0, row);
+        select_in_kernel(other, 0);
+        presenter->settings().clipboard_disabled = c.disabled;
+        presenter->settings().own_selection = c.own_selection;
+        int copied = -1;
+        EXPECT_EQ(presenter->copy(&copied), c.result);
+        Clipboard_renderer::render_clipboard_data(Clipboard_renderer::text_format);
+        EXPECT_EQ(Clipboard_renderer::instance().rendered(Clipboard_renderer::text_format), c.text);
+        EXPECT_EQ(copied, static_cast<int>(std::count(c.text, c.text + std::strlen(c.text), '\n')));
+        iSelection_set::instance().clear();
+        presenter.reset();
+        other.clear();
+    }
+}
+
+// Pastes one new activity at the index's start, as the table's paste target would.
+struct Paste_at_start : Sheet_row_presenter::Paste_destination {
+    Paste_at_start(qThread* thread, qType* type, Tree_data_index_set& index, bool works)
+        : thread(thread), type(type), index(index), works(works) {}
+    bool paste(std::vector<qItem*>& pasted) override {
+        if (!works)
+            return false;
+        qItem* item = qEngine_resources::instance().create_item(thread, type);
+        item->setQString("Name", "P");
+        Tree_data_item row;
+        row.item = item->get_handle();
+        index.insert_row(0, row);
+        pasted.push_back(item);
+        return true;
+    }
+    qThread* thread;
+    qType* type;
+    Tree_data_index_set& index;
+    bool works;
+};
+
+TEST_F(Sheet_rows, PasteHonoursTheSwitchesAndCountsOnlyWhatItDid) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        int control_state;
+        bool destination, works;
+        Sheet_row_presenter::Clipboard_result result;
+        int counter;
+        const char* rows;
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"a paste", false, 0, true, true, R::done, 1, "A0 [A1] A2 A3"},
+        {"a disabled clipboard", true, 0, true, true, R::disabled, 0, "A0 [A1] A2 A3"},
+        {"a disabled control", false, 1, true, true, R::read_only, 0, "A0 [A1] A2 A3"},
+        {"a hidden control", false, 2, true, true, R::read_only, 0, "A0 [A1] A2 A3"},
+        {"no paste target", false, -1, false, true, R::no_destination, 0, "A0 [A1] A2 A3"},
+        {"the target fails", false, 0, true, false, R::failed, 0, "A0 [A1] A2 A3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(4, 0);
+        nav(Sheet_row_presenter::nav_down);
+        Paste_at_start target(thread, activity, index, c.works);
+        if (c.destination)
+            presenter->set_paste_destination(&target);
+        presenter->settings().clipboard_disabled = c.disabled;
+        presenter->settings().control_state = c.control_state;
+        EXPECT_EQ(presenter->paste(), c.result);
+        EXPECT_EQ(presenter->paste_counter(), c.counter);
+        EXPECT_EQ(presenter->items_to_select().size(), c.result == R::done ? 1u : 0u);
+        // The change scan sees the pasted row before the window; the focus stays on its entry.
+        presenter->refill_from_first_row();
+        EXPECT_EQ(index.size(), 4 + c.counter);
+        if (c.result == R::done) {
+            EXPECT_EQ(presenter->items_to_select()[0]->getQString("Name").str(), "P");
+        }
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+TEST_F(Sheet_rows, FillWritesTheFocusedValuesIntoOtherSelectedRowsOfItsKind) {
+    struct Case {
+        const char* name;
+        std::vector<Sheet_row_presenter::Fill_column> columns;
+        int control_state;
+        Sheet_row_presenter::Clipboard_result result;
+        int written, refused;
+        std::vector<long> durations; // A0 (the source), A0.0's owner A1, A2 (another kind), A3
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"rows of the same kind", {{"Duration", true}}, 0, R::done, 2, 1, {5, 5, 0, 5}},
+        {"a read-only column", {{"Duration", false}}, 0, R::done, 0, 0, {5, 0, 0, 0}},
+        {"a disabled control", {{"Duration", true}}, 1, R::read_only, 0, 0, {5, 0, 0, 0}},
+        {"a value that cannot be read",
+         {{"Duration", true}, {"NoSuchMember", true}},
+         0,
+         R::failed,
+         0,
+         0,
+         {5, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(4, 0);
+        // A step row under A1: an item without the member refuses the value.
+        qItem* a1 = qItem::from_handle(index.at_row(1)->item);
+        Tree_data_item step_row;
+        step_row.level = 2;
+        step_row.item = a1->get_collection(steps)->CreateNewElement(thread)->get_handle();
+        index.insert_row(2, step_row);
+        index.at_row(3)->row_kind = Tree_data_item::row_kind_group; // A2
+        qItem::from_handle(index.at_row(0)->item)->set_property(thread, duration, variant(5L));
+        presenter->settings().own_selection = true;
+        presenter->fill_from_row(0);
+        nav(Sheet_row_presenter::nav_down, 4, Sheet_row_presenter::option_extend_selection);
+        nav(Sheet_row_presenter::nav_first_row);
+        presenter->settings().control_state = c.control_state;
+        const Sheet_row_presenter::Fill_result r = presenter->fill_selected_rows(c.columns);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.cells_written, c.written);
+        EXPECT_EQ(r.cells_refused, c.refused);
+        std::vector<long> durations;
+        for (int row : {0, 1, 3, 4})
+            durations.push_back(qItem::from_handle(index.at_row(row)->item)->getQLong("Duration"));
+        EXPECT_EQ(durations, c.durations);
+    }
+}
+
+TEST_F(Sheet_rows, VisibleParentPassesHiddenRows) {
+    build(2, 2);
+    struct Case {
+        const char* name;
+        int row;
+        bool hide_parent;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"a step's activity", 2, false, "A0"},
+        {"a top row has none", 3, false, ""},
+        {"a hidden activity hands on to nothing above", 2, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index.at_row(0)->flags =
+            static_cast<std::uint16_t>(c.hide_parent ? index.at_row(0)->flags | Tree_data_item::flag_hidden
+                                                     : index.at_row(0)->flags & ~Tree_data_item::flag_hidden);
+        tIndex_entry at;
+        index.attach_position_at_row(c.row, at);
+        tIndex_entry parent;
+        EXPECT_EQ(presenter->find_visible_parent(at, parent), *c.parent != 0);
+        EXPECT_EQ(parent.entry() ? label(parent.get<Tree_data_item>()) : "", c.parent);
+    }
 }
 
 } // namespace
