@@ -53,12 +53,12 @@ Sheet_row_presenter::Clipboard_result Sheet_row_presenter::copy(int* copied) {
         if (item && std::find(items.begin(), items.end(), item->get_handle()) == items.end())
             items.push_back(item->get_handle());
     };
-    // A sheet that keeps its own selection copies only its focused item.
+    // The focused item and the kernel's selection; a sheet that keeps its own selection copies only
+    // its focused item.
+    add(get_focused_item());
     if (!m_settings.own_selection)
         for (const tIndex_entry& e : selected_entries())
             add(item_of_entry(e));
-    if (items.empty())
-        add(get_focused_item());
     if (items.empty())
         return Clipboard_result::nothing_to_copy;
     Clipboard_renderer& clipboard = Clipboard_renderer::instance();

@@ -1,5 +1,7 @@
 #include "sheet_presenter/Sheet_row_presenter.h"
 
+#include "presentation/Sheet_update_context.h"
+
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
@@ -291,6 +293,8 @@ void Sheet_row_presenter::set_active(std::int32_t offset, bool extend) {
     }
     m_active = offset;
     m_focus = row->position;
+    m_focus_item = row->item.item;
+    update_sheet_selection(offset, extend);
     if (extend) {
         if (find_if(m_selection.begin(), m_selection.end(),
                     [&](const tIndex_entry& e) { return e.entry() == m_focus.entry(); }) == m_selection.end())
@@ -298,6 +302,18 @@ void Sheet_row_presenter::set_active(std::int32_t offset, bool extend) {
     } else {
         m_flags |= update_focus_changed;
     }
+}
+
+void Sheet_row_presenter::update_sheet_selection(std::int32_t offset, bool extend) {
+    if (!m_sheet)
+        return;
+    Sheet_update_context context(m_hooks_of_sheet, m_sheet, m_sensors.get(), m_window.get(), nullptr,
+                                 extend ? 0u
+                                        : std::uint32_t{Sheet_update_context::flag_selection_follows_focus});
+    if (extend)
+        context.select_entry(m_window->get_row(offset)->position, true, 0, 1);
+    context.set_active_row(offset, true);
+    context.synchronize();
 }
 
 void Sheet_row_presenter::fill_from(const tIndex_position& entry) {
@@ -346,9 +362,20 @@ void Sheet_row_presenter::refill_from_first_row() {
     const std::int32_t old_active = m_active;
     tIndex_entry focus(false);
     focus = m_focus;
+    const std::uint32_t focus_item = m_focus_item;
     fill_from(first);
-    // The focused entry follows its position (an erased one has moved to the entry after it, or before
-    // it at the end); otherwise the row at the old offset takes the focus.
+    // The focus follows its item when the item's row moved; the position of an erased row has gone on
+    // to the entry after it (before it at the end), which takes the focus when the item is gone.
+    tIndex_entry at(false);
+    if (focus_item && (!focus.entry() || item_of(focus)->item != focus_item) && !m_index.empty() &&
+        m_index.attach_position_at_row(0, at) >= 0) {
+        do
+            if (item_of(at)->item == focus_item) {
+                focus = at;
+                break;
+            }
+        while (at.next_into(at));
+    }
     std::int32_t row = find_row_of_entry(focus);
     if (row < 0 && focus.entry() && is_shown(focus)) {
         rebuild_around(focus, true);

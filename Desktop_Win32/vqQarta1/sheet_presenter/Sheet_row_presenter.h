@@ -17,7 +17,9 @@
 #include <vector>
 
 class Data_container;
+class Sheet_presenter_hooks;
 class iData_set;
+class iData_set_spreadsheet;
 class iTree_data_collector;
 class qCollection;
 class qItem;
@@ -84,6 +86,13 @@ public:
     void set_collector(iTree_data_collector* collector) noexcept { m_collector = collector; }
     void set_expansion_hooks(Tree_expansion_hooks* hooks) noexcept { m_hooks = hooks; }
     void set_view_extent(std::int32_t extent) noexcept { m_view_extent = extent > 0 ? extent : 0; }
+    // The sheet the rows are shown in. Every move of the active row then runs one update of the sheet:
+    // the row's entry becomes the sheet's focused entry and, through the kernel's focus activator, the
+    // focus of the selection set (Shift adds to the set where the sheet allows several rows).
+    void bind_sheet(iData_set_spreadsheet* sheet, Sheet_presenter_hooks* hooks) noexcept {
+        m_sheet = sheet;
+        m_hooks_of_sheet = hooks;
+    }
     // Columns by visibility; the active column stays on a visible one.
     void set_columns(std::vector<bool> visible);
 
@@ -283,6 +292,10 @@ private:
     std::unique_ptr<Liveness> m_liveness;
     std::int32_t m_window_start = 0;
     std::int32_t m_total_rows = 0;
+    iData_set_spreadsheet* m_sheet = nullptr;
+    Sheet_presenter_hooks* m_hooks_of_sheet = nullptr;
+    std::uint32_t m_focus_item = 0; // handle of the focused row's item, to find it after a move
+    void update_sheet_selection(std::int32_t offset, bool extend);
     Paste_destination* m_paste = nullptr;
     int m_paste_counter = 0;
     std::vector<std::uint32_t> m_items_to_select; // item handles

@@ -1,8 +1,11 @@
 #include "sheet_presenter/Sheet_row_presenter.h"
 
+#include "presentation/Sheet_update_context.h"
+
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -311,7 +314,7 @@ TEST_F(Sheet_rows, DeletedItemsHandTheFocusOn) {
 
 TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
     // The scan edits the index behind the window; the refill shows the rows again with the focus on
-    // its entry.
+    // its item, wherever its row went.
     struct Case {
         const char* name;
         void (*change)(Tree_data_index_set&);
@@ -328,7 +331,14 @@ TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
              index.remove_row(2);
              index.insert_row(index.size(), moved);
          },
-         "A0 A1 [A3] A4 A5"},
+         "A7 A8 A9 [A2]"},
+        {"the focused row moved to the start",
+         [](Tree_data_index_set& index) {
+             const Tree_data_item moved = *index.at_row(2);
+             index.remove_row(2);
+             index.insert_row(0, moved);
+         },
+         "[A2] A0 A1 A3 A4"},
         {"pasted rows before the window",
          [](Tree_data_index_set& index) {
              for (int i = 0; i < 3; ++i)
@@ -701,7 +711,7 @@ TEST_F(Sheet_rows, CopyReportsWhatWentToTheClipboard) {
     };
     using R = Sheet_row_presenter::Clipboard_result;
     const Case cases[] = {
-        {"the kernel's selection of this sheet", false, false, false, R::done, "A2\nA3\n"},
+        {"the focus and the kernel's selection of this sheet", false, false, false, R::done, "A1\nA2\nA3\n"},
         {"a sheet of its own copies its focused item", false, true, false, R::done, "A1\n"},
         {"a disabled clipboard", true, false, false, R::disabled, ""},
         {"nothing focused", false, false, true, R::nothing_to_copy, ""},
@@ -876,6 +886,73 @@ TEST_F(Sheet_rows, VisibleParentPassesHiddenRows) {
         EXPECT_EQ(presenter->find_visible_parent(at, parent), *c.parent != 0);
         EXPECT_EQ(parent.entry() ? label(parent.get<Tree_data_item>()) : "", c.parent);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A sheet bound to its rows: the sheet is the data set whose active set the rows show, and the
+// sheet's container takes part in the kernel's selection set.
+class Bound_sheet : public Sheet_rows {
+public:
+    struct Hooks : Sheet_presenter_hooks, Multiselection_container {
+        Multiselection_container* get_selection_container() override { return this; }
+        void deactivate() override {}
+    };
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        focus_activator.reset();
+        sheet = new iData_set_spreadsheet();
+        build_into(*sheet->get_active_set(), 6, 0, false);
+        sheet->set_selection_flags(2); // several rows may be selected
+        presenter->bind_sheet(sheet.get(), &hooks);
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        focus_activator.reset();
+        sheet->remove_all();
+        sheet.reset();
+        Sheet_rows::TearDown();
+    }
+    std::string sheet_focus() { return label(sheet->get_selected_index_entry().get<Tree_data_item>()); }
+    std::string selected_rows() {
+        std::string out;
+        Tree_data_index_set& rows = *sheet->get_active_set();
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows.at_row(r)->flags & Tree_data_item::flag_selected)
+                out += (out.empty() ? "" : " ") + label(rows.at_row(r));
+        return out;
+    }
+    Hooks hooks;
+    ipointer<iData_set_spreadsheet> sheet;
+};
+
+TEST_F(Bound_sheet, MovesOfTheActiveRowReachTheSheetAndTheKernelsSelection) {
+    using P = Sheet_row_presenter;
+    EXPECT_EQ(sheet_focus(), "A0");
+    nav(P::nav_down);
+    EXPECT_EQ(sheet_focus(), "A1");
+    EXPECT_EQ(label(focus_activator.focus_record().entry.get<Tree_data_item>()), "A1");
+    EXPECT_EQ(selected_rows(), "A1");
+
+    nav(P::nav_down, 2, P::option_extend_selection);
+    EXPECT_EQ(sheet_focus(), "A3");
+    EXPECT_EQ(selected_rows(), "A1 A2 A3");
+    EXPECT_EQ(iSelection_set::instance().count(), 2u) << "the earlier focuses join the set";
+    int copied = 0;
+    EXPECT_EQ(presenter->copy(&copied), P::Clipboard_result::done);
+    EXPECT_EQ(copied, 3);
+
+    nav(P::nav_down);
+    EXPECT_EQ(selected_rows(), "A4") << "a plain move starts a fresh selection";
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+
+    // A sheet that locks its selection keeps the kernel's as it is.
+    sheet->set_selection_flags(1);
+    nav(P::nav_up);
+    EXPECT_EQ(selected_rows(), "A4");
 }
 
 } // namespace
