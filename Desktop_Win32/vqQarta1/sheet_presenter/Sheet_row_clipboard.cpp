@@ -158,8 +158,10 @@ bool Sheet_row_presenter::find_visible_parent(const tIndex_position& entry, tInd
         const auto* p = static_cast<const Tree_data_item*>(at.entry());
         if (p->level >= level)
             continue;
-        // A hidden parent hands the search on to its own parent.
+        // A hidden parent that still counts as one hands the search on to its own parent.
         if (p->is_hidden()) {
+            if (!(p->flags & Tree_data_item::flag_group_own_value))
+                return false;
             level = p->level;
             continue;
         }

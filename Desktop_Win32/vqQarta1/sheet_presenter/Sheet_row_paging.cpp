@@ -1,9 +1,31 @@
-// Proportional jumps and page-by-page display of a sheet's rows.
+// The sheet's selection state, proportional jumps and page-by-page display of its rows.
 #include "sheet_presenter/Sheet_row_presenter.h"
 
+#include "presentation/Sheet_update_context.h"
+
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 
 #include <algorithm>
+
+void Sheet_row_presenter::clear_selection() {
+    m_selection.clear();
+    if (!m_sheet)
+        return;
+    Sheet_update_context context(m_hooks_of_sheet, m_sheet, m_sensors.get(), m_window.get(), nullptr, 0);
+    context.clear_selection(true);
+    context.layout[Spreadsheet_layout::selection_changed] = 1;
+    context.synchronize();
+}
+
+void Sheet_row_presenter::clear_focus() {
+    m_focus.clear();
+    m_focus_item = 0;
+    m_active = -1;
+    m_flags = 0x4;
+    if (m_sheet)
+        m_sheet->clear_selected_index_entry();
+}
 
 std::int32_t Sheet_row_presenter::scroll_rows_to(std::int32_t proportion) {
     const std::int64_t total = m_index.size();

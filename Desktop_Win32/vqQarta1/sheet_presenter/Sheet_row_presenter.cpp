@@ -584,8 +584,16 @@ bool Sheet_row_presenter::expand_row(std::int32_t offset) {
     if (!e || !(e->flags & Item::flag_has_children) || !(e->flags & Item::flag_collapsed))
         return false;
     if (m_collector && !(e->flags & Item::flag_children_collected)) {
-        const bool by_job = m_settings.subdata_by_job && m_settings.source_kind != source_kind_none &&
-                            !(e->flags & Item::flag_hidden) && start_subdata_job(row->position);
+        // Opened again while its children are still on the way: the job under way brings them.
+        auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job_record& r) {
+            return r.entry.entry() == row->position.entry() &&
+                   r.job->get_kind() == Data_set_worker_job::kind_subdata;
+        });
+        if (waiting != m_jobs.end())
+            waiting->collapsed_meanwhile = false;
+        const bool by_job = waiting != m_jobs.end() ||
+                            (m_settings.subdata_by_job && m_settings.source_kind != source_kind_none &&
+                             start_subdata_job(row->position));
         if (!by_job)
             m_collector->set_entry_expansion(row->position, 2);
     }

@@ -17,6 +17,8 @@
 #include <vector>
 
 class Data_container;
+class Sheet_graphics_array;
+struct Graphics_lookup_result;
 class Sheet_presenter_hooks;
 class iData_set;
 class iData_set_spreadsheet;
@@ -136,6 +138,14 @@ public:
     // Answers true when the focused row moved.
     bool execute_navigation_command(std::uint32_t word);
 
+    // The control's state (-1 initial, 0 normal, 1 disabled, 2 hidden): any but -1 and 0 makes the
+    // sheet read-only.
+    void set_control_state(int state) noexcept { m_settings.control_state = state; }
+    // The selection goes (the kernel's too when the sheet is bound); the focus stays.
+    void clear_selection();
+    // No row is focused: navigation does nothing until an entry is focused again.
+    void clear_focus();
+
     // Jumps to a proportional place among the index's rows (0 to 10000) when it lies outside the rows
     // loaded; the focus stays on its entry, which may leave the window. Answers the part of a lone row
     // taller than the view that stays hidden (0 here, rows start at the view's top).
@@ -213,6 +223,15 @@ public:
 
     // The nearest shown entry of a lower level before the entry; false at the index's start.
     bool find_visible_parent(const tIndex_position& entry, tIndex_entry& parent) const;
+    // Graphics of the table's records for a row (answers: Graphics_lookup_answer). A row of an item
+    // takes the record of its row type; a row without one, the record whose entry has the identifier.
+    void set_graphics_array(const Sheet_graphics_array* array) noexcept { m_graphics = array; }
+    int find_graphics_for_entry(std::uint32_t id, const tIndex_position& entry,
+                                Graphics_lookup_result& result) const;
+    int find_graphics_for_row(std::uint32_t id, std::int32_t offset, Graphics_lookup_result& result) const;
+    int find_graphics_for_focused_row(std::uint32_t id, Graphics_lookup_result& result) const;
+    int find_graphics_for_focused_item(std::uint32_t id, Graphics_lookup_result& result) const;
+
     // Makes the window row of the entry the active one; false when the entry has no window row.
     bool activate_row_of_entry(const tIndex_position& entry);
 
@@ -296,6 +315,7 @@ private:
     Sheet_presenter_hooks* m_hooks_of_sheet = nullptr;
     std::uint32_t m_focus_item = 0; // handle of the focused row's item, to find it after a move
     void update_sheet_selection(std::int32_t offset, bool extend);
+    const Sheet_graphics_array* m_graphics = nullptr;
     Paste_destination* m_paste = nullptr;
     int m_paste_counter = 0;
     std::vector<std::uint32_t> m_items_to_select; // item handles

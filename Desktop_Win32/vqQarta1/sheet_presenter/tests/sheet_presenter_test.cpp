@@ -1,3 +1,4 @@
+#include "sheet_presenter/Sheet_graphics_lookup.h"
 #include "sheet_presenter/Sheet_row_presenter.h"
 
 #include "presentation/Sheet_update_context.h"
@@ -527,13 +528,17 @@ TEST_F(Sub_data_rows, ChildrenCollectedByAJobTakeTheirRowsWhenTheyArrive) {
     struct Case {
         const char* name;
         bool collapse_meanwhile;
+        bool reopen_meanwhile;
         const char* rows_at_once;
         const char* rows_after;
         const char* rows_reopened; // opened again after a collapse: no second job
     };
     const Case cases[] = {
-        {"opened and left open", false, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2", "[F0] F0.0 F0.1 F1 F2"},
-        {"closed before the children arrive", true, "[F0] F1 F2", "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2"},
+        {"opened and left open", false, false, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2", "[F0] F0.0 F0.1 F1 F2"},
+        {"closed before the children arrive", true, false, "[F0] F1 F2", "[F0] F1 F2",
+         "[F0] F0.0 F0.1 F1 F2"},
+        {"closed and opened again before they arrive", true, true, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2",
+         "[F0] F0.0 F0.1 F1 F2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,6 +550,10 @@ TEST_F(Sub_data_rows, ChildrenCollectedByAJobTakeTheirRowsWhenTheyArrive) {
         EXPECT_EQ(presenter->running_jobs(), 1u);
         if (c.collapse_meanwhile) {
             ASSERT_TRUE(presenter->collapse_row(0));
+        }
+        if (c.reopen_meanwhile) {
+            ASSERT_TRUE(presenter->expand_row(0));
+            EXPECT_EQ(presenter->running_jobs(), 1u) << "no second job for the same row";
         }
         finish_jobs();
         EXPECT_EQ(presenter->running_jobs(), 0u);
@@ -949,10 +958,93 @@ TEST_F(Bound_sheet, MovesOfTheActiveRowReachTheSheetAndTheKernelsSelection) {
     EXPECT_EQ(selected_rows(), "A4") << "a plain move starts a fresh selection";
     EXPECT_EQ(iSelection_set::instance().count(), 0u);
 
+    presenter->clear_selection();
+    EXPECT_EQ(selected_rows(), "");
+    EXPECT_EQ(sheet_focus(), "A4") << "the focus stays";
+    presenter->clear_focus();
+    EXPECT_EQ(presenter->active_offset(), -1);
+    EXPECT_FALSE(sheet->get_selected_index_entry().entry());
+    EXPECT_FALSE(presenter->execute_navigation_command(P::nav_down << 24)) << "nothing to move from";
+    presenter->fill_from_row(4);
+
     // A sheet that locks its selection keeps the kernel's as it is.
     sheet->set_selection_flags(1);
     nav(P::nav_up);
     EXPECT_EQ(selected_rows(), "A4");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sheet_rows, GraphicsLookupsFollowRowTypesAndIdentifiers) {
+    build(2, 2); // A0 A0.0 A0.1 A1 A1.0 A1.1
+    for (int r = 0; r < index.size(); ++r)
+        index.at_row(r)->row_type = 7;
+    index.at_row(3)->row_type = 3; // A1: a type the table keeps no record for
+    const Sheet_graphics_entry bar{10}, milestone{42};
+    Sheet_graphics_array array;
+    array.add({0, 7, {&bar}, nullptr});
+    array.add({1, 9, {}, &milestone});
+    struct Case {
+        const char* name;
+        int row; // -1: an entry with no row
+        std::int32_t mode;
+        std::uint32_t id;
+        int answer;
+        const char* parent; // the owner when it is an item
+        std::int32_t owner_mode;
+        const Sheet_graphics_entry* entry;
+    };
+    const Case cases[] = {
+        {"a step's graphics belong to its activity", 1, 0, 0, graphics_found, "A0", 0, &bar},
+        {"a top row with a mode", 0, 5, 0, graphics_found, "", 5, &bar},
+        {"a top row without a mode", 0, 0, 0, graphics_found, "", 0, nullptr},
+        {"a row type with no record", 3, 5, 0, graphics_not_found, "", 0, nullptr},
+        {"no row, matched by identifier", -1, 1, 42, graphics_found, "", 1, &milestone},
+        {"no row, no identifier matches", -1, 1, 99, graphics_not_found, "", 0, nullptr},
+        {"no row, no mode", -1, 0, 42, graphics_found, "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        array.mode = c.mode;
+        presenter->set_graphics_array(&array);
+        tIndex_entry at;
+        if (c.row >= 0)
+            index.attach_position_at_row(c.row, at);
+        Graphics_lookup_result r;
+        EXPECT_EQ(presenter->find_graphics_for_entry(c.id, at, r), c.answer);
+        EXPECT_EQ(r.entry, c.entry);
+        EXPECT_EQ(r.owner_item ? r.owner_item->getQString("Name").str() : "", c.parent);
+        EXPECT_EQ(r.owner_mode, c.owner_mode);
+        EXPECT_EQ(r.item != nullptr, c.row >= 0);
+        presenter->set_graphics_array(nullptr);
+        EXPECT_EQ(presenter->find_graphics_for_entry(c.id, at, r), graphics_no_array);
+    }
+    presenter->set_graphics_array(&array);
+    array.mode = 0;
+    Graphics_lookup_result r;
+    EXPECT_EQ(presenter->find_graphics_for_focused_item(42, r), graphics_no_array) << "mode 0";
+    array.mode = 1;
+    EXPECT_EQ(presenter->find_graphics_for_focused_item(42, r), graphics_found);
+    EXPECT_EQ(r.entry, &milestone);
+    EXPECT_EQ(label(index.at_row(0)), r.item->getQString("Name").str());
+    EXPECT_EQ(presenter->find_graphics_for_row(0, 1, r), graphics_found);
+    EXPECT_EQ(r.owner_item, qItem::from_handle(index.at_row(0)->item));
+    EXPECT_EQ(presenter->find_graphics_for_row(0, 99, r), graphics_no_array) << "no such window row";
+}
+
+TEST(Sheet_graphics_array, RecordIndicesCountFromTheEndAndFallBackToTheFirst) {
+    Sheet_graphics_array array;
+    EXPECT_EQ(array.record(0), nullptr);
+    for (int i = 0; i < Sheet_graphics_array::capacity; ++i)
+        ASSERT_TRUE(array.add({0, static_cast<std::uint16_t>(i), {}, nullptr}));
+    EXPECT_FALSE(array.add({})) << "full";
+    struct Case {
+        int index, row_type;
+    };
+    for (const Case c : {Case{5, 5}, Case{-1, 99}, Case{-100, 0}, Case{100, 0}, Case{-101, 0}})
+        EXPECT_EQ(array.record(c.index)->row_type, c.row_type) << c.index;
 }
 
 } // namespace
