@@ -67,6 +67,44 @@ void BM_page_down_100k(benchmark::State& state) {
 }
 BENCHMARK(BM_page_down_100k)->Unit(benchmark::kMicrosecond);
 
+// Printing: one page after another until the last; a page holds about 44 rows.
+void BM_print_pages_100k(benchmark::State& state) {
+    Tree_data_index_set index;
+    build(index, 25000, 3, false);
+    Sheet_row_presenter presenter(Qarta_server::get_current_calling_thread(), index, 20000);
+    presenter.fill_from_row(0);
+    Sheet_row_presenter::Paging_record record;
+    record.bottom = 20000;
+    presenter.begin_paging(record);
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        presenter.show_next_page(record);
+        if (record.no_further_page) {
+            state.PauseTiming();
+            presenter.fill_from_row(0);
+            presenter.begin_paging(record);
+            state.ResumeTiming();
+        }
+        ++pages;
+    }
+    state.SetItemsProcessed(pages);
+}
+BENCHMARK(BM_print_pages_100k)->Unit(benchmark::kMicrosecond);
+
+// Thumb drags: jumps to places spread over the whole of 100k rows.
+void BM_scroll_rows_to_100k(benchmark::State& state) {
+    Tree_data_index_set index;
+    build(index, 25000, 3, false);
+    Sheet_row_presenter presenter(Qarta_server::get_current_calling_thread(), index, 20000);
+    presenter.fill_from_row(0);
+    std::int32_t p = 0;
+    for (auto _ : state) {
+        p = (p + 3797) % 10001;
+        benchmark::DoNotOptimize(presenter.scroll_rows_to(p));
+    }
+}
+BENCHMARK(BM_scroll_rows_to_100k)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -438,6 +438,11 @@ void Sheet_update_context::clear_selection(bool clear_origin) {
     if (sheet && (sheet->get_selection_flags() & selection_locked))
         return;
     read_selection(clear_origin);
+    // The focused row is marked as selected too but is not in the set: its mark goes with the rest.
+    Multiselection_container* container = presenter ? presenter->get_selection_container() : nullptr;
+    if (container && iSelection_set::instance().active_container() == container)
+        if (auto* record = static_cast<Tree_data_item*>(focus_activator.focus_record().entry.entry()))
+            record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
     // The activator tells another active container to drop its selection, then empties the set.
     focus_activator.clear_selection();
     focus_activator.clear_focus_item();

@@ -1,5 +1,7 @@
 #include "sheet_presenter/Sheet_row_presenter.h"
 
+#include "presentation/Sheet_update_context.h"
+
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
@@ -291,6 +293,8 @@ void Sheet_row_presenter::set_active(std::int32_t offset, bool extend) {
     }
     m_active = offset;
     m_focus = row->position;
+    m_focus_item = row->item.item;
+    update_sheet_selection(offset, extend);
     if (extend) {
         if (find_if(m_selection.begin(), m_selection.end(),
                     [&](const tIndex_entry& e) { return e.entry() == m_focus.entry(); }) == m_selection.end())
@@ -298,6 +302,18 @@ void Sheet_row_presenter::set_active(std::int32_t offset, bool extend) {
     } else {
         m_flags |= update_focus_changed;
     }
+}
+
+void Sheet_row_presenter::update_sheet_selection(std::int32_t offset, bool extend) {
+    if (!m_sheet)
+        return;
+    Sheet_update_context context(m_hooks_of_sheet, m_sheet, m_sensors.get(), m_window.get(), nullptr,
+                                 extend ? 0u
+                                        : std::uint32_t{Sheet_update_context::flag_selection_follows_focus});
+    if (extend)
+        context.select_entry(m_window->get_row(offset)->position, true, 0, 1);
+    context.set_active_row(offset, true);
+    context.synchronize();
 }
 
 void Sheet_row_presenter::fill_from(const tIndex_position& entry) {
@@ -346,9 +362,20 @@ void Sheet_row_presenter::refill_from_first_row() {
     const std::int32_t old_active = m_active;
     tIndex_entry focus(false);
     focus = m_focus;
+    const std::uint32_t focus_item = m_focus_item;
     fill_from(first);
-    // The focused entry follows its position (an erased one has moved to the entry after it, or before
-    // it at the end); otherwise the row at the old offset takes the focus.
+    // The focus follows its item when the item's row moved; the position of an erased row has gone on
+    // to the entry after it (before it at the end), which takes the focus when the item is gone.
+    tIndex_entry at(false);
+    if (focus_item && (!focus.entry() || item_of(focus)->item != focus_item) && !m_index.empty() &&
+        m_index.attach_position_at_row(0, at) >= 0) {
+        do
+            if (item_of(at)->item == focus_item) {
+                focus = at;
+                break;
+            }
+        while (at.next_into(at));
+    }
     std::int32_t row = find_row_of_entry(focus);
     if (row < 0 && focus.entry() && is_shown(focus)) {
         rebuild_around(focus, true);
@@ -556,22 +583,45 @@ bool Sheet_row_presenter::expand_row(std::int32_t offset) {
     Item* e = row && row->is_filled() ? item_of(row->position) : nullptr;
     if (!e || !(e->flags & Item::flag_has_children) || !(e->flags & Item::flag_collapsed))
         return false;
-    if (m_collector && !(e->flags & Item::flag_children_collected))
-        m_collector->set_entry_expansion(row->position, 2);
+    if (m_collector && !(e->flags & Item::flag_children_collected)) {
+        // Opened again while its children are still on the way: the job under way brings them.
+        auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job_record& r) {
+            return r.entry.entry() == row->position.entry() &&
+                   r.job->get_kind() == Data_set_worker_job::kind_subdata;
+        });
+        if (waiting != m_jobs.end())
+            waiting->collapsed_meanwhile = false;
+        const bool by_job = waiting != m_jobs.end() ||
+                            (m_settings.subdata_by_job && m_settings.source_kind != source_kind_none &&
+                             start_subdata_job(row->position));
+        if (!by_job)
+            m_collector->set_entry_expansion(row->position, 2);
+    }
     e = item_of(row->position);
     e->flags &= static_cast<std::uint16_t>(~Item::flag_collapsed);
     row->item = *e;
-    // The children take the rows below, as many as the view has room for.
-    tIndex_entry at(false);
-    at = row->position;
-    tIndex_entry next(false);
-    std::int32_t to = offset + 1;
-    while (rows_length(to) < m_view_extent && next_shown(at, next) && item_of(next)->level > e->level) {
-        insert_entry(to++, next);
-        at = next;
+    show_children_below(offset);
+    return true;
+}
+
+void Sheet_row_presenter::show_children_below(std::int32_t offset) {
+    const Item* e = entry_of(offset);
+    if (!e)
+        return;
+    if (offset == row_count() - 1) {
+        fill_below();
+    } else {
+        // The children take the rows below, as many as the view has room for.
+        tIndex_entry at(false);
+        at = m_window->get_row(offset)->position;
+        tIndex_entry next(false);
+        std::int32_t to = offset + 1;
+        while (rows_length(to) < m_view_extent && next_shown(at, next) && item_of(next)->level > e->level) {
+            insert_entry(to++, next);
+            at = next;
+        }
     }
     drop_rows_below_view();
-    return true;
 }
 
 bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
@@ -584,6 +634,9 @@ bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
     e = item_of(row->position);
     e->flags |= Item::flag_collapsed;
     row->item = *e;
+    for (Job_record& r : m_jobs)
+        if (r.entry.entry() == row->position.entry())
+            r.collapsed_meanwhile = true;
     std::int32_t end = offset + 1;
     while (end < row_count() && entry_of(end) && entry_of(end)->level > e->level)
         ++end;
@@ -594,6 +647,45 @@ bool Sheet_row_presenter::collapse_row(std::int32_t offset) {
         set_active(offset, false);
     fill_below();
     return true;
+}
+
+void Sheet_row_presenter::forget_dropped_jobs() {
+    // A job whose result was dropped (outdated, failed) never reports back.
+    std::erase_if(m_jobs, [](const Job_record& r) {
+        return !r.job || (r.job->get_status() & Data_set_worker_job::status_taken);
+    });
+}
+
+bool Sheet_row_presenter::start_subdata_job(const tIndex_position& entry) {
+    forget_dropped_jobs();
+    ipointer<Data_set_worker_job> job(new Data_set_worker_job());
+    if (!m_collector->prepare_collect_subdata_asynch_job(m_thread, entry, 50, nullptr, job.get()))
+        return false;
+    job->set_job_listener(new Job_listener(m_liveness.get()));
+    Job_record& r = m_jobs.emplace_back();
+    r.job = job.get();
+    r.entry = entry;
+    if (!m_collector->collect_subdata_asynch(job.get())) {
+        m_jobs.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void Sheet_row_presenter::on_subdata_arrived(Job_record& record) {
+    Item* e = item_of(record.entry);
+    if (!e)
+        return;
+    if (record.collapsed_meanwhile) {
+        // The hand-over opens the entry; the user's later choice stands.
+        e->flags |= Item::flag_collapsed;
+        return;
+    }
+    const std::int32_t offset = find_row_of_entry(record.entry);
+    if (offset < 0)
+        return;
+    m_window->get_row(offset)->item = *e;
+    show_children_below(offset);
 }
 
 void Sheet_row_presenter::expand_whole_tree() {
@@ -797,6 +889,7 @@ void Sheet_row_presenter::verify_row_numbers(const tIndex_position& entry, int h
 void Sheet_row_presenter::start_row_number_job(const tIndex_position& entry, int hint) {
     if (!m_set)
         return;
+    forget_dropped_jobs();
     ipointer<Data_set_worker_job> job(new Data_set_worker_job());
     job->setup_row_number_verification(m_thread, m_set, &m_index, entry, hint, 1, 0);
     job->set_job_listener(new Job_listener(m_liveness.get()));
@@ -824,7 +917,9 @@ int Sheet_row_presenter::animation_step(Data_set_worker_job* job) {
         std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job_record& r) { return r.job.get() == job; });
     // A job of an emptied window, or one this presenter no longer waits for, changes nothing.
     if (it != m_jobs.end()) {
-        if (row_count() > 0 && !job->is_cancelled())
+        if (job->get_kind() == Data_set_worker_job::kind_subdata)
+            on_subdata_arrived(*it);
+        else if (row_count() > 0 && !job->is_cancelled())
             apply_row_number(*job, it->entry);
         m_jobs.erase(it);
     }

@@ -17,7 +17,11 @@
 #include <vector>
 
 class Data_container;
+class Sheet_graphics_array;
+struct Graphics_lookup_result;
+class Sheet_presenter_hooks;
 class iData_set;
+class iData_set_spreadsheet;
 class iTree_data_collector;
 class qCollection;
 class qItem;
@@ -67,6 +71,9 @@ public:
         bool numbering_column = false; // a visible column numbers the rows
         bool collected_as_tree = false;
         bool synchronous_collection = false; // row numbers are counted at once, not as a job
+        bool subdata_by_job = false;         // children never collected arrive from a worker job
+        bool clipboard_disabled = false;     // copy and paste are off for this presentation
+        bool own_selection = false;          // the sheet keeps its selection, not the kernel's set
     };
 
     Sheet_row_presenter(qThread* thread, Tree_data_index_set& index, std::int32_t view_extent);
@@ -81,6 +88,13 @@ public:
     void set_collector(iTree_data_collector* collector) noexcept { m_collector = collector; }
     void set_expansion_hooks(Tree_expansion_hooks* hooks) noexcept { m_hooks = hooks; }
     void set_view_extent(std::int32_t extent) noexcept { m_view_extent = extent > 0 ? extent : 0; }
+    // The sheet the rows are shown in. Every move of the active row then runs one update of the sheet:
+    // the row's entry becomes the sheet's focused entry and, through the kernel's focus activator, the
+    // focus of the selection set (Shift adds to the set where the sheet allows several rows).
+    void bind_sheet(iData_set_spreadsheet* sheet, Sheet_presenter_hooks* hooks) noexcept {
+        m_sheet = sheet;
+        m_hooks_of_sheet = hooks;
+    }
     // Columns by visibility; the active column stays on a visible one.
     void set_columns(std::vector<bool> visible);
 
@@ -124,6 +138,40 @@ public:
     // Answers true when the focused row moved.
     bool execute_navigation_command(std::uint32_t word);
 
+    // The control's state (-1 initial, 0 normal, 1 disabled, 2 hidden): any but -1 and 0 makes the
+    // sheet read-only.
+    void set_control_state(int state) noexcept { m_settings.control_state = state; }
+    // The selection goes (the kernel's too when the sheet is bound); the focus stays.
+    void clear_selection();
+    // No row is focused: navigation does nothing until an entry is focused again.
+    void clear_focus();
+
+    // Jumps to a proportional place among the index's rows (0 to 10000) when it lies outside the rows
+    // loaded; the focus stays on its entry, which may leave the window. Answers the part of a lone row
+    // taller than the view that stays hidden (0 here, rows start at the view's top).
+    std::int32_t scroll_rows_to(std::int32_t proportion);
+
+    // Printing: the window shows one page of rows after another. Every call moves on by at least one
+    // row or reports that there is no further page, so a pagination always ends.
+    struct Paging_record {
+        std::uint32_t step_code = 0;
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        std::int32_t position_after = 0; // length of the rows the page shows whole
+        std::int32_t position_before = 0;
+        bool data_ends = false;       // room is left below the page's last row
+        bool no_further_page = false; // the page holds the last shown row whole
+    };
+    void begin_paging(Paging_record& record);
+    // The next page starts with the row the last page cut, else with the row after it.
+    void show_next_page(Paging_record& record);
+    // The next page starts after the last page's last row and leaves out a row it would cut.
+    void show_following_page(Paging_record& record);
+    void drop_last_page_row(Paging_record& record);
+    // Length of the rows that the view shows whole (a lone row taller than the view: the view).
+    std::int32_t view_row_position() const;
+
+    // A row whose children were never collected shows as expanded at once; with subdata_by_job its
+    // children are collected on the data-set worker and take their rows when the job hands them over.
     bool expand_row(std::int32_t offset);
     bool collapse_row(std::int32_t offset);
     void expand_whole_tree();
@@ -135,6 +183,57 @@ public:
     void delete_rows(std::uint32_t command);
     bool handle_key(int key);
     bool delete_item();
+
+    // ---- clipboard and fill: each operation says what it did ----
+    enum class Clipboard_result { done, disabled, read_only, nothing_to_copy, no_destination, failed };
+    // Where a paste puts the clipboard's items (the table's part); it lists the items it made.
+    class Paste_destination {
+    public:
+        virtual ~Paste_destination() = default;
+        virtual bool paste(std::vector<qItem*>& pasted) = 0;
+    };
+    void set_paste_destination(Paste_destination* destination) noexcept { m_paste = destination; }
+    bool is_clipboard_disabled() const noexcept { return m_settings.clipboard_disabled; }
+    // Disabled or hidden: nothing may change the sheet's items.
+    bool is_control_disabled() const noexcept {
+        return m_settings.control_state != -1 && m_settings.control_state != 0;
+    }
+    qItem* get_focused_item() const;
+    // The selected items (the kernel's selection set, or the sheet's own selection), else the focused
+    // item, go to the clipboard; `copied` gets their number.
+    Clipboard_result copy(int* copied = nullptr);
+    Clipboard_result paste();
+    int paste_counter() const noexcept { return m_paste_counter; }
+    void increment_paste_counter() noexcept { ++m_paste_counter; }
+    // The items the last paste made, still alive, for the sheet to select.
+    std::vector<qItem*> items_to_select() const;
+
+    // Fill: the focused row's values of the given properties go to every other selected row of the
+    // same row kind. A value that cannot be read changes nothing; a read-only column is left alone.
+    struct Fill_column {
+        std::string member;
+        bool editable = true;
+    };
+    struct Fill_result {
+        Clipboard_result result = Clipboard_result::done;
+        int cells_written = 0;
+        int cells_refused = 0; // the item would not take the value
+    };
+    Fill_result fill_selected_rows(const std::vector<Fill_column>& columns);
+
+    // The nearest shown entry of a lower level before the entry; false at the index's start.
+    bool find_visible_parent(const tIndex_position& entry, tIndex_entry& parent) const;
+    // Graphics of the table's records for a row (answers: Graphics_lookup_answer). A row of an item
+    // takes the record of its row type; a row without one, the record whose entry has the identifier.
+    void set_graphics_array(const Sheet_graphics_array* array) noexcept { m_graphics = array; }
+    int find_graphics_for_entry(std::uint32_t id, const tIndex_position& entry,
+                                Graphics_lookup_result& result) const;
+    int find_graphics_for_row(std::uint32_t id, std::int32_t offset, Graphics_lookup_result& result) const;
+    int find_graphics_for_focused_row(std::uint32_t id, Graphics_lookup_result& result) const;
+    int find_graphics_for_focused_item(std::uint32_t id, Graphics_lookup_result& result) const;
+
+    // Makes the window row of the entry the active one; false when the entry has no window row.
+    bool activate_row_of_entry(const tIndex_position& entry);
 
     // Shown entries (no collapsed ancestor, not filtered out) next to an entry; false at the end.
     bool next_shown(const tIndex_position& from, tIndex_entry& out) const;
@@ -173,7 +272,16 @@ private:
         ipointer<Data_set_worker_job> job;
         tIndex_entry entry;
         bool done = false;
+        bool collapsed_meanwhile = false; // the user closed the row while its children were on the way
     };
+    void forget_dropped_jobs();
+    bool start_subdata_job(const tIndex_position& entry);
+    std::int32_t whole_rows() const;
+    bool window_holds_last_row() const;
+    void report_page(Paging_record& record);
+    void set_page_size(const Paging_record& record);
+    void on_subdata_arrived(Job_record& record);
+    void show_children_below(std::int32_t offset);
     class Liveness;
     class Job_listener;
     void apply_row_number(const Data_set_worker_job& job, const tIndex_position& entry);
@@ -203,4 +311,13 @@ private:
     std::unique_ptr<Liveness> m_liveness;
     std::int32_t m_window_start = 0;
     std::int32_t m_total_rows = 0;
+    iData_set_spreadsheet* m_sheet = nullptr;
+    Sheet_presenter_hooks* m_hooks_of_sheet = nullptr;
+    std::uint32_t m_focus_item = 0; // handle of the focused row's item, to find it after a move
+    void update_sheet_selection(std::int32_t offset, bool extend);
+    const Sheet_graphics_array* m_graphics = nullptr;
+    Paste_destination* m_paste = nullptr;
+    int m_paste_counter = 0;
+    std::vector<std::uint32_t> m_items_to_select; // item handles
+    std::vector<tIndex_entry> selected_entries() const;
 };

@@ -1,15 +1,28 @@
+#include "sheet_presenter/Sheet_graphics_lookup.h"
 #include "sheet_presenter/Sheet_row_presenter.h"
+
+#include "presentation/Sheet_update_context.h"
 
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+#include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -302,7 +315,7 @@ TEST_F(Sheet_rows, DeletedItemsHandTheFocusOn) {
 
 TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
     // The scan edits the index behind the window; the refill shows the rows again with the focus on
-    // its entry.
+    // its item, wherever its row went.
     struct Case {
         const char* name;
         void (*change)(Tree_data_index_set&);
@@ -319,7 +332,14 @@ TEST_F(Sheet_rows, RowsFollowTheIndexAfterTheChangeScan) {
              index.remove_row(2);
              index.insert_row(index.size(), moved);
          },
-         "A0 A1 [A3] A4 A5"},
+         "A7 A8 A9 [A2]"},
+        {"the focused row moved to the start",
+         [](Tree_data_index_set& index) {
+             const Tree_data_item moved = *index.at_row(2);
+             index.remove_row(2);
+             index.insert_row(0, moved);
+         },
+         "[A2] A0 A1 A3 A4"},
         {"pasted rows before the window",
          [](Tree_data_index_set& index) {
              for (int i = 0; i < 3; ++i)
@@ -446,6 +466,585 @@ TEST_F(Row_numbers, AJobThatOutlivesItsPresenterChangesNothing) {
     data_set_worker.stop();
     data_set_worker.process_main_thread_idle_actions();
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// A tree of folders collected by the kernel's collector one level deep: the children of each top
+// folder are collected only when it is opened.
+class Sub_data_rows : public Sheet_rows {
+public:
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        qType* folder = qEngine_resources::instance().create_type(0x40400232, "Folder");
+        const int folder_name = folder->add_property("Name", variant::vt_string);
+        const int kids = folder->add_collection("Kids", 0x40400232);
+        qItem* root = qEngine_resources::instance().create_item(thread, folder);
+        for (int i = 0; i < 3; ++i) {
+            const std::string top = "F" + std::to_string(i);
+            qItem* f = root->get_collection(kids)->CreateNewElement(thread);
+            f->set_property(thread, folder_name, variant(top.c_str()));
+            for (int j = 0; j < 2; ++j)
+                f->get_collection(kids)->CreateNewElement(thread)->set_property(
+                    thread, folder_name, variant((top + "." + std::to_string(j)).c_str()));
+        }
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+        collector->set_source_tree(root, kids, true);
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        presenter = std::make_unique<Sheet_row_presenter>(thread, *set->get_active_set(), 2000);
+        presenter->set_collector(collector.get());
+        presenter->settings().subdata_by_job = true;
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        set->remove_all();
+        set.reset();
+        collector.reset();
+        Sheet_rows::TearDown();
+    }
+    // Hands over every job the worker finishes, until none is left.
+    void finish_jobs() {
+        for (int i = 0;
+             i < 5000 && (data_set_worker.get_queued_count() > 0 || data_set_worker_messages.size() > 0 ||
+                          (presenter && presenter->running_jobs() > 0));
+             ++i) {
+            data_set_worker.process_main_thread_idle_actions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+};
+
+TEST_F(Sub_data_rows, ChildrenCollectedByAJobTakeTheirRowsWhenTheyArrive) {
+    struct Case {
+        const char* name;
+        bool collapse_meanwhile;
+        bool reopen_meanwhile;
+        const char* rows_at_once;
+        const char* rows_after;
+        const char* rows_reopened; // opened again after a collapse: no second job
+    };
+    const Case cases[] = {
+        {"opened and left open", false, false, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2", "[F0] F0.0 F0.1 F1 F2"},
+        {"closed before the children arrive", true, false, "[F0] F1 F2", "[F0] F1 F2",
+         "[F0] F0.0 F0.1 F1 F2"},
+        {"closed and opened again before they arrive", true, true, "[F0] F1 F2", "[F0] F0.0 F0.1 F1 F2",
+         "[F0] F0.0 F0.1 F1 F2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(rows(), "[F0] F1 F2");
+        ASSERT_TRUE(presenter->expand_row(0));
+        EXPECT_EQ(rows(), c.rows_at_once) << "the row waits for its children";
+        EXPECT_EQ(presenter->running_jobs(), 1u);
+        if (c.collapse_meanwhile) {
+            ASSERT_TRUE(presenter->collapse_row(0));
+        }
+        if (c.reopen_meanwhile) {
+            ASSERT_TRUE(presenter->expand_row(0));
+            EXPECT_EQ(presenter->running_jobs(), 1u) << "no second job for the same row";
+        }
+        finish_jobs();
+        EXPECT_EQ(presenter->running_jobs(), 0u);
+        EXPECT_EQ(rows(), c.rows_after);
+        EXPECT_EQ(set->get_active_set()->size(), 5);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+
+        presenter->collapse_row(0);
+        EXPECT_EQ(rows(), "[F0] F1 F2");
+        ASSERT_TRUE(presenter->expand_row(0));
+        EXPECT_EQ(presenter->running_jobs(), 0u) << "children collected once";
+        EXPECT_EQ(rows(), c.rows_reopened);
+    }
+}
+
+TEST_F(Sub_data_rows, AJobThatOutlivesItsPresenterChangesNothing) {
+    ASSERT_TRUE(presenter->expand_row(1));
+    presenter.reset();
+    finish_jobs();
+    data_set_worker.stop();
+    data_set_worker.process_main_thread_idle_actions();
+    EXPECT_EQ(set->get_active_set()->size(), 3);
+    EXPECT_FALSE(set->get_active_index()->at_row(1)->flags & Tree_data_item::flag_children_collected);
+}
+
+TEST_F(Sub_data_rows, WithoutJobsTheChildrenAreCollectedAtOnce) {
+    presenter->settings().subdata_by_job = false;
+    ASSERT_TRUE(presenter->expand_row(2));
+    EXPECT_EQ(rows(), "[F0] F1 F2 F2.0 F2.1");
+    EXPECT_EQ(presenter->running_jobs(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sheet_rows, ProportionalJumpsLoadTheRowsThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> jumps;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"the middle", {5000}, "A25 A26 A27 A28 A29"},
+        {"the end fills the view from below", {10000}, "A46 A47 A48 A49"},
+        {"beyond the end", {20000}, "A46 A47 A48 A49"},
+        {"back to the start", {5000, -3}, "[A0] A1 A2 A3 A4"},
+        {"a place inside the loaded rows moves nothing", {5000, 5050}, "A25 A26 A27 A28 A29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(50, 0);
+        for (std::int32_t p : c.jumps)
+            EXPECT_EQ(presenter->scroll_rows_to(p), 0);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->sensors().count(), presenter->row_count());
+    }
+    // The focus stays on its entry: Down brings the window back to it.
+    presenter->scroll_rows_to(5000);
+    EXPECT_EQ(presenter->active_offset(), -1);
+    nav(Sheet_row_presenter::nav_down);
+    EXPECT_EQ(label(presenter->focused_entry().get<Tree_data_item>()), "A1");
+}
+
+TEST_F(Sheet_rows, ProportionalJumpsOnCollapsedOrEmptyRows) {
+    build(10, 3, true);
+    presenter->scroll_rows_to(5000); // row 20 is A5.0, hidden under A5
+    EXPECT_EQ(rows(), "A5 A6 A7 A8 A9");
+    index.clear();
+    presenter->fill_from_row(0);
+    EXPECT_EQ(presenter->scroll_rows_to(5000), 0) << "an empty index goes nowhere";
+    EXPECT_EQ(rows(), "");
+}
+
+TEST_F(Sheet_rows, PaginationShowsEveryRowWholeOnceAndEnds) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::int32_t page;
+        bool following; // pages start after the last page's last row
+        std::vector<std::string> pages;
+        bool data_ends; // room is left on the last page
+    };
+    const Case cases[] = {
+        {"a cut row starts the next page", 7, 2000, false, {"A0 A1 A2 A3", "A4 A5 A6"}, true},
+        {"the last page exactly full", 8, 1800, false, {"A0 A1 A2 A3", "A4 A5 A6 A7"}, false},
+        {"a page larger than the data", 3, 5000, false, {"A0 A1 A2"}, true},
+        {"a row taller than the page", 2, 300, false, {"A0", "A1"}, false},
+        {"following pages leave a cut row out", 7, 2000, true, {"A0 A1 A2 A3", "A4 A5 A6"}, true},
+        {"following pages, the last exactly full", 8, 1800, true, {"A0 A1 A2 A3", "A4 A5 A6 A7"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(c.rows, 0);
+        auto row_label = [&](std::int32_t i) {
+            return label(
+                static_cast<const Tree_data_item*>(presenter->window().get_row(i)->position.entry()));
+        };
+        // The rows that end inside the page (a lone taller row counts whole).
+        auto whole = [&] {
+            std::string out;
+            std::int32_t length = 0;
+            for (std::int32_t i = 0; i < presenter->row_count(); ++i) {
+                length += presenter->window().get_row(i)->height;
+                if (length > c.page && i > 0)
+                    break;
+                out += (out.empty() ? "" : " ") + row_label(i);
+            }
+            return out;
+        };
+        Sheet_row_presenter::Paging_record r;
+        r.bottom = c.page;
+        presenter->begin_paging(r);
+        if (c.following && presenter->row_count() > 1 && presenter->row_count() * 450 > c.page)
+            presenter->drop_last_page_row(r);
+        std::vector<std::string> pages{whole()};
+        for (int guard = 0; guard < 20 && !r.no_further_page; ++guard) {
+            const std::string before = rows();
+            c.following ? presenter->show_following_page(r) : presenter->show_next_page(r);
+            if (rows() != before)
+                pages.push_back(whole());
+        }
+        EXPECT_TRUE(r.no_further_page);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(r.data_ends, c.data_ends);
+    }
+}
+
+TEST_F(Sheet_rows, PagingWithNothingToShowEndsAtOnce) {
+    build(0, 0);
+    Sheet_row_presenter::Paging_record r;
+    r.bottom = 2000;
+    presenter->begin_paging(r);
+    EXPECT_TRUE(r.no_further_page);
+    presenter->show_next_page(r);
+    EXPECT_TRUE(r.no_further_page);
+    presenter->show_following_page(r);
+    EXPECT_TRUE(r.no_further_page);
+}
+
+} // namespace
+
+namespace {
+
+// Puts the row of index row `r` into the kernel's selection set.
+void select_in_kernel(Tree_data_index_set& index, int r) {
+    Selected_item s;
+    s.kind = 1;
+    s.object = h_ptr(qItem::from_handle(index.at_row(r)->item));
+    index.attach_position_at_row(r, s.entry);
+    iSelection_set::instance().add(s);
+}
+
+TEST_F(Sheet_rows, CopyReportsWhatWentToTheClipboard) {
+    struct Case {
+        const char* name;
+        bool disabled, own_selection, empty;
+        Sheet_row_presenter::Clipboard_result result;
+        const char* text;
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"the focus and the kernel's selection of this sheet", false, false, false, R::done, "A1\nA2\nA3\n"},
+        {"a sheet of its own copies its focused item", false, true, false, R::done, "A1\n"},
+        {"a disabled clipboard", true, false, false, R::disabled, ""},
+        {"nothing focused", false, false, true, R::nothing_to_copy, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Clipboard_renderer::instance().begin_content();
+        iSelection_set::instance().clear();
+        build(c.empty ? 0 : 5, 0);
+        if (!c.empty) {
+            nav(Sheet_row_presenter::nav_down);
+            select_in_kernel(index, 2);
+            select_in_kernel(index, 3);
+        }
+        // A row of another sheet's index in the kernel's set is not this sheet's to copy.
+        Tree_data_index_set other;
+        Tree_data_item row;
+        row.item = qEngine_resources::instance().create_item(thread, activity)->get_handle();
+        other.insert_row(0, row);
+        select_in_kernel(other, 0);
+        presenter->settings().clipboard_disabled = c.disabled;
+        presenter->settings().own_selection = c.own_selection;
+        int copied = -1;
+        EXPECT_EQ(presenter->copy(&copied), c.result);
+        Clipboard_renderer::render_clipboard_data(Clipboard_renderer::text_format);
+        EXPECT_EQ(Clipboard_renderer::instance().rendered(Clipboard_renderer::text_format), c.text);
+        EXPECT_EQ(copied, static_cast<int>(std::count(c.text, c.text + std::strlen(c.text), '\n')));
+        iSelection_set::instance().clear();
+        presenter.reset();
+        other.clear();
+    }
+}
+
+// Pastes one new activity at the index's start, as the table's paste target would.
+struct Paste_at_start : Sheet_row_presenter::Paste_destination {
+    Paste_at_start(qThread* thread, qType* type, Tree_data_index_set& index, bool works)
+        : thread(thread), type(type), index(index), works(works) {}
+    bool paste(std::vector<qItem*>& pasted) override {
+        if (!works)
+            return false;
+        qItem* item = qEngine_resources::instance().create_item(thread, type);
+        item->setQString("Name", "P");
+        Tree_data_item row;
+        row.item = item->get_handle();
+        index.insert_row(0, row);
+        pasted.push_back(item);
+        return true;
+    }
+    qThread* thread;
+    qType* type;
+    Tree_data_index_set& index;
+    bool works;
+};
+
+TEST_F(Sheet_rows, PasteHonoursTheSwitchesAndCountsOnlyWhatItDid) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        int control_state;
+        bool destination, works;
+        Sheet_row_presenter::Clipboard_result result;
+        int counter;
+        const char* rows;
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"a paste", false, 0, true, true, R::done, 1, "A0 [A1] A2 A3"},
+        {"a disabled clipboard", true, 0, true, true, R::disabled, 0, "A0 [A1] A2 A3"},
+        {"a disabled control", false, 1, true, true, R::read_only, 0, "A0 [A1] A2 A3"},
+        {"a hidden control", false, 2, true, true, R::read_only, 0, "A0 [A1] A2 A3"},
+        {"no paste target", false, -1, false, true, R::no_destination, 0, "A0 [A1] A2 A3"},
+        {"the target fails", false, 0, true, false, R::failed, 0, "A0 [A1] A2 A3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(4, 0);
+        nav(Sheet_row_presenter::nav_down);
+        Paste_at_start target(thread, activity, index, c.works);
+        if (c.destination)
+            presenter->set_paste_destination(&target);
+        presenter->settings().clipboard_disabled = c.disabled;
+        presenter->settings().control_state = c.control_state;
+        EXPECT_EQ(presenter->paste(), c.result);
+        EXPECT_EQ(presenter->paste_counter(), c.counter);
+        EXPECT_EQ(presenter->items_to_select().size(), c.result == R::done ? 1u : 0u);
+        // The change scan sees the pasted row before the window; the focus stays on its entry.
+        presenter->refill_from_first_row();
+        EXPECT_EQ(index.size(), 4 + c.counter);
+        if (c.result == R::done) {
+            EXPECT_EQ(presenter->items_to_select()[0]->getQString("Name").str(), "P");
+        }
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+TEST_F(Sheet_rows, FillWritesTheFocusedValuesIntoOtherSelectedRowsOfItsKind) {
+    struct Case {
+        const char* name;
+        std::vector<Sheet_row_presenter::Fill_column> columns;
+        int control_state;
+        Sheet_row_presenter::Clipboard_result result;
+        int written, refused;
+        std::vector<long> durations; // A0 (the source), A0.0's owner A1, A2 (another kind), A3
+    };
+    using R = Sheet_row_presenter::Clipboard_result;
+    const Case cases[] = {
+        {"rows of the same kind", {{"Duration", true}}, 0, R::done, 2, 1, {5, 5, 0, 5}},
+        {"a read-only column", {{"Duration", false}}, 0, R::done, 0, 0, {5, 0, 0, 0}},
+        {"a disabled control", {{"Duration", true}}, 1, R::read_only, 0, 0, {5, 0, 0, 0}},
+        {"a value that cannot be read",
+         {{"Duration", true}, {"NoSuchMember", true}},
+         0,
+         R::failed,
+         0,
+         0,
+         {5, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(4, 0);
+        // A step row under A1: an item without the member refuses the value.
+        qItem* a1 = qItem::from_handle(index.at_row(1)->item);
+        Tree_data_item step_row;
+        step_row.level = 2;
+        step_row.item = a1->get_collection(steps)->CreateNewElement(thread)->get_handle();
+        index.insert_row(2, step_row);
+        index.at_row(3)->row_kind = Tree_data_item::row_kind_group; // A2
+        qItem::from_handle(index.at_row(0)->item)->set_property(thread, duration, variant(5L));
+        presenter->settings().own_selection = true;
+        presenter->fill_from_row(0);
+        nav(Sheet_row_presenter::nav_down, 4, Sheet_row_presenter::option_extend_selection);
+        nav(Sheet_row_presenter::nav_first_row);
+        presenter->settings().control_state = c.control_state;
+        const Sheet_row_presenter::Fill_result r = presenter->fill_selected_rows(c.columns);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.cells_written, c.written);
+        EXPECT_EQ(r.cells_refused, c.refused);
+        std::vector<long> durations;
+        for (int row : {0, 1, 3, 4})
+            durations.push_back(qItem::from_handle(index.at_row(row)->item)->getQLong("Duration"));
+        EXPECT_EQ(durations, c.durations);
+    }
+}
+
+TEST_F(Sheet_rows, VisibleParentPassesHiddenRows) {
+    build(2, 2);
+    struct Case {
+        const char* name;
+        int row;
+        bool hide_parent;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"a step's activity", 2, false, "A0"},
+        {"a top row has none", 3, false, ""},
+        {"a hidden activity hands on to nothing above", 2, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index.at_row(0)->flags =
+            static_cast<std::uint16_t>(c.hide_parent ? index.at_row(0)->flags | Tree_data_item::flag_hidden
+                                                     : index.at_row(0)->flags & ~Tree_data_item::flag_hidden);
+        tIndex_entry at;
+        index.attach_position_at_row(c.row, at);
+        tIndex_entry parent;
+        EXPECT_EQ(presenter->find_visible_parent(at, parent), *c.parent != 0);
+        EXPECT_EQ(parent.entry() ? label(parent.get<Tree_data_item>()) : "", c.parent);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A sheet bound to its rows: the sheet is the data set whose active set the rows show, and the
+// sheet's container takes part in the kernel's selection set.
+class Bound_sheet : public Sheet_rows {
+public:
+    struct Hooks : Sheet_presenter_hooks, Multiselection_container {
+        Multiselection_container* get_selection_container() override { return this; }
+        void deactivate() override {}
+    };
+    void SetUp() override {
+        Sheet_rows::SetUp();
+        focus_activator.reset();
+        sheet = new iData_set_spreadsheet();
+        build_into(*sheet->get_active_set(), 6, 0, false);
+        sheet->set_selection_flags(2); // several rows may be selected
+        presenter->bind_sheet(sheet.get(), &hooks);
+        presenter->fill_from_row(0);
+    }
+    void TearDown() override {
+        presenter.reset();
+        focus_activator.reset();
+        sheet->remove_all();
+        sheet.reset();
+        Sheet_rows::TearDown();
+    }
+    std::string sheet_focus() { return label(sheet->get_selected_index_entry().get<Tree_data_item>()); }
+    std::string selected_rows() {
+        std::string out;
+        Tree_data_index_set& rows = *sheet->get_active_set();
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows.at_row(r)->flags & Tree_data_item::flag_selected)
+                out += (out.empty() ? "" : " ") + label(rows.at_row(r));
+        return out;
+    }
+    Hooks hooks;
+    ipointer<iData_set_spreadsheet> sheet;
+};
+
+TEST_F(Bound_sheet, MovesOfTheActiveRowReachTheSheetAndTheKernelsSelection) {
+    using P = Sheet_row_presenter;
+    EXPECT_EQ(sheet_focus(), "A0");
+    nav(P::nav_down);
+    EXPECT_EQ(sheet_focus(), "A1");
+    EXPECT_EQ(label(focus_activator.focus_record().entry.get<Tree_data_item>()), "A1");
+    EXPECT_EQ(selected_rows(), "A1");
+
+    nav(P::nav_down, 2, P::option_extend_selection);
+    EXPECT_EQ(sheet_focus(), "A3");
+    EXPECT_EQ(selected_rows(), "A1 A2 A3");
+    EXPECT_EQ(iSelection_set::instance().count(), 2u) << "the earlier focuses join the set";
+    int copied = 0;
+    EXPECT_EQ(presenter->copy(&copied), P::Clipboard_result::done);
+    EXPECT_EQ(copied, 3);
+
+    nav(P::nav_down);
+    EXPECT_EQ(selected_rows(), "A4") << "a plain move starts a fresh selection";
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+
+    presenter->clear_selection();
+    EXPECT_EQ(selected_rows(), "");
+    EXPECT_EQ(sheet_focus(), "A4") << "the focus stays";
+    presenter->clear_focus();
+    EXPECT_EQ(presenter->active_offset(), -1);
+    EXPECT_FALSE(sheet->get_selected_index_entry().entry());
+    EXPECT_FALSE(presenter->execute_navigation_command(P::nav_down << 24)) << "nothing to move from";
+    presenter->fill_from_row(4);
+
+    // A sheet that locks its selection keeps the kernel's as it is.
+    sheet->set_selection_flags(1);
+    nav(P::nav_up);
+    EXPECT_EQ(selected_rows(), "A4");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sheet_rows, GraphicsLookupsFollowRowTypesAndIdentifiers) {
+    build(2, 2); // A0 A0.0 A0.1 A1 A1.0 A1.1
+    for (int r = 0; r < index.size(); ++r)
+        index.at_row(r)->row_type = 7;
+    index.at_row(3)->row_type = 3; // A1: a type the table keeps no record for
+    const Sheet_graphics_entry bar{10}, milestone{42};
+    Sheet_graphics_array array;
+    array.add({0, 7, {&bar}, nullptr});
+    array.add({1, 9, {}, &milestone});
+    struct Case {
+        const char* name;
+        int row; // -1: an entry with no row
+        std::int32_t mode;
+        std::uint32_t id;
+        int answer;
+        const char* parent; // the owner when it is an item
+        std::int32_t owner_mode;
+        const Sheet_graphics_entry* entry;
+    };
+    const Case cases[] = {
+        {"a step's graphics belong to its activity", 1, 0, 0, graphics_found, "A0", 0, &bar},
+        {"a top row with a mode", 0, 5, 0, graphics_found, "", 5, &bar},
+        {"a top row without a mode", 0, 0, 0, graphics_found, "", 0, nullptr},
+        {"a row type with no record", 3, 5, 0, graphics_not_found, "", 0, nullptr},
+        {"no row, matched by identifier", -1, 1, 42, graphics_found, "", 1, &milestone},
+        {"no row, no identifier matches", -1, 1, 99, graphics_not_found, "", 0, nullptr},
+        {"no row, no mode", -1, 0, 42, graphics_found, "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        array.mode = c.mode;
+        presenter->set_graphics_array(&array);
+        tIndex_entry at;
+        if (c.row >= 0)
+            index.attach_position_at_row(c.row, at);
+        Graphics_lookup_result r;
+        EXPECT_EQ(presenter->find_graphics_for_entry(c.id, at, r), c.answer);
+        EXPECT_EQ(r.entry, c.entry);
+        EXPECT_EQ(r.owner_item ? r.owner_item->getQString("Name").str() : "", c.parent);
+        EXPECT_EQ(r.owner_mode, c.owner_mode);
+        EXPECT_EQ(r.item != nullptr, c.row >= 0);
+        presenter->set_graphics_array(nullptr);
+        EXPECT_EQ(presenter->find_graphics_for_entry(c.id, at, r), graphics_no_array);
+    }
+    presenter->set_graphics_array(&array);
+    array.mode = 0;
+    Graphics_lookup_result r;
+    EXPECT_EQ(presenter->find_graphics_for_focused_item(42, r), graphics_no_array) << "mode 0";
+    array.mode = 1;
+    EXPECT_EQ(presenter->find_graphics_for_focused_item(42, r), graphics_found);
+    EXPECT_EQ(r.entry, &milestone);
+    EXPECT_EQ(label(index.at_row(0)), r.item->getQString("Name").str());
+    EXPECT_EQ(presenter->find_graphics_for_row(0, 1, r), graphics_found);
+    EXPECT_EQ(r.owner_item, qItem::from_handle(index.at_row(0)->item));
+    EXPECT_EQ(presenter->find_graphics_for_row(0, 99, r), graphics_no_array) << "no such window row";
+}
+
+TEST(Sheet_graphics_array, RecordIndicesCountFromTheEndAndFallBackToTheFirst) {
+    Sheet_graphics_array array;
+    EXPECT_EQ(array.record(0), nullptr);
+    for (int i = 0; i < Sheet_graphics_array::capacity; ++i)
+        ASSERT_TRUE(array.add({0, static_cast<std::uint16_t>(i), {}, nullptr}));
+    EXPECT_FALSE(array.add({})) << "full";
+    struct Case {
+        int index, row_type;
+    };
+    for (const Case c : {Case{5, 5}, Case{-1, 99}, Case{-100, 0}, Case{100, 0}, Case{-101, 0}})
+        EXPECT_EQ(array.record(c.index)->row_type, c.row_type) << c.index;
 }
 
 } // namespace
