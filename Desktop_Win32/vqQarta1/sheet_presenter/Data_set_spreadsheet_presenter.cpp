@@ -134,10 +134,11 @@ void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* s
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
-    if (m_window && m_matrix) {
-        m_matrix->pop_front(m_matrix->count());
-        m_window->pop_front(m_window->count());
-    }
+    // The rows let go of their index positions before anything else goes.
+    if (m_matrix)
+        m_matrix->pop_back(m_matrix->count());
+    if (m_window)
+        m_window->remove_last_rows(m_window->count());
     if (m_sheet) {
         iData_set_spreadsheet* sheet = m_sheet;
         m_sheet = nullptr;
@@ -942,6 +943,61 @@ bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
     return true;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        const std::int32_t before = c.l()[L::header_size];
+        c.l()[L::header_size] = std::max(0, size);
+        c.l().compute_extents();
+        if (row_count() > 0) {
+            if (c.l()[L::header_size] < before)
+                fill_downward(c);
+            else
+                trim_below(c);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_first_row_ordinal() const {
+    const Data_window_row* r = row_count() > 0 ? m_window->get_row(0) : nullptr;
+    return r && r->position.entry()
+               ? std::max(0, static_cast<const tIndex_entry&>(r->position).get_row_number())
+               : 0;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_last_row_ordinal() const {
+    const Data_window_row* r = row_count() > 0 ? m_window->get_row(row_count() - 1) : nullptr;
+    if (!r || !r->position.entry())
+        return 0;
+    tIndex_entry next(false);
+    return next_valid(r->position, next) ? static_cast<const tIndex_entry&>(r->position).get_row_number()
+                                         : get_entry_count();
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_entry_count() const noexcept {
+    return m_active_set ? m_active_set->size() : 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::remember_entry_count() noexcept {
+    if (!m_active_set)
+        return 0;
+    m_remembered_count = m_active_set->size();
+    return m_remembered_count;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_scroll_position() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::proportion_0 + 1] : 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_scroll_page() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::proportion_0 + 3] - m_sheet->get_layout()[L::proportion_0 + 1]
+                   : 0;
+}
+
 // ---- Sheet_presenter_hooks
 // --------------------------------------------------------------------------------------------
 
@@ -989,30 +1045,34 @@ void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update
 
 bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const std::string& text,
                                                              const variant* user_input, variant* result,
-                                                             bool statements, qItem* choice) {
+                                                             bool statements, qItem* choice, qItem* target) {
     if (text.empty() || !self || self->is_deleted())
         return false;
-    Qvm_interpreter interpreter;
-    const kernel::script::Value previous_input = interpreter.GetUserInputVal();
-    const kernel::script::Value previous_self = interpreter.GetSelfRef();
-    interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    // The commander puts every variable it binds back when it goes, on every path.
+    Qarta_vm_commander vm;
+    using kernel::binding::item_object;
     // The user's value is a bound variable: the script text never contains it.
     if (user_input)
-        interpreter.SetUserInputVal(kernel::binding::to_value(*user_input));
+        vm.set_value("UserInput", kernel::binding::to_value(*user_input));
     if (choice)
-        interpreter.SetChoiceRef(kernel::script::Value::from_object(kernel::binding::item_object(choice)));
-    kernel::script::Value out;
-    const bool ok = interpreter.Evaluate(out, text, 0, statements ? VM_EXECUTE : VM_EVALUATE);
-    if (user_input)
-        interpreter.SetUserInputVal(previous_input);
-    interpreter.SetSelfRef(previous_self);
-    if (!ok) {
-        m_error = interpreter.GetLastError() ? interpreter.GetLastError()->what() : "script error";
+        vm.set_item("choice", item_object(choice).get());
+    if (target)
+        vm.set_item("Target", item_object(target).get());
+    const kernel::script::Value me = kernel::script::Value::from_object(item_object(self));
+    try {
+        kernel::script::Value out;
+        if (statements)
+            vm.execute_ui(out, text, me);
+        else
+            out = vm.evaluate_ui(text, me);
+        if (result)
+            *result = kernel::binding::to_variant(out);
+    } catch (const std::exception& e) {
+        // A failing script changes what it changed so far and nothing more; the cell is read again.
+        m_error = e.what();
         return false;
     }
     m_error.clear();
-    if (result)
-        *result = kernel::binding::to_variant(out);
     return true;
 }
 
@@ -1021,14 +1081,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
     out.clear();
     if (text.empty() || !self || self->is_deleted())
         return false;
-    Qvm_interpreter interpreter;
-    const kernel::script::Value previous_self = interpreter.GetSelfRef();
-    interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    Qarta_vm_commander vm;
     kernel::script::Value value;
-    const bool ok = interpreter.Evaluate(value, text, 0, VM_EVALUATE);
-    interpreter.SetSelfRef(previous_self);
-    if (!ok) {
-        m_error = interpreter.GetLastError() ? interpreter.GetLastError()->what() : "script error";
+    try {
+        value = vm.evaluate_ui(text, kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    } catch (const std::exception& e) {
+        m_error = e.what();
         return false;
     }
     kernel::script::Script_object* object = value.object();
@@ -1669,4 +1727,51 @@ void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         }
     }
     copy_window_to_sheet();
+} // ---- row actions
+  // ------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(qItem* target,
+                                                                               const std::string& text) {
+    const Item* e = m_sheet ? record_of(m_sheet->get_selected_index_entry()) : nullptr;
+    // A filtered-out entry is never acted on.
+    if (!e || e->is_hidden())
+        return false;
+    qItem* item = live_item(e);
+    return item && run_script(item, text, nullptr, nullptr, true, nullptr, target);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vector<qItem*>& targets,
+                                                                  const std::string& on_choice,
+                                                                  const std::string& on_select) {
+    // The choice action when there is one, else the select action, once for every target.
+    const std::string& text = !on_choice.empty() ? on_choice : on_select;
+    if (text.empty())
+        return 0;
+    int runs = 0;
+    if (targets.empty())
+        return run_action_on_selected_entry(nullptr, text) ? 1 : 0;
+    for (qItem* target : targets)
+        runs += run_action_on_selected_entry(target, text) ? 1 : 0;
+    if (runs > 0 && m_sheet) {
+        {
+            Context c(*this, Sheet_update_context::flag_repaint_all);
+            place_active_row(c);
+        }
+        copy_window_to_sheet();
+    }
+    return runs;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qItem* target,
+                                                                            const std::string& text) {
+    if (row_count() == 0 || !m_sheet)
+        return false;
+    const Item* e = record_of(m_sheet->get_selected_index_entry());
+    qItem* item = live_item(e);
+    if (!item || e->is_hidden())
+        return false;
+    Qarta_vm_commander vm;
+    vm.set_item("treeselecton", kernel::binding::item_object(item).get());
+    variant ignored;
+    return run_script(item, text, nullptr, &ignored, false, nullptr, target);
 }

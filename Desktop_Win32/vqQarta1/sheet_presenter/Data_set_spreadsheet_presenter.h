@@ -141,6 +141,17 @@ public:
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount);
     bool ensure_active_row_visible();
+    // The header's size along the row axis; rows follow the room it leaves.
+    void set_row_header_size(std::int32_t size);
+    // Index row numbers of the first and last loaded rows (the entry count when nothing follows the
+    // last), the entry count (1 without a set), and the scroll position and page in ten-thousandths.
+    int get_first_row_ordinal() const;
+    int get_last_row_ordinal() const;
+    int get_entry_count() const noexcept;
+    int remember_entry_count() noexcept;
+    int remembered_entry_count() const noexcept { return m_remembered_count; }
+    std::int32_t get_scroll_position() const noexcept;
+    std::int32_t get_scroll_page() const noexcept;
     void set_row_height_at(std::int32_t row, std::int32_t height);
     void set_column_width(int column, std::int32_t width);
     // The columns at two places of the preset change places.
@@ -161,6 +172,17 @@ public:
     // ---- combo cells -----------------------------------------------------------------------------
     bool prepare_combo(Combo_request& request, int column, std::int32_t row);
     bool apply_combo_choice(const Combo_request& request);
+
+    // ---- row actions -------------------------------------------------------------------------------
+    // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
+    // is selected, the entry is filtered out or the script fails.
+    bool run_action_on_selected_entry(qItem* target, const std::string& text);
+    // The hosting control's row-choice action (else its row-select action) once for every target item
+    // its binding holds (once with no target when it holds none); answers how many runs succeeded.
+    int apply_row_choice(const std::vector<qItem*>& targets, const std::string& on_choice,
+                         const std::string& on_select);
+    // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
+    bool run_tree_selection_script(qItem* target, const std::string& text);
 
     // ---- sort --------------------------------------------------------------------------------------
     // Cycles the column's order (none, ascending, descending), collects again and refills.
@@ -254,7 +276,7 @@ private:
     bool find_item_entry(qItem* item, tIndex_entry& out) const;
 
     bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
-                    bool statements, qItem* choice = nullptr);
+                    bool statements, qItem* choice = nullptr, qItem* target = nullptr);
     // The elements of the collection the text gives; false when it gives none.
     bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
     Data_window_row* row_record(std::int32_t row) const;
@@ -278,6 +300,7 @@ private:
     int m_control_state = -1;
     int m_interaction_level = 0;
     int m_paste_counter = 0;
+    int m_remembered_count = 0;
     int m_reconciled_pastes = 0;
     std::vector<kernel::handle_t> m_items_to_select;
     tIndex_entry m_anchor; // the entry of the last plain click, start of range selections

@@ -221,11 +221,19 @@ TEST_F(Data_set_presenter, ScrollingByLengthAndToAProportion) {
         EXPECT_EQ(presenter->row_count(), c.origin ? 5 : 4);
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
     }
+    presenter->scroll_rows(1, 2500);
+    EXPECT_EQ(presenter->get_first_row_ordinal(), 25);
+    EXPECT_EQ(presenter->get_last_row_ordinal(), 28);
+    EXPECT_EQ(presenter->get_scroll_position(), 2500);
+    presenter->set_row_header_size(450);
+    EXPECT_EQ(presenter->row_count(), 3) << "the header takes a row's room";
+    presenter->set_row_header_size(0);
+    EXPECT_EQ(presenter->row_count(), 4);
     // A set emptied under the window has no proportion: nothing moves and nothing divides by zero.
     Tree_data_index_set empty;
     presenter->bind(&empty, &preset, collector.get());
     EXPECT_EQ(presenter->scroll_rows(1, 5000), 0);
-    EXPECT_EQ(cell(name_column, 0), "A000");
+    EXPECT_EQ(cell(name_column, 0), "A025");
 }
 
 TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
@@ -444,6 +452,36 @@ TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
     EXPECT_EQ(cell(name_column, 0), "aardvark");
 }
 
+TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {
+    make_numbered(5, 4); // durations 0..4, A000 selected
+    qItem* selected_item = presenter->item_at(0);
+    std::vector<qItem*> targets = {find("A001"), find("A002"), find("A003")};
+    const std::string add = "self.Duration = self.Duration + Target.Duration";
+    struct Case {
+        const char* name;
+        std::vector<qItem*> targets;
+        std::string on_choice, on_select;
+        int runs;
+        long duration;
+    };
+    const Case cases[] = {
+        {"the choice action once per target", targets, add, "self.Duration = 99", 3, 6},
+        {"the select action without a choice action", {find("A004")}, "", add, 1, 4},
+        {"neither does nothing", targets, "", "", 0, 0},
+        {"a failing script counts no run", targets, "self.NoSuchMember = 1", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selected_item->set_property(thread, duration, variant(0L));
+        EXPECT_EQ(presenter->apply_row_choice(c.targets, c.on_choice, c.on_select), c.runs);
+        EXPECT_EQ(selected_item->get_property(duration).GetLong(), c.duration);
+    }
+    EXPECT_TRUE(
+        presenter->run_tree_selection_script(find("A004"), "treeselecton.Duration + Target.Duration"));
+    sheet->clear_selected_index_entry();
+    EXPECT_FALSE(presenter->run_action_on_selected_entry(nullptr, add)) << "nothing selected";
+}
+
 TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
     struct Case {
         const char* name;
@@ -471,7 +509,7 @@ TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
     }
 }
 
-TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndWindow) {
+TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndADetachedOneLetsGo) {
     make_numbered(10, 4);
     Sensors_matrix* matrix = presenter->sensors();
     tIndex_data_window* window = presenter->window();
@@ -482,6 +520,13 @@ TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndWindow) {
     EXPECT_EQ(presenter->window(), window);
     EXPECT_EQ(matrix->m_refs.get(), refs) << "no second matrix, no lost reference";
     EXPECT_EQ(presenter->row_count(), 4);
+
+    ipointer<tIndex_data_window> kept(window);
+    presenter->detach();
+    EXPECT_FALSE(presenter->is_bound());
+    EXPECT_EQ(kept->count(), 0) << "the rows let go of their index positions";
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), nullptr);
 }
 
 } // namespace
