@@ -1775,3 +1775,33 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qIte
     variant ignored;
     return run_script(item, text, nullptr, &ignored, false, nullptr, target);
 }
+void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
+    if (!m_sheet || !m_active_set)
+        return;
+    {
+        Context c(*this, 0);
+        tIndex_entry anchor(false);
+        const std::int32_t active = active_row();
+        if (m_interaction_level >= 2 && active > 0) {
+            // The entries before the selected one fill the rows above it again, as far as they go.
+            anchor = m_window->get_row(active)->position;
+            for (std::int32_t k = 0; k < active; ++k)
+                if (!prev_valid(anchor, anchor))
+                    break;
+            fill_from_entry(c, anchor);
+        } else if (m_interaction_level >= 1 && row_count() > 0) {
+            const std::int32_t origin = c.l()[L::scroll_origin];
+            anchor = m_window->get_row(0)->position;
+            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
+                first_valid(anchor);
+            fill_from_entry(c, anchor);
+            if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+                set_origin(c, origin);
+        } else {
+            first_valid(anchor);
+            fill_from_entry(c, anchor);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}

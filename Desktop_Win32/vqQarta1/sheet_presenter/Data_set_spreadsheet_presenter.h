@@ -138,6 +138,11 @@ public:
     // The window refilled from its first entry after the index changed.
     void rebuild_rows();
     void clear_rows();
+    // The collector delivered rows: a sheet the user has not touched shows the data from its start, a
+    // scrolled one keeps its first row, and one whose selection the user moved keeps the selected
+    // entry on its row.
+    void on_collection_progress();
+    int interaction_level() const noexcept { return m_interaction_level; }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount);
     bool ensure_active_row_visible();

@@ -236,6 +236,36 @@ TEST_F(Data_set_presenter, ScrollingByLengthAndToAProportion) {
     EXPECT_EQ(cell(name_column, 0), "A025");
 }
 
+TEST_F(Data_set_presenter, RowsDeliveredLaterKeepWhatTheUserDid) {
+    struct Case {
+        const char* name;
+        int action; // 0 nothing, 1 scroll a row, 2 click the third row
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"untouched: the data from its start", 0, "X0 X1 [A000] A001"},
+        {"scrolled: the same first row", 1, "A001 A002 A003 A004"},
+        {"selected: the same row for the selected entry", 2, "A000 A001 [A002] A003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(10, 4);
+        if (c.action == 1)
+            presenter->scroll_rows(0, 450);
+        if (c.action == 2)
+            presenter->click_cell(name_column, 2, false);
+        for (const char* n : {"X1", "X0"}) {
+            Tree_data_item e;
+            e.item = new_activity(n, 0)->get_handle();
+            set->get_active_set()->insert_row(0, e);
+        }
+        presenter->on_collection_progress();
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
 TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
     make({"b", "a", "d", "c", "e", "f", "g"}, 7); // durations b 0, a 1, d 2, c 3, e 4, f 5, g 6
     struct Step {
