@@ -124,7 +124,14 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
 
 Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() = default;
 
-Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() = default;
+Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    // The kernel's selection set must not name a container that is gone.
+    iSelection_set& set = iSelection_set::instance();
+    if (set.active_container() == this) {
+        set.clear();
+        set.set_active_container(nullptr, false);
+    }
+}
 
 void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
                                                         tIndex_data_window* window) {

@@ -460,6 +460,12 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     sheet->set_selection_flags(0);
     presenter->click_cell(name_column, 3, true, P::click_add);
     EXPECT_EQ(selected(), "blueberry") << "a sheet without multiselection adds nothing";
+
+    const Multiselection_container* container = presenter;
+    EXPECT_EQ(iSelection_set::instance().active_container(), container);
+    sheet->close_sheet();
+    EXPECT_EQ(iSelection_set::instance().active_container(), nullptr)
+        << "a presenter that goes leaves no container";
 }
 
 TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
