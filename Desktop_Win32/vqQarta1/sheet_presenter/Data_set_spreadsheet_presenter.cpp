@@ -1531,6 +1531,14 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
     copy_window_to_sheet();
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column, std::int32_t row) {
+    const Data_window_row* r = row_record(row);
+    const Item* e = r ? record_of(r->position) : nullptr;
+    if (e && (e->flags & Item::flag_selected))
+        return;
+    click_cell(column, row, false);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::move_cursor(int column, std::int32_t row) {
     if (!m_sheet || row < 0 || row >= row_count())
         return;

@@ -203,6 +203,8 @@ public:
     void click_cell(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
     // Every entry from the anchor (the last plain click) to the row's, in index order.
     void extend_selection_to_cell(int column, std::int32_t row);
+    // A right click: a row already in the selection keeps the whole selection.
+    void click_cell_for_menu(int column, std::int32_t row);
     void move_cursor(int column, std::int32_t row);
     bool is_in_multiple_selection(std::int32_t row) const;
     // The items whose entries carry the selected mark, in index order.

@@ -454,6 +454,10 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     EXPECT_EQ(presenter->active_row(), 4);
     presenter->extend_selection_to_cell(name_column, 0);
     EXPECT_EQ(selected(), "apple avocado") << "backwards from the anchor";
+    presenter->click_cell_for_menu(name_column, 0);
+    EXPECT_EQ(selected(), "apple avocado") << "a right click on the selection keeps it";
+    presenter->click_cell_for_menu(name_column, 3);
+    EXPECT_EQ(selected(), "blueberry");
     presenter->click_cell(name_column, 2, false);
     EXPECT_EQ(selected(), "banana");
     EXPECT_FALSE(presenter->is_in_multiple_selection(2));
