@@ -24,7 +24,7 @@ bool get_tree_data_collector = false;
 
 namespace {
 
-// A property path the kernel reads itself ("Code", "self.Code"): no script run per item.
+// A property path the kernel reads itself ("Code", "self.Code", "element.Code"): no script run per item.
 std::string plain_member(const std::string& text) {
     std::string_view t = text;
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
@@ -33,6 +33,8 @@ std::string plain_member(const std::string& text) {
         t.remove_suffix(1);
     if (t.size() > 5 && (t[0] == 's' || t[0] == 'S') && t.substr(1, 4) == std::string_view("elf."))
         t.remove_prefix(5);
+    else if (t.size() > 8 && (t[0] == 'e' || t[0] == 'E') && t.substr(1, 7) == std::string_view("lement."))
+        t.remove_prefix(8);
     if (t.empty() || !(std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_'))
         return {};
     for (char c : t)
@@ -71,7 +73,17 @@ public:
             if (!m_code)
                 m_code = kernel::script::compile_cached(m_machine.ns(), m_text,
                                                         kernel::script::Parse_mode::expression);
-            out = m_machine.run(*m_code, Value::from_object(kernel::binding::item_object(item)));
+            // The item is `element` as well as `self`: order-by texts name the element they sort.
+            const Value object = Value::from_object(kernel::binding::item_object(item));
+            Value outer = std::move(m_machine.element);
+            m_machine.element = object;
+            try {
+                out = m_machine.run(*m_code, object);
+            } catch (...) {
+                m_machine.element = std::move(outer);
+                throw;
+            }
+            m_machine.element = std::move(outer);
             return !out.is_invalid();
         } catch (const std::exception&) {
             out = Value();

@@ -1,0 +1,79 @@
+// The move of a column header by dragging: an image of the header follows the mouse, each header it
+// passes slides one place over as an animation job, and on release the image flies into the place
+// where the column lands. The animator keeps one place per column of the sheet (however many there
+// are), the map of which header shows at each place and the running slide jobs; the sheet's columns
+// themselves are swapped through the callback as the slides start. Positions are device x coordinates
+// of the header row.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Column_animator {
+public:
+    struct Header {
+        std::int32_t left = 0;
+        std::int32_t width = 0;
+    };
+    struct Job {
+        int from = 0;
+        int to = 0;
+        int distance = 0; // to - from, in places
+        double start_x = 0;
+        double target_x = 0;
+        double x = 0;
+        bool reversed = false;
+        bool done = false;
+        bool final_flight = false;
+    };
+    // Swaps the columns at two places of the preset; false refuses the slide.
+    using Swap = std::function<bool(int, int)>;
+    // Asked to repaint the header row (once a step, and once when the drop is over).
+    using Repaint = std::function<void(const Job*)>;
+
+    Column_animator() = default;
+    Column_animator(const Column_animator&) = delete;
+    Column_animator& operator=(const Column_animator&) = delete;
+
+    // The press on the dragged column's header; the headers of every place, left to right.
+    void begin_drag(int column, std::vector<Header> headers, std::int32_t press_x, Swap swap,
+                    Repaint repaint = {});
+    // One mouse move; true when a header started to slide (or slid back). A cursor over no header
+    // moves nothing.
+    bool on_drag(std::int32_t cursor_x);
+    // Advances every running job by `distance` device units; answers how many are still running.
+    int step(double distance);
+    // The release: the image flies into the column's place, every job is stepped to its end, and the
+    // header row is repainted once. Always false (the table takes no further action).
+    bool finish_drag(double step_distance = 40);
+    // Ends every running job where it stands.
+    void cancel_jobs();
+
+    int current_place() const noexcept { return m_place; }
+    std::int32_t image_x() const noexcept { return m_image_x; }
+    int places() const noexcept { return static_cast<int>(m_headers.size()); }
+    // The header shown at each place (the identity before any slide).
+    const std::vector<int>& place_map() const noexcept { return m_map; }
+    const Job* job_at(int place) const noexcept;
+    int running_jobs() const noexcept;
+    int repaints() const noexcept { return m_repaints; }
+
+private:
+    void slide(int from, int to);
+    int place_at(std::int32_t x) const noexcept;
+    std::int32_t place_left(int place) const noexcept;
+
+    std::vector<Header> m_headers;  // by place
+    std::vector<int> m_map;         // header index shown at each place
+    std::vector<Job*> m_place_jobs; // the job moving each place's header, null for none
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    Swap m_swap;
+    Repaint m_repaint;
+    int m_place = -1;
+    std::int32_t m_grab = 0;
+    std::int32_t m_image_x = 0;
+    std::int32_t m_image_width = 0;
+    int m_repaints = 0;
+};

@@ -1,0 +1,1822 @@
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Data_window.h"
+#include "presentation/Presentation_resolver.h"
+#include "presentation/Sensors_matrix.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+
+#include "vqcore/lex_auto.h"
+#include "vqcore/string_collate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+// data_container.h and the contract's header both name a Tree_data_container, so the container's one
+// call is made from a unit of its own.
+void ignore_ordering_fields_changes_of(Data_container* container);
+
+namespace {
+
+enum : int { setting_disable_sorting = 5 };
+
+using Item = Tree_data_item;
+using L = Spreadsheet_layout;
+
+Item* record_of(const tIndex_position& p) noexcept {
+    return static_cast<Item*>(p.entry());
+}
+
+bool shown_itself(const Item& e) noexcept {
+    return !e.is_hidden() && !(e.flags2 & Item::flag2_not_shown);
+}
+
+qItem* live_item(const Item* e) {
+    qItem* item = e ? qItem::from_handle(e->item) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+// Cell sensors only hold what their expression gives; the handler has nothing to do beyond the
+// kernel's own marking of the sensor as stale.
+void on_cell_changed(CFitClient*, long, long, long, void*) {}
+
+std::string upper(const std::string& text) {
+    return vq_string_to_upper(vq_string(text.c_str())).str();
+}
+
+} // namespace
+
+std::string rewrite_self_as_element(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    Lex_auto lex(text);
+    std::size_t copied = 0;
+    for (int code = lex.lexem(); code != vqcore::lex::end_of_text; code = lex.lexem()) {
+        if (code != vqcore::lex::identifier)
+            continue;
+        const std::string_view word = lex.lexem_string();
+        if (word.size() != 4 || upper(std::string(word)) != "SELF")
+            continue;
+        out.append(text.substr(copied, lex.token_start() - copied));
+        out.append("element");
+        copied = lex.token_end();
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+// ---- factory ---------------------------------------------------------------------------------------
+
+void* create_data_set_spreadsheet_presenter(qThread*, iData_set_spreadsheet* sheet,
+                                            Presentation_contract* contract) {
+    if (!sheet)
+        return nullptr;
+    // A sheet that has its presenter keeps it, with its rows, sensors matrix and window: building new
+    // ones over it would orphan the old matrix and its sensor class.
+    if (auto* existing = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter())) {
+        if (contract)
+            existing->bind_contract(contract);
+        return existing;
+    }
+    ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(
+        new Data_set_spreadsheet_presenter_with_sensors());
+    ipointer<Sensors_matrix> matrix(new Sensors_matrix(presenter.get()));
+    ipointer<tIndex_data_window> window(new tIndex_data_window());
+    presenter->setup(sheet, matrix.get(), window.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, matrix.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_data_window, window.get());
+    if (contract)
+        presenter->bind_contract(contract);
+    return presenter.get();
+}
+
+void install_data_set_spreadsheet_presenter_factory() {
+    set_presenter_factory(&create_data_set_spreadsheet_presenter);
+}
+
+// ---- the update context -----------------------------------------------------------------------------
+
+struct Data_set_spreadsheet_presenter_with_sensors::Context {
+    Context(Data_set_spreadsheet_presenter_with_sensors& p, std::uint32_t flags)
+        : ctx(&p, p.m_sheet, p.m_matrix.get(), p.m_window.get(), nullptr, flags) {}
+    ~Context() { ctx.synchronize(); }
+    Spreadsheet_layout& l() { return ctx.layout; }
+    std::int32_t room() const {
+        return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
+    }
+    void rows_changed() { ctx.flags |= Sheet_update_context::flag_rows_changed; }
+    Sheet_update_context ctx;
+};
+
+// ---- binding ------------------------------------------------------------------------------------------
+
+Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() = default;
+
+Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    // The kernel's selection set must not name a container that is gone.
+    iSelection_set& set = iSelection_set::instance();
+    if (set.active_container() == this) {
+        set.clear();
+        set.set_active_container(nullptr, false);
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
+                                                        tIndex_data_window* window) {
+    m_sheet = sheet;
+    m_matrix = matrix;
+    m_window = window;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    // The rows let go of their index positions before anything else goes.
+    if (m_matrix)
+        m_matrix->pop_back(m_matrix->count());
+    if (m_window)
+        m_window->remove_last_rows(m_window->count());
+    if (m_sheet) {
+        iData_set_spreadsheet* sheet = m_sheet;
+        m_sheet = nullptr;
+        sheet->clear_last_search_entry();
+        if (sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix) == m_matrix.get())
+            sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, nullptr);
+        if (sheet->get_slot(iData_set_spreadsheet::slot_data_window) == m_window.get())
+            sheet->set_slot(iData_set_spreadsheet::slot_data_window, nullptr);
+    }
+    m_anchor.clear();
+    m_matrix = nullptr;
+    m_window = nullptr;
+    m_contract = nullptr;
+    m_collector = nullptr;
+    m_active_set = nullptr;
+    m_preset = nullptr;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_contract* contract) {
+    m_contract = contract;
+    if (!contract)
+        return;
+    Presentation_resolver r(contract);
+    contract->set_presenter(this);
+    Column_preset_definition* preset = r.get_column_preset();
+    bind(r.get_active_set_collected(), preset, r.get_data_collector());
+    m_switches = Switches();
+    m_switches.source_is_collector = r.get_source_kind() == source_kind_collector;
+    if (General_spreadsheet_presentation_settings* s = r.get_general_settings()) {
+        m_switches.disable_f3 = s->is_f3_disabled();
+        m_switches.disable_delete = s->is_delete_disabled();
+        m_switches.disable_sorting = s->get_expression_long(0, setting_disable_sorting) != 0;
+        m_switches.custom_row_height = s->get_custom_row_height();
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* active_set,
+                                                       Column_preset_definition* preset,
+                                                       Auto_data_collector* collector) {
+    m_active_set = active_set;
+    m_preset = preset;
+    if (collector != m_collector.get()) {
+        m_collector = collector;
+        const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
+        m_unsorted_code = code ? std::make_unique<Auto_collector_instructions>(*code) : nullptr;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::on_clear_selection() {
+    if (Item* e = record_of(focus_activator.focus_record().entry))
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_selected);
+}
+
+// ---- cell expressions and sensors -----------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::compile_cell_expressions() {
+    if (!m_matrix)
+        return;
+    const int columns = m_preset ? m_preset->get_columns_count() : 0;
+    // One sensor per column; each row's sensors take their expressions as the row is bound, so a class
+    // of the right size is kept with its containers.
+    const iSensor_class* current = m_matrix->get_sensor_class();
+    if (!current || current->get_max_count() != columns) {
+        // The old containers go with the old class; the rows are bound again as they are loaded.
+        m_matrix->set_sensor_class(nullptr);
+        iSensor_class* sensor_class = create_sensor_class("[Sensor_matrix]", nullptr, columns);
+        Sensor_class_builder builder;
+        builder.start(sensor_class);
+        for (int c = 0; c < columns; ++c)
+            builder.add_sensor(&on_cell_changed, 0, 0, 0);
+        m_matrix->set_sensor_class(builder.finish());
+    }
+    if (columns == 0)
+        return;
+    int rows = 1;
+    for (int c = 0; c < columns; ++c)
+        rows = std::max(rows, m_preset->get_column(c)->get_max_expression_index() + 1);
+    std::vector<std::string> expressions(static_cast<std::size_t>(rows * columns));
+    for (int c = 0; c < columns; ++c)
+        for (int k = 0; k < rows; ++k)
+            expressions[static_cast<std::size_t>(k * columns + c)] =
+                m_preset->get_column(c)->get_expression_def(k, expression_source).str();
+    m_expressions = std::move(expressions);
+    m_expression_rows = rows;
+    m_expression_columns = columns;
+}
+
+const std::string& Data_set_spreadsheet_presenter_with_sensors::cell_expression(int column,
+                                                                                int row_kind) const {
+    static const std::string none;
+    if (column < 0 || column >= m_expression_columns || m_expression_rows == 0)
+        return none;
+    // A row kind without expressions of its own shows the first kind's.
+    const int k = row_kind >= 0 && row_kind < m_expression_rows ? row_kind : 0;
+    const std::string& text = m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
+    return text.empty() && k != 0 ? m_expressions[static_cast<std::size_t>(column)] : text;
+}
+
+std::string Data_set_spreadsheet_presenter_with_sensors::column_expression(int column, int row_kind,
+                                                                           int id) const {
+    const Column_definition* c = m_preset ? m_preset->get_column(column) : nullptr;
+    if (!c)
+        return {};
+    std::string text = c->get_expression_def(row_kind, id).str();
+    if (text.empty() && row_kind != 0)
+        text = c->get_expression_def(0, id).str();
+    return text;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t row,
+                                                                   const Tree_data_item& entry) {
+    iSensors_container* container = m_matrix->get_row_sensors(row);
+    if (!container)
+        return;
+    qItem* item = live_item(&entry);
+    for (int c = 0; c < container->get_sensors_count(); ++c) {
+        iSensor* sensor = container->get_sensor(c);
+        const std::string& text = item ? cell_expression(c, entry.row_kind) : std::string();
+        if (sensor->expression != text) {
+            sensor->expression = text;
+            sensor->clear_flag(iSensor::value_set);
+        }
+    }
+    bind_sensors_container(container, item, row, true);
+}
+
+variant Data_set_spreadsheet_presenter_with_sensors::cell_value(int column, std::int32_t row) {
+    iSensors_container* container = m_matrix ? m_matrix->get_row_sensors(row) : nullptr;
+    iSensor* sensor = container ? container->get_sensor(column) : nullptr;
+    variant v;
+    if (sensor)
+        sensor->get_value(v);
+    return v;
+}
+
+variant Data_set_spreadsheet_presenter_with_sensors::entry_cell_value(int column,
+                                                                      const tIndex_position& entry) {
+    const Item* e = record_of(entry);
+    qItem* item = live_item(e);
+    variant v;
+    if (item)
+        kernel::evaluate_sensor_expression(item, cell_expression(column, e->row_kind), v);
+    return v;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::copy_cell_to_sheet(int column, std::int32_t row) {
+    if (m_sheet)
+        m_sheet->set_data_cell_value(column + 1, row + 1, cell_value(column, row));
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet() {
+    if (!m_sheet || !m_window)
+        return;
+    const std::int32_t rows = m_window->count();
+    for (std::int32_t r = 0; r < rows; ++r)
+        for (int c = 0; c < m_expression_columns; ++c)
+            copy_cell_to_sheet(c, r);
+    // Cells below the loaded rows show nothing.
+    if (m_sheet->get_rows_count() > rows)
+        m_sheet->remove_data_rows_at(rows + 1, m_sheet->get_rows_count() - rows);
+}
+
+// ---- walks
+// ---------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::next_valid(const tIndex_position& from,
+                                                             tIndex_entry& out) const {
+    const Item* e = record_of(from);
+    if (!e)
+        return false;
+    tIndex_entry at(false);
+    at = from;
+    std::uint16_t skip_below = (e->flags & Item::flag_collapsed) ? e->level : 0;
+    while (at.next_into(at)) {
+        const Item* n = record_of(at);
+        if (skip_below && n->level > skip_below)
+            continue;
+        skip_below = 0;
+        if (shown_itself(*n)) {
+            out = at;
+            return true;
+        }
+        if (n->flags & Item::flag_collapsed)
+            skip_below = n->level;
+    }
+    return false;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::prev_valid(const tIndex_position& from,
+                                                             tIndex_entry& out) const {
+    if (!record_of(from) || !m_active_set)
+        return false;
+    tIndex_entry at(false);
+    at = from;
+    while (at.prev_into(at)) {
+        const int row = at.get_row_number();
+        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+            out = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::first_valid(tIndex_entry& out) const {
+    tIndex_entry at(false);
+    if (!m_active_set || m_active_set->empty() || m_active_set->attach_position_at_row(0, at) < 0)
+        return false;
+    if (shown_itself(*record_of(at))) {
+        out = at;
+        return true;
+    }
+    return next_valid(at, out);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::entry_at_or_after_row(int row, tIndex_entry& out) const {
+    if (!m_active_set || m_active_set->empty())
+        return false;
+    row = std::clamp(row, 0, m_active_set->size() - 1);
+    tIndex_entry at(false);
+    if (m_active_set->attach_position_at_row(row, at) < 0)
+        return false;
+    if (data_set_rows::is_row_shown(*m_active_set, row)) {
+        out = at;
+        return true;
+    }
+    return next_valid(at, out) || prev_valid(at, out);
+}
+
+std::int32_t
+Data_set_spreadsheet_presenter_with_sensors::row_of_position(const tIndex_position& entry) const {
+    if (!m_window || !entry.entry())
+        return -1;
+    for (std::int32_t r = 0; r < m_window->count(); ++r)
+        if (m_window->get_row(r)->position.entry() == entry.entry())
+            return r;
+    return -1;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_item_entry(qItem* item, tIndex_entry& out) const {
+    if (!item || !m_active_set)
+        return false;
+    const int row = data_set_rows::find_item_row(*m_active_set, item->get_handle());
+    if (row < 0)
+        return false;
+    tIndex_entry at(false);
+    if (m_active_set->attach_position_at_row(row, at) < 0)
+        return false;
+    out = at;
+    return true;
+}
+
+Data_window_row* Data_set_spreadsheet_presenter_with_sensors::row_record(std::int32_t row) const {
+    Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    return r && r->is_filled() ? r : nullptr;
+}
+
+qItem* Data_set_spreadsheet_presenter_with_sensors::item_at(std::int32_t row) const {
+    const Data_window_row* r = row_record(row);
+    return r ? live_item(record_of(r->position)) : nullptr;
+}
+
+// ---- the window
+// ------------------------------------------------------------------------------------------------
+
+std::int32_t
+Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item& entry) const noexcept {
+    if (entry.is_hidden())
+        return 0;
+    if (m_switches.custom_row_height > 0)
+        return m_switches.custom_row_height;
+    const std::int32_t own = static_cast<std::int32_t>(entry.height) * 10;
+    return own > 0 ? own : default_row_height;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::row_count() const noexcept {
+    return m_window ? m_window->count() : 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::rows_length(std::int32_t n) const {
+    std::int32_t sum = 0;
+    for (std::int32_t r = 0; r < n && r < row_count(); ++r)
+        sum += m_window->get_row(r)->height;
+    return sum;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::content_length() const {
+    return rows_length(row_count());
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_origin() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::scroll_origin] : 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::row_room() const noexcept {
+    if (!m_sheet)
+        return 0;
+    const Spreadsheet_layout l(m_sheet->get_layout());
+    return l.is_transposed() ? l[L::room_x] : l[L::room_y];
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::active_row() const noexcept {
+    if (!m_sheet)
+        return -1;
+    const std::int32_t a = m_sheet->get_layout()[L::active_row];
+    return a >= 0 && a < row_count() ? a : -1;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_origin(Context& c, std::int32_t origin) {
+    const std::int32_t before = c.l()[L::scroll_origin];
+    c.l()[L::scroll_origin] = origin;
+    c.l()[L::content_length] = content_length();
+    c.l()[L::row_scroll_delta] += origin - before;
+    c.l().compute_extents();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::append_row(Context& c, const tIndex_position& entry) {
+    Item* e = record_of(entry);
+    const std::int32_t h = get_row_height(*e);
+    if (e->height == 0 && h != 0) {
+        ++c.l()[L::measured_rows];
+        c.l()[L::measured_height_sum] += h;
+    }
+    e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    m_matrix->append_rows(1);
+    Data_window_row& row = m_window->append_row();
+    row.fill(entry, *e);
+    row.height = h;
+    bind_row_sensors(m_window->count() - 1, *e);
+    c.l()[L::content_length] += h;
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const tIndex_position& entry) {
+    Item* e = record_of(entry);
+    const std::int32_t h = get_row_height(*e);
+    if (e->height == 0 && h != 0) {
+        ++c.l()[L::measured_rows];
+        c.l()[L::measured_height_sum] += h;
+    }
+    e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    m_matrix->prepend_rows(1);
+    Data_window_row& row = m_window->prepend_row();
+    row.fill(entry, *e);
+    row.height = h;
+    bind_row_sensors(0, *e);
+    c.l()[L::content_length] += h;
+    c.l()[L::scroll_origin] += h;
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std::int32_t offset,
+                                                                const tIndex_position& entry) {
+    if (offset >= row_count()) {
+        append_row(c, entry);
+        return;
+    }
+    if (offset <= 0 && c.l()[L::scroll_origin] == 0) {
+        prepend_row(c, entry);
+        c.l()[L::scroll_origin] = 0;
+        c.l().compute_extents();
+        return;
+    }
+    Item* e = record_of(entry);
+    const std::int32_t h = get_row_height(*e);
+    e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+    m_matrix->insert_rows(offset, 1);
+    Data_window_row& row = m_window->insert_row(offset);
+    row.fill(entry, *e);
+    row.height = h;
+    bind_row_sensors(offset, *e);
+    c.l()[L::content_length] += h;
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_first_row(Context& c) {
+    if (row_count() == 0)
+        return;
+    const std::int32_t h = m_window->get_row(0)->height;
+    m_matrix->pop_front(1);
+    m_window->unregister_row(0);
+    m_window->delete_row(0);
+    m_window->pop_front(1);
+    c.l()[L::content_length] -= h;
+    c.l()[L::scroll_origin] = std::max(0, c.l()[L::scroll_origin] - h);
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
+    if (row_count() == 0)
+        return;
+    const std::int32_t h = m_window->get_row(row_count() - 1)->height;
+    m_matrix->pop_back(1);
+    m_window->remove_last_rows(1);
+    c.l()[L::content_length] -= h;
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_all_rows(Context& c) {
+    while (row_count() > 0)
+        drop_last_row(c);
+    c.l()[L::scroll_origin] = 0;
+    c.l()[L::content_length] = 0;
+    c.l().compute_extents();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::fill_downward(Context& c) {
+    if (row_count() == 0)
+        return;
+    tIndex_entry at(false);
+    at = m_window->get_row(row_count() - 1)->position;
+    tIndex_entry next(false);
+    while (c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room() && next_valid(at, next)) {
+        append_row(c, next);
+        at = next;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::fill_upward(Context& c) {
+    if (row_count() == 0)
+        return;
+    tIndex_entry at(false);
+    at = m_window->get_row(0)->position;
+    tIndex_entry prev(false);
+    while (c.l()[L::scroll_origin] < 0 && prev_valid(at, prev)) {
+        prepend_row(c, prev);
+        at = prev;
+    }
+    if (c.l()[L::scroll_origin] < 0)
+        set_origin(c, 0);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::trim_below(Context& c) {
+    // Rows wholly below the room go; the first row always stays.
+    while (row_count() > 1 && rows_length(row_count() - 1) - c.l()[L::scroll_origin] >= c.room())
+        drop_last_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::fill_from_entry(Context& c, const tIndex_position& entry) {
+    drop_all_rows(c);
+    if (!record_of(entry))
+        return;
+    tIndex_entry at(false);
+    at = entry;
+    append_row(c, at);
+    fill_downward(c);
+    // At the data's end the view stays full: rows above the entry fill what is left.
+    const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+    if (left > 0) {
+        set_origin(c, -left);
+        fill_upward(c);
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, const tIndex_position& entry) {
+    const std::int32_t row = row_of_position(entry);
+    if (row >= 0) {
+        make_row_visible(c, row);
+        return;
+    }
+    // Before the window the entry becomes the top row, after it the bottom row.
+    const bool before =
+        row_count() > 0 && static_cast<const tIndex_entry&>(entry).is_before(m_window->get_row(0)->position);
+    if (before || row_count() == 0) {
+        fill_from_entry(c, entry);
+        return;
+    }
+    drop_all_rows(c);
+    tIndex_entry at(false);
+    at = entry;
+    append_row(c, at);
+    set_origin(c, c.l()[L::content_length] - c.room());
+    fill_upward(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, std::int32_t row) {
+    if (row < 0 || row >= row_count())
+        return;
+    const std::int32_t top = rows_length(row);
+    const std::int32_t bottom = top + m_window->get_row(row)->height;
+    std::int32_t origin = c.l()[L::scroll_origin];
+    if (top < origin)
+        origin = top;
+    else if (bottom - origin > c.room())
+        origin = std::min(top, bottom - c.room());
+    if (origin != c.l()[L::scroll_origin])
+        set_origin(c, origin);
+    // Rows wholly above the room leave; the active row is never one of them.
+    while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin] &&
+           m_window->get_row(0)->height > 0)
+        drop_first_row(c);
+    trim_below(c);
+    fill_downward(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::place_active_row(Context& c) {
+    const std::int32_t row = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
+    c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::int32_t row, bool add) {
+    Data_window_row* r = row_record(row);
+    if (!r)
+        return;
+    make_row_visible(c, row);
+    row = row_of_position(r->position);
+    if (add) {
+        c.ctx.select_entry(m_window->get_row(row)->position, true, 0, 0);
+    } else {
+        c.ctx.flags |= Sheet_update_context::flag_selection_follows_focus;
+        m_anchor = m_window->get_row(row)->position;
+    }
+    c.ctx.new_active_row = row;
+    c.l()[L::selection_changed] = 1;
+}
+
+// ---- layout and refresh
+// ------------------------------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
+                                                             std::int32_t header) {
+    if (!m_sheet)
+        return;
+    Context c(*this, Sheet_update_context::flag_no_refresh);
+    c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
+    c.l()[L::client_x] = std::max(0, width);
+    c.l()[L::client_y] = std::max(0, height);
+    c.l()[L::header_size] = std::max(0, header);
+    std::int32_t frozen = 0;
+    if (m_preset)
+        for (int i = 0; i < m_preset->get_frozen_columns() && i < m_preset->get_columns_count(); ++i)
+            if (m_preset->get_column(i)->is_visible())
+                frozen += m_preset->get_column(i)->get_width();
+    c.l()[L::frozen_width] = frozen;
+    c.l().compute_extents();
+    place_active_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::resize(std::int32_t width, std::int32_t height) {
+    if (!m_sheet)
+        return;
+    Context c(*this, 0);
+    c.l()[L::client_x] = std::max(0, width);
+    c.l()[L::client_y] = std::max(0, height);
+    c.l().compute_extents();
+    if (row_count() > 0) {
+        fill_downward(c);
+        trim_below(c);
+    }
+    place_active_row(c);
+    copy_window_to_sheet();
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t flags) {
+    if (!m_preset || !m_sheet)
+        return 0;
+    compile_cell_expressions();
+    const std::uint32_t request = m_contract ? m_contract->get_refresh_request() : 1u;
+    if (request == request_refresh_select_nothing)
+        flags |= Sheet_update_context::flag_no_active_row;
+    m_interaction_level = 0;
+    std::int32_t left = 0;
+    {
+        Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus);
+        tIndex_entry anchor(false);
+        if (!first_valid(anchor)) {
+            m_sheet->clear_selected_index_entry();
+            drop_all_rows(c);
+        } else {
+            tIndex_entry select(false);
+            select = anchor;
+            if (request == request_refresh_select_item && m_contract) {
+                tIndex_entry found(false);
+                // The contract names the item by its checked handle: a stale one finds nothing.
+                qItem* item =
+                    qItem::from_handle(static_cast<kernel::handle_t>(m_contract->get_select_item()));
+                if (find_item_entry(item, found))
+                    select = found;
+            } else if (request == request_refresh_select_text && m_contract) {
+                const std::string text = upper(m_contract->get_select_text().str());
+                const int column = m_preset->get_columns_count() > 0 ? 0 : -1;
+                for (tIndex_entry at = anchor; column >= 0 && at.entry();) {
+                    if (cell_matches(entry_cell_value(column, at), text)) {
+                        select = at;
+                        break;
+                    }
+                    tIndex_entry next(false);
+                    if (!next_valid(at, next))
+                        break;
+                    at = next;
+                }
+            }
+            if (request == request_refresh_select_nothing) {
+                m_sheet->clear_selected_index_entry();
+                fill_from_entry(c, anchor);
+            } else {
+                m_sheet->set_selected_index_entry(select);
+                fill_from_entry(c, select);
+                c.ctx.new_active_row = row_of_position(select);
+                c.l()[L::selection_changed] = 1;
+            }
+        }
+        left = std::max(0, c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]));
+    }
+    copy_window_to_sheet();
+    return row_count() > 0 ? left : 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, 0);
+        tIndex_entry anchor(false);
+        if (row_count() > 0 && record_of(m_window->get_row(0)->position) && m_active_set &&
+            !m_active_set->empty()) {
+            anchor = m_window->get_row(0)->position;
+            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
+                first_valid(anchor);
+        } else {
+            first_valid(anchor);
+        }
+        const std::int32_t origin = c.l()[L::scroll_origin];
+        fill_from_entry(c, anchor);
+        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+            set_origin(c, origin);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, 0);
+        drop_all_rows(c);
+        c.l()[L::measured_rows] = 0;
+        c.l()[L::measured_height_sum] = 0;
+        c.l()[L::active_row] = L::active_row_outside;
+    }
+    copy_window_to_sheet();
+}
+
+// ---- scrolling
+// -----------------------------------------------------------------------------------------------------
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows(int mode, std::int32_t amount) {
+    if (!m_sheet || row_count() == 0)
+        return 0;
+    m_interaction_level = std::max(m_interaction_level, 1);
+    const std::int32_t result = mode == 0 ? scroll_rows_by(amount) : scroll_rows_to(amount);
+    copy_window_to_sheet();
+    return result;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::int32_t d) {
+    Context c(*this, 0);
+    if (d > 0) {
+        set_origin(c, c.l()[L::scroll_origin] + d);
+        while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
+            drop_first_row(c);
+        const Data_window_row* first = m_window->get_row(0);
+        if (first->height <= c.l()[L::scroll_origin]) {
+            // A long way down: the entries passed over are counted, not loaded.
+            std::int32_t origin = c.l()[L::scroll_origin];
+            tIndex_entry at(false);
+            at = first->position;
+            tIndex_entry next(false);
+            bool more = true;
+            while (origin >= get_row_height(*record_of(at)) && (more = next_valid(at, next))) {
+                origin -= get_row_height(*record_of(at));
+                at = next;
+            }
+            fill_from_entry(c, at);
+            if (more && origin > 0) {
+                set_origin(c, origin);
+                fill_downward(c);
+            }
+        }
+        fill_downward(c);
+        // At the data's end the last row stays whole at the bottom of the room (or at the top, when
+        // it is taller than the room).
+        const std::int32_t last_top = rows_length(row_count() - 1);
+        const std::int32_t end = c.l()[L::content_length] - c.room();
+        if (end < 0) {
+            set_origin(c, end);
+            fill_upward(c);
+        } else if (c.l()[L::scroll_origin] > std::min(last_top, end)) {
+            set_origin(c, std::min(last_top, end));
+            while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
+                drop_first_row(c);
+        }
+    } else if (d < 0) {
+        set_origin(c, c.l()[L::scroll_origin] + d);
+        fill_upward(c);
+        trim_below(c);
+    }
+    place_active_row(c);
+    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::int32_t p) {
+    Context c(*this, 0);
+    const std::int32_t total = m_active_set ? m_active_set->size() : 0;
+    // An emptied set has no proportion to go to.
+    if (total == 0)
+        return 0;
+    p = std::clamp(p, 0, 10000);
+    const int row = static_cast<int>(static_cast<std::int64_t>(p) * total / 10000);
+    tIndex_entry target(false);
+    if (entry_at_or_after_row(row, target))
+        fill_from_entry(c, target);
+    place_active_row(c);
+    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {
+    if (!m_sheet || row_count() == 0)
+        return false;
+    {
+        Context c(*this, 0);
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        if (!selected.entry())
+            return false;
+        anchor_on_entry(c, selected);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_row_height_at(std::int32_t row, std::int32_t height) {
+    Data_window_row* r = row_record(row);
+    if (!r)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        const std::int32_t h = std::max(0, height);
+        const std::int32_t h0 = r->height;
+        r->height = h;
+        if (Item* e = record_of(r->position))
+            e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+        if (h0 != 0) {
+            --c.l()[L::measured_rows];
+            c.l()[L::measured_height_sum] -= h0;
+        }
+        if (h != 0) {
+            ++c.l()[L::measured_rows];
+            c.l()[L::measured_height_sum] += h;
+        }
+        c.l()[L::content_length] = content_length();
+        c.l().compute_extents();
+        c.rows_changed();
+        if (h >= h0)
+            trim_below(c);
+        else
+            fill_downward(c);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, std::int32_t width) {
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    width = std::max(0, width);
+    if (!d || d->get_width() == width)
+        return;
+    const std::int32_t change = width - d->get_width();
+    d->set_width(width);
+    Context c(*this, Sheet_update_context::flag_at_once);
+    if (column < m_preset->get_frozen_columns() || d->is_left_margin())
+        c.l()[L::frozen_width] += change;
+    c.l().compute_extents();
+    c.rows_changed();
+    place_active_row(c);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
+    const int n = m_preset ? m_preset->get_columns_count() : 0;
+    if (a < 0 || b < 0 || a >= n || b >= n)
+        return false;
+    if (a == b)
+        return true;
+    std::swap(*m_preset->get_column(a), *m_preset->get_column(b));
+    // The cell expressions and the loaded rows' sensors follow the new order.
+    compile_cell_expressions();
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        for (std::int32_t r = 0; r < row_count(); ++r)
+            if (Item* e = record_of(m_window->get_row(r)->position))
+                bind_row_sensors(r, *e);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        const std::int32_t before = c.l()[L::header_size];
+        c.l()[L::header_size] = std::max(0, size);
+        c.l().compute_extents();
+        if (row_count() > 0) {
+            if (c.l()[L::header_size] < before)
+                fill_downward(c);
+            else
+                trim_below(c);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_first_row_ordinal() const {
+    const Data_window_row* r = row_count() > 0 ? m_window->get_row(0) : nullptr;
+    return r && r->position.entry()
+               ? std::max(0, static_cast<const tIndex_entry&>(r->position).get_row_number())
+               : 0;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_last_row_ordinal() const {
+    const Data_window_row* r = row_count() > 0 ? m_window->get_row(row_count() - 1) : nullptr;
+    if (!r || !r->position.entry())
+        return 0;
+    tIndex_entry next(false);
+    return next_valid(r->position, next) ? static_cast<const tIndex_entry&>(r->position).get_row_number()
+                                         : get_entry_count();
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_entry_count() const noexcept {
+    return m_active_set ? m_active_set->size() : 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::remember_entry_count() noexcept {
+    if (!m_active_set)
+        return 0;
+    m_remembered_count = m_active_set->size();
+    return m_remembered_count;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_scroll_position() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::proportion_0 + 1] : 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_scroll_page() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::proportion_0 + 3] - m_sheet->get_layout()[L::proportion_0 + 1]
+                   : 0;
+}
+
+// ---- Sheet_presenter_hooks
+// --------------------------------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_context& context) {
+    Spreadsheet_layout& l = context.layout;
+    const std::int32_t total = m_active_set ? m_active_set->size() : 0;
+    if (row_count() == 0 || total == 0) {
+        l[L::scroll_first_entry] = l[L::scroll_first_row] = l[L::scroll_second_row] = 0;
+        l[L::scroll_last_row] = l[L::scroll_last_row_2] = 0;
+        l[L::scroll_total] = total;
+        return;
+    }
+    auto number = [&](std::int32_t r) {
+        const Data_window_row* row = m_window->get_row(r);
+        return row && row->position.entry() ? static_cast<const tIndex_entry&>(row->position).get_row_number()
+                                            : 0;
+    };
+    l[L::scroll_first_entry] = number(0);
+    l[L::scroll_first_row] = number(0);
+    l[L::scroll_second_row] = number(row_count() > 1 ? 1 : 0);
+    tIndex_entry next(false);
+    const bool more = next_valid(m_window->get_row(row_count() - 1)->position, next);
+    l[L::scroll_last_row] = more ? number(row_count() - 1) : total;
+    l[L::scroll_last_row_2] = more ? next.get_row_number() : total;
+    l[L::scroll_total] = total;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update_context& context,
+                                                                    std::uint32_t steps) {
+    m_repaint.steps = steps;
+    ++m_repaint.count;
+    const Spreadsheet_layout& l = context.layout;
+    if (l.band_2_set()) {
+        m_repaint.first_column = l[static_cast<L::Word>(L::band_2 + 1)];
+        m_repaint.first_row = l[static_cast<L::Word>(L::band_2 + 2)];
+        m_repaint.last_column = l[static_cast<L::Word>(L::band_2 + 3)];
+        m_repaint.last_row = l[static_cast<L::Word>(L::band_2 + 4)];
+    } else {
+        m_repaint.first_column = m_repaint.first_row = m_repaint.last_column = m_repaint.last_row = -1;
+    }
+}
+
+// ---- scripts
+// ------------------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const std::string& text,
+                                                             const variant* user_input, variant* result,
+                                                             bool statements, qItem* choice, qItem* target) {
+    if (text.empty() || !self || self->is_deleted())
+        return false;
+    // The commander puts every variable it binds back when it goes, on every path.
+    Qarta_vm_commander vm;
+    using kernel::binding::item_object;
+    // The user's value is a bound variable: the script text never contains it.
+    if (user_input)
+        vm.set_value("UserInput", kernel::binding::to_value(*user_input));
+    if (choice)
+        vm.set_item("choice", item_object(choice).get());
+    if (target)
+        vm.set_item("Target", item_object(target).get());
+    const kernel::script::Value me = kernel::script::Value::from_object(item_object(self));
+    try {
+        kernel::script::Value out;
+        if (statements)
+            vm.execute_ui(out, text, me);
+        else
+            out = vm.evaluate_ui(text, me);
+        if (result)
+            *result = kernel::binding::to_variant(out);
+    } catch (const std::exception& e) {
+        // A failing script changes what it changed so far and nothing more; the cell is read again.
+        m_error = e.what();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, const std::string& text,
+                                                                std::vector<variant>& out) {
+    out.clear();
+    if (text.empty() || !self || self->is_deleted())
+        return false;
+    Qarta_vm_commander vm;
+    kernel::script::Value value;
+    try {
+        value = vm.evaluate_ui(text, kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    } catch (const std::exception& e) {
+        m_error = e.what();
+        return false;
+    }
+    kernel::script::Script_object* object = value.object();
+    if (!object || !object->is_collection())
+        return false;
+    for (std::size_t i = 0; i < object->size(); ++i)
+        out.push_back(kernel::binding::to_variant(object->at(i)));
+    return true;
+}
+
+// ---- cell input
+// -----------------------------------------------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
+                                                                    const variant& value) {
+    Data_window_row* r = row_record(row);
+    if (!r || !m_sheet)
+        return;
+    const Item* e = record_of(r->position);
+    if (qItem* item = live_item(e)) {
+        std::string text = column_expression(column, e->row_kind, expression_combo_new_data_action);
+        if (text.empty())
+            text = column_expression(column, e->row_kind, expression_destination);
+        if (text.empty())
+            text = column_expression(column, e->row_kind, expression_source);
+        if (!text.empty()) {
+            // The edit must not move the row away under the user's cursor.
+            ignore_ordering_fields_changes_of(m_container);
+            rewrite_userinput_keyword(text);
+            run_script(item, text, &value, nullptr, true);
+        }
+    }
+    // The cell shows what the item holds now, whether or not a script ran.
+    Context c(*this, 0);
+    copy_cell_to_sheet(column, row);
+    c.l().set_band_2_cell(column, row);
+    place_active_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::toggle_cell_value(int column, std::int32_t row) {
+    Data_window_row* r = row_record(row);
+    if (!r || !m_sheet)
+        return;
+    const Item* e = record_of(r->position);
+    qItem* item = live_item(e);
+    if (!item)
+        return;
+    std::string text = column_expression(column, e->row_kind, expression_destination);
+    if (text.empty())
+        text = column_expression(column, e->row_kind, expression_source);
+    if (text.empty())
+        return;
+    // Whatever the cell holds, the toggle writes a whole number.
+    variant input;
+    input.SetLong(cell_value(column, row).ToLong() == 0 ? 1 : 0);
+    rewrite_userinput_keyword(text);
+    run_script(item, text, &input, nullptr, true);
+    Context c(*this, 0);
+    copy_cell_to_sheet(column, row);
+    c.l().set_band_2_cell(column, row);
+    place_active_row(c);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std::int32_t row) {
+    if (row < 0 || row >= row_count())
+        return cell_hidden;
+    if (m_control_state != 0 && m_control_state != -1)
+        return m_control_state;
+    Data_window_row* r = row_record(row);
+    const Item* e = r ? record_of(r->position) : nullptr;
+    if (qItem* item = live_item(e)) {
+        const std::string text = column_expression(column, e->row_kind, expression_state);
+        variant state;
+        if (text.empty() || !run_script(item, text, nullptr, &state, false))
+            return cell_normal;
+        const std::uint32_t type = state.GetType();
+        return type == variant::vt_long || type == variant::vt_value32 ? state.GetLong() : cell_normal;
+    }
+    return e && (e->display_flags & (8 | 16)) ? cell_disabled : cell_normal;
+}
+
+// ---- combo cells
+// ---------------------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& request, int column,
+                                                                std::int32_t row) {
+    Data_window_row* r = row_record(row);
+    const Item* e = r ? record_of(r->position) : nullptr;
+    qItem* item = live_item(e);
+    if (!item || !m_preset)
+        return false;
+    request = Combo_request();
+    request.self = item;
+    request.source = column_expression(column, e->row_kind, expression_source);
+    if (request.source.empty())
+        return false;
+    variant current;
+    if (run_script(item, request.source, nullptr, &current, false) && current.GetType() == variant::vt_item)
+        request.chosen = current.GetItem();
+    request.select_action = column_expression(column, e->row_kind, expression_combo_select_action);
+    const std::string collection = column_expression(column, e->row_kind, expression_combo_collection);
+    if (collection.empty())
+        return false;
+    {
+        Tree_data_collector_switch raised;
+        if (!evaluate_list(item, collection, request.items))
+            return false;
+    }
+    const std::string none = column_expression(column, e->row_kind, expression_combo_allow_none);
+    variant none_mode;
+    request.offers_none =
+        !none.empty() && run_script(item, none, nullptr, &none_mode, false) &&
+        (none_mode.GetType() == variant::vt_long || none_mode.GetType() == variant::vt_bool) &&
+        none_mode.ToLong() == 1;
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::apply_combo_choice(const Combo_request& request) {
+    if (!request.self)
+        return false;
+    variant choice;
+    if (request.chosen)
+        choice.SetItem(request.chosen);
+    bool done;
+    if (!request.select_action.empty()) {
+        done = run_script(request.self, request.select_action, &choice, nullptr, true, request.chosen);
+    } else {
+        // The choice goes where the source expression reads from.
+        std::string text = request.source;
+        rewrite_userinput_keyword(text);
+        done = run_script(request.self, text, &choice, nullptr, true);
+    }
+    if (!m_sheet)
+        return done;
+    {
+        Context c(*this, 0);
+        for (std::int32_t r = 0; r < row_count(); ++r)
+            if (item_at(r) == request.self)
+                c.rows_changed();
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return done;
+}
+
+// ---- sort
+// ---------------------------------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std::uint32_t flags) {
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    if (!m_collector || !d || (flags & 1) || m_switches.source_is_collector || m_switches.disable_sorting)
+        return false;
+    const int direction = d->get_order_direction();
+    Auto_collector_instructions code =
+        m_unsorted_code ? *m_unsorted_code
+                        : (m_collector->get_auto_collector_code() ? *m_collector->get_auto_collector_code()
+                                                                  : Auto_collector_instructions());
+    // Unsorted goes to ascending, ascending to descending, descending back to the collector's order.
+    const int next = direction == 0 ? 1 : direction > 0 ? -1 : 0;
+    if (next != 0) {
+        code.sort_keys().clear();
+        std::string text = column_expression(column, 0, expression_sort);
+        if (text.empty())
+            text = column_expression(column, 0, expression_source);
+        Collector_sort_key key;
+        key.expression = rewrite_self_as_element(text);
+        key.direction = next > 0 ? Collector_sort_direction::ascending : Collector_sort_direction::descending;
+        code.sort_keys().push_back(std::move(key));
+    }
+    m_preset->set_column_order_direction(column, next);
+    // Nothing may point into the index the collection replaces: the rows, the selected entry and the
+    // anchors let go first; the selected item is found again in the new index.
+    qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
+    if (m_sheet) {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        drop_all_rows(c);
+        m_sheet->clear_selected_index_entry();
+        m_sheet->clear_multiselection_origin();
+        m_sheet->clear_last_search_entry();
+        c.l()[L::active_row] = L::active_row_outside;
+    }
+    m_anchor.clear();
+    m_collector->set_auto_code(code);
+    Collector_context context;
+    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
+        return false;
+    if (iData_set* set = m_collector->get_data_set())
+        m_active_set = set->get_active_set();
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        tIndex_entry anchor(false);
+        first_valid(anchor);
+        fill_from_entry(c, anchor);
+        tIndex_entry selected(false);
+        if (m_sheet && find_item_entry(selected_item, selected))
+            m_sheet->set_selected_index_entry(selected);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
+// ---- search and item selection
+// ----------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::cell_matches(const variant& value,
+                                                               const std::string& upper_text) const {
+    variant shown = value;
+    if (qItem* item = value.GetItem()) {
+        // An item shows as its display expression; one that cannot give it matches nothing.
+        variant display;
+        if (!const_cast<Data_set_spreadsheet_presenter_with_sensors*>(this)->run_script(
+                item, "self.GetDisplayExpr", nullptr, &display, false))
+            return false;
+        shown = display;
+    }
+    const std::string text = upper(shown.ToString().str());
+    return text.compare(0, upper_text.size(), upper_text) == 0;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_from_cursor(const std::string& text, int column,
+                                                                     std::uint32_t flags) {
+    if (!m_active_set || !m_sheet || row_count() == 0)
+        return false;
+    m_sheet->clear_last_search_entry();
+    const std::string wanted = upper(text);
+    if ((flags & search_empty_matches_nothing) && wanted.empty())
+        return false;
+    bool found = false;
+    {
+        Context c(*this, 0);
+        const std::int32_t active = active_row();
+        // The loaded rows first, from the cursor down.
+        if (active >= 0)
+            for (std::int32_t r = active + ((flags & search_after_cursor) ? 1 : 0); r < row_count(); ++r)
+                if (cell_matches(cell_value(column, r), wanted)) {
+                    m_sheet->set_last_search_entry(m_window->get_row(r)->position);
+                    select_row(c, r, false);
+                    found = true;
+                    break;
+                }
+        if (!found) {
+            // Then the index after the window, wrapping to its start until the start comes round.
+            tIndex_entry start(false);
+            if (active >= 0)
+                next_valid(m_window->get_row(row_count() - 1)->position, start);
+            else
+                start = m_sheet->get_selected_index_entry();
+            tIndex_entry stop(false);
+            if (active >= 0)
+                stop = m_window->get_row(active)->position;
+            else
+                stop = start;
+            tIndex_entry at(false);
+            if (start.entry())
+                at = start;
+            else
+                first_valid(at);
+            bool wrapped = !start.entry();
+            while (at.entry()) {
+                if (wrapped && stop.entry() && at.entry() == stop.entry() && active < 0)
+                    break;
+                if (cell_matches(entry_cell_value(column, at), wanted)) {
+                    found = true;
+                    break;
+                }
+                tIndex_entry next(false);
+                if (next_valid(at, next)) {
+                    at = next;
+                    if (wrapped && stop.entry() && at.entry() == stop.entry())
+                        break;
+                    continue;
+                }
+                if (wrapped)
+                    break;
+                wrapped = true;
+                if (!first_valid(at))
+                    break;
+                if (stop.entry() && at.entry() == stop.entry() && active >= 0 &&
+                    !cell_matches(entry_cell_value(column, at), wanted))
+                    break;
+            }
+            if (found) {
+                m_sheet->set_selected_index_entry(at);
+                m_sheet->set_last_search_entry(at);
+                anchor_on_entry(c, at);
+                select_row(c, row_of_position(at), false);
+            } else if (flags & search_clear) {
+                m_sheet->clear_selected_index_entry();
+                place_active_row(c);
+            } else {
+                place_active_row(c);
+            }
+        }
+    }
+    m_interaction_level = 2;
+    copy_window_to_sheet();
+    return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_next(const std::string& text, int column,
+                                                              std::uint32_t flags) {
+    return search_from_cursor(text, column, flags | search_after_cursor);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
+                                                                  std::uint32_t flags) {
+    if (!m_active_set || !m_sheet || row_count() == 0)
+        return false;
+    m_sheet->clear_last_search_entry();
+    const std::string wanted = upper(text);
+    tIndex_entry start(false);
+    start = m_sheet->get_selected_index_entry();
+    if (!start.entry())
+        return false;
+    bool found = false;
+    tIndex_entry at(false);
+    at = start;
+    bool wrapped = false;
+    for (;;) {
+        tIndex_entry prev(false);
+        if (!prev_valid(at, prev)) {
+            if (wrapped)
+                break;
+            wrapped = true;
+            // Up from the first entry the search goes on from the last one.
+            if (m_active_set->attach_position_at_row(m_active_set->size() - 1, prev) < 0)
+                break;
+            if (!shown_itself(*record_of(prev)) && !prev_valid(prev, prev))
+                break;
+        }
+        at = prev;
+        if (at.entry() == start.entry())
+            break;
+        if (cell_matches(entry_cell_value(column, at), wanted)) {
+            found = true;
+            break;
+        }
+    }
+    {
+        Context c(*this, 0);
+        if (found) {
+            m_sheet->set_selected_index_entry(at);
+            m_sheet->set_last_search_entry(at);
+            anchor_on_entry(c, at);
+            select_row(c, row_of_position(at), false);
+        } else {
+            if (flags & search_clear)
+                m_sheet->clear_selected_index_entry();
+            place_active_row(c);
+        }
+    }
+    m_interaction_level = 2;
+    copy_window_to_sheet();
+    return found;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
+    if (!item || !m_sheet || !m_active_set || m_active_set->empty())
+        return;
+    tIndex_entry at(false);
+    // The whole index is looked at, entries before the loaded rows too.
+    if (!find_item_entry(item, at))
+        return;
+    {
+        Context c(*this, 0);
+        m_sheet->set_selected_index_entry(at);
+        anchor_on_entry(c, at);
+        select_row(c, row_of_position(at), false);
+    }
+    m_interaction_level = 2;
+    copy_window_to_sheet();
+}
+
+// ---- selection and cursor
+// --------------------------------------------------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::int32_t row, bool add,
+                                                             std::uint32_t flags) {
+    m_interaction_level = 2;
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    if (!row_record(row))
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        const bool adding = add && (flags & click_add) &&
+                            (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
+        select_row(c, row, adding);
+        c.l()[L::active_column] = std::max(0, column);
+        if (adding && !m_anchor.entry())
+            m_anchor = m_window->get_row(c.ctx.new_active_row)->position;
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int column, std::int32_t row) {
+    m_interaction_level = 2;
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    Data_window_row* target = row_record(row);
+    if (!target)
+        return;
+    const bool multi = (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi) != 0;
+    if (!m_anchor.entry() || !multi) {
+        click_cell(column, row, false);
+        return;
+    }
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        tIndex_entry to(false);
+        to = target->position;
+        tIndex_entry from(false);
+        from = m_anchor;
+        const bool backwards = to.is_before(from);
+        // A fresh selection from the anchor to the row, the row's entry selected last (the focus).
+        c.ctx.clear_selection(false);
+        iSelection_set::instance().set_active_container(this, false);
+        tIndex_entry at(false);
+        at = from;
+        while (at.entry() && at.entry() != to.entry()) {
+            c.ctx.select_entry(at, true, 0, 1);
+            tIndex_entry next(false);
+            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+                break;
+            at = next;
+        }
+        c.ctx.select_entry(to, true, 0, 1);
+        c.ctx.new_active_row = row;
+        c.l()[L::selection_changed] = 1;
+        c.l()[L::active_column] = std::max(0, column);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column, std::int32_t row) {
+    const Data_window_row* r = row_record(row);
+    const Item* e = r ? record_of(r->position) : nullptr;
+    if (e && (e->flags & Item::flag_selected))
+        return;
+    click_cell(column, row, false);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_cursor(int column, std::int32_t row) {
+    if (!m_sheet || row < 0 || row >= row_count())
+        return;
+    Context c(*this, Sheet_update_context::flag_no_refresh);
+    c.l()[L::active_row] = row;
+    c.l()[L::active_column] = std::max(0, column);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::is_in_multiple_selection(std::int32_t row) const {
+    const Data_window_row* r = row_record(row);
+    const Item* e = r ? record_of(r->position) : nullptr;
+    if (!e || !(e->flags & Item::flag_selected))
+        return false;
+    return selected_items().size() > 1;
+}
+
+std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items() const {
+    std::vector<qItem*> out;
+    if (!m_active_set)
+        return out;
+    for (int r = 0; r < m_active_set->size(); ++r) {
+        const Item* e = m_active_set->at_row(r);
+        if (e && (e->flags & Item::flag_selected))
+            if (qItem* item = live_item(e))
+                out.push_back(item);
+    }
+    return out;
+}
+
+// ---- keys
+// ------------------------------------------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
+                                                             const std::string& sub_item_expression) {
+    if (!m_sheet || !m_active_set)
+        return false;
+    if (m_switches.source_is_collector && key != key_delete)
+        return false;
+    Data_container* container = m_container;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    tIndex_entry made(false);
+    switch (key) {
+    case key_f3: {
+        // The key is the command's other road: a disabled insertion stays disabled here too.
+        if (m_switches.disable_f3)
+            return false;
+        if (!container)
+            return false;
+        Data_set_manipulator m(thread, container, 1);
+        m.prepare_containers_stack(100);
+        ignore_ordering_fields_changes_of(container);
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        Entry_specification spec;
+        bool done = false;
+        if (row_count() == 0) {
+            qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
+            done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
+                   m.create_new_item_in_empty_index(*m_active_set, spec, made);
+        } else if (selected.entry()) {
+            done = m.get_entry_specification(*m_active_set, selected, spec) && spec.allows_item() &&
+                   m.create_new_item_after_entry(*m_active_set, selected, spec, made);
+        }
+        m_error = done ? std::string() : m.get_last_error();
+        break;
+    }
+    case key_f4: {
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        if (sub_item_expression.empty() || row_count() == 0 || !selected.entry() || !container)
+            return false;
+        Data_set_manipulator m(thread, container, 1);
+        m.prepare_containers_stack(100);
+        ignore_ordering_fields_changes_of(container);
+        tIndex_entry parent(false);
+        parent = selected;
+        const bool done =
+            m.create_new_sub_item_from_expression(sub_item_expression, nullptr, *m_active_set, parent, made);
+        m_error = done ? std::string() : m.get_last_error();
+        break;
+    }
+    case key_delete: {
+        if (m_switches.disable_delete)
+            return false;
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        if (row_count() == 0 || !selected.entry() || row_of_position(selected) < 0 || !container)
+            return false;
+        ignore_ordering_fields_changes_of(container);
+        if (m_switches.source_is_collector)
+            return false;
+        Data_set_manipulator m(thread, container, 1);
+        m.prepare_containers_stack(100);
+        m.set_selected_entry(selected);
+        tIndex_entry at(false);
+        at = selected;
+        const bool done = m.delete_item(*m_active_set, at);
+        m_error = done ? std::string() : m.get_last_error();
+        if (done)
+            m_sheet->clear_selected_index_entry();
+        break;
+    }
+    default:
+        return false;
+    }
+    {
+        Context c(*this, 0);
+        tIndex_entry anchor(false);
+        if (row_count() > 0 && record_of(m_window->get_row(0)->position))
+            anchor = m_window->get_row(0)->position;
+        else
+            first_valid(anchor);
+        const std::int32_t origin = c.l()[L::scroll_origin];
+        fill_from_entry(c, anchor);
+        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+            set_origin(c, origin);
+        if (made.entry()) {
+            m_sheet->set_selected_index_entry(made);
+            anchor_on_entry(c, made);
+            select_row(c, row_of_position(made), false);
+        } else {
+            place_active_row(c);
+        }
+    }
+    copy_window_to_sheet();
+    return false;
+}
+
+// ---- item changes
+// ------------------------------------------------------------------------------------------------------------------------------
+
+void Data_set_spreadsheet_presenter_with_sensors::note_paste(const std::vector<qItem*>& items) {
+    ++m_paste_counter;
+    for (qItem* item : items)
+        if (item)
+            m_items_to_select.push_back(item->get_handle());
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
+                                                               Item_move_message* messages) {
+    if (!m_sheet || !m_active_set)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    Data_set_manipulator m(thread, m_container, 1);
+    m.prepare_containers_stack(100);
+    if (m_collector)
+        m.set_row_placer(m_collector.get());
+    const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+    if (selected.entry())
+        m.set_selected_entry(selected);
+    // The first loaded row's position follows its entry through the scan (or is cleared with it).
+    tIndex_entry first(true);
+    if (row_count() > 0)
+        first = m_window->get_row(0)->position;
+    const std::int32_t origin = scroll_origin();
+    m.scan_index_changes(thread, *m_active_set, info, messages);
+    const bool pasted = m_paste_counter > m_reconciled_pastes;
+    m_reconciled_pastes = m_paste_counter;
+    {
+        Context c(*this, 0);
+        tIndex_entry anchor(false);
+        if (first.entry() && shown_itself(*record_of(first)))
+            anchor = first;
+        else if (!(first.entry() && next_valid(first, anchor)))
+            first_valid(anchor);
+        fill_from_entry(c, anchor);
+        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+            set_origin(c, origin);
+        if (pasted && !m_items_to_select.empty()) {
+            // The pasted items become the selection, the first of them the focus.
+            c.ctx.clear_selection(true);
+            iSelection_set::instance().set_active_container(this, false);
+            tIndex_entry focus(false);
+            for (kernel::handle_t handle : m_items_to_select) {
+                tIndex_entry at(false);
+                if (!find_item_entry(qItem::from_handle(handle), at))
+                    continue;
+                if (!focus.entry() || at.is_before(focus))
+                    focus = at;
+                c.ctx.select_entry(at, true, 0, 1);
+            }
+            m_items_to_select.clear();
+            // The first pasted row in the data's order is the cursor's.
+            if (focus.entry()) {
+                m_sheet->set_selected_index_entry(focus);
+                anchor_on_entry(c, focus);
+            }
+            place_active_row(c);
+            c.l()[L::selection_changed] = 1;
+        } else if (m.get_focus_entry().entry() &&
+                   (m.get_change_word() & (Data_set_manipulator::change_added | 0xFF00))) {
+            // A new row, or the cursor's row gone: the cursor goes where the scan says.
+            tIndex_entry focus(false);
+            focus = m.get_focus_entry();
+            m_sheet->set_selected_index_entry(focus);
+            anchor_on_entry(c, focus);
+            select_row(c, row_of_position(focus), false);
+        } else if (!m_sheet->get_selected_index_entry().entry() ||
+                   !record_of(m_sheet->get_selected_index_entry())) {
+            m_sheet->clear_selected_index_entry();
+            place_active_row(c);
+        } else {
+            place_active_row(c);
+        }
+    }
+    copy_window_to_sheet();
+} // ---- row actions
+  // ------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(qItem* target,
+                                                                               const std::string& text) {
+    const Item* e = m_sheet ? record_of(m_sheet->get_selected_index_entry()) : nullptr;
+    // A filtered-out entry is never acted on.
+    if (!e || e->is_hidden())
+        return false;
+    qItem* item = live_item(e);
+    return item && run_script(item, text, nullptr, nullptr, true, nullptr, target);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vector<qItem*>& targets,
+                                                                  const std::string& on_choice,
+                                                                  const std::string& on_select) {
+    // The choice action when there is one, else the select action, once for every target.
+    const std::string& text = !on_choice.empty() ? on_choice : on_select;
+    if (text.empty())
+        return 0;
+    int runs = 0;
+    if (targets.empty())
+        return run_action_on_selected_entry(nullptr, text) ? 1 : 0;
+    for (qItem* target : targets)
+        runs += run_action_on_selected_entry(target, text) ? 1 : 0;
+    if (runs > 0 && m_sheet) {
+        {
+            Context c(*this, Sheet_update_context::flag_repaint_all);
+            place_active_row(c);
+        }
+        copy_window_to_sheet();
+    }
+    return runs;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qItem* target,
+                                                                            const std::string& text) {
+    if (row_count() == 0 || !m_sheet)
+        return false;
+    const Item* e = record_of(m_sheet->get_selected_index_entry());
+    qItem* item = live_item(e);
+    if (!item || e->is_hidden())
+        return false;
+    Qarta_vm_commander vm;
+    vm.set_item("treeselecton", kernel::binding::item_object(item).get());
+    variant ignored;
+    return run_script(item, text, nullptr, &ignored, false, nullptr, target);
+}
+void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
+    if (!m_sheet || !m_active_set)
+        return;
+    {
+        Context c(*this, 0);
+        tIndex_entry anchor(false);
+        const std::int32_t active = active_row();
+        if (m_interaction_level >= 2 && active > 0) {
+            // The entries before the selected one fill the rows above it again, as far as they go.
+            anchor = m_window->get_row(active)->position;
+            for (std::int32_t k = 0; k < active; ++k)
+                if (!prev_valid(anchor, anchor))
+                    break;
+            fill_from_entry(c, anchor);
+        } else if (m_interaction_level >= 1 && row_count() > 0) {
+            const std::int32_t origin = c.l()[L::scroll_origin];
+            anchor = m_window->get_row(0)->position;
+            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
+                first_valid(anchor);
+            fill_from_entry(c, anchor);
+            if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+                set_origin(c, origin);
+        } else {
+            first_valid(anchor);
+            fill_from_entry(c, anchor);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}

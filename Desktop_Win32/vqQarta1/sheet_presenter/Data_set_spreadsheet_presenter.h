@@ -1,0 +1,316 @@
+// The presenter that binds one data set to one data sheet: a window of loaded rows over the data set's
+// active index, one cell sensor per column on every loaded row, and the sheet's answers to refresh,
+// scroll, resize, keys, cell input, combo cells, column sort, incremental search, selection and the
+// kernel's item changes. Every operation that changes what the sheet shows runs inside one update
+// context and ends with its synchronize, which writes the layout back and plans the repaint.
+//
+// Lengths run along the row axis in logical units (a row of height word 45 is 450 high); the first
+// loaded row starts `scroll origin` above the top of the room.
+#pragma once
+
+#include "presentation/Data_window.h"
+#include "presentation/Sensors_matrix.h"
+#include "presentation/Sheet_update_context.h"
+
+#include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+
+#include "vqcore/h_ptr.h"
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Column_definition;
+class Column_preset_definition;
+class Data_container;
+class Data_set_spreadsheet_presenter_with_sensors;
+class Presentation_contract;
+class iData_set;
+class iData_set_spreadsheet;
+class qCollection;
+class qItem;
+class qThread;
+struct Container_info;
+struct Item_move_message;
+
+// The text of a sort or order-by expression as the collector reads it: every identifier token `self`
+// (any letter case) becomes `element`. Strings, comments and names that merely contain the word
+// (`myself`, `selfCost`) stay as they are.
+std::string rewrite_self_as_element(std::string_view text);
+
+// What a combo cell offers and what the user chose from it.
+struct Combo_request {
+    qItem* self = nullptr;
+    std::vector<variant> items; // the list, items as item variants
+    qItem* chosen = nullptr;    // the row to select when the list opens, then the user's choice
+    std::string source;         // the column's source expression
+    std::string select_action;  // run instead of assigning through the source when not empty
+    bool offers_none = false;   // a "<none>" row heads the list
+};
+
+// The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
+// keeps its rows, sensors matrix and window). Installed as the resolver's factory by
+// install_data_set_spreadsheet_presenter_factory.
+void* create_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
+                                            Presentation_contract* contract);
+void install_data_set_spreadsheet_presenter_factory();
+
+class Data_set_spreadsheet_presenter_with_sensors : public h_target,
+                                                    public Sheet_presenter_hooks,
+                                                    public Multiselection_container {
+public:
+    // Refresh flags.
+    enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
+    // Search flags.
+    enum : std::uint32_t {
+        search_after_cursor = 0x1,
+        search_empty_matches_nothing = 0x2,
+        search_clear = 0x4
+    };
+    // Click flags.
+    enum : std::uint32_t { click_add = 0x1 };
+    // Cell states.
+    enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
+    // Keys the presenter answers.
+    enum : int { key_f3 = 0x72, key_f4 = 0x73, key_delete = 0x2E };
+    // Expression ids of a column.
+    enum : int {
+        expression_source = 1,
+        expression_destination = 2,
+        expression_state = 19,
+        expression_combo_collection = 21,
+        expression_combo_select_action = 22,
+        expression_combo_allow_none = 27,
+        expression_combo_new_data_action = 28,
+        expression_sort = 68,
+    };
+    static constexpr std::int32_t default_row_height = 450;
+    static constexpr std::int32_t layout_minimum = 400;
+
+    // What the last synchronize asked the sheet's view to repaint.
+    struct Repaint {
+        std::uint32_t steps = 0;
+        std::int32_t first_column = 0, first_row = 0, last_column = 0, last_row = 0; // cell range (step 8)
+        int count = 0; // repaints planned so far
+    };
+
+    // The presentation's switches the keys and the sort obey (taken from the contract's settings).
+    struct Switches {
+        bool disable_f3 = false;
+        bool disable_delete = false;
+        bool disable_sorting = false;
+        bool source_is_collector = false; // the presentation shows a collector item itself
+        std::int32_t custom_row_height = 0;
+    };
+
+    Data_set_spreadsheet_presenter_with_sensors();
+    ~Data_set_spreadsheet_presenter_with_sensors() override;
+    Data_set_spreadsheet_presenter_with_sensors(const Data_set_spreadsheet_presenter_with_sensors&) = delete;
+    Data_set_spreadsheet_presenter_with_sensors&
+    operator=(const Data_set_spreadsheet_presenter_with_sensors&) = delete;
+
+    // Binding: the sheet, its sensors matrix and window (the presenter holds both); detach drops the
+    // rows and unlinks them from the sheet. The sheet holds its presenter, so a presenter that goes
+    // with its sheet leaves the sheet alone.
+    void setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix, tIndex_data_window* window);
+    void detach();
+    bool is_bound() const noexcept { return m_sheet != nullptr; }
+    // The contract's column preset, active set, data set and collector (through a resolver).
+    void bind_contract(Presentation_contract* contract);
+    // The same pieces given directly, for a sheet without a contract.
+    void bind(Tree_data_index_set* active_set, Column_preset_definition* preset,
+              Auto_data_collector* collector = nullptr);
+    // The container the data set's items are made in and whose change messages reach data_changed.
+    void set_data_container(Data_container* container) noexcept { m_container = container; }
+    Switches& switches() noexcept { return m_switches; }
+
+    // ---- layout, refresh, scrolling -------------------------------------------------------------
+    void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0);
+    void resize(std::int32_t width, std::int32_t height);
+    // Rebuilds the cell expressions and refills the window from the anchor the contract's refresh
+    // request chooses; answers the room left below the rows (0 without a column preset or rows).
+    std::int32_t refresh(std::uint32_t flags = 0);
+    // The window refilled from its first entry after the index changed.
+    void rebuild_rows();
+    void clear_rows();
+    // The collector delivered rows: a sheet the user has not touched shows the data from its start, a
+    // scrolled one keeps its first row, and one whose selection the user moved keeps the selected
+    // entry on its row.
+    void on_collection_progress();
+    int interaction_level() const noexcept { return m_interaction_level; }
+    // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
+    std::int32_t scroll_rows(int mode, std::int32_t amount);
+    bool ensure_active_row_visible();
+    // The header's size along the row axis; rows follow the room it leaves.
+    void set_row_header_size(std::int32_t size);
+    // Index row numbers of the first and last loaded rows (the entry count when nothing follows the
+    // last), the entry count (1 without a set), and the scroll position and page in ten-thousandths.
+    int get_first_row_ordinal() const;
+    int get_last_row_ordinal() const;
+    int get_entry_count() const noexcept;
+    int remember_entry_count() noexcept;
+    int remembered_entry_count() const noexcept { return m_remembered_count; }
+    std::int32_t get_scroll_position() const noexcept;
+    std::int32_t get_scroll_page() const noexcept;
+    void set_row_height_at(std::int32_t row, std::int32_t height);
+    void set_column_width(int column, std::int32_t width);
+    // The columns at two places of the preset change places.
+    bool swap_columns(int a, int b);
+
+    // ---- keys and cell input ---------------------------------------------------------------------
+    // F3 new item, F4 new sub-item (the frame's sub-item expression), Delete; the presentation's
+    // "Disable F3" and "Disable delete" are honoured here as on the command path. Always false, as the
+    // table expects of a key it may pass on.
+    bool handle_key(int key, const std::string& sub_item_expression = {});
+    void commit_cell_value(int column, std::int32_t row, const variant& value);
+    void toggle_cell_value(int column, std::int32_t row);
+    int get_cell_state(int column, std::int32_t row);
+    bool is_cell_editable(int column, std::int32_t row) { return get_cell_state(column, row) == cell_normal; }
+    // A checkbox cell or the hosting control: 0 and -1 mean no override.
+    void set_control_state(int state) noexcept { m_control_state = state; }
+
+    // ---- combo cells -----------------------------------------------------------------------------
+    bool prepare_combo(Combo_request& request, int column, std::int32_t row);
+    bool apply_combo_choice(const Combo_request& request);
+
+    // ---- row actions -------------------------------------------------------------------------------
+    // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
+    // is selected, the entry is filtered out or the script fails.
+    bool run_action_on_selected_entry(qItem* target, const std::string& text);
+    // The hosting control's row-choice action (else its row-select action) once for every target item
+    // its binding holds (once with no target when it holds none); answers how many runs succeeded.
+    int apply_row_choice(const std::vector<qItem*>& targets, const std::string& on_choice,
+                         const std::string& on_select);
+    // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
+    bool run_tree_selection_script(qItem* target, const std::string& text);
+
+    // ---- sort --------------------------------------------------------------------------------------
+    // Cycles the column's order (none, ascending, descending), collects again and refills.
+    bool sort_by_column(int column, std::uint32_t flags = 0);
+
+    // ---- search and item selection -----------------------------------------------------------------
+    bool search_from_cursor(const std::string& text, int column, std::uint32_t flags = 0);
+    bool search_next(const std::string& text, int column, std::uint32_t flags = 0);
+    bool search_previous(const std::string& text, int column, std::uint32_t flags = 0);
+    void select_item(qItem* item);
+
+    // ---- selection and cursor ----------------------------------------------------------------------
+    void click_cell(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
+    // Every entry from the anchor (the last plain click) to the row's, in index order.
+    void extend_selection_to_cell(int column, std::int32_t row);
+    // A right click: a row already in the selection keeps the whole selection.
+    void click_cell_for_menu(int column, std::int32_t row);
+    void move_cursor(int column, std::int32_t row);
+    bool is_in_multiple_selection(std::int32_t row) const;
+    // The items whose entries carry the selected mark, in index order.
+    std::vector<qItem*> selected_items() const;
+
+    // ---- item changes --------------------------------------------------------------------------------
+    // The kernel's item changes of the container reach the index and the loaded rows follow them.
+    void data_changed(Container_info* info, Item_move_message* messages);
+    // A paste made these items: the next reconciliation selects them.
+    void note_paste(const std::vector<qItem*>& items);
+
+    // ---- readers ---------------------------------------------------------------------------------------
+    iData_set_spreadsheet* sheet() const noexcept { return m_sheet; }
+    tIndex_data_window* window() const noexcept { return m_window.get(); }
+    Sensors_matrix* sensors() const noexcept { return m_matrix.get(); }
+    Tree_data_index_set* active_set() const noexcept { return m_active_set; }
+    Column_preset_definition* column_preset() const noexcept { return m_preset; }
+    std::int32_t row_count() const noexcept;
+    // The active row's window offset, -1 when the selected entry is not loaded.
+    std::int32_t active_row() const noexcept;
+    std::int32_t scroll_origin() const noexcept;
+    std::int32_t row_room() const noexcept;
+    // The item a window row shows; null for none.
+    qItem* item_at(std::int32_t row) const;
+    const Repaint& last_repaint() const noexcept { return m_repaint; }
+    const std::string& last_error() const noexcept { return m_error; }
+    std::int32_t get_row_height(const Tree_data_item& entry) const noexcept;
+
+    // ---- Sheet_presenter_hooks -------------------------------------------------------------------------
+    void get_scroll_info(Sheet_update_context& context) override;
+    void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
+    Multiselection_container* get_selection_container() override { return this; }
+    void deactivate() override {}
+    // The focus entry leaves the selection with the rest of it: its mark goes too.
+    void on_clear_selection() override;
+
+private:
+    struct Context;
+    void compile_cell_expressions();
+    const std::string& cell_expression(int column, int row_kind) const;
+    std::string column_expression(int column, int row_kind, int id) const;
+    // Window edits, done at once on the window and the matrix.
+    void append_row(Context& c, const tIndex_position& entry);
+    void prepend_row(Context& c, const tIndex_position& entry);
+    void insert_row_at(Context& c, std::int32_t offset, const tIndex_position& entry);
+    void drop_first_row(Context& c);
+    void drop_last_row(Context& c);
+    void drop_all_rows(Context& c);
+    void bind_row_sensors(std::int32_t row, const Tree_data_item& entry);
+    std::int32_t rows_length(std::int32_t n) const;
+    std::int32_t content_length() const;
+    void set_origin(Context& c, std::int32_t origin);
+    void fill_downward(Context& c);
+    void fill_upward(Context& c);
+    void fill_from_entry(Context& c, const tIndex_position& entry);
+    void trim_below(Context& c);
+    void anchor_on_entry(Context& c, const tIndex_position& entry);
+    void make_row_visible(Context& c, std::int32_t row);
+    std::int32_t scroll_rows_by(std::int32_t d);
+    std::int32_t scroll_rows_to(std::int32_t p);
+    // The active row follows the sheet's selected entry.
+    void place_active_row(Context& c);
+    void select_row(Context& c, std::int32_t row, bool add);
+    void copy_window_to_sheet();
+    void copy_cell_to_sheet(int column, std::int32_t row);
+    variant cell_value(int column, std::int32_t row);
+    variant entry_cell_value(int column, const tIndex_position& entry);
+    bool cell_matches(const variant& value, const std::string& upper_text) const;
+
+    // Walks over shown entries: collapsed subtrees and hidden entries are passed over.
+    bool next_valid(const tIndex_position& from, tIndex_entry& out) const;
+    bool prev_valid(const tIndex_position& from, tIndex_entry& out) const;
+    bool first_valid(tIndex_entry& out) const;
+    bool entry_at_or_after_row(int row, tIndex_entry& out) const;
+    std::int32_t row_of_position(const tIndex_position& entry) const;
+    bool find_item_entry(qItem* item, tIndex_entry& out) const;
+
+    bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
+                    bool statements, qItem* choice = nullptr, qItem* target = nullptr);
+    // The elements of the collection the text gives; false when it gives none.
+    bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
+    Data_window_row* row_record(std::int32_t row) const;
+
+    iData_set_spreadsheet* m_sheet = nullptr;
+    ipointer<Sensors_matrix> m_matrix;
+    ipointer<tIndex_data_window> m_window;
+    // Not counted: the contract holds the sheet, which holds this presenter.
+    Presentation_contract* m_contract = nullptr;
+    Tree_data_index_set* m_active_set = nullptr;
+    Column_preset_definition* m_preset = nullptr;
+    ipointer<Auto_data_collector> m_collector;
+    // The collector's own instructions, which an unsorted column goes back to.
+    std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
+    Data_container* m_container = nullptr;
+    // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.
+    std::vector<std::string> m_expressions;
+    int m_expression_rows = 0;
+    int m_expression_columns = 0;
+    Switches m_switches;
+    int m_control_state = -1;
+    int m_interaction_level = 0;
+    int m_paste_counter = 0;
+    int m_remembered_count = 0;
+    int m_reconciled_pastes = 0;
+    std::vector<kernel::handle_t> m_items_to_select;
+    tIndex_entry m_anchor; // the entry of the last plain click, start of range selections
+    Repaint m_repaint;
+    std::string m_error;
+};

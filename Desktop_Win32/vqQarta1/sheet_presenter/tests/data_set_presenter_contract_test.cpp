@@ -1,0 +1,125 @@
+// The presenter as the resolver makes it for a contract over the default repository's activities
+// presentation: the factory, binding, and the refresh requests that choose the anchor.
+#include "presentation/tests/presentation_fixture.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+
+#include <string>
+
+namespace {
+
+using P = Data_set_spreadsheet_presenter_with_sensors;
+
+class Presenter_contract : public Presentation_fixture {
+public:
+    void SetUp() override {
+        Presentation_fixture::SetUp();
+        install_data_set_spreadsheet_presenter_factory();
+        for (int i = 0; i < 20; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "C%02d", i);
+            add_activity(code, ("Activity " + std::to_string(i)).c_str());
+        }
+        contract = new Presentation_contract();
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(activities);
+        contract->set_force_synchronous(true);
+        resolver = std::make_unique<Presentation_resolver>(contract.get());
+        ASSERT_NE(resolver->get_data_sheet(), nullptr);
+        presenter = static_cast<P*>(resolver->get_presenter());
+    }
+    void TearDown() override {
+        resolver.reset();
+        contract = nullptr;
+        Presentation_fixture::TearDown();
+    }
+    // The Code of the sheet's selected entry, "-" for none.
+    std::string selected_code() {
+        const auto* e = presenter->sheet()->get_selected_index_entry().get<Tree_data_item>();
+        qItem* item = e ? qItem::from_handle(e->item) : nullptr;
+        return item ? item->getQString("Code").str() : "-";
+    }
+    qItem* find(const char* code) {
+        for (int i = 0; i < activities->GetElementsNo(); ++i)
+            if (activities->GetAt(i)->getQString("Code").str() == code)
+                return activities->GetAt(i);
+        return nullptr;
+    }
+
+    ipointer<Presentation_contract> contract;
+    std::unique_ptr<Presentation_resolver> resolver;
+    P* presenter = nullptr;
+};
+
+TEST_F(Presenter_contract, TheFactoryBindsTheSheetAndReusesItsPresenter) {
+    ASSERT_NE(presenter, nullptr);
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    EXPECT_EQ(presenter->sheet(), sheet);
+    EXPECT_EQ(sheet->get_presenter(), presenter);
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), presenter->sensors());
+    EXPECT_EQ(presenter->column_preset(), resolver->get_column_preset());
+    ASSERT_NE(presenter->active_set(), nullptr);
+    EXPECT_EQ(presenter->active_set()->size(), 20);
+
+    Sensors_matrix* matrix = presenter->sensors();
+    EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, sheet, contract.get()), presenter);
+    EXPECT_EQ(presenter->sensors(), matrix) << "the sheet's presenter keeps its matrix";
+    EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, nullptr, contract.get()), nullptr);
+}
+
+TEST_F(Presenter_contract, TheRefreshRequestChoosesTheAnchor) {
+    struct Case {
+        const char* name;
+        std::uint32_t request;
+        const char* select_code; // select item, by its handle
+        const char* select_text;
+        const char* selected;
+        std::int32_t active_row;
+    };
+    const Case cases[] = {
+        {"plain: the first entry", 0x001, nullptr, nullptr, "C00", 0},
+        {"select nothing", 0x801, nullptr, nullptr, "-", -1},
+        {"select an item", 0x401, "C12", nullptr, "C12", 0},
+        {"an item not in the data set: the first entry", 0x401, "project", nullptr, "C00", 0},
+        {"select by text, in any case", 0x201, nullptr, "c07", "C07", 0},
+        {"a text that matches nothing: the first entry", 0x201, nullptr, "zz", "C00", 0},
+    };
+    presenter->set_layout(9000, 8 * 450);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contract->request_refresh(c.request);
+        if (c.select_code)
+            contract->set_select_item(static_cast<std::int32_t>(std::string(c.select_code) == "project"
+                                                                    ? project->get_handle()
+                                                                    : find(c.select_code)->get_handle()));
+        if (c.select_text)
+            contract->set_select_text(vq_string(c.select_text));
+        EXPECT_GT(presenter->refresh(), -1);
+        EXPECT_EQ(selected_code(), c.selected);
+        EXPECT_EQ(presenter->active_row(), c.active_row);
+        EXPECT_EQ(presenter->row_count(), 8) << "the room holds eight rows";
+    }
+}
+
+TEST_F(Presenter_contract, KeysAndSortTakeThePresentationsSwitches) {
+    General_spreadsheet_presentation_settings* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    settings->add_expression_def_long(1, 0, General_spreadsheet_presentation_settings::setting_disable_f3);
+    settings->add_expression_def_long(1, 0,
+                                      General_spreadsheet_presentation_settings::setting_disable_delete);
+    settings->add_expression_def_long(600, 0,
+                                      General_spreadsheet_presentation_settings::setting_custom_row_height);
+    presenter->bind_contract(contract.get());
+    EXPECT_TRUE(presenter->switches().disable_f3);
+    EXPECT_TRUE(presenter->switches().disable_delete);
+    EXPECT_EQ(presenter->switches().custom_row_height, 600);
+    presenter->set_layout(9000, 6 * 600);
+    presenter->refresh();
+    EXPECT_EQ(presenter->row_count(), 6) << "rows take the custom height";
+}
+
+} // namespace

@@ -1,0 +1,572 @@
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Data_window.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vqkernel/tests/kernel_fixture.h"
+
+namespace {
+
+using P = Data_set_spreadsheet_presenter_with_sensors;
+
+// Activities collected by name into a real data set, shown through a preset of four columns: Name
+// (editable), Duration (read through a computed text, so it has no destination), Anything (a toggle
+// and combo cell over the activity's steps) and a State column. Rows are 450 high.
+class Data_set_presenter : public Kernel_fixture {
+public:
+    enum { name_column, duration_column, anything_column, state_column };
+
+    void TearDown() override {
+        if (sheet)
+            sheet->close_sheet();
+        sheet = nullptr;
+        container.reset();
+        set = nullptr;
+        collector = nullptr;
+        Kernel_fixture::TearDown();
+    }
+
+    // The activities of the names; with `as_steps`, the steps of one activity instead (a collection
+    // an item owns, which takes new items from the sheet).
+    void make(const std::vector<std::string>& names, int rows_in_view, bool as_steps = false) {
+        qType* type = activity;
+        source = activity->GetQAllItemCollection();
+        if (as_steps) {
+            type = step;
+            source = new_activity("owner", 0)->get_collection(steps);
+            for (const std::string& n : names)
+                source->CreateNewElement(thread)->set_property(thread, step_name, variant(n.c_str()));
+        } else {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                new_activity(names[i].c_str(), static_cast<long>(i % 7));
+        }
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        auto code =
+            build_auto_collector_instructions(type, source_kind_unowned_collection, Source_descriptor());
+        collector->set_auto_code(*code);
+        collector->set_source_collection(source);
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        container = std::make_unique<Tree_data_container>();
+        info = container->register_auto_collector_container(0, type, nullptr, type, nullptr,
+                                                            collector->get_monitored_fields());
+
+        Column_definition name(1, vq_string("Name"), 3000, 0);
+        name.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        name.add_expression_set(vq_string("self.Name = UserInput"), 0, P::expression_destination);
+        Column_definition duration(2, vq_string("Duration"), 1000, 0);
+        duration.add_expression_set(vq_string("self.Duration * 1"), 0, P::expression_source);
+        duration.add_expression_set(vq_string("self.Duration"), 0, P::expression_sort);
+        Column_definition anything(3, vq_string("Anything"), 1000, 0);
+        anything.add_expression_set(vq_string("self.Anything"), 0, P::expression_source);
+        anything.add_expression_set(vq_string("self.Steps"), 0, P::expression_combo_collection);
+        Column_definition state(4, vq_string("State"), 1000, 0);
+        state.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        state.add_expression_set(vq_string("self.Duration"), 0, P::expression_state);
+        for (const Column_definition* c : {&name, &duration, &anything, &state})
+            preset.add_column(*c);
+
+        sheet = new iData_set_spreadsheet();
+        sheet->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_data_container(container.get());
+        presenter->set_layout(9000, rows_in_view * 450);
+        presenter->refresh();
+    }
+
+    // n activities "A000", "A001", ...
+    void make_numbered(int n, int rows_in_view) {
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "A%03d", i);
+            names.push_back(text);
+        }
+        make(names, rows_in_view);
+    }
+
+    std::string cell(int column, int row) const {
+        return sheet->get_data_cell_value(column + 1, row + 1).ToString().str();
+    }
+    // The sheet's Name cells, the active row in brackets.
+    std::string rows() const {
+        std::string out;
+        for (int r = 0; r < presenter->row_count(); ++r) {
+            std::string l = cell(name_column, r);
+            if (r == presenter->active_row())
+                l = "[" + l + "]";
+            out += (out.empty() ? "" : " ") + l;
+        }
+        return out;
+    }
+    std::string selected() const {
+        std::string out;
+        for (qItem* item : presenter->selected_items())
+            out += (out.empty() ? "" : " ") + item->getQString("Name").str();
+        return out;
+    }
+    qItem* find(const char* text) const {
+        qCollection* all = activity->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            if (all->GetAt(i)->getQString("Name").str() == text)
+                return all->GetAt(i);
+        return nullptr;
+    }
+    void reconcile() {
+        const std::uint16_t no = thread->get_thread_number();
+        presenter->data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    }
+
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    std::unique_ptr<Tree_data_container> container;
+    Container_info* info = nullptr;
+    qCollection* source = nullptr;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    P* presenter = nullptr;
+};
+
+const std::vector<std::string> fruit = {"cherry",  "apple", "fig",       "banana",    "grape",
+                                        "avocado", "date",  "blueberry", "elderberry"};
+
+TEST(Rewrite_self_as_element, OnlyIdentifierTokensChange) {
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"self.Name", "element.Name"},
+        {"SELF.Start + Self.Duration", "element.Start + element.Duration"},
+        {"myself + self.selfCost", "myself + element.selfCost"},
+        {"\"self\" & self.Name", "\"self\" & element.Name"},
+        {"self.Name ' self here is a comment", "element.Name ' self here is a comment"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rewrite_self_as_element(c.text), c.want) << c.text;
+}
+
+TEST_F(Data_set_presenter, RefreshFillsExactlyTheVisibleRoom) {
+    struct Case {
+        const char* name;
+        int activities;
+        std::int32_t room;
+        int rows;
+    };
+    const Case cases[] = {
+        {"whole rows", 100, 4500, 10},
+        {"a cut last row is loaded", 100, 4600, 11},
+        {"fewer rows than room", 4, 4500, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(c.activities, 1);
+        presenter->set_layout(9000, c.room);
+        presenter->refresh();
+        EXPECT_EQ(presenter->row_count(), c.rows);
+        EXPECT_EQ(presenter->sensors()->count(), c.rows);
+        EXPECT_EQ(sheet->get_rows_count(), c.rows) << "one sheet row per loaded row";
+        EXPECT_EQ(cell(name_column, 0), "A000");
+        EXPECT_EQ(cell(name_column, c.rows - 1), c.rows == 4 ? "A003" : c.rows == 10 ? "A009" : "A010");
+        EXPECT_EQ(presenter->active_row(), 0) << "the plain request selects the first entry";
+    }
+}
+
+TEST_F(Data_set_presenter, ScrollingByLengthAndToAProportion) {
+    make_numbered(100, 4);
+    struct Case {
+        const char* name;
+        int mode;
+        std::int32_t amount;
+        const char* first;
+        std::int32_t origin;
+    };
+    const Case cases[] = {
+        {"three rows down", 0, 1350, "A003", 0},
+        {"part of a row", 0, 200, "A003", 200},
+        {"back up past the start", 0, -100000, "A000", 0},
+        {"to the middle", 1, 5000, "A050", 0},
+        {"past the end stops with the last row at the bottom", 0, 1000000, "A096", 0},
+        {"to the end", 1, 10000, "A096", 0},
+        {"to the start", 1, 0, "A000", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->scroll_rows(c.mode, c.amount);
+        EXPECT_EQ(cell(name_column, 0), c.first);
+        EXPECT_EQ(presenter->scroll_origin(), c.origin);
+        EXPECT_EQ(presenter->row_count(), c.origin ? 5 : 4);
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
+    presenter->scroll_rows(1, 2500);
+    EXPECT_EQ(presenter->get_first_row_ordinal(), 25);
+    EXPECT_EQ(presenter->get_last_row_ordinal(), 28);
+    EXPECT_EQ(presenter->get_scroll_position(), 2500);
+    presenter->set_row_header_size(450);
+    EXPECT_EQ(presenter->row_count(), 3) << "the header takes a row's room";
+    presenter->set_row_header_size(0);
+    EXPECT_EQ(presenter->row_count(), 4);
+    // A set emptied under the window has no proportion: nothing moves and nothing divides by zero.
+    Tree_data_index_set empty;
+    presenter->bind(&empty, &preset, collector.get());
+    EXPECT_EQ(presenter->scroll_rows(1, 5000), 0);
+    EXPECT_EQ(cell(name_column, 0), "A025");
+}
+
+TEST_F(Data_set_presenter, RowsDeliveredLaterKeepWhatTheUserDid) {
+    struct Case {
+        const char* name;
+        int action; // 0 nothing, 1 scroll a row, 2 click the third row
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"untouched: the data from its start", 0, "X0 X1 [A000] A001"},
+        {"scrolled: the same first row", 1, "A001 A002 A003 A004"},
+        {"selected: the same row for the selected entry", 2, "A000 A001 [A002] A003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(10, 4);
+        if (c.action == 1)
+            presenter->scroll_rows(0, 450);
+        if (c.action == 2)
+            presenter->click_cell(name_column, 2, false);
+        for (const char* n : {"X1", "X0"}) {
+            Tree_data_item e;
+            e.item = new_activity(n, 0)->get_handle();
+            set->get_active_set()->insert_row(0, e);
+        }
+        presenter->on_collection_progress();
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
+    make({"b", "a", "d", "c", "e", "f", "g"}, 7); // durations b 0, a 1, d 2, c 3, e 4, f 5, g 6
+    struct Step {
+        int direction;
+        const char* rows;
+    };
+    const Step steps[] = {
+        {1, "b a d c e f g"},
+        {-1, "g f e c d a b"},
+        {0, "a b c d e f g"},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(presenter->sort_by_column(duration_column));
+        EXPECT_EQ(preset.get_column(duration_column)->get_order_direction(), s.direction);
+        std::string names;
+        for (int r = 0; r < presenter->row_count(); ++r)
+            names += (names.empty() ? "" : " ") + cell(name_column, r);
+        EXPECT_EQ(names, s.rows);
+    }
+    EXPECT_FALSE(presenter->sort_by_column(duration_column, 1)) << "flag 1 refuses";
+    EXPECT_FALSE(presenter->sort_by_column(99));
+}
+
+TEST_F(Data_set_presenter, CommittedTextReachesTheExpressionOnlyAsUserInput) {
+    make_numbered(10, 4);
+    struct Case {
+        const char* name;
+        int column;
+        variant value;
+        const char* name_after;
+        const char* cell_after;
+    };
+    const Case cases[] = {
+        {"plain text", name_column, variant("Zed"), "Zed", "Zed"},
+        {"text that looks like script", name_column, variant("x\" : self.Name = \"hacked"),
+         "x\" : self.Name = \"hacked", "x\" : self.Name = \"hacked"},
+        {"a keyword alone", name_column, variant("UserInput"), "UserInput", "UserInput"},
+        {"a column whose source is no target changes nothing", duration_column, variant(9L), "A002", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qItem* item = presenter->item_at(2);
+        item->set_property(thread, name, variant("A002"));
+        const int repaints = presenter->last_repaint().count;
+        presenter->commit_cell_value(c.column, 2, c.value);
+        EXPECT_EQ(item->getQString("Name").str(), c.name_after);
+        EXPECT_EQ(cell(c.column, 2), c.cell_after) << "the cell shows what the item holds";
+        EXPECT_EQ(item->get_property(duration).GetLong(), 2) << "no other member moved";
+        const P::Repaint& repaint = presenter->last_repaint();
+        EXPECT_EQ(repaint.count, repaints + 1);
+        EXPECT_EQ(repaint.steps, Sheet_update_context::step_cell_range);
+        EXPECT_EQ(repaint.first_column, c.column);
+        EXPECT_EQ(repaint.first_row, 2);
+    }
+    // The combo's new-data action wins over the destination.
+    preset.get_column(name_column)
+        ->add_expression_set(vq_string("self.Name = UserInput & \"!\""), 0,
+                             P::expression_combo_new_data_action);
+    presenter->commit_cell_value(name_column, 1, variant("New"));
+    EXPECT_EQ(presenter->item_at(1)->getQString("Name").str(), "New!");
+}
+
+TEST_F(Data_set_presenter, TogglesWriteAWholeNumberAndStatesComeFromTheirExpression) {
+    make_numbered(10, 4);
+    preset.get_column(anything_column)
+        ->add_expression_set(vq_string("self.Anything = UserInput"), 0, P::expression_destination);
+    struct Toggle {
+        variant before;
+        long after;
+    };
+    const Toggle toggles[] = {{variant(), 1}, {variant("0"), 1}, {variant("5"), 0}, {variant(1L), 0}};
+    qItem* item = presenter->item_at(1);
+    for (const Toggle& t : toggles) {
+        item->set_property(thread, any, t.before);
+        presenter->toggle_cell_value(anything_column, 1);
+        EXPECT_EQ(item->get_property(any).GetType(), variant::vt_long);
+        EXPECT_EQ(item->get_property(any).GetLong(), t.after);
+    }
+
+    struct State {
+        const char* name;
+        int control;
+        int column;
+        std::int32_t row;
+        int state;
+    };
+    const State states[] = {
+        {"the state expression's number", -1, state_column, 2, 2},
+        {"no state expression", -1, name_column, 2, P::cell_normal},
+        {"a disabled control overrides", 1, name_column, 2, P::cell_disabled},
+        {"the initial control state does not", -1, state_column, 1, 1},
+        {"beyond the rows", -1, name_column, 40, P::cell_hidden},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        presenter->set_control_state(s.control);
+        EXPECT_EQ(presenter->get_cell_state(s.column, s.row), s.state);
+    }
+    presenter->set_control_state(-1);
+    preset.get_column(state_column)->add_expression_set(vq_string("self.Name"), 0, P::expression_state);
+    EXPECT_EQ(presenter->get_cell_state(state_column, 2), P::cell_normal) << "a text state counts as 0";
+}
+
+TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
+    make_numbered(5, 4);
+    qItem* row_item = presenter->item_at(1);
+    std::vector<qItem*> made;
+    for (const char* s : {"s1", "s2", "s3"}) {
+        made.push_back(row_item->get_collection(steps)->CreateNewElement(thread));
+        made.back()->set_property(thread, step_name, variant(s));
+    }
+    Combo_request request;
+    ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 1));
+    EXPECT_EQ(request.self, row_item);
+    ASSERT_EQ(request.items.size(), 3u);
+    EXPECT_EQ(request.chosen, nullptr) << "nothing chosen yet";
+    EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1)) << "no collection, no list";
+
+    ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 1));
+    request.chosen = made[1];
+    EXPECT_TRUE(presenter->apply_combo_choice(request));
+    EXPECT_EQ(row_item->get_property(any).GetItem(), made[1]) << "assigned through the source";
+    ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 1));
+    EXPECT_EQ(request.chosen, made[1]) << "the list opens on the current choice";
+
+    preset.get_column(anything_column)
+        ->add_expression_set(vq_string("self.Name = choice.Name"), 0, P::expression_combo_select_action);
+    ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 1));
+    request.chosen = made[2];
+    EXPECT_TRUE(presenter->apply_combo_choice(request));
+    EXPECT_EQ(row_item->getQString("Name").str(), "s3") << "only the select action ran";
+    EXPECT_EQ(row_item->get_property(any).GetItem(), made[1]);
+    EXPECT_EQ(cell(name_column, 1), "s3");
+}
+
+TEST_F(Data_set_presenter, IncrementalSearchInTheWindowThenTheIndexWithWrap) {
+    make(fruit, 3); // apple avocado banana | blueberry cherry date elderberry fig grape
+    struct Step {
+        const char* name;
+        int kind; // 0 from cursor, 1 next, 2 previous
+        const char* text;
+        std::uint32_t flags;
+        bool found;
+        const char* rows;
+    };
+    const Step steps[] = {
+        {"the cursor row itself", 0, "AP", 0, true, "[apple] avocado banana"},
+        {"next skips the cursor row", 1, "a", 0, true, "apple [avocado] banana"},
+        {"beyond the window", 1, "g", 0, true, "elderberry fig [grape]"},
+        {"wraps to the start", 1, "B", 0, true, "[banana] blueberry cherry"},
+        {"previous goes up", 2, "a", 0, true, "[avocado] banana blueberry"},
+        {"nothing found keeps the selection", 0, "zz", 0, false, "[avocado] banana blueberry"},
+        {"flag 4 clears it", 0, "zz", P::search_clear, false, "avocado banana blueberry"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const bool found = s.kind == 0   ? presenter->search_from_cursor(s.text, name_column, s.flags)
+                           : s.kind == 1 ? presenter->search_next(s.text, name_column, s.flags)
+                                         : presenter->search_previous(s.text, name_column, s.flags);
+        EXPECT_EQ(found, s.found);
+        EXPECT_EQ(rows(), s.rows);
+    }
+}
+
+TEST_F(Data_set_presenter, SelectItemFindsEntriesBeforeAndAfterTheWindow) {
+    make(fruit, 3);
+    presenter->select_item(find("fig"));
+    EXPECT_EQ(rows(), "date elderberry [fig]");
+    presenter->select_item(find("apple"));
+    EXPECT_EQ(rows(), "[apple] avocado banana") << "an entry before the loaded rows is found too";
+    presenter->select_item(find("avocado"));
+    EXPECT_EQ(rows(), "apple [avocado] banana");
+    EXPECT_EQ(selected(), "avocado");
+}
+
+TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    presenter->click_cell(name_column, 1, false);
+    EXPECT_EQ(selected(), "avocado");
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado blueberry");
+    EXPECT_TRUE(presenter->is_in_multiple_selection(3));
+    EXPECT_FALSE(presenter->is_in_multiple_selection(2));
+    presenter->extend_selection_to_cell(name_column, 4);
+    EXPECT_EQ(selected(), "avocado banana blueberry cherry") << "from the anchor of the plain click";
+    EXPECT_EQ(presenter->active_row(), 4);
+    presenter->extend_selection_to_cell(name_column, 0);
+    EXPECT_EQ(selected(), "apple avocado") << "backwards from the anchor";
+    presenter->click_cell_for_menu(name_column, 0);
+    EXPECT_EQ(selected(), "apple avocado") << "a right click on the selection keeps it";
+    presenter->click_cell_for_menu(name_column, 3);
+    EXPECT_EQ(selected(), "blueberry");
+    presenter->click_cell(name_column, 2, false);
+    EXPECT_EQ(selected(), "banana");
+    EXPECT_FALSE(presenter->is_in_multiple_selection(2));
+    sheet->set_selection_flags(0);
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    EXPECT_EQ(selected(), "blueberry") << "a sheet without multiselection adds nothing";
+
+    const Multiselection_container* container = presenter;
+    EXPECT_EQ(iSelection_set::instance().active_container(), container);
+    sheet->close_sheet();
+    EXPECT_EQ(iSelection_set::instance().active_container(), nullptr)
+        << "a presenter that goes leaves no container";
+}
+
+TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
+    make(fruit, 4); // apple avocado banana blueberry
+    new_activity("aardvark", 1);
+    reconcile();
+    EXPECT_EQ(rows(), "[aardvark] apple avocado banana") << "a new item is the cursor's row";
+
+    presenter->click_cell(name_column, 3, false);
+    qEngine_resources::instance().delete_item(thread, find("banana"));
+    reconcile();
+    EXPECT_EQ(rows(), "aardvark apple avocado [blueberry]") << "the cursor goes to the next row";
+    EXPECT_EQ(presenter->sensors()->count(), 4);
+
+    std::vector<qItem*> pasted = {new_activity("blackberry", 2), new_activity("apricot", 3)};
+    presenter->note_paste(pasted);
+    reconcile();
+    EXPECT_EQ(selected(), "apricot blackberry") << "the pasted items are the selection";
+    EXPECT_EQ(presenter->row_count(), 4);
+    EXPECT_EQ(cell(name_column, 0), "aardvark");
+}
+
+TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {
+    make_numbered(5, 4); // durations 0..4, A000 selected
+    qItem* selected_item = presenter->item_at(0);
+    std::vector<qItem*> targets = {find("A001"), find("A002"), find("A003")};
+    const std::string add = "self.Duration = self.Duration + Target.Duration";
+    struct Case {
+        const char* name;
+        std::vector<qItem*> targets;
+        std::string on_choice, on_select;
+        int runs;
+        long duration;
+    };
+    const Case cases[] = {
+        {"the choice action once per target", targets, add, "self.Duration = 99", 3, 6},
+        {"the select action without a choice action", {find("A004")}, "", add, 1, 4},
+        {"neither does nothing", targets, "", "", 0, 0},
+        {"a failing script counts no run", targets, "self.NoSuchMember = 1", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selected_item->set_property(thread, duration, variant(0L));
+        EXPECT_EQ(presenter->apply_row_choice(c.targets, c.on_choice, c.on_select), c.runs);
+        EXPECT_EQ(selected_item->get_property(duration).GetLong(), c.duration);
+    }
+    EXPECT_TRUE(
+        presenter->run_tree_selection_script(find("A004"), "treeselecton.Duration + Target.Duration"));
+    sheet->clear_selected_index_entry();
+    EXPECT_FALSE(presenter->run_action_on_selected_entry(nullptr, add)) << "nothing selected";
+}
+
+TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
+    struct Case {
+        const char* name;
+        int key;
+        bool disable_f3, disable_delete;
+        int activities;
+    };
+    const Case cases[] = {
+        {"F3 makes an item", P::key_f3, false, false, 10},
+        {"F3 disabled", P::key_f3, true, false, 9},
+        {"Delete deletes the selected item", P::key_delete, false, false, 8},
+        {"Delete disabled", P::key_delete, false, true, 9},
+        {"another key", 'A', false, false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make(fruit, 4, true);
+        presenter->switches().disable_f3 = c.disable_f3;
+        presenter->switches().disable_delete = c.disable_delete;
+        EXPECT_FALSE(presenter->handle_key(c.key)) << "keys are never taken";
+        EXPECT_EQ(source->GetElementsNo(), c.activities) << presenter->last_error();
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
+}
+
+TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndADetachedOneLetsGo) {
+    make_numbered(10, 4);
+    Sensors_matrix* matrix = presenter->sensors();
+    tIndex_data_window* window = presenter->window();
+    const long refs = matrix->m_refs.get();
+    void* again = create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr);
+    EXPECT_EQ(again, presenter);
+    EXPECT_EQ(presenter->sensors(), matrix);
+    EXPECT_EQ(presenter->window(), window);
+    EXPECT_EQ(matrix->m_refs.get(), refs) << "no second matrix, no lost reference";
+    EXPECT_EQ(presenter->row_count(), 4);
+
+    ipointer<tIndex_data_window> kept(window);
+    presenter->detach();
+    EXPECT_FALSE(presenter->is_bound());
+    EXPECT_EQ(kept->count(), 0) << "the rows let go of their index positions";
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), nullptr);
+}
+
+} // namespace
