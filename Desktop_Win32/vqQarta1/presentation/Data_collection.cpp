@@ -6,6 +6,7 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -245,8 +246,9 @@ bool Presentation_resolver::start_collection() {
     const std::uint16_t kind = get_source_kind();
     if (k.m_pAccumulatorProvider && kind != contract_source_kind_none && !k.is_fixed()) {
         k.m_pAccumulatorProvider->unregister_container();
+        const Auto_collector_instructions* code = collector->get_auto_collector_code();
         k.m_pAccumulatorProvider->register_auto_collector_container(
-            collector->get_auto_collector_code(), get_source_type(), collector->get_options_item(),
+            code ? code->get_code_number() : 0, get_source_type(), collector->get_options_item(),
             get_source_type(), collector->get_accumulator());
         get_iterator_instructions();
         k.m_iteration.options |= Iteration_instructions::option_registered_with_provider;

@@ -127,16 +127,10 @@ struct Iteration_instructions {
     qType* row_type = nullptr;
 };
 
-// An object that registers the collector's container with an accumulator owner (a chart that sums
-// the rows a sheet shows). Counted by its owner, not by the contract.
-class Tree_data_container {
-public:
-    virtual ~Tree_data_container() = default;
-    virtual void unregister_container() = 0;
-    virtual void register_auto_collector_container(const Auto_collector_instructions* code,
-                                                   qType* source_type, qItem* options_item, qType* row_type,
-                                                   iData_accumulator* accumulator) = 0;
-};
+// The kernel's container of a collected tree (vqkernel/dataset/data_container.h): it registers the
+// collector's container with an accumulator owner (a chart that sums the rows a sheet shows). Counted
+// by its owner, not by the contract.
+class Tree_data_container;
 
 class Presentation_contract : public h_target {
 public:

@@ -5,6 +5,7 @@
 #include "presentation/Sensors_matrix.h"
 
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -22,10 +23,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-
-// data_container.h and the contract's header both name a Tree_data_container, so the container's one
-// call is made from a unit of its own.
-void ignore_ordering_fields_changes_of(Data_container* container);
 
 namespace {
 
@@ -1121,7 +1118,8 @@ void Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, 
             text = column_expression(column, e->row_kind, expression_source);
         if (!text.empty()) {
             // The edit must not move the row away under the user's cursor.
-            ignore_ordering_fields_changes_of(m_container);
+            if (m_container)
+                m_container->ignore_ordering_fields_changes();
             rewrite_userinput_keyword(text);
             run_script(item, text, &value, nullptr, true);
         }
@@ -1589,7 +1587,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
             return false;
         Data_set_manipulator m(thread, container, 1);
         m.prepare_containers_stack(100);
-        ignore_ordering_fields_changes_of(container);
+        if (container)
+            container->ignore_ordering_fields_changes();
         const tIndex_entry& selected = m_sheet->get_selected_index_entry();
         Entry_specification spec;
         bool done = false;
@@ -1610,7 +1609,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
             return false;
         Data_set_manipulator m(thread, container, 1);
         m.prepare_containers_stack(100);
-        ignore_ordering_fields_changes_of(container);
+        if (container)
+            container->ignore_ordering_fields_changes();
         tIndex_entry parent(false);
         parent = selected;
         const bool done =
@@ -1624,7 +1624,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
         const tIndex_entry& selected = m_sheet->get_selected_index_entry();
         if (row_count() == 0 || !selected.entry() || row_of_position(selected) < 0 || !container)
             return false;
-        ignore_ordering_fields_changes_of(container);
+        if (container)
+            container->ignore_ordering_fields_changes();
         if (m_switches.source_is_collector)
             return false;
         Data_set_manipulator m(thread, container, 1);
