@@ -6,6 +6,11 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
 namespace kernel::binding {
 
 using script::Args;
@@ -17,6 +22,36 @@ using script::Value;
 
 namespace {
 
+struct Native_operation {
+    int arg_count;
+    Item_operation fn;
+};
+
+class Native_operations {
+public:
+    void add(std::string_view type, int name_id, Native_operation op) {
+        std::lock_guard lock(m_mutex);
+        m_table[{std::string(type), name_id}] = std::move(op);
+    }
+    bool find(const std::string& type, int name_id, Native_operation& out) const {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_table.find({type, name_id});
+        if (it == m_table.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+
+private:
+    mutable std::mutex m_mutex; // every thread's machine reads it
+    std::map<std::pair<std::string, int>, Native_operation> m_table;
+};
+
+Native_operations& native_operations() {
+    static auto* table = new Native_operations;
+    return *table;
+}
+
 class Item_object : public Script_object {
 public:
     explicit Item_object(qItem* item) : m_item(item) {}
@@ -26,14 +61,22 @@ public:
     std::string display_text() const override { return m_item->GetDisplayText().str(); }
 
     bool has_member(const Member_name& name) const override {
-        return m_item->get_type()->Lookup(name.text) != member_none;
+        Native_operation op;
+        return m_item->get_type()->Lookup(name.text) != member_none || native(name, op);
     }
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         qType* type = m_item->get_type();
         const int no = type->get_member_no(name.text);
         const qMember* m = type->get_member(no);
-        if (!m || m->kind == member_operation)
+        if (!m) {
+            Native_operation op;
+            if (!native(name, op) || op.arg_count != 0)
+                return false;
+            out = op.fn(m_item.get(), {});
+            return true;
+        }
+        if (m->kind == member_operation)
             return false;
         if (m->kind == member_collection) {
             kernel::record_read(m_item.get(), no);
@@ -50,7 +93,22 @@ public:
         return m_item->SetProperty(nullptr, name.text, to_variant(v));
     }
 
+    bool call_member(Script_machine&, const Member_name& name, Args args, Value& out) override {
+        Native_operation op;
+        if (!native(name, op))
+            return false;
+        if (static_cast<int>(args.size()) != op.arg_count)
+            throw basic_exeption(script::err_argument_count, "'" + std::string(name.text) + "' called with " +
+                                                                 std::to_string(args.size()) + " arguments");
+        out = op.fn(m_item.get(), args);
+        return true;
+    }
+
 private:
+    bool native(const Member_name& name, Native_operation& op) const {
+        return native_operations().find(m_item->get_type()->GetName(), name.id, op);
+    }
+
     qItemPtr m_item;
 };
 
@@ -103,6 +161,11 @@ struct Install_hooks {
 } install_hooks;
 
 } // namespace
+
+void register_item_operation(std::string_view type_name, std::string_view name, int arg_count,
+                             Item_operation fn) {
+    native_operations().add(type_name, script::Name_registry::intern(name), {arg_count, std::move(fn)});
+}
 
 Ref<Script_object> item_object(qItem* item) {
     return item ? Ref<Script_object>(new Item_object(item)) : Ref<Script_object>();

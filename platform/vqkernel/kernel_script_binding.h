@@ -6,6 +6,9 @@
 
 #include "vqcore/variant.h"
 
+#include <functional>
+#include <string_view>
+
 class qItem;
 class qCollection;
 
@@ -16,6 +19,13 @@ kernel::script::Ref<kernel::script::Script_object> item_object(qItem* item);
 kernel::script::Ref<kernel::script::Script_object> collection_object(qCollection* collection);
 // The kernel item of a script object, or null when it is none of ours.
 qItem* object_item(kernel::script::Script_object* object);
+
+// An operation the kernel itself gives every item of a model type, beside the model's own members:
+// scripts call it on such an item with exactly `arg_count` arguments (none: also without
+// parentheses). A later registration of the same type and name replaces the earlier one.
+using Item_operation = std::function<kernel::script::Value(qItem* self, kernel::script::Args args)>;
+void register_item_operation(std::string_view type_name, std::string_view name, int arg_count,
+                             Item_operation fn);
 
 kernel::script::Value to_value(const variant& v);
 variant to_variant(const kernel::script::Value& v);

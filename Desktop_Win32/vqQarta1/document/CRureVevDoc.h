@@ -3,6 +3,7 @@
 // and answers the operations through which the kernel reaches the application.
 #pragma once
 
+#include "document/Bar_layout_record.h"
 #include "document/COperationStatistics.h"
 #include "document/Event_handler_set.h"
 #include "document/external_repository.h"
@@ -32,6 +33,7 @@ class qType;
 class CAppStartupSettings;
 class CRecentFileList;
 class h_target;
+class vq_memory;
 
 // Messages of the program posted to the main window.
 enum : UINT {
@@ -335,6 +337,21 @@ public:
     bool SaveOperationStatistics(qItem* item, const std::string& property);
     bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
     Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
+
+    // ---- User toolbars
+    std::vector<Bar_layout_record>& GetBarLayoutRecords() noexcept { return m_toolbarLayout.records(); }
+    void LoadToolbarLayout() { m_toolbarLayout.load(); }
+    // Called by a toolbar's sheet whenever its state changes; a record of no held toolbar is ignored.
+    void UpdateBarLayoutRecord(const Bar_layout_record& record) { m_toolbarLayout.update(record); }
+    void RemoveBarLayoutRecord(std::uint64_t toolbar_id) { m_toolbarLayout.remove(toolbar_id); }
+    // A new toolbar item with its record; tells the user when the model has no toolbars.
+    qItem* CreateNewToolbar();
+    SToolbarStatistics* GetToolbarStatistics(long key, bool create) {
+        return m_toolbarStatistics.get(static_cast<std::int32_t>(key), create);
+    }
+    void SaveToolbarStatistics(vq_memory& out) const;
+    // A damaged blob is refused whole and the statistics stay as they were; false with the reason.
+    bool LoadToolbarStatistics(const vq_memory& blob, std::string* error = nullptr);
     bool HasPendingEventHandlers() const noexcept { return !m_eventHandlers.IsEmpty(); }
     // Loads the super-line parts through the document's super-line manager.
     virtual void LoadAllSuperLineParts();
@@ -372,6 +389,8 @@ private:
     vqdoc::Server_mode m_serverMode;
     COperationStatistics m_operationStatistics{this};
     Event_handler_set m_eventHandlers{this};
+    vqdoc::Toolbar_layout m_toolbarLayout;
+    vqdoc::Toolbar_statistics m_toolbarStatistics;
     h_ptr m_explored;
     HICON m_hApplicationIcon = nullptr;
     bool m_bInterfaceLock = false;

@@ -133,33 +133,113 @@ int gather_user_operations(CRureVevDoc* document, TOperationArray& operations, i
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The scripts that give an offered operation's state, caption and icon run on its model item; the
+// item the operation would act on reaches them as the bound variable Target, never as text.
+constexpr const char* status_state_script =
+    "if Target= null then CS_HIDDEN else self.EvalState(Target) end if";
+constexpr const char* status_caption_script = "self.GetDisplayString4Item(Target)";
+constexpr const char* status_icon_expr_script = "self.IconExpr";
+constexpr const char* status_icon_key_script = "self.GetIconKey4Item (Target)";
+constexpr const char* status_fixed_icon_script = "self.GetContextOperationIcon()";
+
+// A failing script answers an empty value, which counts as 0 or an empty text.
+Value evaluate_status_script(qItem* model, qItem* target, const char* text) {
+    try {
+        Qarta_vm_commander commander;
+        // The calling script's own Target is put back afterwards.
+        Value* slot = commander.get_variable_ptr("Target");
+        const Value previous = slot != nullptr ? *slot : Value();
+        Value result;
+        try {
+            commander.set_value("Target", target != nullptr
+                                              ? Value::from_object(kernel::binding::item_object(target))
+                                              : Value::null());
+            result = commander.evaluate(text, Value::from_object(kernel::binding::item_object(model)), 0x20);
+        } catch (...) {
+            result = Value();
+        }
+        if (slot != nullptr)
+            *slot = previous;
+        return result.is_invalid() ? Value() : result;
+    } catch (...) {
+        return Value();
+    }
+}
+
+long status_long(const Value& v) {
+    if (v.type() == Vt::text)
+        return std::atol(v.raw_text().c_str());
+    try {
+        return kernel::script::to_long(v);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string status_text(const Value& v) {
+    try {
+        return v.type() == Vt::null ? std::string() : kernel::script::to_text(v);
+    } catch (...) {
+        return {};
+    }
+}
+
+qItem* model_item_of(const User_operation_info& info) {
+    qItem* item = qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(info.model_item >> 32),
+                                                          static_cast<std::uint32_t>(info.model_item));
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
+bool add_operation_status_item(CRureVevDoc* document, qType* status_type, qItem* model, const SOperInfo& op) {
+    qItem* target = op.GetItem();
+    if (status_long(evaluate_status_script(model, target, status_state_script)) ==
+        User_operation_info::state_hidden)
+        return false;
+    const std::string caption = status_text(evaluate_status_script(model, target, status_caption_script));
+    const bool has_icon_expr =
+        !status_text(evaluate_status_script(model, target, status_icon_expr_script)).empty();
+    const long icon = status_long(evaluate_status_script(
+        model, target, has_icon_expr ? status_icon_key_script : status_fixed_icon_script));
+    SOperationStat stat;
+    document->GetOperationStatistics().GetOperationStat(op.GetOperationId(), stat);
+    qItem* status = qEngine_resources::instance().create_item(document->GetCallingThread(), status_type);
+    if (status == nullptr)
+        return false;
+    status->setQLong("OperationId", op.GetOperationId());
+    // The caption as the user reads it; quoting is for script text only.
+    status->setQString("Caption", vq_string(caption.c_str()));
+    status->setQLong("IconKey", icon);
+    status->setQLong("StatusKey", stat.state & SOperationStat::mode_mask);
+    status->setQLong("UpperOperationId", model->getQLong("UpperOperationId"));
+    return true;
+}
+
+} // namespace
+
 int build_operation_status_items(CRureVevDoc* document) {
     qType* status_type = qEngine_resources::instance().get_qtype("UserOperationStatus");
     if (document == nullptr || status_type == nullptr)
         return 0;
     TOperationArray operations;
     gather_user_operations(document, operations, UOKernel::mode_admitted, nullptr);
-    qThread* thread = document->GetCallingThread();
-    COperationStatistics& statistics = document->GetOperationStatistics();
     int made = 0;
+    bool group_hidden = false;
     for (const SOperInfo& op : operations) {
-        const User_operation_info& info = op.GetInfo();
-        // Headers are offered with their groups; they get no record of their own.
-        if (info.is_group_header() || !op.IsAvailable())
+        qItem* model = model_item_of(op.GetInfo());
+        if (model == nullptr) {
+            group_hidden = false;
             continue;
-        qItem* status = qEngine_resources::instance().create_item(thread, status_type);
-        if (status == nullptr)
-            break;
-        SOperationStat stat;
-        statistics.GetOperationStat(info.Id, stat);
-        qItem* model = find_user_operation_item(info.Id);
-        status->setQLong("OperationId", info.Id);
-        // The caption as the user reads it; quoting is for script text only.
-        status->setQString("Caption", vq_string(info.Caption.c_str()));
-        status->setQLong("IconKey", info.IconKey);
-        status->setQLong("StatusKey", stat.state & SOperationStat::mode_mask);
-        status->setQLong("UpperOperationId", model != nullptr ? model->getQLong("UpperOperationId") : 0);
-        ++made;
+        }
+        // A header's own state decides for its whole group; it gets no record of its own.
+        if (op.GetInfo().is_group_header()) {
+            group_hidden = status_long(evaluate_status_script(model, op.GetItem(), status_state_script)) ==
+                           User_operation_info::state_hidden;
+            continue;
+        }
+        if (!group_hidden && add_operation_status_item(document, status_type, model, op))
+            ++made;
     }
     return made;
 }

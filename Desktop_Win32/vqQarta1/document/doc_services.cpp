@@ -16,6 +16,7 @@
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
+#include "vqcore/vq_memory.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -375,4 +376,20 @@ bool CRureVevDoc::LoadOperationStatistics(qItem* item, const std::string& proper
     if (memory == nullptr || memory->IsEmpty())
         return true;
     return m_operationStatistics.Load(memory->GetData(), memory->GetSize(), error);
+}
+
+qItem* CRureVevDoc::CreateNewToolbar() {
+    qItem* toolbar = m_toolbarLayout.create_toolbar(GetCallingThread());
+    if (toolbar == nullptr)
+        ShowMessageBox("Creating new toolbar impossible", MB_OK | MB_ICONSTOP);
+    return toolbar;
+}
+
+void CRureVevDoc::SaveToolbarStatistics(vq_memory& out) const {
+    const std::vector<std::uint8_t> blob = m_toolbarStatistics.save();
+    out.SetData(blob.data(), blob.size());
+}
+
+bool CRureVevDoc::LoadToolbarStatistics(const vq_memory& blob, std::string* error) {
+    return m_toolbarStatistics.load(blob.GetData(), blob.GetSize(), error);
 }

@@ -7,6 +7,8 @@
 #include "shell/status_bar.h"
 #include "vqframe/CVQMDIFrame.h"
 
+class CVQBar;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +129,28 @@ public:
     int ResetPaneWidth();
     int GetPaneWidth() const noexcept { return m_nPaneWidth; }
 
+    // ---- Docking panels: the project's sheet bars (ids 60000 to 60999) while the interface is in its
+    // panel mode; other bars, and every bar outside that mode, are left to the frame library.
+    static constexpr UINT first_sheet_bar_id = 60000;
+    static constexpr UINT last_sheet_bar_id = 60999;
+    CControlBar* GetPanelToReplace(CControlBar* pBar, DWORD dwStyle, int nArea) override;
+    CControlBar* GetPanel(DWORD dwStyle, int nArea) override;
+    BOOL HasNeighbourPanel(CControlBar* pBar) override;
+    CSize GetDockingAreaSize(CWnd* pDockBar) override;
+    void PanelDock(CControlBar* pBar, DWORD dwStyle, int nArea) override;
+    // Options: 1 keeps the floating focus trace on, 2 takes the place of the sheet docked where the bar
+    // belongs, 4 switches the trace off.
+    void PanelFloat(CControlBar* pBar, int nOptions) override;
+    void PanelHide(CControlBar* pBar) override;
+    void PanelPin(CControlBar* pBar, BOOL bPin) override;
+    void PanelRedock(CControlBar* pBar) override;
+    void PanelShow(CControlBar* pBar) override;
+    BOOL ToggleDockBar(CControlBar* pBar, int nStyle) override;
+    // Where a floating panel goes: on a screen that exists, nearest to where it was.
+    CPoint AdjustBarPosition(CControlBar* pBar) override;
+    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,
+                         BOOL bFlag = FALSE) override;
+
     // ---- Context help
     bool IsInHelpMode() const noexcept { return m_nHelpMode == help_active; }
 
@@ -185,6 +209,10 @@ private:
     enum : int { help_off, help_entering, help_active };
 
     void SetDocumentMenus();
+    // The bar as a panel this frame arranges, else null.
+    CVQBar* as_panel(CControlBar* pBar) const;
+    // Gives the bar its extent in the area of size `area` and its neighbour, if any, the rest.
+    void set_neighbour_docked_sizes(CVQBar* pBar, DWORD dwStyle, int nArea, CSize area, int cx, int cy);
     bool developer_panel_shown() const;
     // The help topic of a left press (client: the window's text provider, non-client: its hit code);
     // -1 when there is none. False when the message does not decide the topic.

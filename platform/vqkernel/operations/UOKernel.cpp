@@ -59,6 +59,56 @@ void drop(User_operation_info* rec, std::vector<User_operation_info*>& operation
     std::erase(operations, rec);
 }
 
+qItem* item_argument(kernel::script::Args args) {
+    return !args.empty() && args[0].type() == kernel::script::Vt::item
+               ? kernel::binding::object_item(args[0].object())
+               : nullptr;
+}
+
+// What scripts ask of an operation's model item: its state, caption and icon for the item it would
+// act on, read from the same record the menus are built from.
+struct Install_operation_members {
+    Install_operation_members() {
+        using kernel::binding::register_item_operation;
+        register_item_operation("UserOperation", "CS_HIDDEN", 0, [](qItem*, kernel::script::Args) {
+            return Value::from_long(User_operation_info::state_hidden);
+        });
+        register_item_operation("UserOperation", "EvalState", 1, [](qItem* self, kernel::script::Args args) {
+            qItem* target = item_argument(args);
+            if (!target || target->is_deleted())
+                return Value::from_long(User_operation_info::state_hidden);
+            const User_operation_info info = read_operation_record(self);
+            return Value::from_long(info.get_operation_state_in_current_context(
+                target, get_operation_context(), 0, User_operation_info::subject_item, false,
+                operation_context_flags));
+        });
+        register_item_operation(
+            "UserOperation", "GetDisplayString4Item", 1, [](qItem* self, kernel::script::Args) {
+                std::string caption = self->getQString("Caption").str();
+                return Value::from_text(caption.empty() ? self->getQString("Name").str() : caption);
+            });
+        // The icon expression runs on the target; without one, or when it fails, the fixed key.
+        register_item_operation(
+            "UserOperation", "GetIconKey4Item", 1, [](qItem* self, kernel::script::Args args) {
+                const long fixed = self->getQLong("IconKey");
+                const std::string expr = self->getQString("IconExpr").str();
+                qItem* target = item_argument(args);
+                if (expr.empty() || !target)
+                    return Value::from_long(fixed);
+                try {
+                    Qarta_vm_commander commander;
+                    const Value v = commander.evaluate_ui(expr, item_value(target), 0);
+                    return Value::from_long(v.is_invalid() ? fixed : kernel::script::to_long(v));
+                } catch (...) {
+                    return Value::from_long(fixed);
+                }
+            });
+        register_item_operation(
+            "UserOperation", "GetContextOperationIcon", 0,
+            [](qItem* self, kernel::script::Args) { return Value::from_long(self->getQLong("IconKey")); });
+    }
+} install_operation_members;
+
 } // namespace
 
 std::string normalise_association_path(const std::string& path) {
@@ -81,6 +131,29 @@ std::string normalise_association_path(const std::string& path) {
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     return first == "self" ? path : "self." + path.substr(i);
+}
+
+User_operation_info read_operation_record(qItem* it) {
+    User_operation_info info;
+    if (!it)
+        return info;
+    info.Id = it->getQLong("Id");
+    info.Kind = it->getQLong("KindKey");
+    info.Caption = it->getQString("Caption").str();
+    info.Expression = it->getQString("Expression").str();
+    if (info.Expression.empty())
+        info.Expression = it->getQString("Script").str();
+    info.SourceExpression = it->getQString("SourceExpression").str();
+    info.PreCondition = it->getQString("PreCondition").str();
+    info.IconExpr = it->getQString("IconExpr").str();
+    info.StateExpression = it->getQString("StateExpression").str();
+    info.level = static_cast<std::int16_t>(it->getQLong("Level"));
+    info.VisibilityMask = static_cast<std::uint32_t>(it->getQLong("VisibilityMask"));
+    info.visibility_bits = static_cast<std::uint8_t>(info.VisibilityMask & 1);
+    info.IconKey = it->getQLong("IconKey");
+    info.Flags = static_cast<std::uint32_t>(it->getQLong("Flags"));
+    info.model_item = it->GetId();
+    return info;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -136,23 +209,7 @@ void UOKernel::build_menus() {
         const qType* owner = engine.get_qtype(it->getQString("OwnerType").view());
         if (!owner)
             continue;
-        User_operation_info info;
-        info.Id = it->getQLong("Id");
-        info.Kind = it->getQLong("KindKey");
-        info.Caption = it->getQString("Caption").str();
-        info.Expression = it->getQString("Expression").str();
-        if (info.Expression.empty())
-            info.Expression = it->getQString("Script").str();
-        info.SourceExpression = it->getQString("SourceExpression").str();
-        info.PreCondition = it->getQString("PreCondition").str();
-        info.IconExpr = it->getQString("IconExpr").str();
-        info.StateExpression = it->getQString("StateExpression").str();
-        info.level = static_cast<std::int16_t>(it->getQLong("Level"));
-        info.VisibilityMask = static_cast<std::uint32_t>(it->getQLong("VisibilityMask"));
-        info.visibility_bits = static_cast<std::uint8_t>(info.VisibilityMask & 1);
-        info.IconKey = it->getQLong("IconKey");
-        info.Flags = static_cast<std::uint32_t>(it->getQLong("Flags"));
-        info.model_item = it->GetId();
+        User_operation_info info = read_operation_record(it);
         auto& list = by_type[owner->get_type_code()];
         list.push_back({it->getQLong("OrderNo"), list.size(), std::move(info)});
     }

@@ -103,6 +103,9 @@ private:
     std::map<std::uint32_t, User_operation_menu> m_menus; // by type code
 };
 
+// The operation record of a model "UserOperation" item; an empty record for none.
+User_operation_info read_operation_record(qItem* item);
+
 // What an association path is evaluated as: a path that starts with a name other than "self" gets
 // "self." in front; a path without any name yields nothing (empty).
 std::string normalise_association_path(const std::string& path);

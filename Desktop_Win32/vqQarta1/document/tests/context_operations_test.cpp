@@ -160,6 +160,8 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQLong("KindKey", 1);
     quoted->setQString("Caption", vq_string("Say \"hi\""));
     quoted->setQString("Expression", vq_string("1"));
+    quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
+    quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(build_operation_status_items(m_doc), 5) << "1001, 1011, 1012, 1013, 9100; headers get none";
     qCollection* all = status_type->GetQAllItemCollection();
@@ -172,6 +174,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     EXPECT_EQ(by_id[1012]->getQLong("StatusKey"), 4);
     EXPECT_EQ(by_id[1012]->getQLong("UpperOperationId"), 1011);
     EXPECT_EQ(by_id[9100]->getQString("Caption").str(), "Say \"hi\"") << "stored as the user reads it";
+    EXPECT_EQ(by_id[9100]->getQLong("IconKey"), 40) << "the icon expression, run on Dig";
 
     // Modes chosen by the user: 1 and 2 are taken, a value with other bits is refused.
     COperationStatistics& stats = m_doc->GetOperationStatistics();

@@ -6,6 +6,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "shell/CDesktopManager.h"
+#include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
@@ -13,6 +14,7 @@
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
+#include "vqframe/CVQBar.h"
 
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
@@ -876,6 +878,184 @@ TEST_F(Desktops, ClosingTheCurrentItemAndClearingTheHistory) {
     EXPECT_EQ(desktops.GetDesktopCount(), 1);
     EXPECT_EQ(desktops.DesktopOfItem(a->GetSafeHwnd()), 0);
     EXPECT_TRUE(a->IsWindowVisible());
+}
+
+// Sheet bars in panel mode: alone on an edge a bar takes a sensible width, a second one shares the
+// edge, and a floating one comes back on the screen.
+TEST_F(Main_frame, PanelsDockAloneOrBesideAndFloatOnTheScreen) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    m_frame->MoveWindow(0, 0, 1200, 800);
+    m_frame->ShowWindow(SW_SHOW);
+    auto make_bar = [&](const char* title, UINT id) {
+        auto* bar = new CVQBar;
+        EXPECT_TRUE(bar->Create(m_frame, title, id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(bar);
+        return bar;
+    };
+    CVQBar* tasks = make_bar("Attivita'", 60001);
+    CVQBar* notes = make_bar("Note", 60002);
+    CVQBar* other = make_bar("Altro", 200);
+    tasks->SetDefaultDockedSize(CSize(250, 150));
+    tasks->SetDockedSize(FALSE, CSize(900, 0), TRUE); // more than two thirds of the frame
+    other->SetDockedSize(FALSE, CSize(123, 0), TRUE);
+
+    m_frame->PanelDock(tasks, CBRS_ALIGN_LEFT, DOCK_AREA_FIRST);
+    m_frame->PanelDock(other, CBRS_ALIGN_RIGHT, DOCK_AREA_FIRST);
+    EXPECT_EQ(tasks->GetDockedSize(FALSE).cx, 250) << "alone on the edge: its default width";
+    EXPECT_EQ(tasks->GetDockArea(), DOCK_AREA_FIRST);
+    ASSERT_NE(tasks->m_pDockBar, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(tasks->m_pDockBar->GetSafeHwnd()), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(other->m_pDockBar, nullptr) << "only sheet bars are panels";
+    EXPECT_EQ(m_frame->GetPanel(CBRS_ALIGN_LEFT, DOCK_AREA_FIRST), tasks);
+
+    m_frame->PanelDock(notes, CBRS_ALIGN_LEFT, DOCK_AREA_SECOND);
+    const int edge = m_frame->GetDockingAreaSize(tasks->m_pDockBar).cy;
+    ASSERT_GT(edge, 0);
+    const int share = std::min(edge / 2, edge - 200);
+    EXPECT_EQ(notes->GetDockedSize(FALSE).cy, share) << "a default share beside the first";
+    EXPECT_EQ(tasks->GetDockedSize(FALSE).cy, edge - share) << "the first keeps the rest";
+    EXPECT_TRUE(m_frame->HasNeighbourPanel(notes));
+    m_frame->RecalcLayout();
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        m_frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(
+            win32::save_window_png(m_hwnd, (std::string(dir) + "/main_window_docked_panels.png").c_str()));
+    }
+
+    // Remembered on a screen that is not there: it floats inside the screen.
+    notes->SetAbsoluteFloatingPosition(CPoint(-500, 40));
+    notes->SetLastFloatingSize(CSize(300, 200));
+    m_frame->PanelFloat(notes, 4);
+    ASSERT_TRUE(notes->IsFloating());
+    CRect floating;
+    notes->GetDockingFrame()->GetWindowRect(&floating);
+    EXPECT_GE(floating.left, 0) << "kept on the screen";
+    EXPECT_FALSE(m_frame->HasNeighbourPanel(tasks));
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        CFrameWnd* mini = notes->GetDockingFrame();
+        mini->RedrawWindow(nullptr, nullptr,
+                           RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        EXPECT_TRUE(
+            win32::save_window_png(mini->GetSafeHwnd(), (std::string(dir) + "/floating_panel.png").c_str()));
+    }
+
+    // Toggling a floating bar that is not pinned docks it where it belongs.
+    EXPECT_TRUE(m_frame->ToggleDockBar(notes, 0));
+    EXPECT_FALSE(notes->IsFloating());
+    EXPECT_TRUE(m_frame->HasNeighbourPanel(notes));
+    m_frame->PanelHide(notes);
+    EXPECT_FALSE(notes->IsVisible());
+
+    // Outside panel mode the frame leaves the bars alone.
+    SetUIMode(saved_mode & ~2);
+    m_frame->PanelFloat(tasks, 4);
+    EXPECT_FALSE(tasks->IsFloating());
+    SetUIMode(saved_mode);
+}
+
+// A sheet bar placed from its layout record gives back a record that places it the same way again.
+TEST_F(Main_frame, SheetLayoutRecordsRoundTrip) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    m_frame->MoveWindow(0, 0, 1200, 800);
+    m_frame->ShowWindow(SW_SHOW);
+    CRureVevDoc* doc = open_project("sheets.qvp");
+    ASSERT_NE(doc, nullptr);
+    auto make_sheet = [&](std::uint64_t id, UINT bar_id) {
+        auto* sheet = new CEntityPropertySheet(doc, id);
+        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        return sheet;
+    };
+    Bar_layout_record docked = Bar_layout_record::made_here();
+    docked.id = 42;
+    docked.title = vq_string("Pianificazione");
+    docked.key = 7;
+    docked.tab_options = 0x40;
+    docked.docking_state = CBRS_ALIGN_LEFT;
+    docked.docking_style = CBRS_ALIGN_LEFT;
+    docked.activation_key = 'P';
+    docked.activation_modifiers = 2;
+    docked.docked_sizes[2] = 260;
+    docked.floating_position[0] = 80;
+    docked.floating_position[1] = 90;
+    docked.floating_size[0] = 320;
+    docked.floating_size[1] = 240;
+    docked.dock_placement[0] = 2;
+    Bar_layout_record floating = docked;
+    floating.id = 43;
+    floating.key = 8;
+    floating.docking_style = CBRS_ALIGN_RIGHT | 1;
+    Bar_layout_record fresh = Bar_layout_record::made_here();
+    fresh.id = 44;
+    fresh.key = 9;
+    doc->GetBarLayoutRecords() = {docked, floating, fresh};
+
+    CEntityPropertySheet* a = make_sheet(42, 60011);
+    CEntityPropertySheet* b = make_sheet(43, 60012);
+    CEntityPropertySheet* c = make_sheet(44, 60013);
+    a->ApplyLayoutRecord(docked);
+    b->ApplyLayoutRecord(floating);
+    c->ApplyLayoutRecord(fresh);
+    EXPECT_EQ(a->GetKey(), 7);
+    EXPECT_EQ(a->GetStatistics(), doc->GetToolbarStatistics(7, false)) << "the sheet's statistics are made";
+    EXPECT_EQ(a->GetTabOptions(), 0x41u);
+    EXPECT_FALSE(a->IsFloating());
+    EXPECT_EQ(a->GetDockArea(), DOCK_AREA_SECOND);
+    EXPECT_EQ(a->GetDockedSize(FALSE).cx, 260);
+    EXPECT_TRUE(b->IsFloating());
+    EXPECT_EQ(c->GetActivationKey(), 0) << "a record never placed leaves the key alone";
+    CSize f, h, v;
+    c->GetBarSizes(f, h, v);
+    EXPECT_EQ(f, CSize(300, 200));
+    EXPECT_EQ(v, CSize(300, 200));
+
+    a->SaveLayoutRecord();
+    b->SaveLayoutRecord();
+    const std::vector<Bar_layout_record> first = doc->GetBarLayoutRecords();
+    EXPECT_EQ(first[0].title.str(), "Pianificazione");
+    EXPECT_EQ(first[0].activation_key, 'P');
+    EXPECT_EQ(first[0].docking_style, DWORD(CBRS_ALIGN_LEFT));
+    EXPECT_EQ(first[0].dock_placement[0], DOCK_AREA_SECOND);
+    EXPECT_EQ(first[0].floating_position[1], 90);
+    EXPECT_EQ(first[1].docking_style & 1, 1u) << "saved as floating";
+    EXPECT_EQ(first[1].floating_size[0], 320);
+
+    // Placing new sheets from the saved records and saving them again gives the same records.
+    CEntityPropertySheet* a2 = make_sheet(42, 60021);
+    CEntityPropertySheet* b2 = make_sheet(43, 60022);
+    m_frame->PanelHide(a);
+    m_frame->PanelHide(b);
+    a2->ApplyLayoutRecord(first[0]);
+    b2->ApplyLayoutRecord(first[1]);
+    a2->SaveLayoutRecord();
+    b2->SaveLayoutRecord();
+    const std::vector<Bar_layout_record>& second = doc->GetBarLayoutRecords();
+    for (int i : {0, 1}) {
+        Bar_layout_record want = first[static_cast<std::size_t>(i)];
+        Bar_layout_record got = second[static_cast<std::size_t>(i)];
+        for (int k = 3; k < 7; ++k) // where on the screen the window stands may differ
+            want.dock_placement[k] = got.dock_placement[k] = 0;
+        EXPECT_EQ(got, want) << "record " << i;
+    }
+
+    // Flags bit 0 hides a bar whose options do not keep it, unless a script asked for it.
+    Bar_layout_record hidden = first[0];
+    hidden.toolbar_options = 0;
+    CEntityPropertySheet* d = make_sheet(42, 60031);
+    d->ApplyLayoutRecord(hidden, 1);
+    EXPECT_FALSE(d->IsVisible());
+    SetUIMode(saved_mode);
+}
+
+TEST(SheetTabOptions, SomeOfEachGroupIsAlwaysSet) {
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {0, 0xC1}, {0x40, 0x41}, {0x03, 0xC3}, {0x82, 0x82}};
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(normalised_tab_options(given), expected) << given;
 }
 
 } // namespace

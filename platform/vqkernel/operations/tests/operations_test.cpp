@@ -1,9 +1,12 @@
 #include "kernel_fixture.h"
 
 #include "vqkernel/focus/Fit_selection_server.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <fstream>
 #include <sstream>
@@ -318,6 +321,56 @@ TEST_F(Operations, UserOperationsOfTheWorkedOnItemAndTheirExecution) {
     EXPECT_EQ(a->getQLong("Duration"), 1);
     EXPECT_EQ(UOKernel::instance().ExecuteOperation(*rename), 1);
     EXPECT_EQ(a->getQString("Name").str(), "renamed");
+}
+
+// A model "UserOperation" item answers the scripts that describe it for the item it would act on.
+TEST_F(Operations, ModelItemsAnswerStateCaptionAndIconForAnItem) {
+    qItem* lengthen = add_op("Activity", 8, 0, 50, 1, "Lengthen", "self.Duration > 1");
+    lengthen->setQString("IconExpr", vq_string("self.Duration + 40"));
+    lengthen->setQLong("IconKey", 7);
+    qItem* plain = add_op("Activity", 9, 0, 51, 1, "Plain");
+    plain->setQLong("IconKey", 9);
+    qItem* broken = add_op("Activity", 10, 0, 52, 1, "Broken");
+    broken->setQString("IconExpr", vq_string("self.NoSuchThing"));
+    broken->setQLong("IconKey", 3);
+    broken->setQString("StateExpression", vq_string("2"));
+    struct Case {
+        const char* what;
+        qItem* op;
+        qItem* target;
+        const char* script;
+        long expected;
+    };
+    const Case cases[] = {
+        {"the hidden state's constant", plain, a, "CS_HIDDEN", 2},
+        {"admitted", plain, a, "self.EvalState(Target)", 0},
+        {"precondition fails: disabled", lengthen, a, "self.EvalState(Target)", 1},
+        {"precondition holds", lengthen, b, "self.EvalState(Target)", 0},
+        {"the state script's own answer", broken, a, "self.EvalState(Target)", 2},
+        {"no target: hidden", plain, nullptr,
+         "if Target= null then CS_HIDDEN else self.EvalState(Target) end if", 2},
+        {"icon from the expression on the target", lengthen, b, "self.GetIconKey4Item (Target)", 42},
+        {"no expression: the fixed key", plain, a, "self.GetIconKey4Item (Target)", 9},
+        {"a failing expression: the fixed key", broken, a, "self.GetIconKey4Item (Target)", 3},
+        {"the fixed key asked for", lengthen, a, "self.GetContextOperationIcon()", 7},
+    };
+    using kernel::script::Value;
+    for (const Case& c : cases) {
+        Qarta_vm_commander commander;
+        commander.set_value("Target", c.target ? Value::from_object(kernel::binding::item_object(c.target))
+                                               : Value::null());
+        const Value v =
+            commander.evaluate(c.script, Value::from_object(kernel::binding::item_object(c.op)), 0x20);
+        EXPECT_EQ(kernel::script::to_long(v), c.expected) << c.what;
+    }
+    Qarta_vm_commander commander;
+    commander.set_value("Target", Value::from_object(kernel::binding::item_object(a)));
+    const Value self = Value::from_object(kernel::binding::item_object(lengthen));
+    EXPECT_EQ(kernel::script::to_text(commander.evaluate("self.GetDisplayString4Item(Target)", self, 0x20)),
+              "Lengthen");
+    EXPECT_THROW(commander.evaluate("self.EvalState()", self, 0x20), basic_exeption);
+    // Items of other types do not have them.
+    EXPECT_THROW(commander.evaluate("Target.EvalState(Target)", self, 0x20), basic_exeption);
 }
 
 } // namespace

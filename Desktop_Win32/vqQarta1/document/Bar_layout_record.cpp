@@ -1,0 +1,230 @@
+#include "document/Bar_layout_record.h"
+
+#include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* toolbar_type = "s_Toolbar";
+
+// The pages of a toolbar item in the order its collection delivers them.
+template <class Fn> void for_each_page(qItem* toolbar, Fn fn) {
+    qCollection* pages = toolbar != nullptr ? toolbar->get_collection("s_PageInstance") : nullptr;
+    if (pages == nullptr)
+        return;
+    for (int i = 0; i < pages->GetElementsNo(); ++i)
+        if (qItem* page = pages->GetAt(i); page != nullptr && !page->is_deleted())
+            fn(page->GetId(), static_cast<std::int32_t>(page->getQLong("tbZOrder")));
+}
+
+qCollection* all_toolbars() {
+    qType* type = qEngine_resources::instance().get_qtype(toolbar_type);
+    return type != nullptr ? type->GetQAllItemCollection() : nullptr;
+}
+
+} // namespace
+
+Bar_layout_record Bar_layout_record::made_here() {
+    Bar_layout_record r;
+    r.visible = 1;
+    r.toolbar_options = 1;
+    r.float_caption = 1;
+    return r;
+}
+
+void Bar_layout_record::insert_page(std::uint64_t page_id, std::int32_t z) {
+    auto after =
+        std::find_if(pages.rbegin(), pages.rend(), [z](const Layout_pair& p) { return p.z_order <= z; });
+    pages.insert(after.base(), Layout_pair{page_id, z});
+}
+
+void Bar_layout_record::read_from(qItem* toolbar) {
+    id = toolbar->GetId();
+    title = toolbar->getQString("Title");
+    key = static_cast<std::int32_t>(toolbar->getQLong("Key"));
+    pages.clear();
+    for_each_page(toolbar, [this](std::uint64_t page, std::int32_t z) { insert_page(page, z); });
+}
+
+namespace vqdoc {
+
+const Bar_layout_record* Toolbar_layout::find(std::uint64_t id) const {
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [id](const auto& r) { return r.id == id; });
+    return it != m_records.end() ? &*it : nullptr;
+}
+
+void Toolbar_layout::refresh(qItem* toolbar) {
+    auto it = std::find_if(m_records.begin(), m_records.end(),
+                           [&](const auto& r) { return r.id == toolbar->GetId(); });
+    if (it == m_records.end())
+        return;
+    Bar_layout_record& record = *it;
+    record.title = toolbar->getQString("Title");
+    record.key = static_cast<std::int32_t>(toolbar->getQLong("Key"));
+    std::vector<Layout_pair> pending = record.pages;
+    for_each_page(toolbar, [&](std::uint64_t page, std::int32_t z) {
+        const auto known = std::find_if(pending.begin(), pending.end(),
+                                        [page](const Layout_pair& p) { return p.page_id == page; });
+        if (known == pending.end()) {
+            record.insert_page(page, z);
+            return;
+        }
+        pending.erase(known);
+        auto held = std::find_if(record.pages.begin(), record.pages.end(),
+                                 [page](const Layout_pair& p) { return p.page_id == page; });
+        if (held != record.pages.end() && held->z_order != z) {
+            record.pages.erase(held);
+            record.insert_page(page, z);
+        }
+    });
+    // Pages that are gone.
+    std::erase_if(record.pages, [&](const Layout_pair& p) {
+        return std::any_of(pending.begin(), pending.end(),
+                           [&](const Layout_pair& q) { return q.page_id == p.page_id; });
+    });
+}
+
+void Toolbar_layout::load() {
+    qCollection* toolbars = all_toolbars();
+    if (toolbars == nullptr)
+        return;
+    std::vector<std::uint64_t> pending;
+    for (const auto& r : m_records)
+        pending.push_back(r.id);
+    for (int i = 0; i < toolbars->GetElementsNo(); ++i) {
+        qItem* toolbar = toolbars->GetAt(i);
+        if (toolbar == nullptr || toolbar->is_deleted())
+            continue;
+        if (const auto it = std::find(pending.begin(), pending.end(), toolbar->GetId());
+            it != pending.end()) {
+            pending.erase(it);
+            refresh(toolbar);
+            continue;
+        }
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.read_from(toolbar);
+        m_records.push_back(std::move(record));
+    }
+    for (std::uint64_t gone : pending)
+        remove(gone);
+    if (m_records.empty()) {
+        Bar_layout_record fallback = Bar_layout_record::made_here();
+        fallback.title = vq_string("Auto");
+        fallback.key = 1;
+        m_records.push_back(std::move(fallback));
+    }
+}
+
+bool Toolbar_layout::update(const Bar_layout_record& record) {
+    auto it =
+        std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.id == record.id; });
+    if (it == m_records.end())
+        return false;
+    *it = record;
+    return true;
+}
+
+bool Toolbar_layout::remove(std::uint64_t id) {
+    auto it = std::find_if(m_records.begin(), m_records.end(), [id](const auto& r) { return r.id == id; });
+    if (it == m_records.end())
+        return false;
+    m_records.erase(it);
+    return true;
+}
+
+qItem* Toolbar_layout::create_toolbar(qThread* thread) {
+    qCollection* toolbars = all_toolbars();
+    qItem* toolbar = toolbars != nullptr ? toolbars->CreateNewElement(thread) : nullptr;
+    if (toolbar == nullptr)
+        return nullptr;
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.read_from(toolbar);
+    m_records.push_back(std::move(record));
+    return toolbar;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void put_word(std::vector<std::uint8_t>& out, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+std::int32_t get_word(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+}
+
+bool refuse(std::string* error, const char* text) {
+    if (error != nullptr)
+        *error = std::string("Toolbar_statistics::load - ") + text;
+    return false;
+}
+
+} // namespace
+
+SToolbarStatistics* Toolbar_statistics::get(std::int32_t key, bool create) {
+    if (const auto it = m_records.find(key); it != m_records.end())
+        return it->second.get();
+    if (!create)
+        return nullptr;
+    auto record = std::make_unique<SToolbarStatistics>();
+    record->key = key;
+    return m_records.emplace(key, std::move(record)).first->second.get();
+}
+
+std::vector<std::uint8_t> Toolbar_statistics::save() const {
+    std::vector<std::uint8_t> out;
+    put_word(out, blob_version);
+    put_word(out, static_cast<std::int32_t>(m_records.size()));
+    for (const auto& [key, record] : m_records) {
+        put_word(out, key);
+        record->Serialize(out, blob_version);
+    }
+    return out;
+}
+
+bool Toolbar_statistics::load(const std::uint8_t* data, std::size_t size, std::string* error) {
+    if (size == 0)
+        return true;
+    if (data == nullptr || size < 8)
+        return refuse(error, "the statistics are cut short");
+    const std::int32_t version = get_word(data);
+    if (version != blob_version)
+        return refuse(error, "unknown statistics version");
+    const std::int32_t count = get_word(data + 4);
+    // Every entry takes at least its key and its record's settings: a count beyond that is damage.
+    constexpr std::size_t smallest_entry = 4 + 20;
+    if (count < 0 || static_cast<std::size_t>(count) > (size - 8) / smallest_entry)
+        return refuse(error, "the entry count does not fit the statistics' length");
+    // Read whole into fresh records; only a complete read touches what is held.
+    std::map<std::int32_t, SToolbarStatistics> read;
+    std::size_t at = 8;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (size - at < 4)
+            return refuse(error, "an entry is cut short");
+        SToolbarStatistics record;
+        record.key = get_word(data + at);
+        at += 4;
+        const std::size_t used = record.Deserialize(data + at, size - at, version);
+        if (used == 0)
+            return refuse(error, "an entry is damaged");
+        at += used;
+        read[record.key] = std::move(record);
+    }
+    if (at != size)
+        return refuse(error, "bytes follow the last entry");
+    for (auto& [key, record] : read)
+        *get(key, true) = std::move(record);
+    return true;
+}
+
+} // namespace vqdoc

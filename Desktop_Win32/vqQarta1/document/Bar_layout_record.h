@@ -1,0 +1,105 @@
+// User toolbars: each is a repository item of the type "s_Toolbar" listing its pages, and has at run
+// time a layout record: its identity and page order from the repository, and the docking and size
+// state its property sheet keeps up to date while the user moves it.
+#pragma once
+
+#include "vqcore/vq_string.h"
+#include "vqkernel/operations/SToolbarStatistics.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qItem;
+class qThread;
+
+// One page of a toolbar: its item id and its place among the toolbar's pages.
+struct Layout_pair {
+    std::uint64_t page_id = 0;
+    std::int32_t z_order = 0;
+
+    friend bool operator==(const Layout_pair&, const Layout_pair&) = default;
+};
+
+struct Bar_layout_record {
+    std::uint64_t id = 0; // the "s_Toolbar" item's; 0 for the default record
+    vq_string title;
+    std::int32_t key = 0;           // under which the main frame finds the live sheet
+    std::vector<Layout_pair> pages; // ascending by z-order
+    // Filled and applied by the toolbar's property sheet; this layer only keeps and copies them.
+    std::uint8_t first_flag = 0;
+    std::uint8_t visible = 0;
+    std::uint32_t sheet_server_type = 0;
+    std::uint32_t toolbar_options = 0;
+    std::uint32_t tab_options = 0;
+    std::uint32_t float_caption = 0;
+    std::uint32_t docking_state = 0; // 0: the sheet has not recorded its state yet
+    std::uint32_t docking_style = 0;
+    char activation_key = 0;
+    std::uint32_t activation_modifiers = 0;
+    std::int32_t docked_sizes[4] = {};      // horizontal width and height, vertical width and height
+    std::int32_t floating_position[2] = {}; // top, left
+    std::int32_t floating_size[2] = {};
+    std::int32_t docked_max_size[2] = {};
+    std::int32_t dock_placement[8] = {};
+
+    // A record of a toolbar that the layout makes itself: shown, with its options and caption on.
+    static Bar_layout_record made_here();
+    // After the last page whose z-order is not above `z`, so equal z-orders keep their arrival order.
+    void insert_page(std::uint64_t page_id, std::int32_t z);
+    // Reads id, title, key and pages from an "s_Toolbar" item.
+    void read_from(qItem* toolbar);
+
+    friend bool operator==(const Bar_layout_record&, const Bar_layout_record&) = default;
+};
+
+namespace vqdoc {
+
+// The layout records of a project's user toolbars, kept in line with the repository.
+class Toolbar_layout {
+public:
+    std::vector<Bar_layout_record>& records() noexcept { return m_records; }
+    const Bar_layout_record* find(std::uint64_t id) const;
+
+    // Brings the records in line with the repository's toolbars: new ones get a record, known ones
+    // are refreshed in place (their docking state stays), those whose item is gone lose theirs. With
+    // no toolbar at all the default record "Auto" stands in. A model without toolbars changes nothing.
+    void load();
+    // Title, key and pages of the held record of the item, pages moved only where their z-order
+    // changed.
+    void refresh(qItem* toolbar);
+    // Overwrites the held record with the same id; false when none is held.
+    bool update(const Bar_layout_record& record);
+    // Removes the record of the toolbar; false when none is held.
+    bool remove(std::uint64_t id);
+    // A new "s_Toolbar" item in the thread, and its record appended. Null when the model has no
+    // toolbars or the item cannot be made.
+    qItem* create_toolbar(qThread* thread);
+
+private:
+    std::vector<Bar_layout_record> m_records;
+};
+
+// How often the pages of each toolbar are used, by toolbar key.
+class Toolbar_statistics {
+public:
+    static constexpr std::int32_t blob_version = 2;
+
+    // The record of the key; made when absent and `create` is set, else null.
+    SToolbarStatistics* get(std::int32_t key, bool create);
+    std::size_t size() const noexcept { return m_records.size(); }
+
+    // Little-endian: version, entry count, then per entry the key and the record.
+    std::vector<std::uint8_t> save() const;
+    // An empty blob loads nothing. Otherwise the blob must be whole, of a known version, with as many
+    // entries as it says and nothing after them; a damaged blob changes nothing and answers false
+    // with the reason. Keys already held are reset and read anew, others are added.
+    bool load(const std::uint8_t* data, std::size_t size, std::string* error = nullptr);
+
+private:
+    std::map<std::int32_t, std::unique_ptr<SToolbarStatistics>> m_records;
+};
+
+} // namespace vqdoc

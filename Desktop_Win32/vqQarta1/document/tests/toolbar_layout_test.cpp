@@ -1,0 +1,212 @@
+#include "document/Bar_layout_record.h"
+
+#include "document_test_support.h"
+
+#include "vqcore/vq_memory.h"
+#include "vqkernel/operations/SToolbarStatistics.h"
+
+#include <algorithm>
+
+namespace {
+
+// A project of the default repository, whose model has user toolbars and no toolbar items yet.
+class Toolbar_layout : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_doc = new_planning_project({});
+        m_toolbars = qEngine_resources::instance().get_qtype("s_Toolbar")->GetQAllItemCollection();
+    }
+    qItem* add_toolbar(const char* title, long key, std::vector<long> z_orders) {
+        qItem* toolbar = m_toolbars->CreateNewElement(m_pThread);
+        toolbar->setQString("Title", vq_string(title));
+        toolbar->setQLong("Key", key);
+        for (long z : z_orders)
+            add_page(toolbar, z);
+        return toolbar;
+    }
+    qItem* add_page(qItem* toolbar, long z) {
+        qItem* page = toolbar->get_collection("s_PageInstance")->CreateNewElement(m_pThread);
+        page->setQLong("tbZOrder", z);
+        return page;
+    }
+    static qItem* page(qItem* toolbar, int i) { return toolbar->get_collection("s_PageInstance")->GetAt(i); }
+    // The record's pages as indexes into the toolbar's collection.
+    static std::vector<int> order(const Bar_layout_record& r, qItem* toolbar) {
+        std::vector<int> got;
+        for (const auto& p : r.pages)
+            for (int i = 0; i < toolbar->get_collection("s_PageInstance")->GetElementsNo(); ++i)
+                if (page(toolbar, i)->GetId() == p.page_id)
+                    got.push_back(i);
+        return got;
+    }
+    const Bar_layout_record* record_of(qItem* toolbar) {
+        for (const auto& r : m_doc->GetBarLayoutRecords())
+            if (r.id == toolbar->GetId())
+                return &r;
+        return nullptr;
+    }
+
+    CRureVevDoc* m_doc = nullptr;
+    qCollection* m_toolbars = nullptr;
+};
+
+TEST_F(Toolbar_layout, NoToolbarsGiveTheDefaultRecord) {
+    m_doc->LoadToolbarLayout();
+    ASSERT_EQ(m_doc->GetBarLayoutRecords().size(), 1u);
+    const Bar_layout_record& r = m_doc->GetBarLayoutRecords()[0];
+    EXPECT_EQ(r.id, 0u);
+    EXPECT_EQ(r.title.str(), "Auto");
+    EXPECT_EQ(r.key, 1);
+    EXPECT_EQ(r.visible, 1);
+    EXPECT_TRUE(r.pages.empty());
+}
+
+TEST_F(Toolbar_layout, PagesFollowTheirZOrderAndEqualOnesTheirArrival) {
+    qItem* bar = add_toolbar("Edit", 7, {5, 3, 5, 0, 3});
+    m_doc->LoadToolbarLayout();
+    ASSERT_EQ(m_doc->GetBarLayoutRecords().size(), 1u) << "the default record only stands in for none";
+    const Bar_layout_record* r = record_of(bar);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->title.str(), "Edit");
+    EXPECT_EQ(r->key, 7);
+    EXPECT_EQ(order(*r, bar), (std::vector<int>{3, 1, 4, 0, 2}));
+
+    // The sheet records where it docked; loading again keeps that and moves only the changed page.
+    Bar_layout_record docked = *r;
+    docked.docking_state = 0xF000;
+    docked.docked_sizes[0] = 240;
+    m_doc->UpdateBarLayoutRecord(docked);
+    page(bar, 0)->setQLong("tbZOrder", -1);
+    bar->setQString("Title", vq_string("Edit 2"));
+    m_doc->LoadToolbarLayout();
+    r = record_of(bar);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(order(*r, bar), (std::vector<int>{0, 3, 1, 4, 2}));
+    EXPECT_EQ(r->title.str(), "Edit 2");
+    EXPECT_EQ(r->docking_state, 0xF000u);
+    EXPECT_EQ(r->docked_sizes[0], 240);
+
+    // A new page joins by its z-order; a deleted one leaves.
+    add_page(bar, 4);
+    bar->get_collection("s_PageInstance")->DeleteElement(m_pThread, page(bar, 1));
+    m_doc->LoadToolbarLayout();
+    EXPECT_EQ(order(*record_of(bar), bar), (std::vector<int>{0, 2, 3, 4, 1}));
+}
+
+TEST_F(Toolbar_layout, ToolbarsComeAndGoWithTheirItems) {
+    qItem* edit = add_toolbar("Edit", 7, {1});
+    qItem* view = add_toolbar("View", 8, {});
+    m_doc->LoadToolbarLayout();
+    ASSERT_EQ(m_doc->GetBarLayoutRecords().size(), 2u);
+    Bar_layout_record moved = *record_of(view);
+    moved.floating_position[0] = 120;
+    m_doc->UpdateBarLayoutRecord(moved);
+    const std::vector<Bar_layout_record> before = m_doc->GetBarLayoutRecords();
+    m_doc->LoadToolbarLayout();
+    EXPECT_EQ(m_doc->GetBarLayoutRecords(), before) << "a second load with no changes changes nothing";
+
+    Bar_layout_record stranger = moved;
+    stranger.id = 999999;
+    m_doc->UpdateBarLayoutRecord(stranger);
+    m_doc->RemoveBarLayoutRecord(999999);
+    EXPECT_EQ(m_doc->GetBarLayoutRecords(), before) << "records are matched by id only";
+
+    m_toolbars->DeleteElement(m_pThread, edit);
+    m_doc->LoadToolbarLayout();
+    ASSERT_EQ(m_doc->GetBarLayoutRecords().size(), 1u);
+    EXPECT_EQ(record_of(view)->floating_position[0], 120);
+
+    qItem* made = m_doc->CreateNewToolbar();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(record_of(made), nullptr);
+    EXPECT_EQ(record_of(made)->visible, 1);
+    m_doc->RemoveBarLayoutRecord(made->GetId());
+    EXPECT_EQ(record_of(made), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> bytes(const vq_memory& m) {
+    return {m.GetData(), m.GetData() + m.GetSize()};
+}
+
+void put(std::vector<std::uint8_t>& b, std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+
+TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
+    EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr);
+    vq_memory empty;
+    m_doc->SaveToolbarStatistics(empty);
+    EXPECT_EQ(bytes(empty), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr) << "asking without create adds nothing";
+
+    SToolbarStatistics* s = m_doc->GetToolbarStatistics(5, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->key, 5);
+    s->autodetect = 1;
+    s->RecordPageUse(40);
+    s->RecordPageUse(40);
+    s->RecordPageUse(41);
+    m_doc->GetToolbarStatistics(9, true)->personalize = 1;
+    const SToolbarStatistics saved5 = *s;
+    vq_memory blob;
+    m_doc->SaveToolbarStatistics(blob);
+
+    // Loading over a changed record resets it first: nothing of the change survives.
+    s->RecordPageUse(77);
+    s->hide_after = 1;
+    ASSERT_TRUE(m_doc->LoadToolbarStatistics(blob));
+    EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), s) << "no second record for a known key";
+    EXPECT_EQ(*s, saved5);
+    EXPECT_EQ(m_doc->GetToolbarStatistics(9, false)->personalize, 1);
+    EXPECT_TRUE(m_doc->LoadToolbarStatistics(vq_memory())) << "an empty blob loads nothing";
+}
+
+TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
+    SToolbarStatistics* held = m_doc->GetToolbarStatistics(5, true);
+    held->RecordPageUse(40);
+    const SToolbarStatistics before = *held;
+    // Two whole entries: key 5 with a page 40 used 9 times, key 6 with none.
+    std::vector<std::uint8_t> good;
+    put(good, 2);
+    put(good, 2);
+    for (std::int32_t w : {5, 1, 20, 3, 0, 1, 40, 9, 6, 0, 20, 3, 0, 0})
+        put(good, w);
+    auto with = [&](std::size_t at, std::int32_t v) {
+        std::vector<std::uint8_t> b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+        return b;
+    };
+    std::vector<std::uint8_t> trailing = good;
+    trailing.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> blob;
+    };
+    const Case cases[] = {
+        {"cut inside the second entry", {good.begin(), good.end() - 4}},
+        {"cut inside the header", {good.begin(), good.begin() + 6}},
+        {"unknown version", with(0, 3)},
+        {"more entries than bytes", with(4, 3)},
+        {"a negative entry count", with(4, -1)},
+        {"a page count beyond the entry", with(28, 1000000)},
+        {"a negative page count", with(28, -2)},
+        {"bytes after the last entry", trailing},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(m_doc->LoadToolbarStatistics(vq_memory(c.blob.data(), c.blob.size()), &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(*m_doc->GetToolbarStatistics(5, false), before) << c.what;
+        EXPECT_EQ(m_doc->GetToolbarStatistics(6, false), nullptr) << c.what;
+    }
+    ASSERT_TRUE(m_doc->LoadToolbarStatistics(vq_memory(good.data(), good.size())));
+    EXPECT_EQ(m_doc->GetToolbarStatistics(5, false)->page_uses.at(40), 9);
+    EXPECT_NE(m_doc->GetToolbarStatistics(6, false), nullptr);
+}
+
+} // namespace

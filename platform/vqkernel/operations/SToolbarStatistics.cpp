@@ -1,0 +1,60 @@
+#include "vqkernel/operations/SToolbarStatistics.h"
+
+namespace {
+
+constexpr std::size_t settings_words = 5; // four settings and the page count
+
+void put_word(std::vector<std::uint8_t>& out, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+std::int32_t get_word(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
+void SToolbarStatistics::Reset() {
+    const std::int32_t k = key;
+    *this = SToolbarStatistics{};
+    key = k;
+}
+
+void SToolbarStatistics::RecordPageUse(std::int32_t page_id) {
+    ++page_uses[page_id];
+}
+
+void SToolbarStatistics::Serialize(std::vector<std::uint8_t>& out, std::int32_t) const {
+    put_word(out, autodetect);
+    put_word(out, hide_after);
+    put_word(out, show_after);
+    put_word(out, personalize);
+    put_word(out, static_cast<std::int32_t>(page_uses.size()));
+    for (const auto& [page, uses] : page_uses) {
+        put_word(out, page);
+        put_word(out, uses);
+    }
+}
+
+std::size_t SToolbarStatistics::Deserialize(const std::uint8_t* data, std::size_t size, std::int32_t) {
+    if (data == nullptr || size < settings_words * 4)
+        return 0;
+    const std::int32_t count = get_word(data + 16);
+    // The count must fit in the bytes that follow, or the record is damaged.
+    if (count < 0 || static_cast<std::size_t>(count) > (size - settings_words * 4) / 8)
+        return 0;
+    SToolbarStatistics read;
+    read.key = key;
+    read.autodetect = get_word(data);
+    read.hide_after = get_word(data + 4);
+    read.show_after = get_word(data + 8);
+    read.personalize = get_word(data + 12);
+    const std::uint8_t* p = data + settings_words * 4;
+    for (std::int32_t i = 0; i < count; ++i, p += 8)
+        read.page_uses[get_word(p)] = get_word(p + 4);
+    *this = std::move(read);
+    return settings_words * 4 + static_cast<std::size_t>(count) * 8;
+}
