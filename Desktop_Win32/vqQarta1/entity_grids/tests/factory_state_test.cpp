@@ -312,7 +312,7 @@ TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
     }
     CEntityItemFactory none;
     EXPECT_EQ(none.RemoveSpecialRow(1), 0);
-    EXPECT_FALSE(none.OnFactoryCommand(33013));
+    EXPECT_FALSE(none.OnFactoryCommand(33012));
 }
 
 } // namespace
