@@ -1245,6 +1245,136 @@ void CEntityItemFactory::SetColumnExpression(int all, const std::string& express
     m_entityColumns[all].cache.DeleteAll();
 }
 
+namespace {
+
+// The presentation variables a column script may assign, in the order they are applied.
+const char* const k_column_variables[] = {
+    "_ppType",
+    "_ppAlignRight",
+    "_ppCollection",
+    "_ppSelectAction",
+    "_ppOnHdrClick",
+    "_ppNewDataAction",
+    "_ppComboColumnsSource",
+    "_ppComboMainColumn",
+    "_ppComboFocusItem",
+    "_ppComboItemsType",
+    "_ppComboContext",
+    "_ppCtrlFormat",
+    "_ppUserPaletteMode",
+    "_ppLockPaletteMode",
+    "_ppAllowNone",
+    "_ppStateExpression",
+    "_ppIconExpression",
+    "_ppComboWidth",
+    "_ppComboHeight",
+    "_ppTypeAccepted",
+};
+
+// A script's whole number: undefined 0, numbers, dates and spans by value, text by its leading
+// digits. An item is no number.
+long script_number(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_date:
+    case variant::vt_span:
+        return static_cast<long>(std::clamp(v.ToDouble(), -2147483648.0, 2147483647.0));
+    default:
+        return whole_number(v);
+    }
+}
+
+} // namespace
+
+bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script) {
+    if (script.empty())
+        return true;
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    for (const char* name : k_column_variables)
+        interpreter.SetValue(Value::null(), name);
+    Value ignored;
+    const bool ok = interpreter.Evaluate(ignored, script, 0, VM_EXECUTE);
+    std::map<std::string, variant> values;
+    for (const char* name : k_column_variables) {
+        values[name] = kernel::binding::to_variant(interpreter.GetValue(name));
+        interpreter.SetValue(Value::null(), name);
+    }
+    if (!ok)
+        return false;
+    auto text = [&](const char* name, std::string& field) {
+        const variant& v = values[name];
+        if (v.GetType() == variant::vt_string && !v.ToString().str().empty())
+            field = v.ToString().str();
+    };
+    auto defined = [&](const char* name) { return !values[name].IsEmpty(); };
+    const long t = script_number(values["_ppType"]);
+    if (t != 0) {
+        column.display_type = t;
+        if (t == 10)
+            column.data_kind = 7;
+        else if (t == 11)
+            column.data_kind = 6;
+        else if (t == 1)
+            column.data_kind = 1;
+    }
+    column.align_right = script_number(values["_ppAlignRight"]) != 0;
+    text("_ppCollection", column.collection_expression);
+    text("_ppSelectAction", column.select_action);
+    text("_ppOnHdrClick", column.on_header_click);
+    text("_ppNewDataAction", column.new_data_action);
+    text("_ppComboColumnsSource", column.combo_columns);
+    text("_ppComboMainColumn", column.main_column);
+    text("_ppComboFocusItem", column.combo_focus_item);
+    text("_ppComboItemsType", column.combo_items_type);
+    if (const long context = whole_number(values["_ppComboContext"]); context != 0)
+        column.combo_context = context;
+    text("_ppCtrlFormat", column.format);
+    if (t == 1) {
+        const auto bit = [&](const char* name, long mask) {
+            const bool on = defined(name) && whole_number(values[name]) != 0;
+            column.palette_flags = on ? (column.palette_flags | mask) : (column.palette_flags & ~mask);
+        };
+        bit("_ppUserPaletteMode", 2);
+        bit("_ppLockPaletteMode", 1);
+    }
+    if (t == 8) {
+        column.flags |= Entity_column::flag_allow_none;
+    } else if (const long none = whole_number(values["_ppAllowNone"]); none == 1) {
+        column.flags |= Entity_column::flag_allow_none;
+    } else if (none != 0) {
+        column.flags &= ~Entity_column::flag_allow_none;
+    }
+    column.allow_none = (column.flags & Entity_column::flag_allow_none) != 0;
+    text("_ppStateExpression", column.state_expression);
+    text("_ppIconExpression", column.icon_expression);
+    const long width = whole_number(values["_ppComboWidth"]);
+    const long height = whole_number(values["_ppComboHeight"]);
+    if (width != 0 || height != 0) {
+        column.combo_width = width;
+        column.combo_height = height;
+    }
+    text("_ppTypeAccepted", column.type_accepted);
+    column.kind = cell_kind_of(column);
+    return true;
+}
+
+bool CEntityItemFactory::ApplyColumnPropertiesAt(int all, const std::string& script) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return false;
+    const bool ok = ApplyColumnProperties(m_entityColumns[all], script);
+    m_entityColumns[all].cache.DeleteAll();
+    if (GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+    return ok;
+}
+
+bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& script) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return false;
+    m_entityColumns[all].presentation_data = script;
+    return ApplyColumnPropertiesAt(all, script);
+}
+
 CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
     if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
         return nullptr;

@@ -134,6 +134,14 @@ public:
     std::string RenameColumn(int all, const std::string& name);
     // Sets the value expression; the column's cached evaluators go.
     void SetColumnExpression(int all, const std::string& expression);
+    // Runs a column's presentation script and applies the "_pp" variables it assigns ("_ppType",
+    // "_ppAllowNone", "_ppCollection", ...) to the column. The variables start undefined for each
+    // script, so one column's settings never leak into another's; undefined ones change nothing.
+    // False when the script fails (the column is left as it was).
+    bool ApplyColumnProperties(Entity_column& column, const std::string& script);
+    bool ApplyColumnPropertiesAt(int all, const std::string& script);
+    // Keeps the column's presentation script and applies it.
+    bool SetColumnPresentationData(int all, const std::string& script);
     // The cell evaluator of a column for a row (null for a bad column or without pool memory).
     CEIFCacheObject* GetCacheObject(int all, long row);
     // Removes a column from the grid library and the model, keeping the name index.
