@@ -6,6 +6,7 @@
 #include "vqgrid/cell_binding.h"
 
 #include "vqcore/informer.h"
+#include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -461,6 +462,12 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             list->SetDestExpression(c->dest_expression);
         list->SetCollectionExpression(c->collection_expression);
         list->SetAllowNone(c->allow_none);
+        if (c->combo_context != 0)
+            list->SetComboContext(c->combo_context);
+        if (!c->main_column.empty())
+            list->SetComboMainColumn(c->main_column);
+        if (!c->icon_expression.empty())
+            list->SetIconExpression(c->icon_expression);
         if (c->choices_from_server && GetDocPortServer() != nullptr)
             list->SetChoiceSource(GetDocPortServer()->GetServerItem());
         list->SetRowItem(item);
@@ -940,6 +947,10 @@ bool CEntityItemFactory::LoadState() {
         if (width > 0)
             c.width = static_cast<int>(width);
         c.kind = cell_kind_of(c);
+        // The column's own presentation script has the last word; one that fails leaves the column
+        // as it was saved.
+        if (!c.presentation_data.empty())
+            ApplyColumnProperties(c, c.presentation_data);
         c.preset_key = static_cast<long>(e->get_id_lo());
         loaded.push_back(std::move(c));
     }
@@ -1384,4 +1395,20 @@ CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
 
 void CEntityItemFactory::SetCollectionExpr(const std::string& text, int part) {
     (part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr) = text;
+}
+
+void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+    Lex_auto lexer(text);
+    auto read_part = [&](bool stopAtLineEnd) {
+        std::string part;
+        for (int code = lexer.lexem_ex(true); code != vqcore::lex::end_of_text; code = lexer.lexem_ex(true)) {
+            if (code == vqcore::lex::separator || (stopAtLineEnd && code == vqcore::lex::line_end))
+                break;
+            part += lexer.lexem_string();
+        }
+        return part;
+    };
+    m_collectionExpr = read_part(false);
+    m_collectionExpr2 = read_part(false);
+    m_collectionExpr3 = read_part(true);
 }

@@ -224,6 +224,10 @@ public:
         return part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr;
     }
     void SetCollectionExpr(const std::string& text, int part = 1);
+    // Splits a grid's collection definition at the script separator (";", never one inside a quoted
+    // string): the collection expression, the choice action run on a double click, and a third part
+    // that ends at the first line end.
+    void SetCollectionDefinition(const std::string& text);
     long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
     void SetHeaderRowMode(long mode) noexcept { m_headerRowMode = mode; }
     long GetPendingFocusRow() const noexcept { return m_pendingFocusRow; }

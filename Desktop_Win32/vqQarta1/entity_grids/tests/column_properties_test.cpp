@@ -87,3 +87,32 @@ TEST_F(Column_properties, PresentationDataIsKeptAndApplied) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntityCollectionDefinition, SplitsAtSeparatorsOutsideStrings) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* first;
+        const char* second;
+        const char* third;
+    } cases[] = {
+        {"one part", "self.Activities", "self.Activities", "", ""},
+        {"three parts", "self.Activities; element.Open(); kept", "self.Activities", " element.Open()",
+         " kept"},
+        {"separator in a string", "self.Find(\"a;b\"\"c\"); x", "self.Find(\"a;b\"\"c\")", " x", ""},
+        {"line end in the first two parts", "a\n.b;c\nd;e\nf", "a\n.b", "c\nd", "e"},
+        {"unclosed string ends at the line end", "\"open\n;x;y", "\"open\n", "x", "y"},
+        {"empty", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        CEntityItemFactory f;
+        f.SetCollectionDefinition(c.text);
+        EXPECT_EQ(f.GetCollectionExpr(1), c.first) << c.what;
+        EXPECT_EQ(f.GetCollectionExpr(2), c.second) << c.what;
+        EXPECT_EQ(f.GetCollectionExpr(3), c.third) << c.what;
+    }
+}
+
+} // namespace
