@@ -53,6 +53,29 @@ bool CVQItemFactory::RemoveColumn(int all) {
     return true;
 }
 
+bool CVQItemFactory::SetColumnName(int all, const std::string& name, const std::string& title) {
+    if (all < 0 || all >= GetColsNumber())
+        return false;
+    const std::string old = m_columns[all].name;
+    m_columns[all].name = name;
+    m_columns[all].title = title;
+    // Kept presets list columns by name.
+    for (auto& [preset, text] : m_presets) {
+        std::string out;
+        std::stringstream in(text);
+        std::string part;
+        for (bool first = true; std::getline(in, part, ';'); first = false) {
+            const std::size_t colon = part.rfind(':');
+            if (part.substr(0, colon) == old)
+                part = name + (colon == std::string::npos ? std::string() : part.substr(colon));
+            out += (first ? "" : ";") + part;
+        }
+        text = out;
+    }
+    ColumnsChanged();
+    return true;
+}
+
 void CVQItemFactory::InitCustomColumns(int count, int fixed) {
     m_columns.clear();
     m_shown.clear();
@@ -102,7 +125,7 @@ bool CVQItemFactory::MoveColToPosition(int shown, int newShown) {
     const int n = GetShownColsNumber();
     if (shown < 0 || shown >= n || newShown < 0 || newShown >= n)
         return false;
-    if (m_columns[m_shown[shown]].fixed || m_columns[m_shown[newShown]].fixed)
+    if (IsColumnFixed(m_shown[shown]) || IsColumnFixed(m_shown[newShown]))
         return false;
     const int all = m_shown[shown];
     m_shown.erase(m_shown.begin() + shown);

@@ -57,8 +57,11 @@ public:
     int ColumnsGridToShown(int grid) const;
     // Moves a shown column to another shown position; fixed columns stay where they are.
     bool MoveColToPosition(int shown, int newShown);
-    bool IsColumnFixed(int all) const;
+    // A fixed column keeps its place and width.
+    virtual bool IsColumnFixed(int all) const;
     const Grid_column* GetColumn(int all) const;
+    // Presets name columns: a renamed column keeps its place in them under the new name.
+    bool SetColumnName(int all, const std::string& name, const std::string& title);
     int FindColumn(const std::string& name) const;
     int GetShownColumnWidth(int shown) const;
     void SetShownColumnWidth(int shown, int width);

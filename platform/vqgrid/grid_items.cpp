@@ -234,6 +234,11 @@ void CFitTextGridItem::SetRowItem(qItem* item) {
 std::string CFitTextGridItem::FormatValue(const variant& value) const {
     if (value.IsEmpty())
         return {};
+    // An item shows as its display text, as everywhere else an item is shown.
+    if (value.GetType() == variant::vt_item) {
+        qItem* item = value.GetItem();
+        return item ? item->GetDisplayText().str() : std::string();
+    }
     const std::string& format = GetFormatStr();
     const int type = static_cast<int>(value.GetType());
     if (!format.empty() &&

@@ -6,33 +6,80 @@
 #include "vqgrid/cell_binding.h"
 
 #include "vqcore/informer.h"
+#include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
 #include <cctype>
 
-CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long id, int)
-    : m_pType(type), m_nId(id) {
-    SetDocument(document);
+namespace {
+
+long type_id_of(qType* type) {
+    return type != nullptr ? static_cast<long>(type->get_type_code()) : 0;
 }
 
-CEntityItemFactory::~CEntityItemFactory() = default;
+// The process's current grid context and how often it went from one factory to another.
+struct Grid_context {
+    CEntityItemFactory* factory = nullptr;
+    long switches = 0;
+};
 
-int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
-    m_entityColumns.push_back(column);
-    m_entityColumns.back().name =
-        MakeUniqueColumnName(column.name, static_cast<int>(m_entityColumns.size()) - 1);
+Grid_context& grid_context() {
+    static Grid_context context;
+    return context;
+}
+
+} // namespace
+
+CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long propertyFlagMask, int)
+    : m_pType(type), m_propertyFlagMask(propertyFlagMask) {
+    SetDocument(document);
+    SetFocusVirtual(true);
+}
+
+CEntityItemFactory::~CEntityItemFactory() {
+    if (GetCurrentGridContext() == this)
+        grid_context().factory = nullptr;
+    // The second port and the own one may be the same port: it is deleted once.
+    CVQDocPort* other = m_otherDocPort;
+    CVQDocPort* own = GetDocPort();
+    m_otherDocPort = nullptr;
+    if (other != nullptr && other->IsAutoDeleteing())
+        delete other;
+    if (own != nullptr && own != other && own->IsAutoDeleteing()) {
+        CVQItemFactory::SetDocPort(nullptr);
+        delete own;
+    }
+}
+
+void CEntityItemFactory::Init(CVQGrid* grid) {
+    CVQPortItemFactory::Init(grid);
+    if (grid != nullptr && GetColsNumber() == 0 && m_pType != nullptr)
+        AddPropertyColumns(m_pType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask, "");
+}
+
+void CEntityItemFactory::AddColumnRecord(Entity_column column) {
+    column.name = MakeUniqueColumnName(column.name);
     Grid_column c;
-    c.name = m_entityColumns.back().name;
+    c.name = column.name;
     c.title = column.title.empty() ? column.name : column.title;
     c.width = column.width;
-    return AddColumn(c);
+    m_entityColumns.push_back(std::move(column));
+    m_columnIndexByName[m_entityColumns.back().name] = static_cast<long>(m_entityColumns.size()) - 1;
+    AddColumn(c);
+}
+
+int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
+    AddColumnRecord(column);
+    return static_cast<int>(m_entityColumns.size()) - 1;
 }
 
 const Entity_column* CEntityItemFactory::GetEntityColumn(int all) const {
@@ -61,14 +108,8 @@ std::string CEntityItemFactory::GetAction(const std::string& name) const {
     return it == m_actions.end() ? std::string() : it->second;
 }
 
-void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
-    m_syncLog.push_back(info);
-    const std::string action = GetAction("_ppRowSyncModeAction");
-    qItem* target = info.item;
-    if (target == nullptr && GetDocPortServer() != nullptr)
-        target = GetDocPortServer()->GetServerItem();
-    if (action.empty() || target == nullptr)
-        return;
+bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target,
+                                            variant& out) {
     using kernel::script::Value;
     Qvm_interpreter interpreter;
     // Numbers and items go to the script as variables; items as items, never as numbers.
@@ -80,13 +121,168 @@ void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     };
     for (const auto& [name, value] : numbers)
         interpreter.SetValue(Value::from_long(value), name);
-    interpreter.SetValue(info.item ? Value::from_object(kernel::binding::item_object(info.item))
-                                   : Value::null(),
-                         "_ppSyncItem");
-    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(target)));
+    auto item_value = [](qItem* item) {
+        return item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
+    };
+    const std::pair<const char*, qItem*> items[] = {
+        {"_ppSyncItem", info.item}, {"_ppSyncRootItem", info.rootItem}, {"_ppSyncSyncItem", info.syncItem}};
+    for (const auto& [name, item] : items)
+        interpreter.SetValue(item_value(item), name);
+    interpreter.SetSelfRef(item_value(target));
+    Value result;
+    const bool ok = interpreter.Evaluate(result, text, 0, 0);
+    for (const auto& [name, item] : items)
+        interpreter.SetValue(Value::null(), name);
+    interpreter.SetSelfRef(Value::null());
+    if (ok)
+        out = kernel::binding::to_variant(result);
+    return ok;
+}
+
+void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
+    m_syncLog.push_back(info);
+    const std::string action = GetAction("_ppRowSyncModeAction");
+    qItem* target = info.item;
+    if (target == nullptr && GetDocPortServer() != nullptr)
+        target = GetDocPortServer()->GetServerItem();
+    if (action.empty() || target == nullptr)
+        return;
+    variant ignored;
+    EvaluateWithRecord(action, info, target, ignored);
+}
+
+long CEntityItemFactory::GetRowClass(long gridRow, CVQGridItem* item) const {
+    const CVQGrid* grid = GetGrid();
+    const long header = grid ? grid->GetHeaderRowsNo() : 1;
+    const long footer = grid ? grid->GetFooterRowsNo() : 0;
+    if (gridRow < header - footer)
+        return row_class_upper;
+    if (gridRow < header)
+        return row_class_lower;
+    if (item == nullptr)
+        return row_class_none;
+    if (item->GetFactoryData()[3] != 0)
+        return row_class_placeholder;
+    return item->GetServerItem() != nullptr ? row_class_item : row_class_none;
+}
+
+namespace {
+
+// A whole number from a script value: whole numbers and numbers truncated, text by its leading
+// digits; anything else (or text without digits) gives `none`.
+long leading_number(const variant& v, long none) {
+    switch (v.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_number:
+    case variant::vt_currency:
+        return static_cast<long>(std::clamp(v.ToDouble(), -2147483648.0, 2147483647.0));
+    case variant::vt_string: {
+        const std::string text = v.ToString().str();
+        std::size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const std::size_t sign = i < text.size() && (text[i] == '-' || text[i] == '+') ? 1 : 0;
+        std::size_t end = i + sign;
+        while (end < text.size() && end - i < 10 && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        return end > i + sign ? std::stol(text.substr(i, end - i)) : none;
+    }
+    default:
+        return none;
+    }
+}
+
+long height_of(const variant& v) {
+    return leading_number(v, -1);
+}
+
+long whole_number(const variant& v) {
+    return leading_number(v, 0);
+}
+
+constexpr long k_itemless_rows_asked = 20;
+
+} // namespace
+
+long CEntityItemFactory::GetSyncRowSize(CSyncRowInfo& info, Doc_item* doc) {
+    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
+    qItem* item = doc ? doc->GetQItem() : nullptr;
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    if (item == nullptr && (info.row < 0 || info.row >= k_itemless_rows_asked))
+        return -1;
+    if (item != nullptr && m_synchronisedRows.count(item) == 0) {
+        m_synchronisedRows.emplace(item, std::make_unique<qItemPtr>(item));
+        info.events = CSyncRowInfo::ev_listed;
+        ResolveSyncTarget(info);
+    }
+    info.events = 1;
+    if (question.empty() || server == nullptr)
+        return -1;
+    // The question is the data server's, told which row it is about.
+    variant value;
+    if (!EvaluateWithRecord(question, info, server, value))
+        return -1;
+    const long height = height_of(value);
+    return height > 0 ? height : -1;
+}
+
+int CEntityItemFactory::GetGridRowSize(long row) {
+    Doc_item* doc = GetRowDocItem(row);
+    if (IsRowSyncOn() && !GetAction("_ppRowSyncModeSizeQuestion").empty()) {
+        CSyncRowInfo info;
+        info.item = doc ? doc->GetQItem() : nullptr;
+        info.row = row;
+        info.oldRow = info.top = info.oldTop = info.height = info.oldHeight = -1;
+        info.rowId = row;
+        info.rowClass = info.item               ? row_class_item
+                        : IsPlaceholderRow(row) ? row_class_placeholder
+                                                : row_class_none;
+        info.events = 1;
+        const long size = GetSyncRowSize(info, doc);
+        return size > 0 ? static_cast<int>(size) : CVQPortItemFactory::GetGridRowSize(row);
+    }
+    const std::string expression = GetAction("_ppRowHeightExpression");
+    if (!expression.empty() && doc != nullptr && doc->GetQItem() != nullptr) {
+        variant value;
+        CSyncRowInfo info;
+        if (EvaluateWithRecord(expression, info, doc->GetQItem(), value)) {
+            const long height = height_of(value);
+            return height > 0 ? static_cast<int>(std::min(height, 10000L)) : 0;
+        }
+        return 0;
+    }
+    return CVQPortItemFactory::GetGridRowSize(row);
+}
+
+void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
+    // The rows of another port are new rows to the size questions.
+    m_synchronisedRows.clear();
+    m_rowSelectActions = port != nullptr && m_pType != nullptr;
+    CVQPortItemFactory::SetDocPort(port);
+}
+
+void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
+    CVQPortItemFactory::OnNewItemFocused(now, before);
+    const std::string action = GetAction("_ppActionOnRowSelect");
+    if (now == before || !m_rowSelectActions || action.empty())
+        return;
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    if (server == nullptr)
+        return;
+    using kernel::script::Value;
+    qItem* item = now ? now->GetQItem() : nullptr;
+    const Value element = item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
+    Qvm_interpreter interpreter;
+    interpreter.SetChoiceRef(element);
+    interpreter.SetElementRef(element);
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(server)));
     Value result;
     interpreter.Evaluate(result, action, 0, 0);
-    interpreter.SetValue(Value::null(), "_ppSyncItem");
+    interpreter.SetUserInputVal(Value::from_long(0));
+    interpreter.SetElementRef(Value::null());
+    interpreter.SetChoiceRef(Value::null());
+    interpreter.SetSelfRef(Value::null());
 }
 
 void CEntityItemFactory::SetFilter(const std::string& text) {
@@ -266,6 +462,12 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             list->SetDestExpression(c->dest_expression);
         list->SetCollectionExpression(c->collection_expression);
         list->SetAllowNone(c->allow_none);
+        if (c->combo_context != 0)
+            list->SetComboContext(c->combo_context);
+        if (!c->main_column.empty())
+            list->SetComboMainColumn(c->main_column);
+        if (!c->icon_expression.empty())
+            list->SetIconExpression(c->icon_expression);
         if (c->choices_from_server && GetDocPortServer() != nullptr)
             list->SetChoiceSource(GetDocPortServer()->GetServerItem());
         list->SetRowItem(item);
@@ -368,10 +570,8 @@ std::string CEntityItemFactory::MakeUniqueColumnName(const std::string& name, in
     if (base.empty())
         base = "_";
     auto taken = [&](const std::string& candidate) {
-        for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
-            if (i != except && m_entityColumns[i].name == candidate)
-                return true;
-        return false;
+        const auto it = m_columnIndexByName.find(candidate);
+        return it != m_columnIndexByName.end() && it->second != except;
     };
     std::string out = base;
     for (int n = 1; taken(out); ++n)
@@ -474,15 +674,135 @@ long CEntityItemFactory::RemoveSpecialRow(long p) {
 
 bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     switch (command) {
-    case 33010:
+    case cmd_insert_special_row:
         InsertSpecialRow(m_menuRow);
         return true;
-    case 33011:
+    case cmd_remove_special_row:
         RemoveSpecialRow(m_menuRow);
+        return true;
+    case cmd_new_column:
+    case cmd_new_property_column: {
+        const bool property = command == cmd_new_property_column;
+        const int all = AddNewColumn("NewColumn", property ? "" : "\"<Enter expression>\"", "",
+                                     property ? long{Entity_column::flag_property} : 0L);
+        const int shown = ColumnsAllToShown(all);
+        if (shown >= 0 && m_menuColumn >= 0 && m_menuColumn < GetShownColsNumber())
+            MoveColToPosition(shown, static_cast<int>(m_menuColumn));
+        if (GetGrid() != nullptr)
+            GetGrid()->RereadRows(-1, 1, 1);
+        return true;
+    }
+    case cmd_grid_context:
+        EnterGridContext();
+        return true;
+    case cmd_column_settings:
+    case cmd_apply_settings:
+        // The columns live in the factory's own layout (LoadState); there is no separate grid type
+        // definition to apply again.
         return true;
     default:
         return false;
     }
+}
+
+int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow, int gridCol) {
+    const long upper = GetUpperHeaderRows();
+    if (!byMouse) {
+        m_menuRow = m_extraHeaderRows + 1;
+        m_menuColumn = GetShownColsNumber() > 0 ? 0 : -1;
+    } else {
+        const CVQGrid* grid = GetGrid();
+        const long rows = grid ? grid->GetRowNo() : 0;
+        m_menuColumn = grid ? ColumnsGridToShown(gridCol) : gridCol;
+        if (gridRow <= upper)
+            m_menuRow = gridRow;
+        else if (rows - gridRow <= m_footerRows)
+            m_menuRow = gridRow + m_extraHeaderRows - rows + 2;
+        else
+            m_menuRow = upper + 1;
+    }
+    if (IsContextMenuLocked(2))
+        return 1;
+    menu.AppendMenu(MF_STRING, cmd_column_settings, "&Colonna...");
+    menu.AppendMenu(MF_SEPARATOR);
+    return 1;
+}
+
+int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string& expression,
+                                     const std::string& dest, long flags) {
+    Entity_column c;
+    c.name = name;
+    c.data_kind = 2;
+    c.width = 90;
+    // Columns of the empty type belong to no type.
+    c.type_id = m_pType != nullptr && m_pType->GetName() != "EMPTY_TYPE" ? type_id_of(m_pType) : 0;
+    c.flags = flags;
+    c.value_expression = expression;
+    c.dest_expression = dest;
+    c.kind = Entity_cell_kind::text;
+    AddColumnRecord(std::move(c));
+    return static_cast<int>(m_entityColumns.size()) - 1;
+}
+
+bool CEntityItemFactory::IsColumnFixed(int all) const {
+    return (m_settingsFlags & settings_locked) != 0 || CVQPortItemFactory::IsColumnFixed(all);
+}
+
+bool CEntityItemFactory::GetCellFont(qItem* rowItem, LOGFONTA& font) {
+    const std::string nameExpr = GetAction("_ppFontNameExpression");
+    const std::string sizeExpr = GetAction("_ppFontSizeExpression");
+    const std::string attrExpr = GetAction("_ppFontAttrExpression");
+    if (nameExpr.empty() && sizeExpr.empty() && attrExpr.empty())
+        return false;
+    font = LOGFONTA{};
+    font.lfCharSet = DEFAULT_CHARSET;
+    const CSyncRowInfo none;
+    auto evaluate = [&](const std::string& text, variant& out) {
+        return !text.empty() && rowItem != nullptr && EvaluateWithRecord(text, none, rowItem, out);
+    };
+    variant value;
+    std::string face = evaluate(nameExpr, value) ? value.ToString().str() : std::string();
+    if (face.empty())
+        face = "MS Sans Serif";
+    // The face name field holds LF_FACESIZE - 1 bytes; a longer name is cut, never overrun.
+    const std::size_t n = std::min(face.size(), static_cast<std::size_t>(LF_FACESIZE - 1));
+    face.copy(font.lfFaceName, n);
+    font.lfFaceName[n] = '\0';
+    if (sizeExpr.empty()) {
+        font.lfHeight = 8;
+    } else {
+        const long points = evaluate(sizeExpr, value) ? whole_number(value) : 0;
+        HDC screen = GetDC(nullptr);
+        const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        font.lfHeight = -MulDiv(static_cast<int>(std::clamp(points, -1000L, 1000L)), dpi, 72);
+        if (font.lfHeight == 0)
+            font.lfHeight = -MulDiv(8, dpi, 72);
+    }
+    const long attrs = evaluate(attrExpr, value) ? whole_number(value) : 0;
+    font.lfWeight = (attrs & 1) ? 700 : 400;
+    font.lfItalic = (attrs & 2) ? 1 : 0;
+    font.lfStrikeOut = (attrs & 4) ? 1 : 0;
+    font.lfUnderline = (attrs & 8) ? 1 : 0;
+    return true;
+}
+
+void CEntityItemFactory::EnterGridContext() {
+    Grid_context& context = grid_context();
+    if (context.factory == this)
+        return;
+    if (context.factory != nullptr)
+        ++context.switches;
+    context.factory = this;
+}
+
+CEntityItemFactory* CEntityItemFactory::GetCurrentGridContext() noexcept {
+    return grid_context().factory;
+}
+
+long CEntityItemFactory::GetGridContextSwitches() noexcept {
+    return grid_context().switches;
 }
 
 // ---- Saved layout
@@ -502,8 +822,9 @@ void CEntityItemFactory::ReplaceColumns(std::vector<Entity_column> columns) {
     while (GetColsNumber() > 0)
         RemoveColumn(GetColsNumber() - 1);
     m_entityColumns.clear();
-    for (const Entity_column& c : columns)
-        AddEntityColumn(c);
+    m_columnIndexByName.clear();
+    for (Entity_column& c : columns)
+        AddColumnRecord(std::move(c));
 }
 
 namespace {
@@ -626,6 +947,10 @@ bool CEntityItemFactory::LoadState() {
         if (width > 0)
             c.width = static_cast<int>(width);
         c.kind = cell_kind_of(c);
+        // The column's own presentation script has the last word; one that fails leaves the column
+        // as it was saved.
+        if (!c.presentation_data.empty())
+            ApplyColumnProperties(c, c.presentation_data);
         c.preset_key = static_cast<long>(e->get_id_lo());
         loaded.push_back(std::move(c));
     }
@@ -720,4 +1045,370 @@ bool CEntityItemFactory::SaveState() {
     }
     settings->setQString("ActivePreset", vq_string(GetActivePreset().c_str()));
     return true;
+}
+
+// ---- Default property columns
+
+long CEntityItemFactory::PropertyValueKind(std::uint32_t valueType) noexcept {
+    switch (valueType & variant::type_mask) {
+    case variant::vt_long:
+        return 1;
+    case variant::vt_string:
+        return 2;
+    case variant::vt_number:
+        return 3;
+    case variant::vt_array:
+        return 4;
+    case variant::vt_span:
+        return 5;
+    case variant::vt_date:
+        return 6;
+    case variant::vt_bool:
+        return 7;
+    case variant::vt_memory:
+        return 8;
+    case variant::vt_value32:
+        return 9;
+    case variant::vt_currency:
+        return 10;
+    case variant::vt_item:
+        return kind_item_reference;
+    default:
+        return 0;
+    }
+}
+
+// Kernel properties carry no selection flags of their own: each is an ordinary one (bit 0).
+constexpr long k_property_selection_flags = 1;
+
+void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string prefix) {
+    if (type == nullptr || m_pType == nullptr)
+        return;
+    if (prefix.empty())
+        prefix = "self";
+    long entityTypeId = type_id_of(m_pType);
+    if (auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
+        doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_pType)
+        entityTypeId = 0;
+    if (FindColumn(std::string(), type_id_of(m_pType), prefix.c_str(), nullptr,
+                   Entity_column::flag_property) < 0) {
+        Entity_column item;
+        item.name = "Item";
+        item.title = " ";
+        item.data_kind = 0;
+        item.flags = Entity_column::item_column_flags;
+        item.value_expression = prefix;
+        item.type_id = entityTypeId;
+        AddColumnRecord(std::move(item));
+    }
+    for (int no = 0; no < type->get_members_count(); ++no) {
+        const qMember* m = type->get_member(no);
+        if (m == nullptr || m->kind != member_property)
+            continue;
+        if (mask != -1 && (k_property_selection_flags & mask) == 0)
+            continue;
+        const std::string expression = prefix + "." + m->name;
+        if (FindColumn(std::string(), type_id_of(m_pType), expression.c_str(), nullptr,
+                       Entity_column::flag_property) >= 0)
+            continue;
+        Entity_column c;
+        c.name = m->name;
+        c.data_kind = PropertyValueKind(m->value_type);
+        c.type_id = type_id_of(m_pType);
+        c.flags = Entity_column::flag_property;
+        c.value_expression = expression;
+        switch (c.data_kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 7:
+        case 10:
+            break;
+        case 6:
+            c.flags |= Entity_column::flag_choice | Entity_column::flag_allow_none;
+            break;
+        case kind_item_reference:
+            // References to items offer a choice; the empty one only where the property allows it,
+            // which kernel properties do not say.
+            c.flags |= Entity_column::flag_choice;
+            c.flags &= ~Entity_column::flag_allow_none;
+            break;
+        default:
+            continue; // arrays, spans, memory and raw values are no document items
+        }
+        c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
+        c.kind = cell_kind_of(c);
+        AddColumnRecord(std::move(c));
+    }
+    CheckPreset();
+}
+
+void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
+    if (GetGrid() != nullptr)
+        GetGrid()->RemoveItems();
+    for (int i = 0; i < static_cast<int>(m_entityColumns.size());) {
+        const Entity_column& c = m_entityColumns[i];
+        const bool flagged = mask == 0xFFFF || (c.flags & mask) != 0;
+        if (flagged && (type == nullptr || c.type_id == type_id_of(type))) {
+            RemoveColumn(i);
+            m_entityColumns.erase(m_entityColumns.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+    RebuildColumnIndex();
+}
+
+bool CEntityItemFactory::RemoveColumnRecord(int all) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return false;
+    if (GetGrid() != nullptr)
+        GetGrid()->RemoveItems();
+    RemoveColumn(all);
+    m_entityColumns.erase(m_entityColumns.begin() + all);
+    RebuildColumnIndex();
+    return true;
+}
+
+void CEntityItemFactory::RebuildColumnIndex() {
+    m_columnIndexByName.clear();
+    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
+        m_columnIndexByName[m_entityColumns[i].name] = i;
+}
+
+int CEntityItemFactory::FindColumnIndex(const std::string& name) const {
+    const auto it = m_columnIndexByName.find(name);
+    if (it == m_columnIndexByName.end() || it->second < 0 ||
+        it->second >= static_cast<long>(m_entityColumns.size()))
+        return -1;
+    return static_cast<int>(it->second);
+}
+
+int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const char* expression,
+                                   const char* dest, long mask) const {
+    auto same = [](const std::string& a, const char* b) {
+        return a.size() == std::char_traits<char>::length(b) && string_collate_compare(a.c_str(), b) == 0;
+    };
+    if (!name.empty()) {
+        const int i = FindColumnIndex(name);
+        if (i < 0)
+            return -1;
+        const Entity_column& c = m_entityColumns[i];
+        if ((typeId != 0 && typeId != c.type_id) ||
+            (expression != nullptr && !same(c.value_expression, expression)) ||
+            (dest != nullptr && !same(c.dest_expression, dest)))
+            return -1;
+        return i;
+    }
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i) {
+        const Entity_column& c = m_entityColumns[i];
+        if ((typeId == 0 || typeId == c.type_id) &&
+            (expression == nullptr || same(c.value_expression, expression)) &&
+            (dest == nullptr || same(c.dest_expression, dest)) && (c.flags & mask) != 0)
+            found = i;
+    }
+    return found;
+}
+
+std::string CEntityItemFactory::GetColumnTitle(int all) const {
+    if (m_entityColumns.empty())
+        return "No properties";
+    const Entity_column* c = GetEntityColumn(all);
+    if (c == nullptr)
+        return std::string();
+    return c->title.empty() ? c->name : c->title;
+}
+
+std::string CEntityItemFactory::GetColumnName(int all) const {
+    const Entity_column* c = GetEntityColumn(all);
+    return c ? c->name : std::string();
+}
+
+std::string CEntityItemFactory::GetColumnCaption(int all) const {
+    const Entity_column* c = GetEntityColumn(all);
+    return c ? c->title : std::string();
+}
+
+void CEntityItemFactory::SetColumnCaption(int all, const std::string& caption) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return;
+    Entity_column& c = m_entityColumns[all];
+    c.title = caption;
+    SetColumnName(all, c.name, GetColumnTitle(all));
+}
+
+std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return std::string();
+    Entity_column& c = m_entityColumns[all];
+    m_columnIndexByName.erase(c.name);
+    c.name = MakeUniqueColumnName(name, all);
+    m_columnIndexByName[c.name] = all;
+    SetColumnName(all, c.name, GetColumnTitle(all));
+    return c.name;
+}
+
+void CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return;
+    m_entityColumns[all].value_expression = expression;
+    m_entityColumns[all].cache.DeleteAll();
+}
+
+namespace {
+
+// The presentation variables a column script may assign, in the order they are applied.
+const char* const k_column_variables[] = {
+    "_ppType",
+    "_ppAlignRight",
+    "_ppCollection",
+    "_ppSelectAction",
+    "_ppOnHdrClick",
+    "_ppNewDataAction",
+    "_ppComboColumnsSource",
+    "_ppComboMainColumn",
+    "_ppComboFocusItem",
+    "_ppComboItemsType",
+    "_ppComboContext",
+    "_ppCtrlFormat",
+    "_ppUserPaletteMode",
+    "_ppLockPaletteMode",
+    "_ppAllowNone",
+    "_ppStateExpression",
+    "_ppIconExpression",
+    "_ppComboWidth",
+    "_ppComboHeight",
+    "_ppTypeAccepted",
+};
+
+// A script's whole number: undefined 0, numbers, dates and spans by value, text by its leading
+// digits. An item is no number.
+long script_number(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_date:
+    case variant::vt_span:
+        return static_cast<long>(std::clamp(v.ToDouble(), -2147483648.0, 2147483647.0));
+    default:
+        return whole_number(v);
+    }
+}
+
+} // namespace
+
+bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script) {
+    if (script.empty())
+        return true;
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    for (const char* name : k_column_variables)
+        interpreter.SetValue(Value::null(), name);
+    Value ignored;
+    const bool ok = interpreter.Evaluate(ignored, script, 0, VM_EXECUTE);
+    std::map<std::string, variant> values;
+    for (const char* name : k_column_variables) {
+        values[name] = kernel::binding::to_variant(interpreter.GetValue(name));
+        interpreter.SetValue(Value::null(), name);
+    }
+    if (!ok)
+        return false;
+    auto text = [&](const char* name, std::string& field) {
+        const variant& v = values[name];
+        if (v.GetType() == variant::vt_string && !v.ToString().str().empty())
+            field = v.ToString().str();
+    };
+    auto defined = [&](const char* name) { return !values[name].IsEmpty(); };
+    const long t = script_number(values["_ppType"]);
+    if (t != 0) {
+        column.display_type = t;
+        if (t == 10)
+            column.data_kind = 7;
+        else if (t == 11)
+            column.data_kind = 6;
+        else if (t == 1)
+            column.data_kind = 1;
+    }
+    column.align_right = script_number(values["_ppAlignRight"]) != 0;
+    text("_ppCollection", column.collection_expression);
+    text("_ppSelectAction", column.select_action);
+    text("_ppOnHdrClick", column.on_header_click);
+    text("_ppNewDataAction", column.new_data_action);
+    text("_ppComboColumnsSource", column.combo_columns);
+    text("_ppComboMainColumn", column.main_column);
+    text("_ppComboFocusItem", column.combo_focus_item);
+    text("_ppComboItemsType", column.combo_items_type);
+    if (const long context = whole_number(values["_ppComboContext"]); context != 0)
+        column.combo_context = context;
+    text("_ppCtrlFormat", column.format);
+    if (t == 1) {
+        const auto bit = [&](const char* name, long mask) {
+            const bool on = defined(name) && whole_number(values[name]) != 0;
+            column.palette_flags = on ? (column.palette_flags | mask) : (column.palette_flags & ~mask);
+        };
+        bit("_ppUserPaletteMode", 2);
+        bit("_ppLockPaletteMode", 1);
+    }
+    if (t == 8) {
+        column.flags |= Entity_column::flag_allow_none;
+    } else if (const long none = whole_number(values["_ppAllowNone"]); none == 1) {
+        column.flags |= Entity_column::flag_allow_none;
+    } else if (none != 0) {
+        column.flags &= ~Entity_column::flag_allow_none;
+    }
+    column.allow_none = (column.flags & Entity_column::flag_allow_none) != 0;
+    text("_ppStateExpression", column.state_expression);
+    text("_ppIconExpression", column.icon_expression);
+    const long width = whole_number(values["_ppComboWidth"]);
+    const long height = whole_number(values["_ppComboHeight"]);
+    if (width != 0 || height != 0) {
+        column.combo_width = width;
+        column.combo_height = height;
+    }
+    text("_ppTypeAccepted", column.type_accepted);
+    column.kind = cell_kind_of(column);
+    return true;
+}
+
+bool CEntityItemFactory::ApplyColumnPropertiesAt(int all, const std::string& script) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return false;
+    const bool ok = ApplyColumnProperties(m_entityColumns[all], script);
+    m_entityColumns[all].cache.DeleteAll();
+    if (GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+    return ok;
+}
+
+bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& script) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return false;
+    m_entityColumns[all].presentation_data = script;
+    return ApplyColumnPropertiesAt(all, script);
+}
+
+CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return nullptr;
+    Entity_column& c = m_entityColumns[all];
+    return c.cache.GetCacheObject(row, c.value_expression);
+}
+
+void CEntityItemFactory::SetCollectionExpr(const std::string& text, int part) {
+    (part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr) = text;
+}
+
+void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+    Lex_auto lexer(text);
+    auto read_part = [&](bool stopAtLineEnd) {
+        std::string part;
+        for (int code = lexer.lexem_ex(true); code != vqcore::lex::end_of_text; code = lexer.lexem_ex(true)) {
+            if (code == vqcore::lex::separator || (stopAtLineEnd && code == vqcore::lex::line_end))
+                break;
+            part += lexer.lexem_string();
+        }
+        return part;
+    };
+    m_collectionExpr = read_part(false);
+    m_collectionExpr2 = read_part(false);
+    m_collectionExpr3 = read_part(true);
 }

@@ -3,15 +3,21 @@
 // grid's script methods set.
 #pragma once
 
+#include "entity_grids/CEIFCacheObject.h"
+
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
+#include "win32/win32_gdi.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDocument;
+class CMenu;
 class qItem;
 class qItemPtr;
 class qType;
@@ -63,6 +69,26 @@ struct Entity_column {
     long combo_context = 0;
     // The column's identity in presets: the id of its saved element, 0 for a column made at run time.
     long preset_key = 0;
+    // Column flag bits.
+    enum : long {
+        flag_property = 0x04,
+        flag_choice = 0x10,
+        flag_allow_none = 0x20,
+        flag_item = 0x40,
+        flag_list_option = 0x80,
+        item_column_flags = 0xC4
+    };
+    // Empty: the value expression gives the icon too.
+    std::string icon_expression;
+    bool align_right = false;
+    std::string on_header_click;
+    std::string combo_focus_item;
+    std::string type_accepted;
+    long combo_width = 0, combo_height = 0;
+    // Bit 0 the palette mode is locked, bit 1 the user palette is shown.
+    long palette_flags = 0;
+    // Cell evaluators by row; a copied column starts with none.
+    CEIFColumnCache cache;
 };
 
 // The title cell of an entity grid column: it asks the factory for its column.
@@ -74,8 +100,55 @@ public:
 
 class CEntityItemFactory : public CVQPortItemFactory {
 public:
-    CEntityItemFactory(CDocument* document = nullptr, qType* type = nullptr, long id = 0, int flag = 1);
+    // `propertyFlagMask` picks the properties that get default columns (-1 every one, 0 none).
+    CEntityItemFactory(CDocument* document = nullptr, qType* type = nullptr, long propertyFlagMask = 0,
+                       int flag = 1);
     ~CEntityItemFactory() override;
+    CEntityItemFactory(const CEntityItemFactory&) = delete;
+    CEntityItemFactory& operator=(const CEntityItemFactory&) = delete;
+
+    // Given a grid with no columns yet, the factory makes the default ones from its entity type.
+    void Init(CVQGrid* grid) override;
+
+    // ---- Default property columns
+    // The column kind of a kernel property's value type: 1 long, 2 text, 3 number, 4 array, 5 span,
+    // 6 date, 7 yes/no, 8 memory, 9 32-bit value, 10 currency; a reference to an item is 0x103.
+    static long PropertyValueKind(std::uint32_t valueType) noexcept;
+    enum : long { kind_item_reference = 0x103 };
+    // The "Item" column (when `prefix` has none yet) and a column per property of `type` selected by
+    // `mask` that has none; an empty prefix is "self". Kernel properties are all selected by bit 0.
+    void AddPropertyColumns(qType* type, long mask, std::string prefix);
+    // Removes the columns of `type` (of every type when null) whose flags meet `mask` (0xFFFF: all).
+    void RemovePropertyColumns(qType* type, long mask);
+    using CVQItemFactory::FindColumn;
+    // A named column must also match the type id, expression and destination given (0 / null: any);
+    // unnamed, the last column matching all of them and sharing a bit with `mask`. -1 when none.
+    int FindColumn(const std::string& name, long typeId, const char* expression, const char* dest,
+                   long mask) const;
+    int FindColumnIndex(const std::string& name) const;
+    std::string GetColumnTitle(int all) const override;
+    std::string GetColumnName(int all) const;
+    std::string GetColumnCaption(int all) const;
+    void SetColumnCaption(int all, const std::string& caption);
+    // The name is made unique first; answers the name the column got ("" for a bad index).
+    std::string RenameColumn(int all, const std::string& name);
+    // Sets the value expression; the column's cached evaluators go.
+    void SetColumnExpression(int all, const std::string& expression);
+    // Runs a column's presentation script and applies the "_pp" variables it assigns ("_ppType",
+    // "_ppAllowNone", "_ppCollection", ...) to the column. The variables start undefined for each
+    // script, so one column's settings never leak into another's; undefined ones change nothing.
+    // False when the script fails (the column is left as it was).
+    bool ApplyColumnProperties(Entity_column& column, const std::string& script);
+    bool ApplyColumnPropertiesAt(int all, const std::string& script);
+    // Keeps the column's presentation script and applies it.
+    bool SetColumnPresentationData(int all, const std::string& script);
+    // The cell evaluator of a column for a row (null for a bad column or without pool memory).
+    CEIFCacheObject* GetCacheObject(int all, long row);
+    // Removes a column from the grid library and the model, keeping the name index.
+    bool RemoveColumnRecord(int all);
+    void RebuildColumnIndex();
+    long GetPropertyFlagMask() const noexcept { return m_propertyFlagMask; }
+    void SetPropertyFlagMask(long mask) noexcept { m_propertyFlagMask = mask; }
 
     qType* GetEntityType() const noexcept { return m_pType; }
     int AddEntityColumn(const Entity_column& column);
@@ -97,6 +170,27 @@ public:
     // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
     // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem).
     virtual void ResolveSyncTarget(const CSyncRowInfo& info);
+    // The row class of a grid row: 3 an upper header row, 4 the title or a footer row, then for rows
+    // of the data 0 without a cell, 2 the placeholder row, 1 a row of an element, 0 otherwise.
+    enum : long {
+        row_class_none = 0,
+        row_class_item = 1,
+        row_class_placeholder = 2,
+        row_class_upper = 3,
+        row_class_lower = 4
+    };
+    long GetRowClass(long gridRow, CVQGridItem* item) const;
+    // The height "_ppRowSyncModeSizeQuestion" gives a row, with the record bound as for the action; a
+    // row's first question first reports it (events 64) and resolves its action. Rows without an
+    // element are asked only among the first 20. -1 (the grid's own height) unless above 0.
+    long GetSyncRowSize(CSyncRowInfo& info, Doc_item* item);
+    // With row synchronisation the size question, else "_ppRowHeightExpression" on the row's element.
+    int GetGridRowSize(long row) override;
+    // Runs "_ppActionOnRowSelect" when another element gets the focus: on the data server's item, with
+    // the element bound as `element` and as the choice.
+    void OnNewItemFocused(Doc_item* now, Doc_item* before) override;
+    void SetDocPort(CVQDocPort* port) override;
+    bool AreRowSelectActionsOn() const noexcept { return m_rowSelectActions; }
     // The records of the last synchronisation, in the order they were resolved.
     const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
     void ClearSyncRecords() { m_syncLog.clear(); }
@@ -116,7 +210,41 @@ public:
     long FindRow(Doc_item* item) override;
     bool IsPlaceholderRow(long row) override;
     void PrepareRows(long first, long count) override;
-    long GetFactoryId() const override { return 0x45475244; }
+    long GetFactoryId() const override { return factory_id; }
+    enum : long { factory_id = 0x45475244 };
+
+    // ---- Ports. The factory deletes, when it goes, the auto-deleting ports it was given: each once.
+    CVQDocPort* GetOtherDocPort() const noexcept { return m_otherDocPort; }
+    void SetOtherDocPort(CVQDocPort* port) noexcept { m_otherDocPort = port; }
+    long GetSpecialWayMode() const noexcept { return m_specialWayMode; }
+    void SetSpecialWayMode(long key) noexcept { m_specialWayMode = key; }
+
+    // ---- Grid settings from the control definition
+    const std::string& GetCollectionExpr(int part = 1) const noexcept {
+        return part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr;
+    }
+    void SetCollectionExpr(const std::string& text, int part = 1);
+    // Splits a grid's collection definition at the script separator (";", never one inside a quoted
+    // string): the collection expression, the choice action run on a double click, and a third part
+    // that ends at the first line end.
+    void SetCollectionDefinition(const std::string& text);
+    long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
+    void SetHeaderRowMode(long mode) noexcept { m_headerRowMode = mode; }
+    long GetPendingFocusRow() const noexcept { return m_pendingFocusRow; }
+    void SetPendingFocusRow(long row) noexcept { m_pendingFocusRow = row; }
+    void SetMenuColumn(long col) noexcept { m_menuColumn = col; }
+    long GetPresetCounter() const noexcept { return m_presetCounter; }
+    void SetPresetCounter(long counter) noexcept { m_presetCounter = counter; }
+    bool GetFocusFollowsMouse() const noexcept { return m_focusFollowsMouse; }
+    void SetFocusFollowsMouse(bool on) noexcept { m_focusFollowsMouse = on; }
+    bool GetCenterObject() const noexcept { return m_centerObject; }
+    void SetCenterObject(bool on) noexcept { m_centerObject = on; }
+    long GetBkgBitmapStretchMode() const noexcept { return m_bkgBitmapStretchMode; }
+    void SetBkgBitmapStretchMode(long mode) noexcept { m_bkgBitmapStretchMode = mode; }
+    const std::string& GetContextSettingsName() const noexcept { return m_contextSettingsName; }
+    void SetContextSettingsName(const std::string& name) { m_contextSettingsName = name; }
+    long GetContextId() const noexcept { return m_contextId; }
+    void SetContextId(long id) noexcept { m_contextId = id; }
 
     CVQGridItem* CreateHeaderRowItem(int shown) override;
     CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
@@ -155,9 +283,49 @@ public:
     // Removes the menu row's special row and its texts; the texts below move up. The title row is
     // never removed. Answers 1 when a row went, else 0.
     long RemoveSpecialRow(long position);
-    // The factory's own commands: 33010 inserts and 33011 removes a special row at the menu row.
+    // The factory's own commands: 33010 inserts and 33011 removes a special row at the menu row,
+    // 33013 adds a "NewColumn" showing "<Enter expression>" and 33017 an empty property column, both
+    // at the menu column; 33131 makes this the current grid context; 33144 prints the grid report.
     // False for any other command.
     bool OnFactoryCommand(unsigned command);
+    enum : unsigned {
+        cmd_insert_special_row = 33010,
+        cmd_remove_special_row = 33011,
+        cmd_new_column = 33013,
+        cmd_new_property_column = 33017,
+        cmd_grid_context = 33131,
+        cmd_column_settings = 33139,
+        cmd_apply_settings = 33142,
+        cmd_print_report = 33144
+    };
+    // Where the context menu opened: by keyboard the row below the last special one and the first
+    // column; by mouse the grid cell's special row (a footer row's number + 1; a data row counts as
+    // the row after the upper header rows) and shown column. Then, unless the grid locks its context
+    // menu, appends the factory's "&Colonna..." entry and a separator. Answers 1.
+    int BuildContextMenu(CMenu& menu, bool byMouse, int gridRow = 0, int gridCol = 0);
+    long GetMenuColumn() const noexcept { return m_menuColumn; }
+    // The grid's lock of its context menu (kind 2 keeps the factory's entries out); locked without grid.
+    void SetContextMenuLock(long kinds) noexcept { m_contextMenuLock = kinds; }
+    bool IsContextMenuLocked(long kind) const noexcept {
+        return GetGrid() == nullptr || (m_contextMenuLock & (1L << kind)) != 0;
+    }
+    // Adds a column of kind 2 (text) with a unique name; answers its index.
+    int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
+                     long flags);
+
+    // ---- Geometry and appearance
+    // With "_ppLockSettings" every column is fixed.
+    bool IsColumnFixed(int all) const override;
+    // The font of a cell from "_ppFontNameExpression", "_ppFontSizeExpression" (points) and
+    // "_ppFontAttrExpression" (1 bold, 2 italic, 4 strike-out, 8 underline) on the row's element;
+    // false when none is set (the cell keeps the grid's font).
+    bool GetCellFont(qItem* rowItem, LOGFONTA& font);
+    // The process's current grid context: the factory whose context scripts see. A factory that goes
+    // leaves it empty.
+    void EnterGridContext();
+    void LeaveGridContext() {}
+    static CEntityItemFactory* GetCurrentGridContext() noexcept;
+    static long GetGridContextSwitches() noexcept;
 
     // ---- Saved layout, kept in the grid's "GridType" item.
     enum : long { settings_locked = 1, settings_none = 2 };
@@ -178,8 +346,30 @@ private:
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
     void BuildView();
 
+    void AddColumnRecord(Entity_column column);
+    // Evaluates `text` on `target` with the record's numbers and items bound as script variables.
+    bool EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target, variant& out);
+
+    bool m_rowSelectActions = false;
+    long m_contextMenuLock = 0;
+    // Rows whose first size question was asked (their elements, kept alive while listed here).
+    std::map<qItem*, std::unique_ptr<qItemPtr>> m_synchronisedRows;
+
     qType* m_pType;
-    long m_nId;
+    long m_propertyFlagMask;
+    std::unordered_map<std::string, long> m_columnIndexByName;
+    std::string m_collectionExpr, m_collectionExpr2, m_collectionExpr3;
+    long m_menuColumn = 0;
+    long m_pendingFocusRow = -1;
+    long m_headerRowMode = 0;
+    long m_presetCounter = 0;
+    long m_specialWayMode = 0;
+    CVQDocPort* m_otherDocPort = nullptr;
+    bool m_focusFollowsMouse = false;
+    bool m_centerObject = false;
+    long m_bkgBitmapStretchMode = 0;
+    std::string m_contextSettingsName;
+    long m_contextId = 0;
     bool m_bReadOnly = false;
     std::vector<Entity_column> m_entityColumns; // per "all" column
     std::map<std::string, std::string> m_actions;

@@ -94,6 +94,20 @@ public:
     std::unique_ptr<CEntityGridControl> other;
 };
 
+TEST_F(Grid_layout, SavedPresentationScriptsShapeTheirColumns) {
+    add_column("Due", "self.End", 2)
+        ->setQString("PresentationData", vq_string("_ppType = 11\n_ppAlignRight = 1"));
+    add_column("Broken", "self.Code", 2)->setQString("PresentationData", vq_string("no_such_function("));
+    CEntityItemFactory* g = make_other();
+    g->SetSettingsItem(settings);
+    ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
+    ASSERT_EQ(g->GetColsNumber(), 2);
+    EXPECT_EQ(g->GetEntityColumn(0)->kind, Entity_cell_kind::date);
+    EXPECT_TRUE(g->GetEntityColumn(0)->align_right);
+    EXPECT_EQ(g->GetEntityColumn(1)->kind, Entity_cell_kind::text) << "a failing script leaves the column";
+    EXPECT_EQ(g->GetEntityColumn(1)->data_kind, 2);
+}
+
 TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
@@ -312,7 +326,7 @@ TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
     }
     CEntityItemFactory none;
     EXPECT_EQ(none.RemoveSpecialRow(1), 0);
-    EXPECT_FALSE(none.OnFactoryCommand(33013));
+    EXPECT_FALSE(none.OnFactoryCommand(33012));
 }
 
 } // namespace

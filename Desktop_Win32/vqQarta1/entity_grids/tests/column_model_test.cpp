@@ -1,0 +1,319 @@
+// The entity factory's default columns from a kernel type, the column lookup and name index, the
+// ports it deletes when it goes, and the per-column cell evaluators with their process-wide pool.
+#include "entity_fixture.h"
+
+#include "entity_grids/CEIFCacheObject.h"
+
+#include "vqkernel/ports/CVQDocPort.h"
+
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace entitytest;
+
+class Column_model : public Planning_grid {};
+
+TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
+    CEntityItemFactory f(nullptr, activity_type, -1);
+    f.AddPropertyColumns(activity_type, -1, "");
+    const long id = static_cast<long>(activity_type->get_type_code());
+    struct Case {
+        const char* name;
+        long kind;
+        long flags;
+        const char* expression;
+    } cases[] = {
+        {"Item", 0, 0xC4, "self"},
+        {"Name", 2, 0x04, "self.Name"},
+        {"Code", 2, 0x04, "self.Code"},
+        {"Start", 6, 0x34, "self.Start"}, // a date may be left empty
+        {"End", 6, 0x34, "self.End"},
+        {"StartLocation", 0x103, 0x14, "self.StartLocation"},
+        {"EndLocation", 0x103, 0x14, "self.EndLocation"},
+        {"Calendar", 0x103, 0x14, "self.Calendar"},
+        {"Progress", 3, 0x04, "self.Progress"},
+        {"Color", 1, 0x04, "self.Color"},
+    };
+    ASSERT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const Entity_column* col = f.GetEntityColumn(i);
+        EXPECT_EQ(col->name, c.name);
+        EXPECT_EQ(col->data_kind, c.kind) << c.name;
+        EXPECT_EQ(col->flags, c.flags) << c.name;
+        EXPECT_EQ(col->value_expression, c.expression) << c.name;
+        EXPECT_EQ(col->type_id, id) << c.name;
+        EXPECT_EQ(f.FindColumnIndex(c.name), i) << c.name;
+    }
+    EXPECT_EQ(f.GetEntityColumn(3)->kind, Entity_cell_kind::date);
+    // The item column's title is its one-blank caption, not its name.
+    EXPECT_EQ(f.GetColumnTitle(0), " ");
+    EXPECT_EQ(f.GetColumnTitle(1), "Name");
+    EXPECT_EQ(f.GetColumnTitle(99), "");
+
+    // A second pass finds every expression taken.
+    f.AddPropertyColumns(activity_type, -1, "");
+    EXPECT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
+    // Another prefix is another set of columns, with names made unique; the Calendar column already
+    // shows the item of that prefix.
+    f.AddPropertyColumns(activity_type, -1, "self.Calendar");
+    EXPECT_EQ(f.GetEntityColumn(static_cast<int>(std::size(cases)))->name, "Name_1");
+    EXPECT_EQ(f.GetEntityColumn(static_cast<int>(std::size(cases)))->value_expression, "self.Calendar.Name");
+}
+
+TEST_F(Column_model, MaskAndMissingTypeLimitTheColumns) {
+    CEntityItemFactory none(nullptr, nullptr, -1);
+    none.AddPropertyColumns(activity_type, -1, "");
+    EXPECT_EQ(none.GetColsNumber(), 0);
+    EXPECT_EQ(none.GetColumnTitle(0), "No properties");
+
+    CEntityItemFactory onlyItem(nullptr, activity_type, 0);
+    onlyItem.AddPropertyColumns(activity_type, 0, "");
+    ASSERT_EQ(onlyItem.GetColsNumber(), 1);
+    EXPECT_EQ(onlyItem.GetColumnName(0), "Item");
+}
+
+TEST_F(Column_model, AGridWithoutColumnsGetsTheDefaultOnes) {
+    parent = make_parent(400, 200);
+    control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
+    ASSERT_TRUE(
+        control->Create("grid", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(parent), 7));
+    CEntityItemFactory* f = control->GetFactory();
+    EXPECT_EQ(f->GetColsNumber(), 10);
+    EXPECT_EQ(f->GetColumnName(9), "Color");
+}
+
+TEST_F(Column_model, LookupRemovalAndRenameKeepTheNameIndex) {
+    CEntityItemFactory f(nullptr, activity_type, -1);
+    f.AddPropertyColumns(activity_type, -1, "");
+    const long id = static_cast<long>(activity_type->get_type_code());
+    struct Case {
+        const char* name;
+        long typeId;
+        const char* expression;
+        const char* dest;
+        long mask;
+        int found;
+    } cases[] = {
+        {"Code", 0, nullptr, nullptr, 0, 2},       // a name ignores the mask
+        {"Code", id + 1, nullptr, nullptr, 4, -1}, // of another type
+        {"Code", id, "self.Name", nullptr, 4, -1}, // another expression
+        {"Code", 0, "self.Code", "", 4, 2},        // the empty destination it has
+        {"Nope", 0, nullptr, nullptr, 4, -1},
+        {"", id, "self.Progress", nullptr, 4, 8},
+        {"", id, "self.Progress", nullptr, 0x40, -1}, // no flag in common
+        {"", 0, "self", nullptr, 0x40, 0},
+        {"", 0, nullptr, nullptr, 4, 9}, // the last that matches
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.FindColumn(c.name, c.typeId, c.expression, c.dest, c.mask), c.found)
+            << c.name << " " << (c.expression ? c.expression : "-");
+
+    f.SetPresetString("Narrow", "Item:20;Code:40");
+    EXPECT_EQ(f.RenameColumn(2, "Progress"), "Progress_1");
+    EXPECT_EQ(f.FindColumnIndex("Code"), -1);
+    EXPECT_EQ(f.FindColumnIndex("Progress_1"), 2);
+    EXPECT_EQ(f.FindColumn("Progress_1"), 2);
+    EXPECT_EQ(f.GetPresetText("Narrow"), "Item:20;Progress_1:40");
+
+    // Removing columns of another type leaves everything; the type's property columns go.
+    f.RemovePropertyColumns(project_type, 0xFFFF);
+    EXPECT_EQ(f.GetColsNumber(), 10);
+    ASSERT_TRUE(f.RemoveColumnRecord(1));
+    EXPECT_EQ(f.FindColumnIndex("Name"), -1);
+    EXPECT_EQ(f.FindColumnIndex("Color"), 8);
+    f.RemovePropertyColumns(activity_type, 0x40);
+    EXPECT_EQ(f.GetColsNumber(), 8);
+    EXPECT_EQ(f.FindColumnIndex("Color"), 7);
+    f.RemovePropertyColumns(nullptr, 0xFFFF);
+    EXPECT_EQ(f.GetColsNumber(), 0);
+    EXPECT_EQ(f.FindColumnIndex("Color"), -1);
+}
+
+// A port that counts how often it is destroyed.
+struct Counted_port : CVQDocPort {
+    explicit Counted_port(int& deaths, bool autoDelete) : m_deaths(deaths) { SetAutoDelete(autoDelete); }
+    ~Counted_port() override { ++m_deaths; }
+    int& m_deaths;
+};
+
+TEST(EntityFactoryPorts, AreDeletedOnceAndOnlyWhenAutoDeleting) {
+    struct Case {
+        const char* what;
+        bool ownAuto;
+        bool otherIsOwn;
+        bool otherAuto;
+        int deaths;
+    } cases[] = {
+        {"the same auto-deleting port in both places", true, true, true, 1},
+        {"two auto-deleting ports", true, false, true, 2},
+        {"an own port the caller keeps", false, false, true, 1},
+        {"no auto-deleting port", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        auto* own = new Counted_port(deaths, c.ownAuto);
+        auto* other = c.otherIsOwn ? own : new Counted_port(deaths, c.otherAuto);
+        {
+            CEntityItemFactory f;
+            f.SetDocPort(own);
+            f.SetOtherDocPort(other);
+        }
+        EXPECT_EQ(deaths, c.deaths) << c.what;
+        if (!c.ownAuto)
+            delete own;
+        if (!c.otherIsOwn && !c.otherAuto)
+            delete other;
+    }
+}
+
+// ---- Cell evaluators
+
+class Cell_cache : public Planning_grid {
+public:
+    // An evaluator standing for one activity.
+    struct Row {
+        CFitServer server;
+        CFitClient client;
+        explicit Row(qItem* item) {
+            server.SetServerItem(item);
+            client.link(&server, 0);
+        }
+        ~Row() { client.link(nullptr, 0); }
+    };
+};
+
+TEST_F(Cell_cache, AnObjectKeepsItsValueUntilItsEvaluatorOrExpressionChanges) {
+    CEntityItemFactory f(nullptr, activity_type, -1);
+    f.AddPropertyColumns(activity_type, -1, "");
+    Row first(activity(0));
+    Row second(activity(1));
+    CEIFCacheObject* o = f.GetCacheObject(1, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(f.GetCacheObject(1, 0), o);
+    EXPECT_EQ(o->GetValue(&first.client).ToString().str(), "Clearing");
+    EXPECT_EQ(o->GetValue(nullptr).ToString().str(), "Clearing");
+    EXPECT_EQ(o->GetValue(&second.client).ToString().str(), "Earthworks");
+    activity(1)->SetProperty(thread, "Name", variant("Grading"));
+    o->Invalidate();
+    EXPECT_EQ(o->GetValue(&second.client).ToString().str(), "Grading");
+
+    f.SetColumnExpression(1, "self.Code");
+    EXPECT_EQ(f.GetEntityColumn(1)->cache.size(), 0u);
+    EXPECT_EQ(f.GetCacheObject(1, 0)->GetValue(&second.client).ToString().str(), "A20");
+    EXPECT_EQ(f.GetCacheObject(-1, 0), nullptr);
+
+    // A copied record starts empty; the original keeps its objects (and deletes them once).
+    const Entity_column copy = *f.GetEntityColumn(1);
+    EXPECT_EQ(copy.cache.size(), 0u);
+    EXPECT_EQ(f.GetEntityColumn(1)->cache.size(), 1u);
+}
+
+TEST_F(Cell_cache, TrimsOnlyPastAHundredAndKeepsTheNeighboursOfTheRowAsked) {
+    CEIFColumnCache cache;
+    for (long row = 0; row < 100; ++row)
+        ASSERT_NE(cache.GetCacheObject(row, "self.Name"), nullptr);
+    cache.GetCacheObject(100, "self.Name"); // a hundred held: not trimmed
+    EXPECT_EQ(cache.size(), 101u);
+    cache.GetCacheObject(50, "self.Name");
+    EXPECT_EQ(cache.size(), 51u); // rows 25 .. 75
+    EXPECT_EQ(cache.Find(24), nullptr);
+    EXPECT_NE(cache.Find(25), nullptr);
+    EXPECT_NE(cache.Find(75), nullptr);
+    EXPECT_EQ(cache.Find(76), nullptr);
+
+    // A forced trim also drops objects whose item was deleted.
+    Row gone(activity(2));
+    cache.Find(50)->GetValue(&gone.client);
+    ASSERT_TRUE(activities->DeleteElement(thread, activity(2)));
+    cache.TrimColumnCache(true);
+    EXPECT_EQ(cache.Find(50), nullptr);
+    EXPECT_EQ(cache.size(), 50u);
+}
+
+TEST(EntityColumnCache, RowsInsertedAndRemovedMoveTheKeys) {
+    struct Case {
+        const char* what;
+        bool insert;
+        long row;
+        std::vector<long> after;
+    } cases[] = {
+        {"insert before all", true, 0, {1, 3, 6}},    {"insert between", true, 3, {0, 2, 6}},
+        {"insert past the end", true, 9, {0, 2, 5}},  {"remove a held row", false, 2, {0, 4}},
+        {"remove an empty row", false, 1, {0, 1, 4}}, {"remove past the end", false, 9, {0, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        CEIFColumnCache cache;
+        std::map<long, CEIFCacheObject*> objects;
+        for (long row : {0L, 2L, 5L})
+            objects[row] = cache.GetCacheObject(row, "self");
+        if (c.insert)
+            cache.InsertCacheRow(c.row);
+        else
+            cache.RemoveCacheRow(c.row);
+        std::vector<long> keys;
+        for (long row = 0; row < 10; ++row)
+            if (cache.Find(row) != nullptr)
+                keys.push_back(row);
+        EXPECT_EQ(keys, c.after) << c.what;
+        EXPECT_EQ(cache.GetHighestCachedRow(), c.after.back()) << c.what;
+        // The object of row 5 moved with its row.
+        const long moved = c.insert ? (c.row <= 5 ? 6 : 5) : (c.row < 5 ? 4 : 5);
+        EXPECT_EQ(cache.Find(moved), objects[5]) << c.what;
+    }
+    EXPECT_EQ(CEIFColumnCache().GetHighestCachedRow(), static_cast<long>(INT32_MIN));
+}
+
+TEST(EntityCacheObjectPool, RandomTakesAndReleasesNeverShareOrLoseAnObject) {
+    auto* pool = (CEIFCacheObject::Create(), CEIFCacheObject__MemoryCache::instance());
+    ASSERT_NE(pool, nullptr);
+    const long base = pool->in_use();
+    std::vector<CEIFCacheObject*> live;
+    std::set<CEIFCacheObject*> seen;
+    std::mt19937 random(24);
+    for (int step = 0; step < 20000; ++step) {
+        // Leans to growing so that the pool passes its first block.
+        if (live.empty() || random() % 100 < 55) {
+            CEIFCacheObject* o = CEIFCacheObject::Create();
+            ASSERT_NE(o, nullptr);
+            ASSERT_TRUE(seen.insert(o).second) << "an object handed out twice";
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(o) % alignof(CEIFCacheObject), 0u);
+            o->SensorSetExpression_Idx(0, "self");
+            live.push_back(o);
+        } else {
+            const std::size_t i = random() % live.size();
+            seen.erase(live[i]);
+            delete live[i];
+            live[i] = live.back();
+            live.pop_back();
+        }
+        ASSERT_EQ(pool->in_use(), base + static_cast<long>(live.size()));
+    }
+    EXPECT_GT(pool->peak(), 1000);
+    EXPECT_EQ(pool->elements() % 1000, 0u);
+    EXPECT_GE(pool->elements(), static_cast<std::size_t>(pool->peak()));
+    for (CEIFCacheObject* o : live)
+        delete o;
+    EXPECT_EQ(pool->in_use(), base);
+}
+
+TEST(EntityCacheObjectPoolDeathTest, AfterShutDownCreatesNothingAndReleasesNothing) {
+    EXPECT_EXIT(
+        {
+            CEIFCacheObject* before = CEIFCacheObject::Create();
+            CEIFCacheObject__MemoryCache::shut_down();
+            if (CEIFCacheObject::Create() != nullptr)
+                std::_Exit(1);
+            CEIFColumnCache cache;
+            if (cache.GetCacheObject(0, "self") != nullptr)
+                std::_Exit(2);
+            // Its memory went with the pool: giving it back must not reach for the pool.
+            CEIFCacheObject::operator delete(before);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// A column's presentation script: the "_pp" variables it assigns decide the column's display type,
+// cell kind, empty choice, palette modes and drop-down settings.
+#include "entity_fixture.h"
+
+namespace {
+
+using namespace entitytest;
+
+class Column_properties : public Planning_grid {};
+
+TEST_F(Column_properties, VariablesTheScriptAssignsChangeTheColumn) {
+    struct Case {
+        const char* what;
+        long flagsBefore;
+        const char* script;
+        long kind, displayType, flags, paletteFlags;
+        Entity_cell_kind cell;
+    } cases[] = {
+        {"nothing assigned", 0x04, "x = 1", 2, 0, 0x04, 0, Entity_cell_kind::text},
+        {"type 10 is a check box", 0x04, "_ppType = 10", 7, 10, 0x04, 0, Entity_cell_kind::check},
+        {"type 11 is a date", 0x04, "_ppType = \"11\"", 6, 11, 0x04, 0, Entity_cell_kind::date},
+        {"type 1 is a colour", 0x04, "_ppType = 1\n_ppUserPaletteMode = 1", 1, 1, 0x04, 2,
+         Entity_cell_kind::palette},
+        {"palette modes need type 1", 0x04, "_ppLockPaletteMode = 1", 2, 0, 0x04, 0, Entity_cell_kind::text},
+        {"type 8 always allows none", 0x04, "_ppType = 8\n_ppAllowNone = 2", 2, 8, 0x24, 0,
+         Entity_cell_kind::text},
+        {"allow none 1 sets", 0x04, "_ppAllowNone = 1", 2, 0, 0x24, 0, Entity_cell_kind::text},
+        {"allow none 0 keeps", 0x24, "_ppAllowNone = 0", 2, 0, 0x24, 0, Entity_cell_kind::text},
+        {"allow none 2 clears", 0x24, "_ppAllowNone = 2", 2, 0, 0x04, 0, Entity_cell_kind::text},
+        {"a collection makes a list", 0x04, "_ppCollection = \"self.Calendars\"", 2, 0, 0x04, 0,
+         Entity_cell_kind::list},
+    };
+    for (const Case& c : cases) {
+        Entity_column col = column("Code", "", 60, Entity_cell_kind::text, "self.Code");
+        col.data_kind = 2;
+        col.flags = c.flagsBefore;
+        CEntityItemFactory f(nullptr, activity_type, -1);
+        ASSERT_TRUE(f.ApplyColumnProperties(col, c.script)) << c.what;
+        EXPECT_EQ(col.data_kind, c.kind) << c.what;
+        EXPECT_EQ(col.display_type, c.displayType) << c.what;
+        EXPECT_EQ(col.flags, c.flags) << c.what;
+        EXPECT_EQ(col.allow_none, (c.flags & 0x20) != 0) << c.what;
+        EXPECT_EQ(col.palette_flags, c.paletteFlags) << c.what;
+        EXPECT_EQ(col.kind, c.cell) << c.what;
+    }
+}
+
+TEST_F(Column_properties, UndefinedAndEmptyValuesKeepTheFieldsAndNothingLeaksBetweenColumns) {
+    CEntityItemFactory f(nullptr, activity_type, -1);
+    Entity_column col = column("Calendar", "", 60, Entity_cell_kind::text, "self.Calendar");
+    col.format = "kept";
+    col.combo_context = 4;
+    ASSERT_TRUE(f.ApplyColumnProperties(col,
+                                        "_ppAlignRight = 1\n_ppComboWidth = 200\n_ppCtrlFormat = \"\"\n"
+                                        "_ppComboContext = 0\n_ppSelectAction = \"self.Calendar = element\"\n"
+                                        "_ppComboMainColumn = \"Name\""));
+    EXPECT_TRUE(col.align_right);
+    EXPECT_EQ(col.combo_width, 200);
+    EXPECT_EQ(col.combo_height, 0);
+    EXPECT_EQ(col.format, "kept");
+    EXPECT_EQ(col.combo_context, 4);
+    EXPECT_EQ(col.select_action, "self.Calendar = element");
+    EXPECT_EQ(col.main_column, "Name");
+
+    // The next script starts from undefined variables: only what it assigns changes; the alignment is
+    // always written.
+    ASSERT_TRUE(f.ApplyColumnProperties(col, "_ppComboContext = 7"));
+    EXPECT_FALSE(col.align_right);
+    EXPECT_EQ(col.combo_width, 200);
+    EXPECT_EQ(col.combo_context, 7);
+    EXPECT_EQ(col.select_action, "self.Calendar = element");
+
+    // A failing script changes nothing.
+    EXPECT_FALSE(f.ApplyColumnProperties(col, "_ppType = 10\nno_such_function("));
+    EXPECT_EQ(col.data_kind, 0);
+    EXPECT_EQ(col.combo_context, 7);
+}
+
+TEST_F(Column_properties, PresentationDataIsKeptAndApplied) {
+    CEntityItemFactory f(nullptr, activity_type, -1);
+    f.AddPropertyColumns(activity_type, -1, "");
+    const int progress = f.FindColumnIndex("Progress");
+    ASSERT_TRUE(f.SetColumnPresentationData(progress, "_ppType = 10"));
+    EXPECT_EQ(f.GetEntityColumn(progress)->presentation_data, "_ppType = 10");
+    EXPECT_EQ(f.GetEntityColumn(progress)->kind, Entity_cell_kind::check);
+    EXPECT_FALSE(f.SetColumnPresentationData(f.GetColsNumber(), "_ppType = 10"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EntityCollectionDefinition, SplitsAtSeparatorsOutsideStrings) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* first;
+        const char* second;
+        const char* third;
+    } cases[] = {
+        {"one part", "self.Activities", "self.Activities", "", ""},
+        {"three parts", "self.Activities; element.Open(); kept", "self.Activities", " element.Open()",
+         " kept"},
+        {"separator in a string", "self.Find(\"a;b\"\"c\"); x", "self.Find(\"a;b\"\"c\")", " x", ""},
+        {"line end in the first two parts", "a\n.b;c\nd;e\nf", "a\n.b", "c\nd", "e"},
+        {"unclosed string ends at the line end", "\"open\n;x;y", "\"open\n", "x", "y"},
+        {"empty", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        CEntityItemFactory f;
+        f.SetCollectionDefinition(c.text);
+        EXPECT_EQ(f.GetCollectionExpr(1), c.first) << c.what;
+        EXPECT_EQ(f.GetCollectionExpr(2), c.second) << c.what;
+        EXPECT_EQ(f.GetCollectionExpr(3), c.third) << c.what;
+    }
+}
+
+} // namespace
