@@ -78,8 +78,9 @@ std::vector<std::uint8_t> write_binding(CVQSuperDoc* doc) {
     std::vector<std::uint8_t> out;
     std::lock_guard lock(bindings_mutex());
     auto it = bindings().find(doc);
-    if (it == bindings().end() || !it->second.session || !it->second.session->m_bWriteBinding ||
-        it->second.driver.empty())
+    // Written, empty, even when unbound: reading it back then clears what an earlier project left.
+    if (it == bindings().end() || it->second.driver.empty() ||
+        (it->second.session && !it->second.session->m_bWriteBinding))
         return out;
     put_text(out, it->second.driver);
     put_text(out, it->second.database);
@@ -250,6 +251,19 @@ void Database_session::unbind() {
     Binding& b = bindings()[&m_doc];
     b.driver.clear();
     b.database.clear();
+}
+
+void forget_database_binding(const CVQSuperDoc& doc) {
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&doc);
+    if (it == bindings().end())
+        return;
+    if (it->second.session) {
+        it->second.driver.clear();
+        it->second.database.clear();
+    } else {
+        bindings().erase(it);
+    }
 }
 
 bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database) {
@@ -515,6 +529,14 @@ bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry) {
     RegSetValueExA(registry, "DB cache size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&cache),
                    sizeof(cache));
     return true;
+}
+
+// ---- Release
+
+bool ReleaseProject(bool ask, const Database_ui& ui) {
+    constexpr unsigned mb_yesno = 0x4;
+    constexpr int idno = 7;
+    return !ask || show(ui, "Do you want release this project?", mb_yesno | mb_iconexclamation) != idno;
 }
 
 // ---- Passwords

@@ -82,6 +82,9 @@ private:
 // The binding a project file brought, read when the project was opened: empty names when none.
 bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database);
 
+// Drops the binding a closed project brought, so nothing of it reaches the next project of the document.
+void forget_database_binding(const CVQSuperDoc& doc);
+
 // Loads the driver `name`, asking for one when it is empty (the chosen name is written back). Only plain
 // names are taken, and only from the program's folder; a failure is shown under the caption "Error".
 kernel::database::Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui);
@@ -115,6 +118,10 @@ bool online_switch_checked();
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry);
 // Writes "DB buffer size" and the cache size in use; false without a registry key.
 bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry);
+
+// "Release project" (command 33130, and the "r" switch without asking): with `ask`, the user confirms
+// first. Answers whether the project was released.
+bool ReleaseProject(bool ask, const Database_ui& ui);
 
 // The new-password rules, in order; shows the first one broken and answers false.
 bool check_new_password(const std::string& password, const std::string& repeated, const Database_ui& ui);

@@ -498,6 +498,7 @@ std::int64_t Project_database::item_count(std::string& error) {
 
 bool Project_database::check_out(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder,
                                  std::string& error) {
+    error.clear();
     if (!require_user(error))
         return false;
     // The insert is atomic: of two users racing for an item exactly one row is made.

@@ -283,4 +283,25 @@ TEST_F(Database_options_test, TheCacheSizeSavedIsTheOneInUse) {
     RegCloseKey(key);
 }
 
+TEST(Release_project, AsksOnlyWhenToldAndNoKeepsTheProject) {
+    struct Case {
+        bool ask;
+        int answer;
+        bool released;
+        std::size_t boxes;
+    } cases[] = {{true, 7, false, 1}, {true, 6, true, 1}, {false, 7, true, 0}};
+    for (const auto& c : cases) {
+        std::size_t shown = 0;
+        vqdoc::Database_ui ui;
+        ui.message_box = [&](const std::string& text, unsigned type) {
+            ++shown;
+            EXPECT_EQ(text, "Do you want release this project?");
+            EXPECT_EQ(type, 0x34u);
+            return c.answer;
+        };
+        EXPECT_EQ(vqdoc::ReleaseProject(c.ask, ui), c.released);
+        EXPECT_EQ(shown, c.boxes);
+    }
+}
+
 } // namespace
