@@ -158,12 +158,13 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // The project as the archive writes it, through a private copy.
 bool project_image(CVQSuperDoc& doc, kernel::storage::Archive_image& image, std::string& error) {
-    char folder[] = "/tmp/vq-dbsave-XXXXXX";
-    if (!mkdtemp(folder)) {
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "vq-dbsave-XXXXXX").string();
+    if (ec || !mkdtemp(folder.data())) {
         error = "no temporary folder";
         return false;
     }
-    const std::string copy = std::string(folder) + "/project.qvp";
+    const std::string copy = folder + "/project.qvp";
     const int rc = archive().save(&doc, copy, qarta_archive::save_copy);
     bool ok = rc == qarta_archive::result_loaded;
     if (!ok)
@@ -173,7 +174,6 @@ bool project_image(CVQSuperDoc& doc, kernel::storage::Archive_image& image, std:
         error = r.error;
         ok = false;
     }
-    std::error_code ec;
     fs::remove_all(folder, ec);
     return ok;
 }
