@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace kernel::database;
@@ -75,9 +76,10 @@ protected:
         m_driver = load_database_driver(GetParam(), error);
         if (!m_driver)
             GTEST_SKIP() << "driver not built: " << error;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("vqdb-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/'.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        m_dir = std::filesystem::temp_directory_path() / ("vqdb-" + std::to_string(getpid()) + "-" + test);
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         if (std::string(GetParam()) == "sqlite") {
