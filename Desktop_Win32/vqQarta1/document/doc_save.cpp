@@ -1,6 +1,7 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
 #include "document/CRureVevDoc.h"
 #include "document/Save_file_dialog.h"
+#include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/uiFocus_activator.h"
 
@@ -499,6 +500,7 @@ void CRureVevDoc::OnCloseDocument() {
     m_externalDocs.clear();
     // The next project read into this document brings its own identity, or none.
     forget_document_identity(this);
+    vqdoc::forget_database_binding(*this);
     superlines::Superlines_archive::release(m_superLines);
     if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);

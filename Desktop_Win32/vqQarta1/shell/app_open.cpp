@@ -1,6 +1,7 @@
 #include "shell/app_open.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/database_commands.h"
 #include "document/repositories.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
@@ -341,7 +342,8 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
     };
     unavailable(cmd.m_bScan, "-scan");
     unavailable(cmd.m_bPrecompile, "-precompile");
-    unavailable(cmd.m_bRelease, "-r");
+    if (cmd.m_bRelease)
+        vqdoc::ReleaseProject(false, {});
     if (cmd.m_bPre && !cmd.m_strPreCode.IsEmpty())
         failed |= !evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre");
     unavailable(cmd.m_bReleaseDate, "-rd");

@@ -1,0 +1,594 @@
+#include "document/database_commands.h"
+
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/archive_storage.h"
+#include "vqkernel/database/driver_loader.h"
+#include "vqkernel/database/project_database.h"
+#include "vqkernel/qarta_archive.h"
+
+#include "vqcore/ini_settings.h"
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using kernel::database::Db_driver;
+using kernel::database::Project_database;
+
+namespace vqdoc {
+
+namespace {
+
+constexpr unsigned mb_ok = 0x0, mb_iconhand = 0x10, mb_iconexclamation = 0x30, mb_iconinformation = 0x40;
+// Document-type bits used by the database commands.
+constexpr std::uint32_t type_database = 0x10, type_capability_a = 0x20, type_capability_b = 0x80,
+                        type_offline = 0x100, type_data_with_tables = 0x400, type_data_database = 0x8000;
+// Database-mode word after a disconnection.
+constexpr std::uint32_t mode_disconnected = 0x280001;
+// Kernel document flags of the online/offline switch.
+constexpr std::uint32_t flag_build_needed = 0x800, flag_reconnecting = 0x4000, flag_db_state_changed = 0x1;
+
+// ---- The binding kept in the project file: driver and database names, never a password.
+
+constexpr std::int32_t binding_content_id = 13;
+constexpr const char* binding_content_tag = "DBBD";
+constexpr std::int32_t binding_content_version = 1;
+constexpr std::size_t max_binding_text = 4096;
+
+struct Binding {
+    std::string driver;
+    std::string database;
+    const Database_session* session = nullptr;
+};
+
+std::mutex& bindings_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<const CVQSuperDoc*, Binding>& bindings() {
+    static std::map<const CVQSuperDoc*, Binding> b;
+    return b;
+}
+
+void put_text(std::vector<std::uint8_t>& out, const std::string& s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+bool get_text(const std::vector<std::uint8_t>& in, std::size_t& at, std::string& s) {
+    if (in.size() - at < 4)
+        return false;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
+    at += 4;
+    if (n > max_binding_text || in.size() - at < n)
+        return false;
+    s.assign(in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    return true;
+}
+
+std::vector<std::uint8_t> write_binding(CVQSuperDoc* doc) {
+    std::vector<std::uint8_t> out;
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(doc);
+    // Written, empty, even when unbound: reading it back then clears what an earlier project left.
+    if (it == bindings().end() || it->second.driver.empty() ||
+        (it->second.session && !it->second.session->m_bWriteBinding))
+        return out;
+    put_text(out, it->second.driver);
+    put_text(out, it->second.database);
+    return out;
+}
+
+bool read_binding(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
+    Binding b;
+    std::size_t at = 0;
+    if (!data.empty() && (!get_text(data, at, b.driver) || !get_text(data, at, b.database) ||
+                          at != data.size() || !kernel::database::is_plain_driver_name(b.driver))) {
+        error = "the database binding of the project is damaged";
+        return false;
+    }
+    std::lock_guard lock(bindings_mutex());
+    Binding& kept = bindings()[doc];
+    kept.driver = b.driver;
+    kept.database = b.database;
+    return true;
+}
+
+bool register_binding_content() {
+    static const bool registered = [] {
+        Content_descriptor d;
+        d.id = binding_content_id;
+        d.tag = binding_content_tag;
+        d.version = binding_content_version;
+        d.write = write_binding;
+        d.read = read_binding;
+        return Content_archive::register_content_once(d);
+    }();
+    return registered;
+}
+
+int show(const Database_ui& ui, const std::string& text, unsigned type) {
+    return ui.message_box ? ui.message_box(text, type) : 0;
+}
+
+qarta_archive& archive() {
+    return qarta_archive::instance();
+}
+
+void set_type_bits(std::uint32_t set, std::uint32_t clear) {
+    archive().m_nDocumentType = (archive().m_nDocumentType & ~clear) | set;
+}
+
+// The project's name as the save prompt proposes it: its path, else its title cut at the first character
+// a file name should not carry.
+std::string proposed_project_file(CVQSuperDoc& doc) {
+    std::string path = doc.GetPathName().str();
+    if (!path.empty())
+        return path;
+    std::string title = doc.GetTitle().str();
+    const auto cut = title.find_first_of(" #%;/\\");
+    if (cut != std::string::npos)
+        title.resize(cut);
+    return title + ".qvp";
+}
+
+// Tells whether `path` can be written, without opening (and so truncating) an existing file.
+bool can_write_file(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec))
+        return !fs::is_directory(path, ec) && access(path.c_str(), W_OK) == 0;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    return fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return !a.empty() && !b.empty() && fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The project as the archive writes it, through a private copy.
+bool project_image(CVQSuperDoc& doc, kernel::storage::Archive_image& image, std::string& error) {
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "vq-dbsave-XXXXXX").string();
+    if (ec || !mkdtemp(folder.data())) {
+        error = "no temporary folder";
+        return false;
+    }
+    const std::string copy = folder + "/project.qvp";
+    const int rc = archive().save(&doc, copy, qarta_archive::save_copy);
+    bool ok = rc == qarta_archive::result_loaded;
+    if (!ok)
+        error = archive().last_error();
+    else if (auto r = kernel::storage::read_archive(copy, image);
+             r.status != kernel::storage::Read_status::ok) {
+        error = r.error;
+        ok = false;
+    }
+    fs::remove_all(folder, ec);
+    return ok;
+}
+
+bool login_into(Database_session& session, Db_driver& driver, const std::string& database,
+                std::unique_ptr<Project_database>& out, const Database_ui& ui) {
+    std::string error;
+    auto db = Project_database::open(driver, database, error);
+    if (!db) {
+        show(ui, "Could not connect to the database.\n" + error, mb_iconhand);
+        return false;
+    }
+    std::string user, password;
+    if (!ui.ask_login || !ui.ask_login(user, password))
+        return false;
+    if (!db->login(user, password, error)) {
+        show(ui, error, mb_iconhand);
+        return false;
+    }
+    (void)session;
+    out = std::move(db);
+    return true;
+}
+
+} // namespace
+
+// ---- Database_session
+
+Database_session::Database_session(CVQSuperDoc& doc) : m_doc(doc) {
+    register_binding_content();
+    std::lock_guard lock(bindings_mutex());
+    bindings()[&doc].session = this;
+}
+
+std::string Database_session::driver_name() const {
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&m_doc);
+    return it == bindings().end() ? std::string() : it->second.driver;
+}
+
+std::string Database_session::database_name() const {
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&m_doc);
+    return it == bindings().end() ? std::string() : it->second.database;
+}
+
+Database_session::~Database_session() {
+    close();
+    std::lock_guard lock(bindings_mutex());
+    bindings().erase(&m_doc);
+}
+
+void Database_session::bind(std::string driver, std::string database, Db_driver* d,
+                            std::unique_ptr<Project_database> db) {
+    m_driver = d;
+    m_db = std::move(db);
+    std::lock_guard lock(bindings_mutex());
+    Binding& b = bindings()[&m_doc];
+    b.driver = std::move(driver);
+    b.database = std::move(database);
+}
+
+void Database_session::set_connection(std::unique_ptr<Project_database> db) {
+    m_db = std::move(db);
+}
+
+void Database_session::close() {
+    m_db.reset();
+}
+
+void Database_session::unbind() {
+    close();
+    m_driver = nullptr;
+    std::lock_guard lock(bindings_mutex());
+    Binding& b = bindings()[&m_doc];
+    b.driver.clear();
+    b.database.clear();
+}
+
+void forget_database_binding(const CVQSuperDoc& doc) {
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&doc);
+    if (it == bindings().end())
+        return;
+    if (it->second.session) {
+        it->second.driver.clear();
+        it->second.database.clear();
+    } else {
+        bindings().erase(it);
+    }
+}
+
+bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database) {
+    register_binding_content();
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&doc);
+    if (it == bindings().end() || it->second.driver.empty())
+        return false;
+    driver = it->second.driver;
+    database = it->second.database;
+    return true;
+}
+
+// ---- Driver
+
+Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui) {
+    if (name.empty() && ui.choose_driver)
+        name = ui.choose_driver();
+    if (name.empty())
+        return nullptr;
+    std::string error;
+    Db_driver* driver = kernel::database::load_database_driver(name, error);
+    if (!driver)
+        show(ui, error, mb_iconinformation);
+    return driver;
+}
+
+// ---- Creating
+
+bool can_create_database() {
+    return (archive().m_nDatabaseMode & (qarta_archive::db_data | qarta_archive::db_developer)) == 0;
+}
+
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui) {
+    if (archive().IsDocTypeSet(type_data_with_tables))
+        set_type_bits(type_data_database, 0);
+    set_type_bits(0, type_capability_b | type_capability_a | type_offline);
+    return CreateDatabase(session, false, ui);
+}
+
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui) {
+    set_type_bits(0, type_data_database);
+    return CreateDatabase(session, true, ui);
+}
+
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui) {
+    CVQSuperDoc& doc = session.document();
+    const std::uint32_t type_before = archive().m_nDocumentType;
+    const std::uint32_t mode_before = archive().m_nDatabaseMode;
+    if (archive().IsDocTypeSet(type_data_database))
+        set_type_bits(0, type_data_with_tables);
+
+    std::string driver_name;
+    Db_driver* driver = LoadDatabaseDriver(driver_name, ui);
+    if (!driver)
+        return false;
+    const std::string database = ui.choose_database ? ui.choose_database(driver_name) : std::string();
+    if (database.empty())
+        return false;
+    std::string user, password;
+    if (!ui.ask_login || !ui.ask_login(user, password))
+        return false;
+
+    auto restore = [&] {
+        archive().m_nDocumentType = type_before;
+        archive().m_nDatabaseMode = mode_before;
+    };
+    std::string error;
+    auto db = Project_database::create(*driver, database, user, password, error);
+    if (!db) {
+        show(ui, "New database was not created.\n" + error, mb_ok);
+        restore();
+        return false;
+    }
+
+    const std::string path = ui.choose_project_file ? ui.choose_project_file(proposed_project_file(doc)) : "";
+    if (path.empty()) {
+        restore();
+        return false;
+    }
+    // Only checked here: the file is written whole, beside the old one, once everything else succeeded.
+    if (!can_write_file(path)) {
+        show(ui, "Could not create or open file!\n" + path, mb_ok);
+        restore();
+        return false;
+    }
+
+    doc.SetStatusText("Creating database");
+    set_type_bits(type_database, type_offline);
+    if (developer || archive().IsDocTypeSet(type_data_with_tables))
+        set_type_bits(type_capability_a | type_capability_b, type_offline);
+    archive().m_nDatabaseMode = developer ? qarta_archive::db_developer : qarta_archive::db_data;
+
+    kernel::storage::Archive_image image;
+    if (!project_image(doc, image, error) || !db->save_image(image, error)) {
+        show(ui, "The project could not be written into the database.\n" + error, mb_iconhand);
+        restore();
+        return false;
+    }
+
+    // The project file now records the binding; until it is written the session stays as it was.
+    const std::string old_driver = session.driver_name(), old_database = session.database_name();
+    session.bind(driver_name, database, driver, std::move(db));
+    // The document's own save: atomic, and it reports its failure itself.
+    if (!doc.DoSave(path.c_str(), TRUE)) {
+        session.unbind();
+        if (!old_driver.empty())
+            session.bind(old_driver, old_database, nullptr, nullptr);
+        restore();
+        return false;
+    }
+    LoadDatabaseOptions(session, nullptr);
+    return true;
+}
+
+bool SaveToDatabase(Database_session& session, std::string& error) {
+    if (!session.database()) {
+        error = "the project is not connected to its database";
+        return false;
+    }
+    kernel::storage::Archive_image image;
+    return project_image(session.document(), image, error) && session.database()->save_image(image, error);
+}
+
+bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {
+    if (!session.is_bound())
+        return false;
+    std::string name = session.driver_name();
+    Db_driver* driver = session.driver() ? session.driver() : LoadDatabaseDriver(name, ui);
+    if (!driver)
+        return false;
+    std::unique_ptr<Project_database> db;
+    if (!login_into(session, *driver, session.database_name(), db, ui))
+        return false;
+    session.bind(session.driver_name(), session.database_name(), driver, std::move(db));
+    return true;
+}
+
+// ---- Disconnecting
+
+bool can_disconnect_database() {
+    return !can_create_database();
+}
+
+bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
+    if (can_create_database() || !session.is_bound())
+        return false;
+    CVQSuperDoc& doc = session.document();
+    const std::string current = doc.GetPathName().str();
+    const auto dot = current.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : current.substr(dot + 1);
+    const std::string proposal = ext == "qvp" || ext == "qvr" || ext == "qvt" ? "*." + ext : std::string();
+    const std::string path = ui.choose_project_file ? ui.choose_project_file(proposal) : std::string();
+    if (path.empty())
+        return false;
+    if (same_file(path, current)) {
+        show(ui, "Can not overwrite file connected to database.\nPlease try again.", mb_iconexclamation);
+        return false;
+    }
+    std::error_code ec;
+    if (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0) {
+        show(ui, "File is read only. Cannot continue", mb_iconexclamation);
+        return false;
+    }
+    // The plain project is written first; the database is let go only once that copy exists.
+    session.m_bWriteBinding = false;
+    const bool saved = doc.DoSave(path.c_str(), TRUE) != FALSE;
+    session.m_bWriteBinding = true;
+    if (!saved)
+        return false;
+    session.unbind();
+    set_type_bits(0, type_capability_b | type_offline | type_database | type_capability_a);
+    archive().m_nDatabaseMode = mode_disconnected;
+    return true;
+}
+
+// ---- Online and offline
+
+bool online_switch_enabled() {
+    return archive().IsDocTypeSet(type_database | type_capability_a | type_capability_b);
+}
+
+bool online_switch_checked() {
+    return online_switch_enabled() && archive().IsDocTypeSet(type_offline);
+}
+
+void OnToggleOnline(Database_session& session, const Database_ui& ui) {
+    if (!archive().IsDocTypeSet(type_database | type_capability_b))
+        return;
+    CVQSuperDoc& doc = session.document();
+    if (doc.IsFlagSet(flag_build_needed)) {
+        show(ui, "Switching online/offline without Build is impossible", mb_ok);
+        return;
+    }
+    if (archive().IsDocTypeSet(type_offline)) {
+        doc.SetFlag(flag_reconnecting, false);
+        // Offline until the database takes the user back.
+        if (!ReconnectDatabase(session, ui))
+            return;
+        set_type_bits(0, type_offline);
+    } else {
+        // Work done online is committed as it is made; what is pending goes in before the session closes.
+        std::string error;
+        if (session.database() && !SaveToDatabase(session, error)) {
+            show(ui, "The project could not be written into the database.\n" + error, mb_iconhand);
+            return;
+        }
+        set_type_bits(type_offline, 0);
+        session.close();
+    }
+    doc.SetFlag(flag_db_state_changed);
+}
+
+// ---- Options
+
+bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
+    Database_options o;
+    o.read_buffer = session.options().read_buffer;
+    if (registry) {
+        auto read = [&](const char* name, std::uint32_t& value) {
+            DWORD v = 0, size = sizeof(v), type = 0;
+            if (RegQueryValueExA(registry, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+                    ERROR_SUCCESS &&
+                size == sizeof(v))
+                value = v;
+        };
+        read("DB buffer size", o.read_buffer);
+        read("DB cache size", o.cache_size);
+    }
+    if (IsIniFileParsed())
+        if (CAbstractIniSettings* ini = GetIniSettings()) {
+            auto get = [&](const char* key, std::uint32_t& value) {
+                int v = static_cast<int>(value);
+                if (ini->GetInt(vq_string(""), vq_string(key), v))
+                    value = static_cast<std::uint32_t>(v);
+            };
+            get("ReadBuffer", o.read_buffer);
+            get("CacheSize", o.cache_size);
+            get("DBPingInterval", o.ping_interval_ms);
+            get("DBEraseOldLocksInterval", o.erase_old_locks_interval_ms);
+            get("DBEraseOldLocksTimeout", o.erase_old_locks_timeout_ms);
+        }
+    if (o.read_buffer < 250)
+        o.read_buffer = 500;
+    if (o.cache_size <= 10000)
+        o.cache_size = 10000;
+    session.options() = o;
+    // Locks older than the timeout belong to clients that are gone.
+    if (Project_database* db = session.database()) {
+        std::string error;
+        db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
+    }
+    return true;
+}
+
+bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry) {
+    if (!registry)
+        return false;
+    Database_options o = const_cast<Database_session&>(session).options();
+    const DWORD buffer = o.read_buffer, cache = o.cache_size;
+    RegSetValueExA(registry, "DB buffer size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&buffer),
+                   sizeof(buffer));
+    RegSetValueExA(registry, "DB cache size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&cache),
+                   sizeof(cache));
+    return true;
+}
+
+// ---- Release
+
+bool ReleaseProject(bool ask, const Database_ui& ui) {
+    constexpr unsigned mb_yesno = 0x4;
+    constexpr int idno = 7;
+    return !ask || show(ui, "Do you want release this project?", mb_yesno | mb_iconexclamation) != idno;
+}
+
+// ---- Passwords
+
+bool check_new_password(const std::string& password, const std::string& repeated, const Database_ui& ui) {
+    auto refuse = [&](const std::string& text) {
+        show(ui, text, mb_iconhand);
+        return false;
+    };
+    if (password != repeated)
+        return refuse("Password re-typed incorrectly");
+    if (password.size() < 8)
+        return refuse("Password should have minimum 8 characters");
+    bool upper = false, lower = false, other = false;
+    for (unsigned char c : password) {
+        if ((c >= 9 && c <= 13) || c == ' ')
+            return refuse("White characters are not allowed");
+        if (c >= 'A' && c <= 'Z')
+            upper = true;
+        else if (c >= 'a' && c <= 'z')
+            lower = true;
+        else
+            other = true;
+    }
+    if (!other)
+        return refuse("At least one digit or special character is required");
+    if (!upper || !lower)
+        return refuse("At least one upper and one lower letter is required");
+    return true;
+}
+
+bool ChangePassword(Database_session& session, const std::string& old_password,
+                    const std::string& new_password, const std::string& repeated, const Database_ui& ui) {
+    if (!check_new_password(new_password, repeated, ui))
+        return false;
+    Project_database* db = session.database();
+    if (!db) {
+        show(ui, "Password was not changed", mb_iconhand);
+        return false;
+    }
+    std::string error;
+    switch (db->change_password(db->user(), old_password, new_password, error)) {
+    case 0:
+        show(ui, "Password was changed", mb_ok);
+        return true;
+    case 2:
+        show(ui, "Incorect password", mb_iconhand);
+        return false;
+    default:
+        show(ui, "Password was not changed", mb_iconhand);
+        return false;
+    }
+}
+
+} // namespace vqdoc

@@ -1,0 +1,132 @@
+// The project document's database commands: choosing and loading a driver, creating a data or developer
+// database and binding the project to it, saving into it, disconnecting, online and offline work, the
+// database options and the password change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CVQSuperDoc;
+struct HKEY__;
+namespace kernel::database {
+class Db_driver;
+class Project_database;
+} // namespace kernel::database
+
+namespace vqdoc {
+
+// The dialogs the commands show; tests answer them.
+struct Database_ui {
+    using Message_box = std::function<int(const std::string& text, unsigned type)>;
+    Message_box message_box;
+    // The driver-selection dialog: a driver name, empty when cancelled.
+    std::function<std::string()> choose_driver;
+    // The database for the driver: a file for the embedded driver, connection keywords for a server.
+    // Empty when cancelled.
+    std::function<std::string(const std::string& driver)> choose_database;
+    // The login dialog: false when cancelled.
+    std::function<bool(std::string& user, std::string& password)> ask_login;
+    // The save prompt for the project file, offered `proposal`; empty when cancelled.
+    std::function<std::string(const std::string& proposal)> choose_project_file;
+};
+
+// The database tuning values, as established by LoadDatabaseOptions.
+struct Database_options {
+    std::uint32_t cache_size = 25000;
+    std::uint32_t ping_interval_ms = 300000;
+    std::uint32_t read_buffer = 0;
+    std::uint32_t erase_old_locks_timeout_ms = 900000;
+    std::uint32_t erase_old_locks_interval_ms = 2400000;
+};
+
+// A project's binding to its database. One per document; the project file records the driver and
+// database names (never a password) so the binding survives a reopen.
+class Database_session {
+public:
+    explicit Database_session(CVQSuperDoc& doc);
+    ~Database_session();
+    Database_session(const Database_session&) = delete;
+    Database_session& operator=(const Database_session&) = delete;
+
+    CVQSuperDoc& document() const noexcept { return m_doc; }
+    // Bound: the project belongs to a database (online or offline). The names follow the project file
+    // the document last read or wrote.
+    bool is_bound() const { return !driver_name().empty(); }
+    // Connected: a logged-in session is open now.
+    bool is_connected() const noexcept { return m_db != nullptr; }
+    std::string driver_name() const;
+    std::string database_name() const;
+    kernel::database::Project_database* database() const noexcept { return m_db.get(); }
+    Database_options& options() noexcept { return m_options; }
+    std::uint32_t read_buffer() const noexcept { return m_options.read_buffer; }
+
+    // Internal, for the commands below.
+    void bind(std::string driver, std::string database, kernel::database::Db_driver* d,
+              std::unique_ptr<kernel::database::Project_database> db);
+    void close();
+    void unbind();
+    kernel::database::Db_driver* driver() const noexcept { return m_driver; }
+    void set_connection(std::unique_ptr<kernel::database::Project_database> db);
+    // While set, the project file is written without the binding (a disconnecting save).
+    bool m_bWriteBinding = true;
+
+private:
+    CVQSuperDoc& m_doc;
+    kernel::database::Db_driver* m_driver = nullptr;
+    std::unique_ptr<kernel::database::Project_database> m_db;
+    Database_options m_options;
+};
+
+// The binding a project file brought, read when the project was opened: empty names when none.
+bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database);
+
+// Drops the binding a closed project brought, so nothing of it reaches the next project of the document.
+void forget_database_binding(const CVQSuperDoc& doc);
+
+// Loads the driver `name`, asking for one when it is empty (the chosen name is written back). Only plain
+// names are taken, and only from the program's folder; a failure is shown under the caption "Error".
+kernel::database::Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui);
+
+// Creates a data or developer database for the open project, saves the project into it and binds the
+// project file to it. Nothing of an existing project file is touched before the new one is complete; any
+// failure is reported and leaves the project as it was bound before. True when bound to the new database.
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui);
+// The two commands (33157 "Create New Data Database", 33158 "Create New Developer Database").
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui);
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui);
+// Enabled while no database is bound.
+bool can_create_database();
+
+// Writes the project (contents, types, items) into the bound database in one transaction.
+bool SaveToDatabase(Database_session& session, std::string& error);
+// Opens the bound database again and logs in (after a reopen of the project, or going online).
+bool ReconnectDatabase(Database_session& session, const Database_ui& ui);
+
+// Turns the project back into a plain project file: saves it under a new name first and closes the
+// database only when that save succeeded (command 33150).
+bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui);
+bool can_disconnect_database();
+
+// Online/offline switch (command 33115) and its update state.
+void OnToggleOnline(Database_session& session, const Database_ui& ui);
+bool online_switch_enabled();
+bool online_switch_checked();
+
+// The registry values and configuration keys of the database options. `registry` may be null.
+bool LoadDatabaseOptions(Database_session& session, HKEY__* registry);
+// Writes "DB buffer size" and the cache size in use; false without a registry key.
+bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry);
+
+// "Release project" (command 33130, and the "r" switch without asking): with `ask`, the user confirms
+// first. Answers whether the project was released.
+bool ReleaseProject(bool ask, const Database_ui& ui);
+
+// The new-password rules, in order; shows the first one broken and answers false.
+bool check_new_password(const std::string& password, const std::string& repeated, const Database_ui& ui);
+// Changes the logged-in user's password; shows the outcome. True when changed.
+bool ChangePassword(Database_session& session, const std::string& old_password,
+                    const std::string& new_password, const std::string& repeated, const Database_ui& ui);
+
+} // namespace vqdoc

@@ -1,0 +1,307 @@
+// The document's database commands on a real planning project and the embedded driver: creating and
+// binding, reopening, disconnecting, online and offline work, options and password rules.
+#include "document_test_support.h"
+
+#include "document/database_commands.h"
+
+#include "vqkernel/database/driver_loader.h"
+#include "vqkernel/database/project_database.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kernel::database::Project_database;
+
+namespace {
+
+class Database_commands : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_archive.m_nDocumentType = 0;
+        m_archive.m_nDatabaseMode = 0;
+        database = path("site.vqdb");
+        project_file = path("projects/site.qvp");
+        ui.message_box = [this](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return 1;
+        };
+        ui.choose_driver = [this] { return driver; };
+        ui.choose_database = [this](const std::string&) { return database; };
+        ui.ask_login = [this](std::string& u, std::string& p) {
+            u = user;
+            p = password;
+            return true;
+        };
+        ui.choose_project_file = [this](const std::string& proposal) {
+            proposals.push_back(proposal);
+            return project_file;
+        };
+    }
+    void TearDown() override {
+        m_archive.m_nDocumentType = 0;
+        m_archive.m_nDatabaseMode = 0;
+        Document_fixture::TearDown();
+    }
+
+    // A planning project bound to a new database of the embedded driver.
+    CRureVevDoc* bound_project(std::unique_ptr<vqdoc::Database_session>& session, bool developer) {
+        CRureVevDoc* doc = new_planning_project({"Dig", "Pour", "Cure"});
+        session = std::make_unique<vqdoc::Database_session>(*doc);
+        EXPECT_TRUE(developer ? vqdoc::OnCreateDeveloperDatabase(*session, ui)
+                              : vqdoc::CreateDataDatabase(*session, ui));
+        return doc;
+    }
+
+    std::int64_t stored_items() {
+        std::string error;
+        auto* drv = kernel::database::load_database_driver("sqlite", error);
+        auto db = Project_database::open(*drv, database, error);
+        return db ? db->item_count(error) : -1;
+    }
+
+    vqdoc::Database_ui ui;
+    std::vector<std::string> boxes, proposals;
+    std::string driver = "sqlite";
+    std::string database;
+    std::string user = "anna", password = "Secret#1";
+    std::string project_file;
+};
+
+TEST_F(Database_commands, CreatedDatabaseHoldsTheProjectAndTheFileRemembersIt) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected()) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(m_archive.m_nDatabaseMode, std::uint32_t(qarta_archive::db_data));
+    EXPECT_TRUE(m_archive.IsDocTypeSet(0x10));
+    EXPECT_EQ(std::string(doc->GetPathName()), project_file);
+    EXPECT_FALSE(vqdoc::can_create_database());
+    EXPECT_GE(stored_items(), 4) << "the project item and its three activities";
+
+    // A change saved goes into the database.
+    ASSERT_TRUE(run_on_project(doc, "self.Activities.CreateNewElement(\"elemenName = \"\"Strip\"\"\")"));
+    const auto before = stored_items();
+    std::string error;
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+    EXPECT_EQ(stored_items(), before + 1);
+
+    // Reopened, the project file names its database and the user logs in again.
+    session.reset();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+    vqdoc::Database_session again(*doc);
+    EXPECT_EQ(again.driver_name(), "sqlite");
+    EXPECT_EQ(again.database_name(), database);
+    EXPECT_FALSE(again.is_connected());
+    ASSERT_TRUE(vqdoc::ReconnectDatabase(again, ui)) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(again.database()->user(), "anna");
+    // The file holds names only: no password.
+    EXPECT_EQ(read(project_file).find(password), std::string::npos);
+}
+
+TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* message; // start of the message shown, empty for none
+    } cases[] = {
+        {"driver name that is a path", [this] { driver = "../bin/sqlite"; }, "load_database_driver"},
+        {"database already holds a project",
+         [this] {
+             std::string e;
+             Project_database::create(*kernel::database::load_database_driver("sqlite", e), database, "x",
+                                      "Other#123", e);
+         },
+         "New database was not created."},
+        {"project file in a folder that does not exist", [this] { project_file = path("missing/site.qvp"); },
+         "Could not create or open file!"},
+        {"login cancelled", [this] { ui.ask_login = [](std::string&, std::string&) { return false; }; }, ""},
+        {"file prompt cancelled", [this] { project_file.clear(); }, ""},
+    };
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    const std::string existing = path("projects/existing.qvp");
+    ASSERT_TRUE(doc->DoSave(existing.c_str()));
+    const std::string bytes = read(existing);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto saved_ui = ui;
+        driver = "sqlite";
+        database = path(std::string("db-") + std::to_string(&c - cases) + ".vqdb");
+        project_file = existing;
+        boxes.clear();
+        c.arrange();
+        m_archive.m_nDocumentType = 0x4;
+        vqdoc::Database_session session(*doc);
+        EXPECT_FALSE(vqdoc::CreateDataDatabase(session, ui));
+        EXPECT_FALSE(session.is_bound());
+        EXPECT_EQ(m_archive.m_nDatabaseMode, 0u);
+        EXPECT_EQ(m_archive.m_nDocumentType, 0x4u);
+        EXPECT_EQ(read(existing), bytes) << "the existing project file is never truncated";
+        if (*c.message) {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back().rfind(c.message, 0), 0u) << boxes.back();
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        ui = saved_ui;
+    }
+}
+
+TEST_F(Database_commands, DisconnectSavesTheNewFileBeforeLettingTheDatabaseGo) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected());
+
+    // The bound file itself is refused, and so is a read-only one.
+    boxes.clear();
+    EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui));
+    EXPECT_EQ(proposals.back(), "*.qvp");
+    EXPECT_EQ(boxes.back(), "Can not overwrite file connected to database.\nPlease try again.");
+    if (geteuid() != 0) {
+        project_file = path("projects/readonly.qvp");
+        write(project_file, "x");
+        ::chmod(project_file.c_str(), 0444);
+        EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui));
+        EXPECT_EQ(boxes.back(), "File is read only. Cannot continue");
+    }
+
+    // A save that fails keeps the project bound and connected.
+    project_file = path("missing/plain.qvp");
+    EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui));
+    ASSERT_FALSE(m_app->boxes.empty());
+    EXPECT_EQ(m_app->boxes.back().rfind("Save document failed!", 0), 0u);
+    EXPECT_TRUE(session->is_connected());
+    EXPECT_EQ(m_archive.m_nDatabaseMode, std::uint32_t(qarta_archive::db_data));
+    EXPECT_EQ(std::string(doc->GetPathName()), path("projects/site.qvp"));
+
+    project_file = path("projects/plain.qvp");
+    ASSERT_TRUE(vqdoc::DisconnectFromDatabase(*session, ui));
+    EXPECT_FALSE(session->is_bound());
+    EXPECT_EQ(m_archive.m_nDatabaseMode, 0x280001u);
+    EXPECT_FALSE(m_archive.IsDocTypeSet(0x10));
+    EXPECT_EQ(std::string(doc->GetPathName()), project_file);
+
+    // The plain file carries no binding.
+    session.reset();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+    vqdoc::Database_session reopened(*doc);
+    EXPECT_FALSE(reopened.is_bound());
+}
+
+TEST_F(Database_commands, OnlineSwitchGoesOfflineAndBackOnlyWithTheRightPassword) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, true);
+    ASSERT_TRUE(vqdoc::online_switch_enabled());
+    EXPECT_FALSE(vqdoc::online_switch_checked());
+
+    vqdoc::OnToggleOnline(*session, ui);
+    EXPECT_TRUE(vqdoc::online_switch_checked());
+    EXPECT_FALSE(session->is_connected());
+    EXPECT_TRUE(session->is_bound());
+
+    boxes.clear();
+    password = "wrong";
+    vqdoc::OnToggleOnline(*session, ui);
+    EXPECT_TRUE(vqdoc::online_switch_checked()) << "still offline";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Incorect password");
+
+    password = "Secret#1";
+    vqdoc::OnToggleOnline(*session, ui);
+    EXPECT_FALSE(vqdoc::online_switch_checked());
+    EXPECT_TRUE(session->is_connected());
+
+    // A build pending forbids the switch.
+    doc->SetFlag(0x800);
+    vqdoc::OnToggleOnline(*session, ui);
+    EXPECT_EQ(boxes.back(), "Switching online/offline without Build is impossible");
+    EXPECT_TRUE(session->is_connected());
+}
+
+TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
+    struct Case {
+        const char* password;
+        const char* repeated;
+        const char* message;
+    } cases[] = {
+        {"Secret#12", "Secret#13", "Password re-typed incorrectly"},
+        {"Se#1", "Se#1", "Password should have minimum 8 characters"},
+        {"Secret #12", "Secret #12", "White characters are not allowed"},
+        {"Secret\t12", "Secret\t12", "White characters are not allowed"},
+        {"SecretWord", "SecretWord", "At least one digit or special character is required"},
+        {"secret#12", "secret#12", "At least one upper and one lower letter is required"},
+        {"SECRET#12", "SECRET#12", "At least one upper and one lower letter is required"},
+        {"Secret#12", "Secret#12", ""},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        EXPECT_EQ(vqdoc::check_new_password(c.password, c.repeated, ui), *c.message == 0) << c.password;
+        EXPECT_EQ(boxes.empty() ? "" : boxes.front(), std::string(c.message)) << c.password;
+    }
+
+    std::unique_ptr<vqdoc::Database_session> session;
+    bound_project(session, false);
+    boxes.clear();
+    EXPECT_FALSE(vqdoc::ChangePassword(*session, "Wrong#123", "Better#234", "Better#234", ui));
+    EXPECT_EQ(boxes.back(), "Incorect password");
+    EXPECT_TRUE(vqdoc::ChangePassword(*session, "Secret#1", "Better#234", "Better#234", ui));
+    EXPECT_EQ(boxes.back(), "Password was changed");
+}
+
+class Database_options_test : public Database_commands {
+protected:
+    std::vector<std::pair<std::string, std::string>> environment() const override { return m_env; }
+    std::vector<std::pair<std::string, std::string>> m_env;
+};
+
+TEST_F(Database_options_test, TheCacheSizeSavedIsTheOneInUse) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\vqtest\\dboptions", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    struct Case {
+        DWORD registry_cache;
+        DWORD expected;
+    } cases[] = {{30000, 30000}, {10000, 10000}, {9999, 10000}, {10001, 10001}};
+    CRureVevDoc* doc = new_document();
+    vqdoc::Database_session session(*doc);
+    for (const auto& c : cases) {
+        RegSetValueExA(key, "DB cache size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.registry_cache),
+                       4);
+        ASSERT_TRUE(vqdoc::LoadDatabaseOptions(session, key));
+        EXPECT_EQ(session.options().cache_size, c.expected) << c.registry_cache;
+        EXPECT_EQ(session.options().read_buffer, 500u) << "an unset read buffer is raised to 500";
+        ASSERT_TRUE(vqdoc::SaveDatabaseOptions(session, key));
+        DWORD saved = 0, size = 4;
+        ASSERT_EQ(
+            RegQueryValueExA(key, "DB cache size", nullptr, nullptr, reinterpret_cast<BYTE*>(&saved), &size),
+            ERROR_SUCCESS);
+        EXPECT_EQ(saved, c.expected);
+    }
+    EXPECT_FALSE(vqdoc::SaveDatabaseOptions(session, nullptr));
+    RegCloseKey(key);
+}
+
+TEST(Release_project, AsksOnlyWhenToldAndNoKeepsTheProject) {
+    struct Case {
+        bool ask;
+        int answer;
+        bool released;
+        std::size_t boxes;
+    } cases[] = {{true, 7, false, 1}, {true, 6, true, 1}, {false, 7, true, 0}};
+    for (const auto& c : cases) {
+        std::size_t shown = 0;
+        vqdoc::Database_ui ui;
+        ui.message_box = [&](const std::string& text, unsigned type) {
+            ++shown;
+            EXPECT_EQ(text, "Do you want release this project?");
+            EXPECT_EQ(type, 0x34u);
+            return c.answer;
+        };
+        EXPECT_EQ(vqdoc::ReleaseProject(c.ask, ui), c.released);
+        EXPECT_EQ(shown, c.boxes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,530 @@
+#include "vqkernel/database/project_database.h"
+#include "vqkernel/database/database_driver.h"
+#include "vqkernel/database/password_hash.h"
+
+#include <ctime>
+#include <set>
+#include <utility>
+
+namespace kernel::database {
+
+namespace {
+
+constexpr const char* format_name = "vqQARTA1 project database";
+constexpr std::int64_t format_version = 1;
+constexpr const char* refused_login = "Incorect password";
+
+using storage::Archive_image;
+using storage::Item_record;
+
+std::int64_t now_seconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Readers of stored columns: a value of the wrong kind is damage, reported, never guessed at.
+bool as_int(const Value& v, std::int64_t& out) {
+    if (auto* p = std::get_if<std::int64_t>(&v)) {
+        out = *p;
+        return true;
+    }
+    return false;
+}
+
+bool as_u32(const Value& v, std::uint32_t& out) {
+    std::int64_t x = 0;
+    if (!as_int(v, x) || x < 0 || x > 0xFFFFFFFFll)
+        return false;
+    out = static_cast<std::uint32_t>(x);
+    return true;
+}
+
+bool as_i32(const Value& v, std::int32_t& out) {
+    std::int64_t x = 0;
+    if (!as_int(v, x) || x < INT32_MIN || x > INT32_MAX)
+        return false;
+    out = static_cast<std::int32_t>(x);
+    return true;
+}
+
+bool as_text(const Value& v, std::string& out) {
+    if (auto* p = std::get_if<std::string>(&v)) {
+        out = *p;
+        return true;
+    }
+    if (std::holds_alternative<std::monostate>(v)) {
+        out.clear();
+        return true;
+    }
+    return false;
+}
+
+bool as_blob(const Value& v, Blob& out) {
+    if (auto* p = std::get_if<Blob>(&v)) {
+        out = *p;
+        return true;
+    }
+    if (std::holds_alternative<std::monostate>(v)) {
+        out.clear();
+        return true;
+    }
+    return false;
+}
+
+Value id(std::uint32_t x) {
+    return Value(static_cast<std::int64_t>(x));
+}
+
+} // namespace
+
+Project_database::Project_database(std::unique_ptr<Db_connection> conn) : m_conn(std::move(conn)) {}
+
+Project_database::~Project_database() = default;
+
+bool Project_database::has_tables(bool& yes, std::string& error) {
+    std::vector<Row> rows;
+    std::string ignored;
+    const Value key[] = {std::string("format")};
+    if (!m_conn->execute("SELECT value FROM vq_meta WHERE name = ?", key, &rows, ignored)) {
+        yes = false;
+        return true;
+    }
+    std::string format;
+    if (rows.size() != 1 || !as_text(rows[0][0], format) || format != format_name) {
+        error = "The database holds something other than a project";
+        return false;
+    }
+    yes = true;
+    return true;
+}
+
+bool Project_database::create_tables(std::string& error) {
+    const std::string blob = m_conn->blob_type();
+    const std::string statements[] = {
+        "CREATE TABLE vq_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE vq_users (name TEXT PRIMARY KEY, salt " + blob + " NOT NULL, hash " + blob +
+            " NOT NULL, iterations BIGINT NOT NULL)",
+        "CREATE TABLE vq_contents (id BIGINT PRIMARY KEY, tag TEXT NOT NULL, version BIGINT NOT NULL, data " +
+            blob + ")",
+        "CREATE TABLE vq_types (code BIGINT PRIMARY KEY, name TEXT NOT NULL, flags BIGINT NOT NULL, "
+        "next_instance BIGINT NOT NULL, members " +
+            blob + ")",
+        "CREATE TABLE vq_items (id_hi BIGINT NOT NULL, id_lo BIGINT NOT NULL, properties " + blob +
+            ", PRIMARY KEY (id_hi, id_lo))",
+        "CREATE TABLE vq_locks (id_hi BIGINT NOT NULL, id_lo BIGINT NOT NULL, owner TEXT NOT NULL, taken "
+        "BIGINT "
+        "NOT NULL, PRIMARY KEY (id_hi, id_lo))",
+        "CREATE TABLE vq_presentations (id BIGINT PRIMARY KEY, kind BIGINT, number BIGINT, name TEXT)",
+        "CREATE TABLE vq_presentation_components (seq BIGINT PRIMARY KEY, presentation BIGINT, type BIGINT, "
+        "flags BIGINT, preset_name TEXT, version BIGINT, payload " +
+            blob + ")",
+    };
+    for (const auto& sql : statements)
+        if (!m_conn->execute(sql, {}, nullptr, error))
+            return false;
+    const Row meta[] = {{std::string("format"), std::string(format_name)},
+                        {std::string("version"), std::to_string(format_version)}};
+    return m_conn->execute_batch("INSERT INTO vq_meta (name, value) VALUES (?, ?)", meta, error);
+}
+
+std::unique_ptr<Project_database> Project_database::create(Db_driver& driver, const std::string& database,
+                                                           const std::string& user,
+                                                           const std::string& password, std::string& error) {
+    if (user.empty()) {
+        error = "Project_database::create - a user name is needed";
+        return nullptr;
+    }
+    auto conn = driver.open(database, true, error);
+    if (!conn)
+        return nullptr;
+    std::unique_ptr<Project_database> db(new Project_database(std::move(conn)));
+    bool exists = false;
+    if (!db->has_tables(exists, error))
+        return nullptr;
+    if (exists) {
+        error = "Project_database::create - the database already holds a project";
+        return nullptr;
+    }
+    if (!db->begin(error))
+        return nullptr;
+    db->m_user = user; // add_user needs no login while the database is being made
+    if (!db->create_tables(error) || !db->add_user(user, password, error)) {
+        db->rollback();
+        error = "Project_database::create - " + error;
+        return nullptr;
+    }
+    if (!db->commit(error))
+        return nullptr;
+    return db;
+}
+
+std::unique_ptr<Project_database> Project_database::open(Db_driver& driver, const std::string& database,
+                                                         std::string& error) {
+    auto conn = driver.open(database, false, error);
+    if (!conn)
+        return nullptr;
+    std::unique_ptr<Project_database> db(new Project_database(std::move(conn)));
+    bool exists = false;
+    if (!db->has_tables(exists, error))
+        return nullptr;
+    if (!exists) {
+        error = "Project_database::open - the database holds no project";
+        return nullptr;
+    }
+    return db;
+}
+
+bool Project_database::begin(std::string& error) {
+    return m_conn->execute(m_conn->begin_write(), {}, nullptr, error);
+}
+
+bool Project_database::commit(std::string& error) {
+    return m_conn->execute("COMMIT", {}, nullptr, error);
+}
+
+void Project_database::rollback() {
+    std::string ignored;
+    m_conn->execute("ROLLBACK", {}, nullptr, ignored);
+}
+
+bool Project_database::require_user(std::string& error) const {
+    if (m_user.empty()) {
+        error = "Project_database - log in first";
+        return false;
+    }
+    return true;
+}
+
+bool Project_database::add_user(const std::string& user, const std::string& password, std::string& error) {
+    if (!require_user(error))
+        return false;
+    if (user.empty()) {
+        error = "Project_database::add_user - a user name is needed";
+        return false;
+    }
+    Password_hash h;
+    if (!make_password_hash(password, h)) {
+        error = "Project_database::add_user - no random source for the password salt";
+        return false;
+    }
+    const Value params[] = {user, h.salt, h.hash, h.iterations};
+    return m_conn->execute("INSERT INTO vq_users (name, salt, hash, iterations) VALUES (?, ?, ?, ?)", params,
+                           nullptr, error);
+}
+
+namespace {
+
+// 0 matched, 1 database failure, 2 refused.
+int check_login(Db_connection& conn, const std::string& user, const std::string& password,
+                std::string& error) {
+    std::vector<Row> rows;
+    const Value params[] = {user};
+    if (!conn.execute("SELECT salt, hash, iterations FROM vq_users WHERE name = ?", params, &rows, error))
+        return 1;
+    Password_hash stored;
+    if (rows.size() != 1 || !as_blob(rows[0][0], stored.salt) || !as_blob(rows[0][1], stored.hash) ||
+        !as_int(rows[0][2], stored.iterations) || !password_matches(password, stored)) {
+        error = refused_login;
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool Project_database::login(const std::string& user, const std::string& password, std::string& error) {
+    if (check_login(*m_conn, user, password, error) != 0)
+        return false;
+    m_user = user;
+    return true;
+}
+
+int Project_database::change_password(const std::string& user, const std::string& old_password,
+                                      const std::string& new_password, std::string& error) {
+    if (const int r = check_login(*m_conn, user, old_password, error); r != 0)
+        return r;
+    Password_hash h;
+    if (!make_password_hash(new_password, h)) {
+        error = "Project_database::change_password - no random source for the password salt";
+        return 1;
+    }
+    const Value params[] = {h.salt, h.hash, h.iterations, user};
+    if (!m_conn->execute("UPDATE vq_users SET salt = ?, hash = ?, iterations = ? WHERE name = ?", params,
+                         nullptr, error))
+        return 1;
+    return 0;
+}
+
+bool Project_database::held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder,
+                                     std::string& error) {
+    std::vector<Row> rows;
+    const Value params[] = {id(id_hi), id(id_lo)};
+    holder.clear();
+    if (!m_conn->execute("SELECT owner FROM vq_locks WHERE id_hi = ? AND id_lo = ?", params, &rows, error))
+        return true;
+    if (rows.empty())
+        return false;
+    if (rows.size() != 1 || !as_text(rows[0][0], holder)) {
+        error = "Project_database - a damaged lock record";
+        return true;
+    }
+    return holder != m_user;
+}
+
+bool Project_database::save_image(const Archive_image& image, std::string& error) {
+    if (!require_user(error) || !begin(error))
+        return false;
+    auto fail = [&](const std::string& what) {
+        error = "Project_database::save_image - " + what + ": " + error;
+        rollback();
+        return false;
+    };
+    // Items another user holds may not be written over.
+    std::vector<Row> locks;
+    const Value me[] = {m_user};
+    if (!m_conn->execute("SELECT id_hi, id_lo, owner FROM vq_locks WHERE owner <> ?", me, &locks, error))
+        return fail("locks");
+    std::set<std::pair<std::int64_t, std::int64_t>> held;
+    for (const Row& r : locks) {
+        std::int64_t hi = 0, lo = 0;
+        if (r.size() == 3 && as_int(r[0], hi) && as_int(r[1], lo))
+            held.emplace(hi, lo);
+    }
+    for (const Item_record& it : image.items)
+        if (held.count({it.id_hi, it.id_lo})) {
+            error = "an item is checked out by another user";
+            return fail("refused");
+        }
+
+    const std::pair<const char*, const char*> clear[] = {
+        {"DELETE FROM vq_contents", "contents"},
+        {"DELETE FROM vq_types", "types"},
+        {"DELETE FROM vq_presentations", "presentations"},
+        {"DELETE FROM vq_presentation_components", "presentation components"}};
+    for (auto [sql, what] : clear)
+        if (!m_conn->execute(sql, {}, nullptr, error))
+            return fail(what);
+
+    std::vector<Row> rows;
+    rows.reserve(image.items.size());
+    for (const auto& c : image.contents)
+        rows.push_back({std::int64_t(c.id), c.tag, std::int64_t(c.version), c.data});
+    if (!m_conn->execute_batch("INSERT INTO vq_contents (id, tag, version, data) VALUES (?, ?, ?, ?)", rows,
+                               error))
+        return fail("contents");
+    rows.clear();
+    for (const auto& t : image.types)
+        rows.push_back({id(t.code), t.name, id(t.flags), id(t.next_instance), t.members});
+    if (!m_conn->execute_batch(
+            "INSERT INTO vq_types (code, name, flags, next_instance, members) VALUES (?, ?, ?, ?, ?)", rows,
+            error))
+        return fail("types");
+    rows.clear();
+    for (const auto& p : image.presentations)
+        rows.push_back({p.id, p.kind, p.number, p.name});
+    if (!m_conn->execute_batch("INSERT INTO vq_presentations (id, kind, number, name) VALUES (?, ?, ?, ?)",
+                               rows, error))
+        return fail("presentations");
+    rows.clear();
+    std::int64_t seq = 0;
+    for (const auto& c : image.presentation_components)
+        rows.push_back({seq++, c.presentation, c.type, c.flags, c.preset_name, c.version, c.payload});
+    if (!m_conn->execute_batch("INSERT INTO vq_presentation_components (seq, presentation, type, flags, "
+                               "preset_name, version, payload) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                               rows, error))
+        return fail("presentation components");
+    rows.clear();
+    for (const auto& it : image.items)
+        rows.push_back({id(it.id_hi), id(it.id_lo), it.properties});
+    if (!m_conn->execute_batch("INSERT INTO vq_items (id_hi, id_lo, properties) VALUES (?, ?, ?) "
+                               "ON CONFLICT (id_hi, id_lo) DO UPDATE SET properties = excluded.properties",
+                               rows, error))
+        return fail("items");
+    if (!commit(error))
+        return fail("commit");
+    return true;
+}
+
+bool Project_database::load_image(Archive_image& image, std::string& error) {
+    Archive_image out;
+    out.kind = "project";
+    std::vector<Row> rows;
+    auto damaged = [&](const char* what) {
+        error = std::string("Project_database::load_image - damaged ") + what;
+        return false;
+    };
+    // One snapshot: a concurrent save is seen whole or not at all.
+    if (!m_conn->execute("BEGIN", {}, nullptr, error))
+        return false;
+    struct End {
+        Project_database* db;
+        ~End() { db->rollback(); }
+    } end{this};
+
+    if (!m_conn->execute("SELECT id, tag, version, data FROM vq_contents ORDER BY id", {}, &rows, error))
+        return false;
+    for (const Row& r : rows) {
+        storage::Content_record c;
+        if (r.size() != 4 || !as_i32(r[0], c.id) || !as_text(r[1], c.tag) || !as_i32(r[2], c.version) ||
+            !as_blob(r[3], c.data))
+            return damaged("content");
+        out.contents.push_back(std::move(c));
+    }
+    rows.clear();
+    if (!m_conn->execute("SELECT code, name, flags, next_instance, members FROM vq_types ORDER BY code", {},
+                         &rows, error))
+        return false;
+    for (const Row& r : rows) {
+        storage::Type_record t;
+        if (r.size() != 5 || !as_u32(r[0], t.code) || !as_text(r[1], t.name) || !as_u32(r[2], t.flags) ||
+            !as_u32(r[3], t.next_instance) || !as_blob(r[4], t.members))
+            return damaged("type");
+        out.types.push_back(std::move(t));
+    }
+    rows.clear();
+    if (!m_conn->execute("SELECT id, kind, number, name FROM vq_presentations ORDER BY id", {}, &rows, error))
+        return false;
+    for (const Row& r : rows) {
+        storage::Presentation_record p;
+        if (r.size() != 4 || !as_int(r[0], p.id) || !as_int(r[1], p.kind) || !as_int(r[2], p.number) ||
+            !as_text(r[3], p.name))
+            return damaged("presentation");
+        out.presentations.push_back(std::move(p));
+    }
+    rows.clear();
+    if (!m_conn->execute("SELECT presentation, type, flags, preset_name, version, payload "
+                         "FROM vq_presentation_components ORDER BY seq",
+                         {}, &rows, error))
+        return false;
+    for (const Row& r : rows) {
+        storage::Presentation_component_record c;
+        if (r.size() != 6 || !as_int(r[0], c.presentation) || !as_int(r[1], c.type) ||
+            !as_int(r[2], c.flags) || !as_text(r[3], c.preset_name) || !as_int(r[4], c.version) ||
+            !as_blob(r[5], c.payload))
+            return damaged("presentation component");
+        out.presentation_components.push_back(std::move(c));
+    }
+    rows.clear();
+    if (!m_conn->execute("SELECT id_hi, id_lo, properties FROM vq_items ORDER BY id_hi, id_lo", {}, &rows,
+                         error))
+        return false;
+    out.items.reserve(rows.size());
+    for (Row& r : rows) {
+        Item_record it;
+        if (r.size() != 3 || !as_u32(r[0], it.id_hi) || !as_u32(r[1], it.id_lo))
+            return damaged("item");
+        if (auto* b = std::get_if<Blob>(&r[2]))
+            it.properties = std::move(*b);
+        else if (!std::holds_alternative<std::monostate>(r[2]))
+            return damaged("item");
+        out.items.push_back(std::move(it));
+    }
+    image = std::move(out);
+    return true;
+}
+
+bool Project_database::write_item(const Item_record& item, std::string& error) {
+    if (!require_user(error) || !begin(error))
+        return false;
+    std::string holder;
+    if (held_by_other(item.id_hi, item.id_lo, holder, error)) {
+        if (error.empty())
+            error = "Project_database::write_item - the item is checked out by " + holder;
+        rollback();
+        return false;
+    }
+    const Value params[] = {id(item.id_hi), id(item.id_lo), item.properties};
+    if (!m_conn->execute("INSERT INTO vq_items (id_hi, id_lo, properties) VALUES (?, ?, ?) "
+                         "ON CONFLICT (id_hi, id_lo) DO UPDATE SET properties = excluded.properties",
+                         params, nullptr, error) ||
+        !commit(error)) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Project_database::read_item(std::uint32_t id_hi, std::uint32_t id_lo, Item_record& item,
+                                 std::string& error) {
+    error.clear();
+    std::vector<Row> rows;
+    const Value params[] = {id(id_hi), id(id_lo)};
+    if (!m_conn->execute("SELECT properties FROM vq_items WHERE id_hi = ? AND id_lo = ?", params, &rows,
+                         error))
+        return false;
+    if (rows.empty())
+        return false;
+    Item_record out;
+    out.id_hi = id_hi;
+    out.id_lo = id_lo;
+    if (rows.size() != 1 || rows[0].size() != 1 || !as_blob(rows[0][0], out.properties)) {
+        error = "Project_database::read_item - damaged item";
+        return false;
+    }
+    item = std::move(out);
+    return true;
+}
+
+bool Project_database::delete_item(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error) {
+    if (!require_user(error) || !begin(error))
+        return false;
+    std::string holder;
+    if (held_by_other(id_hi, id_lo, holder, error)) {
+        if (error.empty())
+            error = "Project_database::delete_item - the item is checked out by " + holder;
+        rollback();
+        return false;
+    }
+    const Value params[] = {id(id_hi), id(id_lo)};
+    if (!m_conn->execute("DELETE FROM vq_items WHERE id_hi = ? AND id_lo = ?", params, nullptr, error) ||
+        !m_conn->execute("DELETE FROM vq_locks WHERE id_hi = ? AND id_lo = ?", params, nullptr, error) ||
+        !commit(error)) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+std::int64_t Project_database::item_count(std::string& error) {
+    std::vector<Row> rows;
+    std::int64_t n = -1;
+    if (!m_conn->execute("SELECT COUNT(*) FROM vq_items", {}, &rows, error))
+        return -1;
+    if (rows.size() != 1 || rows[0].empty() || !as_int(rows[0][0], n)) {
+        error = "Project_database::item_count - unexpected answer";
+        return -1;
+    }
+    return n;
+}
+
+bool Project_database::check_out(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder,
+                                 std::string& error) {
+    error.clear();
+    if (!require_user(error))
+        return false;
+    // The insert is atomic: of two users racing for an item exactly one row is made.
+    const Value params[] = {id(id_hi), id(id_lo), m_user, now_seconds()};
+    if (!m_conn->execute("INSERT INTO vq_locks (id_hi, id_lo, owner, taken) VALUES (?, ?, ?, ?) "
+                         "ON CONFLICT (id_hi, id_lo) DO NOTHING",
+                         params, nullptr, error))
+        return false;
+    return !held_by_other(id_hi, id_lo, holder, error) && error.empty();
+}
+
+bool Project_database::check_in(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error) {
+    if (!require_user(error))
+        return false;
+    const Value params[] = {id(id_hi), id(id_lo), m_user};
+    return m_conn->execute("DELETE FROM vq_locks WHERE id_hi = ? AND id_lo = ? AND owner = ?", params,
+                           nullptr, error);
+}
+
+bool Project_database::erase_old_locks(std::int64_t seconds, std::string& error) {
+    const Value params[] = {now_seconds() - seconds};
+    return m_conn->execute("DELETE FROM vq_locks WHERE taken < ?", params, nullptr, error);
+}
+
+bool Project_database::alive() {
+    return m_conn->alive();
+}
+
+} // namespace kernel::database

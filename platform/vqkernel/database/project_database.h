@@ -1,0 +1,76 @@
+// A project's items kept in a database that several users share: the table structures, the users and
+// their logins, the stored project (contents, types, items, presentations), item reads and writes in
+// transactions, and the check-out locks that keep two users off the same item.
+#pragma once
+
+#include "vqkernel/archive_storage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kernel::database {
+
+class Db_connection;
+class Db_driver;
+
+class Project_database {
+public:
+    ~Project_database();
+    Project_database(const Project_database&) = delete;
+    Project_database& operator=(const Project_database&) = delete;
+
+    // Opens `database` through `driver`. With `create` the database must not hold a project yet: its
+    // tables are made and `user` becomes its first user, logged in. Without it the database must hold
+    // a project; call login() before writing.
+    static std::unique_ptr<Project_database> create(Db_driver& driver, const std::string& database,
+                                                    const std::string& user, const std::string& password,
+                                                    std::string& error);
+    static std::unique_ptr<Project_database> open(Db_driver& driver, const std::string& database,
+                                                  std::string& error);
+
+    // Logins. A wrong user or password is refused with the same answer, so neither can be probed.
+    bool login(const std::string& user, const std::string& password, std::string& error);
+    bool add_user(const std::string& user, const std::string& password, std::string& error);
+    // 0 changed, 1 not changed (a database failure), 2 wrong old password.
+    int change_password(const std::string& user, const std::string& old_password,
+                        const std::string& new_password, std::string& error);
+    const std::string& user() const noexcept { return m_user; }
+
+    // The whole project: contents, types and presentations are replaced, items are written over the
+    // stored ones (one transaction). Refused, with nothing written, when another user holds an item it
+    // would change.
+    bool save_image(const storage::Archive_image& image, std::string& error);
+    bool load_image(storage::Archive_image& image, std::string& error);
+
+    // One item, in its own transaction.
+    bool write_item(const storage::Item_record& item, std::string& error);
+    // False with an empty error when the item is not stored.
+    bool read_item(std::uint32_t id_hi, std::uint32_t id_lo, storage::Item_record& item, std::string& error);
+    bool delete_item(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error);
+    std::int64_t item_count(std::string& error);
+
+    // Check-out: true when this user holds the item afterwards; otherwise `holder` names who does.
+    bool check_out(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder, std::string& error);
+    bool check_in(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error);
+    // Releases locks taken more than `seconds` ago (a client that died keeps none for ever).
+    bool erase_old_locks(std::int64_t seconds, std::string& error);
+
+    bool alive();
+    Db_connection& connection() noexcept { return *m_conn; }
+
+private:
+    explicit Project_database(std::unique_ptr<Db_connection> conn);
+    bool has_tables(bool& yes, std::string& error);
+    bool create_tables(std::string& error);
+    bool require_user(std::string& error) const;
+    bool held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder, std::string& error);
+    bool begin(std::string& error);
+    bool commit(std::string& error);
+    void rollback();
+
+    std::unique_ptr<Db_connection> m_conn;
+    std::string m_user;
+};
+
+} // namespace kernel::database

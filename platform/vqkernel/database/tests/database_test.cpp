@@ -1,0 +1,335 @@
+// The database layer against each driver: create, save, reopen, logins, two users sharing one
+// database, check-out locks and a client killed in the middle of its work.
+#include "pg_test_server.h"
+
+#include "vqkernel/database/database_driver.h"
+#include "vqkernel/database/driver_loader.h"
+#include "vqkernel/database/project_database.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace kernel::database;
+using kernel::storage::Archive_image;
+using kernel::storage::Item_record;
+
+namespace {
+
+vqtest::Pg_test_server* pg_server(std::string& why) {
+    static std::string failure;
+    static std::unique_ptr<vqtest::Pg_test_server> server = [] {
+        auto s = std::make_unique<vqtest::Pg_test_server>();
+        if (!s->start(failure))
+            s.reset();
+        return s;
+    }();
+    why = failure;
+    return server.get();
+}
+
+Archive_image sample_image(int items) {
+    Archive_image img;
+    img.kind = "project";
+    img.contents.push_back({10, "SLCA", 1000, {1, 2, 3}});
+    img.contents.push_back({12, "OOPG", 1, {}});
+    img.types.push_back({7, "Activity", 0x10, 42, {9, 8, 7}});
+    img.presentations.push_back({1, 2, 0, "Gantt", ""});
+    img.presentation_components.push_back({1, 3, 0, "default", 1, {0, 255}, ""});
+    for (int i = 0; i < items; ++i)
+        img.items.push_back({7, static_cast<std::uint32_t>(i + 1), {static_cast<std::uint8_t>(i), 0, 0xFF}});
+    return img;
+}
+
+void expect_same(const Archive_image& a, const Archive_image& b) {
+    ASSERT_EQ(a.contents.size(), b.contents.size());
+    for (std::size_t i = 0; i < a.contents.size(); ++i) {
+        EXPECT_EQ(a.contents[i].id, b.contents[i].id);
+        EXPECT_EQ(a.contents[i].tag, b.contents[i].tag);
+        EXPECT_EQ(a.contents[i].version, b.contents[i].version);
+        EXPECT_EQ(a.contents[i].data, b.contents[i].data);
+    }
+    ASSERT_EQ(a.types.size(), b.types.size());
+    EXPECT_EQ(a.types[0].name, b.types[0].name);
+    EXPECT_EQ(a.types[0].next_instance, b.types[0].next_instance);
+    EXPECT_EQ(a.types[0].members, b.types[0].members);
+    ASSERT_EQ(a.presentations.size(), b.presentations.size());
+    EXPECT_EQ(a.presentations[0].name, b.presentations[0].name);
+    ASSERT_EQ(a.presentation_components.size(), b.presentation_components.size());
+    EXPECT_EQ(a.presentation_components[0].payload, b.presentation_components[0].payload);
+    ASSERT_EQ(a.items.size(), b.items.size());
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        EXPECT_EQ(a.items[i].id_lo, b.items[i].id_lo);
+        EXPECT_EQ(a.items[i].properties, b.items[i].properties);
+    }
+}
+
+class DatabaseTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string error;
+        m_driver = load_database_driver(GetParam(), error);
+        if (!m_driver)
+            GTEST_SKIP() << "driver not built: " << error;
+        // A parameterised test's name holds a '/'.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        m_dir = std::filesystem::temp_directory_path() / ("vqdb-" + std::to_string(getpid()) + "-" + test);
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        if (std::string(GetParam()) == "sqlite") {
+            m_database = (m_dir / "shared.vqdb").string();
+            return;
+        }
+        std::string why;
+        auto* server = pg_server(why);
+        if (!server)
+            GTEST_SKIP() << "no PostgreSQL server for the test: " << why;
+        // Each test gets a database of its own.
+        static int serial = 0;
+        const std::string name = "t" + std::to_string(++serial);
+        auto admin = m_driver->open(server->conninfo("postgres"), false, error);
+        ASSERT_TRUE(admin) << error;
+        ASSERT_TRUE(admin->execute("CREATE DATABASE " + name, {}, nullptr, error)) << error;
+        m_database = server->conninfo(name);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    std::unique_ptr<Project_database> create(const std::string& user = "anna",
+                                             const std::string& pw = "Secret#1") {
+        std::string error;
+        auto db = Project_database::create(*m_driver, m_database, user, pw, error);
+        EXPECT_TRUE(db) << error;
+        return db;
+    }
+    std::unique_ptr<Project_database> open_as(const std::string& user, const std::string& pw) {
+        std::string error;
+        auto db = Project_database::open(*m_driver, m_database, error);
+        EXPECT_TRUE(db) << error;
+        if (db) {
+            EXPECT_TRUE(db->login(user, pw, error)) << error;
+        }
+        return db;
+    }
+
+    Db_driver* m_driver = nullptr;
+    std::filesystem::path m_dir;
+    std::string m_database;
+};
+
+TEST_P(DatabaseTest, SavedProjectReopensWhole) {
+    const Archive_image img = sample_image(50);
+    {
+        auto db = create();
+        ASSERT_TRUE(db);
+        std::string error;
+        ASSERT_TRUE(db->save_image(img, error)) << error;
+    }
+    auto db = open_as("anna", "Secret#1");
+    ASSERT_TRUE(db);
+    Archive_image back;
+    std::string error;
+    ASSERT_TRUE(db->load_image(back, error)) << error;
+    expect_same(img, back);
+
+    // A second save replaces contents and types and keeps items not in the new image.
+    Archive_image smaller = sample_image(2);
+    smaller.contents.pop_back();
+    smaller.items[0].properties = {42};
+    ASSERT_TRUE(db->save_image(smaller, error)) << error;
+    ASSERT_TRUE(db->load_image(back, error)) << error;
+    EXPECT_EQ(back.contents.size(), 1u);
+    EXPECT_EQ(back.items.size(), 50u);
+    EXPECT_EQ(back.items[0].properties, std::vector<std::uint8_t>{42});
+}
+
+TEST_P(DatabaseTest, CreateAndOpenCheckWhatTheDatabaseHolds) {
+    std::string error;
+    // Nothing made yet: a missing file, or an empty server database, is not a project.
+    EXPECT_FALSE(Project_database::open(*m_driver, m_database, error));
+    ASSERT_TRUE(create());
+    error.clear();
+    EXPECT_FALSE(Project_database::create(*m_driver, m_database, "bob", "Other#22", error));
+    EXPECT_NE(error.find("already holds a project"), std::string::npos) << error;
+}
+
+TEST_P(DatabaseTest, LoginsAreCheckedAgainstSaltedHashes) {
+    auto db = create("anna", "Secret#1");
+    ASSERT_TRUE(db);
+    std::string error;
+    ASSERT_TRUE(db->add_user("bob", "Builder#7", error)) << error;
+
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* password;
+        bool accepted;
+    } cases[] = {
+        {"right password", "bob", "Builder#7", true},
+        {"wrong password", "bob", "builder#7", false},
+        {"empty password", "bob", "", false},
+        {"unknown user", "carl", "Builder#7", false},
+        {"quote in the name stays a name", "bob' OR '1'='1", "x", false},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        auto other = Project_database::open(*m_driver, m_database, err);
+        ASSERT_TRUE(other) << err;
+        EXPECT_EQ(other->login(c.user, c.password, err), c.accepted) << c.what;
+        EXPECT_EQ(other->user().empty(), !c.accepted) << c.what;
+    }
+
+    // The stored record holds neither password in clear, and two users' salts differ.
+    std::vector<Row> rows;
+    ASSERT_TRUE(
+        db->connection().execute("SELECT name, salt, hash FROM vq_users ORDER BY name", {}, &rows, error));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row& r : rows)
+        for (const Value& v : r)
+            if (auto* b = std::get_if<Blob>(&v)) {
+                const std::string bytes(b->begin(), b->end());
+                EXPECT_EQ(bytes.find("Secret#1"), std::string::npos);
+                EXPECT_EQ(bytes.find("Builder#7"), std::string::npos);
+            }
+    EXPECT_NE(std::get<Blob>(rows[0][1]), std::get<Blob>(rows[1][1]));
+
+    EXPECT_EQ(db->change_password("bob", "wrong", "Changed#9", error), 2);
+    EXPECT_EQ(db->change_password("bob", "Builder#7", "Changed#9", error), 0) << error;
+    auto again = Project_database::open(*m_driver, m_database, error);
+    EXPECT_FALSE(again->login("bob", "Builder#7", error));
+    EXPECT_TRUE(again->login("bob", "Changed#9", error)) << error;
+}
+
+TEST_P(DatabaseTest, SecondUserSeesCommitsAndIsKeptOffCheckedOutItems) {
+    auto anna = create("anna", "Secret#1");
+    ASSERT_TRUE(anna);
+    std::string error;
+    ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
+    ASSERT_TRUE(anna->save_image(sample_image(3), error)) << error;
+    auto bob = open_as("bob", "Builder#7");
+    ASSERT_TRUE(bob);
+
+    ASSERT_TRUE(anna->write_item({7, 2, {1, 1, 1}}, error)) << error;
+    Item_record seen;
+    ASSERT_TRUE(bob->read_item(7, 2, seen, error)) << error;
+    EXPECT_EQ(seen.properties, (std::vector<std::uint8_t>{1, 1, 1}));
+
+    std::string holder;
+    ASSERT_TRUE(anna->check_out(7, 2, holder, error)) << error;
+    EXPECT_TRUE(anna->check_out(7, 2, holder, error)) << "taking one's own item again";
+    EXPECT_FALSE(bob->check_out(7, 2, holder, error));
+    EXPECT_EQ(holder, "anna");
+    EXPECT_FALSE(bob->write_item({7, 2, {2}}, error));
+    EXPECT_FALSE(bob->delete_item(7, 2, error));
+    // A whole save touching the held item writes nothing at all.
+    Archive_image img = sample_image(3);
+    img.items[0].properties = {5};
+    EXPECT_FALSE(bob->save_image(img, error));
+    ASSERT_TRUE(bob->read_item(7, 1, seen, error));
+    EXPECT_NE(seen.properties, std::vector<std::uint8_t>{5});
+    ASSERT_TRUE(anna->read_item(7, 2, seen, error));
+    EXPECT_EQ(seen.properties, (std::vector<std::uint8_t>{1, 1, 1}));
+
+    // Bob cannot release Anna's lock; once she checks in, he can work.
+    ASSERT_TRUE(bob->check_in(7, 2, error));
+    EXPECT_FALSE(bob->check_out(7, 2, holder, error));
+    ASSERT_TRUE(anna->check_in(7, 2, error));
+    ASSERT_TRUE(bob->check_out(7, 2, holder, error)) << error;
+    EXPECT_TRUE(bob->write_item({7, 2, {2}}, error)) << error;
+}
+
+TEST_P(DatabaseTest, OldLocksOfAVanishedClientAreErased) {
+    auto anna = create();
+    ASSERT_TRUE(anna);
+    std::string error, holder;
+    ASSERT_TRUE(anna->check_out(7, 9, holder, error));
+    ASSERT_TRUE(anna->erase_old_locks(60, error)) << error;
+    const Value key[] = {std::int64_t(7), std::int64_t(9)};
+    std::vector<Row> rows;
+    ASSERT_TRUE(anna->connection().execute("SELECT owner FROM vq_locks WHERE id_hi = ? AND id_lo = ?", key,
+                                           &rows, error));
+    EXPECT_EQ(rows.size(), 1u) << "a fresh lock stays";
+    ASSERT_TRUE(anna->erase_old_locks(-60, error)) << error;
+    rows.clear();
+    ASSERT_TRUE(anna->connection().execute("SELECT owner FROM vq_locks WHERE id_hi = ? AND id_lo = ?", key,
+                                           &rows, error));
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_P(DatabaseTest, KilledClientLosesNoCommittedData) {
+    {
+        auto anna = create();
+        ASSERT_TRUE(anna);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child commits one item, then dies in the middle of a transaction.
+        std::string error;
+        auto db = Project_database::open(*m_driver, m_database, error);
+        if (!db || !db->login("anna", "Secret#1", error) || !db->write_item({7, 1, {1}}, error))
+            _exit(2);
+        db->connection().execute(db->connection().begin_write(), {}, nullptr, error);
+        const Value v[] = {std::int64_t(7), std::int64_t(2), Blob{2}};
+        db->connection().execute("INSERT INTO vq_items (id_hi, id_lo, properties) VALUES (?, ?, ?)", v,
+                                 nullptr, error);
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+
+    auto db = open_as("anna", "Secret#1");
+    ASSERT_TRUE(db);
+    std::string error;
+    Item_record item;
+    ASSERT_TRUE(db->read_item(7, 1, item, error)) << error;
+    EXPECT_EQ(item.properties, std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(db->read_item(7, 2, item, error)) << "the open transaction must not survive";
+    // The dead client's transaction holds nothing: this one can write at once.
+    EXPECT_TRUE(db->write_item({7, 2, {3}}, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(DriverLoader, OnlyPlainNamesFromTheProgramFolderLoad) {
+    struct Case {
+        const char* name;
+        bool loads;
+    } cases[] = {
+        {"sqlite", true},     {"", false},   {"../bin/sqlite", false}, {"/tmp/x", false}, {"a/b", false},
+        {"sqlite.so", false}, {"..", false}, {"nosuchdriver", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        Db_driver* d = load_database_driver(c.name, error);
+        EXPECT_EQ(d != nullptr, c.loads) << c.name << ": " << error;
+        if (!c.loads) {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+    std::string error;
+    EXPECT_STREQ(load_database_driver("sqlite", error)->name(), "sqlite");
+}
+
+TEST(DriverLoader, PostgresqlRefusesAPasswordInTheConnectionText) {
+    std::string error;
+    Db_driver* d = load_database_driver("postgresql", error);
+    if (!d)
+        GTEST_SKIP() << error;
+    EXPECT_FALSE(d->open("host=/nonexistent dbname=x password=hunter2", false, error));
+    EXPECT_EQ(error.find("hunter2"), std::string::npos);
+    EXPECT_NE(error.find("password"), std::string::npos);
+}
+
+} // namespace
