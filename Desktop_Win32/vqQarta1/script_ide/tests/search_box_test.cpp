@@ -92,9 +92,9 @@ TEST_F(MainFrameTest, SearchBoxSearchesAsTypedAndClosesOnEnter) {
     EXPECT_EQ(r.ed.get_caret().selection_start(), 17);
     EXPECT_EQ(r.ed.get_selected_text().str(), "bet");
 
-    EXPECT_EQ(message(), CString("Incremental Search: beT"));
+    // Painted at once, before the frame's idle handling puts back its own message.
     ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    pump();
+    EXPECT_EQ(message(), CString("Incremental Search: beT"));
     ASSERT_TRUE(win32::save_window_png(frame->m_hWnd, png_path("script_ide_search_box.png").c_str()));
 
     ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1);
