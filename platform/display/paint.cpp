@@ -541,6 +541,22 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
                 if (sy >= 0 && sy < sheight)
                     srow = sbits + static_cast<std::ptrdiff_t>(sy) * sstride;
             }
+            // One-to-one rows inside the source with a plain colour or no pattern: a straight loop the
+            // compiler can vectorise.
+            if (!stretched && (!uses_pat || uniform)) {
+                const int sx0 = sr.left + (c.left - dr.left), sx1 = sr.left + (c.right - dr.left);
+                if (!uses_src || (srow && sx0 >= 0 && sx1 <= swidth)) {
+                    const std::uint32_t* s = uses_src ? srow + sx0 : nullptr;
+                    const std::uint32_t P = uses_pat ? solid : 0;
+                    std::uint32_t* d = row + c.left;
+                    const int n = c.right - c.left;
+                    for (int i = 0; i < n; ++i) {
+                        const std::uint32_t S = uses_src ? (s[i] & 0xFFFFFF) : 0;
+                        d[i] = kOpaque | (op(P, S, d[i] & 0xFFFFFF) & 0xFFFFFF);
+                    }
+                    continue;
+                }
+            }
             for (int x = c.left; x < c.right; ++x) {
                 std::uint32_t S = 0;
                 if (uses_src) {

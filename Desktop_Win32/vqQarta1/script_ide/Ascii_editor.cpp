@@ -5,6 +5,8 @@
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "script_ide/CEditViewer.h"
+#include "script_ide/CGoToLineDlg.h"
+#include "script_ide/CISearchEdit.h"
 #include "script_ide/edit_workspace.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/script_interpreter.h"
@@ -51,6 +53,8 @@ Ascii_editor::~Ascii_editor() {
     // An editor that goes holds no pending input any more.
     if (s_modified == this)
         s_modified = nullptr;
+    // Nor does the search box talk to it any more.
+    CISearchEdit::instance().Forget(this);
 }
 
 void Ascii_editor::set_viewer(CEditViewer* viewer) {
@@ -949,6 +953,11 @@ void Ascii_editor::go_to_line_dialog(CDC*) {
         const int number = go_to_line_prompt(m_caret.display_line + 1);
         if (number != 0)
             go_to_line(number);
+    } else {
+        CGoToLineDlg dlg(AfxGetMainWnd());
+        dlg.m_nLine = m_caret.display_line + 1;
+        if (dlg.DoModal() == IDOK)
+            go_to_line(dlg.m_nLine);
     }
     if (m_pViewer)
         m_pViewer->OnModalEnd();
@@ -1133,8 +1142,9 @@ void Ascii_editor::start_find(CDC* dc, const vq_string& text) {
     } else {
         search_text() = text;
     }
-    // With no search box of its own, the editor searches in its own search mode.
-    set_search_mode(true, false, false, true);
+    // Without a main frame to hold the search box, the editor searches in its own search mode.
+    if (!CISearchEdit::instance().Start(this, search_text(), true))
+        set_search_mode(true, false, false, true);
 }
 
 void Ascii_editor::on_search_text_changed(const vq_string& text) {

@@ -228,8 +228,9 @@ private:
     POINT text_corner(const RECT& rc) const;
     POINT map(int u, int v) const { return POINT{m11 * u + m21 * v, m12 * u + m22 * v}; }
     int tabbed_width(CDC* dc, const char* text, int count);
-    void draw_run(CDC* dc, POINT at, const char* text, int count, int tab_origin, COLORREF colour,
-                  bool opaque, COLORREF back);
+    // Answers the width drawn.
+    int draw_run(CDC* dc, POINT at, const char* text, int count, int tab_origin, COLORREF colour, bool opaque,
+                 COLORREF back);
 
     Lex_auto m_lexer;
     LOGFONT m_font{};

@@ -301,6 +301,31 @@ int Edit_caret::caret_column() const {
     return it.at_position(position, &o) ? o : 0;
 }
 
+const char* Edit_caret::char_at(int pos, bool line_start) const {
+    if (!m_pEditor || pos < 0)
+        return nullptr;
+    Editor_line_iterator it(m_pEditor, true);
+    int o = 0;
+    const char* text = it.at_position(pos, &o);
+    return text && !line_start ? text + o : text;
+}
+
+const char* Edit_caret::caret_char() const {
+    return char_at(position, false);
+}
+
+const char* Edit_caret::selection_start_char() const {
+    return anchor == -1 ? nullptr : char_at(std::min(position, anchor), false);
+}
+
+const char* Edit_caret::selection_end_char() const {
+    return anchor == -1 ? nullptr : char_at(std::max(position, anchor), false);
+}
+
+const char* Edit_caret::caret_line_text() const {
+    return char_at(position, true);
+}
+
 short Edit_caret::position_kind(int pos) const {
     if (!m_pEditor || pos < 0 || pos >= m_pBuffer->get_length(true))
         return 0;

@@ -74,6 +74,13 @@ public:
 
     int line_of(int pos) const;
     int caret_column() const;
+    // Pointers into the line texts, valid until the next edit: the caret's character, the characters
+    // at the smaller and the larger end of the selection (null without an anchor), and the start of the
+    // caret's display line. Null when there is no such place.
+    const char* caret_char() const;
+    const char* selection_start_char() const;
+    const char* selection_end_char() const;
+    const char* caret_line_text() const;
     // 0 outside the text, 2 at the start of its display line, 4 at its last position, else 3.
     short position_kind(int pos) const;
 
@@ -112,6 +119,7 @@ public:
 
 private:
     void anchor_rule(int flags);
+    const char* char_at(int pos, bool line_start) const;
     void caret_changed(CDC* dc);
     int page_lines(CDC* dc) const;
 };

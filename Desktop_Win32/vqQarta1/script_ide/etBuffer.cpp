@@ -13,7 +13,7 @@
 namespace {
 
 // Lines per chunk before it is split in two.
-constexpr int chunk_limit = 16;
+constexpr int chunk_limit = 64;
 
 char* alloc_text(int& capacity) {
     if (capacity <= line_block_size) {
@@ -80,6 +80,11 @@ void SEditTextPart::reserve(int needed) {
         return;
     int cap = static_cast<int>(static_cast<float>(needed) * 1.2f);
     cap = std::max(cap, needed);
+    if (capacity <= line_block_size && cap <= line_block_size) {
+        // A pool block is always a whole block: the text already has the room.
+        capacity = cap;
+        return;
+    }
     char* p = alloc_text(cap);
     std::memcpy(p, text, static_cast<std::size_t>(length) + 1);
     free_text(text, capacity);
@@ -173,17 +178,31 @@ void Edit_text_buffer::release_all() {
     m_nLength = 0;
 }
 
-void Edit_text_buffer::make_first_line() {
-    auto* part = new SEditTextPart("", 0, 3, 0);
-    auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
+int SEditTextChunk::slot_of(const SEditTextPart* part) const {
+    const auto it = std::find(parts.begin(), parts.end(), part);
+    return static_cast<int>(it - parts.begin());
+}
+
+// The only line of a buffer that had none.
+void Edit_text_buffer::start_with(SEditTextPart* part) {
+    auto* chunk = new SEditTextChunk;
+    chunk->parts.reserve(chunk_limit + 1);
+    chunk->sizes.reserve(chunk_limit + 1);
+    chunk->parts.push_back(part);
+    chunk->sizes.push_back(part->size(true));
+    chunk->size = part->size(true);
     part->chunk = chunk;
-    m_chunks.push_back(chunk);
+    m_chunks.assign(1, chunk);
     m_sizes.assign(1, chunk->size);
     m_lines.assign(1, 1);
     m_bIndexDirty = true;
     m_pFirst = m_pLast = part;
     m_nCount = 1;
     m_nLength = part->size(true);
+}
+
+void Edit_text_buffer::make_first_line() {
+    start_with(new SEditTextPart("", 0, 3, 0));
 }
 
 void Edit_text_buffer::clear() {
@@ -197,20 +216,22 @@ void Edit_text_buffer::renumber_chunks(int from) {
 }
 
 void Edit_text_buffer::split_chunk(SEditTextChunk* chunk) {
-    const int keep = chunk->lines / 2;
-    SEditTextPart* p = chunk->first;
-    for (int i = 0; i < keep; ++i)
-        p = p->next;
-    auto* fresh = new SEditTextChunk{p, chunk->lines - keep, 0, 0};
-    for (int i = 0; i < fresh->lines; ++i, p = p->next) {
-        p->chunk = fresh;
-        fresh->size += p->size(true);
+    const auto keep = static_cast<std::ptrdiff_t>(chunk->lines() / 2);
+    auto* fresh = new SEditTextChunk;
+    fresh->parts.reserve(chunk_limit + 1);
+    fresh->sizes.reserve(chunk_limit + 1);
+    fresh->parts.assign(chunk->parts.begin() + keep, chunk->parts.end());
+    fresh->sizes.assign(chunk->sizes.begin() + keep, chunk->sizes.end());
+    chunk->parts.resize(static_cast<std::size_t>(keep));
+    chunk->sizes.resize(static_cast<std::size_t>(keep));
+    for (std::size_t i = 0; i < fresh->parts.size(); ++i) {
+        fresh->parts[i]->chunk = fresh;
+        fresh->size += fresh->sizes[i];
     }
-    chunk->lines = keep;
     chunk->size -= fresh->size;
     m_chunks.insert(m_chunks.begin() + chunk->index + 1, fresh);
     m_sizes.insert(m_sizes.begin() + chunk->index + 1, fresh->size);
-    m_lines.insert(m_lines.begin() + chunk->index + 1, fresh->lines);
+    m_lines.insert(m_lines.begin() + chunk->index + 1, fresh->lines());
     m_bIndexDirty = true;
     sync(chunk);
     renumber_chunks(chunk->index + 1);
@@ -226,30 +247,34 @@ void Edit_text_buffer::link_after(SEditTextPart* after, SEditTextPart* part) {
     after->next = part;
     SEditTextChunk* chunk = after->chunk;
     part->chunk = chunk;
-    ++chunk->lines;
-    chunk->size += part->size(true);
+    const auto at = static_cast<std::ptrdiff_t>(chunk->slot_of(after)) + 1;
+    const int size = part->size(true);
+    chunk->parts.insert(chunk->parts.begin() + at, part);
+    chunk->sizes.insert(chunk->sizes.begin() + at, size);
+    chunk->size += size;
     sync(chunk);
     ++m_nCount;
-    m_nLength += part->size(true);
-    if (chunk->lines > chunk_limit)
+    m_nLength += size;
+    if (chunk->lines() > chunk_limit)
         split_chunk(chunk);
 }
 
 void Edit_text_buffer::unlink(SEditTextPart* part) {
     SEditTextChunk* chunk = part->chunk;
-    --chunk->lines;
-    chunk->size -= part->size(true);
-    if (chunk->first == part)
-        chunk->first = chunk->lines > 0 ? part->next : nullptr;
+    const auto at = static_cast<std::ptrdiff_t>(chunk->slot_of(part));
+    const int size = chunk->sizes[static_cast<std::size_t>(at)];
+    chunk->parts.erase(chunk->parts.begin() + at);
+    chunk->sizes.erase(chunk->sizes.begin() + at);
+    chunk->size -= size;
     sync(chunk);
-    if (chunk->lines == 0) {
-        const int at = chunk->index;
-        m_chunks.erase(m_chunks.begin() + at);
-        m_sizes.erase(m_sizes.begin() + at);
-        m_lines.erase(m_lines.begin() + at);
+    if (chunk->parts.empty()) {
+        const int i = chunk->index;
+        m_chunks.erase(m_chunks.begin() + i);
+        m_sizes.erase(m_sizes.begin() + i);
+        m_lines.erase(m_lines.begin() + i);
         m_bIndexDirty = true;
         delete chunk;
-        renumber_chunks(at);
+        renumber_chunks(i);
     }
     if (part->previous)
         part->previous->next = part->next;
@@ -260,15 +285,15 @@ void Edit_text_buffer::unlink(SEditTextPart* part) {
     else
         m_pLast = part->previous;
     --m_nCount;
-    m_nLength -= part->size(true);
+    m_nLength -= size;
     delete part;
 }
 
 void Edit_text_buffer::sync(const SEditTextChunk* chunk) {
     const auto i = static_cast<std::size_t>(chunk->index);
-    const int ds = chunk->size - m_sizes[i], dl = chunk->lines - m_lines[i];
+    const int ds = chunk->size - m_sizes[i], dl = chunk->lines() - m_lines[i];
     m_sizes[i] = chunk->size;
-    m_lines[i] = chunk->lines;
+    m_lines[i] = chunk->lines();
     if (!m_bIndexDirty) {
         fen_add(m_fenSize, chunk->index, ds);
         fen_add(m_fenLines, chunk->index, dl);
@@ -324,6 +349,7 @@ void Edit_text_buffer::rebuild_index() const {
 }
 
 void Edit_text_buffer::resized(SEditTextPart* part, int delta) {
+    part->chunk->sizes[static_cast<std::size_t>(part->chunk->slot_of(part))] += delta;
     part->chunk->size += delta;
     m_sizes[static_cast<std::size_t>(part->chunk->index)] += delta;
     if (!m_bIndexDirty)
@@ -357,13 +383,12 @@ SEditTextPart* Edit_text_buffer::find_part(int pos, int* offset, int* index) con
     const int lines = ci >= 0 ? fen_prefix(m_fenLines, ci) : 0;
     if (ci >= 0) {
         const SEditTextChunk* c = m_chunks[static_cast<std::size_t>(ci)];
-        SEditTextPart* p = c->first;
-        for (int i = 0; i < c->lines; ++i, p = p->next) {
-            const int sz = p->size(true);
+        for (int i = 0; i < c->lines(); ++i) {
+            const int sz = c->sizes[static_cast<std::size_t>(i)];
             if (start + sz > pos) {
                 *offset = pos - start;
                 *index = lines + i;
-                return p;
+                return c->parts[static_cast<std::size_t>(i)];
             }
             start += sz;
         }
@@ -385,12 +410,8 @@ SEditTextPart* Edit_text_buffer::get_part(int index) const {
         rebuild_index();
     int lines = 0;
     const int ci = fen_find(m_fenLines, index, &lines);
-    if (ci < static_cast<int>(m_chunks.size())) {
-        SEditTextPart* p = m_chunks[static_cast<std::size_t>(ci)]->first;
-        for (int i = lines; i < index; ++i)
-            p = p->next;
-        return p;
-    }
+    if (ci < static_cast<int>(m_chunks.size()))
+        return m_chunks[static_cast<std::size_t>(ci)]->parts[static_cast<std::size_t>(index - lines)];
     return m_pLast;
 }
 
@@ -399,9 +420,10 @@ int Edit_text_buffer::line_start(const SEditTextPart* part) const {
         return 0;
     if (m_bIndexDirty)
         rebuild_index();
-    int start = fen_prefix(m_fenSize, part->chunk->index);
-    for (const SEditTextPart* p = part->chunk->first; p != part; p = p->next)
-        start += p->size(true);
+    const SEditTextChunk* c = part->chunk;
+    int start = fen_prefix(m_fenSize, c->index);
+    for (int i = 0, n = c->slot_of(part); i < n; ++i)
+        start += c->sizes[static_cast<std::size_t>(i)];
     return start;
 }
 
@@ -410,10 +432,7 @@ int Edit_text_buffer::line_index(const SEditTextPart* part) const {
         return -1;
     if (m_bIndexDirty)
         rebuild_index();
-    int index = fen_prefix(m_fenLines, part->chunk->index);
-    for (const SEditTextPart* p = part->chunk->first; p != part; p = p->next)
-        ++index;
-    return index;
+    return fen_prefix(m_fenLines, part->chunk->index) + part->chunk->slot_of(part);
 }
 
 char* Edit_text_buffer::get_range_text(int from, int to) const {
@@ -462,15 +481,16 @@ bool Edit_text_buffer::check_invariants() const {
     const SEditTextPart* p = m_pFirst;
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         const SEditTextChunk* c = m_chunks[i];
-        if (c->index != static_cast<int>(i) || c->first != p || c->lines <= 0)
+        if (c->index != static_cast<int>(i) || c->parts.empty() || c->parts.size() != c->sizes.size())
             return false;
         int size = 0;
-        for (int k = 0; k < c->lines; ++k, p = p->next) {
-            if (!p || p->chunk != c)
+        for (int k = 0; k < c->lines(); ++k, p = p->next) {
+            const auto kk = static_cast<std::size_t>(k);
+            if (!p || p->chunk != c || c->parts[kk] != p || c->sizes[kk] != p->size(true))
                 return false;
             size += p->size(true);
         }
-        if (size != c->size || m_sizes[i] != c->size || m_lines[i] != c->lines)
+        if (size != c->size || m_sizes[i] != c->size || m_lines[i] != c->lines())
             return false;
     }
     return p == nullptr;
@@ -482,16 +502,7 @@ void Edit_text_buffer::insert_text(const char* text, int len, int pos, int tag, 
     if (!text || len < 0)
         return;
     if (!m_pFirst) {
-        auto* part = new SEditTextPart(text, len, static_cast<int>(flags), tag);
-        auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
-        part->chunk = chunk;
-        m_chunks.push_back(chunk);
-        m_sizes.assign(1, chunk->size);
-        m_lines.assign(1, 1);
-        m_bIndexDirty = true;
-        m_pFirst = m_pLast = part;
-        m_nCount = 1;
-        m_nLength = part->size(true);
+        start_with(new SEditTextPart(text, len, static_cast<int>(flags), tag));
         pos = 0;
     } else {
         pos = std::clamp(pos, 0, std::max(m_nLength - 1, 0));
@@ -517,16 +528,7 @@ void Edit_text_buffer::insert_char(char c, int count, int pos, int tag) {
         return;
     const bool brk = c == '\n' || c == '\r';
     if (!m_pFirst) {
-        auto* part = new SEditTextPart(c, count, 3, tag);
-        auto* chunk = new SEditTextChunk{part, 1, part->size(true), 0};
-        part->chunk = chunk;
-        m_chunks.push_back(chunk);
-        m_sizes.assign(1, chunk->size);
-        m_lines.assign(1, 1);
-        m_bIndexDirty = true;
-        m_pFirst = m_pLast = part;
-        m_nCount = 1;
-        m_nLength = part->size(true);
+        start_with(new SEditTextPart(c, count, 3, tag));
         record_undo_step(1, 0, count, nullptr, c, true);
         return;
     }

@@ -53,12 +53,16 @@ using SEditTextPart__MemoryCache = Memory_cache<"SEditTextPart", sizeof(SEditTex
 using asciiedit_line_memblock__MemoryCache = Memory_cache<"asciiedit_line_memblock", line_block_size, 200>;
 
 // Consecutive lines counted together, so that a position or a line index is found by skipping whole
-// runs instead of walking every line.
+// runs instead of walking every line. The run keeps its lines and their sizes side by side in plain
+// arrays, so that a lookup inside it reads contiguous memory instead of following the line list.
 struct SEditTextChunk {
-    SEditTextPart* first = nullptr;
-    int lines = 0;
+    std::vector<SEditTextPart*> parts;
+    std::vector<int> sizes; // each line's size, its line break included
     int size = 0;
     int index = 0; // place in the buffer's chunk list
+    int lines() const { return static_cast<int>(parts.size()); }
+    SEditTextPart* first() const { return parts.front(); }
+    int slot_of(const SEditTextPart* part) const;
 };
 
 class Edit_text_buffer {
@@ -114,6 +118,7 @@ public:
 private:
     SDocWorkspace* workspace() const;
     void make_first_line();
+    void start_with(SEditTextPart* part);
     void release_all();
     void link_after(SEditTextPart* after, SEditTextPart* part);
     void unlink(SEditTextPart* part); // and release

@@ -5,6 +5,7 @@
 #include "script_ide/CEditViewer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -56,16 +57,16 @@ COLORREF CEditSyntaxViewer::GetTokenColor(int t, bool* emphasis, bool advance) {
     return m_crText;
 }
 
-void CEditSyntaxViewer::draw_run(CDC* dc, POINT at, const char* text, int count, int tab_origin,
-                                 COLORREF colour, bool opaque, COLORREF back) {
+int CEditSyntaxViewer::draw_run(CDC* dc, POINT at, const char* text, int count, int tab_origin,
+                                COLORREF colour, bool opaque, COLORREF back) {
     if (count <= 0)
-        return;
+        return 0;
     ::SetTextColor(dc->m_hDC, colour);
     ::SetBkMode(dc->m_hDC, opaque ? OPAQUE : TRANSPARENT);
     if (opaque)
         ::SetBkColor(dc->m_hDC, back);
     int tab = GetCharWidth(dc, 9);
-    ::TabbedTextOut(dc->m_hDC, at.x, at.y, text, count, 1, &tab, tab_origin);
+    return static_cast<int>(LOWORD(::TabbedTextOut(dc->m_hDC, at.x, at.y, text, count, 1, &tab, tab_origin)));
 }
 
 void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Ascii_editor* editor) {
@@ -107,6 +108,9 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
         const int tab_origin = m.left - m_nHScroll;
         m_lexer.set_source(text, static_cast<std::size_t>(len));
         m_lexer.state[0] = m_lexer.state[1] = 0;
+        // Where the last piece drawn ended, so that the next one starts there without measuring the
+        // line again from its start.
+        int known_at = 0, known_x = 0;
         int t = m_lexer.lexem_ex(true);
         while (t != lx::end_of_text) {
             const int run_start = static_cast<int>(m_lexer.token_start());
@@ -132,15 +136,20 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
             auto piece = [&](int from, int to, bool selected) {
                 if (to <= from)
                     return;
-                const int x = tabbed_width(dc, text, from);
+                const int x = known_at == from ? known_x : tabbed_width(dc, text, from);
                 const POINT d = map(m.left - m_nHScroll + x, row);
                 const POINT at{origin.x + d.x, origin.y + d.y};
+                // A piece without a tab is as wide wherever it starts; one with a tab is measured anew.
+                const bool tabs =
+                    std::memchr(text + from, '\t', static_cast<std::size_t>(to - from)) != nullptr;
+                known_at = tabs ? -1 : to;
                 if (selected) {
-                    draw_run(dc, at, text + from, to - from, tab_origin, GetSysColor(COLOR_HIGHLIGHTTEXT),
-                             true, GetSysColor(COLOR_HIGHLIGHT));
+                    known_x =
+                        x + draw_run(dc, at, text + from, to - from, tab_origin,
+                                     GetSysColor(COLOR_HIGHLIGHTTEXT), true, GetSysColor(COLOR_HIGHLIGHT));
                     return;
                 }
-                draw_run(dc, at, text + from, to - from, tab_origin, colour, false, 0);
+                known_x = x + draw_run(dc, at, text + from, to - from, tab_origin, colour, false, 0);
                 if (nesting && colour != m_crText) {
                     const POINT one = map(1, 0);
                     draw_run(dc, POINT{at.x + one.x, at.y + one.y}, text + from, to - from, tab_origin,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,41 @@ TEST(TextBuffer, RandomEditsMatchReferenceModel) {
         }
         ASSERT_EQ(dump(b), model);
         ASSERT_TRUE(b.check_invariants());
+    }
+}
+
+// Thousands of lines, then deletions that take out whole runs of lines and part-lines at both ends:
+// every line is found again by index and by position, and knows its own index and start.
+TEST(TextBuffer, LineLookupsHoldAcrossLargeInsertsAndDeletes) {
+    Edit_text_buffer b;
+    std::string model = "\n";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = "line " + std::to_string(i) + (i % 7 ? "" : " with ünïcode");
+        const int pos = static_cast<int>(model.size()) - 1;
+        b.insert_char('\n', 1, pos, 0);
+        b.insert_text(line.c_str(), static_cast<int>(line.size()), pos, 0, 0);
+        model.insert(static_cast<std::size_t>(pos), line + "\n");
+    }
+    auto check = [&](const char* when) {
+        ASSERT_EQ(dump(b), model) << when;
+        ASSERT_TRUE(b.check_invariants()) << when;
+        int start = 0;
+        for (int i = 0; i < b.get_line_count(); ++i) {
+            SEditTextPart* p = b.get_part(i);
+            ASSERT_EQ(b.line_index(p), i) << when;
+            ASSERT_EQ(b.line_start(p), start) << when;
+            int off = -1, index = -1;
+            ASSERT_EQ(b.find_part(start, &off, &index), p) << when;
+            ASSERT_EQ(off, 0);
+            ASSERT_EQ(index, i);
+            start += p->size(true);
+        }
+    };
+    check("built");
+    for (const auto& [from, to] : {std::pair{5, 20000}, std::pair{0, 3}, std::pair{100, 101}}) {
+        b.delete_range(from, to);
+        model.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        check("deleted");
     }
 }
 

@@ -120,6 +120,34 @@ TEST(Wrapping, DisplayLinesWalkAndTheContextItemSwitchesWrapping) {
     EXPECT_EQ(r.ed.get_display_line_count(), 4);
 }
 
+// The caret record's pointers read the wrapped display line, not the whole text line.
+TEST(Wrapping, CaretCharactersAreFoundInTheirDisplayLines) {
+    Rig probe;
+    Wrapped r(probe.width("alpha beta"), "alpha beta gamma delta\nnext");
+    struct Case {
+        int position, anchor;
+        const char *caret, *line, *sel_start, *sel_end;
+    };
+    const Case cases[] = {
+        {13, -1, "mma delta", " gamma", nullptr, nullptr},
+        {2, 19, "pha beta ", "alpha beta ", "pha beta ", "lta"},
+        {25, 0, "xt", "next", "alpha beta ", "xt"},
+    };
+    for (const Case& c : cases) {
+        Edit_caret& caret = r.ed.get_caret();
+        caret.position = c.position;
+        caret.anchor = c.anchor;
+        const std::string at = std::to_string(c.position);
+        auto starts = [](const char* got, const char* want) {
+            return want ? got && std::string(got).rfind(want, 0) == 0 : got == nullptr;
+        };
+        EXPECT_TRUE(starts(caret.caret_char(), c.caret)) << at;
+        EXPECT_TRUE(starts(caret.caret_line_text(), c.line)) << at;
+        EXPECT_TRUE(starts(caret.selection_start_char(), c.sel_start)) << at;
+        EXPECT_TRUE(starts(caret.selection_end_char(), c.sel_end)) << at;
+    }
+}
+
 TEST(Colouring, TokensTakeTheColoursOfTheirClasses) {
     Rig r;
     struct Case {
