@@ -1,5 +1,6 @@
 #include "controls/Calendar_ctrl.h"
 
+#include "controls/Clock_ctrl.h"
 #include "controls/popup_skin.h"
 
 #include "mfc/afx_app.h"
@@ -159,8 +160,61 @@ Calendar_ctrl::Calendar_ctrl() {
 }
 
 Calendar_ctrl::~Calendar_ctrl() {
+    m_clock.reset();
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
+}
+
+Clock_ctrl& Calendar_ctrl::ensure_clock() {
+    if (!m_clock)
+        m_clock = std::make_unique<Clock_ctrl>(*this);
+    if (GetSafeHwnd() != nullptr && m_clock->GetSafeHwnd() == nullptr)
+        m_clock->create();
+    return *m_clock;
+}
+
+void Calendar_ctrl::update_clock_in_place() {
+    if (m_timeMode == 2 && m_dateMode == 3 && !m_clock) {
+        ensure_clock();
+        m_clockInPlace = true;
+    }
+}
+
+void Calendar_ctrl::set_date_mode(int mode) {
+    m_dateMode = mode;
+    update_clock_in_place();
+}
+
+void Calendar_ctrl::set_time_mode(int mode) {
+    m_timeMode = mode;
+    if (m_clock)
+        m_clock->set_time_mode(mode);
+    update_clock_in_place();
+}
+
+bool Calendar_ctrl::is_clock_popup_visible() const {
+    return m_clock && m_clock->GetSafeHwnd() != nullptr && ::IsWindowVisible(m_clock->m_hWnd);
+}
+
+void Calendar_ctrl::toggle_clock() {
+    if (m_timeMode != 2)
+        return;
+    ensure_clock().set_half_from_hour(m_date.GetHour());
+    m_clockInPlace = !m_clockInPlace;
+    repaint();
+}
+
+void Calendar_ctrl::show_time() {
+    Clock_ctrl& clock = ensure_clock();
+    if (m_timeMode == 2) {
+        toggle_clock();
+    } else if (is_clock_popup_visible()) {
+        clock.hide();
+    } else if (m_timeMode == 1 && GetSafeHwnd() != nullptr) {
+        RECT mine{};
+        ::GetWindowRect(m_hWnd, &mine);
+        clock.show_at(POINT{mine.right + 4, mine.top});
+    }
 }
 
 BOOL Calendar_ctrl::create(CWnd* parent, int date_mode, int time_mode) {
@@ -169,6 +223,8 @@ BOOL Calendar_ctrl::create(CWnd* parent, int date_mode, int time_mode) {
     if (!Create(class_name, "calendar_ctrl", WS_POPUP | WS_BORDER, CRect(0, 0, 0, 0), parent))
         return FALSE;
     ::SetWindowRgn(m_hWnd, make_popup_region(get_width(), get_height(), m_layout.corner_radius), FALSE);
+    if (m_clock)
+        ensure_clock();
     return TRUE;
 }
 
@@ -209,6 +265,10 @@ void Calendar_ctrl::run(POINT& position, const vq_date& date, Win_message_handle
     contract.hwnd = m_hWnd;
     contract.flags = 0x10;
     run_app_message_loop(contract);
+    if (is_clock_popup_visible())
+        m_clock->hide();
+    if (m_timeMode == 2 && m_dateMode != 3)
+        m_clockInPlace = false; // the next opening starts with the days
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
@@ -239,6 +299,12 @@ bool Calendar_ctrl::pre_translate_message(MSG* msg) {
     ::GetWindowRect(m_hWnd, &mine);
     if (::PtInRect(&mine, p))
         return false;
+    if (is_clock_popup_visible()) {
+        RECT clock{};
+        ::GetWindowRect(m_clock->m_hWnd, &clock);
+        if (::PtInRect(&clock, p))
+            return false;
+    }
     end_popup(1);
     return true;
 }
@@ -250,11 +316,16 @@ void Calendar_ctrl::on_l_button_down(POINT client_point) {
 void Calendar_ctrl::on_click(POINT p) {
     if (::PtInRect(&m_layout.close, p))
         end_popup(1); // the other areas are still tested, as for any click
+    if (m_timeMode == 2 && m_clockInPlace) {
+        ensure_clock().on_click(p);
+        return;
+    }
     if (::PtInRect(&m_layout.today, p))
         go_to_today();
     if (::PtInRect(&m_layout.clear, p))
         clear_date();
-    // The time area opens the clock, which is not part of this picker.
+    if (::PtInRect(&m_layout.time, p))
+        show_time();
     const RECT years = m_layout.year_box();
     if (::PtInRect(&years, p)) {
         for (int cell = 0; cell < 12; ++cell) {
@@ -337,12 +408,16 @@ void Calendar_ctrl::set_month(int month0) {
 }
 
 void Calendar_ctrl::OnLButtonUp(UINT, CPoint point) {
+    if (m_timeMode == 2 && m_clockInPlace)
+        return;
     const int day = hit_day(point);
     if (day > 0 && day == m_date.GetDay())
         end_popup(0);
 }
 
 bool Calendar_ctrl::on_key(UINT key, bool shift, bool ctrl, bool alt) {
+    if (m_timeMode == 2 && m_clockInPlace && key != VK_RETURN && key != VK_ESCAPE)
+        return false;
     if (ctrl || alt)
         return false;
     bool ok = true;
@@ -388,6 +463,17 @@ void Calendar_ctrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void Calendar_ctrl::on_wheel(short delta, bool shift) {
     const int step = delta > 0 ? -1 : 1;
+    if (m_timeMode == 2 && m_clockInPlace) {
+        const int hour = m_date.GetHour();
+        if (shift)
+            set_minute(m_date.GetMinute() + step);
+        else
+            set_hour(hour + step);
+        if (!shift || m_date.GetHour() != hour)
+            ensure_clock().set_half_from_hour(m_date.GetHour());
+        repaint();
+        return;
+    }
     if (shift)
         m_date.AddYears(step);
     else
@@ -418,6 +504,10 @@ vq_string Calendar_ctrl::weekday_label(int column) {
 }
 
 void Calendar_ctrl::paint_face(HDC dc, const RECT& face) {
+    if (m_timeMode == 2 && m_clockInPlace && m_clock) {
+        m_clock->paint_face(dc, face);
+        return;
+    }
     paint_popup_skin(dc, face, m_layout.corner_radius);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, controls::popup_text_color);

@@ -9,6 +9,9 @@
 #include "vqcore/vq_date.h"
 
 #include <array>
+#include <memory>
+
+class Clock_ctrl;
 
 // Every length of the popup, laid out for a 373 x 306 face and shown at three quarters of it.
 struct Calendar_layout {
@@ -85,13 +88,22 @@ public:
     int get_width() const { return m_layout.width; }
     int get_height() const { return m_layout.height; }
     int get_time_mode() const { return m_timeMode; }
-    void set_date_mode(int mode) { m_dateMode = mode; }
-    void set_time_mode(int mode) { m_timeMode = mode; }
+    // Time-only use in time mode 2 shows the clock in place from the start.
+    void set_date_mode(int mode);
+    void set_time_mode(int mode);
+    int get_date_mode() const { return m_dateMode; }
     const Calendar_layout& layout() const { return m_layout; }
 
     void set_hour(int hour);
     void set_minute(int minute);
     void end_popup(int cancelled);
+    // Time mode 2: the clock and the day grid take turns in the face.
+    void toggle_clock();
+    // The time area: the clock in place (time mode 2) or beside the calendar (time mode 1).
+    void show_time();
+    bool is_clock_in_place() const { return m_clockInPlace; }
+    bool is_clock_popup_visible() const;
+    Clock_ctrl* get_clock() const { return m_clock.get(); }
 
     // The click and key handling, also reachable without a running loop.
     void on_click(POINT client_point);
@@ -136,10 +148,14 @@ private:
     void set_day(int day);
     void set_year(int year);
     void set_month(int month0);
+    Clock_ctrl& ensure_clock();
+    void update_clock_in_place();
 
     vq_date m_date;
     int m_cancelled = 1;
     Calendar_layout m_layout;
     int m_dateMode = 0;
     int m_timeMode = 0;
+    bool m_clockInPlace = false;
+    std::unique_ptr<Clock_ctrl> m_clock;
 };
