@@ -137,7 +137,7 @@ int CColorControll::GetComponent(DWORD component) const {
     }
 }
 
-COLORREF CColorControll::GetColor() const {
+COLORREF CColorControll::GetColorOfBars() const {
     return controls::rgb_of(controls::Hvs{m_hueBar.GetValue(), m_valBar.GetValue(), m_satBar.GetValue()});
 }
 

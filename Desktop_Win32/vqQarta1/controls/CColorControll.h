@@ -21,8 +21,9 @@ public:
 
     virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
-    // The bars' colour, red in the low byte.
-    virtual COLORREF GetColor() const;
+    // The control's colour, red in the low byte: by default the bars'.
+    virtual COLORREF GetColor() const { return GetColorOfBars(); }
+    COLORREF GetColorOfBars() const;
     // Sets the bars from an RGB colour without telling anyone.
     void SetColor(COLORREF color);
     // A bar's value changed: the bars and the swatch show the new colour.

@@ -82,9 +82,13 @@ bool CFitDlgControl::Evaluate(kernel::script::Value& result, const std::string& 
 }
 
 bool CFitDlgControl::RunWithUserInput(const std::string& statement, const std::string& user_text) {
+    return RunWithUserInput(statement, kernel::script::Value::from_text(user_text));
+}
+
+bool CFitDlgControl::RunWithUserInput(const std::string& statement, const kernel::script::Value& user_input) {
     Qvm_interpreter local;
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
-    vm.SetUserInputVal(kernel::script::Value::from_text(user_text));
+    vm.SetUserInputVal(user_input);
     kernel::script::Value result;
     return run_on(vm, GetEvaluatorItem(), result, statement, VM_EXECUTE);
 }

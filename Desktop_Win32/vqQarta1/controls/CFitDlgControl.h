@@ -47,6 +47,7 @@ public:
     // Runs `statement` with the user's text bound as the variable UserInput: the text is data, never
     // part of the statement.
     bool RunWithUserInput(const std::string& statement, const std::string& user_text);
+    bool RunWithUserInput(const std::string& statement, const kernel::script::Value& user_input);
 
 protected:
     CVQSuperDoc* m_pDocument = nullptr;
