@@ -127,6 +127,19 @@ TEST_P(CalendarOnDisplay, EscapeCancels) {
     EXPECT_TRUE(wait_titled("cancelled")) << "Escape did not reach the popup";
 }
 
+TEST_P(CalendarOnDisplay, ClickOnTheWindowBesideCancels) {
+    start_demo();
+    const auto host = wait_titled("calendar demo");
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(wait_painted(*host));
+    m_input->click(host->client.x + host->client.w / 2, host->client.y + host->client.h / 2);
+    const auto popup = wait_popup();
+    ASSERT_TRUE(popup);
+    // The host's right part, beside the popup.
+    m_input->click(host->client.right() - 10, host->client.y + host->client.h / 2);
+    EXPECT_TRUE(wait_titled("cancelled")) << "a click beside the popup did not close it";
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, CalendarOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");
