@@ -6,6 +6,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/win32_user.h"
 
 #include <cctype>
 
@@ -53,6 +54,40 @@ void CFitDlgControl::ScanUserInput(std::string_view text) {
     m_nFlags &= ~long{flag_user_input};
     if (MentionsUserInput(text))
         m_nFlags |= flag_user_input;
+}
+
+void CFitDlgControl::SetStateExpression(const std::string& expression) {
+    SensorSetExpression_Idx(SensorIdToIdx(1000), expression);
+}
+
+int CFitDlgControl::EvaluateState() {
+    const int idx = SensorIdToIdx(1000);
+    m_nFlags |= flag_state_evaluated;
+    if (idx < 0 || SensorGetExpression(1000).empty())
+        return state_normal;
+    const variant value = SensorGetValue_Idx(idx);
+    return value.IsEmpty() ? state_normal : static_cast<int>(value.ToLong());
+}
+
+bool CFitDlgControl::UpdateState(bool force) {
+    const int state = EvaluateState();
+    if (state == m_nControlState && !force)
+        return false;
+    if (HWND hwnd = GetControlHwnd(); hwnd != nullptr) {
+        LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
+        if (state == state_disabled)
+            style &= ~static_cast<LONG_PTR>(WS_TABSTOP);
+        else
+            style |= WS_TABSTOP;
+        ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
+        if (state == state_hidden)
+            ::ShowWindow(hwnd, SW_HIDE);
+        else if (state == state_normal || state == state_disabled) {
+            ::ShowWindow(hwnd, SW_SHOW);
+            ::InvalidateRect(hwnd, nullptr, FALSE);
+        }
+    }
+    return SetControlState(state);
 }
 
 bool CFitDlgControl::SetControlState(int state) {

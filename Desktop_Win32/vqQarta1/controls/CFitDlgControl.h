@@ -6,6 +6,7 @@
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
+#include "win32/win32_types.h"
 
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ public:
     int GetControlState() const { return m_nControlState; }
     // Answers whether the state changed.
     bool SetControlState(int state);
+    // The state expression (sensor 1000): 0 normal, 1 disabled, 2 hidden.
+    void SetStateExpression(const std::string& expression);
+    // The state the state expression gives now (normal when there is none).
+    int EvaluateState();
+    // Evaluates the state and applies it to the control's window: normal and disabled show it (a disabled
+    // control is skipped by Tab), hidden hides it. Answers whether the state changed.
+    virtual bool UpdateState(bool force);
+    // The control's own window, for the state to act on.
+    virtual HWND GetControlHwnd() const { return nullptr; }
 
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.

@@ -211,6 +211,19 @@ void CVQEditBoxCtrl::ApplyUserInput() {
     RunWithUserInput(statement, m_text);
 }
 
+bool CVQEditBoxCtrl::UpdateState(bool force) {
+    const bool was_editing = m_bEditing;
+    if (!CFitDlgControl::UpdateState(force))
+        return false;
+    if (was_editing) {
+        m_bCancelled = true;
+        CommitEdit();
+        if (m_nControlState != state_hidden)
+            BeginEdit();
+    }
+    return true;
+}
+
 void CVQEditBoxCtrl::OnEditKillFocus() {
     CommitIfEditing();
 }

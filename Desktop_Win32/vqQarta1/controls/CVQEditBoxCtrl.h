@@ -56,6 +56,10 @@ public:
     // Ends an open edit; a changed text runs the statement.
     void CommitIfEditing();
 
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    // An open edit is closed without taking its text and opened again in the new state.
+    bool UpdateState(bool force) override;
+
     // The data sensor fired: show the new value.
     void OnDataChanged();
 

@@ -171,4 +171,36 @@ TEST_F(EditBoxTest, PasswordBoxNeverShowsItsText) {
     EXPECT_TRUE(win32::save_window_png(box.m_hWnd, path.c_str()));
 }
 
+TEST_F(EditBoxTest, StateDisablesOrHidesTheBox) {
+    CVQEditBoxCtrl& box = make_box();
+    box.SetStateExpression("self.Duration - 3");
+    struct Case {
+        const char* name;
+        long duration;
+        int state;
+        bool visible, tab_stop, read_only;
+    } const cases[] = {
+        {"normal", 3, CFitDlgControl::state_normal, true, true, false},
+        {"disabled: shown, skipped by Tab, read-only", 4, CFitDlgControl::state_disabled, true, false, true},
+        {"hidden", 5, CFitDlgControl::state_hidden, false, true, false},
+        {"normal again", 3, CFitDlgControl::state_normal, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->set_property(thread, duration, variant(c.duration));
+        thread->commit_transaction();
+        box.UpdateState(false);
+        EXPECT_EQ(box.GetControlState(), c.state);
+        EXPECT_EQ(box.IsWindowVisible() != FALSE, c.visible);
+        EXPECT_EQ((box.GetStyle() & WS_TABSTOP) != 0, c.tab_stop);
+        if (!c.visible) {
+            EXPECT_EQ(box.GetDisplayText(), "");
+            continue;
+        }
+        ASSERT_TRUE(box.RequestEdit());
+        EXPECT_EQ((box.GetInPlaceEdit()->GetStyle() & ES_READONLY) != 0, c.read_only);
+        leave();
+    }
+}
+
 } // namespace
