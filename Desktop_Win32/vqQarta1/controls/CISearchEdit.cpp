@@ -122,6 +122,8 @@ LRESULT CISearchEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow();
         return 0;
     }
+    if (message == WM_DESTROY)
+        m_bTakesFocus = false; // a window going away ends no search by losing the focus
     return CEdit::WindowProc(message, wParam, lParam);
 }
 
@@ -137,6 +139,7 @@ void CISearchEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void CISearchEdit::OnKillFocus(CWnd* pNewWnd) {
     CEdit::OnKillFocus(pNewWnd);
+    // Closed by message: the focus may be leaving because the window is being destroyed right now.
     if (m_bTakesFocus)
-        End(false, false);
+        End(false, true);
 }
