@@ -1,0 +1,321 @@
+#include "controls/CVQEditBoxCtrl.h"
+
+#include "mfc/afx_gdi.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+namespace {
+
+constexpr const char* box_class = "EditControl";
+
+iSensor_id g_dataSensor;
+
+void on_data_sensor(CFitClient* client, long, long, long, void*) {
+    if (auto* box = dynamic_cast<CVQEditBoxCtrl*>(client))
+        box->OnDataChanged();
+}
+
+iSensor_class& edit_box_class() {
+    static iSensor_class c("CVQEditBoxCtrl", &CFitDlgControl::sensor_class(),
+                           {{0, &g_dataSensor, 0x448, &on_data_sensor}});
+    return c;
+}
+
+void register_class() {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        wc.lpszClassName = box_class;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+// One mask character per character of UTF-8 text.
+std::string masked(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return std::string(n, '*');
+}
+
+std::string window_text(HWND hwnd) {
+    const int n = ::GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    ::GetWindowTextA(hwnd, text.data(), n + 1);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVQEdtTextEdit, CEdit)
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
+    CEdit::OnKillFocus(pNewWnd);
+    m_owner.OnEditKillFocus();
+}
+
+void CVQEdtTextEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (nChar == VK_ESCAPE) {
+        m_owner.OnEditEscape();
+        return;
+    }
+    CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+BEGIN_MESSAGE_MAP(CVQEditBoxCtrl, Common_wnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+END_MESSAGE_MAP()
+
+CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
+    : CFitDlgControl(sensor_class != nullptr ? sensor_class : &edit_box_class()) {
+    register_class();
+}
+
+CVQEditBoxCtrl::~CVQEditBoxCtrl() {
+    if (m_edit && m_edit->GetSafeHwnd() != nullptr)
+        m_edit->DestroyWindow();
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
+
+BOOL CVQEditBoxCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(box_class, nullptr, style | 0x52010100, rect, parent, id))
+        return FALSE;
+    m_nControlState = state_normal;
+    RefreshValue();
+    return TRUE;
+}
+
+void CVQEditBoxCtrl::SetActionCode(const std::string& code) {
+    m_actionCode = code;
+    ScanUserInput(code);
+}
+
+void CVQEditBoxCtrl::SetDataExpression(const std::string& expression) {
+    SensorSetExpression_Idx(SensorIdToIdx(0), expression);
+}
+
+std::string CVQEditBoxCtrl::GetDisplayText() {
+    if (GetSafeHwnd() == nullptr || !IsWindowVisible())
+        return std::string();
+    return SensorGetValue(0).get_formatted_variant(m_format.empty() ? nullptr : m_format.c_str()).c_str();
+}
+
+std::string CVQEditBoxCtrl::GetPaintedText() const {
+    return m_bPassword ? masked(m_text) : m_text;
+}
+
+void CVQEditBoxCtrl::RefreshValue() {
+    const variant value = SensorGetValue(0);
+    ShowText(value.get_formatted_variant(m_format.empty() ? nullptr : m_format.c_str()).c_str());
+}
+
+void CVQEditBoxCtrl::ShowText(const std::string& text) {
+    m_text = text;
+    if (CEdit* edit = GetInPlaceEdit()) {
+        edit->SetWindowText(text.c_str());
+        edit->SetSel(0, -1);
+    }
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(TRUE);
+}
+
+bool CVQEditBoxCtrl::IsMultiLineEdit() const {
+    if (GetSafeHwnd() == nullptr)
+        return false;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    TEXTMETRIC tm{};
+    HDC dc = ::GetDC(m_hWnd);
+    ::GetTextMetrics(dc, &tm);
+    ::ReleaseDC(m_hWnd, dc);
+    return client.bottom - 2 >= 2 * std::max<LONG>(1, tm.tmHeight);
+}
+
+bool CVQEditBoxCtrl::RequestEdit() {
+    return m_bEditing || BeginEdit();
+}
+
+bool CVQEditBoxCtrl::BeginEdit() {
+    if (GetSafeHwnd() == nullptr || !IsWindowEnabled() || !IsWindowVisible())
+        return false;
+    if (m_nControlState != state_hidden)
+        RefreshValue();
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    ::InflateRect(&r, -1, -1);
+    DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+    if (IsMultiLineEdit())
+        style |= ES_MULTILINE;
+    if (m_bPassword)
+        style |= ES_PASSWORD;
+    if (m_nControlState == state_disabled)
+        style |= ES_READONLY;
+    if (!m_edit)
+        m_edit = std::make_unique<CVQEdtTextEdit>(*this);
+    if (!m_edit->Create(style, r, this, edit_id))
+        return false;
+    ::SendMessageA(m_edit->m_hWnd, WM_SETFONT, static_cast<WPARAM>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)),
+                   0);
+    m_bCancelled = false;
+    m_bEditing = true;
+    m_edit->SetWindowText(m_text.c_str());
+    m_edit->SetSel(0, -1);
+    m_edit->SetFocus();
+    return true;
+}
+
+void CVQEditBoxCtrl::CommitIfEditing() {
+    if (m_bEditing)
+        CommitEdit();
+}
+
+void CVQEditBoxCtrl::CommitEdit() {
+    m_bEditing = false;
+    m_bCommitting = true;
+    bool changed = false;
+    if (m_edit && m_edit->GetSafeHwnd() != nullptr) {
+        if (!m_bCancelled) {
+            const std::string typed = window_text(m_edit->m_hWnd);
+            changed = typed != m_text;
+            m_text = typed;
+        }
+        // The object stays: this may run inside the edit's own focus handler.
+        m_edit->DestroyWindow();
+    }
+    if (changed)
+        ApplyUserInput();
+    m_bCommitting = false;
+    m_bCancelled = false;
+    Invalidate(TRUE);
+}
+
+void CVQEditBoxCtrl::ApplyUserInput() {
+    if (!IsWindowEnabled())
+        return;
+    const std::string statement =
+        choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction, SensorGetExpression(0));
+    RunWithUserInput(statement, m_text);
+}
+
+bool CVQEditBoxCtrl::UpdateState(bool force) {
+    const bool was_editing = m_bEditing;
+    if (!CFitDlgControl::UpdateState(force))
+        return false;
+    if (was_editing) {
+        m_bCancelled = true;
+        CommitEdit();
+        if (m_nControlState != state_hidden)
+            BeginEdit();
+    }
+    return true;
+}
+
+void CVQEditBoxCtrl::OnEditKillFocus() {
+    CommitIfEditing();
+}
+
+void CVQEditBoxCtrl::OnEditEscape() {
+    if (!m_bEditing)
+        return;
+    if (IsMultiLineEdit()) {
+        m_bCancelled = true;
+        CommitEdit();
+        return;
+    }
+    // The data value comes back into the open edit; what is typed after it is a new edit, applied as
+    // any other.
+    RefreshValue();
+}
+
+void CVQEditBoxCtrl::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitDlgControl::on_data_server_changed(server, a, b);
+    if (GetSafeHwnd() != nullptr)
+        RefreshValue();
+}
+
+void CVQEditBoxCtrl::OnDataChanged() {
+    if (GetSafeHwnd() != nullptr && GetControlState() != state_hidden)
+        RefreshValue();
+}
+
+LRESULT CVQEditBoxCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE)
+        return 0x1002085;
+    if (message == WM_USER + 64)
+        return 1;
+    return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+void CVQEditBoxCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+    Common_wnd::OnLButtonDown(nFlags, point);
+    RequestEdit();
+}
+
+void CVQEditBoxCtrl::OnSetFocus(CWnd* pOldWnd) {
+    Common_wnd::OnSetFocus(pOldWnd);
+    if (!m_bCommitting)
+        RequestEdit();
+}
+
+void CVQEditBoxCtrl::OnKillFocus(CWnd* pNewWnd) {
+    Common_wnd::OnKillFocus(pNewWnd);
+    // Focus moving into the box's own edit is no end of the edit.
+    if (m_edit && pNewWnd != nullptr && pNewWnd->GetSafeHwnd() == m_edit->GetSafeHwnd())
+        return;
+    CommitIfEditing();
+}
+
+BOOL CVQEditBoxCtrl::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CVQEditBoxCtrl::OnPaint() {
+    CPaintDC paint(this);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const HDC dc = paint.m_hDC;
+    const bool live = IsWindowEnabled() && IsWindowVisible();
+    HBRUSH back = ::CreateSolidBrush(::GetSysColor(live ? COLOR_WINDOW : COLOR_BTNFACE));
+    ::FillRect(dc, &client, back);
+    ::DeleteObject(back);
+    // A sunken border on the outer pixel row.
+    auto line = [dc](int x0, int y0, int x1, int y1, COLORREF c) {
+        HPEN pen = ::CreatePen(PS_SOLID, 1, c);
+        HGDIOBJ old = ::SelectObject(dc, pen);
+        ::MoveToEx(dc, x0, y0, nullptr);
+        ::LineTo(dc, x1, y1);
+        ::SelectObject(dc, old);
+        ::DeleteObject(pen);
+    };
+    const COLORREF shadow = ::GetSysColor(COLOR_3DSHADOW), light = ::GetSysColor(COLOR_3DHIGHLIGHT);
+    line(0, client.bottom - 1, 0, 0, shadow);
+    line(0, 0, client.right, 0, shadow);
+    line(client.right - 1, 0, client.right - 1, client.bottom, light);
+    line(0, client.bottom - 1, client.right, client.bottom - 1, light);
+    if (m_bEditing)
+        return;
+    const std::string text = GetPaintedText();
+    HGDIOBJ old_font =
+        ::SelectObject(dc, ::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)
+                               ? reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0))
+                               : ::GetStockObject(DEFAULT_GUI_FONT));
+    const int old_mode = ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::TextOut(dc, 2, 2, text.c_str(), static_cast<int>(text.size()));
+    ::SetBkMode(dc, old_mode);
+    ::SelectObject(dc, old_font);
+}

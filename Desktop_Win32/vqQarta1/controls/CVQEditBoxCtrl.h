@@ -1,0 +1,99 @@
+// The data-bound edit box of forms: it paints the formatted value of its data expression and, while the
+// user edits, lays a native edit over itself. What the user typed goes back as a script statement that
+// gets the text as the variable UserInput.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+
+#include "figura/Common_wnd.h"
+#include "mfc/afx_controls.h"
+
+#include <memory>
+#include <string>
+
+class CVQEditBoxCtrl;
+
+// The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
+class CVQEdtTextEdit : public CEdit {
+public:
+    explicit CVQEdtTextEdit(CVQEditBoxCtrl& owner) : m_owner(owner) {}
+
+protected:
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CVQEditBoxCtrl& m_owner;
+};
+
+class CVQEditBoxCtrl : public Common_wnd, public CFitDlgControl {
+public:
+    static constexpr UINT edit_id = 101;
+
+    explicit CVQEditBoxCtrl(iSensor_class* sensor_class = nullptr);
+    ~CVQEditBoxCtrl() override;
+
+    BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    void SetActionCode(const std::string& code);
+    void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
+    void SetDataExpression(const std::string& expression);
+    void SetCtrlFormat(const std::string& format) { m_format = format; }
+    void SetPasswordEdit(bool on) { m_bPassword = on; }
+    bool IsPasswordEdit() const { return m_bPassword; }
+
+    // The formatted data value; empty while the window is hidden.
+    std::string GetDisplayText();
+    // What the box paints: the shown text, masked in a password box.
+    std::string GetPaintedText() const;
+    const std::string& GetShownText() const { return m_text; }
+
+    // Opens the in-place edit when none is open (on a click or when the box gets the focus).
+    bool RequestEdit();
+    bool IsEditing() const { return m_bEditing; }
+    CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
+    // Ends an open edit; a changed text runs the statement.
+    void CommitIfEditing();
+
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    // An open edit is closed without taking its text and opened again in the new state.
+    bool UpdateState(bool force) override;
+
+    // The data sensor fired: show the new value.
+    void OnDataChanged();
+
+    // Called by the in-place edit.
+    void OnEditKillFocus();
+    void OnEditEscape();
+
+protected:
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool BeginEdit();
+    void CommitEdit();
+    void ApplyUserInput();
+    // Reads the data value and shows it (in an open edit too).
+    void RefreshValue();
+    void ShowText(const std::string& text);
+    bool IsMultiLineEdit() const;
+
+    std::string m_actionCode;
+    std::string m_defaultAction;
+    std::string m_format;
+    std::string m_text; // the shown value; what a commit compares the typed text with
+    bool m_bPassword = false;
+    bool m_bEditing = false;
+    bool m_bCommitting = false;
+    bool m_bCancelled = false;
+    std::unique_ptr<CVQEdtTextEdit> m_edit;
+};

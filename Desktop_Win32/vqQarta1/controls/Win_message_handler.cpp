@@ -1,0 +1,27 @@
+#include "controls/Win_message_handler.h"
+
+int Win_message_handler::run_app_message_loop(Win_message_handler_contract& contract) {
+    m_end = false;
+    m_result = 0;
+    m_running = true;
+    MSG msg{};
+    while (!m_end) {
+        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            m_result = -1;
+            break;
+        }
+        if (pre_translate_message(&msg))
+            continue;
+        if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && contract.hwnd != nullptr &&
+            msg.hwnd == contract.hwnd)
+            on_l_button_down(POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+        // A click that ended the loop is not handed on: the popup is going away under it.
+        if (m_end && (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN))
+            break;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    m_running = false;
+    return m_result;
+}

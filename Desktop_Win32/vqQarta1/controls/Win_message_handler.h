@@ -1,0 +1,42 @@
+// A private message loop for drop-down popups: the popup sees every message of the thread before it
+// is dispatched, so it can end on a click outside itself, and its own presses reach it as clicks.
+#pragma once
+
+#include "win32/win32_types.h"
+#include "win32/win32_user.h"
+
+struct Win_message_handler_contract {
+    HWND hwnd = nullptr;  // the popup whose presses become clicks
+    unsigned flags = 0;   // the caller's word, kept for it
+    int owner_height = 0; // height of the control the popup drops from
+};
+
+class Win_message_handler {
+public:
+    virtual ~Win_message_handler() = default;
+
+    // Reads and dispatches the thread's messages until end_loop; answers the loop result. A WM_QUIT
+    // ends the loop too and is posted again for the outer loop.
+    int run_app_message_loop(Win_message_handler_contract& contract);
+    // The loop returns after the message it is handling.
+    void end_loop(int result = 0) {
+        m_end = true;
+        m_result = result;
+    }
+    bool is_loop_running() const { return m_running; }
+
+protected:
+    // Seen first; answer true to eat the message.
+    virtual bool pre_translate_message(MSG* msg) {
+        (void)msg;
+        return false;
+    }
+    // A left or right press inside the contract's window, in its client coordinates. The press is still
+    // dispatched afterwards.
+    virtual void on_l_button_down(POINT client_point) { (void)client_point; }
+
+private:
+    bool m_end = false;
+    bool m_running = false;
+    int m_result = 0;
+};

@@ -1,0 +1,80 @@
+#include "controls/popup_skin.h"
+
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstring>
+
+void rounded_rect_path(HDC dc, const RECT& r, int radius) {
+    const int d = 2 * radius + 1, h = d / 2;
+    const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+    ::MoveToEx(dc, L + h, T, nullptr);
+    ::ArcTo(dc, L, T, L + d, T + d, L + h, T, L, T + h);
+    ::ArcTo(dc, L, B - d, L + d, B, L, B - d + h, L + h, B);
+    ::ArcTo(dc, R - d, B - d, R, B, R - d + h, B, R, B - d + h);
+    ::ArcTo(dc, R - d, T, R, T + d, R, T + h, R - d + h, T);
+    ::LineTo(dc, L + h, T);
+}
+
+HRGN make_popup_region(int width, int height, int radius) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::BeginPath(dc);
+    rounded_rect_path(dc, RECT{0, 0, width, height}, radius);
+    ::CloseFigure(dc);
+    ::EndPath(dc);
+    HRGN rgn = ::PathToRegion(dc);
+    ::DeleteDC(dc);
+    // A path the raster cannot turn into a region still leaves a usable square popup.
+    return rgn != nullptr ? rgn : ::CreateRectRgn(0, 0, width, height);
+}
+
+void paint_popup_skin(HDC dc, const RECT& face, int radius) {
+    // Light at the top, settling on the outline's grey toward the bottom.
+    const int height = std::max(1, static_cast<int>(face.bottom - face.top));
+    for (int y = face.top; y < face.bottom; ++y) {
+        const int lift = 22 - 22 * (y - face.top) / height; // 248 down to 226
+        const BYTE g = static_cast<BYTE>(226 + lift);
+        HBRUSH b = ::CreateSolidBrush(RGB(g, g, g));
+        RECT line{face.left, y, face.right, y + 1};
+        ::FillRect(dc, &line, b);
+        ::DeleteObject(b);
+    }
+    HPEN pen = ::CreatePen(PS_SOLID, 1, controls::popup_outline_color);
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    rounded_rect_path(dc, RECT{face.left, face.top, face.right - 2, face.bottom - 2}, radius);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+}
+
+HFONT make_popup_font(HDC dc, int points, int weight, int pixel_height) {
+    LOGFONTA lf{};
+    lf.lfHeight = points != 0 ? -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72) : -pixel_height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, "Tahoma", sizeof lf.lfFaceName - 1);
+    return ::CreateFontIndirect(&lf);
+}
+
+void paint_double_buffered(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint_face) {
+    PAINTSTRUCT ps{};
+    HDC screen = ::BeginPaint(hwnd, &ps);
+    if (screen == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HDC mem = ::CreateCompatibleDC(screen);
+    const int saved = ::SaveDC(mem);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 2, client.bottom + 2);
+    HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
+    HRGN clip = ::CreateRectRgnIndirect(&ps.rcPaint);
+    ::SelectClipRgn(mem, clip);
+    paint_face(mem, client);
+    ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+             ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    ::RestoreDC(mem, saved);
+    ::SelectObject(mem, old_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteObject(clip);
+    ::DeleteDC(mem);
+    ::EndPaint(hwnd, &ps);
+}

@@ -1,0 +1,206 @@
+// The data-bound edit box: which statement typed text runs, that the text reaches it only as UserInput,
+// when a commit runs at all, Escape, and password boxes.
+#include "controls/CVQEditBoxCtrl.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/ctl_common.h"
+#include "win32/input_injection.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(UserInputStatement, ChoiceFollowsTheActionCodeAndTheDefaults) {
+    struct Case {
+        const char* name;
+        const char* action;
+        const char* default_action;
+        const char* data;
+        const char* statement;
+    } const cases[] = {
+        {"a call taking the input runs as written", "self.Rename(UserInput)", "", "self.Name",
+         "self.Rename(UserInput)"},
+        {"the input in lower case counts", "self.Rename(userinput)", "", "self.Name",
+         "self.Rename(userinput)"},
+        {"a target gets the input", "self.Name", "", "self.Note", "self.Name = UserInput"},
+        {"the word inside a string does not count", "self.Note", "", "", "self.Note = UserInput"},
+        {"the word in a comment does not count", "self.Note ' UserInput", "", "",
+         "self.Note ' UserInput = UserInput"},
+        {"a prefix of the word does not count", "self.UserInputs", "", "", "self.UserInputs = UserInput"},
+        {"no action: the default as written", "", "self.Touch()", "self.Name", "self.Touch()"},
+        {"nothing else: the data expression", "", "", "self.Name", "self.Name = UserInput"},
+    };
+    for (const Case& c : cases) {
+        const bool uses = CFitDlgControl::MentionsUserInput(c.action);
+        EXPECT_EQ(choose_user_input_statement(c.action, uses, c.default_action, c.data), c.statement)
+            << c.name;
+    }
+    EXPECT_FALSE(CFitDlgControl::MentionsUserInput("self.Note = \"UserInput\""));
+    EXPECT_TRUE(CFitDlgControl::MentionsUserInput("if UserInput <> \"\" then self.Name = USERINPUT"));
+}
+
+class EditBoxTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("Alpha", 3);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 300, 200, nullptr, nullptr));
+        ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 150, 200, 172}, &host, 9));
+    }
+    void TearDown() override {
+        for (auto& b : boxes)
+            b.reset();
+        other.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    CVQEditBoxCtrl& make_box(int height = 22) {
+        auto& b = boxes[used++];
+        b = std::make_unique<CVQEditBoxCtrl>();
+        b->link(&server, 0, 0);
+        b->SetDataExpression("self.Name");
+        EXPECT_TRUE(b->CreateEditWindow(0, RECT{10, 10, 200, 10 + height}, &host, 100 + used));
+        return *b;
+    }
+    // Clicks into the box, selects all and types.
+    static void type_into(CVQEditBoxCtrl& box, const char* text) {
+        if (!box.IsEditing())
+            box.RequestEdit();
+        ASSERT_NE(box.GetInPlaceEdit(), nullptr);
+        box.GetInPlaceEdit()->SetSel(0, -1);
+        win32::inject_text(text);
+        win32::pump_messages();
+    }
+    void leave() {
+        other.SetFocus();
+        win32::pump_messages();
+    }
+    std::string item_name() const { return item->get_property_str(thread, name).c_str(); }
+
+    qItem* item = nullptr;
+    CFitServer server;
+    CWnd host;
+    CEdit other;
+    std::unique_ptr<CVQEditBoxCtrl> boxes[3];
+    int used = 0;
+};
+
+TEST_F(EditBoxTest, TypedTextReachesTheDataAsUserInputOnly) {
+    CVQEditBoxCtrl& box = make_box();
+    EXPECT_EQ(box.GetShownText(), "Alpha");
+    // Quotes and script in the text stay text: nothing of it is run.
+    const char* sly = "x\" + system.Crash() + \"";
+    type_into(box, sly);
+    leave();
+    EXPECT_FALSE(box.IsEditing());
+    EXPECT_EQ(item_name(), sly);
+}
+
+TEST_F(EditBoxTest, OnlyAChangedTextRunsTheStatement) {
+    CVQEditBoxCtrl& box = make_box();
+    box.SetDefaultAction("self.Duration = self.Duration + 1");
+    box.RequestEdit();
+    leave();
+    EXPECT_EQ(item->get_property_i32(thread, duration), 3) << "an unchanged text ran the statement";
+    type_into(box, "Beta");
+    leave();
+    EXPECT_EQ(item->get_property_i32(thread, duration), 4);
+    EXPECT_EQ(item_name(), "Alpha") << "the default action runs instead of the data expression";
+}
+
+TEST_F(EditBoxTest, TextTypedAfterEscapeIsApplied) {
+    CVQEditBoxCtrl& box = make_box();
+    type_into(box, "Beta");
+    win32::inject_key(VK_ESCAPE, true);
+    win32::inject_key(VK_ESCAPE, false);
+    win32::pump_messages();
+    // The data value is back in the edit, which stays open.
+    ASSERT_TRUE(box.IsEditing());
+    char shown[32]{};
+    ::GetWindowTextA(box.GetInPlaceEdit()->m_hWnd, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Alpha");
+    type_into(box, "Gamma");
+    leave();
+    EXPECT_EQ(item_name(), "Gamma");
+}
+
+TEST_F(EditBoxTest, EscapeInATallBoxEndsTheEditUnapplied) {
+    CVQEditBoxCtrl& box = make_box(60);
+    type_into(box, "Beta");
+    win32::inject_key(VK_ESCAPE, true);
+    win32::inject_key(VK_ESCAPE, false);
+    win32::pump_messages();
+    EXPECT_FALSE(box.IsEditing());
+    leave();
+    EXPECT_EQ(item_name(), "Alpha");
+}
+
+TEST_F(EditBoxTest, PasswordBoxNeverShowsItsText) {
+    item->set_property(thread, name, variant("sesamo"));
+    thread->commit_transaction();
+    CVQEditBoxCtrl& box = make_box();
+    box.SetPasswordEdit(true);
+    EXPECT_EQ(box.GetPaintedText(), "******");
+    box.RequestEdit();
+    ASSERT_NE(box.GetInPlaceEdit(), nullptr);
+    EXPECT_NE(box.GetInPlaceEdit()->GetStyle() & ES_PASSWORD, 0u);
+    // Copying from the open edit leaves the clipboard as it was.
+    win32::detail::clipboard_set_text("before");
+    box.GetInPlaceEdit()->SetSel(0, -1);
+    ::SendMessageA(box.GetInPlaceEdit()->m_hWnd, WM_COPY, 0, 0);
+    ::SendMessageA(box.GetInPlaceEdit()->m_hWnd, WM_CUT, 0, 0);
+    EXPECT_EQ(win32::detail::clipboard_text(), "before");
+    type_into(box, "apriti");
+    leave();
+    EXPECT_EQ(item_name(), "apriti");
+    EXPECT_EQ(box.GetPaintedText(), "******");
+    win32::pump_messages();
+    const char* out = std::getenv("VQ_PNG_OUT");
+    const std::string path =
+        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "password_box.png")
+            .string();
+    EXPECT_TRUE(win32::save_window_png(box.m_hWnd, path.c_str()));
+}
+
+TEST_F(EditBoxTest, StateDisablesOrHidesTheBox) {
+    CVQEditBoxCtrl& box = make_box();
+    box.SetStateExpression("self.Duration - 3");
+    struct Case {
+        const char* name;
+        long duration;
+        int state;
+        bool visible, tab_stop, read_only;
+    } const cases[] = {
+        {"normal", 3, CFitDlgControl::state_normal, true, true, false},
+        {"disabled: shown, skipped by Tab, read-only", 4, CFitDlgControl::state_disabled, true, false, true},
+        {"hidden", 5, CFitDlgControl::state_hidden, false, true, false},
+        {"normal again", 3, CFitDlgControl::state_normal, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->set_property(thread, duration, variant(c.duration));
+        thread->commit_transaction();
+        box.UpdateState(false);
+        EXPECT_EQ(box.GetControlState(), c.state);
+        EXPECT_EQ(box.IsWindowVisible() != FALSE, c.visible);
+        EXPECT_EQ((box.GetStyle() & WS_TABSTOP) != 0, c.tab_stop);
+        if (!c.visible) {
+            EXPECT_EQ(box.GetDisplayText(), "");
+            continue;
+        }
+        ASSERT_TRUE(box.RequestEdit());
+        EXPECT_EQ((box.GetInPlaceEdit()->GetStyle() & ES_READONLY) != 0, c.read_only);
+        leave();
+    }
+}
+
+} // namespace

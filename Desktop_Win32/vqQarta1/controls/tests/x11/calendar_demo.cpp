@@ -1,0 +1,95 @@
+// A window with a date field that drops the calendar down when clicked, as a date edit box does: the
+// on-display test drives it with a real mouse; a click anywhere on the window opens it. The title tells
+// what the calendar gave back.
+#include "controls/Calendar_ctrl.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr RECT field{20, 20, 300, 44};
+Calendar_ctrl* g_calendar = nullptr;
+vq_date g_date(2024, 9, 5);
+
+std::string date_text(const vq_date& d) {
+    return d.IsNull() ? std::string("(none)") : std::string(d.GetFormattedDate("yyyy-MM-dd").c_str());
+}
+
+void drop_down(HWND hwnd) {
+    RECT r = field;
+    POINT corner{r.right, r.bottom};
+    ::ClientToScreen(hwnd, &corner);
+    POINT at{corner.x - g_calendar->get_width(), corner.y};
+    Win_message_handler_contract contract;
+    contract.owner_height = field.bottom - field.top;
+    g_calendar->run(at, g_date, contract);
+    std::string title;
+    if (g_calendar->is_cancelled() != 0) {
+        title = "cancelled";
+    } else {
+        g_date = g_calendar->get_date();
+        title = "picked " + date_text(g_date);
+    }
+    ::SetWindowTextA(hwnd, title.c_str());
+    std::printf("%s\n", title.c_str());
+    std::fflush(stdout);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_LBUTTONUP: {
+        // Anywhere on the face: a test outside cannot tell where the face starts under a caption.
+        drop_down(hwnd);
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
+        ::FillRect(dc, &field, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+        ::FrameRect(dc, &field, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        const std::string text = date_text(g_date);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::TextOut(dc, field.left + 4, field.top + 4, text.c_str(), static_cast<int>(text.size()));
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+int main() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "CalendarDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "CalendarDemo", "calendar demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                  100, 420, 360, nullptr, nullptr, nullptr, nullptr);
+    if (host == nullptr)
+        return 1;
+    Calendar_ctrl calendar;
+    if (!calendar.create(CWnd::FromHandle(host), 0, 2))
+        return 1;
+    g_calendar = &calendar;
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    g_calendar = nullptr;
+    return 0;
+}
