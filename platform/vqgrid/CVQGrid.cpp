@@ -657,11 +657,14 @@ bool CVQGrid::RunPass(bool reread) {
         r.items = std::move(old.items);
         used[it->second] = true;
         if (reread)
-            for (int s = 0; s < shown; ++s)
-                if (r.items[s] != nullptr && !m_pFactory->UpdateItem(r.items[s], s, r.data)) {
+            for (int s = 0; s < shown; ++s) {
+                if (r.items[s] != nullptr && m_pFactory->UpdateItem(r.items[s], s, r.data))
+                    continue;
+                if (r.items[s] != nullptr)
                     m_pFactory->FreeItem(r.items[s]);
-                    r.items[s] = m_pFactory->GetItem(s, r.data);
-                }
+                // A cell left empty before may have an item now.
+                r.items[s] = m_pFactory->GetItem(s, r.data);
+            }
     }
     std::vector<std::vector<CVQGridItem*>> spare(shown);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
