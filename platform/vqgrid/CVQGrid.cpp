@@ -949,6 +949,8 @@ void CVQGrid::SelectAll() {
         if (!m_pFactory->IsPlaceholderRow(d))
             m_selected.insert(m_pFactory->GetRowKey(d));
     PlaceItems();
+    // Placing resets the items' rectangles; the factory sets its spans again.
+    m_pFactory->OnLayoutDone();
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -1381,7 +1383,7 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 CVQClassicGrid::CVQClassicGrid() : m_lineColor(RGB(0xD4, 0xD0, 0xC8)) {}
 
 void CVQClassicGrid::DrawGridLines(HDC hdc) {
-    if (m_hWnd == nullptr)
+    if (m_hWnd == nullptr || !m_bLines)
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);

@@ -236,10 +236,14 @@ class CVQClassicGrid : public CVQGrid {
 public:
     CVQClassicGrid();
     void SetLineColor(COLORREF color) noexcept { m_lineColor = color; }
+    // Without lines (XY layouts, whose cells span the raster) nothing is drawn between the cells.
+    void ShowGridLines(bool on) noexcept { m_bLines = on; }
+    bool HasGridLines() const noexcept { return m_bLines; }
 
 protected:
     void DrawGridLines(HDC hdc) override;
 
 private:
     COLORREF m_lineColor;
+    bool m_bLines = true;
 };

@@ -93,7 +93,8 @@ CVQXYEntityFactory::~CVQXYEntityFactory() {
     RemoveAllItems();
 }
 
-bool CVQXYEntityFactory::SetTemplate(CDocument* document, const std::string& name, const std::string& dataPath) {
+bool CVQXYEntityFactory::SetTemplate(CDocument* document, const std::string& name,
+                                     const std::string& dataPath) {
     SetDocument(document);
     m_templateName = name;
     m_dataPath = dataPath;

@@ -14,12 +14,15 @@ namespace {
 using gridtest::Kernel_grid;
 using gridtest::make_parent;
 
-iSensor_class probe_sensors("XYEntityTestProbe", nullptr, {{1, nullptr, iSensor_class::sensor_passive, nullptr}});
+iSensor_class probe_sensors("XYEntityTestProbe", nullptr,
+                            {{1, nullptr, iSensor_class::sensor_passive, nullptr}});
 
 // A cell of a registered kind, with one sensor the template fills.
 class Probe_cell : public CVQGrabedGridItem {
 public:
-    Probe_cell() : CVQGrabedGridItem(nullptr, RECT{}, RGB(0, 0, 255)) { sensor_set_sensor_class(&probe_sensors); }
+    Probe_cell() : CVQGrabedGridItem(nullptr, RECT{}, RGB(0, 0, 255)) {
+        sensor_set_sensor_class(&probe_sensors);
+    }
     const char* GetClassName() const noexcept override { return "Probe_cell"; }
     void OnGridMessage(long code) override {
         CVQGrabedGridItem::OnGridMessage(code);
