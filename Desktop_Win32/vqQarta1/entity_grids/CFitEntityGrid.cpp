@@ -1,10 +1,12 @@
 #include "entity_grids/CFitEntityGrid.h"
 
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/Entity_grid_watch.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqgrid/cell_binding.h"
 
+#include "vqcore/update_request.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -31,7 +33,37 @@ CFitEntityGrid::CFitEntityGrid() {
     SetISearchMode(1);
 }
 
-CFitEntityGrid::~CFitEntityGrid() = default;
+CFitEntityGrid::~CFitEntityGrid() {
+    // No sensor may reach a grid that is going.
+    m_watch.reset();
+}
+
+void CFitEntityGrid::SetAutoRefresh(bool on) {
+    m_bAutoRefresh = on;
+    if (!on)
+        m_watch.reset();
+    else if (GetFactory() != nullptr)
+        RereadRows(-1, 1, 1);
+}
+
+void CFitEntityGrid::RequestRefresh() {
+    if (!m_bAutoRefresh)
+        return;
+    if (Update_request_list* list = thread_update_requests())
+        list->request_content_update(static_cast<User_assistance_interface*>(this), refresh_request);
+}
+
+long CFitEntityGrid::update_content(long code, Update_content_commands* commands) {
+    long done = 0;
+    if (commands != nullptr && commands->has_command(refresh_request) && GetFactory() != nullptr) {
+        // The rows a filter or user order chose may be others now.
+        if (CEntityItemFactory* f = GetEntityFactory())
+            f->InvalidateView();
+        RereadRows(-1, 1, 1);
+        done = 1;
+    }
+    return CBaseGrid::update_content(code, commands) | done;
+}
 
 CEntityItemFactory* CFitEntityGrid::GetEntityFactory() const {
     return dynamic_cast<CEntityItemFactory*>(GetFactory());
@@ -508,6 +540,11 @@ void CFitEntityGrid::OnEndCalculating() {
     if (m_bSnapshot)
         SetSimpleSyncMode(false);
     DropSnapshot();
+    if (m_bAutoRefresh && GetEntityFactory() != nullptr) {
+        if (!m_watch)
+            m_watch = std::make_unique<Entity_grid_watch>(this);
+        m_watch->Arm();
+    }
     CBaseGrid::OnEndCalculating();
 }
 

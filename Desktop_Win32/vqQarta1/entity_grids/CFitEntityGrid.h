@@ -8,12 +8,14 @@
 #include "vqkernel/qItem.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CDocument;
 class CEntityItemFactory;
+class Entity_grid_watch;
 class qCollection;
 class qItem;
 
@@ -33,6 +35,8 @@ class CFitEntityGrid : public CBaseGrid {
 public:
     // Row zones: header rows, body, footer rows.
     enum : int { zone_header = 0, zone_body = 1, zone_footer = 2 };
+    // The update-request command that carries a re-read after kernel changes.
+    static constexpr std::uint32_t refresh_request = 0x4000;
 
     CFitEntityGrid();
     ~CFitEntityGrid() override;
@@ -80,6 +84,16 @@ public:
     // The item a script last saw for a row: checked handles, never pointers taken from numbers.
     qItem* GetFocusedQItem();
 
+    // ---- Keeping current: changes of the collection and of the shown values re-read the rows at
+    // idle time (on by default).
+    void SetAutoRefresh(bool on);
+    bool IsAutoRefresh() const noexcept { return m_bAutoRefresh; }
+    // Queues one re-read for idle time.
+    void RequestRefresh();
+    const Entity_grid_watch* GetWatch() const noexcept { return m_watch.get(); }
+    long update_content(long code, Update_content_commands* commands) override;
+    using CBaseGrid::update_content;
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -115,6 +129,8 @@ private:
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     bool m_bSimpleSync = false;
+    bool m_bAutoRefresh = true;
+    std::unique_ptr<Entity_grid_watch> m_watch;
 };
 
 class CSuperGrid : public CBaseGrid {
