@@ -5,6 +5,7 @@
 
 #include "figura/grid_item.h"
 #include "mfc/afx_gdi.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
@@ -1312,6 +1313,32 @@ void CVQGrid::OnHScroll(int code) {
     }
 }
 
+// ---- Context menu
+
+void CVQGrid::BuildContextMenu(CMenu*, POINT) {}
+
+bool CVQGrid::OnCommand(UINT) {
+    return false;
+}
+
+UINT CVQGrid::ShowContextMenu(POINT point) {
+    if (m_hWnd == nullptr)
+        return 0;
+    CVQMenu menu(this);
+    if (!menu.CreatePopupMenu())
+        return 0;
+    BuildContextMenu(&menu, point);
+    if (menu.GetMenuItemCount() <= 0)
+        return 0;
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    const UINT id = static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, this));
+    if (id != 0)
+        OnCommand(id);
+    return id;
+}
+
 LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
@@ -1363,6 +1390,22 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ScrollDown(-3 * notches);
         return 0;
     }
+    case WM_CONTEXTMENU: {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (at.x == -1 && at.y == -1) {
+            // From the keyboard: at the focused cell.
+            const CVQGridItem* focus = GetFocusItem();
+            at = focus ? POINT{focus->GetRect().left + 4, focus->GetRect().bottom} : POINT{0, 0};
+        } else {
+            ::ScreenToClient(m_hWnd, &at);
+        }
+        ShowContextMenu(at);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (lParam == 0 && OnCommand(LOWORD(wParam)))
+            return 0;
+        break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (m_hWnd != nullptr)

@@ -21,13 +21,28 @@ class qItem;
 
 class CBaseGrid : public CFitGrid {
 public:
+    // The context menu's properties entry.
+    static constexpr UINT properties_command = 32900;
+    // What the properties entry does: the program brings its properties panel forward.
+    using Properties_handler = void (*)(CBaseGrid* grid);
+    static void SetPropertiesHandler(Properties_handler handler) noexcept;
+
     CBaseGrid();
     ~CBaseGrid() override;
-    // The caption of the properties entry of the context menu.
+    // The caption of the properties entry of the context menu; false leaves the entry out.
     virtual bool OnContextMenuBuild();
     const std::string& GetPropertiesCaption() const noexcept { return m_propertiesCaption; }
+    virtual void OnContextMenuPropertiesClick();
+    // Appends the properties entry after the entries of the grids derived from this one.
+    void BuildContextMenu(CMenu* menu, POINT point) override;
+    bool OnCommand(UINT id) override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The hint of the highlighted entry goes to the main frame's status bar; the menu manager hears
+    // of every highlighted entry.
+    void OnMenuSelect(UINT id, UINT flags, HMENU menu);
     std::string m_propertiesCaption;
 };
 
@@ -35,6 +50,19 @@ class CFitEntityGrid : public CBaseGrid {
 public:
     // Row zones: header rows, body, footer rows.
     enum : int { zone_header = 0, zone_body = 1, zone_footer = 2 };
+    // Commands of the context menu.
+    enum : UINT {
+        cmd_sort = 33033,
+        cmd_filter = 33072,
+        cmd_find = 33080,
+        cmd_add = 33138,
+        cmd_delete = 33016,
+        cmd_copy = 32830,
+        cmd_cut = 32829,
+        cmd_paste = 32831
+    };
+    // Drag images are at most this wide and high.
+    static constexpr int max_drag_image = 1000;
     // The update-request command that carries a re-read after kernel changes.
     static constexpr std::uint32_t refresh_request = 0x4000;
 
@@ -68,6 +96,22 @@ public:
     // Deletes the focused element (or the selected ones); false when read-only or nothing went.
     bool DeleteFocusedElement();
     bool Cut();
+
+    // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
+    void BuildContextMenu(CMenu* menu, POINT point) override;
+    bool OnCommand(UINT id) override;
+
+    // ---- Dragging rows
+    // The items a press at a point would drag: the selected rows when the row under the point is one
+    // of them, else that row; empty over no row, the placeholder row or a header.
+    std::vector<qItem*> GetDragItems(POINT point) const;
+    // The size of the image of the dragged rows that are loaded (their cells united), each side at
+    // most max_drag_image; (0, 0) when none is loaded.
+    SIZE GetDragImageSize(const std::vector<qItem*>& items) const;
+    // Paints the loaded dragged rows into `dc`, stacked from the topmost, their cells in the drag look
+    // (display mode bit 16). Answers the topmost row's top in the grid, which the hot spot is
+    // measured from; -1 when none is loaded.
+    int DrawDragImage(CDC* dc, const std::vector<qItem*>& items) const;
 
     // ---- Dropping on the grid
     // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
