@@ -17,6 +17,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -149,6 +150,13 @@ void CFitEntityGrid::RequestRefresh() {
 
 long CFitEntityGrid::update_content(long code, Update_content_commands* commands) {
     long done = 0;
+    if (commands != nullptr && commands->has_command(watch_request) && m_watch) {
+        m_watch->Arm();
+        // A change between loading and watching would otherwise go unseen.
+        if (kernel::current_change_stamp() != m_loadStamp)
+            RequestRefresh();
+        done = 1;
+    }
     if (commands != nullptr && commands->has_command(refresh_request) && GetFactory() != nullptr) {
         // The rows a filter or user order chose may be others now.
         if (CEntityItemFactory* f = GetEntityFactory())
@@ -808,7 +816,9 @@ void CFitEntityGrid::OnEndCalculating() {
     if (m_bAutoRefresh && GetEntityFactory() != nullptr) {
         if (!m_watch)
             m_watch = std::make_unique<Entity_grid_watch>(this);
-        m_watch->Arm();
+        m_loadStamp = kernel::current_change_stamp();
+        if (Update_request_list* list = thread_update_requests())
+            list->request_content_update(static_cast<User_assistance_interface*>(this), watch_request);
     }
     CBaseGrid::OnEndCalculating();
 }

@@ -63,8 +63,10 @@ public:
     };
     // Drag images are at most this wide and high.
     static constexpr int max_drag_image = 1000;
-    // The update-request command that carries a re-read after kernel changes.
+    // The update-request commands that carry a re-read after kernel changes, and the watch of the
+    // rows a pass loaded (set up at idle time, off the scrolling path).
     static constexpr std::uint32_t refresh_request = 0x4000;
+    static constexpr std::uint32_t watch_request = 0x8000;
 
     CFitEntityGrid();
     ~CFitEntityGrid() override;
@@ -174,6 +176,8 @@ private:
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     bool m_bSimpleSync = false;
     bool m_bAutoRefresh = true;
+    // The kernel's change stamp when the rows were last loaded.
+    std::uint64_t m_loadStamp = 0;
     std::unique_ptr<Entity_grid_watch> m_watch;
 };
 

@@ -34,6 +34,7 @@ protected:
 TEST_F(Auto_refresh, KernelChangesReReadTheRowsAtIdle) {
     make_grid();
     ASSERT_EQ(text(col_code, 1), "A20");
+    EXPECT_TRUE(idle()) << "the loaded rows are watched from idle time on";
     ASSERT_TRUE(grid->GetWatch() != nullptr && grid->GetWatch()->IsWatchingCollection());
     EXPECT_FALSE(idle()) << "nothing changed, nothing queued";
 
@@ -61,8 +62,18 @@ TEST_F(Auto_refresh, KernelChangesReReadTheRowsAtIdle) {
         EXPECT_FALSE(c.shown()) << c.what << ": not before idle time";
         EXPECT_TRUE(idle()) << c.what;
         EXPECT_TRUE(c.shown()) << c.what;
+        idle(); // the re-read rows are watched again
         EXPECT_FALSE(idle()) << c.what << ": one re-read is enough";
     }
+}
+
+TEST_F(Auto_refresh, AChangeBeforeTheRowsAreWatchedIsNotLost) {
+    make_grid();
+    // The rows were loaded; the value changes before idle time sets their watch up.
+    activity(1)->SetProperty(thread, "Code", variant("early"));
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(idle()) << "the change since loading re-reads the rows";
+    EXPECT_EQ(text(col_code, 1), "early");
 }
 
 TEST_F(Auto_refresh, OnlyShownRowsAreWatchedAndTheSwitchTurnsItOff) {
@@ -70,6 +81,7 @@ TEST_F(Auto_refresh, OnlyShownRowsAreWatchedAndTheSwitchTurnsItOff) {
         activities->CreateNewElement(thread)->SetProperty(thread, "Code",
                                                           variant(("M" + std::to_string(i)).c_str()));
     make_grid(640, 160);
+    idle();
     const int loaded = grid->GetLoadedRowsNo();
     ASSERT_LT(loaded, 46);
     EXPECT_LE(grid->GetWatch()->GetWatchedRowCount(), loaded);
