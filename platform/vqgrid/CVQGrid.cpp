@@ -5,6 +5,7 @@
 
 #include "figura/grid_item.h"
 #include "mfc/afx_gdi.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
@@ -657,11 +658,14 @@ bool CVQGrid::RunPass(bool reread) {
         r.items = std::move(old.items);
         used[it->second] = true;
         if (reread)
-            for (int s = 0; s < shown; ++s)
-                if (r.items[s] != nullptr && !m_pFactory->UpdateItem(r.items[s], s, r.data)) {
+            for (int s = 0; s < shown; ++s) {
+                if (r.items[s] != nullptr && m_pFactory->UpdateItem(r.items[s], s, r.data))
+                    continue;
+                if (r.items[s] != nullptr)
                     m_pFactory->FreeItem(r.items[s]);
-                    r.items[s] = m_pFactory->GetItem(s, r.data);
-                }
+                // A cell left empty before may have an item now.
+                r.items[s] = m_pFactory->GetItem(s, r.data);
+            }
     }
     std::vector<std::vector<CVQGridItem*>> spare(shown);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -946,6 +950,8 @@ void CVQGrid::SelectAll() {
         if (!m_pFactory->IsPlaceholderRow(d))
             m_selected.insert(m_pFactory->GetRowKey(d));
     PlaceItems();
+    // Placing resets the items' rectangles; the factory sets its spans again.
+    m_pFactory->OnLayoutDone();
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -1307,6 +1313,32 @@ void CVQGrid::OnHScroll(int code) {
     }
 }
 
+// ---- Context menu
+
+void CVQGrid::BuildContextMenu(CMenu*, POINT) {}
+
+bool CVQGrid::OnCommand(UINT) {
+    return false;
+}
+
+UINT CVQGrid::ShowContextMenu(POINT point) {
+    if (m_hWnd == nullptr)
+        return 0;
+    CVQMenu menu(this);
+    if (!menu.CreatePopupMenu())
+        return 0;
+    BuildContextMenu(&menu, point);
+    if (menu.GetMenuItemCount() <= 0)
+        return 0;
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    const UINT id = static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, this));
+    if (id != 0)
+        OnCommand(id);
+    return id;
+}
+
 LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
@@ -1358,6 +1390,22 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ScrollDown(-3 * notches);
         return 0;
     }
+    case WM_CONTEXTMENU: {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (at.x == -1 && at.y == -1) {
+            // From the keyboard: at the focused cell.
+            const CVQGridItem* focus = GetFocusItem();
+            at = focus ? POINT{focus->GetRect().left + 4, focus->GetRect().bottom} : POINT{0, 0};
+        } else {
+            ::ScreenToClient(m_hWnd, &at);
+        }
+        ShowContextMenu(at);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (lParam == 0 && OnCommand(LOWORD(wParam)))
+            return 0;
+        break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (m_hWnd != nullptr)
@@ -1378,7 +1426,7 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 CVQClassicGrid::CVQClassicGrid() : m_lineColor(RGB(0xD4, 0xD0, 0xC8)) {}
 
 void CVQClassicGrid::DrawGridLines(HDC hdc) {
-    if (m_hWnd == nullptr)
+    if (m_hWnd == nullptr || !m_bLines)
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CMenu;
 class CVQGridItem;
 class CVQItemFactory;
 
@@ -131,6 +132,22 @@ public:
     // The text a copy would put on the clipboard.
     std::string GetCopyText();
 
+    // ---- Context menu (right button, the menu key, Shift+F10)
+    // Lock bits hold entries back: 1 the grid's own entries.
+    enum : long { menu_lock_own = 1 };
+    void setMenuContext(long context) noexcept { m_nMenuContext = context; }
+    long getMenuContext() const noexcept { return m_nMenuContext; }
+    void setLockContextMenuFlags(long flags) noexcept { m_nMenuLock = flags; }
+    long getContextMenuLockStatus() const noexcept { return m_nMenuLock; }
+    bool isContextMenuLocked(long kind) const noexcept { return (m_nMenuLock & kind) != 0; }
+    // Fills the popup opened at a client point; the plain grid adds nothing.
+    virtual void BuildContextMenu(CMenu* menu, POINT point);
+    // A command of the context menu or of WM_COMMAND; true when the grid used it.
+    virtual bool OnCommand(UINT id);
+    // Builds the menu at a client point, tracks it and carries out the command chosen; answers it
+    // (0 for none or an empty menu).
+    UINT ShowContextMenu(POINT point);
+
     // ---- Hooks of the layout pass and input; the defaults do nothing.
     virtual void OnValidatingGrid() {}
     virtual void OnBeginScrollUp() {}
@@ -225,6 +242,8 @@ private:
     int m_nResizeCol = -1;
     int m_nResizeStartX = 0;
     DWORD m_nBars = 0;
+    long m_nMenuContext = 0;
+    long m_nMenuLock = 0;
     CDC m_backDC;
     HBITMAP m_hBackBmp = nullptr;
     HGDIOBJ m_hOldBmp = nullptr;
@@ -236,10 +255,14 @@ class CVQClassicGrid : public CVQGrid {
 public:
     CVQClassicGrid();
     void SetLineColor(COLORREF color) noexcept { m_lineColor = color; }
+    // Without lines (XY layouts, whose cells span the raster) nothing is drawn between the cells.
+    void ShowGridLines(bool on) noexcept { m_bLines = on; }
+    bool HasGridLines() const noexcept { return m_bLines; }
 
 protected:
     void DrawGridLines(HDC hdc) override;
 
 private:
     COLORREF m_lineColor;
+    bool m_bLines = true;
 };

@@ -16,7 +16,9 @@ CVQXYItemFactory::~CVQXYItemFactory() {
 void CVQXYItemFactory::SetRaster(std::vector<int> colWidths, std::vector<int> rowHeights) {
     m_colWidths = std::move(colWidths);
     m_rowHeights = std::move(rowHeights);
-    // Items outside the new raster go.
+    // Items outside the new raster go; the grid must not keep pointers to them.
+    if (GetGrid() != nullptr)
+        GetGrid()->RemoveItems();
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
                                  [&](const Placement& p) {
                                      return p.col + p.colSpan > static_cast<int>(m_colWidths.size()) ||
@@ -34,7 +36,7 @@ void CVQXYItemFactory::ApplyColumnWidths() {
         GetGrid()->RereadRows(-1, 0, 1);
 }
 
-bool CVQXYItemFactory::AddItem(std::unique_ptr<CVQGrabedGridItem> item, int col, int row, int colSpan,
+bool CVQXYItemFactory::AddItem(std::unique_ptr<CVQGridItem> item, int col, int row, int colSpan,
                                int rowSpan) {
     if (!item || col < 0 || row < 0 || colSpan < 1 || rowSpan < 1 ||
         col + colSpan > static_cast<int>(m_colWidths.size()) ||
@@ -50,17 +52,17 @@ bool CVQXYItemFactory::AddItem(std::unique_ptr<CVQGrabedGridItem> item, int col,
     return true;
 }
 
-CVQGrabedGridItem* CVQXYItemFactory::GetFirstItem(int& position) const {
+CVQGridItem* CVQXYItemFactory::GetFirstItem(int& position) const {
     position = 0;
     return GetNextItem(position);
 }
 
-CVQGrabedGridItem* CVQXYItemFactory::GetNextItem(int& position) const {
+CVQGridItem* CVQXYItemFactory::GetNextItem(int& position) const {
     if (position < 0 || position >= static_cast<int>(m_items.size())) {
         position = -1;
         return nullptr;
     }
-    CVQGrabedGridItem* item = m_items[position].item.get();
+    CVQGridItem* item = m_items[position].item.get();
     ++position;
     if (position >= static_cast<int>(m_items.size()))
         position = -1;
@@ -87,11 +89,34 @@ int CVQXYItemFactory::ToPixels(int units) const {
     return static_cast<int>((scaled + (scaled >= 0 ? div / 2 : -div / 2)) / div);
 }
 
+RECT CVQXYItemFactory::GetGrabbedRect(const CVQGridItem* item) const {
+    for (const Placement& p : m_items)
+        if (p.item.get() == item)
+            return p.grabbed;
+    return RECT{-1, -1, -1, -1};
+}
+
+void CVQXYItemFactory::RemoveAllItems() {
+    if (m_items.empty())
+        return;
+    // The grid must drop its references before the items go.
+    if (GetGrid() != nullptr)
+        GetGrid()->RemoveItems();
+    m_items.clear();
+    if (GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+}
+
+void CVQXYItemFactory::Tell(CVQGridItem* item, long code) {
+    if (auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(item))
+        grabbed->OnGridMessage(code);
+}
+
 int CVQXYItemFactory::SendGridMessage(long code) {
     if (m_nMessageCounter >= 1)
         return 0;
     for (const Placement& p : m_items)
-        p.item->OnGridMessage(code);
+        Tell(p.item.get(), code);
     return static_cast<int>(m_items.size());
 }
 
@@ -134,10 +159,13 @@ void CVQXYItemFactory::OnLayoutDone() {
     CVQGrid* grid = GetGrid();
     if (grid == nullptr)
         return;
-    for (const Placement& p : m_items) {
+    for (Placement& p : m_items) {
+        auto* grabbedItem = dynamic_cast<CVQGrabedGridItem*>(p.item.get());
         const int first = grid->DataRowToGridRow(p.row);
         if (first < 0) {
-            p.item->SetGrabbedRect(RECT{-1, -1, -1, -1});
+            p.grabbed = RECT{-1, -1, -1, -1};
+            if (grabbedItem != nullptr)
+                grabbedItem->SetGrabbedRect(p.grabbed);
             continue;
         }
         const RECT cell = p.item->GetRect();
@@ -149,7 +177,12 @@ void CVQXYItemFactory::OnLayoutDone() {
             const int gr = grid->DataRowToGridRow(p.row + r);
             bottom += gr >= 0 ? grid->GetRealRowSize(gr) : GetGridRowSize(p.row + r);
         }
-        p.item->SetGrabbedRect(RECT{cell.left, cell.top, right, bottom});
+        p.grabbed = RECT{cell.left, cell.top, right, bottom};
+        // Grabbed items paint their span themselves; any other item is given the whole span.
+        if (grabbedItem != nullptr)
+            grabbedItem->SetGrabbedRect(p.grabbed);
+        else
+            p.item->SetRect(p.grabbed);
     }
     SendGridMessage(msg_layout);
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "vqgrid/CVQItemFactory.h"
+#include "win32/win32_types.h"
 
 #include <memory>
 #include <vector>
 
 class CVQGrabedGridItem;
+class CVQGridItem;
 
 class CVQXYItemFactory : public Item_factory_with_header_creatots {
 public:
@@ -28,12 +30,18 @@ public:
     // The raster: column widths and row heights in design units.
     void SetRaster(std::vector<int> colWidths, std::vector<int> rowHeights);
     // Places an item (owned) at a cell with a span; false when the span leaves the raster or covers
-    // a cell another item covers.
-    bool AddItem(std::unique_ptr<CVQGrabedGridItem> item, int col, int row, int colSpan = 1, int rowSpan = 1);
+    // a cell another item covers. Any grid item may be placed; grabbed items also hear the grid
+    // messages and keep their grabbed rectangle themselves.
+    bool AddItem(std::unique_ptr<CVQGridItem> item, int col, int row, int colSpan = 1, int rowSpan = 1);
     int GetItemCount() const noexcept { return static_cast<int>(m_items.size()); }
     // Walks the items: position 0 first; -1 after the last.
-    CVQGrabedGridItem* GetFirstItem(int& position) const;
-    CVQGrabedGridItem* GetNextItem(int& position) const;
+    CVQGridItem* GetFirstItem(int& position) const;
+    CVQGridItem* GetNextItem(int& position) const;
+    // The rectangle an item covers with its span at the last layout; (-1, -1, -1, -1) while its first
+    // row is not loaded or for an item the factory does not hold.
+    RECT GetGrabbedRect(const CVQGridItem* item) const;
+    // Removes every placed item (the grid lets go of them first).
+    void RemoveAllItems();
 
     void SetZoom(int percent);
     int GetZoom() const noexcept { return m_nZoom; }
@@ -62,10 +70,12 @@ public:
 
 private:
     struct Placement {
-        std::unique_ptr<CVQGrabedGridItem> item;
+        std::unique_ptr<CVQGridItem> item;
         int col, row, colSpan, rowSpan;
+        RECT grabbed{-1, -1, -1, -1};
     };
     const Placement* PlacementAt(int col, long row) const;
+    static void Tell(CVQGridItem* item, long code);
     void ApplyColumnWidths();
 
     std::vector<int> m_colWidths;

@@ -1,21 +1,38 @@
 #include "entity_grids/CFitEntityGrid.h"
 
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/Entity_grid_watch.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqgrid/cell_binding.h"
 
+#include "figura/menu_manager.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+#include "mfc/afx_menu.h"
+#include "vqcore/update_request.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/ctl_common.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 
 // ---- CBaseGrid
+
+namespace {
+CBaseGrid::Properties_handler g_propertiesHandler = nullptr;
+} // namespace
+
+void CBaseGrid::SetPropertiesHandler(Properties_handler handler) noexcept {
+    g_propertiesHandler = handler;
+}
 
 CBaseGrid::CBaseGrid() = default;
 CBaseGrid::~CBaseGrid() = default;
@@ -25,13 +42,130 @@ bool CBaseGrid::OnContextMenuBuild() {
     return true;
 }
 
+void CBaseGrid::OnContextMenuPropertiesClick() {
+    if (g_propertiesHandler != nullptr)
+        g_propertiesHandler(this);
+}
+
+void CBaseGrid::BuildContextMenu(CMenu* menu, POINT point) {
+    CFitGrid::BuildContextMenu(menu, point);
+    if (menu == nullptr || !OnContextMenuBuild() || m_propertiesCaption.empty())
+        return;
+    if (menu->GetMenuItemCount() > 0)
+        menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING | (g_propertiesHandler ? 0 : MF_GRAYED), properties_command,
+                     m_propertiesCaption.c_str());
+}
+
+bool CBaseGrid::OnCommand(UINT id) {
+    if (id == properties_command) {
+        OnContextMenuPropertiesClick();
+        return true;
+    }
+    return CFitGrid::OnCommand(id);
+}
+
+void CBaseGrid::OnMenuSelect(UINT id, UINT flags, HMENU menu) {
+    // A closed menu (no handle) changes nothing.
+    if (menu == nullptr)
+        return;
+    if (id >= 1 && id <= CVQMenuManager::max_command_id) {
+        auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        // A popup highlighted with the mouse clears the status text.
+        const std::string hint = flags == 0x8090 ? std::string() : menu_manager.GetHintString(id);
+        if (frame != nullptr && frame->m_hWnd != nullptr)
+            frame->SetMessageText(hint.c_str());
+    }
+    menu_manager.onInitMenuAssocjatedWith(id, menu, flags & MF_POPUP);
+}
+
+LRESULT CBaseGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (mi != nullptr && mi->CtlType == ODT_MENU && menu_manager.MeasureItem(mi))
+            return TRUE;
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (di != nullptr && di->CtlType == ODT_MENU && menu_manager.DrawItem(di))
+            return TRUE;
+        break;
+    }
+    case WM_MENUCHAR: {
+        unsigned item = 0;
+        const int code =
+            menu_manager.OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam), 1, item);
+        // Entries the manager does not know keep the window's own handling.
+        if (code != MNC_IGNORE)
+            return (static_cast<LRESULT>(code) << 16) | (item & 0xFFFF);
+        break;
+    }
+    case WM_MENUSELECT: {
+        const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
+        OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+        return r;
+    }
+    case WM_INITMENUPOPUP: {
+        const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
+        if (HIWORD(lParam) == 0)
+            menu_manager.onInitSubMenu(reinterpret_cast<HMENU>(wParam), 1);
+        return r;
+    }
+    case WM_EXITMENULOOP:
+        menu_manager.OnExitMenuLoop(wParam == FALSE);
+        break;
+    default:
+        break;
+    }
+    return CFitGrid::WindowProc(message, wParam, lParam);
+}
+
 // ---- CFitEntityGrid
 
 CFitEntityGrid::CFitEntityGrid() {
     SetISearchMode(1);
 }
 
-CFitEntityGrid::~CFitEntityGrid() = default;
+CFitEntityGrid::~CFitEntityGrid() {
+    // No sensor may reach a grid that is going.
+    m_watch.reset();
+}
+
+void CFitEntityGrid::SetAutoRefresh(bool on) {
+    m_bAutoRefresh = on;
+    if (!on)
+        m_watch.reset();
+    else if (GetFactory() != nullptr)
+        RereadRows(-1, 1, 1);
+}
+
+void CFitEntityGrid::RequestRefresh() {
+    if (!m_bAutoRefresh)
+        return;
+    if (Update_request_list* list = thread_update_requests())
+        list->request_content_update(static_cast<User_assistance_interface*>(this), refresh_request);
+}
+
+long CFitEntityGrid::update_content(long code, Update_content_commands* commands) {
+    long done = 0;
+    if (commands != nullptr && commands->has_command(watch_request) && m_watch) {
+        m_watch->Arm();
+        // A change between loading and watching would otherwise go unseen.
+        if (kernel::current_change_stamp() != m_loadStamp)
+            RequestRefresh();
+        done = 1;
+    }
+    if (commands != nullptr && commands->has_command(refresh_request) && GetFactory() != nullptr) {
+        // The rows a filter or user order chose may be others now.
+        if (CEntityItemFactory* f = GetEntityFactory())
+            f->InvalidateView();
+        RereadRows(-1, 1, 1);
+        done = 1;
+    }
+    return CBaseGrid::update_content(code, commands) | done;
+}
 
 CEntityItemFactory* CFitEntityGrid::GetEntityFactory() const {
     return dynamic_cast<CEntityItemFactory*>(GetFactory());
@@ -293,6 +427,177 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CBaseGrid::WindowProc(message, wParam, lParam);
 }
 
+// ---- Context menu
+
+void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
+    if (menu == nullptr)
+        return;
+    // The entries act on the row the menu was opened on.
+    int col = -1;
+    int row = -1;
+    if (PosToItem(point, col, row) && GridRowToDataRow(row) >= 0)
+        SetFocusAt(col, row);
+    if (!isContextMenuLocked(menu_lock_own)) {
+        const bool listed = GetCollection() != nullptr;
+        CEntityItemFactory* f = GetEntityFactory();
+        const bool readOnly = IsReadOnly();
+        qItem* focused = GetFocusedQItem();
+        const bool canAdd = listed && !readOnly;
+        const bool canDelete = listed && !readOnly && focused != nullptr;
+        auto add = [&](UINT id, const char* text, bool enabled) {
+            menu->AppendMenu(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+        };
+        if (menu->GetMenuItemCount() > 0)
+            menu->AppendMenu(MF_SEPARATOR);
+        add(cmd_sort, "&Ordina per...", f != nullptr && GetFocusShownCol() >= 0);
+        // The filter needs the port's filter dialog, which this grid does not have.
+        add(cmd_filter, "&Filtra/Cerca...", false);
+        add(cmd_find, "Cerca Elemento...", listed);
+        menu->AppendMenu(MF_SEPARATOR);
+        add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
+        add(cmd_delete, "Elimina elemento\tDel", canDelete);
+        // Without a port of a collection there is nothing to copy, cut or paste.
+        if (listed) {
+            menu->AppendMenu(MF_SEPARATOR);
+            add(cmd_copy, "&Copia", CanUseClipboard());
+            add(cmd_cut, "T&aglia", CanUseClipboard() && canDelete);
+            add(cmd_paste, "&Incolla",
+                CanUseClipboard() && canAdd && !win32::detail::clipboard_text().empty());
+        }
+    }
+    CBaseGrid::BuildContextMenu(menu, point);
+}
+
+bool CFitEntityGrid::OnCommand(UINT id) {
+    switch (id) {
+    case cmd_sort: {
+        CEntityItemFactory* f = GetEntityFactory();
+        const int all = f ? f->ColumnsShownToAll(GetFocusShownCol()) : -1;
+        const Grid_column* column = all >= 0 ? f->GetColumn(all) : nullptr;
+        if (column == nullptr)
+            return true;
+        // Sorting again by the same column turns the order round.
+        const auto& order = f->GetUserOrder();
+        const bool again = order.size() == 1 && order.front() == column->name;
+        f->SetUserOrder(again ? !f->IsUserOrderAscending() : true, {column->name});
+        RereadRows(-1, 1, 1);
+        return true;
+    }
+    case cmd_filter:
+        return true;
+    case cmd_find:
+        StartISearch("", 1);
+        return true;
+    case cmd_add:
+        NewElement();
+        return true;
+    case cmd_delete:
+        DeleteFocusedElement();
+        return true;
+    case cmd_copy:
+        CopyToClipboard();
+        return true;
+    case cmd_cut:
+        Cut();
+        return true;
+    case cmd_paste:
+        PasteFromClipboard();
+        return true;
+    default:
+        return CBaseGrid::OnCommand(id);
+    }
+}
+
+// ---- Dragging rows
+
+std::vector<qItem*> CFitEntityGrid::GetDragItems(POINT point) const {
+    std::vector<qItem*> items;
+    CVQGridItem* under = nullptr;
+    qItem* item = GetDropTarget(point, &under);
+    if (item == nullptr)
+        return items;
+    CVQItemFactory* f = GetFactory();
+    const long data = GridRowToDataRow(YToRow(point.y));
+    if (IsDataRowSelected(data)) {
+        for (long row : GetSelectedRows())
+            if (Doc_item* doc = f->GetRowDocItem(row); doc != nullptr && doc->GetQItem() != nullptr)
+                items.push_back(doc->GetQItem());
+    } else {
+        items.push_back(item);
+    }
+    return items;
+}
+
+SIZE CFitEntityGrid::GetDragImageSize(const std::vector<qItem*>& items) const {
+    RECT all{0, 0, 0, 0};
+    bool any = false;
+    for (int row = GetHeaderRowsNo() - GetFooterRowsNo(); row < GetRowNo() - GetFooterRowsNo(); ++row) {
+        qItem* item = RowItem(row);
+        if (item == nullptr || std::find(items.begin(), items.end(), item) == items.end())
+            continue;
+        for (int col = 0; col < GetColNo(); ++col)
+            if (CVQGridItem* cell = GetGridItem(col, row)) {
+                const RECT r = cell->GetRect();
+                if (r.right <= r.left || r.bottom <= r.top)
+                    continue;
+                if (!any)
+                    all = r;
+                else
+                    ::UnionRect(&all, &all, &r);
+                any = true;
+            }
+    }
+    if (!any)
+        return SIZE{0, 0};
+    return SIZE{std::min<LONG>(all.right - all.left, max_drag_image),
+                std::min<LONG>(all.bottom - all.top, max_drag_image)};
+}
+
+int CFitEntityGrid::DrawDragImage(CDC* dc, const std::vector<qItem*>& items) const {
+    std::vector<int> rows;
+    int top = -1;
+    int left = 0;
+    bool leftSet = false;
+    for (int row = GetHeaderRowsNo() - GetFooterRowsNo(); row < GetRowNo() - GetFooterRowsNo(); ++row) {
+        qItem* item = RowItem(row);
+        if (item == nullptr || std::find(items.begin(), items.end(), item) == items.end())
+            continue;
+        rows.push_back(row);
+        const int y = RowToY(row);
+        top = top < 0 ? y : std::min(top, y);
+        for (int col = 0; col < GetColNo(); ++col)
+            if (CVQGridItem* cell = GetGridItem(col, row)) {
+                const LONG x = cell->GetRect().left;
+                left = leftSet ? std::min<int>(left, x) : x;
+                leftSet = true;
+            }
+    }
+    if (dc == nullptr || rows.empty())
+        return top;
+    HDC hdc = dc->GetSafeHdc();
+    // Each row goes right under the one before, whatever lies between them in the grid.
+    int stacked = 0;
+    for (int row : rows) {
+        POINT old{};
+        ::SetViewportOrgEx(hdc, -left, stacked - RowToY(row), &old);
+        for (int col = 0; col < GetColNo(); ++col) {
+            auto* cell = dynamic_cast<CVQColorGridItem*>(GetGridItem(col, row));
+            if (cell == nullptr) {
+                if (CVQGridItem* plain = GetGridItem(col, row))
+                    plain->Draw(dc);
+                continue;
+            }
+            const int mode = cell->GetDisplayMode();
+            cell->SetDisplayMode(mode | 16);
+            cell->Draw(dc);
+            cell->SetDisplayMode(mode);
+        }
+        ::SetViewportOrgEx(hdc, old.x, old.y, nullptr);
+        stacked += GetRealRowSize(row);
+    }
+    return top;
+}
+
 // ---- Dropping on the grid
 
 int CFitEntityGrid::GetAutoScrollStatus(int, int y) const {
@@ -508,6 +813,13 @@ void CFitEntityGrid::OnEndCalculating() {
     if (m_bSnapshot)
         SetSimpleSyncMode(false);
     DropSnapshot();
+    if (m_bAutoRefresh && GetEntityFactory() != nullptr) {
+        if (!m_watch)
+            m_watch = std::make_unique<Entity_grid_watch>(this);
+        m_loadStamp = kernel::current_change_stamp();
+        if (Update_request_list* list = thread_update_requests())
+            list->request_content_update(static_cast<User_assistance_interface*>(this), watch_request);
+    }
     CBaseGrid::OnEndCalculating();
 }
 

@@ -8,24 +8,41 @@
 #include "vqkernel/qItem.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CDocument;
 class CEntityItemFactory;
+class Entity_grid_watch;
 class qCollection;
 class qItem;
 
 class CBaseGrid : public CFitGrid {
 public:
+    // The context menu's properties entry.
+    static constexpr UINT properties_command = 32900;
+    // What the properties entry does: the program brings its properties panel forward.
+    using Properties_handler = void (*)(CBaseGrid* grid);
+    static void SetPropertiesHandler(Properties_handler handler) noexcept;
+
     CBaseGrid();
     ~CBaseGrid() override;
-    // The caption of the properties entry of the context menu.
+    // The caption of the properties entry of the context menu; false leaves the entry out.
     virtual bool OnContextMenuBuild();
     const std::string& GetPropertiesCaption() const noexcept { return m_propertiesCaption; }
+    virtual void OnContextMenuPropertiesClick();
+    // Appends the properties entry after the entries of the grids derived from this one.
+    void BuildContextMenu(CMenu* menu, POINT point) override;
+    bool OnCommand(UINT id) override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The hint of the highlighted entry goes to the main frame's status bar; the menu manager hears
+    // of every highlighted entry.
+    void OnMenuSelect(UINT id, UINT flags, HMENU menu);
     std::string m_propertiesCaption;
 };
 
@@ -33,6 +50,23 @@ class CFitEntityGrid : public CBaseGrid {
 public:
     // Row zones: header rows, body, footer rows.
     enum : int { zone_header = 0, zone_body = 1, zone_footer = 2 };
+    // Commands of the context menu.
+    enum : UINT {
+        cmd_sort = 33033,
+        cmd_filter = 33072,
+        cmd_find = 33080,
+        cmd_add = 33138,
+        cmd_delete = 33016,
+        cmd_copy = 32830,
+        cmd_cut = 32829,
+        cmd_paste = 32831
+    };
+    // Drag images are at most this wide and high.
+    static constexpr int max_drag_image = 1000;
+    // The update-request commands that carry a re-read after kernel changes, and the watch of the
+    // rows a pass loaded (set up at idle time, off the scrolling path).
+    static constexpr std::uint32_t refresh_request = 0x4000;
+    static constexpr std::uint32_t watch_request = 0x8000;
 
     CFitEntityGrid();
     ~CFitEntityGrid() override;
@@ -65,6 +99,22 @@ public:
     bool DeleteFocusedElement();
     bool Cut();
 
+    // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
+    void BuildContextMenu(CMenu* menu, POINT point) override;
+    bool OnCommand(UINT id) override;
+
+    // ---- Dragging rows
+    // The items a press at a point would drag: the selected rows when the row under the point is one
+    // of them, else that row; empty over no row, the placeholder row or a header.
+    std::vector<qItem*> GetDragItems(POINT point) const;
+    // The size of the image of the dragged rows that are loaded (their cells united), each side at
+    // most max_drag_image; (0, 0) when none is loaded.
+    SIZE GetDragImageSize(const std::vector<qItem*>& items) const;
+    // Paints the loaded dragged rows into `dc`, stacked from the topmost, their cells in the drag look
+    // (display mode bit 16). Answers the topmost row's top in the grid, which the hot spot is
+    // measured from; -1 when none is loaded.
+    int DrawDragImage(CDC* dc, const std::vector<qItem*>& items) const;
+
     // ---- Dropping on the grid
     // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
     int GetAutoScrollStatus(int x, int y) const;
@@ -79,6 +129,16 @@ public:
 
     // The item a script last saw for a row: checked handles, never pointers taken from numbers.
     qItem* GetFocusedQItem();
+
+    // ---- Keeping current: changes of the collection and of the shown values re-read the rows at
+    // idle time (on by default).
+    void SetAutoRefresh(bool on);
+    bool IsAutoRefresh() const noexcept { return m_bAutoRefresh; }
+    // Queues one re-read for idle time.
+    void RequestRefresh();
+    const Entity_grid_watch* GetWatch() const noexcept { return m_watch.get(); }
+    long update_content(long code, Update_content_commands* commands) override;
+    using CBaseGrid::update_content;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -115,6 +175,10 @@ private:
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     bool m_bSimpleSync = false;
+    bool m_bAutoRefresh = true;
+    // The kernel's change stamp when the rows were last loaded.
+    std::uint64_t m_loadStamp = 0;
+    std::unique_ptr<Entity_grid_watch> m_watch;
 };
 
 class CSuperGrid : public CBaseGrid {

@@ -1,5 +1,7 @@
 #include "entity_grids/entity_cells.h"
 
+#include "entity_grids/CSuperLine.h"
+
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/cell_binding.h"
 
@@ -399,7 +401,11 @@ void CEntityListGridItem::SetDisplayType(int type) {
         m_valueObject = std::make_unique<CCommonLine>(this, 0, 0, 0, 20, 16);
     else if (type == 8)
         m_valueObject = std::make_unique<CPatternObject>(this, 0, 0, 0, 20, 16);
-    else
+    else if (type == 5 || type == 9 || type == 20) {
+        auto line = std::make_unique<CSuperLine>(this, 0, 0, 0, 20, 16, type == 9 ? 0 : 1);
+        line->SetTextMode(type == 20);
+        m_valueObject = std::move(line);
+    } else
         m_valueObject.reset();
 }
 

@@ -63,7 +63,7 @@ TEST(XYFactory, ItemsCoverTheirSpanAndHearLayoutZoomAndDrawing) {
         f.DecMessageCounter();
         int position = 0;
         int count = 0;
-        for (CVQGrabedGridItem* it = f.GetFirstItem(position); it != nullptr; it = f.GetNextItem(position))
+        for (CVQGridItem* it = f.GetFirstItem(position); it != nullptr; it = f.GetNextItem(position))
             ++count;
         EXPECT_EQ(count, 2);
     }

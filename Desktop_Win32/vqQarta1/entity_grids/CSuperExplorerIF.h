@@ -1,0 +1,101 @@
+// Item factories of tree grids over a document port: the explorer's document tree, and the two-column
+// trees of predefined operations, watches and type properties. Column 0 is a tree cell; the
+// two-column trees add a check cell in column 1.
+#pragma once
+
+#include "vqgrid/CVQItemFactory.h"
+
+#include "vqkernel/fit_binding.h"
+
+#include <string>
+
+class CFitTreeGridItem;
+
+class CSuperExplorerIF : public CVQPortItemFactory {
+public:
+    // Option bits: 1 the title row is one read-only text cell; 2 tree cells get tree option 0x10.
+    enum : unsigned long { option_single_header = 1, option_tree_0x10 = 2 };
+    // The data index the tree cells read.
+    static constexpr long tree_data_index = 115000;
+    // The text of the single title cell when the program's strings do not give one.
+    static constexpr const char* default_header_text = "SYS: <none>";
+    static constexpr unsigned header_string_id = 62712;
+
+    CSuperExplorerIF();
+    // The factory uses its port while it has it: a port that deletes itself with its last user goes
+    // (once) after the factory let it go.
+    ~CSuperExplorerIF() override;
+    void SetDocPort(CVQDocPort* port) override;
+
+    void SetHideHeader(bool on) { SetOptions(option_single_header, on); }
+    bool IsHeaderHidden() const noexcept { return (m_options & option_single_header) != 0; }
+    void SetOptions(unsigned long bits, bool on);
+    unsigned long GetOptions() const noexcept { return m_options; }
+
+    static const char* GetProfileKeyName() { return "SuperExplorerTree"; }
+    std::string GetColumnTitle(int all) const override;
+    long GetFactoryId() const override { return 5017; }
+
+    CVQGridItem* CreateHeaderRowItem(int shown) override;
+    CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
+    bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
+
+    // Re-reads the grid: with `now` 0 it waits for idle time (a refresh request from the given data
+    // row, or from the first shown row for -1), else at once.
+    void RefreshGridContents(int now, long row);
+    long GetRefreshRow() const noexcept { return m_refreshRow; }
+
+private:
+    CFitClient m_portUser;
+    unsigned long m_options = 0;
+    long m_refreshRow = -1;
+};
+
+// The base of the two-column trees: a tree cell and a check cell per row.
+class Two_column_tree_factory : public CVQPortItemFactory {
+public:
+    CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
+    bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
+    std::string GetColumnTitle(int all) const override;
+    long GetFactoryId() const override { return m_layout.factory_id; }
+    // With widths in the layout: one title row, no header columns, rows one text line high, both
+    // columns shown at those widths.
+    void Init(CVQGrid* grid) override;
+
+protected:
+    struct Layout {
+        const char* profile_key;
+        const char* titles[2];
+        long factory_id;
+        long data_index[2];
+        bool tree_editable;
+        int widths[2]; // 0: the grid keeps its widths
+    };
+    explicit Two_column_tree_factory(const Layout& layout);
+    // Whether the check cell of a row may change; every row's may by default.
+    virtual bool IsCheckEditable(Doc_item* item) const;
+
+    const Layout& m_layout;
+};
+
+class CInvariantsWizardItemFactory : public Two_column_tree_factory {
+public:
+    CInvariantsWizardItemFactory();
+    static const char* GetProfileKeyName() { return "InvariantsWizard"; }
+};
+
+class CTreeWatchItemFactory : public Two_column_tree_factory {
+public:
+    CTreeWatchItemFactory();
+    static const char* GetProfileKeyName() { return "NewWatchesTree"; }
+};
+
+class CTypePropertyIF : public Two_column_tree_factory {
+public:
+    CTypePropertyIF();
+    static const char* GetProfileKeyName() { return "TypePropertyTree"; }
+
+protected:
+    // Only rows that stand for a kernel item may be checked.
+    bool IsCheckEditable(Doc_item* item) const override;
+};

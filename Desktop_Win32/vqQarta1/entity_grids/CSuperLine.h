@@ -1,0 +1,54 @@
+// A sample of a document super line inside a list cell: a line whose start, middle and end parts are
+// chosen by the cell's value (a part id, or in text mode "start, line, end" ids).
+#pragma once
+
+#include "vqgrid/CVQGraphObject.h"
+
+class CZadIvoruDoc;
+
+class CSuperLine : public CVQGraphObject {
+public:
+    // One part group of the line: the part id, whether the document knows the part, its scales.
+    struct Group {
+        long id = 0;
+        bool known = false;
+        long scale1 = 1000;
+        long scale2 = 1000;
+        bool operator==(const Group&) const = default;
+    };
+    // Part mask bits of a drawing.
+    enum : int { part_line = 1, part_start = 2, part_end = 4 };
+
+    // `partSlot` 0 puts a numeric value's part at the start, anything else in the line.
+    CSuperLine(CVQGridItem* parent, int x, int y, int, int cx, int cy, unsigned char partSlot);
+
+    void SetTextMode(bool on) noexcept { m_bTextMode = on; }
+    bool IsTextMode() const noexcept { return m_bTextMode; }
+    const Group& GetStart() const noexcept { return m_start; }
+    const Group& GetLine() const noexcept { return m_line; }
+    const Group& GetEnd() const noexcept { return m_end; }
+
+    // Reads the parts from the value with the document of the cell's grid; nothing changes without a
+    // document.
+    void SetDataValue(const variant& value) override;
+    // The same with a given document (null: nothing changes).
+    void SetDataValue(const variant& value, CZadIvoruDoc* document);
+    void Draw(CDC* pDC, const RECT& cell) override;
+    // Which parts a drawing shows, and whether it shows a plain line where a part is unknown.
+    int GetPartMask(bool& plain) const;
+
+    // "3, -2, 5": three whole numbers, each after an optional minus, separated by one separator token
+    // each. False (ids untouched) for any other text.
+    static bool ParseParts(const std::string& text, long ids[3]);
+
+private:
+    CZadIvoruDoc* FindDocument() const;
+    Group MakeGroup(CZadIvoruDoc* document, long id) const;
+
+    unsigned char m_nPartSlot;
+    bool m_bTextMode = false;
+    bool m_bTextEmpty = false;
+    Group m_start;
+    Group m_line;
+    Group m_end;
+};

@@ -1,0 +1,82 @@
+#include "entity_grids/CVQXYEntityGridControl.h"
+
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
+
+CVQXYEntityGridControl::CVQXYEntityGridControl(iSensor_class* parentSensorClass)
+    : m_pSensorClass(parentSensorClass) {}
+
+CVQXYEntityGridControl::~CVQXYEntityGridControl() {
+    // The panes let their factories go before the factories are destroyed.
+    for (int r = 0; r < GetPaneRows(); ++r)
+        for (int c = 0; c < GetPaneCols(); ++c)
+            if (CFitGrid* pane = GetPaneGrid(c, r))
+                pane->Init(nullptr);
+    m_factories.clear();
+}
+
+std::unique_ptr<CFitGrid> CVQXYEntityGridControl::CreatePaneGrid() {
+    auto grid = std::make_unique<CFitGrid>();
+    grid->SetHeaderRowsNo(0);
+    grid->ShowGridLines(false);
+    grid->SetUIMode(m_nUIMode);
+    m_factories.push_back(std::make_unique<CVQXYEntityFactory>());
+    return grid;
+}
+
+BOOL CVQXYEntityGridControl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    m_factories.clear();
+    if (!CSplitGridControl::Create(style, rect, parent, id))
+        return FALSE;
+    // Panes are made in row order, as the factories were.
+    std::size_t i = 0;
+    for (int r = 0; r < GetPaneRows(); ++r)
+        for (int c = 0; c < GetPaneCols(); ++c, ++i)
+            if (CFitGrid* pane = GetPaneGrid(c, r); pane != nullptr && i < m_factories.size())
+                pane->Init(m_factories[i].get());
+    if (m_dataItem || m_bHasTemplate)
+        ApplyTemplate();
+    return TRUE;
+}
+
+CVQXYEntityFactory* CVQXYEntityGridControl::GetXYFactory(int col, int row) const {
+    if (col < 0 || col >= GetPaneCols() || row < 0 || row >= GetPaneRows())
+        return nullptr;
+    const std::size_t i = static_cast<std::size_t>(row * GetPaneCols() + col);
+    return i < m_factories.size() ? m_factories[i].get() : nullptr;
+}
+
+bool CVQXYEntityGridControl::SetTemplate(CDocument* document, const std::string& name,
+                                         const std::string& dataPath) {
+    m_pDocument = document;
+    m_templateName = name;
+    m_dataPath = dataPath;
+    m_bHasTemplate = true;
+    Xy_grid_template found;
+    const bool known = Xy_grid_templates::instance().Find(name, found);
+    if (m_hWnd != nullptr)
+        ApplyTemplate();
+    return known;
+}
+
+void CVQXYEntityGridControl::SetDataItem(qItem* item) {
+    m_dataItem = qItemPtr(item);
+    for (const auto& f : m_factories)
+        f->SetDataItem(item);
+}
+
+void CVQXYEntityGridControl::SetUIMode(int mode) {
+    m_nUIMode = mode;
+    for (int r = 0; r < GetPaneRows(); ++r)
+        for (int c = 0; c < GetPaneCols(); ++c)
+            if (CFitGrid* pane = GetPaneGrid(c, r))
+                pane->SetUIMode(mode);
+}
+
+void CVQXYEntityGridControl::ApplyTemplate() {
+    for (const auto& f : m_factories) {
+        if (m_bHasTemplate)
+            f->SetTemplate(m_pDocument, m_templateName, m_dataPath);
+        f->SetDataItem(m_dataItem.get());
+    }
+}

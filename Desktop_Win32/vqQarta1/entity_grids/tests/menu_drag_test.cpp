@@ -1,0 +1,226 @@
+// The entity grid's context menu (entries, their state and their commands), the base grid's menu
+// messages, and the image of dragged rows.
+#include "entity_fixture.h"
+
+#include "figura/menu_manager.h"
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
+#include "win32/ctl_common.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
+
+#include <functional>
+
+namespace {
+
+using namespace entitytest;
+
+class Grid_menu : public Planning_grid {
+protected:
+    struct Entry {
+        UINT id;
+        bool enabled;
+    };
+    // The entries of the menu opened at a data row (separators left out).
+    std::vector<Entry> open_at(long data) {
+        CMenu menu;
+        EXPECT_TRUE(menu.CreatePopupMenu());
+        const RECT r = cell(col_code, data)->GetRect();
+        grid->BuildContextMenu(&menu, POINT{r.left + 3, r.top + 3});
+        std::vector<Entry> entries;
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            const UINT id = ::GetMenuItemID(menu.GetSafeHmenu(), i);
+            if (id == 0)
+                continue;
+            entries.push_back({id, (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) == 0});
+        }
+        return entries;
+    }
+    static std::string describe(const std::vector<Entry>& entries) {
+        std::string s;
+        for (const Entry& e : entries)
+            s += std::to_string(e.id) + (e.enabled ? "+ " : "- ");
+        return s;
+    }
+};
+
+TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
+    using G = CFitEntityGrid;
+    const UINT props = CBaseGrid::properties_command;
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        long row;
+        std::string expected;
+    };
+    auto list = [](std::initializer_list<std::pair<UINT, bool>> l) {
+        std::string s;
+        for (auto [id, on] : l)
+            s += std::to_string(id) + (on ? "+ " : "- ");
+        return s;
+    };
+    make_grid();
+    win32::detail::clipboard_set_text("");
+    const Case cases[] = {
+        {"an editable row", [] {}, 1,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, false},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, true},
+               {G::cmd_copy, true},
+               {G::cmd_cut, true},
+               {G::cmd_paste, false},
+               {props, false}})},
+        {"text on the clipboard", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, false},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, true},
+               {G::cmd_copy, true},
+               {G::cmd_cut, true},
+               {G::cmd_paste, true},
+               {props, false}})},
+        {"a read-only grid", [&] { control->GetFactory()->SetReadOnly(true); }, 1,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, false},
+               {G::cmd_find, true},
+               {G::cmd_add, false},
+               {G::cmd_delete, false},
+               {G::cmd_copy, true},
+               {G::cmd_cut, false},
+               {G::cmd_paste, false},
+               {props, false}})},
+        {"own entries locked",
+         [&] {
+             control->GetFactory()->SetReadOnly(false);
+             grid->setLockContextMenuFlags(CVQGrid::menu_lock_own);
+         },
+         1, list({{props, false}})},
+        {"a properties handler",
+         [&] {
+             grid->setLockContextMenuFlags(0);
+             CBaseGrid::SetPropertiesHandler([](CBaseGrid*) {});
+         },
+         2,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, false},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, true},
+               {G::cmd_copy, true},
+               {G::cmd_cut, true},
+               {G::cmd_paste, true},
+               {props, true}})},
+        {"the placeholder row: nothing to delete", [] {}, 6,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, false},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, false},
+               {G::cmd_copy, true},
+               {G::cmd_cut, false},
+               {G::cmd_paste, true},
+               {props, true}})},
+    };
+    for (const Case& c : cases) {
+        c.setup();
+        EXPECT_EQ(describe(open_at(c.row)), c.expected) << c.what;
+    }
+    CBaseGrid::SetPropertiesHandler(nullptr);
+    win32::detail::clipboard_set_text("");
+}
+
+TEST_F(Grid_menu, CommandsActOnTheRowTheMenuWasOpenedOn) {
+    make_grid();
+    static CBaseGrid* asked = nullptr;
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid* g) { asked = g; });
+    open_at(2);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2)) << "the menu row gets the focus";
+
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_copy, 0);
+    EXPECT_NE(win32::detail::clipboard_text().find("A30"), std::string::npos);
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_delete, 0);
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(activities->find_position(activity(1)), 1);
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_add, 0);
+    EXPECT_EQ(activities->GetElementsNo(), 6);
+
+    // Sorting by the focused column, again the other way round.
+    open_at(0);
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_sort, 0);
+    EXPECT_EQ(control->GetFactory()->GetUserOrder(), std::vector<std::string>{"Code"});
+    EXPECT_TRUE(control->GetFactory()->IsUserOrderAscending());
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_sort, 0);
+    EXPECT_FALSE(control->GetFactory()->IsUserOrderAscending());
+
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CBaseGrid::properties_command, 0);
+    EXPECT_EQ(asked, grid);
+    CBaseGrid::SetPropertiesHandler(nullptr);
+    win32::detail::clipboard_set_text("");
+}
+
+TEST_F(Grid_menu, MenuMessagesReachTheMenuManager) {
+    make_grid();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, CFitEntityGrid::cmd_copy, "&Copia");
+    AppendMenuA(popup, MF_STRING, CFitEntityGrid::cmd_cut, "T&aglia");
+    struct Case {
+        UINT id;
+        HMENU menu;
+        unsigned selected;
+    } cases[] = {
+        {12, popup, 12}, {300, popup, 300}, {0, popup, 0}, {40, nullptr, 0}, // a closed menu changes nothing
+    };
+    for (const Case& c : cases) {
+        SendMessageA(grid->m_hWnd, WM_MENUSELECT, MAKEWPARAM(c.id, 0), reinterpret_cast<LPARAM>(c.menu));
+        EXPECT_EQ(menu_manager.GetSelectedId(), c.selected) << c.id;
+    }
+    EXPECT_EQ(SendMessageA(grid->m_hWnd, WM_MENUCHAR, 'a', reinterpret_cast<LPARAM>(popup)),
+              (static_cast<LRESULT>(MNC_EXECUTE) << 16) | 1);
+    DestroyMenu(popup);
+}
+
+class Drag_rows : public Planning_grid {};
+
+TEST_F(Drag_rows, DraggedRowsAreTheSelectionOrTheRowPressed) {
+    make_grid();
+    auto at = [&](long data) {
+        const RECT r = cell(col_code, data)->GetRect();
+        return POINT{r.left + 3, r.top + 3};
+    };
+    grid->EnableMultiFocus(true);
+    grid->SelectDataRow(1, true);
+    grid->SelectDataRow(4, true);
+    EXPECT_EQ(grid->GetDragItems(at(4)), (std::vector<qItem*>{activity(1), activity(4)}));
+    EXPECT_EQ(grid->GetDragItems(at(2)), std::vector<qItem*>{activity(2)});
+    EXPECT_TRUE(grid->GetDragItems(at(6)).empty()) << "the placeholder row";
+}
+
+TEST_F(Drag_rows, TheImageStacksTheRowsFromTheTopmost) {
+    make_grid();
+    const std::vector<qItem*> dragged{activity(4), activity(1)};
+    const int h = grid->GetRealRowSize(grid->DataRowToGridRow(1));
+    const SIZE size = grid->GetDragImageSize(dragged);
+    EXPECT_EQ(size.cy, grid->RowToY(grid->DataRowToGridRow(4)) + h - grid->RowToY(grid->DataRowToGridRow(1)));
+    EXPECT_GT(size.cx, 100);
+
+    HDC screen = GetDC(grid->m_hWnd);
+    CDC image;
+    image.Attach(CreateCompatibleDC(screen));
+    HBITMAP bmp = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    ReleaseDC(grid->m_hWnd, screen);
+    HGDIOBJ old = SelectObject(image.GetSafeHdc(), bmp);
+    EXPECT_EQ(grid->DrawDragImage(&image, dragged), grid->RowToY(grid->DataRowToGridRow(1)));
+    // Row 1's red swatch first, row 4's green one right under it.
+    const RECT swatch = cell(col_color, 1)->GetRect();
+    const int x = swatch.left + 10;
+    EXPECT_EQ(GetPixel(image.GetSafeHdc(), x, h / 2), RGB(0xFF, 0, 0));
+    EXPECT_EQ(GetPixel(image.GetSafeHdc(), x, h + h / 2), RGB(0, 0xC0, 0));
+    SelectObject(image.GetSafeHdc(), old);
+    DeleteObject(bmp);
+    DeleteDC(image.Detach());
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Super-line samples in list cells: the parts a value chooses, by display type, and what is drawn.
+#include "entity_fixture.h"
+
+#include "entity_grids/CSuperLine.h"
+
+#include "figura/CZadIvoruDoc.h"
+#include "mfc/afx_gdi.h"
+#include "win32/win32_gdi.h"
+
+namespace {
+
+using namespace entitytest;
+
+TEST(SuperLine, TextOfThreePartIds) {
+    struct Case {
+        const char* text;
+        bool ok;
+        long start, line, end;
+    } cases[] = {
+        {"3, -2, 5", true, 3, -2, 5}, {"3;4;5", true, 3, 4, 5},  {"-1 , -1 , 0", true, -1, -1, 0},
+        {"3, 2", false, 0, 0, 0},     {"3,, 5", false, 0, 0, 0}, {"3, 2, 5, 6", false, 0, 0, 0},
+        {"a, 2, 3", false, 0, 0, 0},  {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        long ids[3] = {0, 0, 0};
+        EXPECT_EQ(CSuperLine::ParseParts(c.text, ids), c.ok) << c.text;
+        EXPECT_EQ(ids[0], c.start) << c.text;
+        EXPECT_EQ(ids[1], c.line) << c.text;
+        EXPECT_EQ(ids[2], c.end) << c.text;
+    }
+}
+
+class Super_line_cell : public Planning_grid {};
+
+TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
+    make_grid();
+    CZadIvoruDoc doc;
+    control->GetFactory()->SetDocument(&doc);
+    auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 0));
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        int displayType;
+        variant value;
+        long start, line, end;
+        long startScale2;
+        int mask;
+        bool plain;
+    } cases[] = {
+        {9, variant(7L), 7, 0, 0, 1000, CSuperLine::part_start, false},
+        {5, variant(7L), 0, 7, 0, 10000, CSuperLine::part_line, false},
+        {20, variant("3, -2, 5"), 3, -2, 5, 1000, 0, false},
+        {20, variant(""), 0, 0, 0, 1000, CSuperLine::part_line, true},
+    };
+    for (const Case& c : cases) {
+        list->SetDisplayType(c.displayType);
+        auto* line = dynamic_cast<CSuperLine*>(list->GetValueObject());
+        ASSERT_NE(line, nullptr) << c.displayType;
+        EXPECT_EQ(line->IsTextMode(), c.displayType == 20);
+        line->SetDataValue(c.value);
+        EXPECT_EQ(line->GetStart().id, c.start) << c.displayType;
+        EXPECT_EQ(line->GetLine().id, c.line) << c.displayType;
+        EXPECT_EQ(line->GetEnd().id, c.end) << c.displayType;
+        EXPECT_EQ(line->GetStart().scale2, c.startScale2) << c.displayType;
+        bool plain = false;
+        EXPECT_EQ(line->GetPartMask(plain), c.mask) << c.displayType;
+        EXPECT_EQ(plain, c.plain) << c.displayType;
+    }
+    control->GetFactory()->SetDocument(nullptr);
+}
+
+TEST_F(Super_line_cell, WithoutADocumentNothingChangesAndAnEmptyTextDrawsAPlainLine) {
+    make_grid();
+    CSuperLine line(cell(col_calendar, 0), 0, 0, 0, 20, 16, 1);
+    line.SetTextMode(true);
+    line.SetDataValue(variant("3, 4, 5"));
+    EXPECT_EQ(line.GetStart().id, 0) << "no document";
+
+    CZadIvoruDoc doc;
+    HDC screen = GetDC(grid->m_hWnd);
+    CDC dc;
+    dc.Attach(CreateCompatibleDC(screen));
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 20, 16);
+    ReleaseDC(grid->m_hWnd, screen);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bmp);
+    auto drawn = [&](const char* text) {
+        RECT all{0, 0, 20, 16};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc.GetSafeHdc(), &all, white);
+        DeleteObject(white);
+        SetTextColor(dc.GetSafeHdc(), RGB(0, 0, 0));
+        line.SetDataValue(variant(text), &doc);
+        line.Draw(&dc, all);
+        return GetPixel(dc.GetSafeHdc(), 10, 8) == RGB(0, 0, 0);
+    };
+    EXPECT_TRUE(drawn("")) << "an empty text shows a plain line";
+    EXPECT_FALSE(drawn("3, 4, 5")) << "parts the document does not know draw nothing";
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(bmp);
+    DeleteDC(dc.Detach());
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The explorer's tree factory and the two-column tree factories over a port of activities.
+#include "entity_fixture.h"
+
+#include "entity_grids/CSuperExplorerIF.h"
+
+#include "vqgrid/CFitGrid.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/sensors.h"
+
+#include <functional>
+
+namespace {
+
+using namespace entitytest;
+
+class Tree_factory : public Planning_grid {
+protected:
+    void TearDown() override {
+        tree.reset();
+        Planning_grid::TearDown();
+    }
+    // A grid `height` pixels high over the activities, served by `f`.
+    void show(CVQPortItemFactory& f, CVQCollectionDocPort* over, int height = 200) {
+        parent = make_parent(300, height);
+        tree = std::make_unique<CFitGrid>();
+        ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, RECT{0, 0, 300, height},
+                                 CWnd::FromHandle(parent), 3));
+        f.SetDocPort(over);
+        tree->Init(&f);
+    }
+    std::unique_ptr<CFitGrid> tree;
+};
+
+TEST_F(Tree_factory, ExplorerTitleRowFollowsOptionBitZero) {
+    struct Case {
+        bool single;
+        const char* cls;
+        const char* text;
+    } cases[] = {
+        {false, "CVQHeaderRowGridItem", ""},
+        {true, "CVQTextGridItem", CSuperExplorerIF::default_header_text},
+    };
+    for (const Case& c : cases) {
+        CSuperExplorerIF f;
+        f.SetHideHeader(c.single);
+        EXPECT_EQ(f.IsHeaderHidden(), c.single);
+        std::unique_ptr<CVQGridItem> header(f.CreateHeaderRowItem(0));
+        ASSERT_NE(header, nullptr);
+        EXPECT_STREQ(header->GetClassName(), c.cls);
+        EXPECT_EQ(header->GetItemText(), c.text);
+        auto* text = dynamic_cast<CVQTextGridItem*>(header.get());
+        EXPECT_FALSE(text != nullptr && text->IsEditable()) << "the title cell is never edited";
+    }
+}
+
+TEST_F(Tree_factory, ExplorerCellsShowTheirRowAndFollowTheOptions) {
+    CVQCollectionDocPort port(activities);
+    CSuperExplorerIF f;
+    f.SetOptions(CSuperExplorerIF::option_tree_0x10, true);
+    show(f, &port, 90);
+    ASSERT_GE(tree->GetLoadedRowsNo(), 2);
+    auto* first = dynamic_cast<CFitTreeGridItem*>(tree->GetGridItem(0, tree->DataRowToGridRow(0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemText(), activity(0)->GetDisplayText().str());
+    EXPECT_FALSE(first->IsEditable());
+    EXPECT_EQ(first->GetDataIndex(), CSuperExplorerIF::tree_data_index);
+    EXPECT_NE(first->GetTreeOptions() & 0x10, 0);
+    EXPECT_EQ(first->GetLinkMode(), 4);
+    EXPECT_EQ(f.CreateCellItem(1, 0, nullptr), nullptr) << "one column only";
+
+    // Scrolling hands cells to other rows: each shows its new row.
+    ASSERT_TRUE(tree->ScrollDown(3));
+    for (int row = 0; row < tree->GetLoadedRowsNo(); ++row) {
+        const long data = tree->GetTopRow() + row;
+        if (data >= activities->GetElementsNo())
+            break;
+        CVQGridItem* cell = tree->GetGridItem(0, tree->DataRowToGridRow(data));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetItemText(), activity(data)->GetDisplayText().str()) << "row " << data;
+    }
+}
+
+TEST_F(Tree_factory, RefreshWaitsForIdleUnlessAskedNow) {
+    CVQCollectionDocPort port(activities);
+    CSuperExplorerIF f;
+    show(f, &port);
+    f.RefreshGridContents(0, -1);
+    EXPECT_TRUE(tree->HasPendingPostFocus());
+    EXPECT_EQ(f.GetRefreshRow(), tree->GetTopRow());
+    tree->Run(CFitGrid::run_post_focus_now, 0, nullptr, 0);
+    EXPECT_FALSE(tree->HasPendingPostFocus());
+
+    activity(0)->SetProperty(thread, "Name", variant("Renamed"));
+    f.RefreshGridContents(1, 0);
+    EXPECT_FALSE(tree->HasPendingPostFocus());
+    EXPECT_NE(tree->GetGridItem(0, tree->DataRowToGridRow(0))->GetItemText().find("Renamed"),
+              std::string::npos);
+}
+
+TEST_F(Tree_factory, AnAutoDeletingPortGoesOnceAfterTheFactory) {
+    auto* port = new CVQCollectionDocPort(activities);
+    port->SetAutoDelete(true);
+    {
+        CSuperExplorerIF f;
+        show(f, port);
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        EXPECT_EQ(f.GetDocPort(), port) << "kept while the factory uses it";
+        tree->Init(nullptr);
+    }
+    // The port deletes itself at the next pass; a second delete would be caught by the sanitizer.
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    SUCCEED();
+}
+
+TEST_F(Tree_factory, TwoColumnTreesLayOutTheirColumns) {
+    struct Case {
+        std::function<std::unique_ptr<Two_column_tree_factory>()> make;
+        const char* title0;
+        const char* title1;
+        long id;
+        int width0; // 0: left as the grid had it
+        bool treeEditable;
+        long index1;
+    };
+    Case cases[] = {
+        {[] { return std::make_unique<CInvariantsWizardItemFactory>(); }, "Predefined operations", "Add",
+         5022, 300, true, 170120},
+        {[] { return std::make_unique<CTreeWatchItemFactory>(); }, "Watches", "", 5019, 180, true, 142165},
+        {[] { return std::make_unique<CTypePropertyIF>(); }, "", "", 5021, 0, false, 170020},
+    };
+    CVQCollectionDocPort port(activities);
+    for (const Case& c : cases) {
+        std::unique_ptr<Two_column_tree_factory> f = c.make();
+        show(*f, &port);
+        EXPECT_EQ(f->GetColumnTitle(0), c.title0);
+        EXPECT_EQ(f->GetColumnTitle(1), c.title1);
+        EXPECT_EQ(f->GetFactoryId(), c.id);
+        if (c.width0 > 0) {
+            EXPECT_EQ(f->GetShownColumnWidth(0), c.width0) << c.id;
+        }
+        const int row = tree->DataRowToGridRow(0);
+        auto* name = dynamic_cast<CFitTreeGridItem*>(tree->GetGridItem(0, row));
+        auto* check = dynamic_cast<CFitCheckGridItem*>(tree->GetGridItem(1, row));
+        ASSERT_TRUE(name != nullptr && check != nullptr) << c.id;
+        EXPECT_EQ(name->IsEditable(), c.treeEditable) << c.id;
+        EXPECT_EQ(name->GetTreeOptions() & 0x10, 0) << c.id;
+        EXPECT_EQ(check->GetDataIndex(), c.index1) << c.id;
+        EXPECT_TRUE(check->IsEditable()) << c.id << ": rows of items may be checked";
+        tree.reset();
+        DestroyWindow(parent);
+        parent = nullptr;
+    }
+}
+
+} // namespace
