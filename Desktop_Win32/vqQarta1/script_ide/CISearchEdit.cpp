@@ -101,6 +101,7 @@ bool CISearchEdit::Start(CISearchController* controller, const vq_string& text, 
     m_strLast = text.str();
     ::SetWindowTextA(m_hWnd, m_strLast.c_str());
     ::ShowWindow(m_hWnd, SW_SHOW);
+    m_bTookFocus = focus;
     if (focus) {
         HWND had = ::GetFocus();
         m_hPrevFocus = had != m_hWnd ? had : m_hPrevFocus;
@@ -171,6 +172,14 @@ LRESULT CALLBACK CISearchEdit::box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
         if (wp == '\r' || wp == '\n' || wp == 0x1B)
             return 0;
         break;
+    case WM_KILLFOCUS: {
+        const LRESULT r = ::CallWindowProcA(base, hwnd, msg, wp, lp);
+        if (self.m_bOpen && self.m_bTookFocus && reinterpret_cast<HWND>(wp) != hwnd) {
+            self.m_hPrevFocus = nullptr; // the focus is going where the user sent it
+            self.Close(IDOK);
+        }
+        return r;
+    }
     case WM_NCDESTROY: {
         const LRESULT r = ::CallWindowProcA(base, hwnd, msg, wp, lp);
         self.m_hWnd = nullptr;

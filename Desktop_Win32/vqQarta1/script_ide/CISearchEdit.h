@@ -1,5 +1,6 @@
 // The incremental-search box: one process-wide edit in the main frame's status bar, right of the text
-// "Folding ISearch: ", that hands every change of its text to a search controller.
+// "Folding ISearch: ", that hands every change of its text to a search controller. Enter, Escape or,
+// when it took the focus, moving the focus away ends the search.
 #pragma once
 
 #include "vqcore/vq_string.h"
@@ -46,4 +47,6 @@ private:
     HWND m_hPrevFocus = nullptr;
     std::string m_strLast;
     bool m_bOpen = false;
+    // The box took the focus when it opened; losing it then ends the search.
+    bool m_bTookFocus = false;
 };

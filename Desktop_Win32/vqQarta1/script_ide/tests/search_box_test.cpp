@@ -131,6 +131,24 @@ TEST_F(MainFrameTest, ClosingTellsTheControllerAndAGoneControllerIsNeverCalled) 
     ::SendMessageA(box, WM_KEYDOWN, VK_F3, 1);
 }
 
+TEST_F(MainFrameTest, FocusLossEndsOnlyASearchThatTookTheFocus) {
+    HWND other = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, frame->m_hWnd, nullptr,
+                                   nullptr, nullptr);
+    Recording_editor ed;
+    ::SetFocus(other);
+    ASSERT_TRUE(CISearchEdit::instance().Start(&ed, "x", false));
+    ::SetFocus(frame->m_hWnd);
+    EXPECT_TRUE(ed.closed.empty()) << "the box never had the focus";
+    CISearchEdit::instance().Close(IDCANCEL);
+    ed.closed.clear();
+
+    ASSERT_TRUE(CISearchEdit::instance().Start(&ed, "x", true));
+    ::SetFocus(other);
+    ASSERT_EQ(ed.closed.size(), 1u);
+    EXPECT_EQ(ed.closed[0], "x/" + std::to_string(IDOK));
+    EXPECT_EQ(::GetFocus(), other) << "the focus stays where it went";
+}
+
 TEST(SearchBox, WithoutAMainFrameTheEditorSearchesInItsOwnMode) {
     Rig r("one two");
     r.ed.start_find(nullptr, "two");
