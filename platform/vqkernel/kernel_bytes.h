@@ -11,6 +11,17 @@
 
 namespace kernel::storage {
 
+// One little-endian 32-bit word appended to, or read from, a blob whose size the caller has checked.
+inline void put_word(std::vector<std::uint8_t>& out, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+inline std::int32_t get_word(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+}
+
 class format_error : public std::runtime_error {
 public:
     explicit format_error(const std::string& what) : std::runtime_error(what) {}

@@ -1,5 +1,7 @@
 #include "controls/CColorBarCtrl.h"
 
+#include "controls/control_window.h"
+
 #include "controls/CColorControll.h"
 #include "controls/hvs_color.h"
 
@@ -16,23 +18,10 @@ constexpr int marker_len = 11; // along the track
 constexpr int marker_depth = 6;
 
 void register_class() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(6));
-        wc.lpszClassName = bar_class;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
+    controls::register_control_class(bar_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, 6);
 }
 
-void fill(HDC dc, const RECT& r, COLORREF c) {
-    HBRUSH b = ::CreateSolidBrush(c);
-    ::FillRect(dc, &r, b);
-    ::DeleteObject(b);
-}
+using controls::fill;
 
 } // namespace
 

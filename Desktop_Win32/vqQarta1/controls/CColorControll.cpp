@@ -1,5 +1,7 @@
 #include "controls/CColorControll.h"
 
+#include "controls/control_window.h"
+
 #include "controls/hvs_color.h"
 
 #include "win32/win32_dialogs.h"
@@ -13,23 +15,10 @@ namespace {
 constexpr const char* control_class = "ColorControll";
 
 void register_class() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(6));
-        wc.lpszClassName = control_class;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
+    controls::register_control_class(control_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, 6);
 }
 
-void fill(HDC dc, const RECT& r, COLORREF c) {
-    HBRUSH b = ::CreateSolidBrush(c);
-    ::FillRect(dc, &r, b);
-    ::DeleteObject(b);
-}
+using controls::fill;
 
 RECT box(int x, int y, int w, int h) {
     return RECT{x, y, x + w, y + h};

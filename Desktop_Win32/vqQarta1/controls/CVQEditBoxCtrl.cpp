@@ -1,5 +1,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 
+#include "controls/control_window.h"
+
 #include "mfc/afx_gdi.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
@@ -23,16 +25,7 @@ iSensor_class& edit_box_class() {
 }
 
 void register_class() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-        wc.lpszClassName = box_class;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
+    controls::register_control_class(box_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
 }
 
 // One mask character per character of UTF-8 text.

@@ -1,5 +1,7 @@
 #include "controls/Calendar_ctrl.h"
 
+#include "controls/control_window.h"
+
 #include "controls/Clock_ctrl.h"
 #include "controls/popup_skin.h"
 
@@ -21,16 +23,8 @@ constexpr const char* today_label = "OGGI";
 constexpr const char* clear_label = "ANNULLA";
 
 void register_class() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | 0x20000; // with a drop shadow
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(15));
-        wc.lpszClassName = class_name;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
+    // With a drop shadow.
+    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | 0x20000, 15);
 }
 
 bool key_down(int vk) {

@@ -1,5 +1,7 @@
 #include "controls/Clock_ctrl.h"
 
+#include "controls/control_window.h"
+
 #include "controls/Calendar_ctrl.h"
 #include "controls/popup_skin.h"
 
@@ -17,16 +19,7 @@ constexpr const char* class_name = "Clock_ctrl";
 constexpr double pi = 3.1415927;
 
 void register_class() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | 0x20000;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(15));
-        wc.lpszClassName = class_name;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
+    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | 0x20000, 15);
 }
 
 int s(int v) {

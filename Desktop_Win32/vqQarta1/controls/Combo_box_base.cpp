@@ -1,5 +1,7 @@
 #include "controls/Combo_box_base.h"
 
+#include "controls/control_window.h"
+
 #include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -15,19 +17,8 @@ constexpr const char* none_text = "<none>";
 constexpr COLORREF hover_color = 0xEBEBEB;
 
 void register_classes() {
-    static const bool registered = [] {
-        for (const char* name : {combo_class, list_class}) {
-            WNDCLASSA wc{};
-            wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
-            wc.lpfnWndProc = ::DefWindowProcA;
-            wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-            wc.lpszClassName = name;
-            ::RegisterClassA(&wc);
-        }
-        return true;
-    }();
-    (void)registered;
+    for (const char* name : {combo_class, list_class})
+        controls::register_control_class(name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
 }
 
 HFONT face_font() {
@@ -43,11 +34,7 @@ HFONT face_font() {
     return font;
 }
 
-void fill(HDC dc, const RECT& r, COLORREF c) {
-    HBRUSH b = ::CreateSolidBrush(c);
-    ::FillRect(dc, &r, b);
-    ::DeleteObject(b);
-}
+using controls::fill;
 
 void text_at(HDC dc, int x, int y, const std::string& text) {
     ::TextOut(dc, x, y, text.c_str(), static_cast<int>(text.size()));

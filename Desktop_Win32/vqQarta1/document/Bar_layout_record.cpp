@@ -1,5 +1,7 @@
 #include "document/Bar_layout_record.h"
 
+#include "vqkernel/kernel_bytes.h"
+
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -8,6 +10,9 @@
 #include <algorithm>
 
 namespace {
+
+using kernel::storage::get_word;
+using kernel::storage::put_word;
 
 constexpr const char* toolbar_type = "s_Toolbar";
 
@@ -151,17 +156,6 @@ qItem* Toolbar_layout::create_toolbar(qThread* thread) {
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
-
-void put_word(std::vector<std::uint8_t>& out, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
-
-std::int32_t get_word(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-}
 
 bool refuse(std::string* error, const char* text) {
     if (error != nullptr)

@@ -1,5 +1,7 @@
 #include "document/COperationStatistics.h"
 
+#include "vqkernel/kernel_bytes.h"
+
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -183,19 +185,11 @@ void COperationStatistics::AddRecentOperation(std::uint32_t owner_type, long id)
 
 namespace {
 
+using kernel::storage::get_word;
+using kernel::storage::put_word;
+
 constexpr std::size_t header_words = 7; // version, five settings, record count
 constexpr std::size_t record_words = 4; // id, uses, life, state
-
-void put_word(std::vector<std::uint8_t>& out, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-std::int32_t get_word(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-}
 
 bool refuse(std::string* error, const char* text) {
     if (error != nullptr)

@@ -1,19 +1,13 @@
 #include "vqkernel/operations/SToolbarStatistics.h"
 
+#include "vqkernel/kernel_bytes.h"
+
 namespace {
 
+using kernel::storage::get_word;
+using kernel::storage::put_word;
+
 constexpr std::size_t settings_words = 5; // four settings and the page count
-
-void put_word(std::vector<std::uint8_t>& out, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
-
-std::int32_t get_word(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-}
 
 } // namespace
 

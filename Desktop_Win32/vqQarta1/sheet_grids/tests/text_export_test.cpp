@@ -4,13 +4,7 @@
 #include "sheet_grids/Spreadsheet_text_export.h"
 
 #include "presentation/Presentation_contract.h"
-
-#include "vqkernel/presentation/Presentation_library.h"
-#include "vqkernel/qEngine_resources.h"
-#include "vqkernel/qItem.h"
-#include "vqkernel/qThread.h"
-#include "vqkernel/qType.h"
-#include "vqkernel/qarta_archive.h"
+#include "presentation/tests/presentation_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TextExport : public ::testing::Test {
+class TextExport : public Presentation_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        presentation_library.unload_all();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        const std::string folder = fs::read_symlink("/proc/self/exe").parent_path().string();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", folder, qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        auto& engine = qEngine_resources::instance();
-        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
-        activities = project->get_collection("Activities");
-        ASSERT_NE(activities, nullptr);
+        Presentation_fixture::SetUp();
         contract = ipointer<Presentation_contract>(new Presentation_contract());
         contract->set_knob_parameter_text(vq_string("Activities"));
         contract->set_source_collection(activities);
@@ -53,27 +33,15 @@ protected:
     void TearDown() override {
         contract = {};
         fs::remove_all(dir);
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        Presentation_fixture::TearDown();
     }
-    void add(const std::string& code, const std::string& name, int duration) {
-        qItem* a = activities->CreateNewElement(thread);
-        a->SetProperty(thread, "Code", variant(code.c_str()));
-        a->SetProperty(thread, "Name", variant(name.c_str()));
-        a->SetProperty(thread, "Duration", variant(static_cast<long>(duration)));
-    }
+    void add(const std::string& code, const std::string& name) { add_activity(code.c_str(), name.c_str()); }
     std::string exported() {
         vq_string text;
         EXPECT_TRUE(export_presentation_to_text(Spreadsheet_text_export(contract.get()), text));
         return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
     }
 
-    qThread* thread = nullptr;
-    qItem* project = nullptr;
-    qCollection* activities = nullptr;
     ipointer<Presentation_contract> contract;
     fs::path dir;
 };
@@ -84,7 +52,7 @@ TEST_F(TextExport, AThousandActivitiesLineByLine) {
     for (int i = 0; i < 1000; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "A%04d", i);
-        add(code, "Task " + std::to_string(i), i % 7);
+        add(code, "Task " + std::to_string(i));
     }
     const std::string text = exported();
     std::istringstream lines(text);
@@ -107,8 +75,8 @@ TEST_F(TextExport, AThousandActivitiesLineByLine) {
 }
 
 TEST_F(TextExport, QuotedTextsReadBackColumnForColumn) {
-    add("Q1", "Pour \"slab\"\tlevel 2", 3);
-    add("Q2", "Two\nlines", 4);
+    add("Q1", "Pour \"slab\"\tlevel 2");
+    add("Q2", "Two\nlines");
     const fs::path file = dir / "activities.txt";
     std::string error;
     ASSERT_TRUE(export_presentation_to_file(Spreadsheet_text_export(contract.get()), file.string(), error))
@@ -127,7 +95,7 @@ TEST_F(TextExport, QuotedTextsReadBackColumnForColumn) {
 }
 
 TEST_F(TextExport, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
-    add("A1", "Task", 1);
+    add("A1", "Task");
     // A folder where the file should go: nothing can be renamed over it, not even by root.
     const fs::path target = dir / "taken";
     fs::create_directories(target);

@@ -1,0 +1,30 @@
+// What the controls' windows share: their window classes (drawn by the control itself, so the
+// procedure is the default one) and a solid fill.
+#pragma once
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+namespace controls {
+
+// Registers the class once per name; later calls do nothing.
+inline void register_control_class(const char* name, UINT style, int background_colour_index) {
+    WNDCLASSA existing{};
+    if (::GetClassInfoA(nullptr, name, &existing))
+        return;
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background_colour_index));
+    wc.lpszClassName = name;
+    ::RegisterClassA(&wc);
+}
+
+inline void fill(HDC dc, const RECT& r, COLORREF c) {
+    HBRUSH b = ::CreateSolidBrush(c);
+    ::FillRect(dc, &r, b);
+    ::DeleteObject(b);
+}
+
+} // namespace controls
