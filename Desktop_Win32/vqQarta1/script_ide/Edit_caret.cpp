@@ -375,25 +375,15 @@ void Edit_caret::move_left(CDC* dc, int n, int flags) {
 }
 
 void Edit_caret::move_up(CDC* dc, int count, int flags, bool redraw_each_step) {
-    after_character = false;
-    anchor_rule(flags);
-    if (!m_pEditor)
-        return;
-    for (int i = 0; i < count; ++i) {
-        Editor_line_iterator it(m_pEditor, true);
-        int o = 0;
-        if (!it.at_position(position, &o) || !it.previous())
-            break;
-        const int len = it.current_length(true);
-        position = char_start(it.current_position() + std::min(column, std::max(len - 1, 0)));
-        update_display_line(dc, false);
-        if (redraw_each_step && m_pViewer)
-            m_pViewer->DrawCaret(dc, 1);
-    }
-    caret_changed(dc);
+    move_lines(dc, count, flags, redraw_each_step, false);
 }
 
 void Edit_caret::move_down(CDC* dc, int count, int flags, bool redraw_each_step) {
+    move_lines(dc, count, flags, redraw_each_step, true);
+}
+
+// Display line by display line, keeping the caret's column where the line is long enough.
+void Edit_caret::move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down) {
     after_character = false;
     anchor_rule(flags);
     if (!m_pEditor)
@@ -401,7 +391,7 @@ void Edit_caret::move_down(CDC* dc, int count, int flags, bool redraw_each_step)
     for (int i = 0; i < count; ++i) {
         Editor_line_iterator it(m_pEditor, true);
         int o = 0;
-        if (!it.at_position(position, &o) || !it.next())
+        if (!it.at_position(position, &o) || !(down ? it.next() : it.previous()))
             break;
         const int len = it.current_length(true);
         // The last display line of the text may hold no line break: its end is a valid place too.

@@ -121,6 +121,7 @@ private:
     void anchor_rule(int flags);
     const char* char_at(int pos, bool line_start) const;
     void caret_changed(CDC* dc);
+    void move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down);
     int page_lines(CDC* dc) const;
 };
 

@@ -460,24 +460,17 @@ void Data_set_spreadsheet_presenter_with_sensors::set_origin(Context& c, std::in
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::append_row(Context& c, const tIndex_position& entry) {
-    Item* e = record_of(entry);
-    const std::int32_t h = get_row_height(*e);
-    if (e->height == 0 && h != 0) {
-        ++c.l()[L::measured_rows];
-        c.l()[L::measured_height_sum] += h;
-    }
-    e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
-    m_matrix->append_rows(1);
-    Data_window_row& row = m_window->append_row();
-    row.fill(entry, *e);
-    row.height = h;
-    bind_row_sensors(m_window->count() - 1, *e);
-    c.l()[L::content_length] += h;
-    c.l().compute_extents();
-    c.rows_changed();
+    load_row(c, entry, false);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const tIndex_position& entry) {
+    load_row(c, entry, true);
+}
+
+// A row loaded at either end of the window: measured, given its sensors, and added to the content; a row
+// in front also moves the scroll origin, so what is shown stays where it was.
+void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIndex_position& entry,
+                                                           bool in_front) {
     Item* e = record_of(entry);
     const std::int32_t h = get_row_height(*e);
     if (e->height == 0 && h != 0) {
@@ -485,13 +478,17 @@ void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const 
         c.l()[L::measured_height_sum] += h;
     }
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
-    m_matrix->prepend_rows(1);
-    Data_window_row& row = m_window->prepend_row();
+    if (in_front)
+        m_matrix->prepend_rows(1);
+    else
+        m_matrix->append_rows(1);
+    Data_window_row& row = in_front ? m_window->prepend_row() : m_window->append_row();
     row.fill(entry, *e);
     row.height = h;
-    bind_row_sensors(0, *e);
+    bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
     c.l()[L::content_length] += h;
-    c.l()[L::scroll_origin] += h;
+    if (in_front)
+        c.l()[L::scroll_origin] += h;
     c.l().compute_extents();
     c.rows_changed();
 }

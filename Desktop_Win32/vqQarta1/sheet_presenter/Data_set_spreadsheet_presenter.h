@@ -249,6 +249,7 @@ private:
     // Window edits, done at once on the window and the matrix.
     void append_row(Context& c, const tIndex_position& entry);
     void prepend_row(Context& c, const tIndex_position& entry);
+    void load_row(Context& c, const tIndex_position& entry, bool in_front);
     void insert_row_at(Context& c, std::int32_t offset, const tIndex_position& entry);
     void drop_first_row(Context& c);
     void drop_last_row(Context& c);

@@ -360,64 +360,71 @@ bool Project_database::load_image(Archive_image& image, std::string& error) {
         ~End() { db->rollback(); }
     } end{this};
 
-    if (!m_conn->execute("SELECT id, tag, version, data FROM vq_contents ORDER BY id", {}, &rows, error))
+    // Each table in turn: every row must parse, or the whole image is refused as damaged.
+    auto read_table = [&](const char* sql, const char* what, auto&& parse) {
+        rows.clear();
+        if (!m_conn->execute(sql, {}, &rows, error))
+            return false;
+        for (Row& r : rows)
+            if (!parse(r))
+                return damaged(what);
+        return true;
+    };
+    const bool read =
+        read_table("SELECT id, tag, version, data FROM vq_contents ORDER BY id", "content",
+                   [&](Row& r) {
+                       storage::Content_record c;
+                       if (r.size() != 4 || !as_i32(r[0], c.id) || !as_text(r[1], c.tag) ||
+                           !as_i32(r[2], c.version) || !as_blob(r[3], c.data))
+                           return false;
+                       out.contents.push_back(std::move(c));
+                       return true;
+                   }) &&
+        read_table("SELECT code, name, flags, next_instance, members FROM vq_types ORDER BY code", "type",
+                   [&](Row& r) {
+                       storage::Type_record t;
+                       if (r.size() != 5 || !as_u32(r[0], t.code) || !as_text(r[1], t.name) ||
+                           !as_u32(r[2], t.flags) || !as_u32(r[3], t.next_instance) ||
+                           !as_blob(r[4], t.members))
+                           return false;
+                       out.types.push_back(std::move(t));
+                       return true;
+                   }) &&
+        read_table("SELECT id, kind, number, name FROM vq_presentations ORDER BY id", "presentation",
+                   [&](Row& r) {
+                       storage::Presentation_record p;
+                       if (r.size() != 4 || !as_int(r[0], p.id) || !as_int(r[1], p.kind) ||
+                           !as_int(r[2], p.number) || !as_text(r[3], p.name))
+                           return false;
+                       out.presentations.push_back(std::move(p));
+                       return true;
+                   }) &&
+        read_table("SELECT presentation, type, flags, preset_name, version, payload "
+                   "FROM vq_presentation_components ORDER BY seq",
+                   "presentation component",
+                   [&](Row& r) {
+                       storage::Presentation_component_record c;
+                       if (r.size() != 6 || !as_int(r[0], c.presentation) || !as_int(r[1], c.type) ||
+                           !as_int(r[2], c.flags) || !as_text(r[3], c.preset_name) ||
+                           !as_int(r[4], c.version) || !as_blob(r[5], c.payload))
+                           return false;
+                       out.presentation_components.push_back(std::move(c));
+                       return true;
+                   }) &&
+        read_table("SELECT id_hi, id_lo, properties FROM vq_items ORDER BY id_hi, id_lo", "item",
+                   [&](Row& r) {
+                       Item_record it;
+                       if (r.size() != 3 || !as_u32(r[0], it.id_hi) || !as_u32(r[1], it.id_lo))
+                           return false;
+                       if (auto* b = std::get_if<Blob>(&r[2]))
+                           it.properties = std::move(*b);
+                       else if (!std::holds_alternative<std::monostate>(r[2]))
+                           return false;
+                       out.items.push_back(std::move(it));
+                       return true;
+                   });
+    if (!read)
         return false;
-    for (const Row& r : rows) {
-        storage::Content_record c;
-        if (r.size() != 4 || !as_i32(r[0], c.id) || !as_text(r[1], c.tag) || !as_i32(r[2], c.version) ||
-            !as_blob(r[3], c.data))
-            return damaged("content");
-        out.contents.push_back(std::move(c));
-    }
-    rows.clear();
-    if (!m_conn->execute("SELECT code, name, flags, next_instance, members FROM vq_types ORDER BY code", {},
-                         &rows, error))
-        return false;
-    for (const Row& r : rows) {
-        storage::Type_record t;
-        if (r.size() != 5 || !as_u32(r[0], t.code) || !as_text(r[1], t.name) || !as_u32(r[2], t.flags) ||
-            !as_u32(r[3], t.next_instance) || !as_blob(r[4], t.members))
-            return damaged("type");
-        out.types.push_back(std::move(t));
-    }
-    rows.clear();
-    if (!m_conn->execute("SELECT id, kind, number, name FROM vq_presentations ORDER BY id", {}, &rows, error))
-        return false;
-    for (const Row& r : rows) {
-        storage::Presentation_record p;
-        if (r.size() != 4 || !as_int(r[0], p.id) || !as_int(r[1], p.kind) || !as_int(r[2], p.number) ||
-            !as_text(r[3], p.name))
-            return damaged("presentation");
-        out.presentations.push_back(std::move(p));
-    }
-    rows.clear();
-    if (!m_conn->execute("SELECT presentation, type, flags, preset_name, version, payload "
-                         "FROM vq_presentation_components ORDER BY seq",
-                         {}, &rows, error))
-        return false;
-    for (const Row& r : rows) {
-        storage::Presentation_component_record c;
-        if (r.size() != 6 || !as_int(r[0], c.presentation) || !as_int(r[1], c.type) ||
-            !as_int(r[2], c.flags) || !as_text(r[3], c.preset_name) || !as_int(r[4], c.version) ||
-            !as_blob(r[5], c.payload))
-            return damaged("presentation component");
-        out.presentation_components.push_back(std::move(c));
-    }
-    rows.clear();
-    if (!m_conn->execute("SELECT id_hi, id_lo, properties FROM vq_items ORDER BY id_hi, id_lo", {}, &rows,
-                         error))
-        return false;
-    out.items.reserve(rows.size());
-    for (Row& r : rows) {
-        Item_record it;
-        if (r.size() != 3 || !as_u32(r[0], it.id_hi) || !as_u32(r[1], it.id_lo))
-            return damaged("item");
-        if (auto* b = std::get_if<Blob>(&r[2]))
-            it.properties = std::move(*b);
-        else if (!std::holds_alternative<std::monostate>(r[2]))
-            return damaged("item");
-        out.items.push_back(std::move(it));
-    }
     image = std::move(out);
     return true;
 }

@@ -45,13 +45,9 @@ protected:
         std::vector<std::string> env{"HOME=" + m_scratch.string(),
                                      "XDG_RUNTIME_DIR=" + (m_scratch / "run").string(),
                                      "DISPLAY=" + m_session->name(), "QT_QPA_PLATFORM=xcb"};
-        for (const char* keep : {"PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(keep))
-                env.push_back(std::string(keep) + "=" + v);
-        // As for the program: the keyboard library under the X platform hands strndup a buffer without a
-        // terminating zero, which the sanitizer's strict string checks report though only the length is read.
-        if (const char* v = std::getenv("ASAN_OPTIONS"))
-            env.push_back(std::string("ASAN_OPTIONS=") + v + ":strict_string_checks=0");
+                env.push_back(child_environment_entry(std::string(keep) + "=" + v));
         ASSERT_TRUE(m_demo.start({demo_path.string()}, env, m_scratch / "demo.log"));
     }
     std::optional<Top_window> wait_titled(const std::string& title) const {

@@ -25,12 +25,7 @@ std::vector<std::string> program_environment(const std::filesystem::path& home, 
             own = own || entry.rfind(name, 0) == 0;
         if (own)
             continue;
-        // The keyboard library under the X platform hands strndup a buffer without a terminating zero,
-        // which the sanitizer's strict string checks report although only the given length is read.
-        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
-            env.push_back(entry + ":strict_string_checks=0");
-        else
-            env.push_back(entry);
+        env.push_back(child_environment_entry(entry));
     }
     env.insert(env.end(), {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                            "XDG_DATA_HOME=" + (home / ".local/share").string(),

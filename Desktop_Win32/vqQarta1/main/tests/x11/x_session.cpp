@@ -277,4 +277,8 @@ bool X_session::start_window_manager(const std::filesystem::path& scratch) {
     return true;
 }
 
+std::string child_environment_entry(const std::string& entry) {
+    return entry.rfind("ASAN_OPTIONS=", 0) == 0 ? entry + ":strict_string_checks=0" : entry;
+}
+
 } // namespace x11test

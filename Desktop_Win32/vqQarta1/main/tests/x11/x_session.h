@@ -38,6 +38,11 @@ template <class Pred> bool wait_until(Pred pred, std::chrono::milliseconds limit
 // The full path of an installed program found on PATH; empty when there is none.
 std::string find_on_path(const std::string& name);
 
+// The sanitizer settings a program started under the X platform runs with: the test's own, except that
+// the keyboard library there hands strndup a buffer without a terminating zero, which the strict string
+// checks report although only the given length is read. An entry that is not ASAN_OPTIONS stays as it is.
+std::string child_environment_entry(const std::string& entry);
+
 // A process of its own group that dies with the test program and is ended, group and all, when this
 // object goes.
 class Child_process {
