@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +32,9 @@ struct KObject {
     DWORD exit_code = STILL_ACTIVE;
     bool finished = false;
     bool suspended = false;
+    std::thread runner; // handed to the reaper, which joins it before the handle is signalled
+    bool runner_stored = false;
+    DWORD returned_code = 0; // the exit code once the thread is gone
     int priority = THREAD_PRIORITY_NORMAL;
     std::string name;
 };
@@ -50,6 +54,8 @@ struct Registry {
     std::vector<std::uint32_t> free;
     std::map<std::string, std::weak_ptr<KObject>> named;
     std::vector<WaitHost*> waiters;
+    std::condition_variable reap;                // threads whose function has returned
+    std::vector<std::shared_ptr<KObject>> ended; // wait here for the reaper
 };
 
 Registry& registry() {
@@ -457,6 +463,39 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     return wait_for(count, handles, waitAll != FALSE, milliseconds, nullptr);
 }
 
+namespace {
+
+// A thread's handle is signalled only once the thread is gone, clean-up of its thread-specific data
+// included (libraries keep per-thread state there): a process that ends straight after the wait
+// would otherwise pull the libraries' statics from under that clean-up. The reaper joins each thread
+// whose function has returned, then signals its handle.
+void reap_ended_threads() {
+    for (;;) {
+        std::shared_ptr<KObject> thread;
+        std::thread runner;
+        {
+            std::unique_lock<std::mutex> lk(registry().lock);
+            registry().reap.wait(lk, [] { return !registry().ended.empty(); });
+            thread = std::move(registry().ended.back());
+            registry().ended.pop_back();
+            runner = std::move(thread->runner);
+        }
+        if (runner.joinable())
+            runner.join();
+        std::lock_guard<std::mutex> lk(registry().lock);
+        thread->exit_code = thread->returned_code;
+        thread->finished = true;
+        wake_waiters_locked();
+    }
+}
+
+void start_reaper_once() {
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(reap_ended_threads).detach(); });
+}
+
+} // namespace
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
                     LPDWORD threadId) {
     if (!start) {
@@ -473,18 +512,25 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     }
     if (threadId)
         *threadId = obj->thread_id;
-    std::thread([obj, start, param] {
+    start_reaper_once();
+    std::thread runner([obj, start, param] {
         t_tid = obj->thread_id;
         {
             std::unique_lock<std::mutex> lk(registry().lock);
-            registry().resume.wait(lk, [&] { return !obj->suspended; });
+            registry().resume.wait(lk, [&] { return obj->runner_stored && !obj->suspended; });
         }
         const DWORD code = start(param);
         std::lock_guard<std::mutex> lk(registry().lock);
-        obj->exit_code = code;
-        obj->finished = true;
-        wake_waiters_locked();
-    }).detach();
+        obj->returned_code = code;
+        registry().ended.push_back(obj);
+        registry().reap.notify_one();
+    });
+    {
+        std::lock_guard<std::mutex> lk(registry().lock);
+        obj->runner = std::move(runner);
+        obj->runner_stored = true;
+    }
+    registry().resume.notify_all();
     return h;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -161,6 +163,32 @@ TEST(KernelThread, ExitCodeAndSuspendedStart) {
     EXPECT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
     EXPECT_EQ(ran.load(), 1);
+}
+
+// Libraries keep per-thread state in thread-specific data; a waiter that ends the process straight
+// after the wait must find that state already cleaned up, or the clean-up races the exit.
+TEST(KernelThread, HandleIsSignalledOnlyAfterTheThreadsCleanUp) {
+    static std::atomic<int> cleaned{0};
+    cleaned = 0;
+    pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key,
+                                 [](void*) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                     ++cleaned;
+                                 }),
+              0);
+    static pthread_key_t s_key;
+    s_key = key;
+    auto body = [](LPVOID) -> DWORD {
+        pthread_setspecific(s_key, &cleaned);
+        return 0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        Handle t(CreateThread(nullptr, 0, body, nullptr, 0, nullptr));
+        ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(cleaned.load(), round + 1);
+    }
+    pthread_key_delete(key);
 }
 
 TEST(KernelCriticalSection, ExcludesOtherThreads) {
