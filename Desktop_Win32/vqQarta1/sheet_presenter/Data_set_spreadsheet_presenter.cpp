@@ -878,49 +878,125 @@ bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {
     return true;
 }
 
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Context& c, Data_window_row& r,
+                                                                            std::int32_t height) {
+    const std::int32_t h = std::max(0, height);
+    const std::int32_t h0 = r.height;
+    r.height = h;
+    if (Item* e = record_of(r.position))
+        e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    if (h0 != 0) {
+        --c.l()[L::measured_rows];
+        c.l()[L::measured_height_sum] -= h0;
+    }
+    if (h != 0) {
+        ++c.l()[L::measured_rows];
+        c.l()[L::measured_height_sum] += h;
+    }
+    c.l()[L::content_length] = content_length();
+    c.l().compute_extents();
+    c.rows_changed();
+    return h0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::follow_row_height(Context& c, std::int32_t h,
+                                                                    std::int32_t h0) {
+    if (h >= h0)
+        trim_below(c);
+    else
+        fill_downward(c);
+    place_active_row(c);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::set_row_height_at(std::int32_t row, std::int32_t height) {
     Data_window_row* r = row_record(row);
     if (!r)
         return;
     {
         Context c(*this, Sheet_update_context::flag_at_once);
-        const std::int32_t h = std::max(0, height);
-        const std::int32_t h0 = r->height;
-        r->height = h;
-        if (Item* e = record_of(r->position))
-            e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
-        if (h0 != 0) {
-            --c.l()[L::measured_rows];
-            c.l()[L::measured_height_sum] -= h0;
-        }
-        if (h != 0) {
-            ++c.l()[L::measured_rows];
-            c.l()[L::measured_height_sum] += h;
-        }
-        c.l()[L::content_length] = content_length();
-        c.l().compute_extents();
-        c.rows_changed();
-        if (h >= h0)
-            trim_below(c);
-        else
-            fill_downward(c);
-        place_active_row(c);
+        const std::int32_t h0 = change_row_height(c, *r, height);
+        follow_row_height(c, r->height, h0);
     }
     copy_window_to_sheet();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, std::int32_t width) {
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height(const tIndex_position& entry,
+                                                                         std::int32_t height) {
+    const std::int32_t row = row_of_position(entry);
+    Data_window_row* r = row >= 0 ? row_record(row) : nullptr;
+    if (!r)
+        return row_count();
+    const std::int32_t h = std::max(0, height);
+    if (h == r->height)
+        return h;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        const std::int32_t h0 = change_row_height(c, *r, h);
+        follow_row_height(c, h, h0);
+    }
+    copy_window_to_sheet();
+    return h;
+}
+
+std::int32_t
+Data_set_spreadsheet_presenter_with_sensors::set_row_height_for_position(const tIndex_position& entry,
+                                                                         std::int32_t height) {
+    const std::int32_t row = row_of_position(entry);
+    if (row < 0)
+        return row;
+    set_row_height_at(row, height);
+    return row;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::change_column_width(Context& c, int column,
+                                                                      std::int32_t width) {
     Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
     width = std::max(0, width);
     if (!d || d->get_width() == width)
-        return;
+        return false;
     const std::int32_t change = width - d->get_width();
     d->set_width(width);
-    Context c(*this, Sheet_update_context::flag_at_once);
     if (column < m_preset->get_frozen_columns() || d->is_left_margin())
         c.l()[L::frozen_width] += change;
     c.l().compute_extents();
     c.rows_changed();
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, std::int32_t width) {
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    if (!d || d->get_width() == std::max(0, width))
+        return;
+    Context c(*this, Sheet_update_context::flag_at_once);
+    change_column_width(c, column, width);
+    place_active_row(c);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::set_cell_size(int column, std::int32_t row,
+                                                               std::int32_t width, std::int32_t height) {
+    if (!m_sheet)
+        return 0;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        change_column_width(c, column, width);
+        if (Data_window_row* r = row_record(row)) {
+            const std::int32_t h0 = change_row_height(c, *r, height);
+            follow_row_height(c, r->height, h0);
+        } else {
+            place_active_row(c);
+        }
+    }
+    copy_window_to_sheet();
+    return 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::exchange_columns(Context& c, int a, int b) {
+    std::swap(*m_preset->get_column(a), *m_preset->get_column(b));
+    // The cell expressions and the loaded rows' sensors follow the new order.
+    compile_cell_expressions();
+    for (std::int32_t r = 0; r < row_count(); ++r)
+        if (Item* e = record_of(m_window->get_row(r)->position))
+            bind_row_sensors(r, *e);
     place_active_row(c);
 }
 
@@ -930,18 +1006,68 @@ bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
         return false;
     if (a == b)
         return true;
-    std::swap(*m_preset->get_column(a), *m_preset->get_column(b));
-    // The cell expressions and the loaded rows' sensors follow the new order.
-    compile_cell_expressions();
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
-        for (std::int32_t r = 0; r < row_count(); ++r)
-            if (Item* e = record_of(m_window->get_row(r)->position))
-                bind_row_sensors(r, *e);
-        place_active_row(c);
+        exchange_columns(c, a, b);
     }
     copy_window_to_sheet();
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drag_column_header(Column_drag_state& state,
+                                                                     Column_drag_record& start,
+                                                                     Column_drag_record& target,
+                                                                     Column_header_record& header) {
+    const std::int32_t d = target.place - start.place;
+    if (d == state.last_difference || !m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        // The header was carried past the place the drag started from: count from where it is now.
+        if (d < 0 && header.place != start.place && header.place != target.place) {
+            start.place = header.place;
+            target.place -= d;
+            state.moving_back = state.moved = false;
+        }
+        if (state.moving_back) {
+            state.moving_back = false;
+            start = target;
+            state.last_difference = 0;
+            return;
+        }
+        if (d > 0 && header.place != start.place) {
+            start.place = header.place;
+            target.place -= d;
+            state.moving_back = state.moved = false;
+        }
+        start.place = header.place;
+        state.last_difference = d;
+        const int n = m_preset ? m_preset->get_columns_count() : 0;
+        const bool places_valid =
+            start.place >= 0 && start.place < n && target.place >= 0 && target.place < n;
+        if (d != 0 && places_valid)
+            state.moving_back = m_preset->get_column(start.place)->get_width() <
+                                m_preset->get_column(target.place)->get_width();
+
+        header.place = target.place;
+        header.saved = header.current;
+        // The header slides by the target column's width on the screen.
+        std::int32_t width = target.column.right - target.column.left;
+        if (start.geometry) {
+            width = start.geometry->logical_to_device_point({target.column.right, 0}).x -
+                    start.geometry->logical_to_device_point({target.column.left, 0}).x;
+        }
+        width = width < 0 ? -width : width;
+        const std::int32_t shift = start.place < target.place ? width : -width;
+        header.current.left += shift;
+        header.current.right += shift;
+
+        if (places_valid && start.place != target.place) {
+            exchange_columns(c, start.place, target.place);
+            state.moved = true;
+        }
+    }
+    copy_window_to_sheet();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {

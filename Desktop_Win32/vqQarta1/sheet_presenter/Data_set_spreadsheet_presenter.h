@@ -11,6 +11,7 @@
 #include "presentation/Data_window.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "sheet_presenter/Sheet_geometry.h"
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/collector.h"
@@ -56,6 +57,26 @@ struct Combo_request {
 // The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
 // keeps its rows, sensors matrix and window). Installed as the resolver's factory by
 // install_data_set_spreadsheet_presenter_factory.
+// A column header dragged by the mouse: what one step of the drag reads and writes.
+struct Column_drag_state {
+    std::int32_t last_difference = 0;
+    bool moving_back = false; // the next step puts the target back over the start
+    bool moved = false;       // the columns changed places
+};
+struct Column_drag_record {
+    Sheet_rect header;      // the header's rectangle on the screen
+    std::int32_t place = 0; // the column's place in the preset
+    std::int32_t word = 0;
+    Sheet_rect column;                              // the column's rectangle in sheet units
+    const Sheet_device_mapping* geometry = nullptr; // the sheet's mapping to the screen
+    std::int32_t further[4] = {};
+};
+struct Column_header_record {
+    Sheet_rect current;
+    Sheet_rect saved;
+    std::int32_t place = 0;
+};
+
 void* create_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
                                             Presentation_contract* contract);
 void install_data_set_spreadsheet_presenter_factory();
@@ -158,9 +179,20 @@ public:
     std::int32_t get_scroll_position() const noexcept;
     std::int32_t get_scroll_page() const noexcept;
     void set_row_height_at(std::int32_t row, std::int32_t height);
+    // The row that shows the entry gets the height: the new height, the height it already had, or the
+    // row count when the entry is not loaded (nothing changes then).
+    std::int32_t set_row_height(const tIndex_position& entry, std::int32_t height);
+    // As set_row_height_at on the entry's row; the row, or -1 when the entry is not loaded.
+    std::int32_t set_row_height_for_position(const tIndex_position& entry, std::int32_t height);
     void set_column_width(int column, std::int32_t width);
+    // A column's width and a row's height in one update; negative sizes count as 0.
+    int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height);
     // The columns at two places of the preset change places.
     bool swap_columns(int a, int b);
+    // One step of a header drag: the header follows the pointer from place to place and the columns
+    // change places under it.
+    void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,
+                            Column_header_record& header);
 
     // ---- keys and cell input ---------------------------------------------------------------------
     // F3 new item, F4 new sub-item (the frame's sub-item expression), Delete; the presentation's
@@ -264,6 +296,12 @@ private:
     void trim_below(Context& c);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     void make_row_visible(Context& c, std::int32_t row);
+    // The row's height and the layout's row statistics; the old height.
+    std::int32_t change_row_height(Context& c, Data_window_row& r, std::int32_t height);
+    // Rows drop below a grown row or fill in under a shrunk one.
+    void follow_row_height(Context& c, std::int32_t h, std::int32_t h0);
+    bool change_column_width(Context& c, int column, std::int32_t width);
+    void exchange_columns(Context& c, int a, int b);
     std::int32_t scroll_rows_by(std::int32_t d);
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.

@@ -570,3 +570,74 @@ TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndADetachedOneLetsGo) 
 }
 
 } // namespace
+
+TEST_F(Data_set_presenter, RowHeightByEntryGrowsDropsAndShrinksLoads) {
+    make_numbered(100, 4);
+    ASSERT_EQ(presenter->row_count(), 4);
+    const tIndex_position& second = presenter->window()->get_row(1)->position;
+
+    EXPECT_EQ(presenter->set_row_height(second, 450), 450) << "the same height changes nothing";
+    EXPECT_EQ(presenter->set_row_height(second, 1350), 1350);
+    EXPECT_EQ(presenter->row_count(), 2) << "rows pushed wholly below the view are dropped";
+    EXPECT_EQ(rows(), "[A000] A001");
+    EXPECT_EQ(presenter->set_row_height(second, 0), 0);
+    EXPECT_EQ(presenter->row_count(), 5) << "a row of no height leaves room for the next entries";
+
+    tIndex_entry outside(false);
+    ASSERT_GE(set->get_active_set()->attach_position_at_row(60, outside), 0);
+    EXPECT_EQ(presenter->set_row_height(outside, 900), presenter->row_count())
+        << "an entry with no loaded row answers the row count";
+    EXPECT_EQ(presenter->set_row_height_for_position(outside, 900), -1);
+    EXPECT_EQ(presenter->set_row_height_for_position(presenter->window()->get_row(2)->position, 900), 2);
+    EXPECT_EQ(presenter->window()->get_row(2)->height, 900);
+}
+
+TEST_F(Data_set_presenter, CellSizeSetsWidthAndHeightAndNegativeIsNothing) {
+    make_numbered(100, 4);
+    EXPECT_EQ(presenter->set_cell_size(name_column, 0, 2000, 900), 0);
+    EXPECT_EQ(preset.get_column(name_column)->get_width(), 2000);
+    EXPECT_EQ(presenter->window()->get_row(0)->height, 900);
+    EXPECT_EQ(presenter->row_count(), 3);
+    EXPECT_EQ(presenter->set_cell_size(name_column, 0, -5, -5), 0);
+    EXPECT_EQ(preset.get_column(name_column)->get_width(), 0);
+    EXPECT_EQ(presenter->window()->get_row(0)->height, 0);
+    EXPECT_EQ(presenter->set_cell_size(99, 99, 100, 100), 0) << "a column or row outside is passed over";
+}
+
+TEST_F(Data_set_presenter, DraggedHeaderMovesByTheTargetColumnsWidthAndSwapsTheColumns) {
+    make({"apple"}, 4);
+    Sheet_device_mapping half(20000, 20000); // two sheet units per pixel
+    Column_drag_state state;
+    Column_drag_record start, target;
+    start.place = name_column;
+    start.geometry = &half;
+    target.place = duration_column;
+    target.column = {3000, 0, 4000, 450};
+    Column_header_record header;
+    header.place = name_column;
+    header.current = {0, 0, 300, 20};
+
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_TRUE(state.moved);
+    EXPECT_EQ(state.last_difference, 1);
+    EXPECT_FALSE(state.moving_back) << "the column moved over is narrower than the dragged one";
+    EXPECT_EQ(header.place, duration_column);
+    EXPECT_EQ(header.saved, (Sheet_rect{0, 0, 300, 20}));
+    EXPECT_EQ(header.current, (Sheet_rect{500, 0, 800, 20})) << "1000 sheet units are 500 pixels";
+    EXPECT_EQ(preset.get_column(name_column)->get_caption().str(), "Duration");
+    EXPECT_EQ(preset.get_column(duration_column)->get_caption().str(), "Name");
+    EXPECT_EQ(cell(duration_column, 0), "apple") << "the loaded rows follow the new order";
+
+    Column_header_record before = header;
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_EQ(header.current, before.current) << "the same difference again is no step";
+
+    Column_drag_state fresh;
+    Column_drag_record far = target;
+    far.place = 40; // a place beyond the preset
+    Column_drag_record from = start;
+    from.place = 0;
+    Column_header_record h;
+    presenter->drag_column_header(fresh, from, far, h);
+    EXPECT_FALSE(fresh.moved) << "places outside the preset move no column";
+}
