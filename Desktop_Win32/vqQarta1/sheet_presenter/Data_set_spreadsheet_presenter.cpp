@@ -9,6 +9,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -1914,6 +1915,15 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qIte
     variant ignored;
     return run_script(item, text, nullptr, &ignored, false, nullptr, target);
 }
+
+bool Data_set_spreadsheet_presenter_with_sensors::goto_selected_item() {
+    if (!m_sheet || !do_wyrzucenia_przelotka_qkernel_qarta)
+        return false;
+    // A filtered-out entry is still the user's choice here: navigation does not look at the mark.
+    qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+    return item && do_wyrzucenia_przelotka_qkernel_qarta->goto_item(item) != 0;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
     if (!m_sheet || !m_active_set)
         return;

@@ -220,6 +220,9 @@ public:
                          const std::string& on_select);
     // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
     bool run_tree_selection_script(qItem* target, const std::string& text);
+    // Shows the selected entry's item in the project (through the program's navigation); false when
+    // nothing is selected or the program does not navigate.
+    bool goto_selected_item();
 
     // ---- sort --------------------------------------------------------------------------------------
     // Cycles the column's order (none, ascending, descending), collects again and refills.

@@ -7,6 +7,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/kernel_bridges.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
@@ -640,4 +641,29 @@ TEST_F(Data_set_presenter, DraggedHeaderMovesByTheTargetColumnsWidthAndSwapsTheC
     Column_header_record h;
     presenter->drag_column_header(fresh, from, far, h);
     EXPECT_FALSE(fresh.moved) << "places outside the preset move no column";
+}
+
+TEST_F(Data_set_presenter, GotoSelectedItemNavigatesThroughTheProgram) {
+    struct Navigation : Do_wyrzucenia_przelotka_qkernel_qarta {
+        std::string get_page_signature(HWND) override { return {}; }
+        int goto_item(qItem* item) override {
+            shown.push_back(item);
+            return 1;
+        }
+        std::vector<qItem*> shown;
+    } navigation;
+    struct Restore {
+        Do_wyrzucenia_przelotka_qkernel_qarta* const before = do_wyrzucenia_przelotka_qkernel_qarta;
+        ~Restore() { do_wyrzucenia_przelotka_qkernel_qarta = before; }
+    } restore;
+    make_numbered(5, 4);
+    do_wyrzucenia_przelotka_qkernel_qarta = nullptr;
+    EXPECT_FALSE(presenter->goto_selected_item()) << "a program that does not navigate";
+    do_wyrzucenia_przelotka_qkernel_qarta = &navigation;
+    presenter->click_cell(name_column, 2, false);
+    EXPECT_TRUE(presenter->goto_selected_item());
+    sheet->clear_selected_index_entry();
+    EXPECT_FALSE(presenter->goto_selected_item()) << "nothing selected";
+    ASSERT_EQ(navigation.shown.size(), 1u);
+    EXPECT_EQ(navigation.shown[0], find("A002"));
 }
