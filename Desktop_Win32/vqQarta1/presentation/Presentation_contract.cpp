@@ -37,7 +37,7 @@ void Presentation_contract::set_knob(Spreadsheet_manipulator_knob* knob) {
     m_knob = knob;
 }
 
-void Presentation_contract::set_view_area(void* object, std::int32_t owner,
+void Presentation_contract::set_view_area(User_assistance_interface* object, std::int32_t owner,
                                           const std::array<std::int32_t, 4>& rect) noexcept {
     m_pViewArea = object;
     m_nViewOwner = owner;

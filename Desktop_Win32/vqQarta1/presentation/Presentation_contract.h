@@ -131,6 +131,7 @@ struct Iteration_instructions {
 // collector's container with an accumulator owner (a chart that sums the rows a sheet shows). Counted
 // by its owner, not by the contract.
 class Tree_data_container;
+class User_assistance_interface;
 
 class Presentation_contract : public h_target {
 public:
@@ -149,7 +150,10 @@ public:
     void set_collector_instructions(Auto_collector_instructions* c) noexcept { m_pInstructions = c; }
     void set_spare_text(const vq_string& text, long = 0, long = 0) { m_strSpare = text; }
     void set_view_rect(const std::array<std::int32_t, 4>& rect) noexcept { m_viewRect = rect; }
-    void set_view_area(void* object, std::int32_t owner, const std::array<std::int32_t, 4>& rect) noexcept;
+    // The object that shows the presentation and takes its content updates; whoever sets it clears it
+    // before the object goes.
+    void set_view_area(User_assistance_interface* object, std::int32_t owner,
+                       const std::array<std::int32_t, 4>& rect) noexcept;
     void set_spare_long(std::int32_t v) noexcept { m_nSpareLong = v; }
     void set_knob_parameter_value(std::int32_t v) noexcept { m_nKnobParameter = v; }
     void set_view_option(void* table) noexcept { m_pViewOption = table; }
@@ -206,6 +210,7 @@ public:
     const vq_string& get_signature_text() const noexcept { return m_strSignature; }
     std::int32_t get_knob_parameter() const noexcept { return m_nKnobParameter; }
     const std::array<std::int32_t, 4>& get_view_rect() const noexcept { return m_viewRect; }
+    User_assistance_interface* get_view_area() const noexcept { return m_pViewArea; }
     const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_margins; }
     const std::array<std::int32_t, 2>& get_layout_words() const noexcept { return m_layoutWords; }
     const std::array<std::int32_t, 2>& get_measured_extent() const noexcept { return m_measured; }
@@ -247,7 +252,7 @@ private:
     std::array<std::int32_t, 2> m_measured{};
     std::array<std::int32_t, 2> m_layoutWords{};
     std::array<std::int32_t, 4> m_margins{};
-    void* m_pViewArea = nullptr;
+    User_assistance_interface* m_pViewArea = nullptr;
     void* m_pViewOption = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
     Tree_data_index_set* m_pActiveSet = nullptr;

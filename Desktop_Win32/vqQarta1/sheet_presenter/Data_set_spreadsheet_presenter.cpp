@@ -16,10 +16,12 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
+#include "vqcore/update_request.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,7 +179,15 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
         m_switches.disable_delete = s->is_delete_disabled();
         m_switches.disable_sorting = s->get_expression_long(0, setting_disable_sorting) != 0;
         m_switches.custom_row_height = s->get_custom_row_height();
+        m_switches.callback_after_sort = s->can_execute_callback_after_sort();
     }
+    m_signature = r.get_presentation_name().str();
+    if (m_signature.empty())
+        m_signature = contract->get_signature_text().str();
+    if (m_signature.empty() && contract->get_presentation_id() != 0)
+        m_signature = std::to_string(contract->get_presentation_id());
+    qType* source_type = r.get_source_type();
+    m_source_type_name = source_type ? source_type->GetName() : std::string();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* active_set,
@@ -1415,7 +1425,36 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
         place_active_row(c);
     }
     copy_window_to_sheet();
+    run_sort_callback(column, next);
+    // The view shows the new order at its next idle time; two sorts before then ask once.
+    if (User_assistance_interface* view = m_contract ? m_contract->get_view_area() : nullptr)
+        if (Update_request_list* list = thread_update_requests())
+            list->request_content_update(view, update_code_sorted);
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, int direction) {
+    if (!m_switches.callback_after_sort)
+        return;
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const kernel::script::Value* tools = machine.global_slot("vorelTools", false);
+    auto* item = tools ? dynamic_cast<kernel::script::Script_item*>(tools->object()) : nullptr;
+    if (!item)
+        return;
+    using kernel::script::Value;
+    // No "Presentation" object is made for the script: the signature names the presentation.
+    const Value args[] = {
+        Value(), Value::from_text(m_signature), Value::from_text(m_source_type_name),
+        Value(), Value::from_long(column),      Value::from_long(direction > 0 ? 1 : direction < 0 ? 2 : 0),
+    };
+    try {
+        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, sort_callback_operation,
+                                              kernel::script::Args(args, std::size(args)));
+    } catch (const std::exception& e) {
+        // The sort stands; the tools' failure is theirs and is kept for the caller to read.
+        m_error = e.what();
+    }
 }
 
 // ---- search and item selection

@@ -110,6 +110,10 @@ public:
         expression_combo_new_data_action = 28,
         expression_sort = 68,
     };
+    // The content update a sort asks of the presentation's view, and the tools object's operation
+    // that hears of the sort.
+    enum : std::uint32_t { update_code_sorted = 4106 };
+    enum : int { sort_callback_operation = 4 };
     static constexpr std::int32_t default_row_height = 450;
     static constexpr std::int32_t layout_minimum = 400;
 
@@ -127,6 +131,7 @@ public:
         bool disable_sorting = false;
         bool source_is_collector = false; // the presentation shows a collector item itself
         std::int32_t custom_row_height = 0;
+        bool callback_after_sort = false; // the tools object hears of every sort
     };
 
     Data_set_spreadsheet_presenter_with_sensors();
@@ -226,6 +231,9 @@ public:
 
     // ---- sort --------------------------------------------------------------------------------------
     // Cycles the column's order (none, ascending, descending), collects again and refills.
+    // When the presentation allows it, the global "vorelTools" hears of the sort (its type's fifth
+    // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
+    // contract's view is asked to update with code 4106.
     bool sort_by_column(int column, std::uint32_t flags = 0);
 
     // ---- search and item selection -----------------------------------------------------------------
@@ -305,6 +313,7 @@ private:
     void follow_row_height(Context& c, std::int32_t h, std::int32_t h0);
     bool change_column_width(Context& c, int column, std::int32_t width);
     void exchange_columns(Context& c, int a, int b);
+    void run_sort_callback(int column, int direction);
     std::int32_t scroll_rows_by(std::int32_t d);
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.
@@ -355,4 +364,6 @@ private:
     tIndex_entry m_anchor; // the entry of the last plain click, start of range selections
     Repaint m_repaint;
     std::string m_error;
+    std::string m_signature;        // the presentation's name, or its number
+    std::string m_source_type_name; // the type the presentation collects
 };

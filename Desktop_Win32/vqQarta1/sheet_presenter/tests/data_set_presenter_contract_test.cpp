@@ -7,6 +7,11 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include "vqcore/update_request.h"
 
 #include <string>
 
@@ -120,6 +125,68 @@ TEST_F(Presenter_contract, KeysAndSortTakeThePresentationsSwitches) {
     presenter->set_layout(9000, 6 * 600);
     presenter->refresh();
     EXPECT_EQ(presenter->row_count(), 6) << "rows take the custom height";
+}
+
+} // namespace
+
+namespace {
+
+// Counts the content updates the view is asked for.
+struct Recording_view : User_assistance_interface {
+    long update_content(long, Update_content_commands*) override { return 0; }
+};
+
+TEST_F(Presenter_contract, SortTellsTheToolsAndAsksTheViewOnce) {
+    using namespace kernel::script;
+    General_spreadsheet_presentation_settings* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    settings->set_execute_callback_after_sort(true);
+    Recording_view view;
+    contract->set_view_area(&view, 0, {0, 0, 100, 100});
+    presenter->bind_contract(contract.get());
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+
+    // The tools object: its type's fifth operation hears of every sort.
+    std::vector<std::string> heard;
+    Qarta_vm_commander vm;
+    Name_space_builder b(vm.machine().ns());
+    Script_type* tools_type = b.define_internal_type("SortToolsForTest");
+    for (int i = 0; i < 4; ++i)
+        b.ioperation(("Unused" + std::to_string(i)).c_str(), 0, 0x40001ul,
+                     [](Script_machine&, Script_item&, Args) { return Value(); });
+    b.ioperation("OnSorted", 6, 0x40001ul, [&heard](Script_machine&, Script_item&, Args a) {
+        heard.push_back(to_text(a[1]) + "/" + std::to_string(to_long(a[4])) + "/" +
+                        std::to_string(to_long(a[5])));
+        return Value();
+    });
+    for (const char* arg : {"p", "signature", "source", "bound", "column", "direction"})
+        b.arg(arg, "variant", true);
+    *vm.machine().global_slot("vorelTools") =
+        Value::from_object(make_ref<Script_item>(Ref<Script_type>(tools_type)));
+
+    Update_request_list* list = thread_update_requests();
+    ASSERT_NE(list, nullptr);
+    list->take(&view);
+    ASSERT_TRUE(presenter->sort_by_column(1));
+    ASSERT_TRUE(presenter->sort_by_column(1));
+    ASSERT_TRUE(presenter->sort_by_column(1));
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0], "Activities/1/1");
+    EXPECT_EQ(heard[1], "Activities/1/2");
+    EXPECT_EQ(heard[2], "Activities/1/0") << "back to the collector's order";
+    std::unique_ptr<Update_content_commands> pending = list->take(&view);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->has_command(P::update_code_sorted));
+    EXPECT_EQ(pending->command_count(), 1) << "three sorts before the view updates ask once";
+
+    settings->set_execute_callback_after_sort(false);
+    presenter->bind_contract(contract.get());
+    ASSERT_TRUE(presenter->sort_by_column(1));
+    EXPECT_EQ(heard.size(), 3u) << "a presentation that does not allow it calls nothing";
+    list->take(&view);
+    contract->set_view_area(nullptr, 0, {});
+    *vm.machine().global_slot("vorelTools") = Value();
 }
 
 } // namespace
