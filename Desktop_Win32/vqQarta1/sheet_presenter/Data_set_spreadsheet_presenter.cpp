@@ -9,6 +9,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
@@ -24,6 +25,7 @@
 #include "vqcore/update_request.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -188,6 +190,7 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
         m_signature = std::to_string(contract->get_presentation_id());
     qType* source_type = r.get_source_type();
     m_source_type_name = source_type ? source_type->GetName() : std::string();
+    m_options_source = r.get_options_source_text().str();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* active_set,
@@ -1310,23 +1313,71 @@ int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std:
 // ---- combo cells
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+
+enum : int { cell_type_line = 14, cell_type_pattern = 15, cell_type_font = 18 };
+
+std::atomic<Font_list_builder> font_list_builder{nullptr};
+
+} // namespace
+
+void set_font_list_builder(Font_list_builder builder) noexcept {
+    font_list_builder.store(builder);
+}
+
+ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type) {
+    if (cell_type != cell_type_pattern && cell_type != cell_type_line && cell_type != cell_type_font)
+        return {};
+    ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
+    if (cell_type == cell_type_font) {
+        const Font_list_builder build = font_list_builder.load();
+        if (!build)
+            return {};
+        build(*table.get());
+        return table;
+    }
+    table->add_column("pt_col_preset", vq_string(cell_type == cell_type_pattern ? "Pattern" : "Line"), 3000,
+                      cell_type);
+    for (long n = 0; n < 6; ++n) {
+        table->insert_row();
+        table->set_value(0, static_cast<int>(n), variant(n));
+    }
+    return table;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& request, int column,
                                                                 std::int32_t row) {
+    request = Combo_request();
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    if (d) {
+        if (ipointer<iTable_spreadsheet> list = make_fixed_combo_list(d->get_cell_type())) {
+            request.list_table = list;
+            request.kind = Combo_request::kind_prepared;
+            request.flags = Combo_request::flag_fixed_list | Combo_request::flag_list;
+            return true;
+        }
+    }
     Data_window_row* r = row_record(row);
     const Item* e = r ? record_of(r->position) : nullptr;
     qItem* item = live_item(e);
     if (!item || !m_preset)
         return false;
-    request = Combo_request();
     request.self = item;
-    request.source = column_expression(column, e->row_kind, expression_source);
+    const int kind = e->row_kind;
+    request.source = column_expression(column, kind, expression_source);
     if (request.source.empty())
         return false;
     variant current;
     if (run_script(item, request.source, nullptr, &current, false) && current.GetType() == variant::vt_item)
         request.chosen = current.GetItem();
-    request.select_action = column_expression(column, e->row_kind, expression_combo_select_action);
-    const std::string collection = column_expression(column, e->row_kind, expression_combo_collection);
+    request.select_action = column_expression(column, kind, expression_combo_select_action);
+    request.columns_source = column_expression(column, kind, expression_combo_columns_source);
+    request.filter = column_expression(column, kind, expression_combo_filter);
+    request.order_by = column_expression(column, kind, expression_combo_order_by);
+    request.new_data_action = column_expression(column, kind, expression_combo_new_data_action);
+    request.options_source = m_options_source;
+    // The list draws from the column's collection expression; a plain property offers no list.
+    const std::string collection = column_expression(column, kind, expression_combo_collection);
     if (collection.empty())
         return false;
     {
@@ -1334,12 +1385,36 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
         if (!evaluate_list(item, collection, request.items))
             return false;
     }
-    const std::string none = column_expression(column, e->row_kind, expression_combo_allow_none);
-    variant none_mode;
-    request.offers_none =
-        !none.empty() && run_script(item, none, nullptr, &none_mode, false) &&
-        (none_mode.GetType() == variant::vt_long || none_mode.GetType() == variant::vt_bool) &&
-        none_mode.ToLong() == 1;
+    request.source_key = item->get_type()->GetName() + "__" + collection;
+
+    // The none mode: the column's "allow none" answer when it has one, else its "force none" choice.
+    long none_mode = 0;
+    const std::string none = column_expression(column, kind, expression_combo_allow_none);
+    variant answer;
+    if (!none.empty()) {
+        if (run_script(item, none, nullptr, &answer, false) &&
+            (answer.GetType() == variant::vt_long || answer.GetType() == variant::vt_bool))
+            none_mode = answer.ToLong();
+    } else if (d) {
+        const Expression_definition* forced = d->find_expression_def(kind, expression_combo_force_none);
+        if (!forced && kind != 0)
+            forced = d->find_expression_def(0, expression_combo_force_none);
+        if (forced)
+            none_mode = forced->long_value;
+    }
+    request.offers_none = none_mode == 1;
+    request.kind = Combo_request::kind_prepared;
+    request.flags = Combo_request::flag_list | Combo_request::flag_objects |
+                    (request.offers_none ? long{Combo_request::flag_none_row} : 0L);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::get_row_choice(Combo_request& request, int,
+                                                                 std::int32_t row) const {
+    qItem* item = item_at(row);
+    if (!item)
+        return false;
+    request.chosen = item;
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 
 #include "vqcore/h_ptr.h"
@@ -46,13 +47,28 @@ std::string rewrite_self_as_element(std::string_view text);
 
 // What a combo cell offers and what the user chose from it.
 struct Combo_request {
+    enum : long { kind_prepared = 528 };
+    enum : long { flag_fixed_list = 0x1, flag_list = 0x4, flag_objects = 0x8, flag_none_row = 0x40 };
+    long kind = 0;  // kind_prepared once the list can open
+    long flags = 0; // fixed lists: 1|4; object lists: 4|8, and 64 with a "<none>" row
     qItem* self = nullptr;
     std::vector<variant> items; // the list, items as item variants
     qItem* chosen = nullptr;    // the row to select when the list opens, then the user's choice
     std::string source;         // the column's source expression
     std::string select_action;  // run instead of assigning through the source when not empty
-    bool offers_none = false;   // a "<none>" row heads the list
+    std::string source_key;     // names the list's source: "<type>__<collection expression>"
+    std::string columns_source, filter, order_by, new_data_action, options_source;
+    ipointer<iTable_spreadsheet> list_table; // a fixed list (patterns, line styles, fonts)
+    bool offers_none = false;                // a "<none>" row heads the list
 };
+
+// Fills a one-column table with the fonts a FONT cell offers; the controls install it. Without one,
+// FONT cells open no list.
+using Font_list_builder = void (*)(iTable_spreadsheet& table);
+void set_font_list_builder(Font_list_builder builder) noexcept;
+// The fixed list of a PATTERN (15) or WINDOWS LINE (14) cell: six rows holding 0 to 5; of a FONT (18)
+// cell, what the font-list builder gives. Null for any other cell type.
+ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type);
 
 // The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
 // keeps its rows, sensors matrix and window). Installed as the resolver's factory by
@@ -106,8 +122,12 @@ public:
         expression_state = 19,
         expression_combo_collection = 21,
         expression_combo_select_action = 22,
+        expression_combo_columns_source = 23,
         expression_combo_allow_none = 27,
         expression_combo_new_data_action = 28,
+        expression_combo_filter = 44,
+        expression_combo_order_by = 51,
+        expression_combo_force_none = 69,
         expression_sort = 68,
     };
     // The content update a sort asks of the presentation's view, and the tools object's operation
@@ -212,8 +232,12 @@ public:
     void set_control_state(int state) noexcept { m_control_state = state; }
 
     // ---- combo cells -----------------------------------------------------------------------------
+    // True when the cell's list can open, the request filled; false (no list) without an item on the
+    // row, a source expression or a list collection.
     bool prepare_combo(Combo_request& request, int column, std::int32_t row);
     bool apply_combo_choice(const Combo_request& request);
+    // When this sheet is the list: the row's item becomes the request's choice.
+    bool get_row_choice(Combo_request& request, int column, std::int32_t row) const;
 
     // ---- row actions -------------------------------------------------------------------------------
     // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
@@ -366,4 +390,5 @@ private:
     std::string m_error;
     std::string m_signature;        // the presentation's name, or its number
     std::string m_source_type_name; // the type the presentation collects
+    std::string m_options_source;   // the presentation's options-source text
 };

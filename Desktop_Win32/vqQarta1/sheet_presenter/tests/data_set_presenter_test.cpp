@@ -667,3 +667,84 @@ TEST_F(Data_set_presenter, GotoSelectedItemNavigatesThroughTheProgram) {
     ASSERT_EQ(navigation.shown.size(), 1u);
     EXPECT_EQ(navigation.shown[0], find("A002"));
 }
+
+TEST_F(Data_set_presenter, FixedListsAndNoneModes) {
+    make_numbered(3, 4);
+    struct Case {
+        const char* name;
+        std::uint8_t cell_type;
+        bool with_font_builder;
+        bool opens;
+        int rows;
+    };
+    const Case cases[] = {
+        {"a pattern cell lists 0 to 5 whatever its expressions say", 15, false, true, 6},
+        {"a line cell the same", 14, false, true, 6},
+        {"a font cell without fonts to offer opens nothing", 18, false, false, 0},
+        {"a font cell lists what the builder gives", 18, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Font_list_builder two_faces = [](iTable_spreadsheet& t) {
+            t.add_column("font", vq_string("Font"), 3000, 18);
+            for (const char* face : {"Sans", "Serif"}) {
+                t.insert_row();
+                t.set_value(0, t.get_table_rows_count() - 1, variant(face));
+            }
+        };
+        set_font_list_builder(c.with_font_builder ? two_faces : nullptr);
+        Column_definition fixed(9, vq_string("Fixed"), 1000, c.cell_type);
+        fixed.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        preset.add_column(fixed);
+        const int column = preset.get_columns_count() - 1;
+        Combo_request request;
+        EXPECT_EQ(presenter->prepare_combo(request, column, 0), c.opens);
+        if (c.opens) {
+            ASSERT_NE(request.list_table.get(), nullptr);
+            EXPECT_EQ(request.list_table->get_table_rows_count(), c.rows);
+            EXPECT_EQ(request.flags, Combo_request::flag_fixed_list | Combo_request::flag_list);
+            EXPECT_EQ(request.kind, Combo_request::kind_prepared);
+            if (c.cell_type != 18) {
+                EXPECT_EQ(request.list_table->get_value(0, 5).ToLong(), 5);
+            }
+        }
+        preset.columns().remove_at(column);
+    }
+    set_font_list_builder(nullptr);
+
+    // The none mode: "allow none" answers when the column has it (a text answer counts as 0), else the
+    // column's "force none" choice.
+    struct None_case {
+        const char* name;
+        const char* allow_none;
+        long force_none;
+        bool offers_none;
+    };
+    const None_case none_cases[] = {
+        {"allow none answers 1", "1", 0, true},   {"allow none answering text is mode 0", "\"1\"", 1, false},
+        {"force none: always", nullptr, 1, true}, {"force none: never", nullptr, 2, false},
+        {"neither", nullptr, 0, false},
+    };
+    for (const None_case& c : none_cases) {
+        SCOPED_TRACE(c.name);
+        Column_definition* any_column = preset.get_column(anything_column);
+        any_column->remove_expression_def(0, P::expression_combo_allow_none);
+        any_column->remove_expression_def(0, P::expression_combo_force_none);
+        if (c.allow_none)
+            any_column->add_expression_set(vq_string(c.allow_none), 0, P::expression_combo_allow_none);
+        if (c.force_none)
+            any_column->add_expression_set_long(c.force_none, 0, P::expression_combo_force_none);
+        Combo_request request;
+        ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 0));
+        EXPECT_EQ(request.offers_none, c.offers_none);
+        EXPECT_EQ((request.flags & Combo_request::flag_none_row) != 0, c.offers_none);
+        EXPECT_EQ(request.flags & (Combo_request::flag_list | Combo_request::flag_objects),
+                  Combo_request::flag_list | Combo_request::flag_objects);
+        EXPECT_EQ(request.source_key, "Activity__self.Steps");
+    }
+
+    Combo_request request;
+    EXPECT_TRUE(presenter->get_row_choice(request, name_column, 2));
+    EXPECT_EQ(request.chosen, find("A002")) << "this sheet as the list: the row's item is the choice";
+    EXPECT_FALSE(presenter->get_row_choice(request, name_column, 40));
+}
