@@ -731,7 +731,27 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         } else {
             tIndex_entry select(false);
             select = anchor;
-            if (request == request_refresh_select_item && m_contract) {
+            const Tree_path_component* path = nullptr;
+            if (request == request_refresh_tree_path && m_contract) {
+                Presentation_resolver r(m_contract);
+                tIndex_entry found(false);
+                path = r.get_saved_tree_path();
+                if (path && find_path_entry(*path, found))
+                    select = found;
+                else
+                    path = nullptr;
+            }
+            if (path) {
+                // The view comes back as it was left: the same top row, scrolled as far into it.
+                m_sheet->set_selected_index_entry(select);
+                fill_from_entry(c, select);
+                if (row_count() > 0 && row_of_position(select) == 0)
+                    set_origin(
+                        c, std::clamp(path->remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
+                fill_downward(c);
+                c.ctx.new_active_row = row_of_position(select);
+                c.l()[L::selection_changed] = 1;
+            } else if (request == request_refresh_select_item && m_contract) {
                 tIndex_entry found(false);
                 // The contract names the item by its checked handle: a stale one finds nothing.
                 qItem* item =
@@ -752,7 +772,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
                     at = next;
                 }
             }
-            if (request == request_refresh_select_nothing) {
+            if (path) {
+            } else if (request == request_refresh_select_nothing) {
                 m_sheet->clear_selected_index_entry();
                 fill_from_entry(c, anchor);
             } else {
@@ -766,6 +787,98 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     }
     copy_window_to_sheet();
     return row_count() > 0 ? left : 0;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::path_key(const Tree_data_item& entry,
+                                                           CE_Lookup_key& key) const {
+    // A collected set knows its groups' values; rows of any other set are keyed by their items.
+    iData_set* set = m_collector ? m_collector->get_data_set() : nullptr;
+    if (const Data_set_index* index = set ? set->get_active_index() : nullptr; index && index == m_active_set)
+        return ce_lookup_key_of(*index, entry, key);
+    qItem* item = entry.is_group() ? nullptr : qItem::from_handle(entry.item);
+    if (!item)
+        return false;
+    key = CE_Lookup_key::for_item(entry.level, item->get_type_code(), item->get_id_lo());
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
+    if (!m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
+        m_contract->get_refresh_request() != request_refresh_tree_path)
+        return;
+    Presentation_resolver r(m_contract);
+    const tIndex_position& top = m_window->get_row(0)->position;
+    tIndex_entry first(false);
+    if (m_active_set->attach_position_at_row(0, first) >= 0 && first.entry() == top.entry()) {
+        // At the very top there is nothing to come back to.
+        r.get_saved_tree_path();
+        r.remove_tree_path();
+        return;
+    }
+    const Item* e = record_of(top);
+    CE_Lookup_key key;
+    if (!e || !path_key(*e, key))
+        return;
+    Tree_path_component* path = r.get_or_create_tree_path();
+    if (!path)
+        return;
+    std::vector<CE_Lookup_key> keys{key};
+    // The entry's parents, nearest first: the entries before it of ever lower level.
+    std::uint16_t level = e->level;
+    tIndex_entry at(false);
+    at = top;
+    for (tIndex_entry prev(false); level > 1 && keys.size() < Tree_path_component::max_path;) {
+        if (!static_cast<const tIndex_entry&>(at).prev_into(prev))
+            break;
+        at = prev;
+        const Item* p = record_of(at);
+        if (!p || p->level >= level)
+            continue;
+        level = p->level;
+        if (path_key(*p, key))
+            keys.push_back(key);
+    }
+    path->path().assign(keys.rbegin(), keys.rend());
+    path->remembered[0] = m_sheet->get_layout()[L::scroll_origin];
+    path->remembered[1] = m_sheet->get_layout()[L::active_row];
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(const Tree_path_component& path,
+                                                                  tIndex_entry& out) const {
+    const std::vector<CE_Lookup_key>& keys = path.path();
+    if (!m_active_set || keys.empty())
+        return false;
+    // The keys match entries in index order, each inside the subtree of the one before.
+    std::size_t matched = 0;
+    std::uint16_t matched_level = 0;
+    tIndex_entry at(false);
+    if (m_active_set->attach_position_at_row(0, at) < 0)
+        return false;
+    for (tIndex_entry next(false);; at = next) {
+        const Item* e = record_of(at);
+        if (e) {
+            if (matched > 0 && e->level <= matched_level)
+                return false; // left the subtree of the last key found
+            CE_Lookup_key key;
+            if (path_key(*e, key) && key == keys[matched]) {
+                matched_level = e->level;
+                if (++matched == keys.size()) {
+                    out = at;
+                    return true;
+                }
+            }
+        }
+        if (!static_cast<const tIndex_entry&>(at).next_into(next))
+            return false;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
+    remember_path();
+    if (!m_sheet)
+        return;
+    Context c(*this, Sheet_update_context::flag_rows_changed);
+    drop_all_rows(c);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {

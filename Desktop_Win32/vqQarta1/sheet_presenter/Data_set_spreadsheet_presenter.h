@@ -29,6 +29,8 @@
 
 class Column_definition;
 class Column_preset_definition;
+class Tree_path_component;
+struct CE_Lookup_key;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Presentation_contract;
@@ -184,6 +186,12 @@ public:
     // The window refilled from its first entry after the index changed.
     void rebuild_rows();
     void clear_rows();
+    // While the contract asks for the tree path (0x101): the path from the top level down to the first
+    // loaded row's entry, and where the view stood, go into the presentation, so that a later refresh
+    // brings the view back there; at the very top the saved path is removed instead.
+    void remember_path();
+    // remember_path, then every row goes; a refresh with 0x101 loads them again.
+    void unload_keeping_path();
     // The collector delivered rows: a sheet the user has not touched shows the data from its start, a
     // scrolled one keeps its first row, and one whose selection the user moved keeps the selected
     // entry on its row.
@@ -356,6 +364,9 @@ private:
     bool entry_at_or_after_row(int row, tIndex_entry& out) const;
     std::int32_t row_of_position(const tIndex_position& entry) const;
     bool find_item_entry(qItem* item, tIndex_entry& out) const;
+    // The key a tree path keeps for an entry; false for a group without a value of its own.
+    bool path_key(const Tree_data_item& entry, CE_Lookup_key& key) const;
+    bool find_path_entry(const Tree_path_component& path, tIndex_entry& out) const;
 
     bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
                     bool statements, qItem* choice = nullptr, qItem* target = nullptr);

@@ -190,3 +190,44 @@ TEST_F(Presenter_contract, SortTellsTheToolsAndAsksTheViewOnce) {
 }
 
 } // namespace
+
+namespace {
+
+std::string top_code(P* presenter) {
+    qItem* item = presenter->item_at(0);
+    return item ? item->getQString("Code").str() : "-";
+}
+
+TEST_F(Presenter_contract, TheTreePathBringsTheViewBackWhereItWas) {
+    contract->request_refresh(request_refresh_tree_path);
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    ASSERT_EQ(top_code(presenter), "C00");
+
+    presenter->scroll_rows(0, 5 * 450 + 100);
+    ASSERT_EQ(top_code(presenter), "C05");
+    presenter->unload_keeping_path();
+    EXPECT_EQ(presenter->row_count(), 0);
+    Tree_path_component* path = resolver->get_saved_tree_path();
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->path().size(), 1u);
+    EXPECT_EQ(path->path()[0].value, find("C05")->get_id_lo());
+    EXPECT_EQ(path->remembered[0], 100) << "how far the view stood into its top row";
+
+    presenter->refresh();
+    EXPECT_EQ(top_code(presenter), "C05");
+    EXPECT_EQ(selected_code(), "C05");
+    EXPECT_EQ(presenter->scroll_origin(), 100);
+    EXPECT_EQ(presenter->row_count(), 9) << "the room is filled below the restored row";
+
+    // A path to an entry that is gone falls back to the first entry.
+    path->path()[0].value = 999999;
+    presenter->refresh();
+    EXPECT_EQ(top_code(presenter), "C00");
+
+    // At the very top the saved path is removed, so the next refresh starts at the top.
+    presenter->remember_path();
+    EXPECT_EQ(resolver->get_saved_tree_path(), nullptr);
+}
+
+} // namespace
