@@ -66,6 +66,7 @@ tIndex_position& tIndex_position::operator=(const tIndex_position& other) {
     set_node(other.m_pNode);
     m_pEntry = other.m_pEntry;
     m_index = other.m_index;
+    m_change = other.m_change;
     return *this;
 }
 
@@ -74,4 +75,5 @@ void tIndex_position::clear() {
         m_pNode->remove_observer(*this);
     m_pNode = nullptr;
     m_pEntry = nullptr;
+    m_change.reset();
 }

@@ -96,6 +96,16 @@ struct Observable {
     void remove_observer(tIndex_position& position);
 };
 
+// What the data-set worker left on a registered position: entries inserted beside the position's
+// entry, or the entry taken away. Shared and counted: a reader holds it while it reads it.
+class Index_change_record : public h_target {
+public:
+    enum : std::uint8_t { inserted_before = 0x1, inserted_after = 0x2, taken_away = 0x4 };
+    enum : int { state_pending = 0, state_complete = 1 };
+    int state = state_pending; // complete once the change may be shown
+    std::uint8_t flags = 0;
+};
+
 // A position in a kernel data index: the entry, the node holding it, its links in that node's
 // observer list and a counted reference to the index. A registering position is linked in its node's
 // list whenever it has a node; a passive one never is.
@@ -118,6 +128,9 @@ public:
     bool is_registering() const noexcept { return m_bRegistering; }
     tIndex_position* next_observer() const noexcept { return m_pNext; }
     tIndex_position* prev_observer() const noexcept { return m_pPrev; }
+    // The change the worker left here; it goes along when the position is copied and goes with clear.
+    Index_change_record* change_record() const noexcept { return m_change.get(); }
+    void set_change_record(Index_change_record* record) { m_change = record; }
 
 private:
     friend struct Observer_list;
@@ -129,6 +142,7 @@ private:
     tIndex_position* m_pPrev = nullptr;
     tIndex_position* m_pNext = nullptr;
     ipointer<h_target> m_index;
+    ipointer<Index_change_record> m_change;
     bool m_bRegistering;
 };
 

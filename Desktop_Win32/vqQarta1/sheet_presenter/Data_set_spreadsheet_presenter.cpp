@@ -127,6 +127,7 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
 Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() = default;
 
 Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
     iSelection_set& set = iSelection_set::instance();
     if (set.active_container() == this) {
@@ -161,6 +162,7 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
     m_matrix = nullptr;
     m_window = nullptr;
     m_contract = nullptr;
+    observe_data_set(nullptr);
     m_collector = nullptr;
     m_active_set = nullptr;
     m_preset = nullptr;
@@ -198,6 +200,7 @@ void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* acti
                                                        Auto_data_collector* collector) {
     m_active_set = active_set;
     m_preset = preset;
+    observe_data_set(collector ? collector->get_data_set() : nullptr);
     if (collector != m_collector.get()) {
         m_collector = collector;
         const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
@@ -564,6 +567,100 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_all_rows(Context& c) {
     c.l()[L::scroll_origin] = 0;
     c.l()[L::content_length] = 0;
     c.l().compute_extents();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset) {
+    if (offset < 0 || offset >= row_count())
+        return;
+    if (offset == row_count() - 1) {
+        drop_last_row(c);
+        return;
+    }
+    const std::int32_t h = m_window->get_row(offset)->height;
+    m_matrix->remove_at(offset, 1);
+    m_window->remove_rows_at(offset, 1);
+    c.l()[L::content_length] -= h;
+    c.l().compute_extents();
+    c.rows_changed();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::observe_data_set(iData_set* set) {
+    if (set == m_observed_set.get())
+        return;
+    if (m_observed_set)
+        m_observed_set->remove_index_set_observer(this);
+    m_observed_set = set;
+    if (set)
+        set->add_index_set_observer(this);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, long notification) {
+    if (notification == 0 || !m_active_set || !m_sheet || row_count() == 0)
+        return;
+    {
+        Context c(*this, 0);
+        for (std::int32_t r = 0; r < row_count(); ++r) {
+            Data_window_row* row = row_record(r);
+            // The reference keeps the record while this row's step reads it.
+            ipointer<Index_change_record> record(row ? row->position.change_record() : nullptr);
+            if (!record || record->state != Index_change_record::state_complete)
+                continue;
+            row->position.set_change_record(nullptr);
+            Item* e = record_of(row->position);
+            if (!e)
+                continue;
+            if (record->flags & Index_change_record::inserted_after) {
+                const std::uint16_t level = e->level;
+                const bool collapsed = (e->flags & Item::flag_collapsed) != 0;
+                tIndex_entry at(false);
+                at = row->position;
+                for (std::int32_t offset = r + 1;; ++offset) {
+                    tIndex_entry next(false);
+                    if (!next_valid(at, next))
+                        break;
+                    Item* n = record_of(next);
+                    // Entries of the row's level (or above it, past an open row) that no row shows yet,
+                    // while the room lasts; a deeper entry is a child the row's own expansion shows.
+                    if (!n || !(n->flags & Item::flag_pending_expand) ||
+                        rows_length(offset) - c.l()[L::scroll_origin] >= c.room() ||
+                        !(n->level == level || (n->level < level && !collapsed)))
+                        break;
+                    insert_row_at(c, offset, next);
+                    n->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+                    at = next;
+                }
+            }
+            if (record->flags & Index_change_record::inserted_before) {
+                tIndex_entry at(false);
+                at = m_window->get_row(r)->position;
+                for (;;) {
+                    tIndex_entry prev(false);
+                    if (!prev_valid(at, prev))
+                        break;
+                    Item* p = record_of(prev);
+                    if (!p || !(p->flags & Item::flag_pending_expand) ||
+                        rows_length(r) - c.l()[L::scroll_origin] >= c.room())
+                        break;
+                    insert_row_at(c, r, prev);
+                    p->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+                    ++r; // the row moved down by the one put above it
+                    at = prev;
+                }
+            }
+            if (record->flags & Index_change_record::taken_away) {
+                if (Item* gone = record_of(m_window->get_row(r)->position))
+                    gone->flags |= Item::flag_pending_consumed;
+                remove_row_at(c, r);
+                --r; // the row that moved up is visited next
+            }
+        }
+        if (row_count() > 0) {
+            trim_below(c);
+            fill_downward(c);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::fill_downward(Context& c) {

@@ -15,6 +15,7 @@
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 
@@ -101,7 +102,8 @@ void install_data_set_spreadsheet_presenter_factory();
 
 class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_presenter_hooks,
-                                                    public Multiselection_container {
+                                                    public Multiselection_container,
+                                                    public Index_set_observer_interface {
 public:
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
@@ -291,6 +293,12 @@ public:
     // A paste made these items: the next reconciliation selects them.
     void note_paste(const std::vector<qItem*>& items);
 
+    // ---- rows the worker delivered ------------------------------------------------------------------
+    // The worker changed the index behind the loaded rows: entries it put after or before a row are
+    // shown beside it as far as the room reaches, rows whose entries it took away go, and the window
+    // is filled again. Records not yet complete wait for the next notification; word 0 does nothing.
+    void on_index_set_changed(long unused, long notification) override;
+
     // ---- readers ---------------------------------------------------------------------------------------
     iData_set_spreadsheet* sheet() const noexcept { return m_sheet; }
     tIndex_data_window* window() const noexcept { return m_window.get(); }
@@ -329,6 +337,9 @@ private:
     void drop_first_row(Context& c);
     void drop_last_row(Context& c);
     void drop_all_rows(Context& c);
+    void remove_row_at(Context& c, std::int32_t offset);
+    // The data set whose index changes this presenter hears of.
+    void observe_data_set(iData_set* set);
     void bind_row_sensors(std::int32_t row, const Tree_data_item& entry);
     std::int32_t rows_length(std::int32_t n) const;
     std::int32_t content_length() const;
@@ -385,6 +396,7 @@ private:
     // The collector's own instructions, which an unsorted column goes back to.
     std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
     Data_container* m_container = nullptr;
+    ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
     // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.
     std::vector<std::string> m_expressions;
     int m_expression_rows = 0;

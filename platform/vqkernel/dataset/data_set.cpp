@@ -1,5 +1,7 @@
 #include "vqkernel/dataset/data_set.h"
 
+#include <algorithm>
+
 #include "vqkernel/qThread.h"
 
 std::uint32_t Data_set_index::add_group(Data_set_group group) {
@@ -62,4 +64,20 @@ void iData_set::close() noexcept {
     m_closed = true;
     ++m_generation;
     m_collector = nullptr;
+}
+
+void iData_set::add_index_set_observer(Index_set_observer_interface* observer) {
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void iData_set::remove_index_set_observer(Index_set_observer_interface* observer) noexcept {
+    std::erase(m_observers, observer);
+}
+
+void iData_set::notify_index_set_changed(long notification) {
+    const std::vector<Index_set_observer_interface*> observers = m_observers;
+    for (Index_set_observer_interface* o : observers)
+        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end())
+            o->on_index_set_changed(0, notification);
 }

@@ -39,6 +39,16 @@ private:
     std::vector<Data_set_group> m_groups;
 };
 
+// Hears that the worker changed the active set's index behind loaded rows; the changes wait as
+// records on the rows' registered positions. Called on the user-interface thread, with no index hold.
+class Index_set_observer_interface {
+public:
+    virtual void on_index_set_changed(long unused, long notification) = 0;
+
+protected:
+    ~Index_set_observer_interface() = default;
+};
+
 class iData_set : public h_target {
 public:
     iData_set();
@@ -80,6 +90,12 @@ public:
     iTree_data_collector* get_collector() const noexcept { return m_collector; }
     void set_collector(iTree_data_collector* collector) noexcept { m_collector = collector; }
 
+    // Observers of the index's changes; an observer takes itself out before it goes.
+    void add_index_set_observer(Index_set_observer_interface* observer);
+    void remove_index_set_observer(Index_set_observer_interface* observer) noexcept;
+    // Tells every observer (a copy of the list, so an observer may take itself out meanwhile).
+    void notify_index_set_changed(long notification);
+
     // The sheet or document that owned the data set is gone: later results change nothing.
     void close() noexcept;
     bool is_closed() const noexcept { return m_closed; }
@@ -89,6 +105,7 @@ private:
     std::vector<std::shared_ptr<Data_set_index>> m_replaced;
     std::unique_ptr<Tree_data_index_set> m_links;
     iTree_data_collector* m_collector = nullptr;
+    std::vector<Index_set_observer_interface*> m_observers;
     std::uint32_t m_generation = 0;
     bool m_collected = false;
     bool m_closed = false;

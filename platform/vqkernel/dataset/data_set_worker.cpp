@@ -192,9 +192,14 @@ bool install_subdata(iData_set* set, std::uint32_t generation, tIndex_entry& ent
     at = entry;
     for (int i = 0; i < rows.size(); ++i) {
         tIndex_entry added;
-        index->insert_after(*rows.at_row(i), at, &added);
+        // New to every view until a row shows it.
+        Tree_data_item fresh = *rows.at_row(i);
+        fresh.flags |= Tree_data_item::flag_pending_expand;
+        index->insert_after(fresh, at, &added);
         at = added;
     }
+    if (rows.size() > 0)
+        note_index_change(entry, Index_change_record::inserted_after);
     row = entry.get<Tree_data_item>();
     row->flags = static_cast<std::uint16_t>(
         (row->flags | Tree_data_item::flag_children_collected | Tree_data_item::flag_pending_consumed) &
@@ -222,6 +227,8 @@ void Data_set_worker_job::hand_over() {
         if (deliver && m_collected)
             deliver = install_subdata(m_set.get(), m_generation, m_entry, m_entry_item, *m_collected);
         m_collected.reset();
+        if (deliver)
+            m_set->notify_index_set_changed(1);
         break;
     default:
         break;

@@ -843,3 +843,21 @@ void tIndex_entry::step_back(const tIndex_position& source, tIndex_position& tar
     auto [leaf, slot] = neighbour(source, false);
     place(target, leaf, slot);
 }
+
+void note_index_change(const tIndex_position& entry, std::uint8_t flags) {
+    auto* leaf = static_cast<tIndex_node_base*>(entry.node());
+    if (!leaf || !entry.entry())
+        return;
+    tIndex_leaf_lock lock(leaf);
+    for (tIndex_position* p = leaf->observers.first; p; p = p->next_observer()) {
+        if (p->entry() != entry.entry())
+            continue;
+        Index_change_record* record = p->change_record();
+        if (!record) {
+            record = new Index_change_record();
+            p->set_change_record(record);
+        }
+        record->flags |= flags;
+        record->state = Index_change_record::state_complete;
+    }
+}

@@ -203,6 +203,10 @@ inline int tIndex_node_base::slot_of(const void* entry) const noexcept {
     return rank[record_of(entry)];
 }
 
+// Leaves a complete change record with the flags (Index_change_record) on every registered position on
+// the entry, merged into a record one of them holds already.
+void note_index_change(const tIndex_position& entry, std::uint8_t flags);
+
 // Whether an entry counts as hidden when the index skips hidden entries: an entry type says so with
 // an `is_hidden()` member; other entries never are.
 template <class T> bool tIndex_entry_hidden(const void* entry) {

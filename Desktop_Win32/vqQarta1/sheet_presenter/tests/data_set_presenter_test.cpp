@@ -7,6 +7,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/dataset/tIndex.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -747,4 +748,63 @@ TEST_F(Data_set_presenter, FixedListsAndNoneModes) {
     EXPECT_TRUE(presenter->get_row_choice(request, name_column, 2));
     EXPECT_EQ(request.chosen, find("A002")) << "this sheet as the list: the row's item is the choice";
     EXPECT_FALSE(presenter->get_row_choice(request, name_column, 40));
+}
+
+// The worker's side of a delivery: entries put after a row's entry, new to every view, and the change
+// left on the row's position.
+class Delivered_rows : public Data_set_presenter {
+public:
+    void deliver_after(int row, int n) {
+        const tIndex_position& position = presenter->window()->get_row(row)->position;
+        tIndex_entry at(false);
+        at = position;
+        for (int i = 0; i < n; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "N%d", i);
+            Tree_data_item entry = *static_cast<const Tree_data_item*>(position.entry());
+            entry.item = new_activity(name, 0)->get_handle();
+            entry.flags = Tree_data_item::flag_pending_expand;
+            tIndex_entry added(false);
+            set->get_active_set()->insert_after(entry, at, &added);
+            at = added;
+        }
+        note_index_change(position, Index_change_record::inserted_after);
+    }
+    int pending_entries() const {
+        int n = 0;
+        for (int r = 0; r < set->get_active_set()->size(); ++r)
+            n += (set->get_active_set()->at_row(r)->flags & Tree_data_item::flag_pending_expand) != 0;
+        return n;
+    }
+};
+
+TEST_F(Delivered_rows, NewEntriesFillTheRoomAndTheRestWait) {
+    make({"A000", "A001", "A002"}, 6);
+    ASSERT_EQ(rows(), "[A000] A001 A002");
+    deliver_after(0, 10);
+
+    presenter->on_index_set_changed(0, 0);
+    EXPECT_EQ(rows(), "[A000] A001 A002") << "word 0 does nothing";
+    ASSERT_NE(presenter->window()->get_row(0)->position.change_record(), nullptr) << "the record waits";
+
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "[A000] N0 N1 N2 N3 N4") << "new entries until the room is full";
+    EXPECT_EQ(presenter->window()->get_row(0)->position.change_record(), nullptr) << "the record is consumed";
+    EXPECT_EQ(pending_entries(), 5) << "entries that did not fit wait to be scrolled to";
+}
+
+TEST_F(Delivered_rows, IncompleteRecordsWaitAndTakenEntriesLeaveTheirRows) {
+    make({"A000", "A001", "A002", "A003"}, 3);
+    ipointer<Index_change_record> pending(new Index_change_record());
+    pending->flags = Index_change_record::taken_away;
+    presenter->window()->get_row(1)->position.set_change_record(pending.get());
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "[A000] A001 A002") << "a record still being written is left alone";
+
+    pending->state = Index_change_record::state_complete;
+    const Tree_data_item* gone =
+        static_cast<const Tree_data_item*>(presenter->window()->get_row(1)->position.entry());
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "[A000] A002 A003") << "the row goes and the window fills again";
+    EXPECT_NE(gone->flags & Tree_data_item::flag_pending_consumed, 0);
 }
