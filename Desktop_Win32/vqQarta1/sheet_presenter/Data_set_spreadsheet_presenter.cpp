@@ -776,37 +776,97 @@ void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::in
 // ---- layout and refresh
 // ------------------------------------------------------------------------------------------
 
-void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
-                                                             std::int32_t header) {
-    if (!m_sheet)
-        return;
-    Context c(*this, Sheet_update_context::flag_no_refresh);
-    c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
-    c.l()[L::client_x] = std::max(0, width);
-    c.l()[L::client_y] = std::max(0, height);
-    c.l()[L::header_size] = std::max(0, header);
+void Data_set_spreadsheet_presenter_with_sensors::take_column_zones(Context& c) {
     std::int32_t frozen = 0;
-    if (m_preset)
-        for (int i = 0; i < m_preset->get_frozen_columns() && i < m_preset->get_columns_count(); ++i)
+    std::int32_t right = 0;
+    if (m_preset) {
+        const int n = m_preset->get_columns_count();
+        for (int i = 0; i < m_preset->get_frozen_columns() && i < n; ++i)
             if (m_preset->get_column(i)->is_visible())
                 frozen += m_preset->get_column(i)->get_width();
+        const int first = m_preset->get_right_margin_first();
+        const int last = std::min(m_preset->get_right_margin_last(), n - 1);
+        for (int i = std::max(0, first); first >= 0 && i <= last; ++i)
+            if (m_preset->get_column(i)->is_visible())
+                right += m_preset->get_column(i)->get_width();
+    }
     c.l()[L::frozen_width] = frozen;
     c.l().compute_extents();
-    place_active_row(c);
+    set_right_margin(c, right);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::resize(std::int32_t width, std::int32_t height) {
-    if (!m_sheet)
-        return;
-    Context c(*this, 0);
-    c.l()[L::client_x] = std::max(0, width);
-    c.l()[L::client_y] = std::max(0, height);
+void Data_set_spreadsheet_presenter_with_sensors::set_right_margin(Context& c, std::int32_t wanted) {
+    c.l()[L::wanted_right_margin_width] = wanted;
+    if (c.l()[L::floating_right_margin]) {
+        // A floating margin stands where the client ends, but leaves the rows at least some room.
+        const std::int32_t along = c.l().is_transposed() ? c.l()[L::client_y] : c.l()[L::client_x];
+        c.l()[L::right_margin_position] = std::max(along - wanted, layout_minimum_room);
+    } else {
+        c.l()[L::right_margin_width] = wanted;
+    }
     c.l().compute_extents();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::follow_room(Context& c) {
     if (row_count() > 0) {
         fill_downward(c);
         trim_below(c);
     }
     place_active_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
+                                                             std::int32_t header) {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
+        c.l()[L::client_x] = std::max(0, width);
+        c.l()[L::client_y] = std::max(0, height);
+        c.l()[L::header_size] = std::max(0, header);
+        take_column_zones(c);
+        place_active_row(c);
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_layout_from_contract(std::int32_t width,
+                                                                           std::int32_t height) {
+    if (!m_sheet || !m_contract)
+        return;
+    Presentation_resolver r(m_contract);
+    const std::array<std::int32_t, 4>& margins = m_contract->get_margins();
+    std::int32_t kind = r.get_spreadsheet_orientation();
+    if (kind < 2 || kind > 5)
+        kind = 2;
+    {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | kind;
+        c.l()[L::client_x] = std::max(0, width);
+        c.l()[L::client_y] = std::max(0, height);
+        c.l()[L::header_size] = std::max(0, margins[0]);
+        c.l()[L::footer_size] = std::max(0, margins[1]);
+        c.l()[L::footer_by_percent] = 0;
+        c.l()[L::footer_percent] = 0;
+        c.l()[L::floating_right_margin] = r.get_floating_right_margin();
+        take_column_zones(c);
+        follow_room(c);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::resize(std::int32_t width, std::int32_t height) {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, 0);
+        c.l()[L::client_x] = std::max(0, width);
+        c.l()[L::client_y] = std::max(0, height);
+        c.l().compute_extents();
+        if (c.l()[L::floating_right_margin])
+            set_right_margin(c, c.l()[L::wanted_right_margin_width]);
+        follow_room(c);
+    }
     copy_window_to_sheet();
 }
 
@@ -1180,8 +1240,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::change_column_width(Context& c
         return false;
     const std::int32_t change = width - d->get_width();
     d->set_width(width);
+    const int first_right = m_preset->get_right_margin_first();
+    const bool in_right_range =
+        first_right >= 0 && column >= first_right && column <= m_preset->get_right_margin_last();
     if (column < m_preset->get_frozen_columns() || d->is_left_margin())
         c.l()[L::frozen_width] += change;
+    else if (d->is_right_margin() || in_right_range)
+        set_right_margin(c, c.l()[L::wanted_right_margin_width] + change);
     c.l().compute_extents();
     c.rows_changed();
     return true;

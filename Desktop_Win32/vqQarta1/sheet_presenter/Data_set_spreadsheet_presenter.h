@@ -140,6 +140,8 @@ public:
     enum : int { sort_callback_operation = 4 };
     static constexpr std::int32_t default_row_height = 450;
     static constexpr std::int32_t layout_minimum = 400;
+    // What a floating right margin leaves the scrolled columns at least.
+    static constexpr std::int32_t layout_minimum_room = 500;
 
     // What the last synchronize asked the sheet's view to repaint.
     struct Repaint {
@@ -181,6 +183,10 @@ public:
 
     // ---- layout, refresh, scrolling -------------------------------------------------------------
     void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0);
+    // The layout the contract asks for over a client size: its header and footer margins, the
+    // presentation's orientation and floating right margin; frozen and right-margin widths from the
+    // column preset. Rows are loaded or dropped to fit.
+    void set_layout_from_contract(std::int32_t width, std::int32_t height);
     void resize(std::int32_t width, std::int32_t height);
     // Rebuilds the cell expressions and refills the window from the anchor the contract's refresh
     // request chooses; answers the room left below the rows (0 without a column preset or rows).
@@ -356,6 +362,11 @@ private:
     void follow_row_height(Context& c, std::int32_t h, std::int32_t h0);
     bool change_column_width(Context& c, int column, std::int32_t width);
     void exchange_columns(Context& c, int a, int b);
+    // The frozen and right-margin widths from the column preset.
+    void take_column_zones(Context& c);
+    void set_right_margin(Context& c, std::int32_t wanted);
+    // Rows are loaded into new room and dropped below a smaller one.
+    void follow_room(Context& c);
     void run_sort_callback(int column, int direction);
     std::int32_t scroll_rows_by(std::int32_t d);
     std::int32_t scroll_rows_to(std::int32_t p);

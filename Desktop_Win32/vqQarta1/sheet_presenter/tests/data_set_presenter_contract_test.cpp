@@ -231,3 +231,64 @@ TEST_F(Presenter_contract, TheTreePathBringsTheViewBackWhereItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Presenter_contract, LayoutFromTheContractTakesMarginsOrientationAndRightMargin) {
+    using L = Spreadsheet_layout;
+    Column_preset_definition* preset = presenter->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const int last = preset->get_columns_count() - 1;
+    ASSERT_GT(last, 0);
+    preset->set_right_margin_range(last, last);
+    const std::int32_t right = preset->get_column(last)->get_width();
+    contract->set_margins(600, 300, -1, -1);
+    presenter->set_layout(9000, 450);
+    presenter->refresh();
+    ASSERT_EQ(presenter->row_count(), 1);
+    struct Case {
+        const char* name;
+        std::int32_t orientation;
+        bool floating;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {"rows down, fixed right margin", 2, false, 20000, 6000},
+        {"rows down, floating right margin", 2, true, 20000, 6000},
+        {"a floating margin leaves the columns their minimum", 2, true, right + 100, 6000},
+        {"transposed: rows run across", 4, false, 6000, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contract->set_spreadsheet_orientation(c.orientation);
+        resolver->get_general_settings()->set_floating_right_margin(c.floating);
+        // The contract caches what it read; a fresh one reads the new settings.
+        contract->state_flags().set(state_orientation_cached, false);
+        contract->state_flags().set(state_floating_right_margin_cached, false);
+        presenter->set_layout_from_contract(c.width, c.height);
+        const Spreadsheet_layout l(presenter->sheet()->get_layout());
+        EXPECT_EQ(l[L::layout_kind] & 0xFFFF, c.orientation);
+        EXPECT_EQ(l[L::header_size], 600);
+        EXPECT_EQ(l[L::footer_size], 300);
+        EXPECT_EQ(l[L::wanted_right_margin_width], right);
+        const std::int32_t rows_along = c.orientation == 4 ? c.width : c.height;
+        EXPECT_EQ(presenter->row_room(), rows_along - 900);
+        if (c.floating) {
+            EXPECT_EQ(l[L::right_margin_position], std::max(c.width - right, 500));
+        } else {
+            EXPECT_EQ(l[L::right_margin_width], right);
+        }
+        EXPECT_GT(presenter->row_count(), 1) << "rows fill the new room";
+    }
+
+    // A right-margin column that grows widens the margin with it.
+    contract->set_spreadsheet_orientation(2);
+    resolver->get_general_settings()->set_floating_right_margin(false);
+    contract->state_flags().set(state_orientation_cached, false);
+    contract->state_flags().set(state_floating_right_margin_cached, false);
+    presenter->set_layout_from_contract(20000, 6000);
+    presenter->set_column_width(last, right + 250);
+    EXPECT_EQ(Spreadsheet_layout(presenter->sheet()->get_layout())[L::right_margin_width], right + 250);
+}
+
+} // namespace
