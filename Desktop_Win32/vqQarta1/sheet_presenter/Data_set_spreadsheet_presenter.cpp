@@ -31,7 +31,7 @@
 
 namespace {
 
-enum : int { setting_disable_sorting = 5 };
+enum : int { setting_disable_sorting = 5, setting_grouping_expressions_amount = 101 };
 
 using Item = Tree_data_item;
 using L = Spreadsheet_layout;
@@ -184,6 +184,8 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
         m_switches.disable_sorting = s->get_expression_long(0, setting_disable_sorting) != 0;
         m_switches.custom_row_height = s->get_custom_row_height();
         m_switches.callback_after_sort = s->can_execute_callback_after_sort();
+        m_switches.grouping_levels =
+            static_cast<int>(s->get_expression_long(0, setting_grouping_expressions_amount));
     }
     m_signature = r.get_presentation_name().str();
     if (m_signature.empty())
@@ -1998,8 +2000,50 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
         c.l()[L::active_column] = std::max(0, column);
         if (adding && !m_anchor.entry())
             m_anchor = m_window->get_row(c.ctx.new_active_row)->position;
+        if (const Data_window_row* r = row_record(c.ctx.new_active_row))
+            bind_choice_path(r->position);
     }
     copy_window_to_sheet();
+}
+
+std::string Data_set_spreadsheet_presenter_with_sensors::choice_path(const tIndex_position& entry) const {
+    const int levels = m_switches.grouping_levels;
+    iData_set* set = m_collector ? m_collector->get_data_set() : nullptr;
+    const Data_set_index* index = set ? set->get_active_index() : nullptr;
+    const Item* e = record_of(entry);
+    if (levels <= 0 || !e || !index || index != m_active_set)
+        return {};
+    // The values of the groups the entry lies in, from the top level down; groups without a value
+    // of their own give nothing.
+    std::vector<std::string> parts;
+    std::uint16_t level = e->level;
+    tIndex_entry at(false);
+    at = entry;
+    for (tIndex_entry prev(false); level > 1;) {
+        if (!static_cast<const tIndex_entry&>(at).prev_into(prev))
+            break;
+        at = prev;
+        const Item* p = record_of(at);
+        if (!p || p->level >= level)
+            continue;
+        level = p->level;
+        const Data_set_group* g =
+            p->is_group() && (p->flags & Item::flag_group_own_value) ? index->group_of(*p) : nullptr;
+        if (g && static_cast<int>(level) <= levels)
+            parts.push_back(Var2String(g->value).str());
+    }
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        path += (path.empty() ? "" : ";") + *it;
+    return path;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind_choice_path(const tIndex_position& entry) {
+    const std::string path = choice_path(entry);
+    if (path.empty())
+        return; // the variable keeps what it had
+    Qarta_vm_commander vm;
+    *vm.machine().global_slot("choicepath") = kernel::script::Value::from_text(path);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int column, std::int32_t row) {

@@ -158,6 +158,7 @@ public:
         bool source_is_collector = false; // the presentation shows a collector item itself
         std::int32_t custom_row_height = 0;
         bool callback_after_sort = false; // the tools object hears of every sort
+        int grouping_levels = 0;          // group levels a click binds as "choicepath"
     };
 
     Data_set_spreadsheet_presenter_with_sensors();
@@ -290,6 +291,9 @@ public:
     void click_cell_for_menu(int column, std::int32_t row);
     void move_cursor(int column, std::int32_t row);
     bool is_in_multiple_selection(std::int32_t row) const;
+    // The values of the groups (at most the presentation's grouping levels) the entry lies in, top
+    // down, joined by ";"; a click binds it to the script variable "choicepath" when not empty.
+    std::string choice_path(const tIndex_position& entry) const;
     // The items whose entries carry the selected mark, in index order.
     std::vector<qItem*> selected_items() const;
 
@@ -368,6 +372,7 @@ private:
     // Rows are loaded into new room and dropped below a smaller one.
     void follow_room(Context& c);
     void run_sort_callback(int column, int direction);
+    void bind_choice_path(const tIndex_position& entry);
     std::int32_t scroll_rows_by(std::int32_t d);
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.

@@ -15,6 +15,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,10 @@ public:
         set = new iData_set();
         auto code =
             build_auto_collector_instructions(type, source_kind_unowned_collection, Source_descriptor());
+        if (!group_by.empty())
+            code->group_levels().push_back({group_by, Collector_sort_direction::ascending, ""});
         collector->set_auto_code(*code);
+        collector->set_auto_expand_level(3); // groups open
         collector->set_source_collection(source);
         collector->attach_to_set(set.get());
         ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
@@ -147,6 +152,7 @@ public:
     Column_preset_definition preset;
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
+    std::string group_by; // a group level over the rows, when set before make
 };
 
 const std::vector<std::string> fruit = {"cherry",  "apple", "fig",       "banana",    "grape",
@@ -807,4 +813,24 @@ TEST_F(Delivered_rows, IncompleteRecordsWaitAndTakenEntriesLeaveTheirRows) {
     set->notify_index_set_changed(1);
     EXPECT_EQ(rows(), "[A000] A002 A003") << "the row goes and the window fills again";
     EXPECT_NE(gone->flags & Tree_data_item::flag_pending_consumed, 0);
+}
+
+TEST_F(Data_set_presenter, AClickBindsTheGroupsOfItsRowAsTheChoicePath) {
+    group_by = "self.Duration";
+    make({"a", "b", "c"}, 10); // durations 0, 1, 2: each its own group
+    // Rows: group 0, a, group 1, b, group 2, c.
+    ASSERT_EQ(presenter->row_count(), 6) << rows();
+    Qarta_vm_commander vm;
+    *vm.machine().global_slot("choicepath") = kernel::script::Value::from_text("before");
+    presenter->click_cell(name_column, 1, false);
+    EXPECT_EQ(kernel::script::to_text(*vm.machine().global_slot("choicepath")), "before")
+        << "a presentation without grouping levels leaves the variable alone";
+
+    presenter->switches().grouping_levels = 1;
+    presenter->click_cell(name_column, 3, false);
+    EXPECT_EQ(presenter->choice_path(presenter->window()->get_row(3)->position), "1");
+    EXPECT_EQ(kernel::script::to_text(*vm.machine().global_slot("choicepath")), "1");
+    presenter->click_cell(name_column, 4, false);
+    EXPECT_EQ(kernel::script::to_text(*vm.machine().global_slot("choicepath")), "1")
+        << "a group row lies in no group: the variable keeps the last path";
 }
