@@ -25,6 +25,8 @@ void Column_animator::begin_drag(int column, std::vector<Header> headers, std::i
     m_grab = press_x - h.left;
     m_image_x = h.left;
     m_image_width = h.width;
+    if (m_image)
+        m_image(m_image_x, true);
 }
 
 int Column_animator::place_at(std::int32_t x) const noexcept {
@@ -54,6 +56,8 @@ bool Column_animator::on_drag(std::int32_t cursor_x) {
     if (m_place < 0)
         return false;
     m_image_x = cursor_x - m_grab;
+    if (m_image)
+        m_image(m_image_x, true);
     const std::int32_t probe = m_image_x + m_image_width / 2;
     const int hit = place_at(probe);
     // Over no header there is nothing to compare the probe with.
@@ -115,8 +119,11 @@ int Column_animator::step(double distance) {
         const double left = job.target_x - job.x;
         job.x = std::fabs(left) <= distance ? job.target_x : job.x + std::copysign(distance, left);
         job.reversed = false;
-        if (job.final_flight)
+        if (job.final_flight) {
             m_image_x = static_cast<std::int32_t>(job.x);
+            if (m_image)
+                m_image(m_image_x, true);
+        }
         if (m_repaint)
             m_repaint(&job);
         if (job.x == job.target_x) {
@@ -149,6 +156,8 @@ bool Column_animator::finish_drag(double step_distance) {
     ++m_repaints;
     if (m_repaint)
         m_repaint(nullptr);
+    if (m_image && m_place >= 0)
+        m_image(m_image_x, false);
     m_place = -1;
     return false;
 }

@@ -32,6 +32,9 @@ public:
     using Swap = std::function<bool(int, int)>;
     // Asked to repaint the header row (once a step, and once when the drop is over).
     using Repaint = std::function<void(const Job*)>;
+    // Moves the drag image (the table's drag window) to a header-row x, or hides it when the drop is
+    // over: shown at the press, it follows every mouse move and the final flight.
+    using Image = std::function<void(std::int32_t x, bool visible)>;
 
     Column_animator() = default;
     Column_animator(const Column_animator&) = delete;
@@ -40,6 +43,8 @@ public:
     // The press on the dragged column's header; the headers of every place, left to right.
     void begin_drag(int column, std::vector<Header> headers, std::int32_t press_x, Swap swap,
                     Repaint repaint = {});
+    // The drag image's follower, for the drags that begin after this.
+    void set_image_follower(Image image) { m_image = std::move(image); }
     // One mouse move; true when a header started to slide (or slid back). A cursor over no header
     // moves nothing.
     bool on_drag(std::int32_t cursor_x);
@@ -71,6 +76,7 @@ private:
     std::vector<std::unique_ptr<Job>> m_jobs;
     Swap m_swap;
     Repaint m_repaint;
+    Image m_image;
     int m_place = -1;
     std::int32_t m_grab = 0;
     std::int32_t m_image_x = 0;

@@ -67,3 +67,22 @@ TEST(Column_animator, TheDropWaitsForEveryJobAndRepaintsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Column_animator, TheImageFollowsTheMouseFliesHomeAndHides) {
+    Column_animator a;
+    std::vector<std::pair<std::int32_t, bool>> image;
+    a.set_image_follower([&](std::int32_t x, bool visible) { image.emplace_back(x, visible); });
+    a.begin_drag(1, headers(4), 1200, [](int, int) { return true; });
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image.back(), std::make_pair(1000, true)) << "shown over the pressed header";
+    a.on_drag(1500);
+    EXPECT_EQ(image.back(), std::make_pair(1300, true)) << "the grab offset is kept";
+    a.finish_drag(100);
+    ASSERT_GE(image.size(), 4u);
+    EXPECT_EQ(image[image.size() - 2], std::make_pair(1000, true)) << "the flight ends in the column's place";
+    EXPECT_EQ(image.back(), std::make_pair(1000, false)) << "and the image goes";
+}
+
+} // namespace
