@@ -601,7 +601,79 @@ void Spreadsheet_painter::paint_cells() {
         paint_zone_cells(m_first_column, m_last_column);
     if (m_layout.right_margin_column >= 0)
         paint_zone_cells(m_layout.right_margin_column, column_count() - 1);
+    paint_ribbons();
     paint_headlines();
+}
+
+bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
+                                         std::int32_t& last) {
+    constexpr std::int32_t keys = 4;
+    const std::int32_t n = std::clamp(level, 1, keys);
+    const auto path = [&](std::int32_t r, std::uint32_t* out) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (!rec)
+            return false;
+        for (std::int32_t i = 0; i < n; ++i) {
+            out[i] = rec->group_keys[i];
+            if (out[i] == 0)
+                return false; // a placeholder: the criterion does not reach this level
+        }
+        return true;
+    };
+    std::uint32_t own[keys] = {}, other[keys] = {};
+    if (!path(row, own))
+        return false;
+    const auto same = [&](std::int32_t r) { return path(r, other) && std::equal(own, own + n, other); };
+    first = last = row;
+    while (first > 0 && same(first - 1))
+        --first;
+    while (last + 1 < row_count() && same(last + 1))
+        ++last;
+    return true;
+}
+
+COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
+    auto it = m_group_colours.find(key);
+    if (it == m_group_colours.end())
+        it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
+    return it->second;
+}
+
+void Spreadsheet_painter::paint_ribbons() {
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    for (std::int32_t c = 0; c < column_count(); ++c) {
+        Column_definition* def = m_source.column(c);
+        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
+            continue;
+        const std::int32_t level = def->get_expression_long(0, 63); // "Ribbon group level"
+        if (level <= 0)
+            continue;
+        Sheet_rect zone;
+        get_range_rect(c, -1, c, -1, zone, band_rows);
+        Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+        if (!guard.enabled() || rect_empty(m_holder.clip))
+            continue;
+        // Each segment once, over all its rows, so that one scrolled half out of view keeps its band whole.
+        for (std::int32_t r = std::max(m_first_row, 0); r <= m_last_row; ++r) {
+            std::int32_t first = 0, last = 0;
+            if (!ribbon_segment(r, level, first, last))
+                continue;
+            const Tree_data_item* rec = m_source.row_record(r);
+            std::uint32_t key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
+            for (std::int32_t i = 0; i < std::min(level, 4); ++i)
+                key = (key ^ rec->group_keys[i]) * 16777619u;
+            const Sheet_rect band =
+                zone_rect_to_device({column_start(c), row_start(first), column_start(c) + column_width(c),
+                                     row_start(last) + row_height(last)});
+            const COLORREF colour = key_colour(key);
+            fill(band, colour);
+            line(to_device(column_start(c), row_start(first)),
+                 to_device(column_start(c) + column_width(c), row_start(first)), grid);
+            log("ribbon", band, {}, colour, c, first);
+            r = last;
+        }
+    }
 }
 
 void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32_t last_column) {
@@ -725,6 +797,8 @@ void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
             if (!captions)
                 continue;
             const Column_definition* def = m_source.column(c);
+            m_cell_column = c;
+            m_cell_row = -1; // a header cell, not a row's
             std::string caption =
                 def ? (def->get_cell_type() == cell_numbering ? std::string("#") : def->get_caption().str())
                     : "";
@@ -799,6 +873,8 @@ void Spreadsheet_painter::paint_headlines() {
             f.font.lfWeight = FW_BOLD;
             SelectObject(m_holder.dc, m_fonts.font_handle(f, m_escapement));
             SetTextColor(m_holder.dc, f.text_colour);
+            m_cell_column = label_column;
+            m_cell_row = r;
             std::string label = text_of(m_source.cell_value(label_column, r));
             std::int32_t s = 0, e = 0;
             get_row_span(r, r, s, e);

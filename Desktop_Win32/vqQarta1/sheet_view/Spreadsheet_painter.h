@@ -235,6 +235,12 @@ public:
     Sheet_point fit_text(std::string& text, const Sheet_rect& cell, std::uint32_t align, bool hash);
     // The group colour of a group row, the same through one painter's life.
     COLORREF group_colour(std::int32_t row);
+    // The colour of a group key path, the same through one painter's life.
+    COLORREF key_colour(std::uint32_t key);
+    // Rows of the ribbon segment of a RIBBON column (group level `level`) that holds the row: false
+    // when the row belongs to none (a key of the path is missing). The path holds at most the four
+    // keys a row record carries; deeper levels are read as the fourth.
+    bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
 
 private:
     struct Dirty {
@@ -252,6 +258,7 @@ private:
     void paint_row_lines();
     void paint_header_bands(std::uint32_t mask);
     void paint_headlines();
+    void paint_ribbons();
     Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
     Sheet_rect row_device_rect(std::int32_t row) const noexcept;
 

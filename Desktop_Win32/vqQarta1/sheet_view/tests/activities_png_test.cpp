@@ -52,7 +52,7 @@ TEST(ActivitiesPresentation, PaintsInEachOrientationLikeTheReferences) {
         fonts.set_default_font(font);
         Sheet_view_layout l = layout_for(a.sheet, c.width, c.height, c.kind, 264583);
         l.active_row = 3;
-        l.active_column = 2;
+        l.active_column = 3;
         Sheet_paint_settings settings;
         settings.bold_summary_lines = true;
         Spreadsheet_painter p(screen.dc, a.sheet, fonts, settings, l, screen.rect(), screen.rect(), 0, 264583,

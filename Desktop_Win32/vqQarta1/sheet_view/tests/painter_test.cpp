@@ -256,7 +256,7 @@ TEST(SpreadsheetPainter, HeadlineBandRowsShowOnlyRibbonsAndNumberingSkipsThem) {
     p->paint(nullptr);
     std::vector<std::string> numbers;
     for (const Sheet_paint_record& r : s.log)
-        if (r.op == "text" && r.column == 0)
+        if (r.op == "text" && r.column == 0 && r.row >= 0)
             numbers.push_back(r.text);
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
     for (const Sheet_paint_record& r : s.log)
@@ -456,6 +456,42 @@ TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
     p.paint(nullptr);
     EXPECT_EQ(screen.pixel(50, 72), RGB(10, 200, 30));
     EXPECT_EQ(screen.pixel(1, 72), RGB(255, 255, 255)); // the 2-pixel inset stays white
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpreadsheetPainter, RibbonsPaintOneBandPerGroup) {
+    struct Case {
+        const char* name;
+        std::int32_t level;
+        std::vector<std::string> bands; // first row of each band and its rectangle
+    };
+    const Case cases[] = {
+        {"level 1: rows 0-1 and row 2; a row without a key files nothing",
+         1,
+         {"0:0,50,100,140", "2:0,140,100,185"}},
+        {"level 0 disables the column", 0, {}},
+        {"a level deeper than the keys a row carries reads no further than them", 99, {}},
+    };
+    for (const Case& c : cases) {
+        Small_sheet s(4);
+        s.sheet.columns[0]->set_cell_type(cell_ribbon);
+        s.sheet.columns[0]->add_expression_set_long(c.level, 0, 63);
+        const std::uint32_t keys[] = {5, 5, 9, 0};
+        for (int r = 0; r < 4; ++r)
+            s.sheet.rows[static_cast<std::size_t>(r)].record.group_keys[0] = keys[r];
+        auto p = s.painter({0, 0, 600, 300});
+        p->paint(nullptr);
+        std::vector<std::string> bands;
+        for (const Sheet_paint_record& r : s.ops("ribbon"))
+            bands.push_back(std::to_string(r.row) + ":" + str(r.rect));
+        EXPECT_EQ(bands, c.bands) << c.name;
+        // A ribbon cell itself draws no text.
+        for (const Sheet_paint_record& r : s.ops("text"))
+            EXPECT_FALSE(r.column == 0 && r.row >= 0) << c.name;
+    }
 }
 
 } // namespace

@@ -161,6 +161,7 @@ struct Activities {
     std::vector<HICON> owned;
     Activities() {
         Memory_sheet& s = sheet;
+        s.add_column("Phase", 450, cell_ribbon).add_expression_set_long(1, 0, 63); // "Ribbon group level"
         s.add_column("#", 500, cell_numbering);
         Column_definition& name = s.add_column("Activity", 4200, cell_tree);
         name.set_show_icon(true);
@@ -174,9 +175,9 @@ struct Activities {
         s.add_column("Pattern", 1300, cell_pattern);
         s.add_column("Notes", 3000, cell_text);
         s.intervals = {{0, RGB(220, 60, 60)}, {50, RGB(240, 180, 40)}, {100, RGB(60, 170, 80)}};
-        const HICON phase = make_icon(RGB(70, 110, 200)), task = make_icon(RGB(240, 200, 60)),
+        const HICON phase_icon = make_icon(RGB(70, 110, 200)), task = make_icon(RGB(240, 200, 60)),
                     milestone = make_icon(RGB(200, 60, 60));
-        owned = {phase, task, milestone};
+        owned = {phase_icon, task, milestone};
 
         struct Activity {
             int level;
@@ -203,22 +204,24 @@ struct Activities {
             {2, "Handover", false, 62, 0, 0, RGB(200, 60, 60), false, "Milestone"},
         };
         const vq_date base(2027, 3, 1);
-        int i = 0;
+        int i = 0, phase = 0;
         for (const Activity& a : list) {
             Row& row = s.add_row(static_cast<std::uint16_t>(a.level),
                                  a.group ? static_cast<std::uint16_t>(Tree_data_item::flag_has_children) : 0);
             if (i == 4)
                 row.record.flags |= Tree_data_item::flag_selected;
-            s.set(1, i, variant(a.name));
-            s.set(2, i, variant(base + a.start_day * 1440));
-            s.set(3, i, variant(base + (a.start_day + a.days) * 1440));
-            s.set(4, i, variant(a.days));
-            s.set(5, i, variant(static_cast<int>(a.colour)));
-            s.set(6, i, variant(a.progress));
-            s.set(7, i, variant(a.done));
-            s.set(8, i, variant(a.group ? 0 : 1 + i % 6));
-            s.set(9, i, variant(a.notes));
-            s.icons[{1, i}] = a.group ? phase : a.days == 0 ? milestone : task;
+            phase += a.level == 1 ? 1 : 0;
+            row.record.group_keys[0] = static_cast<std::uint32_t>(phase);
+            s.set(2, i, variant(a.name));
+            s.set(3, i, variant(base + a.start_day * 1440));
+            s.set(4, i, variant(base + (a.start_day + a.days) * 1440));
+            s.set(5, i, variant(a.days));
+            s.set(6, i, variant(static_cast<int>(a.colour)));
+            s.set(7, i, variant(a.progress));
+            s.set(8, i, variant(a.done));
+            s.set(9, i, variant(a.group ? 0 : 1 + i % 6));
+            s.set(10, i, variant(a.notes));
+            s.icons[{2, i}] = a.group ? phase_icon : a.days == 0 ? milestone : task;
             ++i;
         }
         // Continuation masks: a level-k line passes a row when an ancestor at level k has a later sibling.

@@ -1,0 +1,31 @@
+// The painter's view of a sheet that a presenter keeps: the rows of its data window, the cell values it
+// copied into the data sheet and the columns of its column preset.
+#pragma once
+
+#include "sheet_view/Spreadsheet_painter.h"
+
+class Column_preset_definition;
+class iData_set_spreadsheet;
+class tIndex_data_window;
+
+class Data_sheet_paint_source : public Sheet_paint_source {
+public:
+    // All three stay the caller's and must outlive the source; any of them may be null (no rows,
+    // values or columns).
+    Data_sheet_paint_source(iData_set_spreadsheet* sheet, tIndex_data_window* window,
+                            Column_preset_definition* preset) noexcept
+        : m_sheet(sheet), m_window(window), m_preset(preset) {}
+
+    std::int32_t column_count() const override;
+    Column_definition* column(std::int32_t index) override;
+    std::int32_t row_count() const override;
+    const Tree_data_item* row_record(std::int32_t row) override;
+    std::int32_t row_height(std::int32_t row) override;
+    variant cell_value(std::int32_t column, std::int32_t row) override;
+    bool has_following_sibling(std::int32_t row) override;
+
+private:
+    iData_set_spreadsheet* m_sheet;
+    tIndex_data_window* m_window;
+    Column_preset_definition* m_preset;
+};
