@@ -3,7 +3,14 @@
 #include "presentation/Data_window.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -55,4 +62,55 @@ bool Data_sheet_paint_source::has_following_sibling(std::int32_t row) {
             return true;
     }
     return false;
+}
+
+bool Data_sheet_paint_source::evaluate(std::int32_t column, std::int32_t row, int id, variant& out) {
+    const Column_definition* def = this->column(column);
+    const Tree_data_item* rec = row_record(row);
+    if (!def || !rec)
+        return false;
+    std::string text = def->get_expression_def(rec->row_kind, id).str();
+    if (text.empty() && rec->row_kind != 0)
+        text = def->get_expression_def(0, id).str();
+    qItem* item = qItem::from_handle(rec->item);
+    if (text.empty() || !item || item->is_deleted())
+        return false;
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value self =
+            kernel::script::Value::from_object(kernel::binding::item_object(item));
+        out = kernel::binding::to_variant(vm.evaluate_ui(text, self));
+    } catch (const std::exception&) {
+        // A failing expression shows the cell as if it had none.
+        return false;
+    }
+    return true;
+}
+
+variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t row) {
+    const variant value = cell_value(column, row);
+    switch (value.GetType()) {
+    case variant::vt_date:
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return {};
+    }
+    variant pattern;
+    if (!evaluate(column, row, expression_format, pattern) || pattern.GetType() != variant::vt_string)
+        return {};
+    return variant(value.get_formatted_variant(pattern.GetString().c_str()));
+}
+
+bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int32_t row) {
+    const Column_definition* def = this->column(column);
+    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
+        return false;
+    variant state;
+    if (!evaluate(column, row, expression_state, state))
+        return false;
+    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
+           state.GetLong() != 0;
 }

@@ -22,9 +22,22 @@ public:
     const Tree_data_item* row_record(std::int32_t row) override;
     std::int32_t row_height(std::int32_t row) override;
     variant cell_value(std::int32_t column, std::int32_t row) override;
+    // Dates and numbers through the column's "Format expression" evaluated for the row's item: a text
+    // result is the pattern. Anything else, or a failing script, leaves the value as it is.
+    variant display_value(std::int32_t column, std::int32_t row) override;
+    // The column's "State expression" for the row's item gives a whole number other than 0, unless
+    // the column says not to mark its cells.
+    bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
     bool has_following_sibling(std::int32_t row) override;
 
+    // Expression ids of a column.
+    enum : int { expression_format = 3, expression_state = 19, expression_no_not_editable_mark = 65 };
+
 private:
+    // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the
+    // row's item; false without an item, without the expression or when the script fails.
+    bool evaluate(std::int32_t column, std::int32_t row, int id, variant& out);
+
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;

@@ -1494,13 +1494,18 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
     if (m_settings.tree_lines) {
         const bool sibling = level != 0 && m_source.has_following_sibling(row);
-        // Levels beyond the two masks have no continuation bit: their lines are not drawn.
-        const std::int32_t deepest = std::min<std::int32_t>(level, 63);
+        const std::int32_t room = get_column_axis_length(cell);
         if (level >= 2) {
-            for (std::int32_t k = 2; k <= deepest; ++k) {
-                const bool through = k <= 31 ? (rec.continuation_masks[0] >> (32 - k)) & 1u
-                                             : (rec.continuation_masks[1] >> (63 - k)) & 1u;
+            for (std::int32_t k = 2; k <= level; ++k) {
                 const std::int32_t x = u / 2 + (k - 1) * u;
+                if (x >= room)
+                    break; // the further slots lie outside the cell
+                // The two masks carry levels 2 to 63; deeper levels have no continuation bit.
+                bool through = false;
+                if (k <= 31)
+                    through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
+                else if (k <= 63)
+                    through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
                 if (through || (k == level && sibling))
                     fill_dotted_line(along(origin, x, 0), along(origin, x, h - 1));
                 else if (k == level)

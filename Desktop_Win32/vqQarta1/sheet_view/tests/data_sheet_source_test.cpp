@@ -48,6 +48,8 @@ public:
         name.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
         Column_definition days(2, vq_string("Days"), 1000, 0); // typed by its values
         days.add_expression_set(vq_string("self.Duration"), 0, P::expression_source);
+        days.add_expression_set(vq_string(format), 0, Data_sheet_paint_source::expression_format);
+        days.add_expression_set(vq_string("self.Duration - 1"), 0, Data_sheet_paint_source::expression_state);
         preset.add_column(name);
         preset.add_column(days);
         sheet = new iData_set_spreadsheet();
@@ -62,6 +64,7 @@ public:
     Column_preset_definition preset;
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
+    std::string format = "\"000\"";
 };
 
 TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
@@ -85,9 +88,30 @@ TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
             (r.column == 0 ? names : days).push_back(r.text);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Access road", "Clearing", "Survey"}));
-    EXPECT_EQ(days.size(), 3u);
+    // The format expression's text is the pattern of the numbers.
+    std::sort(days.begin(), days.end());
+    EXPECT_EQ(days, (std::vector<std::string>{"001", "002", "003"}));
     EXPECT_EQ(source.column(2), nullptr);
     EXPECT_EQ(source.row_record(3), nullptr);
+}
+
+TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeNothing) {
+    format = "self.Duration"; // a number, not a pattern
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    EXPECT_TRUE(source.display_value(1, 0).IsEmpty());
+    EXPECT_TRUE(source.display_value(0, 0).IsEmpty()); // a text is never formatted
+    int marked = 0;
+    for (int r = 0; r < 2; ++r)
+        marked += source.is_cell_not_editable(1, r) ? 1 : 0;
+    EXPECT_EQ(marked, 1);                            // Duration 2 gives 1: not editable; Duration 1 gives 0
+    EXPECT_FALSE(source.is_cell_not_editable(0, 0)); // no state expression
+    preset.get_column(1)->add_expression_set_long(1, 0,
+                                                  Data_sheet_paint_source::expression_no_not_editable_mark);
+    EXPECT_FALSE(source.is_cell_not_editable(1, 0) || source.is_cell_not_editable(1, 1));
+    preset.get_column(1)->add_expression_set(vq_string("self.Nothing +"), 0,
+                                             Data_sheet_paint_source::expression_format);
+    EXPECT_TRUE(source.display_value(1, 0).IsEmpty()); // a failing script leaves the value as it is
 }
 
 TEST(DataSheetPaintSource, NothingBoundMeansAnEmptySheet) {

@@ -326,6 +326,7 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
         {2, 0, 0, 0},                                 // child with a following sibling
         {2, 0, 0, 0},                                 // last child
         {33, 0, 0, 0x40000000},                       // deep row: level 33 from bit 30 of the second mask
+        {70, 0, 0xFFFFFFFF, 0xFFFFFFFF},              // deeper than the masks reach
     };
     for (const Level& l : levels) {
         Row& r = m.add_row(l.level, l.flags);
@@ -333,13 +334,13 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
         r.record.continuation_masks[0] = l.mask0;
         r.record.continuation_masks[1] = l.mask1;
     }
-    Offscreen screen(3000, 300);
+    Offscreen screen(3400, 300);
     std::vector<Sheet_paint_record> log;
-    Sheet_view_layout l = layout_for(m, 3000, 300);
+    Sheet_view_layout l = layout_for(m, 3400, 300);
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
     p.set_log(&log);
     p.paint(nullptr);
-    std::vector<std::vector<std::string>> lines(4);
+    std::vector<std::vector<std::string>> lines(5);
     for (const Sheet_paint_record& r : log)
         if (r.op == "tree line" && r.row >= 0)
             lines[static_cast<std::size_t>(r.row)].push_back(str(r.rect));
@@ -353,6 +354,12 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
     const std::string slot33 =
         std::to_string(22 + 32 * 44) + ",185," + std::to_string(22 + 32 * 44 + 1) + ",230";
     EXPECT_NE(std::find(lines[3].begin(), lines[3].end(), slot33), lines[3].end());
+    // Level 70: the masks carry levels up to 63, so past slot 63 only the row's own line stands.
+    for (const Sheet_paint_record& r : log) {
+        if (r.op == "tree line" && r.row == 4 && r.rect.right - r.rect.left == 1) {
+            EXPECT_TRUE(r.rect.left <= 22 + 62 * 44 || r.rect.left == 22 + 69 * 44) << r.rect.left;
+        }
+    }
     // Dots sit on one checkerboard.
     EXPECT_EQ(screen.pixel(66, 96), RGB(0, 0, 0));
     EXPECT_EQ(screen.pixel(66, 97), RGB(255, 255, 255));

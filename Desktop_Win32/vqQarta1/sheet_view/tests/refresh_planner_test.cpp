@@ -139,6 +139,15 @@ TEST(SheetViewGeometry, ZoomAndLineWidths) {
     EXPECT_EQ(z.thin_line(), 2);
     EXPECT_EQ(z.thick_line(), 6);
     EXPECT_EQ(z.to_device_length(Sheet_view_geometry::tree_step), 89); // 89.8 truncated
+    // A ratio of 0 and a sheet of no extent divide by nothing.
+    Sheet_view_layout none;
+    Sheet_view_geometry e(none, {}, {}, 0, 0);
+    EXPECT_EQ(e.ratio_x, 10000);
+    EXPECT_EQ(e.from_device({3, 4}), (Sheet_point{3, 4}));
+    EXPECT_EQ(e.get_column_range_zones(0, -1), 0u);
+    none.row_scroll_delta = 450;
+    Sheet_refresh_planner p(nullptr, 0, none, {}, {}, 0, 0);
+    p.run_steps(p.get_refresh_steps());
 }
 
 // ---- planner ---------------------------------------------------------------------------------------------
