@@ -114,3 +114,17 @@ bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int
     return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
            state.GetLong() != 0;
 }
+
+std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
+    const std::string caption = Sheet_paint_source::caption_text(column);
+    if (caption.empty() || caption[0] != '@')
+        return caption;
+    try {
+        Qarta_vm_commander vm;
+        return kernel::binding::to_variant(vm.evaluate_ui(caption.substr(1), kernel::script::Value()))
+            .ToString()
+            .str();
+    } catch (const std::exception&) {
+        return caption;
+    }
+}

@@ -29,6 +29,9 @@ public:
     // the column says not to mark its cells.
     bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
     bool has_following_sibling(std::int32_t row) override;
+    // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
+    // expression fails).
+    std::string caption_text(std::int32_t column) override;
 
     // Expression ids of a column.
     enum : int { expression_format = 3, expression_state = 19, expression_no_not_editable_mark = 65 };

@@ -163,6 +163,10 @@ bool Sheet_paint_source::interval_colour(std::int32_t, std::int32_t, long, COLOR
 std::string Sheet_paint_source::sample_text(std::int32_t, std::int32_t) {
     return {};
 }
+std::string Sheet_paint_source::caption_text(std::int32_t column) {
+    const Column_definition* d = this->column(column);
+    return d ? d->get_caption().str() : std::string();
+}
 bool Sheet_paint_source::has_following_sibling(std::int32_t) {
     return false;
 }
@@ -335,10 +339,18 @@ Spreadsheet_painter::~Spreadsheet_painter() {
         SelectObject(m_holder.dc, m_old_font);
 }
 
-void Spreadsheet_painter::log(const char* op, const Sheet_rect& r, std::string text, std::uint32_t value,
+void Spreadsheet_painter::log(const char* op, const Sheet_rect& r, std::string_view text, std::uint32_t value,
                               std::int32_t column, std::int32_t row) {
     if (m_log)
-        m_log->push_back({op, r, std::move(text), column, row, value});
+        m_log->push_back({op, r, std::string(text), column, row, value});
+}
+
+void Spreadsheet_painter::select_font(const Cell_font& f) {
+    HGDIOBJ old = SelectObject(m_holder.dc, m_fonts.font_handle(f, m_escapement));
+    // The font the device context had comes back when the painter goes.
+    if (!m_old_font)
+        m_old_font = old;
+    SetTextColor(m_holder.dc, f.text_colour);
 }
 
 bool Spreadsheet_painter::add_dirty(const Sheet_rect& rect, std::uint32_t mask) {
@@ -721,10 +733,7 @@ void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row
     }
     if (m_settings.bold_summary_lines && rec && (rec->flags & Tree_data_item::flag_has_children))
         f.font.lfWeight = FW_BOLD;
-    HGDIOBJ old = SelectObject(m_holder.dc, m_fonts.font_handle(f, m_escapement));
-    if (!m_old_font)
-        m_old_font = old;
-    SetTextColor(m_holder.dc, f.text_colour);
+    select_font(f);
     SetBkMode(m_holder.dc, TRANSPARENT);
 }
 
@@ -800,7 +809,7 @@ void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
             m_cell_column = c;
             m_cell_row = -1; // a header cell, not a row's
             std::string caption =
-                def ? (def->get_cell_type() == cell_numbering ? std::string("#") : def->get_caption().str())
+                def ? (def->get_cell_type() == cell_numbering ? std::string("#") : m_source.caption_text(c))
                     : "";
             const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
             SIZE size{};
@@ -871,8 +880,7 @@ void Spreadsheet_painter::paint_headlines() {
         if (label_column >= 0) {
             Cell_font f = m_fonts.column_font(0);
             f.font.lfWeight = FW_BOLD;
-            SelectObject(m_holder.dc, m_fonts.font_handle(f, m_escapement));
-            SetTextColor(m_holder.dc, f.text_colour);
+            select_font(f);
             m_cell_column = label_column;
             m_cell_row = r;
             std::string label = text_of(m_source.cell_value(label_column, r));

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Column_definition;
@@ -79,6 +80,8 @@ public:
     virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
     // The colour of the column's colour interval holding the number; false when none holds it.
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
+    // The caption of a column's header cell.
+    virtual std::string caption_text(std::int32_t column);
     // The text of a SAMPLE cell.
     virtual std::string sample_text(std::int32_t column, std::int32_t row);
     // Whether the row's next entry at its level exists (a following sibling).
@@ -247,8 +250,9 @@ private:
         Sheet_rect rect;
         std::uint32_t mask;
     };
-    void log(const char* op, const Sheet_rect& r, std::string text = {}, std::uint32_t value = 0,
+    void log(const char* op, const Sheet_rect& r, std::string_view text = {}, std::uint32_t value = 0,
              std::int32_t column = -1, std::int32_t row = -1);
+    void select_font(const Cell_font& font);
     bool take_update_commands(Update_content_commands* commands);
     void paint_area(std::uint32_t pass_mask);
     void paint_background();

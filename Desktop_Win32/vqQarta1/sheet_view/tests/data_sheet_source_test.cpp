@@ -114,6 +114,16 @@ TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeN
     EXPECT_TRUE(source.display_value(1, 0).IsEmpty()); // a failing script leaves the value as it is
 }
 
+TEST_F(Presented_sheet, CaptionsThatStartWithAnAtSignAreExpressions) {
+    make({"Survey"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    EXPECT_EQ(source.caption_text(0), "Name");
+    preset.get_column(0)->set_caption(vq_string("@\"Days \" + \"left\""));
+    EXPECT_EQ(source.caption_text(0), "Days left");
+    preset.get_column(0)->set_caption(vq_string("@1 +"));
+    EXPECT_EQ(source.caption_text(0), "@1 +"); // a failing expression shows as written
+}
+
 TEST(DataSheetPaintSource, NothingBoundMeansAnEmptySheet) {
     Data_sheet_paint_source none(nullptr, nullptr, nullptr);
     EXPECT_EQ(none.column_count(), 0);
