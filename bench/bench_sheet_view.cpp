@@ -79,6 +79,7 @@ void BM_font_cache_across_saves(benchmark::State& state) {
     a.flags = Grid_row_attribute_record::font_given | Grid_row_attribute_record::background_given;
     a.size = 9;
     b.fonts.attributes().add(a);
+    b.fonts.set_summaries_background_mode(1); // the summary rows take attribute 0
     std::uint32_t ticket = 0;
     for (auto _ : state) {
         // Every paint after a save rebuilds the fonts; the arrays must not grow with the saves.
