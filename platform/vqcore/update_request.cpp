@@ -117,6 +117,19 @@ bool Update_content_commands::has_command(std::uint32_t code) const noexcept {
     return false;
 }
 
+std::unique_ptr<Update_content_command> Update_content_commands::take_first() noexcept {
+    Update_content_command* c = m_pFirst;
+    if (!c)
+        return nullptr;
+    m_pFirst = c->next;
+    if (m_pFirst)
+        m_pFirst->prev = nullptr;
+    else
+        m_pLast = nullptr;
+    c->next = c->prev = nullptr;
+    return std::unique_ptr<Update_content_command>(c);
+}
+
 int Update_content_commands::command_count() const noexcept {
     int n = 0;
     for (const Update_content_command* c = m_pFirst; c; c = c->next)

@@ -94,6 +94,8 @@ public:
     void add_chain(Update_content_command* first);
     bool has_command(std::uint32_t code) const noexcept;
     int command_count() const noexcept;
+    // Unlinks the first command and hands it over; null when there is none. The collected flags stay.
+    std::unique_ptr<Update_content_command> take_first() noexcept;
 
     User_assistance_interface* target() const noexcept { return m_pTarget; }
     // Milliseconds of the tick clock; 0 means at once.

@@ -155,6 +155,24 @@ TEST(UpdateRequestList, PostChainTakesEveryMember) {
     EXPECT_EQ(entry->last_command()->prev->code(), 2u);
 }
 
+TEST(UpdateContentCommands, TakeFirstUnlinksInOrderAndLeavesTheRestLinked) {
+    Update_content_commands entry(nullptr);
+    for (std::uint32_t code : {1u, 2u, 3u})
+        entry.add_command(code);
+    auto first = entry.take_first();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->code(), 1u);
+    EXPECT_EQ(first->next, nullptr);
+    EXPECT_EQ(entry.first_command()->prev, nullptr);
+    EXPECT_EQ(entry.command_count(), 2);
+    entry.add_command(std::move(first)); // back at the tail
+    EXPECT_EQ(entry.take_first()->code(), 2u);
+    EXPECT_EQ(entry.take_first()->code(), 3u);
+    EXPECT_EQ(entry.take_first()->code(), 1u);
+    EXPECT_EQ(entry.take_first(), nullptr);
+    EXPECT_EQ(entry.last_command(), nullptr);
+}
+
 TEST(UpdateRequestList, EachThreadHasItsOwnListAndConcurrentPostsAreAllKept) {
     Update_request_list* mine = thread_update_requests();
     EXPECT_EQ(mine, thread_update_requests());

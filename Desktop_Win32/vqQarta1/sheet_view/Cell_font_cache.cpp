@@ -1,0 +1,341 @@
+#include "sheet_view/Cell_font_cache.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Expression ids of the column's fonts: ordinary rows, then group rows.
+struct Font_ids {
+    int name, size, bold, italic, underline, align, text_colour, background;
+};
+constexpr Font_ids normal_ids{6, 7, 8, 9, 10, 11, 12, 13};
+constexpr Font_ids group_ids{52, 53, 54, 55, 56, 57, 58, 59};
+constexpr int source_expression = 1;
+
+void set_face(LOGFONTA& f, const char* face) {
+    std::strncpy(f.lfFaceName, face, sizeof f.lfFaceName - 1);
+    f.lfFaceName[sizeof f.lfFaceName - 1] = '\0';
+}
+
+LOGFONTA default_logfont() {
+    LOGFONTA f{};
+    f.lfHeight = -11;
+    f.lfWeight = FW_NORMAL;
+    f.lfCharSet = DEFAULT_CHARSET;
+    f.lfPitchAndFamily = 1;
+    set_face(f, "Arial");
+    return f;
+}
+
+// The packed index cache of a set: ordinary rows in the low half, group rows (signed) in the high one.
+std::int32_t pack(std::int32_t normal, std::int32_t group) noexcept {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(group)) << 16) |
+                                     static_cast<std::uint16_t>(normal));
+}
+std::int32_t normal_of(std::int32_t packed) noexcept {
+    return packed & 0xFFFF;
+}
+std::int32_t group_of(std::int32_t packed) noexcept {
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(packed) >> 16);
+}
+
+} // namespace
+
+bool Cell_font::same_font(const Cell_font& o) const noexcept {
+    return flags == o.flags && attribute == o.attribute && font.lfHeight == o.font.lfHeight &&
+           font.lfWeight == o.font.lfWeight && font.lfItalic == o.font.lfItalic &&
+           font.lfUnderline == o.font.lfUnderline && std::strcmp(font.lfFaceName, o.font.lfFaceName) == 0 &&
+           text_colour == o.text_colour && background == o.background && align == o.align &&
+           background_param1 == o.background_param1 && background_param2 == o.background_param2;
+}
+
+std::int32_t cell_font_height(std::int32_t points, std::int32_t dpi, std::int32_t zoom) noexcept {
+    const std::int64_t h = static_cast<std::int64_t>(MulDiv(points, dpi, 72)) * zoom / 10000;
+    return static_cast<std::int32_t>(-h);
+}
+
+// ---- grid-row attributes -------------------------------------------------------------------------------
+
+void Grid_row_attributes::add(Grid_row_attribute_record record) {
+    auto at = std::lower_bound(m_records.begin(), m_records.end(), record.key,
+                               [](const Grid_row_attribute_record& r, std::uint16_t k) { return r.key < k; });
+    if (at != m_records.end() && at->key == record.key)
+        *at = std::move(record);
+    else
+        m_records.insert(at, std::move(record));
+}
+
+int Grid_row_attributes::find_key(std::uint16_t key) const noexcept {
+    int lo = 0, hi = static_cast<int>(m_records.size()) - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const std::uint16_t k = m_records[static_cast<std::size_t>(mid)].key;
+        if (k == key)
+            return mid;
+        if (k < key)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+// ---- the cache -----------------------------------------------------------------------------------------
+
+Cell_font_cache::Cell_font_cache() {
+    m_column_fonts.push_back(make_default_font(m_default_settings));
+}
+
+Cell_font_cache::~Cell_font_cache() {
+    for (const Handle& h : m_handles)
+        DeleteObject(h.handle);
+}
+
+void Cell_font_cache::set_device(std::int32_t dpi_y, std::int32_t zoom) noexcept {
+    m_dpi = dpi_y > 0 ? dpi_y : 96;
+    m_zoom = zoom > 0 ? zoom : 10000;
+}
+
+std::int32_t Cell_font_cache::attribute_number(const Cell_font_row& row, std::uint32_t state_mask) const {
+    const Tree_data_item* item = row.record;
+    if (!item)
+        return -1;
+    if (item->flags & Tree_data_item::flag_group_own_value) {
+        // Group rows: the number of grouping levels the row defines, up to the grouping amount.
+        std::int32_t n = 0;
+        const std::int32_t limit = std::min<std::int32_t>(m_grouping_amount, 4);
+        while (n < limit && item->group_keys[n] != 0)
+            ++n;
+        return n;
+    }
+    if ((item->flags & Tree_data_item::flag_has_children) && (m_summaries_mode & state_mask & 3))
+        return item->display_flags & 0xFF; // the summary row's own attribute number
+    if (row.row < 0 || !row.has_row_attribute_column)
+        return -1;
+    const variant& v = row.row_attribute;
+    if (v.IsFlagOn(variant::flag_invalid))
+        return 0;
+    switch (v.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+        return v.GetLong() & 0xFF;
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+        return static_cast<std::int32_t>(v.ToLong()) & 0xFF;
+    default:
+        // An item reference is never read as a number.
+        return 0;
+    }
+}
+
+Cell_font Cell_font_cache::build_font(const Grid_row_attribute_record& a) const {
+    Cell_font r;
+    r.font = default_logfont();
+    r.attribute = a.attribute;
+    if (a.flags & Grid_row_attribute_record::background_given) {
+        r.background = a.background;
+        r.background_param1 = a.background_param1;
+        r.background_param2 = a.background_param2;
+        r.flags |= Cell_font::has_background;
+    }
+    if (a.flags & Grid_row_attribute_record::font_given) {
+        r.font.lfHeight = cell_font_height(a.size, m_dpi, m_zoom);
+        r.font.lfWeight = (a.style & Grid_row_attribute_record::style_bold) ? FW_BOLD : FW_NORMAL;
+        r.font.lfItalic = (a.style & Grid_row_attribute_record::style_italic) ? 1 : 0;
+        r.font.lfUnderline = (a.style & Grid_row_attribute_record::style_underline) ? 1 : 0;
+        r.text_colour = a.text_colour;
+        set_face(r.font, a.face.c_str());
+        r.flags |= Cell_font::has_font;
+    }
+    return r;
+}
+
+const Cell_font* Cell_font_cache::get_cell_font(const Cell_font_row& row, std::uint32_t state_mask) {
+    const std::int32_t number = attribute_number(row, state_mask);
+    if (number < 0)
+        return nullptr;
+    const int at = m_attributes.find_key(
+        Grid_row_attributes::make_key(static_cast<std::uint8_t>(number), row.record->row_kind));
+    if (at < 0)
+        return nullptr;
+    Grid_row_attribute_record& a = m_attributes.records()[static_cast<std::size_t>(at)];
+    const bool held = a.cache_index >= 0 && static_cast<std::size_t>(a.cache_index) < m_row_fonts.size();
+    if (a.ticket != m_ticket || !held) {
+        // A stale record takes its old slot again, so the array never outgrows the attributes.
+        if (held) {
+            m_row_fonts[static_cast<std::size_t>(a.cache_index)] = build_font(a);
+        } else {
+            m_row_fonts.push_back(build_font(a));
+            a.cache_index = static_cast<std::int32_t>(m_row_fonts.size()) - 1;
+        }
+        a.ticket = m_ticket;
+    }
+    return &m_row_fonts[static_cast<std::size_t>(a.cache_index)];
+}
+
+void Cell_font_cache::clear_row_fonts() noexcept {
+    m_row_fonts.clear();
+    for (Grid_row_attribute_record& a : m_attributes.records()) {
+        a.ticket = 0xFFFFFFFFu;
+        a.cache_index = -1;
+    }
+}
+
+// ---- column fonts --------------------------------------------------------------------------------------
+
+Cell_font Cell_font_cache::make_default_font(const Sheet_default_font& s) const {
+    Cell_font f;
+    f.font = default_logfont();
+    f.font.lfWeight =
+        ((s.given & Sheet_default_font::given_bold) && (s.style & Sheet_default_font::style_bold))
+            ? FW_BOLD
+            : FW_NORMAL;
+    f.font.lfItalic =
+        ((s.given & Sheet_default_font::given_italic) && (s.style & Sheet_default_font::style_italic)) ? 1
+                                                                                                       : 0;
+    f.font.lfUnderline =
+        ((s.given & Sheet_default_font::given_underline) && (s.style & Sheet_default_font::style_underline))
+            ? 1
+            : 0;
+    set_face(f.font,
+             (s.given & Sheet_default_font::given_name) && !s.name.empty() ? s.name.c_str() : "Arial");
+    const std::int32_t points = (s.given & Sheet_default_font::given_size) && s.size > 0 ? s.size : 8;
+    f.font.lfHeight = cell_font_height(points, m_dpi, m_zoom);
+    if (s.given & Sheet_default_font::given_colour)
+        f.text_colour = s.colour;
+    if (s.given & Sheet_default_font::given_background)
+        f.background = s.background;
+    f.align = 15;
+    return f;
+}
+
+void Cell_font_cache::set_default_font(const Sheet_default_font& settings) {
+    m_default_settings = settings;
+    m_column_fonts[0] = make_default_font(settings);
+}
+
+bool Cell_font_cache::build_column_font(Cell_font& out, const Column_definition& column, int set,
+                                        bool group) const {
+    const Font_ids& ids = group ? group_ids : normal_ids;
+    out = m_column_fonts[0];
+    bool given = false;
+    Expression_definition e;
+    const auto text = [&](int id) -> std::string {
+        return column.get_expression_def(set, id, e) ? std::string(e.text.view()) : std::string();
+    };
+    if (const std::string name = text(ids.name); !name.empty()) {
+        set_face(out.font, name.c_str());
+        given = true;
+    }
+    if (const std::string size = text(ids.size); !size.empty() && std::atoi(size.c_str()) != 0) {
+        out.font.lfHeight = cell_font_height(std::atoi(size.c_str()), m_dpi, m_zoom);
+        given = true;
+    }
+    const auto style = [&](int id, auto apply) {
+        if (!column.get_expression_def(set, id, e))
+            return;
+        apply(e.has_text() && std::atoi(e.text.c_str()) != 0);
+        given = true;
+    };
+    style(ids.bold, [&](bool on) { out.font.lfWeight = on ? FW_BOLD : FW_NORMAL; });
+    style(ids.italic, [&](bool on) { out.font.lfItalic = on ? 1 : 0; });
+    style(ids.underline, [&](bool on) { out.font.lfUnderline = on ? 1 : 0; });
+    if (const std::string a = text(ids.align); !a.empty()) {
+        out.align = static_cast<std::uint8_t>(std::atoi(a.c_str()) & 15);
+        given = true;
+    }
+    if (const std::string c = text(ids.text_colour); !c.empty()) {
+        out.text_colour = static_cast<COLORREF>(std::strtoul(c.c_str(), nullptr, 10));
+        given = true;
+    }
+    if (const std::string c = text(ids.background); !c.empty()) {
+        out.background = static_cast<COLORREF>(std::strtoul(c.c_str(), nullptr, 10));
+        given = true;
+    }
+    return given;
+}
+
+std::int32_t Cell_font_cache::add_column_font(const Cell_font& f) {
+    // An equal font is shared: rebuilding after every save would otherwise grow the table for ever.
+    for (std::size_t i = 0; i < m_column_fonts.size(); ++i)
+        if (m_column_fonts[i].same_font(f))
+            return static_cast<std::int32_t>(i);
+    m_column_fonts.push_back(f);
+    return static_cast<std::int32_t>(m_column_fonts.size()) - 1;
+}
+
+void Cell_font_cache::update_column_fonts(Column_definition& column, int set) {
+    Expression_definition* def = column.find_expression_def(set, source_expression);
+    if (!def)
+        return;
+    def->ticket = m_ticket;
+    Cell_font f;
+    std::int32_t normal = 0, group = 0;
+    std::int32_t base = -1; // set 0's packed indexes, taken when first needed
+    const auto from_set_0 = [&](bool want_group) -> std::int32_t {
+        if (set <= 0)
+            return 0;
+        if (base < 0) {
+            Expression_definition* zero = column.find_expression_def(0, source_expression);
+            if (!zero)
+                return 0;
+            if (zero->ticket != m_ticket || zero->font_cache_index < 0)
+                update_column_fonts(column, 0);
+            zero = column.find_expression_def(0, source_expression);
+            base = zero ? zero->font_cache_index : 0;
+        }
+        return want_group && group_of(base) > 0 ? group_of(base) : normal_of(base);
+    };
+    normal = build_column_font(f, column, set, false) ? add_column_font(f) : from_set_0(false);
+    group = build_column_font(f, column, set, true) ? add_column_font(f) : from_set_0(true);
+    def = column.find_expression_def(set, source_expression);
+    if (def)
+        def->font_cache_index = pack(normal, group);
+}
+
+std::int32_t Cell_font_cache::get_column_font_index(Column_definition& column, int set, bool group) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Expression_definition* def = column.find_expression_def(set, source_expression);
+        if (!def)
+            return 0;
+        if (def->ticket != m_ticket || def->font_cache_index < 0)
+            update_column_fonts(column, set);
+        def = column.find_expression_def(set, source_expression);
+        const std::int32_t packed = def ? def->font_cache_index : 0;
+        const std::int32_t index = group && group_of(packed) > 0 ? group_of(packed) : normal_of(packed);
+        if (index >= 0 && static_cast<std::size_t>(index) < m_column_fonts.size())
+            return index;
+        // The table was emptied since the index was cached.
+        column.invalidate_font_cache_index();
+    }
+    return 0;
+}
+
+const Cell_font& Cell_font_cache::column_font(std::int32_t index) const noexcept {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_column_fonts.size())
+        return m_column_fonts[0];
+    return m_column_fonts[static_cast<std::size_t>(index)];
+}
+
+void Cell_font_cache::clear_column_fonts() noexcept {
+    m_column_fonts.resize(1);
+}
+
+HFONT Cell_font_cache::font_handle(const Cell_font& record, std::int32_t escapement) {
+    LOGFONTA want = record.font;
+    want.lfEscapement = want.lfOrientation = escapement;
+    for (const Handle& h : m_handles)
+        if (std::memcmp(&h.font, &want, sizeof want) == 0)
+            return h.handle;
+    HFONT f = CreateFontIndirect(&want);
+    m_handles.push_back({want, f});
+    return f;
+}

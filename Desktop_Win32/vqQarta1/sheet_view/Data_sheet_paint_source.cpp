@@ -1,0 +1,130 @@
+#include "sheet_view/Data_sheet_paint_source.h"
+
+#include "presentation/Data_window.h"
+
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <exception>
+#include <string>
+
+namespace {
+
+// Rows whose height the window does not know yet are drawn at the presenter's default height.
+constexpr std::int32_t default_row_height = 450;
+
+} // namespace
+
+std::int32_t Data_sheet_paint_source::column_count() const {
+    return m_preset ? m_preset->get_columns_count() : 0;
+}
+
+Column_definition* Data_sheet_paint_source::column(std::int32_t index) {
+    return m_preset ? m_preset->get_column(index) : nullptr;
+}
+
+std::int32_t Data_sheet_paint_source::row_count() const {
+    return m_window ? m_window->count() : 0;
+}
+
+const Tree_data_item* Data_sheet_paint_source::row_record(std::int32_t row) {
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    return r && r->is_filled() ? &r->item : nullptr;
+}
+
+std::int32_t Data_sheet_paint_source::row_height(std::int32_t row) {
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    if (!r)
+        return 0;
+    return r->height > 0 ? r->height : default_row_height;
+}
+
+variant Data_sheet_paint_source::cell_value(std::int32_t column, std::int32_t row) {
+    // The data sheet counts its cells from 1.
+    return m_sheet ? m_sheet->get_data_cell_value(column + 1, row + 1) : variant();
+}
+
+bool Data_sheet_paint_source::has_following_sibling(std::int32_t row) {
+    const Tree_data_item* own = row_record(row);
+    if (!own)
+        return false;
+    for (std::int32_t r = row + 1; r < row_count(); ++r) {
+        const Tree_data_item* next = row_record(r);
+        if (!next)
+            continue;
+        if (next->level < own->level)
+            return false;
+        if (next->level == own->level)
+            return true;
+    }
+    return false;
+}
+
+bool Data_sheet_paint_source::evaluate(std::int32_t column, std::int32_t row, int id, variant& out) {
+    const Column_definition* def = this->column(column);
+    const Tree_data_item* rec = row_record(row);
+    if (!def || !rec)
+        return false;
+    std::string text = def->get_expression_def(rec->row_kind, id).str();
+    if (text.empty() && rec->row_kind != 0)
+        text = def->get_expression_def(0, id).str();
+    qItem* item = qItem::from_handle(rec->item);
+    if (text.empty() || !item || item->is_deleted())
+        return false;
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value self =
+            kernel::script::Value::from_object(kernel::binding::item_object(item));
+        out = kernel::binding::to_variant(vm.evaluate_ui(text, self));
+    } catch (const std::exception&) {
+        // A failing expression shows the cell as if it had none.
+        return false;
+    }
+    return true;
+}
+
+variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t row) {
+    const variant value = cell_value(column, row);
+    switch (value.GetType()) {
+    case variant::vt_date:
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return {};
+    }
+    variant pattern;
+    if (!evaluate(column, row, expression_format, pattern) || pattern.GetType() != variant::vt_string)
+        return {};
+    return variant(value.get_formatted_variant(pattern.GetString().c_str()));
+}
+
+bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int32_t row) {
+    const Column_definition* def = this->column(column);
+    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
+        return false;
+    variant state;
+    if (!evaluate(column, row, expression_state, state))
+        return false;
+    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
+           state.GetLong() != 0;
+}
+
+std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
+    const std::string caption = Sheet_paint_source::caption_text(column);
+    if (caption.empty() || caption[0] != '@')
+        return caption;
+    try {
+        Qarta_vm_commander vm;
+        return kernel::binding::to_variant(vm.evaluate_ui(caption.substr(1), kernel::script::Value()))
+            .ToString()
+            .str();
+    } catch (const std::exception&) {
+        return caption;
+    }
+}

@@ -1,0 +1,47 @@
+// The painter's view of a sheet that a presenter keeps: the rows of its data window, the cell values it
+// copied into the data sheet and the columns of its column preset.
+#pragma once
+
+#include "sheet_view/Spreadsheet_painter.h"
+
+class Column_preset_definition;
+class iData_set_spreadsheet;
+class tIndex_data_window;
+
+class Data_sheet_paint_source : public Sheet_paint_source {
+public:
+    // All three stay the caller's and must outlive the source; any of them may be null (no rows,
+    // values or columns).
+    Data_sheet_paint_source(iData_set_spreadsheet* sheet, tIndex_data_window* window,
+                            Column_preset_definition* preset) noexcept
+        : m_sheet(sheet), m_window(window), m_preset(preset) {}
+
+    std::int32_t column_count() const override;
+    Column_definition* column(std::int32_t index) override;
+    std::int32_t row_count() const override;
+    const Tree_data_item* row_record(std::int32_t row) override;
+    std::int32_t row_height(std::int32_t row) override;
+    variant cell_value(std::int32_t column, std::int32_t row) override;
+    // Dates and numbers through the column's "Format expression" evaluated for the row's item: a text
+    // result is the pattern. Anything else, or a failing script, leaves the value as it is.
+    variant display_value(std::int32_t column, std::int32_t row) override;
+    // The column's "State expression" for the row's item gives a whole number other than 0, unless
+    // the column says not to mark its cells.
+    bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
+    bool has_following_sibling(std::int32_t row) override;
+    // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
+    // expression fails).
+    std::string caption_text(std::int32_t column) override;
+
+    // Expression ids of a column.
+    enum : int { expression_format = 3, expression_state = 19, expression_no_not_editable_mark = 65 };
+
+private:
+    // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the
+    // row's item; false without an item, without the expression or when the script fails.
+    bool evaluate(std::int32_t column, std::int32_t row, int id, variant& out);
+
+    iData_set_spreadsheet* m_sheet;
+    tIndex_data_window* m_window;
+    Column_preset_definition* m_preset;
+};

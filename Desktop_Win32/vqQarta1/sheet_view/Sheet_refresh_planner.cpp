@@ -1,0 +1,202 @@
+#include "sheet_view/Sheet_refresh_planner.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace {
+
+Sheet_rect inflated(Sheet_rect r, std::int32_t d) noexcept {
+    return {r.left - d, r.top - d, r.right + d, r.bottom + d};
+}
+
+bool intersects(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+Sheet_refresh_planner::Sheet_refresh_planner(User_assistance_interface* target, std::uint32_t change_flags,
+                                             const Sheet_view_layout& layout,
+                                             std::vector<Sheet_view_column> columns,
+                                             std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
+                                             std::int32_t ratio_y)
+    : Sheet_view_geometry(layout, std::move(columns), std::move(rows), ratio_x, ratio_y), m_pTarget(target),
+      m_nChangeFlags(change_flags) {}
+
+std::uint32_t Sheet_refresh_planner::get_refresh_steps() {
+    if (m_nChangeFlags & change_nothing)
+        return 0;
+    if (m_nChangeFlags & change_at_once)
+        m_immediate = true;
+    if (m_nChangeFlags & change_repaint_all)
+        return step_whole_sheet;
+    std::uint32_t steps = 0;
+    if (m_layout.row_scroll_delta != 0) {
+        m_immediate = true;
+        steps = is_transposed() ? step_horizontal_scroll : step_vertical_scroll;
+    }
+    if (m_layout.column_scroll_delta != 0) {
+        m_immediate = true;
+        steps |= is_transposed() ? step_vertical_scroll : step_horizontal_scroll;
+    }
+    if (m_layout.layout_changed[0] || m_layout.layout_changed[1])
+        return step_whole_sheet;
+    if (steps == 0 && (m_nChangeFlags & change_repaint_all_unless_scrolled))
+        return step_whole_sheet;
+    if (m_layout.rows_changed)
+        steps |= step_changed_rows;
+    if (m_layout.cursor_moved)
+        steps |= step_cursor_cells;
+    return steps;
+}
+
+void Sheet_refresh_planner::run_steps(std::uint32_t steps) {
+    if (steps & step_vertical_scroll)
+        refresh_vertical_scroll();
+    if (steps & step_horizontal_scroll)
+        refresh_horizontal_scroll();
+    if (steps & step_changed_rows)
+        refresh_changed_rows();
+    if (steps & step_cursor_cells)
+        refresh_cursor_cells();
+    if (steps & step_whole_sheet)
+        refresh_whole_sheet();
+}
+
+void Sheet_refresh_planner::refresh_vertical_scroll() {
+    refresh_scroll(true);
+}
+void Sheet_refresh_planner::refresh_horizontal_scroll() {
+    refresh_scroll(false);
+}
+
+void Sheet_refresh_planner::refresh_scroll(bool vertical) {
+    // Vertical moves the screen's y; that is the row axis unless the sheet is transposed.
+    const bool along_rows = vertical != is_transposed();
+    Sheet_rect area;
+    Sheet_point now, before;
+    if (along_rows) {
+        area = {0, m_layout.header_depth, m_layout.column_extent,
+                m_layout.row_extent - m_layout.summary_depth};
+        const std::int32_t at = m_layout.header_depth - m_layout.row_scroll;
+        now = to_device(0, at);
+        before = to_device(0, at + m_layout.row_scroll_delta);
+    } else {
+        area = {frozen_end(), 0, scrolling_end(), m_layout.row_extent};
+        const std::int32_t at = frozen_end() - m_layout.column_scroll;
+        now = to_device(at, 0);
+        before = to_device(at + m_layout.column_scroll_delta, 0);
+    }
+    const Sheet_rect a = zone_rect_to_device(area);
+    const std::int32_t d = vertical ? now.y - before.y : now.x - before.x;
+    if (d == 0)
+        return;
+    const std::int32_t extent = vertical ? a.bottom - a.top : a.right - a.left;
+    const std::int32_t n = std::abs(d);
+    if (n > extent) {
+        post_repaint(a, all_passes);
+        return;
+    }
+    Sheet_rect strip;
+    if (vertical) {
+        const Sheet_rect scroll = d >= 0 ? Sheet_rect{a.left, a.top + 1, a.right, a.bottom - d}
+                                         : Sheet_rect{a.left, a.top + n, a.right, a.bottom - 1};
+        post_vertical_scroll(d, scroll, a);
+        strip = d >= 0 ? Sheet_rect{a.left, a.top - 1, a.right, a.top + d + 1}
+                       : Sheet_rect{a.left, a.bottom - n - 1, a.right, a.bottom + 1};
+    } else {
+        const Sheet_rect scroll = d >= 0 ? Sheet_rect{a.left, a.top, a.right - d, a.bottom}
+                                         : Sheet_rect{a.left + n, a.top, a.right, a.bottom};
+        post_horizontal_scroll(d, scroll, a);
+        strip = d >= 0 ? Sheet_rect{a.left - 2, a.top, a.left + d + 2, a.bottom}
+                       : Sheet_rect{a.right - n - 2, a.top, a.right + 2, a.bottom};
+    }
+    post_repaint(strip, all_passes);
+    repair_ribbons(strip);
+}
+
+void Sheet_refresh_planner::repair_ribbons(const Sheet_rect& strip) {
+    // A ribbon spans rows, so a strip that cuts it leaves its label out of place.
+    for (std::int32_t c = 0; c < column_count(); ++c) {
+        if (m_columns[static_cast<std::size_t>(c)].cell_type != type_ribbon || column_width(c) <= 0)
+            continue;
+        Sheet_rect r;
+        get_range_rect(c, -1, c, -1, r, 0);
+        const Sheet_rect d = zone_rect_to_device(r);
+        if (intersects(d, strip))
+            post_repaint(d, all_passes);
+    }
+}
+
+void Sheet_refresh_planner::refresh_changed_rows() {
+    for (std::int32_t i = 0; i < row_count(); ++i) {
+        Sheet_view_row& row = m_rows[static_cast<std::size_t>(i)];
+        if (!(row.entry_flags & Sheet_view_row::entry_holds_row))
+            continue;
+        const bool mark_only = (row.entry_flags & Sheet_view_row::entry_changed) &&
+                               !(row.entry_flags & Sheet_view_row::entry_repaint) && i != m_layout.active_row;
+        const bool changed =
+            (row.entry_flags & (Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint)) ||
+            i == m_layout.active_row;
+        row.entry_flags &=
+            static_cast<std::uint16_t>(~(Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint));
+        bool repaint = changed || row.marked;
+        if (mark_only && row.marked && !m_layout.repaint_changed)
+            repaint = false;
+        if (!repaint)
+            continue;
+        Sheet_rect r;
+        get_range_rect(0, i, -1, i, r);
+        post_repaint(inflated(zone_rect_to_device(r), 2), all_passes);
+    }
+}
+
+void Sheet_refresh_planner::refresh_cursor_cells() {
+    if (column_count() == 0)
+        return;
+    Sheet_rect r;
+    get_range_rect(m_layout.cursor_first_column, m_layout.cursor_first_row, m_layout.cursor_last_column,
+                   m_layout.cursor_last_row, r, 0);
+    post_repaint(inflated(zone_rect_to_device(r), 2), all_passes);
+}
+
+void Sheet_refresh_planner::refresh_whole_sheet() {
+    post_repaint(sheet_device_rect(), all_passes);
+}
+
+void Sheet_refresh_planner::post(std::unique_ptr<Update_content_command> command) {
+    if (!m_pTarget)
+        return;
+    auto entry = std::make_unique<Update_content_commands>(m_pTarget);
+    entry->add_command(std::move(command));
+    thread_update_requests()->merge_into(std::move(entry));
+}
+
+void Sheet_refresh_planner::post_repaint(const Sheet_rect& device, std::uint32_t pass_mask) {
+    post(std::make_unique<Sheet_repaint_command>(device, pass_mask));
+}
+
+void Sheet_refresh_planner::post_vertical_scroll(std::int32_t dy, const Sheet_rect& scroll,
+                                                 const Sheet_rect& clip) {
+    post(std::make_unique<Sheet_scroll_command>(0, dy, scroll, clip));
+}
+
+void Sheet_refresh_planner::post_horizontal_scroll(std::int32_t dx, const Sheet_rect& scroll,
+                                                   const Sheet_rect& clip) {
+    post(std::make_unique<Sheet_scroll_command>(dx, 0, scroll, clip));
+}
+
+void Sheet_refresh_planner::post_refresh() {
+    if (!m_pTarget)
+        return;
+    Update_request_list* list = thread_update_requests();
+    list->post(code_refresh, m_pTarget);
+    if (!m_immediate) {
+        list->wake();
+        return;
+    }
+    // Scrolls must reach the screen before anything else paints over the moved pixels.
+    if (auto entry = list->take(m_pTarget))
+        m_pTarget->update_content(0, entry.get());
+}

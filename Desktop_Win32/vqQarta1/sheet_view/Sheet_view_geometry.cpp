@@ -1,0 +1,253 @@
+#include "sheet_view/Sheet_view_geometry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
+                                         std::vector<Sheet_view_column> columns,
+                                         std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
+                                         std::int32_t ratio_y)
+    : Sheet_device_mapping(ratio_x, ratio_y), m_layout(layout), m_columns(std::move(columns)),
+      m_rows(std::move(rows)) {
+    // A zoom of 0 or below would divide by zero in every conversion back to sheet units.
+    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
+    m_layout.zoom = zoom;
+    m_layout.frozen_columns = std::clamp(m_layout.frozen_columns, 0, column_count());
+    if (m_layout.right_margin_column >= column_count())
+        m_layout.right_margin_column = -1;
+    if (m_layout.right_margin_column >= 0 && m_layout.right_margin_column < m_layout.frozen_columns)
+        m_layout.right_margin_column = m_layout.frozen_columns;
+
+    const bool t = is_transposed();
+    switch (m_layout.kind) {
+    case 3:
+        flags = mirror_x | mirror_y;
+        break;
+    case 4:
+        flags = mirror_x;
+        break;
+    case 5:
+        flags = mirror_y;
+        break;
+    default:
+        flags = 0;
+        break;
+    }
+    mirror_extent_x = dev_x(t ? m_layout.row_extent : m_layout.column_extent);
+    mirror_extent_y = dev_y(t ? m_layout.column_extent : m_layout.row_extent);
+    device_offset_x = m_layout.device_x;
+    device_offset_y = m_layout.device_y;
+
+    const std::int32_t sx = (flags & mirror_x) ? -1 : 1, sy = (flags & mirror_y) ? -1 : 1;
+    m_column_step = t ? Sheet_point{0, sy} : Sheet_point{sx, 0};
+    m_row_step = t ? Sheet_point{sx, 0} : Sheet_point{0, sy};
+
+    m_thin = sheet_mul_div(1, zoom, 10000);
+    m_thick = sheet_mul_div(3, zoom, 10000);
+
+    if (m_layout.right_margin_column >= 0)
+        m_margin_width = sum_widths(m_layout.right_margin_column, column_count());
+    const std::int32_t scroll_last =
+        m_layout.right_margin_column >= 0 ? m_layout.right_margin_column : column_count();
+    for (std::int32_t c = scroll_last - 1; c >= m_layout.frozen_columns; --c)
+        if (m_columns[static_cast<std::size_t>(c)].visible) {
+            m_last_visible = c;
+            break;
+        }
+}
+
+// ---- column axis ---------------------------------------------------------------------------------------
+
+std::int32_t Sheet_view_geometry::raw_width(std::int32_t column) const noexcept {
+    if (column < 0 || column >= column_count())
+        return 0;
+    const Sheet_view_column& c = m_columns[static_cast<std::size_t>(column)];
+    if (!c.visible)
+        return 0;
+    return std::max(c.width, c.dragged_width);
+}
+
+std::int32_t Sheet_view_geometry::sum_widths(std::int32_t from, std::int32_t to) const noexcept {
+    std::int64_t w = 0;
+    for (std::int32_t c = std::max(from, 0); c < std::min(to, column_count()); ++c)
+        w += raw_width(c);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(w, 0x3FFFFFFF));
+}
+
+std::int32_t Sheet_view_geometry::first_scrolling_column() const noexcept {
+    return m_layout.frozen_columns;
+}
+
+std::int32_t Sheet_view_geometry::last_visible_column() const noexcept {
+    return m_last_visible;
+}
+
+std::int32_t Sheet_view_geometry::frozen_end() const noexcept {
+    return sum_widths(0, m_layout.frozen_columns);
+}
+
+std::int32_t Sheet_view_geometry::scrolling_end() const noexcept {
+    return m_layout.right_margin_column >= 0 ? m_layout.column_extent - m_margin_width
+                                             : m_layout.column_extent;
+}
+
+std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexcept {
+    if (column < m_layout.frozen_columns)
+        return zone_frozen;
+    if (m_layout.right_margin_column >= 0 && column >= m_layout.right_margin_column)
+        return zone_margin;
+    return zone_scrolling;
+}
+
+std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexcept {
+    column = std::clamp(column, 0, std::max(column_count(), 0));
+    switch (column_zone(column)) {
+    case zone_frozen:
+        return sum_widths(0, column);
+    case zone_margin:
+        return m_layout.column_extent - m_margin_width + sum_widths(m_layout.right_margin_column, column);
+    default:
+        return frozen_end() + sum_widths(m_layout.frozen_columns, column) - m_layout.column_scroll;
+    }
+}
+
+std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
+    std::int32_t w = raw_width(column);
+    if (column == m_last_visible && column >= 0)
+        w = std::max(w, scrolling_end() - column_start(column));
+    return w;
+}
+
+std::uint32_t Sheet_view_geometry::get_column_range_zones(std::int32_t first,
+                                                          std::int32_t last) const noexcept {
+    if (column_count() == 0)
+        return 0;
+    if (last < 0)
+        last = column_count() - 1;
+    first = std::clamp(first, 0, column_count() - 1);
+    last = std::clamp(last, first, column_count() - 1);
+    std::uint32_t zones = 0;
+    // The zones are contiguous runs of columns, so the ends and the middle decide.
+    zones |= column_zone(first) | column_zone(last);
+    if ((zones & zone_frozen) && (zones & zone_margin) && first_scrolling_column() < scrolling_end())
+        zones |= zone_scrolling;
+    if (zones == (zone_frozen | zone_scrolling | zone_margin))
+        return 0;
+    return zones;
+}
+
+std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                                   std::int32_t& end) const noexcept {
+    start = end = 0;
+    if (column_count() == 0)
+        return 0;
+    if (last < 0)
+        last = column_count() - 1;
+    first = std::clamp(first, 0, column_count() - 1);
+    last = std::clamp(last, first, column_count() - 1);
+    start = column_start(first);
+    end = column_start(last) + column_width(last);
+    return get_column_range_zones(first, last);
+}
+
+// ---- row axis -----------------------------------------------------------------------------------------
+
+std::int32_t Sheet_view_geometry::row_height(std::int32_t row) const noexcept {
+    if (row < 0 || row >= row_count())
+        return 0;
+    return std::max(m_rows[static_cast<std::size_t>(row)].height, 0);
+}
+
+std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
+    std::int64_t p = static_cast<std::int64_t>(m_layout.header_depth) - m_layout.row_scroll;
+    const std::int32_t n = std::clamp(row, 0, row_count());
+    for (std::int32_t r = 0; r < n; ++r)
+        p += row_height(r);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, -0x3FFFFFFF, 0x3FFFFFFF));
+}
+
+void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                       std::int32_t& end) const noexcept {
+    if (first < 0 && last < 0) {
+        start = 0;
+        end = m_layout.row_extent;
+        return;
+    }
+    if (first < 0)
+        first = 0;
+    if (last < first)
+        last = first;
+    start = row_start(first);
+    end = row_start(last) + row_height(last);
+}
+
+void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
+                                        std::uint32_t bands) const noexcept {
+    const std::int32_t header_end = m_layout.header_depth;
+    const std::int32_t summary_start = m_layout.row_extent - m_layout.summary_depth;
+    if (bands == 0) {
+        start = 0;
+        end = m_layout.row_extent;
+        return;
+    }
+    start = (bands & band_header) ? 0 : (bands & band_rows) ? header_end : summary_start;
+    end = (bands & band_summary) ? m_layout.row_extent : (bands & band_rows) ? summary_start : header_end;
+}
+
+std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
+                                                  std::int32_t last_column, std::int32_t last_row,
+                                                  Sheet_rect& out, std::uint32_t bands) const noexcept {
+    const std::uint32_t zones = get_column_span(first_column, last_column, out.left, out.right);
+    if (first_row < 0 && last_row < 0)
+        get_band_span(out.top, out.bottom, bands);
+    else
+        get_row_span(first_row, last_row, out.top, out.bottom);
+    return zones;
+}
+
+// ---- device units -------------------------------------------------------------------------------------
+
+Sheet_point Sheet_view_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
+    return is_transposed() ? logical_to_device_point({r, c}) : logical_to_device_point({c, r});
+}
+
+Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept {
+    const Sheet_point p = device_to_logical_point(device);
+    return is_transposed() ? Sheet_point{p.y, p.x} : p;
+}
+
+Sheet_rect Sheet_view_geometry::zone_rect_to_device(const Sheet_rect& s) const noexcept {
+    const Sheet_point a = to_device(s.left, s.top);
+    const Sheet_point b = to_device(s.right, s.bottom);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+Sheet_rect Sheet_view_geometry::device_to_sheet_rect(const Sheet_rect& d) const noexcept {
+    const Sheet_point a = from_device({d.left, d.top});
+    const Sheet_point b = from_device({d.right, d.bottom});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+std::int32_t Sheet_view_geometry::to_device_length(std::int32_t length) const noexcept {
+    return is_transposed() ? dev_y(length) : dev_x(length);
+}
+
+std::int32_t Sheet_view_geometry::get_row_axis_length(const Sheet_rect& d) const noexcept {
+    return is_transposed() ? std::abs(d.right - d.left) : std::abs(d.bottom - d.top);
+}
+
+std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) const noexcept {
+    return is_transposed() ? std::abs(d.bottom - d.top) : std::abs(d.right - d.left);
+}
+
+Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
+    const std::int32_t sx = m_column_step.x + m_row_step.x;
+    const std::int32_t sy = m_column_step.y + m_row_step.y;
+    // A mirrored axis puts the start one pixel inside the far edge.
+    return {sx > 0 ? d.left : d.right - 1, sy > 0 ? d.top : d.bottom - 1};
+}
+
+Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {
+    return zone_rect_to_device({0, 0, m_layout.column_extent, m_layout.row_extent});
+}

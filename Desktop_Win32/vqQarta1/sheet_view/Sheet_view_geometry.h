@@ -1,0 +1,155 @@
+// Where the parts of a sheet lie: columns, rows, bands and cell blocks along the sheet's two axes in
+// logical units (HIMETRIC), and their device rectangles in the four orientations. The refresh planner
+// and the painter are geometries; the table and the cell editor build one on the stack when they need
+// a rectangle.
+//
+// Sheet coordinates are (c, r): c along the column axis, r along the row axis, both from the sheet's
+// start corner (the start of the header band and of the frozen columns), with the scroll positions
+// already applied. A transposed sheet runs its columns down the screen; the device mapping turns and
+// mirrors the two axes as the orientation kind asks.
+#pragma once
+
+#include "sheet_presenter/Sheet_geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+struct Sheet_view_column {
+    std::int32_t width = 0; // logical, along the column axis
+    bool visible = true;
+    std::uint8_t cell_type = 1;
+    std::int32_t dragged_width = -1; // >= 0 while the user resizes the column
+};
+
+struct Sheet_view_row {
+    // Entry flags of the data window.
+    enum : std::uint16_t { entry_holds_row = 0x1, entry_changed = 0x10, entry_repaint = 0x20 };
+    std::int32_t height = 0; // logical, along the row axis
+    std::uint16_t entry_flags = entry_holds_row;
+    bool marked = false; // the row's item carries its mark bit
+};
+
+// What a geometry copies from the sheet's layout block, by meaning.
+struct Sheet_view_layout {
+    std::uint16_t kind = 2; // 2 plain, 3 reversed, 4 transposed, 5 transposed and reversed
+    std::int32_t zoom = 10000;
+    std::int32_t column_extent = 0; // the sheet's size along the column axis
+    std::int32_t row_extent = 0;    // and along the row axis
+    std::int32_t header_depth = 0;  // the header band at the start of the row axis
+    std::int32_t summary_depth = 0; // the summary band at its end
+    std::int32_t frozen_columns = 0;
+    std::int32_t right_margin_column = -1;   // first column of the right margin, -1 for none
+    std::int32_t column_scroll = 0;          // scrolled columns start this much before the frozen band's end
+    std::int32_t row_scroll = 0;             // the first loaded row starts this much before the header's end
+    std::int32_t device_x = 0, device_y = 0; // device point of the sheet's top-left corner
+
+    // The update band: what the presenter changed since the last refresh.
+    std::int32_t active_row = -1;
+    std::int32_t active_column = -1;
+    bool rows_changed = false;
+    bool repaint_changed = false; // repaint marked rows whose only change is their change mark
+    std::int32_t row_scroll_delta = 0;
+    std::int32_t column_scroll_delta = 0;
+    bool layout_changed[2] = {false, false};
+    bool cursor_moved = false;
+    std::int32_t cursor_first_column = -1, cursor_first_row = -1;
+    std::int32_t cursor_last_column = -1, cursor_last_row = -1;
+};
+
+class Sheet_view_geometry : public Sheet_device_mapping {
+public:
+    // Zone codes of a column range.
+    enum : std::uint32_t {
+        zone_scrolling = 0x10,
+        zone_margin = 0x1000,
+        zone_frozen = 0x10000,
+    };
+    // Bands along the row axis.
+    enum : std::uint32_t { band_summary = 0x1, band_rows = 0x100, band_header = 0x100000 };
+    enum : std::uint8_t { type_ribbon = 19 };
+    static constexpr std::int32_t tree_step = 449;
+    static constexpr std::int32_t small_step = 238;
+
+    // Ratios: HIMETRIC units that 10000 device pixels measure along x and y.
+    Sheet_view_geometry(const Sheet_view_layout& layout, std::vector<Sheet_view_column> columns,
+                        std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
+                        std::int32_t ratio_y = 264583);
+
+    const Sheet_view_layout& layout() const noexcept { return m_layout; }
+    bool is_transposed() const noexcept { return (m_layout.kind & 4) != 0; }
+    bool is_reversed() const noexcept { return (m_layout.kind & 1) != 0; }
+    std::int32_t column_count() const noexcept { return static_cast<std::int32_t>(m_columns.size()); }
+    std::int32_t row_count() const noexcept { return static_cast<std::int32_t>(m_rows.size()); }
+    const std::vector<Sheet_view_column>& columns() const noexcept { return m_columns; }
+    std::vector<Sheet_view_row>& rows() noexcept { return m_rows; }
+    const std::vector<Sheet_view_row>& rows() const noexcept { return m_rows; }
+
+    // Zoomed line widths (1 and 3 at 100 %).
+    std::int32_t thin_line() const noexcept { return m_thin; }
+    std::int32_t thick_line() const noexcept { return m_thick; }
+
+    // ---- along the column axis -------------------------------------------------------------------
+    std::int32_t first_scrolling_column() const noexcept;
+    // The last visible column of the scrolling zone, -1 when there is none.
+    std::int32_t last_visible_column() const noexcept;
+    // Hidden columns count 0; a column being resized the larger of its two widths; the last visible
+    // scrolling column reaches at least to the end of the scrolling zone.
+    std::int32_t column_width(std::int32_t column) const noexcept;
+    std::int32_t column_start(std::int32_t column) const noexcept;
+    std::uint32_t column_zone(std::int32_t column) const noexcept;
+    // Zone code of a range (-1 as last: the last column); 0 when the range spans all three zones.
+    std::uint32_t get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept;
+    std::uint32_t get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                  std::int32_t& end) const noexcept;
+    // Where the frozen, scrolling and margin zones lie along the column axis.
+    std::int32_t frozen_end() const noexcept;
+    std::int32_t scrolling_end() const noexcept;
+
+    // ---- along the row axis ----------------------------------------------------------------------
+    std::int32_t row_height(std::int32_t row) const noexcept;
+    std::int32_t row_start(std::int32_t row) const noexcept;
+    // Both -1: the whole row axis.
+    void get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                      std::int32_t& end) const noexcept;
+    // The stretch of the chosen bands; 0 gives the whole row axis.
+    void get_band_span(std::int32_t& start, std::int32_t& end, std::uint32_t bands) const noexcept;
+
+    // The rectangle of a cell block in sheet coordinates (left/right along the column axis,
+    // top/bottom along the row axis); rows both -1 take the bands chosen. Answers the zone code.
+    std::uint32_t get_range_rect(std::int32_t first_column, std::int32_t first_row, std::int32_t last_column,
+                                 std::int32_t last_row, Sheet_rect& out,
+                                 std::uint32_t bands = 0) const noexcept;
+
+    // ---- device units ---------------------------------------------------------------------------
+    Sheet_point to_device(std::int32_t c, std::int32_t r) const noexcept;
+    // Sheet coordinates of a device point.
+    Sheet_point from_device(Sheet_point device) const noexcept;
+    // A rectangle in sheet coordinates to a normalised device rectangle.
+    Sheet_rect zone_rect_to_device(const Sheet_rect& sheet) const noexcept;
+    // A device rectangle to a normalised rectangle in sheet coordinates.
+    Sheet_rect device_to_sheet_rect(const Sheet_rect& device) const noexcept;
+    // Device pixels of a logical length along the column axis (x when not transposed).
+    std::int32_t to_device_length(std::int32_t length) const noexcept;
+    std::int32_t get_row_axis_length(const Sheet_rect& device) const noexcept;
+    std::int32_t get_column_axis_length(const Sheet_rect& device) const noexcept;
+    // The corner of a device rectangle at which columns and rows start, and the device steps of one
+    // pixel along the column and row axes.
+    Sheet_point get_origin_corner(const Sheet_rect& device) const noexcept;
+    Sheet_point column_step() const noexcept { return m_column_step; }
+    Sheet_point row_step() const noexcept { return m_row_step; }
+    // The device rectangle of the whole sheet.
+    Sheet_rect sheet_device_rect() const noexcept;
+
+protected:
+    Sheet_view_layout m_layout;
+    std::vector<Sheet_view_column> m_columns;
+    std::vector<Sheet_view_row> m_rows;
+
+private:
+    std::int32_t raw_width(std::int32_t column) const noexcept;
+    std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
+    std::int32_t m_thin = 1, m_thick = 3;
+    std::int32_t m_margin_width = 0;
+    std::int32_t m_last_visible = -1;
+    Sheet_point m_column_step{1, 0}, m_row_step{0, 1};
+};

@@ -1,0 +1,1568 @@
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include "sheet_view/Sheet_refresh_planner.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include "vqcore/update_request.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool rect_empty(const Sheet_rect& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return rect_empty(r) ? Sheet_rect{} : r;
+}
+
+Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    if (rect_empty(a))
+        return b;
+    if (rect_empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+Sheet_rect inset(const Sheet_rect& r, std::int32_t l, std::int32_t t, std::int32_t rt,
+                 std::int32_t b) noexcept {
+    return {r.left + l, r.top + t, r.right - rt, r.bottom - b};
+}
+
+RECT to_win(const Sheet_rect& r) noexcept {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+bool is_transparent(COLORREF c) noexcept {
+    return (c & 0xFF000000u) != 0;
+}
+
+bool is_numeric(const variant& v) noexcept {
+    const std::uint32_t t = v.GetType();
+    return t == variant::vt_long || t == variant::vt_number || t == variant::vt_currency;
+}
+
+// The value as a whole number: invalid and untyped values and item references give 0.
+long whole_number(const variant& v) {
+    if (v.IsFlagOn(variant::flag_invalid))
+        return 0;
+    switch (v.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+    case variant::vt_date:
+        return v.ToLong();
+    default:
+        return 0;
+    }
+}
+
+std::string text_of(const variant& v) {
+    if (v.IsEmpty())
+        return {};
+    return v.ToString().str();
+}
+
+constexpr std::uint8_t max_cell_type = 21;
+const char* const cell_type_names[] = {
+    "",      "TEXT",     "COMBOBOX",         "CHECKBOX",          "TREE",           "ICON",
+    "LTREE", "GRAPHICS", "SAMPLE",           "NUMBERING",         "DATE",           "COLOR",
+    "SLINE", "BITMAP",   "WINDOWS LINE",     "PATTERN",           "DICTIONARY BOX", "CIRCLE",
+    "FONT",  "RIBBON",   "CONDITIONAL TEXT", "CONDITIONAL CIRCLE"};
+
+// RGB to hue, saturation and lightness, each 0 to 255, and back.
+struct Hsl {
+    int h, s, l;
+};
+
+Hsl to_hsl(COLORREF c) {
+    const double r = GetRValue(c) / 255.0, g = GetGValue(c) / 255.0, b = GetBValue(c) / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const double l = (mx + mn) / 2;
+    double h = 0, s = 0;
+    if (mx != mn) {
+        const double d = mx - mn;
+        s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+        if (mx == r)
+            h = (g - b) / d + (g < b ? 6 : 0);
+        else if (mx == g)
+            h = (b - r) / d + 2;
+        else
+            h = (r - g) / d + 4;
+        h /= 6;
+    }
+    return {static_cast<int>(std::lround(h * 255)), static_cast<int>(std::lround(s * 255)),
+            static_cast<int>(std::lround(l * 255))};
+}
+
+COLORREF from_hsl(Hsl x) {
+    const double h = x.h / 255.0, s = x.s / 255.0, l = x.l / 255.0;
+    if (s == 0) {
+        const int v = static_cast<int>(std::lround(l * 255));
+        return RGB(v, v, v);
+    }
+    const auto hue = [](double p, double q, double t) {
+        if (t < 0)
+            t += 1;
+        if (t > 1)
+            t -= 1;
+        if (t < 1.0 / 6)
+            return p + (q - p) * 6 * t;
+        if (t < 0.5)
+            return q;
+        if (t < 2.0 / 3)
+            return p + (q - p) * (2.0 / 3 - t) * 6;
+        return p;
+    };
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    return RGB(static_cast<int>(std::lround(hue(p, q, h + 1.0 / 3) * 255)),
+               static_cast<int>(std::lround(hue(p, q, h) * 255)),
+               static_cast<int>(std::lround(hue(p, q, h - 1.0 / 3) * 255)));
+}
+
+unsigned default_random() {
+    return static_cast<unsigned>(std::rand());
+}
+
+} // namespace
+
+// ---- source defaults --------------------------------------------------------------------------------------
+
+Sheet_paint_source::~Sheet_paint_source() = default;
+variant Sheet_paint_source::display_value(std::int32_t, std::int32_t) {
+    return {};
+}
+HICON Sheet_paint_source::cell_icon(std::int32_t, std::int32_t) {
+    return nullptr;
+}
+HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
+    return nullptr;
+}
+bool Sheet_paint_source::is_cell_not_editable(std::int32_t, std::int32_t) {
+    return false;
+}
+bool Sheet_paint_source::interval_colour(std::int32_t, std::int32_t, long, COLORREF&) {
+    return false;
+}
+std::string Sheet_paint_source::sample_text(std::int32_t, std::int32_t) {
+    return {};
+}
+std::string Sheet_paint_source::caption_text(std::int32_t column) {
+    const Column_definition* d = this->column(column);
+    return d ? d->get_caption().str() : std::string();
+}
+bool Sheet_paint_source::has_following_sibling(std::int32_t) {
+    return false;
+}
+std::int32_t Sheet_paint_source::search_row() {
+    return -1;
+}
+std::string Sheet_paint_source::search_text() {
+    return {};
+}
+bool Sheet_paint_source::group_back_colour(std::int32_t, COLORREF&) {
+    return false;
+}
+
+// ---- helpers ----------------------------------------------------------------------------------------------
+
+void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
+                       std::int32_t& end) {
+    start = end = 0;
+    if (search.empty() || text.empty())
+        return;
+    std::string s = search, t = text;
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : t)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!s.empty()) {
+        const std::size_t at = t.find(s);
+        if (at != std::string::npos) {
+            start = static_cast<std::int32_t>(at);
+            end = start + static_cast<std::int32_t>(s.size());
+            return;
+        }
+        s.pop_back();
+    }
+}
+
+COLORREF random_group_colour(unsigned (*next)()) {
+    // The draws are taken as signed, so that the byte wrap gives the light greens and blues.
+    const int red = 100 + static_cast<int>(next() % 150u);
+    const int green = (static_cast<int>(next() % 100u) - 106) & 0xFF;
+    const int blue = (static_cast<int>(next() % 55u) - 56) & 0xFF;
+    return RGB(red, green, blue);
+}
+
+COLORREF selection_colour(COLORREF background) {
+    Hsl x = to_hsl(background);
+    x.s = x.s * 50 / 100;
+    x.l = x.l * 94 / 100;
+    return from_hsl(x);
+}
+
+// ---- clip guard -----------------------------------------------------------------------------------------
+
+Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode,
+                                   const Sheet_rect* limit)
+    : m_holder(holder) {
+    if (rect_empty(rect))
+        return;
+    m_saved = holder.clip;
+    m_was_unknown = holder.clip_unknown();
+    Sheet_rect clip;
+    if (m_was_unknown) {
+        RECT box{};
+        const int kind = GetClipBox(holder.dc, &box);
+        Sheet_rect b{box.left, box.top, box.right, box.bottom};
+        if (holder.metafile)
+            b = limit ? *limit : (b == Sheet_rect{0, 0, 1, 1} ? Sheet_rect{} : b);
+        m_saved_dc = SaveDC(holder.dc);
+        clip = (kind == NULLREGION || rect_empty(b)) && !holder.metafile ? Sheet_rect{}
+               : rect_empty(b)                                           ? rect
+                                                                         : intersect(rect, b);
+    } else if (mode == 1) {
+        clip = intersect(holder.clip, rect);
+    } else if (mode == 2) {
+        clip = unite(holder.clip, rect);
+    } else {
+        clip = rect;
+    }
+    m_enabled = true;
+    if (rect_empty(clip)) {
+        // Nothing may be drawn: an empty clip is selected rather than none.
+        holder.clip = Sheet_rect{0, 0, 0, 0};
+        select_clip_rect(holder.dc, holder.clip);
+        return;
+    }
+    holder.clip = clip;
+    select_clip_rect(holder.dc, clip);
+}
+
+void Sheet_clip_guard::select_clip_rect(HDC dc, const Sheet_rect& r) {
+    POINT view{}, window{};
+    GetViewportOrgEx(dc, &view);
+    GetWindowOrgEx(dc, &window);
+    HRGN region = CreateRectRgn(r.left + view.x - window.x, r.top + view.y - window.y,
+                                r.right + view.x - window.x, r.bottom + view.y - window.y);
+    SelectClipRgn(dc, region);
+    DeleteObject(region);
+}
+
+void Sheet_clip_guard::restore() {
+    if (!m_enabled)
+        return;
+    m_enabled = false;
+    if (m_was_unknown) {
+        RestoreDC(m_holder.dc, m_saved_dc);
+        m_holder.clip = Sheet_rect{-1, -1, -1, -1};
+    } else {
+        m_holder.clip = m_saved;
+        select_clip_rect(m_holder.dc, m_saved);
+    }
+}
+
+// ---- painter --------------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
+    std::vector<Sheet_view_column> out;
+    for (std::int32_t c = 0; c < s.column_count(); ++c) {
+        const Column_definition* d = s.column(c);
+        Sheet_view_column v;
+        if (d) {
+            v.width = d->get_width();
+            v.visible = d->is_visible();
+            v.cell_type = d->get_cell_type();
+        } else {
+            v.visible = false;
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<Sheet_view_row> rows_of(Sheet_paint_source& s) {
+    std::vector<Sheet_view_row> out;
+    out.reserve(static_cast<std::size_t>(std::max(s.row_count(), 0)));
+    for (std::int32_t r = 0; r < s.row_count(); ++r)
+        out.push_back(Sheet_view_row{s.row_height(r)});
+    return out;
+}
+
+} // namespace
+
+Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
+                                         const Sheet_paint_settings& settings,
+                                         const Sheet_view_layout& layout, const Sheet_rect& client,
+                                         const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
+                                         std::int32_t ratio_y)
+    : Sheet_view_geometry(layout, columns_of(source), rows_of(source), ratio_x, ratio_y), m_source(source),
+      m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area), m_client(client),
+      m_update(update) {
+    m_holder.dc = dc;
+    m_area_mask = column_count() > 0 ? all_passes : pass_background;
+    m_last_column = column_count() - 1;
+    m_last_row = row_count() - 1;
+    m_step = to_device_length(tree_step);
+    m_escapement = is_transposed() ? (is_reversed() ? 900 : -900) : (is_reversed() ? 1800 : 0);
+    m_fonts.set_device(GetDeviceCaps(dc, LOGPIXELSY), zoom);
+    m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
+    const std::int32_t active = m_layout.active_row;
+    if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
+        m_search_text = source.search_text();
+        const variant v = source.cell_value(m_layout.active_column, active);
+        find_search_match(m_search_text, text_of(v), m_search_start, m_search_end);
+    }
+}
+
+Spreadsheet_painter::~Spreadsheet_painter() {
+    if (m_old_font)
+        SelectObject(m_holder.dc, m_old_font);
+}
+
+void Spreadsheet_painter::log(const char* op, const Sheet_rect& r, std::string_view text, std::uint32_t value,
+                              std::int32_t column, std::int32_t row) {
+    if (m_log)
+        m_log->push_back({op, r, std::string(text), column, row, value});
+}
+
+void Spreadsheet_painter::select_font(const Cell_font& f) {
+    HGDIOBJ old = SelectObject(m_holder.dc, m_fonts.font_handle(f, m_escapement));
+    // The font the device context had comes back when the painter goes.
+    if (!m_old_font)
+        m_old_font = old;
+    SetTextColor(m_holder.dc, f.text_colour);
+}
+
+bool Spreadsheet_painter::add_dirty(const Sheet_rect& rect, std::uint32_t mask) {
+    if (rect_empty(rect) || (m_flags & flag_whole_area))
+        return false;
+    if (m_dirty_count == max_dirty) {
+        // Too many pieces: one area over all of them and the update rectangle, with every pass.
+        Sheet_rect all = unite(get_dirty_union(), unite(rect, m_update));
+        m_dirty[0] = {all, all_passes};
+        m_dirty_count = 1;
+        m_flags |= flag_whole_area;
+        return true;
+    }
+    m_dirty[m_dirty_count++] = {rect, mask};
+    return true;
+}
+
+Sheet_rect Spreadsheet_painter::get_dirty_union() const noexcept {
+    Sheet_rect u{};
+    for (int i = 0; i < m_dirty_count; ++i)
+        u = unite(u, m_dirty[i].rect);
+    return u;
+}
+
+Sheet_rect Spreadsheet_painter::intersect_painted_bounds(const Sheet_rect& rect) const noexcept {
+    return intersect(rect, m_painted);
+}
+
+bool Spreadsheet_painter::take_update_commands(Update_content_commands* commands) {
+    if (!commands)
+        return false;
+    bool taken = false;
+    const int n = commands->command_count();
+    for (int i = 0; i < n; ++i) {
+        std::unique_ptr<Update_content_command> c = commands->take_first();
+        if (!c)
+            break;
+        if (c->code() == Sheet_repaint_command::code_value) {
+            const auto* r = static_cast<const Sheet_repaint_command*>(c.get());
+            add_dirty(r->rect, r->mask);
+            taken = true;
+        } else if (c->code() == Sheet_scroll_command::code_value) {
+            const auto* s = static_cast<const Sheet_scroll_command*>(c.get());
+            const RECT scroll = to_win(s->scroll_rect), clip = to_win(s->clip_rect);
+            ScrollDC(m_holder.dc, s->dx, s->dy, &scroll, &clip, nullptr, nullptr);
+            log("scroll", s->scroll_rect, {}, static_cast<std::uint32_t>(s->dx * 65536 + s->dy));
+            taken = true;
+        } else if ((c->code() & 0x0FF00000u) != 0x00100000u) {
+            commands->add_command(std::move(c)); // someone else's: kept, in order
+        }
+    }
+    return taken;
+}
+
+void Spreadsheet_painter::paint(Update_content_commands* commands, std::uint32_t pass_mask) {
+    take_update_commands(commands);
+    // What the window system exposed is painted even when commands were queued.
+    add_dirty(m_update, pass_mask);
+    m_cell_column = m_cell_row = m_cell_level = -1;
+    const Sheet_rect target = intersect(get_dirty_union(), m_client);
+    if (rect_empty(target))
+        return;
+    Sheet_clip_guard guard(m_holder, target, 1, &m_client);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    for (int i = 0; i < m_dirty_count; ++i) {
+        m_area = m_dirty[i].rect;
+        m_area_mask = column_count() > 0 ? m_dirty[i].mask : pass_background;
+        if (rect_empty(intersect(m_area, m_client)))
+            continue;
+        // Shrunk by 1 to find the cells, so that a neighbour's border does not pull in its cells.
+        find_cell_range(device_to_sheet_rect(inset(m_area, 1, 1, 1, 1)));
+        m_painted = unite(m_painted, m_area);
+        log("area", m_area, {}, m_area_mask);
+        paint_area(pass_mask);
+    }
+}
+
+std::int32_t Spreadsheet_painter::extra_rows_after(std::int32_t row) {
+    std::int32_t n = 0;
+    for (std::int32_t r = row + 1; r < row_count(); ++r) {
+        ++n;
+        const Tree_data_item* rec = m_source.row_record(r);
+        const bool zero =
+            row_height(r) == 0 ||
+            (rec &&
+             (rec->flags2 & (Tree_data_item::flag2_zero_height | Tree_data_item::flag2_headline_band)));
+        if (!zero)
+            break;
+    }
+    return n;
+}
+
+void Spreadsheet_painter::find_cell_range(const Sheet_rect& s) {
+    m_first_column = 0;
+    m_last_column = -1;
+    m_first_row = 0;
+    m_last_row = -1;
+    if (column_count() == 0)
+        return;
+    const std::int32_t last_visible = last_visible_column();
+    if (last_visible >= 0) {
+        m_first_column = m_last_column = -1;
+        for (std::int32_t c = first_scrolling_column(); c <= last_visible; ++c) {
+            const std::int32_t start = column_start(c), end = start + column_width(c);
+            if (m_first_column < 0 && end > s.left)
+                m_first_column = c;
+            if (start < s.right)
+                m_last_column = c;
+        }
+        if (m_first_column < 0)
+            m_first_column = last_visible;
+        m_last_column = std::clamp(m_last_column, m_first_column, last_visible);
+    }
+    if (row_count() == 0)
+        return;
+    m_first_row = m_last_row = -1;
+    std::int32_t at = row_start(0);
+    for (std::int32_t r = 0; r < row_count(); ++r) {
+        const std::int32_t end = at + row_height(r);
+        if (m_first_row < 0 && end > s.top)
+            m_first_row = r;
+        if (at < s.bottom)
+            m_last_row = r;
+        at = end;
+    }
+    if (m_first_row < 0)
+        m_first_row = row_count() - 1;
+    if (m_last_row >= 0)
+        m_last_row += extra_rows_after(m_last_row);
+    m_last_row = std::clamp(m_last_row, m_first_row, row_count() - 1);
+}
+
+void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
+    const std::uint32_t mask = pass_mask & (m_area_mask | ~0xFFFu);
+    Sheet_clip_guard guard(m_holder, m_area, 1);
+    if (!guard.enabled())
+        return;
+    m_headlines.clear();
+    if (mask & pass_background)
+        paint_background();
+    if (column_count() == 0)
+        return;
+    if (mask & pass_selection)
+        paint_selection();
+    if (mask & pass_cells)
+        paint_cells();
+    if (mask & pass_row_lines)
+        paint_row_lines();
+    if (mask & (pass_header | pass_summary))
+        paint_header_bands(mask);
+}
+
+Sheet_rect Spreadsheet_painter::cell_device_rect(std::int32_t column, std::int32_t row) const noexcept {
+    Sheet_rect r;
+    get_range_rect(column, row, column, row, r);
+    return zone_rect_to_device(r);
+}
+
+Sheet_rect Spreadsheet_painter::row_device_rect(std::int32_t row) const noexcept {
+    std::int32_t s = 0, e = 0;
+    get_row_span(row, row, s, e);
+    return zone_rect_to_device({0, s, scrolling_end(), e});
+}
+
+void Spreadsheet_painter::fill(const Sheet_rect& r, COLORREF colour) {
+    if (rect_empty(r))
+        return;
+    const RECT w = to_win(r);
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(m_holder.dc, &w, b);
+    DeleteObject(b);
+}
+
+void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
+    HPEN pen = CreatePen(style, width, colour);
+    HGDIOBJ old = SelectObject(m_holder.dc, pen);
+    MoveToEx(m_holder.dc, a.x, a.y, nullptr);
+    LineTo(m_holder.dc, b.x, b.y);
+    SelectObject(m_holder.dc, old);
+    DeleteObject(pen);
+}
+
+void Spreadsheet_painter::frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right) {
+    fill({r.left, r.top, r.right - 1, r.top + 1}, top_left);
+    fill({r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+    fill({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+    fill({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+}
+
+Sheet_point Spreadsheet_painter::along(Sheet_point p, std::int32_t c, std::int32_t r) const noexcept {
+    const Sheet_point cs = column_step(), rs = row_step();
+    return {p.x + cs.x * c + rs.x * r, p.y + cs.y * c + rs.y * r};
+}
+
+std::int32_t Spreadsheet_painter::margin() const noexcept {
+    return std::max(dev_x(53), 1);
+}
+
+// ---- passes ---------------------------------------------------------------------------------------------
+
+void Spreadsheet_painter::paint_background() {
+    fill(m_area, 0xFFFFFF);
+    log("background", m_area, {}, 0xFFFFFF);
+    if (column_count() == 0 || last_visible_column() < 0)
+        return;
+    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines)
+            continue; // its band is the headline's
+        const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, r, {}, false}, 1);
+        if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
+            const Sheet_rect d = row_device_rect(r);
+            fill(d, f->background);
+            log("row background", d, {}, f->background, -1, r);
+        }
+    }
+}
+
+void Spreadsheet_painter::paint_selection() {
+    if (!m_settings.screen)
+        return;
+    const std::int32_t c0 = m_settings.selected_first_column, c1 = m_settings.selected_last_column;
+    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        const bool current = r == m_layout.active_row;
+        if (!current && !(rec && (rec->flags & Tree_data_item::flag_selected)))
+            continue;
+        Sheet_rect range;
+        get_range_rect(c0 < 0 ? 0 : c0, r, c1, r, range);
+        const Sheet_rect d = zone_rect_to_device(range);
+        COLORREF row_bg = 0xFFFFFF;
+        if (const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, r, {}, false}, 1);
+            f && (f->flags & Cell_font::has_background) && !is_transparent(f->background))
+            row_bg = f->background;
+        const bool list = (m_flags & flag_list_highlight) != 0;
+        const COLORREF fill_colour = list ? GetSysColor(COLOR_HIGHLIGHT) : selection_colour(row_bg);
+        fill(d, fill_colour);
+        log("selection", d, {}, fill_colour, -1, r);
+        if (!current || list || m_layout.active_column < 0)
+            continue;
+        Sheet_rect focus = cell_device_rect(m_layout.active_column, r);
+        if (rect_empty(focus))
+            continue;
+        focus.top += 1;
+        focus.right -= 1;
+        const COLORREF inner =
+            (m_flags & flag_row_colour_focus) && m_settings.focus_cell_mode == 0 ? row_bg : fill_colour;
+        fill(focus, inner);
+        frame_3d(focus, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+        frame_3d(inset(focus, 1, 1, 1, 1), GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
+        log("focus", focus, {}, 0, m_layout.active_column, r);
+    }
+}
+
+void Spreadsheet_painter::paint_cells() {
+    if (m_layout.frozen_columns > 0)
+        paint_zone_cells(0, m_layout.frozen_columns - 1);
+    if (m_last_column >= m_first_column && m_first_column >= first_scrolling_column())
+        paint_zone_cells(m_first_column, m_last_column);
+    if (m_layout.right_margin_column >= 0)
+        paint_zone_cells(m_layout.right_margin_column, column_count() - 1);
+    paint_ribbons();
+    paint_headlines();
+}
+
+bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
+                                         std::int32_t& last) {
+    constexpr std::int32_t keys = 4;
+    const std::int32_t n = std::clamp(level, 1, keys);
+    const auto path = [&](std::int32_t r, std::uint32_t* out) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (!rec)
+            return false;
+        for (std::int32_t i = 0; i < n; ++i) {
+            out[i] = rec->group_keys[i];
+            if (out[i] == 0)
+                return false; // a placeholder: the criterion does not reach this level
+        }
+        return true;
+    };
+    std::uint32_t own[keys] = {}, other[keys] = {};
+    if (!path(row, own))
+        return false;
+    const auto same = [&](std::int32_t r) { return path(r, other) && std::equal(own, own + n, other); };
+    first = last = row;
+    while (first > 0 && same(first - 1))
+        --first;
+    while (last + 1 < row_count() && same(last + 1))
+        ++last;
+    return true;
+}
+
+COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
+    auto it = m_group_colours.find(key);
+    if (it == m_group_colours.end())
+        it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
+    return it->second;
+}
+
+void Spreadsheet_painter::paint_ribbons() {
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    for (std::int32_t c = 0; c < column_count(); ++c) {
+        Column_definition* def = m_source.column(c);
+        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
+            continue;
+        const std::int32_t level = def->get_expression_long(0, 63); // "Ribbon group level"
+        if (level <= 0)
+            continue;
+        Sheet_rect zone;
+        get_range_rect(c, -1, c, -1, zone, band_rows);
+        Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+        if (!guard.enabled() || rect_empty(m_holder.clip))
+            continue;
+        // Each segment once, over all its rows, so that one scrolled half out of view keeps its band whole.
+        for (std::int32_t r = std::max(m_first_row, 0); r <= m_last_row; ++r) {
+            std::int32_t first = 0, last = 0;
+            if (!ribbon_segment(r, level, first, last))
+                continue;
+            const Tree_data_item* rec = m_source.row_record(r);
+            std::uint32_t key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
+            for (std::int32_t i = 0; i < std::min(level, 4); ++i)
+                key = (key ^ rec->group_keys[i]) * 16777619u;
+            const Sheet_rect band =
+                zone_rect_to_device({column_start(c), row_start(first), column_start(c) + column_width(c),
+                                     row_start(last) + row_height(last)});
+            const COLORREF colour = key_colour(key);
+            fill(band, colour);
+            line(to_device(column_start(c), row_start(first)),
+                 to_device(column_start(c) + column_width(c), row_start(first)), grid);
+            log("ribbon", band, {}, colour, c, first);
+            r = last;
+        }
+    }
+}
+
+void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32_t last_column) {
+    Sheet_rect zone;
+    get_range_rect(first_column, -1, last_column, -1, zone, band_rows);
+    Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines) {
+            if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
+                m_headlines.push_back(r);
+            continue;
+        }
+        for (std::int32_t c = first_column; c <= last_column; ++c) {
+            if (column_width(c) <= 0)
+                continue;
+            const Sheet_rect cell = cell_device_rect(c, r);
+            if (rect_empty(intersect(cell, m_holder.clip)))
+                continue;
+            std::uint32_t flags = 0;
+            if (c == m_layout.active_column)
+                flags |= cell_current_column;
+            if (r == m_layout.active_row)
+                flags |= cell_current_row;
+            select_cell_font(c, r, rec);
+            Column_definition* d = m_source.column(c);
+            const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, false) : 0;
+            flags |= m_fonts.column_font(index).align & cell_align_mask;
+            draw_cell_content(c, r, cell, flags);
+        }
+    }
+}
+
+void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* rec) {
+    Column_definition* d = m_source.column(column);
+    const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
+    const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
+    Cell_font f = m_fonts.column_font(index);
+    if (const Cell_font* row_font = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+        row_font && (row_font->flags & Cell_font::has_font)) {
+        f.font = row_font->font;
+        f.text_colour = row_font->text_colour;
+    }
+    if (m_settings.bold_summary_lines && rec && (rec->flags & Tree_data_item::flag_has_children))
+        f.font.lfWeight = FW_BOLD;
+    select_font(f);
+    SetBkMode(m_holder.dc, TRANSPARENT);
+}
+
+void Spreadsheet_painter::paint_row_lines() {
+    Sheet_rect zone;
+    get_range_rect(0, -1, -1, -1, zone, band_rows);
+    Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+    if (!guard.enabled())
+        return;
+    const std::int32_t end_c = scrolling_end();
+    if (m_settings.row_lines && m_first_row >= 0 && m_last_row >= m_first_row) {
+        const COLORREF colour = m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
+                                                                          : m_settings.row_line_colour;
+        for (std::int32_t r = m_first_row; r <= m_last_row + 1; ++r) {
+            const std::int32_t at =
+                r <= m_last_row ? row_start(r) : row_start(m_last_row) + row_height(m_last_row);
+            if (r > m_first_row && r <= m_last_row && row_height(r - 1) == 0)
+                continue; // a line was just drawn here
+            const Sheet_point a = to_device(0, at), b = to_device(end_c, at);
+            line(a, b, colour);
+        }
+        log("row lines", m_area, {}, colour);
+    }
+    if (!m_settings.grid_lines)
+        return;
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    std::int32_t top = 0, bottom = 0;
+    get_band_span(top, bottom, band_rows);
+    for (std::int32_t c = 0; c < column_count(); ++c) {
+        if (c == last_visible_column() || column_width(c) <= 0)
+            continue; // no separator after the last visible column
+        const bool in_range = c < first_scrolling_column() || (c >= m_first_column && c <= m_last_column) ||
+                              column_zone(c) == zone_margin;
+        if (!in_range)
+            continue;
+        const std::int32_t at = column_start(c) + column_width(c);
+        line(to_device(at, top), to_device(at, bottom), grid);
+    }
+}
+
+void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
+    const COLORREF colour =
+        m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    const auto band = [&](std::int32_t from, std::int32_t to, bool captions) {
+        if (to <= from)
+            return;
+        const Sheet_rect d = zone_rect_to_device({0, from, m_layout.column_extent, to});
+        Sheet_clip_guard guard(m_holder, d, 1);
+        if (!guard.enabled() || rect_empty(m_holder.clip))
+            return;
+        // A shaded band: lighter towards the start of the row axis.
+        Hsl light = to_hsl(colour);
+        light.l = std::min(255, light.l + (255 - light.l) * 70 / 100);
+        fill(d, colour);
+        const std::int32_t half = (to - from) / 2;
+        fill(zone_rect_to_device({0, from, m_layout.column_extent, from + half}), from_hsl(light));
+        log(captions ? "header" : "summary", d, {}, colour);
+        if (captions)
+            select_cell_font(0, -1, nullptr);
+        for (std::int32_t c = 0; c < column_count(); ++c) {
+            const std::int32_t w = column_width(c);
+            if (w <= 0)
+                continue;
+            const std::int32_t start = column_start(c);
+            if (m_settings.grid_lines && c != last_visible_column())
+                line(to_device(start + w, from), to_device(start + w, to), grid);
+            if (!captions)
+                continue;
+            const Column_definition* def = m_source.column(c);
+            m_cell_column = c;
+            m_cell_row = -1; // a header cell, not a row's
+            std::string caption =
+                def ? (def->get_cell_type() == cell_numbering ? std::string("#") : m_source.caption_text(c))
+                    : "";
+            const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
+            SIZE size{};
+            GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            const bool fits = size.cx <= get_column_axis_length(cell);
+            const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
+            text_out(at, caption, cell);
+            log("caption", cell, caption, 0, c);
+            const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
+                                                                 Column_definition::flag_sort_descending)
+                                           : 0;
+            if (sort && !is_transposed()) {
+                // A small triangle after the caption: apex up ascending, down descending.
+                const int s = std::max<int>((size.cy - 3) & ~1, 2);
+                const int x = std::min<int>(at.x + size.cx + 10, cell.right - s - 1);
+                const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
+                POINT p[3];
+                if (sort & Column_definition::flag_sort_descending)
+                    p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
+                else
+                    p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
+                HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+                HBRUSH brush = CreateSolidBrush(RGB(200, 200, 200));
+                HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
+                Polygon(m_holder.dc, p, 3);
+                SelectObject(m_holder.dc, op);
+                SelectObject(m_holder.dc, ob);
+                DeleteObject(pen);
+                DeleteObject(brush);
+                log("sort mark", cell, {}, sort, c);
+            }
+        }
+    };
+    if (mask & pass_header)
+        band(0, m_layout.header_depth, true);
+    if (mask & pass_summary)
+        band(m_layout.row_extent - m_layout.summary_depth, m_layout.row_extent, false);
+}
+
+COLORREF Spreadsheet_painter::group_colour(std::int32_t row) {
+    COLORREF c = 0;
+    if (m_source.group_back_colour(row, c))
+        return c;
+    const Tree_data_item* rec = m_source.row_record(row);
+    const std::uint32_t key = rec ? (rec->item ? rec->item : rec->group_keys[0] ^ 0x80000000u) : 0;
+    auto it = m_group_colours.find(key);
+    if (it == m_group_colours.end())
+        it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
+    return it->second;
+}
+
+void Spreadsheet_painter::paint_headlines() {
+    for (std::int32_t r : m_headlines) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (!rec)
+            continue;
+        const Sheet_rect band = row_device_rect(r);
+        const COLORREF back = group_colour(r);
+        fill(band, is_transparent(back) ? 0xFFFFFF : back);
+        log("headline", band, {}, back, -1, r);
+        // The label: the group's value in the first column that displays group names.
+        std::int32_t label_column = -1;
+        for (std::int32_t c = 0; c < column_count() && label_column < 0; ++c) {
+            const Column_definition* d = m_source.column(c);
+            if (d && column_width(c) > 0 && d->is_group_name_displayed())
+                label_column = c;
+        }
+        if (label_column >= 0) {
+            Cell_font f = m_fonts.column_font(0);
+            f.font.lfWeight = FW_BOLD;
+            select_font(f);
+            m_cell_column = label_column;
+            m_cell_row = r;
+            std::string label = text_of(m_source.cell_value(label_column, r));
+            std::int32_t s = 0, e = 0;
+            get_row_span(r, r, s, e);
+            const std::int32_t level_indent = tree_step * std::max<std::int32_t>(rec->level - 1, 0);
+            const Sheet_rect text_rect = zone_rect_to_device(
+                {column_start(label_column) + level_indent + 53 + 500, s + 53, scrolling_end(), e - 53});
+            if (m_settings.screen && (rec->flags & Tree_data_item::flag_has_children)) {
+                const Sheet_point corner = get_origin_corner(text_rect);
+                const std::int32_t box = std::max(m_step * 2 / 3, 5);
+                const Sheet_point at = along(corner, -dev_x(500) + m_step / 5, 0);
+                draw_node_mark({std::min(at.x, at.x + (column_step().x + row_step().x) * box),
+                                std::min(at.y, at.y + (column_step().y + row_step().y) * box),
+                                std::max(at.x, at.x + (column_step().x + row_step().x) * box),
+                                std::max(at.y, at.y + (column_step().y + row_step().y) * box)},
+                               !(rec->flags & Tree_data_item::flag_collapsed));
+            }
+            const Sheet_point at = fit_text(label, text_rect, 0, false);
+            text_out(at, label, text_rect);
+            log("headline label", text_rect, label, 0, label_column, r);
+        }
+        if (m_settings.grid_lines) {
+            const COLORREF grid =
+                m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+            const std::int32_t at = row_start(r);
+            line(to_device(0, at), to_device(scrolling_end(), at), grid);
+        }
+    }
+}
+
+// ---- cell set-up and dispatch ---------------------------------------------------------------------------
+
+std::int32_t Spreadsheet_painter::count_headlines_before(std::int32_t row) {
+    if (row < m_headline_row || m_headline_row < 0) {
+        m_headline_row = -1;
+        m_headline_count = 0;
+    }
+    for (std::int32_t r = m_headline_row + 1; r <= row && r < row_count(); ++r) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (rec && (rec->flags2 & Tree_data_item::flag2_headline_band))
+            ++m_headline_count;
+    }
+    m_headline_row = row;
+    return m_headline_count;
+}
+
+bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
+                                            std::uint32_t flags) {
+    Column_definition* def = m_source.column(column);
+    if (!def)
+        return false;
+    std::uint8_t type = def->get_cell_type();
+    if (type == cell_graphics)
+        return false; // the graphics container draws it
+    const Tree_data_item* rec = m_source.row_record(row);
+    if (rec && (rec->flags2 & Tree_data_item::flag2_headline_band) && type != cell_ribbon)
+        return false;
+    m_cell_column = column;
+    m_cell_row = row;
+    variant value = m_source.cell_value(column, row);
+    if (type == 0) {
+        // The type follows this cell's value; the column keeps no type of its own, so that a column
+        // of mixed values shows each value by its kind.
+        switch (value.GetType()) {
+        case variant::vt_date:
+            type = cell_date;
+            break;
+        case variant::vt_bool:
+            type = cell_checkbox;
+            break;
+        case variant::vt_item:
+            type = cell_combobox;
+            break;
+        default:
+            type = cell_text;
+            break;
+        }
+    }
+    if (type < 1 || type > max_cell_type) {
+        log("cell", cell, {}, type, column, row);
+        return false;
+    }
+    log("cell", cell, cell_type_names[type], type, column, row);
+    const bool not_editable = m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+    const variant display = m_source.display_value(column, row);
+    const bool marked = column == m_settings.marked_column;
+    HICON icon = def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    switch (type) {
+    case cell_text:
+        if (not_editable)
+            flags |= cell_not_editable;
+        if (def->is_suppress_zero())
+            flags |= cell_suppress_zero;
+        if (def->is_hidden_on_summary() && rec && (rec->flags & Tree_data_item::flag_has_children))
+            flags |= cell_hide_on_summary;
+        draw_text_cell(value, display, cell, icon, flags);
+        break;
+    case cell_combobox:
+    case cell_dictionary_box:
+    case cell_font:
+    case cell_date:
+        if (not_editable)
+            flags |= cell_not_editable;
+        if (icon)
+            flags |= cell_shows_icon;
+        if (marked)
+            flags |= cell_marked_column;
+        draw_dropdown_cell(value, display, cell, type == cell_date ? nullptr : icon, flags);
+        break;
+    case cell_checkbox:
+        draw_checkbox_cell(value, cell);
+        break;
+    case cell_tree:
+    case cell_ltree:
+        if (!rec)
+            return false;
+        if (not_editable)
+            flags |= cell_not_editable;
+        draw_tree_cell(column, row, *rec, cell, flags);
+        break;
+    case cell_icon:
+        if (!rec)
+            return false;
+        if (not_editable)
+            flags |= cell_not_editable;
+        draw_icon_cell(value, cell, m_source.cell_icon(column, row), flags);
+        break;
+    case cell_sample: {
+        if (!rec)
+            return false;
+        std::string text = m_source.sample_text(column, row);
+        const Sheet_point at = fit_text(text, inset(cell, 2, 2, 2, 2), 0, false);
+        text_out(at, text, cell);
+        return false;
+    }
+    case cell_numbering: {
+        variant number;
+        if (!m_settings.show_numbers)
+            number = variant("...");
+        else if (m_settings.numbering_base < 0)
+            number = variant(1);
+        else
+            number =
+                variant(static_cast<int>(m_settings.numbering_base - count_headlines_before(row) + row + 1));
+        draw_text_cell(number, {}, cell, nullptr, flags);
+        return true;
+    }
+    case cell_color:
+        draw_color_cell(value, cell, flags | (marked ? static_cast<std::uint32_t>(cell_marked_column) : 0u));
+        break;
+    case cell_sline:
+        draw_sline_cell(value, cell, flags | (marked ? static_cast<std::uint32_t>(cell_marked_column) : 0u));
+        break;
+    case cell_bitmap:
+        draw_bitmap_cell(value, cell, flags | (marked ? static_cast<std::uint32_t>(cell_marked_column) : 0u));
+        break;
+    case cell_windows_line:
+        draw_windows_line_cell(value, cell,
+                               flags | (marked ? static_cast<std::uint32_t>(cell_marked_column) : 0u));
+        break;
+    case cell_pattern:
+        draw_pattern_cell(value, cell,
+                          flags | (marked ? static_cast<std::uint32_t>(cell_marked_column) : 0u));
+        break;
+    case cell_circle:
+        draw_circle_cell(value, cell, flags);
+        break;
+    case cell_ribbon:
+        return false;
+    case cell_conditional_text:
+        draw_conditional_cell(column, row, value, cell, flags, false);
+        break;
+    case cell_conditional_circle:
+        draw_conditional_cell(column, row, value, cell, flags, true);
+        break;
+    default:
+        return false;
+    }
+    return !(value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty()));
+}
+
+// ---- text placement -------------------------------------------------------------------------------------
+
+Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& cell, std::uint32_t align,
+                                          bool hash) {
+    SIZE size{};
+    GetTextExtentPoint32(m_holder.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
+    const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
+    const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
+    const Sheet_point at = along(get_origin_corner(cell), oc, orr);
+    if (hash && size.cx > len_c)
+        text.assign(text.size(), '#');
+    return at;
+}
+
+void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip) {
+    if (text.empty())
+        return;
+    SetTextAlign(m_holder.dc, 0);
+    const RECT r = to_win(clip);
+    ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()),
+               nullptr);
+    log("text", clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
+}
+
+bool Spreadsheet_painter::is_search_row(std::int32_t row) const noexcept {
+    return (m_flags & flag_search_active) && row == m_layout.active_row && m_source.search_row() == row;
+}
+
+void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_rect& cell,
+                                           std::uint32_t align) {
+    if (m_search_start == 0 && m_search_end == 0)
+        return;
+    std::string whole = text;
+    Sheet_point at = fit_text(whole, cell, align, false);
+    const std::int32_t s = std::min<std::int32_t>(m_search_start, static_cast<std::int32_t>(text.size()));
+    const std::int32_t e = std::min<std::int32_t>(m_search_end, static_cast<std::int32_t>(text.size()));
+    const std::string parts[3] = {text.substr(0, static_cast<std::size_t>(s)),
+                                  text.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)),
+                                  text.substr(static_cast<std::size_t>(e))};
+    const COLORREF saved_text = GetTextColor(m_holder.dc), saved_back = GetBkColor(m_holder.dc);
+    const int saved_mode = GetBkMode(m_holder.dc);
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1) {
+            SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            SetBkColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHT));
+            SetBkMode(m_holder.dc, OPAQUE);
+        } else {
+            SetTextColor(m_holder.dc, saved_text);
+            SetBkColor(m_holder.dc, saved_back);
+            SetBkMode(m_holder.dc, saved_mode);
+        }
+        if (i == 1)
+            log("search match", cell, parts[1], GetSysColor(COLOR_HIGHLIGHT), m_cell_column, m_cell_row);
+        text_out(at, parts[i], cell);
+        SIZE size{};
+        GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
+        at = along(at, size.cx, 0);
+    }
+    SetTextColor(m_holder.dc, saved_text);
+    SetBkColor(m_holder.dc, saved_back);
+    SetBkMode(m_holder.dc, saved_mode);
+}
+
+// ---- cell kinds -----------------------------------------------------------------------------------------
+
+void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner) {
+    POINT p[3] = {{corner.x - 5, corner.y + 1}, {corner.x - 1, corner.y + 1}, {corner.x - 1, corner.y + 5}};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
+    HBRUSH brush = CreateSolidBrush(RGB(100, 100, 100));
+    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
+    Polygon(m_holder.dc, p, 3);
+    SelectObject(m_holder.dc, op);
+    SelectObject(m_holder.dc, ob);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    log("not editable", {corner.x - 5, corner.y + 1, corner.x, corner.y + 6});
+}
+
+bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell,
+                                         HICON icon, std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return false;
+    std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
+    std::uint32_t align = flags & cell_align_mask;
+    bool hash = (flags & cell_hash) != 0;
+    const bool numeric = is_numeric(value);
+    if (align == 15) {
+        align = numeric ? 2 : 0;
+        hash = hash || numeric;
+    }
+    if ((numeric && (flags & cell_suppress_zero) && whole_number(value) == 0) ||
+        (flags & cell_hide_on_summary))
+        text.clear();
+    if (flags & cell_not_editable)
+        draw_not_editable_mark({cell.right, cell.top});
+    const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
+    std::int32_t icon_size = m_step;
+    if (get_row_axis_length(cell) >= m_step && icon_size > get_row_axis_length(cell))
+        icon_size = get_row_axis_length(cell) - 1;
+    if (icon) {
+        const Sheet_point c = along(get_origin_corner(in), 2 + icon_size / 2, icon_size / 2);
+        DrawIconEx(m_holder.dc, c.x - icon_size / 2, c.y - icon_size / 2, icon, icon_size, icon_size, 0,
+                   nullptr, 3);
+        log("icon", {c.x - icon_size / 2, c.y - icon_size / 2, c.x + icon_size / 2, c.y + icon_size / 2}, {},
+            0, m_cell_column, m_cell_row);
+    }
+    if (is_search_row(m_cell_row) &&
+        (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
+        draw_search_text(text, in, align);
+        return true;
+    }
+    const COLORREF saved = GetTextColor(m_holder.dc);
+    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
+        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    Sheet_point at = fit_text(text, in, align, hash);
+    if (icon)
+        at = along(at, icon_size + 8, 0);
+    text_out(at, text, in);
+    SetTextColor(m_holder.dc, saved);
+    return true;
+}
+
+void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant& display,
+                                             const Sheet_rect& cell, HICON icon, std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
+    if (flags & cell_not_editable)
+        draw_not_editable_mark({cell.right, cell.top});
+    std::int32_t offset = 2;
+    if (icon) {
+        const Sheet_point c = along(get_origin_corner(cell), 2 + m_step / 2, m_step / 2);
+        DrawIconEx(m_holder.dc, c.x - m_step / 2, c.y - m_step / 2, icon, m_step, m_step, 0, nullptr, 3);
+        offset = m_step + 7;
+    }
+    const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
+    std::uint32_t align = flags & cell_align_mask;
+    if (align == 15)
+        align = 0;
+    Sheet_point at = fit_text(text, in, align, false);
+    at = along(at, offset, 0);
+    text_out(at, text, in);
+    if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
+        m_settings.focus_cell_mode == 0)
+        draw_dropdown_button(cell, flags);
+}
+
+bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcept {
+    return (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
+           !(m_flags & flag_list_highlight) && m_settings.focus_cell_mode == 0;
+}
+
+void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags) {
+    const Sheet_point p = get_origin_corner(cell);
+    std::int32_t l = get_column_axis_length(cell) - 17;
+    if (flags & cell_marked_column)
+        l -= 12;
+    const Sheet_point a = along(p, l, 0), b = along(a, 16, 17);
+    Sheet_rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    r = inset(r, 2, 2, 1, 2);
+    fill(r, 0xF4F4F4);
+    frame_3d(r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+    const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+    POINT tri[3] = {{r.left + w / 3, r.top + h / 3},
+                    {r.left + 2 * w / 3, r.top + h / 3},
+                    {r.left + w / 2, r.top + 2 * h / 3}};
+    if (is_transposed())
+        tri[0] = {r.left + w / 3, r.top + h / 3}, tri[1] = {r.left + w / 3, r.top + 2 * h / 3},
+        tri[2] = {r.left + 2 * w / 3, r.top + h / 2};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
+    HBRUSH brush = CreateSolidBrush(RGB(100, 100, 100));
+    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
+    Polygon(m_holder.dc, tri, 3);
+    SelectObject(m_holder.dc, op);
+    SelectObject(m_holder.dc, ob);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    log("button", r, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_rect& cell) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const std::int32_t cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
+    const std::int32_t h = cell.bottom - cell.top, w = cell.right - cell.left;
+    std::int32_t r = 5;
+    if (h <= 10)
+        r = (h - 2) / 2;
+    if (w <= 10)
+        r = (w - 3) / 2;
+    if (r < 1)
+        return;
+    const Sheet_rect box{cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1};
+    frame_3d(box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    const bool checked = whole_number(value) != 0;
+    log("checkbox", box, checked ? "checked" : "", static_cast<std::uint32_t>(r), m_cell_column, m_cell_row);
+    if (!checked)
+        return;
+    const COLORREF ink = GetTextColor(m_holder.dc);
+    Sheet_point corner = get_origin_corner({cx - r, cy - r, cx + r, cy + r});
+    const Sheet_point a = along(corner, 0, r), b = along(corner, r, 2 * r), c = along(corner, 2 * r, 0);
+    line(a, b, ink, 2);
+    line(along(b, 1, 0), c, ink, 2);
+}
+
+void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon,
+                                         std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    if (flags & cell_not_editable)
+        draw_not_editable_mark({cell.right, cell.top});
+    std::int32_t size = m_step;
+    if (get_row_axis_length(cell) >= m_step && size > get_row_axis_length(cell))
+        size = get_row_axis_length(cell) - 1;
+    const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
+    if (icon) {
+        DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
+        log("icon", {c.x - size / 2, c.y - size / 2, c.x + size / 2, c.y + size / 2}, {}, 0, m_cell_column,
+            m_cell_row);
+    }
+    std::string text = text_of(value);
+    Sheet_point at = along(get_origin_corner(cell), size + 8, 2);
+    text_out(at, text, cell);
+}
+
+void Spreadsheet_painter::draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
+    const COLORREF colour = static_cast<COLORREF>(whole_number(value));
+    Sheet_rect r = inset(cell, 2, 2, 2, 2);
+    if (is_transparent(colour)) {
+        r = inset(r, 1, 1, 1, 1);
+        const COLORREF black = 0;
+        line({r.left, r.top}, {r.right, r.top}, black);
+        line({r.right, r.top}, {r.right, r.bottom}, black);
+        line({r.right, r.bottom}, {r.left, r.bottom}, black);
+        line({r.left, r.bottom}, {r.left, r.top}, black);
+        log("colour outline", r, {}, colour, m_cell_column, m_cell_row);
+    } else {
+        fill(r, colour);
+        log("colour", r, {}, colour, m_cell_column, m_cell_row);
+    }
+    if (current_cell_button(flags))
+        draw_dropdown_button(cell, flags);
+}
+
+void Spreadsheet_painter::draw_pattern_cell(const variant& value, const Sheet_rect& cell,
+                                            std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const long hatch = whole_number(value) - 1;
+    const Sheet_rect r = inset(cell, 1, 1, 1, 2);
+    fill(r, 0xFFFFFF);
+    if (hatch >= HS_HORIZONTAL && hatch <= HS_DIAGCROSS) {
+        HBRUSH brush = CreateHatchBrush(static_cast<int>(hatch), GetTextColor(m_holder.dc));
+        const RECT w = to_win(r);
+        SetBkColor(m_holder.dc, 0xFFFFFF);
+        FillRect(m_holder.dc, &w, brush);
+        DeleteObject(brush);
+        log("pattern", r, {}, static_cast<std::uint32_t>(hatch), m_cell_column, m_cell_row);
+    }
+    if (current_cell_button(flags))
+        draw_dropdown_button(cell, flags);
+}
+
+void Spreadsheet_painter::draw_windows_line_cell(const variant& value, const Sheet_rect& cell,
+                                                 std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const long style = whole_number(value);
+    const std::int32_t y = cell.top + (cell.bottom - cell.top) / 2;
+    if (style >= PS_SOLID && style <= PS_NULL) {
+        line({cell.left, y}, {cell.right, y}, GetTextColor(m_holder.dc), 1, static_cast<int>(style));
+        log("line", {cell.left, y, cell.right, y + 1}, {}, static_cast<std::uint32_t>(style), m_cell_column,
+            m_cell_row);
+    }
+    if (current_cell_button(flags))
+        draw_dropdown_button(cell, flags);
+}
+
+void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
+    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
+        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+        return;
+    }
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const std::int32_t y = cell.top + (cell.bottom - cell.top) / 2;
+    line({cell.left + 2, y}, {cell.right - 2, y}, GetTextColor(m_holder.dc), 2);
+    log("super line", {cell.left, y, cell.right, y + 2}, text_of(value), 0, m_cell_column, m_cell_row);
+    if (current_cell_button(flags))
+        draw_dropdown_button(cell, flags);
+}
+
+void Spreadsheet_painter::draw_bitmap_cell(const variant& value, const Sheet_rect& cell,
+                                           std::uint32_t flags) {
+    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
+        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+        return;
+    }
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const Sheet_rect r = inset(cell, 1, 1, 2, 2);
+    if (HBITMAP bm = m_source.bitmap(static_cast<std::int32_t>(whole_number(value)))) {
+        BITMAP info{};
+        GetObject(bm, sizeof info, &info);
+        HDC src = CreateCompatibleDC(m_holder.dc);
+        HGDIOBJ old = SelectObject(src, bm);
+        StretchBlt(m_holder.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, info.bmWidth,
+                   info.bmHeight, SRCCOPY);
+        SelectObject(src, old);
+        DeleteDC(src);
+        log("bitmap", r, {}, 0, m_cell_column, m_cell_row);
+    }
+    if (current_cell_button(flags))
+        draw_dropdown_button(r, flags);
+}
+
+void Spreadsheet_painter::draw_circle(const Sheet_rect& cell, COLORREF colour, std::uint32_t align) {
+    const Sheet_rect r = inset(cell, 2, 2, 2, 2);
+    const std::int32_t d = m_step;
+    Sheet_rect c{r.left, r.top, r.left + d, r.top + d};
+    if (align & 2)
+        c = {r.right - d, r.top, r.right, r.top + d};
+    else if (align & 1) {
+        const std::int32_t mid = r.left + (r.right - r.left) / 2;
+        c = {mid - d / 2, r.top, mid + d / 2, r.top + d};
+    }
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
+    Ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
+    SelectObject(m_holder.dc, op);
+    SelectObject(m_holder.dc, ob);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    log("circle", c, {}, colour, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_circle_cell(const variant& value, const Sheet_rect& cell,
+                                           std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    // Sub-values on lines of their own: kind, colour, text.
+    const std::string s = text_of(value);
+    std::string parts[3];
+    std::size_t from = 0;
+    for (int i = 0; i < 3 && from <= s.size(); ++i) {
+        const std::size_t nl = s.find('\n', from);
+        parts[i] = s.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        from = nl == std::string::npos ? s.size() + 1 : nl + 1;
+    }
+    const long kind = std::atol(parts[0].c_str());
+    const COLORREF colour = static_cast<COLORREF>(std::strtoul(parts[1].c_str(), nullptr, 10));
+    std::uint32_t align = flags & cell_align_mask;
+    if (align > 14)
+        align = 0;
+    if (kind == 1) {
+        draw_circle(cell, colour, align);
+        return;
+    }
+    const COLORREF saved = GetTextColor(m_holder.dc);
+    SetTextColor(m_holder.dc, colour);
+    draw_text_cell(variant(parts[2].c_str()), {}, cell, nullptr, flags);
+    SetTextColor(m_holder.dc, saved);
+}
+
+void Spreadsheet_painter::draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
+                                                const Sheet_rect& cell, std::uint32_t flags, bool circle) {
+    COLORREF colour = GetTextColor(m_holder.dc);
+    COLORREF interval = 0;
+    if (m_source.interval_colour(column, row, whole_number(value), interval))
+        colour = interval;
+    if (circle) {
+        Sheet_clip_guard guard(m_holder, cell, 1);
+        if (!guard.enabled() || rect_empty(m_holder.clip))
+            return;
+        std::uint32_t align = flags & cell_align_mask;
+        draw_circle(cell, colour, align == 15 ? 0 : align);
+        return;
+    }
+    const COLORREF saved = GetTextColor(m_holder.dc);
+    SetTextColor(m_holder.dc, colour);
+    draw_text_cell(value, {}, cell, nullptr, flags);
+    SetTextColor(m_holder.dc, saved);
+}
+
+// ---- tree cells -------------------------------------------------------------------------------------------
+
+void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
+    fill(box, 0xFFFFFF);
+    frame_3d(box, RGB(128, 128, 128), RGB(128, 128, 128));
+    const std::int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const std::int32_t arm = std::max((box.right - box.left) / 2 - 2, 1);
+    fill({cx - arm, cy, cx + arm + 1, cy + 1}, 0);
+    if (!open)
+        fill({cx, cy - arm, cx + 1, cy + arm + 1}, 0);
+    log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
+    // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
+    const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
+    const std::int32_t y0 = std::min(from.y, to.y), y1 = std::max(from.y, to.y);
+    for (std::int32_t y = y0; y <= y1; ++y)
+        for (std::int32_t x = x0; x <= x1; ++x)
+            if (((x + y) & 1) == 0)
+                SetPixelV(m_holder.dc, x, y, 0);
+    log("tree line", {x0, y0, x1 + 1, y1 + 1}, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& rec,
+                                         const Sheet_rect& cell, std::uint32_t flags) {
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const Column_definition* def = m_source.column(column);
+    HICON icon = def && def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    m_cell_level = rec.level;
+    const std::string text = text_of(m_source.cell_value(column, row));
+    if (flags & cell_not_editable)
+        draw_not_editable_mark({cell.right, cell.top});
+    const std::int32_t u = m_step;
+    const Sheet_point origin = get_origin_corner(cell);
+    const std::int32_t h = get_row_axis_length(cell);
+    const std::int32_t level = rec.level;
+    const std::int32_t x_node = level * u + u / 2;
+    const bool children = (rec.flags & Tree_data_item::flag_has_children) != 0;
+    const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
+    if (m_settings.tree_lines) {
+        const bool sibling = level != 0 && m_source.has_following_sibling(row);
+        const std::int32_t room = get_column_axis_length(cell);
+        if (level >= 2) {
+            for (std::int32_t k = 2; k <= level; ++k) {
+                const std::int32_t x = u / 2 + (k - 1) * u;
+                if (x >= room)
+                    break; // the further slots lie outside the cell
+                // The two masks carry levels 2 to 63; deeper levels have no continuation bit.
+                bool through = false;
+                if (k <= 31)
+                    through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
+                else if (k <= 63)
+                    through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
+                if (through || (k == level && sibling))
+                    fill_dotted_line(along(origin, x, 0), along(origin, x, h - 1));
+                else if (k == level)
+                    fill_dotted_line(along(origin, x, 0), along(origin, x, u / 2));
+            }
+            fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2),
+                             along(origin, u / 2 + level * u, u / 2));
+        } else if (children) {
+            fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2));
+        }
+        if (children && !collapsed) {
+            const std::int32_t x = level < 2 ? u / 2 + u : u / 2 + level * u;
+            fill_dotted_line(along(origin, x, u / 2), along(origin, x, h - 1));
+        }
+    }
+    if (children) {
+        // The node mark sits on the row's connector, centred on its level's slot.
+        const std::int32_t half = std::max(u / 3, 3);
+        const std::int32_t slot = (level < 2 ? u / 2 : u / 2 + (level - 1) * u);
+        const Sheet_point c = along(origin, slot, u / 2);
+        draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1}, !collapsed);
+    }
+    std::int32_t text_start = x_node - u / 2 + 3;
+    if (icon && m_settings.tree_icons) {
+        const Sheet_point at = along(origin, x_node - u / 2 + 1, 1);
+        const std::int32_t size = std::min(u, h - 1);
+        DrawIconEx(m_holder.dc, std::min(at.x, at.x + (column_step().x + row_step().x) * size),
+                   std::min(at.y, at.y + (column_step().y + row_step().y) * size), icon, size, size, 0,
+                   nullptr, 3);
+        log("icon", cell, {}, 0, column, row);
+        text_start = x_node + u / 2 + 3;
+    }
+    const Sheet_point start = along(origin, text_start, 0);
+    Sheet_rect text_rect = inset(cell, margin(), margin(), margin(), margin());
+    std::string shown = text;
+    if (is_search_row(row) &&
+        (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
+        draw_search_text(shown, text_rect, 0);
+        return;
+    }
+    const COLORREF saved = GetTextColor(m_holder.dc);
+    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
+        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    Sheet_point at = fit_text(shown, text_rect, 0, false);
+    // Move the text's start along the column axis to the tree's text start.
+    if (column_step().x)
+        at.x = start.x;
+    else
+        at.y = start.y;
+    text_out(at, shown, text_rect);
+    SetTextColor(m_holder.dc, saved);
+}

@@ -1,0 +1,325 @@
+// The spreadsheet painter: draws a sheet into a device context pass by pass (background, selection,
+// cells, row and grid lines, header and summary bands) over the areas that need it, and each cell by its
+// cell type. It is built on the stack for one paint:
+//
+//     Spreadsheet_painter painter(dc, source, fonts, settings, layout, client, update);
+//     painter.paint(queued_commands, Spreadsheet_painter::all_passes);
+//
+// The areas come from the repaint commands the refresh planner queued (scroll commands move the pixels
+// first) together with the update rectangle of the paint message, so an exposed part of the window is
+// painted even when commands are queued. At most five areas are kept; a sixth makes the whole update
+// rectangle one area.
+//
+// The painter owns no data: it reads the sheet through a Sheet_paint_source and its fonts from the
+// table's Cell_font_cache. With a log attached it also records what it drew, so that tests and tools
+// can see the passes and the cell routines at work.
+#pragma once
+
+#include "sheet_view/Cell_font_cache.h"
+#include "sheet_view/Sheet_view_geometry.h"
+
+#include "win32/win32_gdi.h"
+
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Column_definition;
+class Update_content_commands;
+struct Tree_data_item;
+
+// Cell types as the cell-type name table numbers them.
+enum Sheet_cell_type : std::uint8_t {
+    cell_text = 1,
+    cell_combobox = 2,
+    cell_checkbox = 3,
+    cell_tree = 4,
+    cell_icon = 5,
+    cell_ltree = 6,
+    cell_graphics = 7,
+    cell_sample = 8,
+    cell_numbering = 9,
+    cell_date = 10,
+    cell_color = 11,
+    cell_sline = 12,
+    cell_bitmap = 13,
+    cell_windows_line = 14,
+    cell_pattern = 15,
+    cell_dictionary_box = 16,
+    cell_circle = 17,
+    cell_font = 18,
+    cell_ribbon = 19,
+    cell_conditional_text = 20,
+    cell_conditional_circle = 21,
+};
+
+// What the painter reads of a sheet. Rows and columns count from 0 in the data window.
+class Sheet_paint_source {
+public:
+    virtual ~Sheet_paint_source();
+    virtual std::int32_t column_count() const = 0;
+    // Null past the end.
+    virtual Column_definition* column(std::int32_t index) = 0;
+    virtual std::int32_t row_count() const = 0;
+    // The row's record of the data index; null for a window entry without one.
+    virtual const Tree_data_item* row_record(std::int32_t row) = 0;
+    // Height along the row axis in sheet units.
+    virtual std::int32_t row_height(std::int32_t row) = 0;
+    // The cell's value; an item reference is given as its display text.
+    virtual variant cell_value(std::int32_t column, std::int32_t row) = 0;
+    // The cell's value written for display (format expressions applied); empty when no format applies.
+    virtual variant display_value(std::int32_t column, std::int32_t row);
+    // The cell's icon, null for none (the source owns it).
+    virtual HICON cell_icon(std::int32_t column, std::int32_t row);
+    // A bitmap of the document by identifier, null when there is none (the source owns it).
+    virtual HBITMAP bitmap(std::int32_t id);
+    virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
+    // The colour of the column's colour interval holding the number; false when none holds it.
+    virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
+    // The caption of a column's header cell.
+    virtual std::string caption_text(std::int32_t column);
+    // The text of a SAMPLE cell.
+    virtual std::string sample_text(std::int32_t column, std::int32_t row);
+    // Whether the row's next entry at its level exists (a following sibling).
+    virtual bool has_following_sibling(std::int32_t row);
+    // The incremental search: the row it reached, -1 for none, and its text.
+    virtual std::int32_t search_row();
+    virtual std::string search_text();
+    // A group's back colour from the presentation's groups-attributes handler; false without one.
+    virtual bool group_back_colour(std::int32_t row, COLORREF& colour);
+};
+
+// The presentation's switches and colours that the passes obey.
+struct Sheet_paint_settings {
+    bool row_lines = true;
+    COLORREF row_line_colour = CLR_INVALID; // CLR_INVALID: the system's button shadow
+    bool grid_lines = true;
+    COLORREF grid_colour = CLR_INVALID;
+    COLORREF header_colour = CLR_INVALID; // CLR_INVALID: the system's button face
+    bool tree_lines = true;
+    bool tree_icons = true;
+    bool show_numbers = true;
+    std::int32_t numbering_base = 0;
+    bool mark_not_editable = false;
+    bool bold_summary_lines = false;
+    bool show_headlines = false;
+    std::int32_t marked_column = -1;
+    std::int32_t focus_cell_mode = 0; // 0 lets the current cell show its drop-down button
+    bool screen = true;               // printers and metafiles draw no selection and no marks
+    std::int32_t selected_first_column = -1, selected_last_column = -1; // -1: every column
+};
+
+// One thing the painter drew, for a log.
+struct Sheet_paint_record {
+    std::string op;
+    Sheet_rect rect{};
+    std::string text;
+    std::int32_t column = -1, row = -1;
+    std::uint32_t value = 0; // a colour, a mask or a cell type, by op
+};
+
+// The device context and the clip the painter has selected on it; all -1 while it selected none.
+struct Sheet_dc_holder {
+    HDC dc = nullptr;
+    Sheet_rect clip{-1, -1, -1, -1};
+    bool metafile = false;
+    bool clip_unknown() const noexcept {
+        return clip.left == -1 && clip.top == -1 && clip.right == -1 && clip.bottom == -1;
+    }
+};
+
+// Narrows (mode 1), widens (mode 2) or replaces the clip for the guard's life. An empty rectangle or
+// an empty result leaves the guard disabled: the caller then draws nothing.
+class Sheet_clip_guard {
+public:
+    Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode = 1,
+                     const Sheet_rect* limit = nullptr);
+    ~Sheet_clip_guard() { restore(); }
+    Sheet_clip_guard(const Sheet_clip_guard&) = delete;
+    Sheet_clip_guard& operator=(const Sheet_clip_guard&) = delete;
+    bool enabled() const noexcept { return m_enabled; }
+    const Sheet_rect& clip() const noexcept { return m_holder.clip; }
+    void restore();
+    static void select_clip_rect(HDC dc, const Sheet_rect& rect);
+
+private:
+    Sheet_dc_holder& m_holder;
+    Sheet_rect m_saved{-1, -1, -1, -1};
+    int m_saved_dc = 0;
+    bool m_enabled = false;
+    bool m_was_unknown = false;
+};
+
+// The longest leading part of the search text found in the cell text, letter case ignored: its start
+// and end in the cell text; both 0 when either text is empty.
+void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
+                       std::int32_t& end);
+
+// The light colour a group gets without a groups-attributes handler, from one draw of the generator.
+COLORREF random_group_colour(unsigned (*next)());
+
+// The selection fill of a row background: half the saturation, 94 % of the lightness.
+COLORREF selection_colour(COLORREF background);
+
+class Spreadsheet_painter : public Sheet_view_geometry {
+public:
+    enum : std::uint32_t {
+        flag_row_colour_focus = 1,
+        flag_search_active = 2,
+        flag_whole_area = 4,
+        flag_list_highlight = 8,
+    };
+    enum : std::uint32_t {
+        pass_background = 1,
+        pass_row_lines = 2,
+        pass_cells = 4,
+        pass_selection = 8,
+        pass_header = 16,
+        pass_summary = 64,
+        pass_fixed = 128,
+        all_passes = 4095,
+    };
+    // Cell flags handed to the cell routines.
+    enum : std::uint32_t {
+        cell_align_mask = 0xF,
+        cell_current_row = 0x10,
+        cell_current_column = 0x20,
+        cell_shows_icon = 0x100,
+        cell_marked_column = 0x200,
+        cell_not_editable = 0x400,
+        cell_hash = 0x800,
+        cell_headline = 0x1000,
+        cell_screen_icons = 0x2000,
+        cell_suppress_zero = 0x4000,
+        cell_hide_on_summary = 0x8000,
+    };
+    static constexpr int max_dirty = 5;
+
+    Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
+                        const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                        const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags = 0,
+                        std::int32_t ratio_x = 264583, std::int32_t ratio_y = 264583);
+    ~Spreadsheet_painter();
+    Spreadsheet_painter(const Spreadsheet_painter&) = delete;
+    Spreadsheet_painter& operator=(const Spreadsheet_painter&) = delete;
+
+    void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+
+    // Takes the sheet's commands (repaints and scrolls; others stay queued, in order) and paints.
+    void paint(Update_content_commands* commands, std::uint32_t pass_mask = all_passes);
+    // Adds an area; the sixth makes the update rectangle the only area. False when it was ignored.
+    bool add_dirty(const Sheet_rect& rect, std::uint32_t mask);
+    int dirty_count() const noexcept { return m_dirty_count; }
+    std::uint32_t painter_flags() const noexcept { return m_flags; }
+    Sheet_rect get_dirty_union() const noexcept;
+    Sheet_rect intersect_painted_bounds(const Sheet_rect& rect) const noexcept;
+
+    // The columns and rows a rectangle in sheet units meets, the last row extended over the headline
+    // bands and zero-height rows after it and one row more.
+    void find_cell_range(const Sheet_rect& sheet);
+    std::int32_t first_column() const noexcept { return m_first_column; }
+    std::int32_t last_column() const noexcept { return m_last_column; }
+    std::int32_t first_row() const noexcept { return m_first_row; }
+    std::int32_t last_row() const noexcept { return m_last_row; }
+    // How many rows after the row are painted with it: zero-height rows and the row after them.
+    std::int32_t extra_rows_after(std::int32_t row);
+
+    // Draws one cell; true when its value is not empty.
+    bool draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
+                           std::uint32_t flags);
+    // Rows up to and including the row that are drawn as headline bands.
+    std::int32_t count_headlines_before(std::int32_t row);
+    // Where a text lands in a cell by the alignment bits; with the hash flag a text longer than the
+    // cell becomes as many '#' characters.
+    Sheet_point fit_text(std::string& text, const Sheet_rect& cell, std::uint32_t align, bool hash);
+    // The group colour of a group row, the same through one painter's life.
+    COLORREF group_colour(std::int32_t row);
+    // The colour of a group key path, the same through one painter's life.
+    COLORREF key_colour(std::uint32_t key);
+    // Rows of the ribbon segment of a RIBBON column (group level `level`) that holds the row: false
+    // when the row belongs to none (a key of the path is missing). The path holds at most the four
+    // keys a row record carries; deeper levels are read as the fourth.
+    bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
+
+private:
+    struct Dirty {
+        Sheet_rect rect;
+        std::uint32_t mask;
+    };
+    void log(const char* op, const Sheet_rect& r, std::string_view text = {}, std::uint32_t value = 0,
+             std::int32_t column = -1, std::int32_t row = -1);
+    void select_font(const Cell_font& font);
+    bool take_update_commands(Update_content_commands* commands);
+    void paint_area(std::uint32_t pass_mask);
+    void paint_background();
+    void paint_selection();
+    void paint_cells();
+    void paint_zone_cells(std::int32_t first_column, std::int32_t last_column);
+    void paint_row_lines();
+    void paint_header_bands(std::uint32_t mask);
+    void paint_headlines();
+    void paint_ribbons();
+    Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
+    Sheet_rect row_device_rect(std::int32_t row) const noexcept;
+
+    // Cell routines.
+    void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+                        std::uint32_t flags);
+    void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+                            std::uint32_t flags);
+    void draw_checkbox_cell(const variant& value, const Sheet_rect& cell);
+    void draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon, std::uint32_t flags);
+    void draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_pattern_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_windows_line_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_bitmap_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_circle_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    void draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
+                               const Sheet_rect& cell, std::uint32_t flags, bool circle);
+    void draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& record,
+                        const Sheet_rect& cell, std::uint32_t flags);
+    void draw_circle(const Sheet_rect& inset, COLORREF colour, std::uint32_t align);
+    void draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags);
+    void draw_not_editable_mark(Sheet_point corner);
+    void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
+    void draw_node_mark(const Sheet_rect& box, bool open);
+    void fill_dotted_line(Sheet_point from, Sheet_point to);
+    void fill(const Sheet_rect& r, COLORREF colour);
+    void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
+    void text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip);
+    void frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right);
+    bool is_search_row(std::int32_t row) const noexcept;
+    bool current_cell_button(std::uint32_t flags) const noexcept;
+    Sheet_point along(Sheet_point p, std::int32_t c, std::int32_t r) const noexcept;
+    std::int32_t margin() const noexcept;
+
+    Sheet_dc_holder m_holder;
+    Sheet_paint_source& m_source;
+    Cell_font_cache& m_fonts;
+    Sheet_paint_settings m_settings;
+    std::uint32_t m_flags;
+    Sheet_rect m_client, m_update;
+    Dirty m_dirty[max_dirty];
+    int m_dirty_count = 0;
+    Sheet_rect m_painted{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
+    std::uint32_t m_area_mask;
+    Sheet_rect m_area{};
+    std::int32_t m_first_column = 0, m_last_column = -1, m_first_row = 0, m_last_row = -1;
+    std::int32_t m_cell_column = -1, m_cell_row = -1, m_cell_level = -1;
+    std::string m_search_text;
+    std::int32_t m_search_start = 0, m_search_end = 0;
+    std::int32_t m_headline_row = -1, m_headline_count = 0;
+    std::int32_t m_escapement = 0;
+    std::int32_t m_step = 0;                    // the tree step in pixels
+    std::vector<std::uint8_t> m_resolved_types; // a type-0 column's type, per cell pass only
+    std::map<std::uint32_t, COLORREF> m_group_colours;
+    std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
+    std::vector<Sheet_paint_record>* m_log = nullptr;
+    HGDIOBJ m_old_font = nullptr;
+};

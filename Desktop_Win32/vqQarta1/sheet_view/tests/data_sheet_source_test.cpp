@@ -1,0 +1,135 @@
+// The painter over a sheet that a real presenter filled from a kernel data set.
+#include "sheet_view/Data_sheet_paint_source.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+
+#include "sheet_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vqkernel/tests/kernel_fixture.h"
+
+namespace {
+
+using P = Data_set_spreadsheet_presenter_with_sensors;
+
+class Presented_sheet : public Kernel_fixture {
+public:
+    void TearDown() override {
+        if (sheet)
+            sheet->close_sheet();
+        sheet = nullptr;
+        set = nullptr;
+        collector = nullptr;
+        Kernel_fixture::TearDown();
+    }
+    void make(const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            new_activity(names[i].c_str(), static_cast<long>(i + 1));
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        auto code =
+            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        collector->set_auto_code(*code);
+        collector->set_source_collection(activity->GetQAllItemCollection());
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        Column_definition name(1, vq_string("Name"), 3000, cell_text);
+        name.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        Column_definition days(2, vq_string("Days"), 1000, 0); // typed by its values
+        days.add_expression_set(vq_string("self.Duration"), 0, P::expression_source);
+        days.add_expression_set(vq_string(format), 0, Data_sheet_paint_source::expression_format);
+        days.add_expression_set(vq_string("self.Duration - 1"), 0, Data_sheet_paint_source::expression_state);
+        preset.add_column(name);
+        preset.add_column(days);
+        sheet = new iData_set_spreadsheet();
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_layout(9000, 10 * 450);
+        presenter->refresh();
+    }
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    P* presenter = nullptr;
+    std::string format = "\"000\"";
+};
+
+TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
+    make({"Survey", "Clearing", "Access road"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    ASSERT_EQ(source.row_count(), 3);
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen(400, 200);
+    Sheet_view_layout l;
+    l.column_extent = 400 * 10;
+    l.row_extent = 200 * 10;
+    l.header_depth = 500;
+    std::vector<Sheet_paint_record> log;
+    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
+                          sheet_test::ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    std::vector<std::string> names, days;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.row >= 0)
+            (r.column == 0 ? names : days).push_back(r.text);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Access road", "Clearing", "Survey"}));
+    // The format expression's text is the pattern of the numbers.
+    std::sort(days.begin(), days.end());
+    EXPECT_EQ(days, (std::vector<std::string>{"001", "002", "003"}));
+    EXPECT_EQ(source.column(2), nullptr);
+    EXPECT_EQ(source.row_record(3), nullptr);
+}
+
+TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeNothing) {
+    format = "self.Duration"; // a number, not a pattern
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    EXPECT_TRUE(source.display_value(1, 0).IsEmpty());
+    EXPECT_TRUE(source.display_value(0, 0).IsEmpty()); // a text is never formatted
+    int marked = 0;
+    for (int r = 0; r < 2; ++r)
+        marked += source.is_cell_not_editable(1, r) ? 1 : 0;
+    EXPECT_EQ(marked, 1);                            // Duration 2 gives 1: not editable; Duration 1 gives 0
+    EXPECT_FALSE(source.is_cell_not_editable(0, 0)); // no state expression
+    preset.get_column(1)->add_expression_set_long(1, 0,
+                                                  Data_sheet_paint_source::expression_no_not_editable_mark);
+    EXPECT_FALSE(source.is_cell_not_editable(1, 0) || source.is_cell_not_editable(1, 1));
+    preset.get_column(1)->add_expression_set(vq_string("self.Nothing +"), 0,
+                                             Data_sheet_paint_source::expression_format);
+    EXPECT_TRUE(source.display_value(1, 0).IsEmpty()); // a failing script leaves the value as it is
+}
+
+TEST_F(Presented_sheet, CaptionsThatStartWithAnAtSignAreExpressions) {
+    make({"Survey"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    EXPECT_EQ(source.caption_text(0), "Name");
+    preset.get_column(0)->set_caption(vq_string("@\"Days \" + \"left\""));
+    EXPECT_EQ(source.caption_text(0), "Days left");
+    preset.get_column(0)->set_caption(vq_string("@1 +"));
+    EXPECT_EQ(source.caption_text(0), "@1 +"); // a failing expression shows as written
+}
+
+TEST(DataSheetPaintSource, NothingBoundMeansAnEmptySheet) {
+    Data_sheet_paint_source none(nullptr, nullptr, nullptr);
+    EXPECT_EQ(none.column_count(), 0);
+    EXPECT_EQ(none.row_count(), 0);
+    EXPECT_EQ(none.row_record(0), nullptr);
+    EXPECT_TRUE(none.cell_value(0, 0).IsEmpty());
+}
+
+} // namespace

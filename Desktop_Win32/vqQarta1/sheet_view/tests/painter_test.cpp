@@ -1,0 +1,504 @@
+// The painter on an offscreen surface, watched through its log of draw calls and a few pixels.
+#include "sheet_fixture.h"
+
+#include "sheet_view/Sheet_refresh_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sheet_test;
+
+// Three text columns (100, 200 and 150 pixels wide) over rows of 45 pixels, below a 50-pixel header.
+struct Small_sheet {
+    Memory_sheet sheet;
+    Cell_font_cache fonts;
+    Sheet_paint_settings settings;
+    std::vector<Sheet_paint_record> log;
+    Offscreen screen{600, 300};
+    explicit Small_sheet(int rows = 4) {
+        sheet.add_column("A", 1000, cell_text);
+        sheet.add_column("B", 2000, cell_text);
+        sheet.add_column("C", 1500, cell_text);
+        for (int r = 0; r < rows; ++r) {
+            sheet.add_row();
+            for (int c = 0; c < 3; ++c)
+                sheet.set(c, r, variant(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str()));
+        }
+    }
+    Sheet_view_layout layout(std::uint16_t kind = 2) const { return layout_for(sheet, 600, 300, kind); }
+    std::unique_ptr<Spreadsheet_painter> painter(const Sheet_rect& update, std::uint32_t flags = 0,
+                                                 std::uint16_t kind = 2) {
+        return painter_for(layout(kind), update, flags);
+    }
+    std::unique_ptr<Spreadsheet_painter> painter_for(const Sheet_view_layout& l, const Sheet_rect& update,
+                                                     std::uint32_t flags = 0) {
+        auto p = std::make_unique<Spreadsheet_painter>(screen.dc, sheet, fonts, settings, l, screen.rect(),
+                                                       update, flags, ratio, ratio);
+        p->set_log(&log);
+        return p;
+    }
+    std::vector<Sheet_paint_record> ops(const std::string& op) const {
+        std::vector<Sheet_paint_record> out;
+        for (const Sheet_paint_record& r : log)
+            if (r.op == op)
+                out.push_back(r);
+        return out;
+    }
+};
+
+std::string str(const Sheet_rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+TEST(SpreadsheetPainter, SixRepaintsMakeTheUpdateRectangleTheOnlyArea) {
+    Small_sheet s;
+    Update_content_commands commands(nullptr);
+    for (int i = 0; i < 7; ++i)
+        commands.add_command(
+            std::make_unique<Sheet_repaint_command>(Sheet_rect{0, 50 + i * 10, 100, 55 + i * 10}, 4));
+    auto p = s.painter({300, 0, 400, 40});
+    p->paint(&commands);
+    EXPECT_EQ(p->dirty_count(), 1);
+    EXPECT_TRUE(p->painter_flags() & Spreadsheet_painter::flag_whole_area);
+    const auto areas = s.ops("area");
+    ASSERT_EQ(areas.size(), 1u);
+    // Every piece and the exposed rectangle are covered, with all passes.
+    EXPECT_EQ(str(areas[0].rect), "0,0,400,105"); // the seventh was ignored
+    EXPECT_EQ(areas[0].value, 4095u);
+    EXPECT_FALSE(p->add_dirty({0, 0, 10, 10}, 1));
+    EXPECT_EQ(commands.command_count(), 0);
+}
+
+TEST(SpreadsheetPainter, ScrollsMovePixelsAndOthersCommandsStayInOrder) {
+    Small_sheet s;
+    const RECT top{0, 50, 600, 95};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(s.screen.dc, &top, red);
+    DeleteObject(red);
+    Update_content_commands commands(nullptr);
+    commands.add_command(0x1001);
+    commands.add_command(std::make_unique<Sheet_scroll_command>(0, 45, Sheet_rect{0, 51, 600, 225},
+                                                                Sheet_rect{0, 50, 600, 270}));
+    commands.add_command(0x2002);
+    auto p = s.painter({}); // nothing exposed
+    p->paint(&commands);
+    EXPECT_EQ(s.ops("scroll").size(), 1u);
+    EXPECT_TRUE(s.ops("area").empty()); // only the scroll: nothing else painted
+    EXPECT_EQ(s.screen.pixel(300, 120), RGB(255, 0, 0));
+    ASSERT_EQ(commands.command_count(), 2);
+    EXPECT_EQ(commands.first_command()->code(), 0x1001u);
+    EXPECT_EQ(commands.last_command()->code(), 0x2002u);
+}
+
+TEST(SpreadsheetPainter, ExposedRectangleIsPaintedBesideQueuedRepaints) {
+    Small_sheet s;
+    Update_content_commands commands(nullptr);
+    commands.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{0, 50, 600, 95}, 4095));
+    auto p = s.painter({0, 200, 600, 300});
+    p->paint(&commands);
+    const auto areas = s.ops("area");
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(str(areas[1].rect), "0,200,600,300");
+    EXPECT_EQ(str(p->get_dirty_union()), "0,50,600,300");
+    EXPECT_EQ(str(p->intersect_painted_bounds({0, 0, 600, 60})), "0,50,600,60");
+}
+
+TEST(SheetClipGuard, NarrowsWidensAndRestores) {
+    Offscreen screen(200, 100);
+    Sheet_dc_holder holder;
+    holder.dc = screen.dc;
+    {
+        Sheet_clip_guard outer(holder, {-10, 10, 150, 90}); // cut by the surface's own clip box
+        ASSERT_TRUE(outer.enabled());
+        EXPECT_EQ(str(holder.clip), "0,10,150,90");
+        {
+            Sheet_clip_guard inner(holder, {100, 0, 190, 50}, 1);
+            EXPECT_EQ(str(holder.clip), "100,10,150,50");
+            Sheet_clip_guard wider(holder, {0, 0, 20, 20}, 2);
+            EXPECT_EQ(str(holder.clip), "0,0,150,50");
+        }
+        EXPECT_EQ(str(holder.clip), "0,10,150,90");
+        Sheet_clip_guard none(holder, {}, 1);
+        EXPECT_FALSE(none.enabled());
+    }
+    EXPECT_TRUE(holder.clip_unknown());
+    // Drawing outside a disjoint clip changes nothing.
+    {
+        Sheet_clip_guard a(holder, {0, 0, 50, 50});
+        Sheet_clip_guard b(holder, {100, 60, 150, 90}, 1);
+        EXPECT_TRUE(b.enabled());
+        const RECT all{0, 0, 200, 100};
+        FillRect(screen.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    EXPECT_EQ(screen.pixel(120, 70), RGB(255, 255, 255));
+    EXPECT_EQ(screen.pixel(10, 10), RGB(255, 255, 255));
+}
+
+TEST(SpreadsheetPainter, FindCellRange) {
+    Small_sheet s(6);
+    s.sheet.rows[3].record.flags2 = Tree_data_item::flag2_headline_band;
+    s.sheet.rows[4].height = 0;
+    struct Case {
+        const char* name;
+        Sheet_rect sheet; // sheet units
+        std::int32_t c0, c1, r0, r1;
+    };
+    const Case cases[] = {
+        {"one cell", {1100, 1000, 2000, 1300}, 1, 1, 1, 2},
+        {"edge of a column belongs to the next", {1000, 500, 1000, 900}, 1, 0 + 1, 0, 1},
+        {"last row runs over headline bands, zero rows and one more", {0, 1800, 500, 1900}, 0, 0, 2, 5},
+        {"beyond the rows", {0, 2900, 6000, 3000}, 0, 2, 5, 5},
+        {"the stretched last column", {5000, 500, 5900, 600}, 2, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto p = s.painter({});
+        p->find_cell_range(c.sheet);
+        EXPECT_EQ(p->first_column(), c.c0) << c.name;
+        EXPECT_EQ(p->last_column(), c.c1) << c.name;
+        EXPECT_EQ(p->first_row(), c.r0) << c.name;
+        EXPECT_EQ(p->last_row(), c.r1) << c.name;
+    }
+    // A sheet without columns paints its background only.
+    Small_sheet empty(0);
+    empty.sheet.columns.clear();
+    auto p = empty.painter({0, 0, 600, 300});
+    p->paint(nullptr);
+    EXPECT_EQ(p->last_column(), -1);
+    EXPECT_EQ(empty.ops("background").size(), 1u);
+    EXPECT_TRUE(empty.ops("header").empty());
+}
+
+TEST(SpreadsheetPainter, ExtraRowsAfterTheLastVisibleRow) {
+    Small_sheet s(6);
+    s.sheet.rows[2].height = 0;
+    s.sheet.rows[3].height = 0;
+    auto p = s.painter({});
+    EXPECT_EQ(p->extra_rows_after(0), 1);
+    EXPECT_EQ(p->extra_rows_after(1), 3);
+    EXPECT_EQ(p->extra_rows_after(5), 0);
+}
+
+TEST(SpreadsheetPainter, DispatchPerCellType) {
+    Memory_sheet m;
+    Cell_font_cache fonts;
+    struct Case {
+        std::uint8_t type;
+        variant value;
+        const char* logged; // the cell record's name, null: no cell record
+        const char* drawn;  // an op the cell routine logs, null: none
+    };
+    const Case cases[] = {
+        {cell_text, variant("text"), "TEXT", "text"},
+        {cell_combobox, variant("choice"), "COMBOBOX", "text"},
+        {cell_checkbox, variant(true), "CHECKBOX", "checkbox"},
+        {cell_graphics, variant(1), nullptr, nullptr},
+        {cell_numbering, variant(), "NUMBERING", "text"},
+        {cell_date, variant(vq_date(2027, 1, 2)), "DATE", "text"},
+        {cell_color, variant(0xFF), "COLOR", "colour"},
+        {cell_color, variant(0x1000000), "COLOR", "colour outline"},
+        {cell_sline, variant("<none>"), "SLINE", "text"},
+        {cell_windows_line, variant(2), "WINDOWS LINE", "line"},
+        {cell_pattern, variant(3), "PATTERN", "pattern"},
+        {cell_pattern, variant(7), "PATTERN", nullptr},
+        {cell_circle, variant("1\n255\n"), "CIRCLE", "circle"},
+        {cell_circle, variant("2\n255\nlate"), "CIRCLE", "text"},
+        {cell_conditional_circle, variant(10), "CONDITIONAL CIRCLE", "circle"},
+        {cell_conditional_text, variant(10), "CONDITIONAL TEXT", "text"},
+        {cell_ribbon, variant(1), "RIBBON", nullptr},
+        {0, variant(vq_date(2027, 1, 2)), "DATE", "text"},
+        {0, variant(false), "CHECKBOX", "checkbox"},
+        {0, variant(12), "TEXT", "text"},
+        {22, variant("x"), "", nullptr},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        m.add_column("c", 1500, c.type);
+        m.set(i, 0, c.value);
+        ++i;
+    }
+    m.add_row();
+    Offscreen screen(static_cast<int>(m.columns.size()) * 150, 100);
+    std::vector<Sheet_paint_record> log;
+    Sheet_view_layout l = layout_for(m, screen.width, 100);
+    Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    for (int c = 0; c < i; ++c) {
+        const Case& k = cases[c];
+        std::string logged, drawn_op;
+        bool drawn = false;
+        for (const Sheet_paint_record& r : log) {
+            if (r.column != c || r.row != 0)
+                continue;
+            if (r.op == "cell")
+                logged = r.text;
+            else if (k.drawn && r.op == k.drawn)
+                drawn = true;
+        }
+        EXPECT_EQ(logged, k.logged ? k.logged : "") << "column " << c;
+        EXPECT_EQ(drawn, k.drawn != nullptr) << "column " << c << " " << (k.drawn ? k.drawn : "");
+    }
+    // Type 0 keeps no type in the column: the column still says 0.
+    EXPECT_EQ(m.columns[17]->get_cell_type(), 0);
+}
+
+TEST(SpreadsheetPainter, HeadlineBandRowsShowOnlyRibbonsAndNumberingSkipsThem) {
+    Small_sheet s(4);
+    s.sheet.columns[0]->set_cell_type(cell_numbering);
+    s.sheet.rows[0].record.flags2 = Tree_data_item::flag2_headline_band;
+    auto p = s.painter({0, 0, 600, 300});
+    p->paint(nullptr);
+    std::vector<std::string> numbers;
+    for (const Sheet_paint_record& r : s.log)
+        if (r.op == "text" && r.column == 0 && r.row >= 0)
+            numbers.push_back(r.text);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
+    for (const Sheet_paint_record& r : s.log)
+        EXPECT_FALSE(r.op == "text" && r.row == 0) << r.text;
+}
+
+TEST(SpreadsheetPainter, TextPlacementSuppressionAndHashes) {
+    Small_sheet s(1);
+    s.sheet.columns[0]->set_suppress_zero(true);
+    s.sheet.set(0, 0, variant(0));
+    s.sheet.set(1, 0, variant(123456789012.0 > 0 ? "0" : ""));
+    s.sheet.columns[2]->set_width(150); // 15 pixels: a long number does not fit
+    s.sheet.columns.push_back(std::make_unique<Column_definition>(3, vq_string("D"), 3000, cell_text));
+    s.sheet.set(2, 0, variant(123456789));
+    auto p = s.painter({0, 0, 600, 300});
+    p->paint(nullptr);
+    std::vector<std::string> texts(4);
+    for (const Sheet_paint_record& r : s.log)
+        if (r.op == "text" && r.row == 0 && r.column >= 0)
+            texts[static_cast<std::size_t>(r.column)] = r.text;
+    EXPECT_EQ(texts[0], "");          // a numeric 0 is suppressed
+    EXPECT_EQ(texts[1], "0");         // a text "0" is not
+    EXPECT_EQ(texts[2], "#########"); // a number that does not fit
+    std::string twelve = "twelve chars";
+    EXPECT_EQ(p->fit_text(twelve, {0, 0, 20, 20}, 0, true).x, 0);
+    EXPECT_EQ(twelve, "############");
+}
+
+TEST(SpreadsheetPainter, CheckBoxSizeFollowsTheCell) {
+    struct Case {
+        std::int32_t width, height;
+        std::uint32_t half;
+    };
+    const Case cases[] = {{30, 30, 5}, {30, 8, 3}, {8, 30, 2}};
+    for (const Case& c : cases) {
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("x", c.width * 10, cell_checkbox);
+        m.add_column("pad", 100, cell_text);
+        m.add_row().height = c.height * 10;
+        m.set(0, 0, variant(true));
+        Offscreen screen(100, 100);
+        std::vector<Sheet_paint_record> log;
+        Sheet_view_layout l = layout_for(m, 100, 100);
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        const auto it = std::find_if(log.begin(), log.end(), [](auto& r) { return r.op == "checkbox"; });
+        ASSERT_NE(it, log.end());
+        EXPECT_EQ(it->value, c.half) << c.width << "x" << c.height;
+        EXPECT_EQ(it->text, "checked");
+    }
+}
+
+TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
+    // Step 449 at 10 units per pixel: U = 44 pixels.
+    Memory_sheet m;
+    Cell_font_cache fonts;
+    m.add_column("tree", 30000, cell_tree);
+    struct Level {
+        std::uint16_t level;
+        std::uint16_t flags;
+        std::uint32_t mask0, mask1;
+    };
+    const Level levels[] = {
+        {1, Tree_data_item::flag_has_children, 0, 0}, // root, open
+        {2, 0, 0, 0},                                 // child with a following sibling
+        {2, 0, 0, 0},                                 // last child
+        {33, 0, 0, 0x40000000},                       // deep row: level 33 from bit 30 of the second mask
+        {70, 0, 0xFFFFFFFF, 0xFFFFFFFF},              // deeper than the masks reach
+    };
+    for (const Level& l : levels) {
+        Row& r = m.add_row(l.level, l.flags);
+        r.height = 450;
+        r.record.continuation_masks[0] = l.mask0;
+        r.record.continuation_masks[1] = l.mask1;
+    }
+    Offscreen screen(3400, 300);
+    std::vector<Sheet_paint_record> log;
+    Sheet_view_layout l = layout_for(m, 3400, 300);
+    Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    std::vector<std::vector<std::string>> lines(5);
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "tree line" && r.row >= 0)
+            lines[static_cast<std::size_t>(r.row)].push_back(str(r.rect));
+    // Root: connector at half a step, line down at one and a half steps.
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"22,72,67,73", "66,72,67,95"}));
+    // A child with a sibling: its full level line and the connector.
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"66,95,67,140", "66,117,111,118"}));
+    // The last child: only the upper half.
+    EXPECT_EQ(lines[2], (std::vector<std::string>{"66,140,67,163", "66,162,111,163"}));
+    // Level 33: its own bit in the second mask gives the full line at slot 33.
+    const std::string slot33 =
+        std::to_string(22 + 32 * 44) + ",185," + std::to_string(22 + 32 * 44 + 1) + ",230";
+    EXPECT_NE(std::find(lines[3].begin(), lines[3].end(), slot33), lines[3].end());
+    // Level 70: the masks carry levels up to 63, so past slot 63 only the row's own line stands.
+    for (const Sheet_paint_record& r : log) {
+        if (r.op == "tree line" && r.row == 4 && r.rect.right - r.rect.left == 1) {
+            EXPECT_TRUE(r.rect.left <= 22 + 62 * 44 || r.rect.left == 22 + 69 * 44) << r.rect.left;
+        }
+    }
+    // Dots sit on one checkerboard.
+    EXPECT_EQ(screen.pixel(66, 96), RGB(0, 0, 0));
+    EXPECT_EQ(screen.pixel(66, 97), RGB(255, 255, 255));
+}
+
+TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
+    struct Case {
+        const char* search;
+        const char* text;
+        std::int32_t start, end;
+    };
+    const Case cases[] = {
+        {"abX", "xxABc", 2, 4}, {"", "abc", 0, 0}, {"abc", "", 0, 0}, {"q", "abc", 0, 0}, {"B", "abc", 1, 2}};
+    for (const Case& c : cases) {
+        std::int32_t s = -1, e = -1;
+        find_search_match(c.search, c.text, s, e);
+        EXPECT_EQ(s, c.start) << c.search << " in " << c.text;
+        EXPECT_EQ(e, c.end) << c.search << " in " << c.text;
+    }
+    Small_sheet sheet(3);
+    sheet.sheet.set(1, 1, variant("Foundations"));
+    sheet.sheet.search_at = 1;
+    sheet.sheet.search = "FOUNX";
+    Sheet_view_layout l = sheet.layout();
+    l.active_row = 1;
+    l.active_column = 1;
+    auto p = sheet.painter_for(l, {0, 0, 600, 300}, Spreadsheet_painter::flag_search_active);
+    p->paint(nullptr);
+    const auto matches = sheet.ops("search match");
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].text, "Foun");
+}
+
+TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
+    Small_sheet s(3);
+    s.sheet.rows[0].record.flags |= Tree_data_item::flag_selected;
+    Sheet_view_layout l = s.layout();
+    l.active_row = 2;
+    l.active_column = 1;
+    auto p = s.painter_for(l, {0, 0, 600, 300});
+    p->paint(nullptr);
+    EXPECT_EQ(s.ops("selection").size(), 2u);
+    const auto focus = s.ops("focus");
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].row, 2);
+    // The selection fill of white: 94 % lightness.
+    EXPECT_EQ(selection_colour(0xFFFFFF), RGB(239, 239, 239));
+    s.log.clear();
+    s.settings.screen = false; // printers show no selection
+    s.painter_for(l, {0, 0, 600, 300})->paint(nullptr);
+    EXPECT_TRUE(s.ops("selection").empty());
+}
+
+TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
+    // Draws at the ends of their ranges give the range's corners.
+    static unsigned draws[3];
+    static int at;
+    const auto next = []() { return draws[at++ % 3]; };
+    const struct {
+        unsigned r, g, b;
+        COLORREF colour;
+    } cases[] = {{0, 0, 0, RGB(100, 150, 200)}, {149, 99, 54, RGB(249, 249, 254)}};
+    for (const auto& c : cases) {
+        draws[0] = c.r, draws[1] = c.g, draws[2] = c.b;
+        at = 0;
+        EXPECT_EQ(random_group_colour(next), c.colour);
+    }
+    Small_sheet s(4);
+    s.sheet.columns[0]->set_display_group_name(true);
+    s.settings.show_headlines = true;
+    for (int r : {0, 2}) {
+        s.sheet.rows[static_cast<std::size_t>(r)].record.flags |= Tree_data_item::flag_group_own_value;
+        s.sheet.rows[static_cast<std::size_t>(r)].record.item = 0;
+        s.sheet.rows[static_cast<std::size_t>(r)].record.group_keys[0] = 7; // the same group
+    }
+    auto p = s.painter({0, 0, 600, 300});
+    p->paint(nullptr);
+    const auto bands = s.ops("headline");
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].value, bands[1].value);
+    EXPECT_GE(GetRValue(bands[0].value), 100);
+    EXPECT_GE(GetGValue(bands[0].value), 150);
+    EXPECT_GE(GetBValue(bands[0].value), 200);
+    EXPECT_EQ(s.screen.pixel(590, 60), bands[0].value);
+    // The headline row's cells are not drawn cell by cell; its label is.
+    EXPECT_EQ(s.ops("headline label").size(), 2u);
+    for (const Sheet_paint_record& r : s.ops("cell"))
+        EXPECT_NE(r.row, 0);
+}
+
+TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
+    Memory_sheet m;
+    Cell_font_cache fonts;
+    m.add_column("colour", 1000, cell_color);
+    m.add_column("pad", 1000, cell_text);
+    m.add_row();
+    m.set(0, 0, variant(static_cast<int>(RGB(10, 200, 30))));
+    Offscreen screen(200, 100);
+    Sheet_view_layout l = layout_for(m, 200, 100);
+    Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+    p.paint(nullptr);
+    EXPECT_EQ(screen.pixel(50, 72), RGB(10, 200, 30));
+    EXPECT_EQ(screen.pixel(1, 72), RGB(255, 255, 255)); // the 2-pixel inset stays white
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpreadsheetPainter, RibbonsPaintOneBandPerGroup) {
+    struct Case {
+        const char* name;
+        std::int32_t level;
+        std::vector<std::string> bands; // first row of each band and its rectangle
+    };
+    const Case cases[] = {
+        {"level 1: rows 0-1 and row 2; a row without a key files nothing",
+         1,
+         {"0:0,50,100,140", "2:0,140,100,185"}},
+        {"level 0 disables the column", 0, {}},
+        {"a level deeper than the keys a row carries reads no further than them", 99, {}},
+    };
+    for (const Case& c : cases) {
+        Small_sheet s(4);
+        s.sheet.columns[0]->set_cell_type(cell_ribbon);
+        s.sheet.columns[0]->add_expression_set_long(c.level, 0, 63);
+        const std::uint32_t keys[] = {5, 5, 9, 0};
+        for (int r = 0; r < 4; ++r)
+            s.sheet.rows[static_cast<std::size_t>(r)].record.group_keys[0] = keys[r];
+        auto p = s.painter({0, 0, 600, 300});
+        p->paint(nullptr);
+        std::vector<std::string> bands;
+        for (const Sheet_paint_record& r : s.ops("ribbon"))
+            bands.push_back(std::to_string(r.row) + ":" + str(r.rect));
+        EXPECT_EQ(bands, c.bands) << c.name;
+        // A ribbon cell itself draws no text.
+        for (const Sheet_paint_record& r : s.ops("text"))
+            EXPECT_FALSE(r.column == 0 && r.row >= 0) << c.name;
+    }
+}
+
+} // namespace

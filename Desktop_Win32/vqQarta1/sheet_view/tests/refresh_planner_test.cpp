@@ -1,0 +1,361 @@
+// The sheet's geometry in each orientation and the refresh planner's choice of steps and commands.
+#include "sheet_view/Sheet_refresh_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Ten sheet units per pixel, so that lengths read easily.
+constexpr std::int32_t ratio = 100000;
+
+Sheet_view_layout small_layout(std::uint16_t kind = 2) {
+    Sheet_view_layout l;
+    l.kind = kind;
+    l.column_extent = 6000;
+    l.row_extent = 3000;
+    l.header_depth = 500;
+    l.summary_depth = 300;
+    return l;
+}
+
+std::vector<Sheet_view_column> three_columns() {
+    return {{1000, true, 1}, {2000, true, 1}, {1500, true, 1}};
+}
+
+std::vector<Sheet_view_row> rows(int n, std::int32_t height = 450) {
+    return std::vector<Sheet_view_row>(static_cast<std::size_t>(n), Sheet_view_row{height});
+}
+
+std::string str(const Sheet_rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        const char* cell; // column 1, row 2
+        Sheet_point corner;
+    };
+    const Case cases[] = {
+        {"plain", 2, "100,140,300,185", {100, 140}},
+        {"reversed: both axes mirrored", 3, "300,115,500,160", {499, 159}},
+        {"transposed: rows run right to left", 4, "115,100,160,300", {159, 100}},
+        {"transposed and reversed: columns run upwards", 5, "140,300,185,500", {140, 499}},
+    };
+    for (const Case& c : cases) {
+        Sheet_view_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
+        Sheet_rect r;
+        EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_view_geometry::zone_scrolling) << c.name;
+        const Sheet_rect d = g.zone_rect_to_device(r);
+        EXPECT_EQ(str(d), c.cell) << c.name;
+        EXPECT_EQ(g.get_origin_corner(d), c.corner) << c.name;
+        EXPECT_EQ(g.get_row_axis_length(d), 45) << c.name;
+        // A device point inside the cell comes back inside the cell's sheet rectangle.
+        const Sheet_point back = g.from_device({(d.left + d.right) / 2, (d.top + d.bottom) / 2});
+        EXPECT_GE(back.x, r.left) << c.name;
+        EXPECT_LT(back.x, r.right) << c.name;
+        EXPECT_GE(back.y, r.top) << c.name;
+        EXPECT_LT(back.y, r.bottom) << c.name;
+    }
+}
+
+TEST(SheetViewGeometry, LastVisibleColumnStretchesAndHiddenColumnsTakeNoRoom) {
+    auto columns = three_columns();
+    columns[1].visible = false;
+    Sheet_view_geometry g(small_layout(), columns, rows(2), ratio, ratio);
+    EXPECT_EQ(g.column_width(1), 0);
+    EXPECT_EQ(g.column_start(2), 1000);
+    EXPECT_EQ(g.column_width(2), 5000); // to the sheet's end
+    EXPECT_EQ(g.last_visible_column(), 2);
+    columns[1].visible = true;
+    columns[1].dragged_width = 2500; // being resized: the larger width counts
+    Sheet_view_geometry h(small_layout(), columns, rows(2), ratio, ratio);
+    EXPECT_EQ(h.column_start(2), 3500);
+}
+
+TEST(SheetViewGeometry, ZonesOfColumnRanges) {
+    Sheet_view_layout l = small_layout();
+    l.frozen_columns = 1;
+    l.right_margin_column = 3;
+    l.column_scroll = 200;
+    std::vector<Sheet_view_column> c = {{1000}, {1000}, {1000}, {800}};
+    Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+    struct Case {
+        std::int32_t first, last;
+        std::uint32_t zones;
+    };
+    const Case cases[] = {
+        {0, 0, Sheet_view_geometry::zone_frozen},
+        {0, 1, Sheet_view_geometry::zone_frozen | Sheet_view_geometry::zone_scrolling},
+        {1, 3, Sheet_view_geometry::zone_scrolling | Sheet_view_geometry::zone_margin},
+        {3, -1, Sheet_view_geometry::zone_margin},
+        {0, 3, 0}, // all three zones: no rectangle
+        {0, -1, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(g.get_column_range_zones(k.first, k.last), k.zones) << k.first << ".." << k.last;
+    // The frozen column stays put, scrolled columns move back by the scroll, the margin sits at the end.
+    EXPECT_EQ(g.column_start(0), 0);
+    EXPECT_EQ(g.column_start(1), 1000 - 200);
+    EXPECT_EQ(g.column_start(3), 6000 - 800);
+    EXPECT_EQ(g.column_width(2), 6000 - 800 - (2000 - 200)); // stretched to the margin
+}
+
+TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
+    Sheet_view_geometry g(small_layout(), three_columns(), rows(4), ratio, ratio);
+    struct Case {
+        std::uint32_t bands;
+        std::int32_t start, end;
+    };
+    const Case cases[] = {
+        {0, 0, 3000},
+        {Sheet_view_geometry::band_header, 0, 500},
+        {Sheet_view_geometry::band_rows, 500, 2700},
+        {Sheet_view_geometry::band_summary, 2700, 3000},
+        {Sheet_view_geometry::band_header | Sheet_view_geometry::band_summary, 0, 3000},
+        {Sheet_view_geometry::band_rows | Sheet_view_geometry::band_summary, 500, 3000},
+    };
+    for (const Case& c : cases) {
+        std::int32_t s = -1, e = -1;
+        g.get_band_span(s, e, c.bands);
+        EXPECT_EQ(s, c.start) << c.bands;
+        EXPECT_EQ(e, c.end) << c.bands;
+    }
+}
+
+TEST(SheetViewGeometry, ZoomAndLineWidths) {
+    Sheet_view_layout l = small_layout();
+    l.zoom = 0; // would divide by zero on the way back to sheet units
+    Sheet_view_geometry g(l, three_columns(), rows(1), ratio, ratio);
+    EXPECT_EQ(g.zoom, 10000);
+    EXPECT_EQ(g.from_device({50, 50}), (Sheet_point{500, 500}));
+    l.zoom = 20000;
+    Sheet_view_geometry z(l, three_columns(), rows(1), ratio, ratio);
+    EXPECT_EQ(z.thin_line(), 2);
+    EXPECT_EQ(z.thick_line(), 6);
+    EXPECT_EQ(z.to_device_length(Sheet_view_geometry::tree_step), 89); // 89.8 truncated
+    // A ratio of 0 and a sheet of no extent divide by nothing.
+    Sheet_view_layout none;
+    Sheet_view_geometry e(none, {}, {}, 0, 0);
+    EXPECT_EQ(e.ratio_x, 10000);
+    EXPECT_EQ(e.from_device({3, 4}), (Sheet_point{3, 4}));
+    EXPECT_EQ(e.get_column_range_zones(0, -1), 0u);
+    none.row_scroll_delta = 450;
+    Sheet_refresh_planner p(nullptr, 0, none, {}, {}, 0, 0);
+    p.run_steps(p.get_refresh_steps());
+}
+
+// ---- planner ---------------------------------------------------------------------------------------------
+
+struct Recording_target : User_assistance_interface {
+    std::vector<std::string> log;
+    long update_content(long code, Update_content_commands* commands) override {
+        std::string s = "update " + std::to_string(code) + ":";
+        for (const Update_content_command* c = commands ? commands->first_command() : nullptr; c; c = c->next)
+            s += " " + describe(c);
+        log.push_back(s);
+        return 1;
+    }
+    using User_assistance_interface::update_content;
+
+    static std::string describe(const Update_content_command* c) {
+        if (c->code() == Sheet_repaint_command::code_value) {
+            auto* r = static_cast<const Sheet_repaint_command*>(c);
+            return "repaint(" + str(r->rect) + ")";
+        }
+        if (c->code() == Sheet_scroll_command::code_value) {
+            auto* s = static_cast<const Sheet_scroll_command*>(c);
+            return "scroll(" + std::to_string(s->dx) + "," + std::to_string(s->dy) + " " +
+                   str(s->scroll_rect) + " clip " + str(s->clip_rect) + ")";
+        }
+        return "code" + std::to_string(c->code());
+    }
+};
+
+// Every command queued for the target, in order; the queue is emptied.
+std::vector<std::string> take_commands(Recording_target& t) {
+    std::vector<std::string> out;
+    auto entry = thread_update_requests()->take(&t);
+    for (const Update_content_command* c = entry ? entry->first_command() : nullptr; c; c = c->next)
+        out.push_back(Recording_target::describe(c));
+    return out;
+}
+
+TEST(SheetRefreshPlanner, StepTable) {
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::uint16_t kind;
+        std::int32_t row_scroll, column_scroll;
+        bool layout_changed, rows_changed, cursor;
+        std::uint32_t steps;
+        bool immediate;
+    };
+    using P = Sheet_refresh_planner;
+    const Case cases[] = {
+        {"nothing wins over repaint all", P::change_nothing | P::change_repaint_all, 2, 0, 0, false, false,
+         false, 0, false},
+        {"nothing with at once: no step, nothing immediate", P::change_nothing | P::change_at_once, 2, 0, 0,
+         false, false, false, 0, false},
+        {"repaint all", P::change_repaint_all, 2, 450, 0, false, true, true, 64, false},
+        {"at once with repaint all", P::change_at_once | P::change_repaint_all, 2, 0, 0, false, false, false,
+         64, true},
+        {"row scroll", 0, 2, 450, 0, false, false, false, 1, true},
+        {"column scroll", 0, 2, 0, 300, false, false, false, 2, true},
+        {"transposed row scroll moves the screen sideways", 0, 4, 450, 0, false, false, false, 2, true},
+        {"transposed column scroll moves it up", 0, 5, 0, 300, false, false, false, 1, true},
+        {"scroll and layout change: whole sheet, still at once", 0, 2, 450, 0, true, false, false, 64, true},
+        {"repaint unless scrolled, not scrolled", P::change_repaint_all_unless_scrolled, 2, 0, 0, false, true,
+         false, 64, false},
+        {"repaint unless scrolled, scrolled", P::change_repaint_all_unless_scrolled, 2, 450, 0, false, true,
+         false, 1 | 4, true},
+        {"changed rows and cursor", 0, 2, 0, 0, false, true, true, 4 | 8, false},
+        {"no change", 0, 2, 0, 0, false, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        Sheet_view_layout l = small_layout(c.kind);
+        l.row_scroll_delta = c.row_scroll;
+        l.column_scroll_delta = c.column_scroll;
+        l.layout_changed[1] = c.layout_changed;
+        l.rows_changed = c.rows_changed;
+        l.cursor_moved = c.cursor;
+        Sheet_refresh_planner p(nullptr, c.flags, l, three_columns(), rows(4), ratio, ratio);
+        EXPECT_EQ(p.get_refresh_steps(), c.steps) << c.name;
+        EXPECT_EQ(p.immediate(), c.immediate) << c.name;
+    }
+}
+
+TEST(SheetRefreshPlanner, ScrollBecomesOneScrollAndTheUncoveredStrip) {
+    Recording_target t;
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        std::int32_t row_delta, column_delta;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"one row down the data: pixels move up",
+         2,
+         450,
+         0,
+         {"scroll(0,-45 0,95,600,269 clip 0,50,600,270)", "repaint(0,224,600,271)"}},
+        {"one row up: pixels move down",
+         2,
+         -450,
+         0,
+         {"scroll(0,45 0,51,600,225 clip 0,50,600,270)", "repaint(0,49,600,96)"}},
+        {"more rows than the zone shows: one repaint", 2, 3000, 0, {"repaint(0,50,600,270)"}},
+        {"columns to the right: pixels move left",
+         2,
+         0,
+         500,
+         {"scroll(-50,0 50,0,600,300 clip 0,0,600,300)", "repaint(548,0,602,300)"}},
+        {"transposed: a row scroll moves sideways",
+         4,
+         450,
+         0,
+         {"scroll(45,0 30,0,205,600 clip 30,0,250,600)", "repaint(28,0,77,600)"}},
+    };
+    for (const Case& c : cases) {
+        Sheet_view_layout l = small_layout(c.kind);
+        l.row_scroll_delta = c.row_delta;
+        l.column_scroll_delta = c.column_delta;
+        Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
+        p.run_steps(p.get_refresh_steps());
+        EXPECT_EQ(take_commands(t), c.commands) << c.name;
+    }
+}
+
+TEST(SheetRefreshPlanner, RibbonCutByTheStripIsRepaintedWhole) {
+    Recording_target t;
+    Sheet_view_layout l = small_layout();
+    l.row_scroll_delta = 450;
+    auto columns = three_columns();
+    columns[0].cell_type = Sheet_view_geometry::type_ribbon;
+    Sheet_refresh_planner p(&t, 0, l, columns, rows(4), ratio, ratio);
+    p.run_steps(p.get_refresh_steps());
+    const auto commands = take_commands(t);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[2], "repaint(0,0,100,300)");
+}
+
+TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
+    Recording_target t;
+    Sheet_view_layout l = small_layout();
+    l.rows_changed = true;
+    l.active_row = 2;
+    auto r = rows(5);
+    r[0].entry_flags |= Sheet_view_row::entry_repaint;
+    r[1].entry_flags |= Sheet_view_row::entry_changed; // changed mark only, unmarked: repainted
+    r[3].entry_flags |= Sheet_view_row::entry_changed; // changed mark only and marked: left alone
+    r[3].marked = true;
+    r[4].entry_flags = 0; // no row
+    r[4].marked = true;
+    Sheet_refresh_planner p(&t, 0, l, three_columns(), r, ratio, ratio);
+    p.refresh_changed_rows();
+    EXPECT_EQ(take_commands(t), (std::vector<std::string>{"repaint(-2,48,602,97)", "repaint(-2,93,602,142)",
+                                                          "repaint(-2,138,602,187)"}));
+    for (const Sheet_view_row& row : p.rows())
+        EXPECT_EQ(row.entry_flags & (Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint), 0);
+
+    l.repaint_changed = true;
+    Sheet_refresh_planner q(&t, 0, l, three_columns(), r, ratio, ratio);
+    q.refresh_changed_rows();
+    EXPECT_EQ(take_commands(t).size(), 4u);
+
+    Sheet_refresh_planner empty(&t, 0, l, three_columns(), {}, ratio, ratio);
+    empty.refresh_changed_rows();
+    EXPECT_TRUE(take_commands(t).empty());
+}
+
+TEST(SheetRefreshPlanner, CursorCellsAndWholeSheet) {
+    Recording_target t;
+    Sheet_view_layout l = small_layout();
+    l.cursor_moved = true;
+    l.cursor_first_column = l.cursor_last_column = 1;
+    l.cursor_first_row = l.cursor_last_row = 2;
+    Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
+    p.refresh_cursor_cells();
+    // Rows both -1: the columns' whole height, header and summary included.
+    l.cursor_first_row = l.cursor_last_row = -1;
+    Sheet_refresh_planner q(&t, 0, l, three_columns(), rows(4), ratio, ratio);
+    q.refresh_cursor_cells();
+    q.refresh_whole_sheet();
+    EXPECT_EQ(take_commands(t), (std::vector<std::string>{"repaint(98,138,302,187)", "repaint(98,-2,302,302)",
+                                                          "repaint(0,0,600,300)"}));
+}
+
+TEST(SheetRefreshPlanner, PostRefreshHandsScrollsOverAtOnceElseLeavesThemQueued) {
+    Recording_target t;
+    Sheet_view_layout l = small_layout();
+    l.row_scroll_delta = 450;
+    l.layout_changed[0] = true;
+    Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
+    p.run_steps(p.get_refresh_steps());
+    p.post_refresh();
+    ASSERT_EQ(t.log.size(), 1u);
+    EXPECT_EQ(t.log[0], "update 0: repaint(0,0,600,300) code4097");
+    EXPECT_TRUE(take_commands(t).empty());
+
+    Sheet_view_layout quiet = small_layout();
+    quiet.rows_changed = true;
+    quiet.active_row = 0;
+    Sheet_refresh_planner q(&t, 0, quiet, three_columns(), rows(4), ratio, ratio);
+    q.run_steps(q.get_refresh_steps());
+    q.post_refresh();
+    EXPECT_EQ(t.log.size(), 1u);
+    EXPECT_EQ(take_commands(t), (std::vector<std::string>{"repaint(-2,48,602,97)", "code4097"}));
+
+    // Without a target nothing is queued.
+    Sheet_refresh_planner none(nullptr, 0, quiet, three_columns(), rows(4), ratio, ratio);
+    none.run_steps(none.get_refresh_steps());
+    none.post_refresh();
+    EXPECT_TRUE(take_commands(t).empty());
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// A sheet held in memory for the painter's tests, an offscreen device context to paint it on, and the
+// activities presentation of a small project.
+#pragma once
+
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include "vqcore/vq_date.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sheet_test {
+
+struct Row {
+    Tree_data_item record{};
+    std::int32_t height = 450;
+    bool has_record = true;
+};
+
+class Memory_sheet : public Sheet_paint_source {
+public:
+    std::vector<std::unique_ptr<Column_definition>> columns;
+    std::vector<Row> rows;
+    std::map<std::pair<int, int>, variant> values;
+    std::map<std::pair<int, int>, HICON> icons;
+    std::int32_t search_at = -1;
+    std::string search;
+    std::map<int, COLORREF> intervals; // number -> colour
+
+    Column_definition& add_column(const char* caption, std::int32_t width, std::uint8_t type) {
+        columns.push_back(std::make_unique<Column_definition>(static_cast<std::int32_t>(columns.size()),
+                                                              vq_string(caption), width, type));
+        columns.back()->add_expression_set("self.Value", 0, 1);
+        return *columns.back();
+    }
+    Row& add_row(std::uint16_t level = 1, std::uint16_t flags = 0) {
+        rows.push_back({});
+        rows.back().record.level = level;
+        rows.back().record.flags = flags;
+        rows.back().record.item = static_cast<kernel::handle_t>(rows.size());
+        return rows.back();
+    }
+    void set(int column, int row, variant v) { values[{column, row}] = std::move(v); }
+
+    std::int32_t column_count() const override { return static_cast<std::int32_t>(columns.size()); }
+    Column_definition* column(std::int32_t i) override {
+        return i >= 0 && i < column_count() ? columns[static_cast<std::size_t>(i)].get() : nullptr;
+    }
+    std::int32_t row_count() const override { return static_cast<std::int32_t>(rows.size()); }
+    const Tree_data_item* row_record(std::int32_t r) override {
+        if (r < 0 || r >= row_count() || !rows[static_cast<std::size_t>(r)].has_record)
+            return nullptr;
+        return &rows[static_cast<std::size_t>(r)].record;
+    }
+    std::int32_t row_height(std::int32_t r) override { return rows[static_cast<std::size_t>(r)].height; }
+    variant cell_value(std::int32_t c, std::int32_t r) override {
+        auto it = values.find({c, r});
+        return it == values.end() ? variant() : it->second;
+    }
+    HICON cell_icon(std::int32_t c, std::int32_t r) override {
+        auto it = icons.find({c, r});
+        return it == icons.end() ? nullptr : it->second;
+    }
+    bool has_following_sibling(std::int32_t r) override {
+        const std::uint16_t level = rows[static_cast<std::size_t>(r)].record.level;
+        for (std::size_t n = static_cast<std::size_t>(r) + 1; n < rows.size(); ++n) {
+            if (rows[n].record.level < level)
+                return false;
+            if (rows[n].record.level == level)
+                return true;
+        }
+        return false;
+    }
+    std::int32_t search_row() override { return search_at; }
+    std::string search_text() override { return search; }
+    bool interval_colour(std::int32_t, std::int32_t, long number, COLORREF& colour) override {
+        auto it = intervals.upper_bound(static_cast<int>(number));
+        if (it == intervals.begin())
+            return false;
+        colour = std::prev(it)->second;
+        return true;
+    }
+};
+
+// A memory device context with a white bitmap of the given size.
+struct Offscreen {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width, height;
+    Offscreen(int w, int h) : width(w), height(h) {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bitmap);
+        const RECT all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Offscreen() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Offscreen(const Offscreen&) = delete;
+    Offscreen& operator=(const Offscreen&) = delete;
+    COLORREF pixel(int x, int y) const { return GetPixel(dc, x, y); }
+    Sheet_rect rect() const { return {0, 0, width, height}; }
+};
+
+// A square icon of one colour with a dark border.
+inline HICON make_icon(COLORREF colour, int size = 16) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP colour_bm = CreateCompatibleBitmap(dc, size, size);
+    HBITMAP mask = CreateCompatibleBitmap(dc, size, size);
+    HGDIOBJ old = SelectObject(dc, colour_bm);
+    RECT all{0, 0, size, size};
+    HBRUSH edge = CreateSolidBrush(RGB(60, 60, 60));
+    FillRect(dc, &all, edge);
+    RECT inner{2, 2, size - 2, size - 2};
+    HBRUSH body = CreateSolidBrush(colour);
+    FillRect(dc, &inner, body);
+    SelectObject(dc, mask);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(dc, old);
+    ICONINFO info{TRUE, 0, 0, mask, colour_bm};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(edge);
+    DeleteObject(body);
+    DeleteObject(colour_bm);
+    DeleteObject(mask);
+    DeleteDC(dc);
+    return icon;
+}
+
+// Ten sheet units per pixel keeps the numbers of the tests readable.
+constexpr std::int32_t ratio = 100000;
+
+inline Sheet_view_layout layout_for(const Memory_sheet& s, std::int32_t width_px, std::int32_t height_px,
+                                    std::uint16_t kind = 2, std::int32_t r = ratio) {
+    Sheet_view_layout l;
+    l.kind = kind;
+    const bool t = (kind & 4) != 0;
+    const std::int64_t w = static_cast<std::int64_t>(width_px) * r / 10000;
+    const std::int64_t h = static_cast<std::int64_t>(height_px) * r / 10000;
+    l.column_extent = static_cast<std::int32_t>(t ? h : w);
+    l.row_extent = static_cast<std::int32_t>(t ? w : h);
+    l.header_depth = 500;
+    (void)s;
+    return l;
+}
+
+// The activities of a small project: a tree with groups, dates, colours, progress, check boxes and
+// icons. The icons live as long as the sheet.
+struct Activities {
+    Memory_sheet sheet;
+    std::vector<HICON> owned;
+    Activities() {
+        Memory_sheet& s = sheet;
+        s.add_column("Phase", 450, cell_ribbon).add_expression_set_long(1, 0, 63); // "Ribbon group level"
+        s.add_column("#", 500, cell_numbering);
+        Column_definition& name = s.add_column("Activity", 4200, cell_tree);
+        name.set_show_icon(true);
+        name.set_display_group_name(true);
+        s.add_column("Start", 2200, cell_date);
+        s.add_column("End", 2200, cell_date);
+        s.add_column("Days", 1100, cell_text).add_expression_set("2", 0, 11); // far end
+        s.add_column("Colour", 1300, cell_color);
+        s.add_column("Progress", 1400, cell_conditional_circle);
+        s.add_column("Done", 1000, cell_checkbox);
+        s.add_column("Pattern", 1300, cell_pattern);
+        s.add_column("Notes", 3000, cell_text);
+        s.intervals = {{0, RGB(220, 60, 60)}, {50, RGB(240, 180, 40)}, {100, RGB(60, 170, 80)}};
+        const HICON phase_icon = make_icon(RGB(70, 110, 200)), task = make_icon(RGB(240, 200, 60)),
+                    milestone = make_icon(RGB(200, 60, 60));
+        owned = {phase_icon, task, milestone};
+
+        struct Activity {
+            int level;
+            const char* name;
+            bool group;
+            int start_day, days, progress;
+            COLORREF colour;
+            bool done;
+            const char* notes;
+        };
+        const Activity list[] = {
+            {1, "Site preparation", true, 0, 12, 100, RGB(120, 170, 230), true, ""},
+            {2, "Survey", false, 0, 3, 100, RGB(120, 170, 230), true, "Benchmarks set"},
+            {2, "Clearing", false, 3, 5, 100, RGB(120, 170, 230), true, ""},
+            {2, "Access road", false, 6, 6, 80, RGB(120, 170, 230), false, "Gravel 200 m"},
+            {1, "Foundations", true, 12, 20, 40, RGB(230, 150, 90), false, ""},
+            {2, "Excavation", false, 12, 6, 100, RGB(230, 150, 90), true, ""},
+            {2, "Footings", false, 18, 8, 30, RGB(230, 150, 90), false, "Concrete C25"},
+            {3, "Formwork", false, 18, 3, 60, RGB(230, 150, 90), false, ""},
+            {3, "Pour", false, 21, 2, 0, RGB(230, 150, 90), false, "Weather window"},
+            {2, "Slab", false, 26, 6, 0, RGB(230, 150, 90), false, ""},
+            {1, "Structure", true, 32, 30, 0, RGB(150, 200, 120), false, ""},
+            {2, "Columns level 1", false, 32, 10, 0, RGB(150, 200, 120), false, ""},
+            {2, "Handover", false, 62, 0, 0, RGB(200, 60, 60), false, "Milestone"},
+        };
+        const vq_date base(2027, 3, 1);
+        int i = 0, phase = 0;
+        for (const Activity& a : list) {
+            Row& row = s.add_row(static_cast<std::uint16_t>(a.level),
+                                 a.group ? static_cast<std::uint16_t>(Tree_data_item::flag_has_children) : 0);
+            if (i == 4)
+                row.record.flags |= Tree_data_item::flag_selected;
+            phase += a.level == 1 ? 1 : 0;
+            row.record.group_keys[0] = static_cast<std::uint32_t>(phase);
+            s.set(2, i, variant(a.name));
+            s.set(3, i, variant(base + a.start_day * 1440));
+            s.set(4, i, variant(base + (a.start_day + a.days) * 1440));
+            s.set(5, i, variant(a.days));
+            s.set(6, i, variant(static_cast<int>(a.colour)));
+            s.set(7, i, variant(a.progress));
+            s.set(8, i, variant(a.done));
+            s.set(9, i, variant(a.group ? 0 : 1 + i % 6));
+            s.set(10, i, variant(a.notes));
+            s.icons[{2, i}] = a.group ? phase_icon : a.days == 0 ? milestone : task;
+            ++i;
+        }
+        // Continuation masks: a level-k line passes a row when an ancestor at level k has a later sibling.
+        for (std::size_t r = 0; r < s.rows.size(); ++r) {
+            std::uint32_t mask = 0;
+            for (int k = 2; k < s.rows[r].record.level; ++k) {
+                // Find the ancestor at level k and ask whether a sibling follows it.
+                std::size_t a = r;
+                while (a > 0 && s.rows[a].record.level != k)
+                    --a;
+                if (s.has_following_sibling(static_cast<std::int32_t>(a)))
+                    mask |= 1u << (32 - k);
+            }
+            s.rows[r].record.continuation_masks[0] = mask;
+        }
+    }
+    ~Activities() {
+        for (HICON i : owned)
+            DestroyIcon(i);
+    }
+};
+
+} // namespace sheet_test
