@@ -118,6 +118,8 @@ protected:
     // A window of the component's class at `rect` (client coordinates of the parent).
     BOOL CreateComponentWindow(const char* class_name, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void StepPart(WORD part, int x, int y, bool with_handlers);
+    // Expires when the component is destroyed: code running after a script or a handler checks it.
+    std::weak_ptr<int> Alive() const { return m_alive; }
     void LoseMouse();
     void PaintNow();
 
