@@ -9,6 +9,7 @@
 #include "mfc/afx_controls.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CVQEditBoxCtrl;
@@ -69,6 +70,10 @@ public:
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
+    // The value typed text goes to the statement as; none writes nothing (text that is no value).
+    virtual std::optional<kernel::script::Value> UserInputValue(const std::string& text) const;
+    // Runs the box's statement with `value` bound as UserInput.
+    bool ApplyValue(const kernel::script::Value& value);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
