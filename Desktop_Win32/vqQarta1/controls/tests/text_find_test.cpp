@@ -1,9 +1,11 @@
 // The find dialog's search: direction, wrapping once round the text, a selected match passed over, case,
 // and the lines to mark.
+#include "controls/CExtMenu.h"
 #include "controls/CFitIconButton.h"
 #include "controls/text_find.h"
 
 #include "win32/input_injection.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,25 @@ TEST(FitIconButton, GivesTheFocusBackAndDropsTheDefaultLook) {
     EXPECT_EQ(b.GetIconId(), 0x42u);
     EXPECT_FALSE(b.GetKeepFocus());
     EXPECT_FALSE(b.GetKeepDefaultStyle());
+}
+
+TEST(ExtMenu, EntriesTheManagerLeavesAreMeasuredAsOtherMenus) {
+    CExtMenu menu(nullptr, 3);
+    EXPECT_EQ(menu.GetOption(), 3);
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 10, "Open");
+    menu.CheckMenu(1); // owner-drawn from here on
+    MEASUREITEMSTRUCT m{};
+    m.CtlType = ODT_MENU;
+    m.itemID = 10;
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_DATA;
+    ASSERT_TRUE(::GetMenuItemInfoA(menu.m_hMenu, 0, TRUE, &info));
+    m.itemData = info.dwItemData;
+    menu.MeasureItem(&m);
+    EXPECT_GT(m.itemWidth, 0u);
+    EXPECT_GT(m.itemHeight, 0u);
 }
 
 } // namespace
