@@ -15,6 +15,7 @@ namespace {
 iSensor_id g_dataSensor, g_iconSensor, g_captionSensor, g_hintSensor;
 int g_nextSerial = 1000;
 CBasicButton* g_clickedButton = nullptr;
+bool g_showToolTips = true;
 
 void on_button_sensor(CFitClient* client, long, long, long, void*) {
     if (auto* button = dynamic_cast<CBasicButton*>(client); button != nullptr)
@@ -34,6 +35,42 @@ private:
 };
 
 } // namespace
+
+BEGIN_MESSAGE_MAP(CBasicButton, CPushButton)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+END_MESSAGE_MAP()
+
+void CBasicButton::SetShowToolTips(bool on) {
+    g_showToolTips = on;
+}
+
+bool CBasicButton::GetShowToolTips() {
+    return g_showToolTips;
+}
+
+INT_PTR CBasicButton::OnToolHitTest(CPoint, TOOLINFOA* pTI) const {
+    if (GetSafeHwnd() == nullptr || !HasToolTip())
+        return -1;
+    if (pTI != nullptr) {
+        pTI->hwnd = m_hWnd;
+        pTI->uId = 0;
+        ::GetClientRect(m_hWnd, &pTI->rect);
+        pTI->lpszText = LPSTR_TEXTCALLBACKA;
+    }
+    return 0;
+}
+
+BOOL CBasicButton::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+    if (pNMHDR == nullptr || pNMHDR->code != static_cast<UINT>(TTN_NEEDTEXTA))
+        return FALSE;
+    auto& info = *reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
+    m_tipText = GetToolTipText();
+    info.szText[0] = '\0';
+    info.lpszText = m_tipText.data();
+    if (pResult != nullptr)
+        *pResult = 0;
+    return TRUE;
+}
 
 iSensor_class& CBasicButton::sensor_class() {
     static iSensor_class c("CBasicButton", &CFitDlgControl::sensor_class(),
@@ -168,6 +205,9 @@ void CBasicButton::SetButtonInfo(const long* info, const std::string& target, co
     m_commandId = m_info[4];
     m_actionMode = static_cast<int>((flags >> 16) & 0xFF);
     m_dialogResult = static_cast<int>((flags >> 24) & 0xFF);
+    if (g_showToolTips && HasToolTip() && GetSafeHwnd() != nullptr &&
+        (!GetToolTipText().empty() || !m_hintExpression.empty()))
+        EnableToolTips(TRUE);
 }
 
 variant CBasicButton::ReadData() {

@@ -65,6 +65,12 @@ public:
     bool HasToolTip() const override;
     std::string GetToolTipText() const override;
 
+    // The whole button is the tool; its text is asked for when the tip shows.
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
+    // The application's switch for button tips (on by default).
+    static void SetShowToolTips(bool on);
+    static bool GetShowToolTips();
+
     // Dialog control.
     HWND GetControlHwnd() const override { return m_hWnd; }
     void on_data_server_changed(CFitServer* server, long a, long b) override;
@@ -72,8 +78,12 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnToolTipText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
 
 private:
+    // Any length: the tip window copies it while the notification runs.
+    std::string m_tipText;
     void Step(WORD part, int delta);
     bool RunAction(const std::string& code, long user_input);
     bool IsThreePartMode() const;

@@ -399,6 +399,24 @@ TEST_F(BasicButtonTest, AHiddenButtonDoesNotRefreshAndAReadOnlyValueDisablesIt) 
     EXPECT_EQ(b.GetToolTipText(), "B");
 }
 
+TEST_F(BasicButtonTest, ALongTipIsShownWhole) {
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    const std::string hint(1020, 'h'); // longer than any fixed buffer of a thousand characters
+    item->set_property(thread, name, variant(hint.c_str()));
+    thread->commit_transaction();
+    b.SetHintExpression("self.Name");
+    const long info[6] = {};
+    b.SetButtonInfo(info, "", "");
+    b.Refresh();
+    host.EnableTrackingToolTips(TRUE); // shown at once, without the hover delay
+    RECT r{};
+    b.GetWindowRect(&r);
+    win32::inject_mouse_move((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    win32::pump_messages();
+    EXPECT_EQ(mfc::detail::current_tooltip().tool_hwnd, b.m_hWnd);
+    EXPECT_EQ(std::string(static_cast<LPCTSTR>(mfc::detail::shown_tooltip_text())), hint);
+}
+
 TEST_F(BasicButtonTest, PictureOfTheKinds) {
     CBasicButton& push = make(CPushButton::kind_push, RECT{10, 10, 110, 36});
     push.SetCaption("Apply");
