@@ -8,11 +8,52 @@
 #include "vqkernel/sensors.h"
 #include "win32/win32_user.h"
 
+#include "vqkernel/script_machine.h"
+
 #include <cctype>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
 iSensor_id g_stateSensor;
+
+std::unordered_map<long, CFitDlgControl*>& control_registry() {
+    static std::unordered_map<long, CFitDlgControl*> registry;
+    return registry;
+}
+
+void on_state_sensor(CFitClient* client, long, long, long, void*) {
+    auto* control = dynamic_cast<CFitDlgControl*>(client);
+    if (control == nullptr)
+        return;
+    control->RequestStateUpdate();
+    if (HWND hwnd = control->GetControlHwnd(); hwnd != nullptr && ::IsWindow(hwnd))
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Saves the script variable Target, sets it for one evaluation and puts it back on every path.
+class Target_scope {
+public:
+    explicit Target_scope(qItem* target) {
+        m_slot = kernel::script::Script_machine::current().global_slot("Target", true);
+        if (m_slot == nullptr)
+            return;
+        m_saved = *m_slot;
+        *m_slot = target != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(target))
+                                    : kernel::script::Value();
+    }
+    ~Target_scope() {
+        if (m_slot != nullptr)
+            *m_slot = std::move(m_saved);
+    }
+    Target_scope(const Target_scope&) = delete;
+    Target_scope& operator=(const Target_scope&) = delete;
+
+private:
+    kernel::script::Value* m_slot = nullptr;
+    kernel::script::Value m_saved;
+};
 
 bool equals_user_input(std::string_view word) {
     constexpr std::string_view key = "USERINPUT";
@@ -27,7 +68,7 @@ bool equals_user_input(std::string_view word) {
 } // namespace
 
 iSensor_class& CFitDlgControl::sensor_class() {
-    static iSensor_class c("CFitDlgControl", nullptr, {{1000, &g_stateSensor, 0x1, nullptr}});
+    static iSensor_class c("CFitDlgControl", nullptr, {{1000, &g_stateSensor, 0x44A, &on_state_sensor}});
     return c;
 }
 
@@ -36,7 +77,120 @@ CFitDlgControl::CFitDlgControl(iSensor_class* sensor_class) {
 }
 
 CFitDlgControl::~CFitDlgControl() {
+    // Only this control's own entry goes: a later control registered under the same id stays found.
+    auto& registry = control_registry();
+    if (auto it = registry.find(m_controlId); it != registry.end() && it->second == this)
+        registry.erase(it);
     sensor_set_sensor_class(nullptr);
+}
+
+CFitDlgControl* CFitDlgControl::FindControl(long id) {
+    const auto& registry = control_registry();
+    const auto it = registry.find(id);
+    return it != registry.end() ? it->second : nullptr;
+}
+
+void CFitDlgControl::SetControlId(long id) {
+    auto& registry = control_registry();
+    if (auto it = registry.find(m_controlId); it != registry.end() && it->second == this)
+        registry.erase(it);
+    m_controlId = id;
+    registry[id] = this;
+}
+
+void CFitDlgControl::SetLinkDepth(int depth) {
+    m_linkDepth = depth;
+    if (depth != 0)
+        m_nFlags |= flag_has_state_expression;
+}
+
+void CFitDlgControl::SetAutoHide(bool on) {
+    SetFlag(flag_auto_hide, on);
+}
+
+void CFitDlgControl::SetContextMenuLock(int lock) {
+    m_nFlags = (m_nFlags & ~long{flag_context_lock_mask}) | (static_cast<long>(lock & 7) << 4);
+}
+
+bool CFitDlgControl::TakeValueFlags(const variant& value) {
+    const std::uint32_t word = value.GetWord();
+    unsigned marks = 0;
+    if ((word & variant::flag_invalid) != 0)
+        marks |= mark_not_valid;
+    if ((word & variant::flag_readonly) != 0)
+        marks |= mark_read_only;
+    // Only a change of the marks themselves asks for the state again: the marks and the state are
+    // different things and are never compared with each other.
+    if (marks != m_valueMarks) {
+        m_valueMarks = marks;
+        UpdateState(true);
+    }
+    return true;
+}
+
+bool CFitDlgControl::SetValueMark1(bool on) {
+    const unsigned before = m_valueMarks;
+    m_valueMarks = on ? (m_valueMarks | mark_read_only) : (m_valueMarks & ~unsigned{mark_read_only});
+    return before != m_valueMarks;
+}
+
+void CFitDlgControl::RequestStateUpdate() {
+    if ((m_nFlags & flag_has_state_expression) == 0)
+        return;
+    if (GetControlHwnd() == nullptr && m_mode == mode_active)
+        return;
+    if (SensorIsValid_Idx(SensorIdToIdx(1000)))
+        return;
+    UpdateState(true);
+}
+
+void CFitDlgControl::ReleaseMouseCapture() {
+    HWND hwnd = GetControlHwnd();
+    if (hwnd != nullptr && ::GetCapture() == hwnd)
+        ::ReleaseCapture();
+}
+
+void CFitDlgControl::Activate() {
+    m_phase = phase_active;
+    m_mode = mode_active;
+    if (m_updatePending) {
+        m_updatePending = false;
+        UpdateState(true);
+    }
+}
+
+void CFitDlgControl::Deactivate(bool keep_updating) {
+    m_phase = phase_deactivated;
+    m_mode = keep_updating ? mode_updating : mode_suspended;
+}
+
+bool CFitDlgControl::OnPageFirstShow(int) {
+    m_phase = phase_shown;
+    return false;
+}
+
+void CFitDlgControl::OnPageShowAgain(int) {
+    m_phase = phase_shown;
+    m_updatePending = true;
+}
+
+void CFitDlgControl::OnPageHide(int) {
+    m_phase = phase_hidden;
+}
+
+bool CFitDlgControl::WantsSensorChange(long sensor_id) const {
+    return !(sensor_id == 1000 && m_nControlState == state_hidden);
+}
+
+long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
+    const bool popup = !m_helpPopupTextIdExpr.empty();
+    if (!popup && m_helpTopicIdExpr.empty())
+        return 0;
+    kernel::script::Value result;
+    if (!Evaluate(result, popup ? m_helpPopupTextIdExpr : m_helpTopicIdExpr, VM_EVALUATE))
+        return 0;
+    popup_file.clear();
+    return kernel::binding::to_variant(result).ToLong();
 }
 
 bool CFitDlgControl::MentionsUserInput(std::string_view text) {
@@ -57,23 +211,52 @@ void CFitDlgControl::ScanUserInput(std::string_view text) {
 }
 
 void CFitDlgControl::SetStateExpression(const std::string& expression) {
+    if (!expression.empty() || m_linkDepth != 0)
+        m_nFlags |= flag_has_state_expression;
     SensorSetExpression_Idx(SensorIdToIdx(1000), expression);
 }
 
 int CFitDlgControl::EvaluateState() {
     const int idx = SensorIdToIdx(1000);
     m_nFlags |= flag_state_evaluated;
-    if (idx < 0 || SensorGetExpression(1000).empty())
+    if (idx < 0)
         return state_normal;
-    const variant value = SensorGetValue_Idx(idx);
-    return value.IsEmpty() ? state_normal : static_cast<int>(value.ToLong());
+    qItem* target = nullptr;
+    if (auto* owner = dynamic_cast<CFitServer*>(m_ownerServer); owner != nullptr)
+        target = owner->GetServerItem();
+    else if (m_ownerServer != nullptr)
+        target = m_ownerServer->GetEvaluatorItem();
+    const Target_scope scope(target);
+    const variant value = SensorGetExpression(1000).empty() ? variant() : SensorGetValue_Idx(idx);
+    long v = 0;
+    if (m_linkDepth > 0 && value.IsEmpty()) {
+        // A control following another one: no current item there disables it (or hides it).
+        if (GetEvaluatorItem() == nullptr)
+            return (m_nFlags & flag_auto_hide) != 0 ? state_hidden : state_disabled;
+    } else {
+        v = value.ToLong(); // a value flagged not valid counts as 0
+    }
+    if (m_valueMarks != 0)
+        return v == state_hidden ? state_hidden : state_disabled;
+    return static_cast<int>(v);
 }
 
 bool CFitDlgControl::UpdateState(bool force) {
-    const int state = EvaluateState();
+    if (m_mode == mode_suspended)
+        return false;
+    int state = EvaluateState();
+    if (int overridden = state; OverrideState(overridden))
+        state = overridden;
     if (state == m_nControlState && !force)
         return false;
-    if (HWND hwnd = GetControlHwnd(); hwnd != nullptr) {
+    HWND hwnd = GetControlHwnd();
+    if (state == state_hidden) {
+        ReleaseMouseCapture();
+        Deactivate(true);
+    }
+    if (hwnd == nullptr)
+        return false; // without a window the state is evaluated again next time
+    if (state != m_nControlState) {
         LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
         if (state == state_disabled)
             style &= ~static_cast<LONG_PTR>(WS_TABSTOP);
@@ -87,7 +270,14 @@ bool CFitDlgControl::UpdateState(bool force) {
             ::InvalidateRect(hwnd, nullptr, FALSE);
         }
     }
-    return SetControlState(state);
+    const int previous = m_nControlState;
+    const bool changed = SetControlState(state);
+    if (changed) {
+        OnStateChanged(previous);
+        if (previous == state_hidden)
+            Activate();
+    }
+    return changed;
 }
 
 bool CFitDlgControl::SetControlState(int state) {

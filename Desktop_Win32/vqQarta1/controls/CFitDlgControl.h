@@ -3,6 +3,7 @@
 // the document's interpreter with the control's item as self.
 #pragma once
 
+#include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
@@ -16,9 +17,25 @@ class CVQSuperDoc;
 class CFitDlgControl : public CFitServer {
 public:
     enum : long {
+        flag_has_state_expression = 0x1,
         flag_user_input = 0x2, // the action or destination names UserInput
+        flag_auto_hide = 0x4,  // a linked control without a current item hides instead of disabling
         flag_state_evaluated = 0x8,
+        flag_context_lock_mask = 0x70,
+        flag_on_property_sheet = 0x200,
+        flag_action_on_item = 0x10000,
     };
+    // The control's life cycle: never activated, active, deactivated with updates, suspended.
+    enum : int { mode_never = -1, mode_active = 0, mode_updating = 1, mode_suspended = 2 };
+    enum : unsigned {
+        phase_none = 0,
+        phase_shown = 1,
+        phase_active = 2,
+        phase_deactivated = 3,
+        phase_hidden = 4
+    };
+    // m_valueMarks: the last value was read-only (bit 29) or not valid (bit 28).
+    enum : unsigned { mark_read_only = 0x1, mark_not_valid = 0x2 };
     enum : int { state_unknown = -1, state_normal = 0, state_disabled = 1, state_hidden = 2 };
 
     // A null sensor class gives the base's own ("CFitDlgControl", the state sensor 1000).
@@ -59,7 +76,81 @@ public:
     bool RunWithUserInput(const std::string& statement, const std::string& user_text);
     bool RunWithUserInput(const std::string& statement, const kernel::script::Value& user_input);
 
+    // ---- The program-wide registry of controls by control id (plain pointers, never owning).
+    static CFitDlgControl* FindControl(long id);
+    // Registers under `id`; a control already registered under it is replaced (the later wins).
+    void SetControlId(long id);
+    long GetControlId() const { return m_controlId; }
+
+    // ---- Linking and the state's inputs.
+    // 0 for a control linked to its page's server, else one more than the control it follows; a
+    // non-zero depth makes the state be evaluated even without a state expression.
+    void SetLinkDepth(int depth);
+    int GetLinkDepth() const { return m_linkDepth; }
+    void SetAutoHide(bool on);
+    // The page's or dialog's server: its item is the variable Target while the state is evaluated.
+    void SetOwnerServer(CFitClient* owner) { m_ownerServer = owner; }
+    CFitClient* GetOwnerServer() const { return m_ownerServer; }
+    // Takes the marks of a data value (bit 29 read-only, bit 28 not valid); a change of the marks
+    // re-applies the state at once.
+    bool TakeValueFlags(const variant& value);
+    // Answers whether the mark changed.
+    bool SetValueMark1(bool on);
+    unsigned GetValueMarks() const { return m_valueMarks; }
+    void UpdateStateIfEvaluated() { UpdateState(false); }
+    // The state sensor changed: re-applies the state unless nothing can have changed.
+    virtual void RequestStateUpdate();
+    // A control may replace the evaluated state.
+    virtual bool OverrideState(int& state) {
+        (void)state;
+        return false;
+    }
+    virtual void OnStateChanged(int old_state) { (void)old_state; }
+    // Gives up the mouse when this control's window holds it (it is being hidden).
+    virtual void ReleaseMouseCapture();
+
+    // ---- Page life cycle.
+    virtual void Activate();
+    virtual void Deactivate(bool keep_updating);
+    // Answers true when the control filled itself (else the caller refreshes its content).
+    virtual bool OnPageFirstShow(int reserved);
+    virtual void OnPageShowAgain(int reserved);
+    virtual void OnPageHide(int reserved);
+    virtual void RefreshContent() {}
+    int GetMode() const { return m_mode; }
+    unsigned GetPhase() const { return m_phase; }
+    bool IsUpdatePending() const { return m_updatePending; }
+    // The hidden control's state sensor is not delivered.
+    virtual bool WantsSensorChange(long sensor_id) const;
+
+    // ---- Smaller settings.
+    void SetContextMenuLock(int lock);
+    int GetContextMenuLock() const { return static_cast<int>((m_nFlags & flag_context_lock_mask) >> 4); }
+    bool HasContextMenuLock(long mask) const {
+        const long m = mask & flag_context_lock_mask;
+        return (m_nFlags & m) == m;
+    }
+    void SetFlag(long bits, bool on) { m_nFlags = on ? (m_nFlags | bits) : (m_nFlags & ~bits); }
+    void SetHighlighted(bool on) { m_highlighted = on; }
+    bool IsHighlighted() const { return m_highlighted; }
+    void SetHelpTopicIdExpr(const std::string& expr) { m_helpTopicIdExpr = expr; }
+    void SetHelpPopupTextIdExpr(const std::string& expr) { m_helpPopupTextIdExpr = expr; }
+    // The help topic of the control: the popup-text id when its expression is set (popup_file then
+    // names the dialog's popup text file, empty here), else the topic id, else 0.
+    long GetHelpTopicId(std::string& popup_file);
+
 protected:
+    long m_controlId = 0;
+    int m_linkDepth = 0;
+    int m_mode = mode_never;
+    unsigned m_phase = phase_none;
+    bool m_updatePending = false;
+    unsigned m_valueMarks = 0;
+    bool m_highlighted = false;
+    CFitClient* m_ownerServer = nullptr;
+    std::string m_helpTopicIdExpr;
+    std::string m_helpPopupTextIdExpr;
+
     CVQSuperDoc* m_pDocument = nullptr;
     int m_nControlState = state_unknown;
     long m_nFlags = 0;

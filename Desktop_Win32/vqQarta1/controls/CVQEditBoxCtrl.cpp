@@ -199,9 +199,18 @@ void CVQEditBoxCtrl::CommitEdit() {
 void CVQEditBoxCtrl::ApplyUserInput() {
     if (!IsWindowEnabled())
         return;
+    if (const auto value = UserInputValue(m_text); value.has_value())
+        ApplyValue(*value);
+}
+
+std::optional<kernel::script::Value> CVQEditBoxCtrl::UserInputValue(const std::string& text) const {
+    return kernel::script::Value::from_text(text);
+}
+
+bool CVQEditBoxCtrl::ApplyValue(const kernel::script::Value& value) {
     const std::string statement =
         choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction, SensorGetExpression(0));
-    RunWithUserInput(statement, m_text);
+    return RunWithUserInput(statement, value);
 }
 
 bool CVQEditBoxCtrl::UpdateState(bool force) {

@@ -9,6 +9,7 @@
 #include "mfc/afx_controls.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CVQEditBoxCtrl;
@@ -69,6 +70,13 @@ public:
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
+    // The value typed text goes to the statement as; none writes nothing (text that is no value).
+    virtual std::optional<kernel::script::Value> UserInputValue(const std::string& text) const;
+    // Runs the box's statement with `value` bound as UserInput.
+    bool ApplyValue(const kernel::script::Value& value);
+    // Reads the data value and shows it (in an open edit too).
+    virtual void RefreshValue();
+    void ShowText(const std::string& text);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -82,9 +90,6 @@ private:
     bool BeginEdit();
     void CommitEdit();
     void ApplyUserInput();
-    // Reads the data value and shows it (in an open edit too).
-    void RefreshValue();
-    void ShowText(const std::string& text);
     bool IsMultiLineEdit() const;
 
     std::string m_actionCode;

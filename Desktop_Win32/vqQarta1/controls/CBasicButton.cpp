@@ -1,0 +1,385 @@
+#include "controls/CBasicButton.h"
+
+#include "controls/action_parts.h"
+#include "controls/control_window.h"
+
+#include "mfc/afx_app.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+iSensor_id g_dataSensor, g_iconSensor, g_captionSensor, g_hintSensor;
+int g_nextSerial = 1000;
+CBasicButton* g_clickedButton = nullptr;
+bool g_showToolTips = true;
+
+void on_button_sensor(CFitClient* client, long, long, long, void*) {
+    if (auto* button = dynamic_cast<CBasicButton*>(client); button != nullptr)
+        button->Refresh();
+}
+
+// Marks the button being pressed for the script system object while one press runs.
+class Clicked_scope {
+public:
+    explicit Clicked_scope(CBasicButton* button) : m_previous(g_clickedButton) { g_clickedButton = button; }
+    ~Clicked_scope() { g_clickedButton = m_previous; }
+    Clicked_scope(const Clicked_scope&) = delete;
+    Clicked_scope& operator=(const Clicked_scope&) = delete;
+
+private:
+    CBasicButton* m_previous;
+};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CBasicButton, CPushButton)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+END_MESSAGE_MAP()
+
+void CBasicButton::SetShowToolTips(bool on) {
+    g_showToolTips = on;
+}
+
+bool CBasicButton::GetShowToolTips() {
+    return g_showToolTips;
+}
+
+INT_PTR CBasicButton::OnToolHitTest(CPoint, TOOLINFOA* pTI) const {
+    if (GetSafeHwnd() == nullptr || !HasToolTip())
+        return -1;
+    if (pTI != nullptr) {
+        pTI->hwnd = m_hWnd;
+        pTI->uId = 0;
+        ::GetClientRect(m_hWnd, &pTI->rect);
+        pTI->lpszText = LPSTR_TEXTCALLBACKA;
+    }
+    return 0;
+}
+
+BOOL CBasicButton::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+    if (pNMHDR == nullptr || pNMHDR->code != static_cast<UINT>(TTN_NEEDTEXTA))
+        return FALSE;
+    auto& info = *reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
+    m_tipText = GetToolTipText();
+    info.szText[0] = '\0';
+    info.lpszText = m_tipText.data();
+    if (pResult != nullptr)
+        *pResult = 0;
+    return TRUE;
+}
+
+iSensor_class& CBasicButton::sensor_class() {
+    static iSensor_class c("CBasicButton", &CFitDlgControl::sensor_class(),
+                           {{0, &g_dataSensor, 0x448, &on_button_sensor},
+                            {1, &g_iconSensor, 0x448, &on_button_sensor},
+                            {2, &g_captionSensor, 0x448, &on_button_sensor},
+                            {3, &g_hintSensor, 0x448, &on_button_sensor}});
+    return c;
+}
+
+CBasicButton::CBasicButton(iSensor_class* sensor_class)
+    : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CBasicButton::sensor_class()),
+      m_serial(g_nextSerial++) {
+    controls::register_control_class("BasicButton", CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+}
+
+CBasicButton::~CBasicButton() {
+    if (g_clickedButton == this)
+        g_clickedButton = nullptr;
+}
+
+CBasicButton* CBasicButton::GetClickedButton() {
+    return g_clickedButton;
+}
+
+void CBasicButton::SetDataExpression(const std::string& text) {
+    m_dataExpression = text;
+    if (!text.empty())
+        SensorSetExpression(0, text);
+}
+
+void CBasicButton::SetIconExpression(const std::string& text) {
+    m_iconExpression = text;
+    if (!text.empty()) {
+        SensorSetExpression(1, text);
+        SetButtonStyle(style_icon, true);
+    }
+}
+
+void CBasicButton::SetCaptionExpression(const std::string& text) {
+    m_captionExpression = text;
+    if (!text.empty())
+        SensorSetExpression(2, text);
+}
+
+void CBasicButton::SetHintExpression(const std::string& text) {
+    m_hintExpression = text;
+    if (!text.empty())
+        SensorSetExpression(3, text);
+}
+
+bool CBasicButton::IsThreePartMode() const {
+    return (m_style & style_three_actions) != 0 || m_kind == kind_radio || m_kind == kind_check ||
+           m_kind == kind_spin;
+}
+
+void CBasicButton::SetActionCode(const std::string& text) {
+    if (!text.empty() || IsThreePartMode())
+        m_actions = {};
+    if (!IsThreePartMode()) {
+        m_actions[0] = text;
+        ScanUserInput(text);
+        return;
+    }
+    m_actions = controls::split_action_parts(text);
+    ScanUserInput(m_actions[0]);
+}
+
+void CBasicButton::SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down) {
+    if (info != nullptr)
+        for (std::size_t i = 0; i < m_info.size(); ++i)
+            m_info[i] = info[i];
+    m_targetExpression = target;
+    m_dropDownExpression = drop_down;
+    const long flags = m_info[5];
+    if (flags & 0x1) {
+        m_arrows = arrow_right;
+        m_partSize = 12;
+        m_bHorizontalArrows = false;
+    } else if (m_kind == kind_spin) {
+        m_bHorizontalArrows = true;
+        m_bHorizontalSpin = (flags & 0x20) != 0;
+        m_arrows = m_bHorizontalSpin ? (arrow_left | arrow_right) : (arrow_up | arrow_down);
+        RECT client{};
+        if (GetSafeHwnd() != nullptr)
+            ::GetClientRect(m_hWnd, &client);
+        m_partSize = static_cast<WORD>(m_bHorizontalSpin ? (client.right - client.left) / 2
+                                                         : (client.bottom - client.top) / 2);
+    }
+    m_bAutoRepeat = (flags & 0x10) != 0;
+    m_iconId = m_info[1];
+    m_bHorizontalArrows = m_kind == kind_spin;
+    m_infoKind = m_info[0];
+    if (m_infoKind == 16)
+        m_bDefault = true;
+    SetButtonStyle(style_icon, m_info[1] != 0 || !m_iconExpression.empty());
+    SetButtonStyle(style_three_actions, (flags & 0x4) != 0);
+    SetButtonStyle(style_tab_stop, (flags & 0x2) != 0);
+    const bool icon = (m_style & style_icon) != 0;
+    switch (m_info[3]) {
+    case 0:
+        if (!icon)
+            SetButtonStyle(0x200 | 0x4000, true);
+        else
+            SetButtonStyle(0x200, false);
+        break;
+    case 1:
+        SetButtonStyle(0x200 | 0x4000, true);
+        SetButtonStyle(0x2000, false);
+        break;
+    case 2:
+        SetButtonStyle(0x200 | 0x2000 | 0x8000, true);
+        SetButtonStyle(0x4000, false);
+        break;
+    case 3:
+        SetButtonStyle(0x200 | 0x8000, true);
+        SetButtonStyle(0x4000, false);
+        break;
+    case 4:
+        SetButtonStyle(0x200 | 0x80000, true);
+        SetButtonStyle(0x4000, false);
+        break;
+    default:
+        break;
+    }
+    static constexpr DWORD layout_bits[6] = {0x4, 0x2, 0x1, 0x8, 0x10, 0x20};
+    if (m_info[2] >= 0 && m_info[2] < 6) {
+        SetButtonStyle(style_layout_mask, false);
+        SetButtonStyle(layout_bits[m_info[2]], true);
+    }
+    m_commandId = m_info[4];
+    m_actionMode = static_cast<int>((flags >> 16) & 0xFF);
+    m_dialogResult = static_cast<int>((flags >> 24) & 0xFF);
+    if (g_showToolTips && HasToolTip() && GetSafeHwnd() != nullptr &&
+        (!GetToolTipText().empty() || !m_hintExpression.empty()))
+        EnableToolTips(TRUE);
+}
+
+variant CBasicButton::ReadData() {
+    return m_dataExpression.empty() ? variant() : SensorGetValue(0);
+}
+
+void CBasicButton::Refresh() {
+    if (!SensorIsValid_Idx(SensorIdToIdx(1000)))
+        RequestStateUpdate();
+    if (m_nControlState == state_hidden)
+        return;
+    for (long id : {1L, 2L, 0L, 3L}) {
+        if (SensorGetExpression(id).empty())
+            continue;
+        const variant value = SensorGetValue(id);
+        TakeValueFlags(value);
+        if (id == 3)
+            m_hintText = value.ToString().c_str();
+    }
+    if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd))
+        Invalidate(TRUE);
+}
+
+void CBasicButton::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitDlgControl::on_data_server_changed(server, a, b);
+    Refresh();
+}
+
+void CBasicButton::Activate() {
+    if (m_mode != mode_never && m_nControlState != state_hidden && !m_hintExpression.empty())
+        m_hintText = SensorGetValue(3).ToString().c_str();
+    CFitDlgControl::Activate();
+}
+
+std::string CBasicButton::GetCaptionText() const {
+    if (m_captionExpression.empty())
+        return CPushButton::GetCaptionText();
+    return const_cast<CBasicButton*>(this)->SensorGetValue(2).ToString().c_str();
+}
+
+bool CBasicButton::HasToolTip() const {
+    return !m_hintExpression.empty() || CPushButton::HasToolTip();
+}
+
+std::string CBasicButton::GetToolTipText() const {
+    if (!HasToolTip())
+        return {};
+    return m_hintExpression.empty() ? GetCaptionText() : m_hintText;
+}
+
+void CBasicButton::DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) {
+    const variant value = ReadData();
+    if (value.IsEmpty() && m_dataExpression.empty())
+        UpdateStateIfEvaluated();
+    else
+        TakeValueFlags(value);
+    if (m_bSuppressDrawing)
+        return;
+    if (m_bCheckFollowsData && !m_dataExpression.empty())
+        m_checkState = value.GetType() == variant::vt_item ? (value.GetItem() != nullptr ? 1 : 0)
+                                                           : (value.ToLong() != 0 ? 1 : 0);
+    CPushButton::DrawContent(dc, left, top, right, bottom, a, b);
+}
+
+bool CBasicButton::RunAction(const std::string& code, long user_input) {
+    if (code.empty())
+        return false;
+    return RunWithUserInput(code, kernel::script::Value::from_long(user_input));
+}
+
+void CBasicButton::OnClick(int x, int y) {
+    const Clicked_scope clicked(this);
+    const variant value = ReadData();
+    if (m_dataExpression.empty())
+        UpdateStateIfEvaluated();
+    else
+        TakeValueFlags(value);
+    if (EvaluateState() != state_normal || IsInactive() || m_kind == kind_spin)
+        return;
+    CPushButton::OnClick(x, y);
+    OnClicked();
+}
+
+void CBasicButton::OnClicked() {
+    const long user_input = m_checkState == 0 ? 1 : 0;
+    const std::weak_ptr<int> alive = Alive();
+    if (!m_preActionCode.empty())
+        RunAction(m_preActionCode, user_input);
+    switch (m_actionMode) {
+    case action_set_data:
+        SetData(data_id_action_text, variant(m_actions[0].c_str()));
+        break;
+    case action_command:
+        if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+            ::SendMessage(main->m_hWnd, WM_COMMAND, static_cast<WPARAM>(m_commandId), 0);
+        break;
+    default: {
+        const int state = std::clamp(m_checkState, 0, 2);
+        const std::string& code = m_actions[static_cast<std::size_t>(state)].empty()
+                                      ? m_actions[0]
+                                      : m_actions[static_cast<std::size_t>(state)];
+        RunAction(code, user_input);
+        break;
+    }
+    }
+    // The action may have closed the form: nothing of the window is touched once it is gone.
+    if (alive.expired() || GetSafeHwnd() == nullptr || !::IsWindow(m_hWnd))
+        return;
+    if (!m_postActionCode.empty())
+        RunAction(m_postActionCode, user_input);
+    if (alive.expired() || GetSafeHwnd() == nullptr || !::IsWindow(m_hWnd))
+        return;
+    if (m_dialogResult == result_ok || m_dialogResult == result_cancel) {
+        if (HWND dialog = ::GetParent(m_hWnd); dialog != nullptr) {
+            ::EndDialog(dialog, m_dialogResult == result_ok ? IDOK : IDCANCEL);
+            return;
+        }
+    }
+    SensorInvalidate_Idx(SensorIdToIdx(0));
+    Refresh();
+}
+
+void CBasicButton::Step(WORD part, int delta) {
+    if (EvaluateState() != state_normal)
+        return;
+    if ((m_hotParts & part) != 0) {
+        m_hotParts = static_cast<WORD>(m_hotParts & ~part);
+        return;
+    }
+    if (m_bDropDownOpen)
+        return;
+    if (m_kind == kind_spin) {
+        // The step reaches the action as UserInput, as every other value of the button does.
+        RunAction(m_actions[0], delta);
+        if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd)) {
+            SensorInvalidate_Idx(SensorIdToIdx(0));
+            Refresh();
+        }
+        return;
+    }
+    // A drop-down of dialog definitions needs the forms; without a drop-down nothing stays marked.
+    m_highlightedParts = static_cast<WORD>(m_highlightedParts | part);
+    m_bDropDownOpen = true;
+    if (m_dropDownExpression.empty())
+        ResetHotParts();
+}
+
+LRESULT CBasicButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+        if ((m_kind == kind_radio || m_kind == kind_check) &&
+            (wParam == VK_UP || wParam == VK_LEFT || wParam == VK_DOWN || wParam == VK_RIGHT)) {
+            if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
+                if (HWND next = ::GetNextDlgTabItem(parent, m_hWnd, wParam == VK_UP || wParam == VK_LEFT);
+                    next != nullptr)
+                    ::SetFocus(next);
+            return 0;
+        }
+        return CPushButton::WindowProc(message, wParam, lParam);
+    case WM_PAINT: {
+        const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);
+        if (IsHighlighted()) {
+            HDC dc = ::GetDC(m_hWnd);
+            RECT c{};
+            ::GetClientRect(m_hWnd, &c);
+            ::InflateRect(&c, -1, -1);
+            CDC::FromHandle(dc)->Draw3dRect(&c, RGB(255, 0, 0), RGB(255, 0, 0));
+            ::ReleaseDC(m_hWnd, dc);
+        }
+        return r;
+    }
+    default:
+        return CPushButton::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,111 @@
+// The button of forms, toolbars and desktops bound to the object kernel: a push button whose data,
+// icon, caption and hint come from sensors and whose press runs script with the new check value bound
+// as UserInput (one action, or one per check state), steps a value from its arrow strips, and may end
+// its dialog.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+#include "controls/CPushButton.h"
+
+#include <array>
+#include <string>
+
+class CBasicButton : public CPushButton, public CFitDlgControl {
+public:
+    enum : int { action_evaluate = 0, action_set_data = 1, action_command = 2 };
+    enum : int { result_none = 0, result_ok = 1, result_cancel = 2 };
+    enum : long { data_id_action_text = 170010 };
+
+    explicit CBasicButton(iSensor_class* sensor_class = nullptr);
+    ~CBasicButton() override;
+
+    static iSensor_class& sensor_class();
+    // The button whose press is being handled (for the script system object), else null.
+    static CBasicButton* GetClickedButton();
+
+    void SetDataExpression(const std::string& text);
+    void SetIconExpression(const std::string& text);
+    void SetCaptionExpression(const std::string& text);
+    void SetHintExpression(const std::string& text);
+    void SetPreActionCode(const std::string& text) { m_preActionCode = text; }
+    void SetPostActionCode(const std::string& text) { m_postActionCode = text; }
+    void SetIconId(long id) { m_iconId = id; }
+    // In three-part mode (style 0x40000, check boxes, radio and spin buttons) the text holds the
+    // actions of the three check states.
+    void SetActionCode(const std::string& text);
+    // The six words of the button description and its target and drop-down expressions.
+    void SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down);
+
+    const std::string& GetCaptionExpression() const { return m_captionExpression; }
+    const std::string& GetHintExpression() const { return m_hintExpression; }
+    const std::string& GetPreActionCode() const { return m_preActionCode; }
+    const std::string& GetPostActionCode() const { return m_postActionCode; }
+    const std::string& GetActionCode(int check_state = 0) const { return m_actions[check_state]; }
+    int GetActionMode() const { return m_actionMode; }
+    int GetDialogResult() const { return m_dialogResult; }
+    long GetCommandId() const { return m_commandId; }
+    long GetIconId() const { return m_iconId; }
+    int GetSerial() const { return m_serial; }
+    bool IsSpin() const { return m_kind == kind_spin; }
+    const std::string& GetHintText() const { return m_hintText; }
+    void SetCheckFollowsData(bool on) { m_bCheckFollowsData = on; }
+
+    // Re-reads the sensors and repaints (sensor handler, server change, end of a press).
+    void Refresh();
+
+    // Push button.
+    void OnClicked() override;
+    void OnClick(int x, int y) override;
+    void OnStepLeft() override { Step(part_left, -1); }
+    void OnStepRight() override { Step(part_right, 1); }
+    void OnStepDown() override { Step(part_bottom, 1); }
+    void OnStepUp() override { Step(part_top, -1); }
+    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
+    std::string GetCaptionText() const override;
+    bool HasToolTip() const override;
+    std::string GetToolTipText() const override;
+
+    // The whole button is the tool; its text is asked for when the tip shows.
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
+    // The application's switch for button tips (on by default).
+    static void SetShowToolTips(bool on);
+    static bool GetShowToolTips();
+
+    // Dialog control.
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
+    void Activate() override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnToolTipText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Any length: the tip window copies it while the notification runs.
+    std::string m_tipText;
+    void Step(WORD part, int delta);
+    bool RunAction(const std::string& code, long user_input);
+    bool IsThreePartMode() const;
+    variant ReadData();
+
+    int m_serial;
+    std::array<std::string, 3> m_actions; // by check state
+    std::string m_dataExpression;
+    std::string m_iconExpression;
+    std::string m_captionExpression;
+    std::string m_hintExpression;
+    std::string m_hintText;
+    std::string m_preActionCode;
+    std::string m_postActionCode;
+    int m_actionMode = action_evaluate;
+    long m_infoKind = 0;
+    long m_infoExtra = -1;
+    std::string m_targetExpression;
+    std::string m_dropDownExpression;
+    std::array<long, 6> m_info{};
+    bool m_bCheckFollowsData = true;
+    long m_commandId = 0;
+    int m_dialogResult = result_none;
+    long m_iconId = 0;
+};

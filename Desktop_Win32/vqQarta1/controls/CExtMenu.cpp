@@ -1,0 +1,15 @@
+#include "controls/CExtMenu.h"
+
+#include "figura/menu_manager.h"
+
+CExtMenu::CExtMenu(CVQMenuManager* manager, int option) : CVQMenu(nullptr, option), m_manager(manager) {}
+
+void CExtMenu::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    if (m_manager == nullptr || !m_manager->MeasureItem(lpMeasureItemStruct))
+        CVQMenu::MeasureItem(lpMeasureItemStruct);
+}
+
+void CExtMenu::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+    if (m_manager == nullptr || !m_manager->DrawItem(lpDrawItemStruct))
+        CVQMenu::DrawItem(lpDrawItemStruct);
+}

@@ -1,0 +1,171 @@
+#include "controls/CFontManager.h"
+
+#include "vqcore/string_collate.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int sm_dbcs_enabled = 42; // the system metric telling double-byte support
+
+struct Enum_context {
+    CFontManager* manager;
+    bool truetype_only;
+};
+
+int CALLBACK on_font(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) {
+    auto* ctx = reinterpret_cast<Enum_context*>(param);
+    if (ctx->truetype_only && (type & TRUETYPE_FONTTYPE) == 0)
+        return 1;
+    std::string script;
+    if (!ctx->truetype_only) {
+        const auto* ex = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+        script.assign(reinterpret_cast<const char*>(ex->elfScript),
+                      strnlen(reinterpret_cast<const char*>(ex->elfScript), LF_FACESIZE));
+    }
+    ctx->manager->AddEnumerated(*font, script, type);
+    return 1;
+}
+
+std::string face_of(const LOGFONTA& font) {
+    return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+}
+
+void set_by_name(qThread* thread, qItem* item, const char* name, const variant& value) {
+    const int no = item->get_type()->get_property_no(name);
+    if (no >= 0)
+        item->set_property(thread, no, value);
+}
+
+} // namespace
+
+CFontManager::CFontManager() : CFontManager(false) {
+    m_doubleByte = ::GetSystemMetrics(sm_dbcs_enabled) != 0;
+    Enumerate(DEFAULT_CHARSET);
+}
+
+CFontManager::CFontManager(bool list_now) {
+    if (list_now)
+        Enumerate(DEFAULT_CHARSET);
+}
+
+CFontManager::~CFontManager() {
+    Clear();
+}
+
+void CFontManager::Clear() {
+    m_charsetToScript.clear();
+    m_scriptToCharset.clear();
+    m_fonts.clear();
+}
+
+void CFontManager::Enumerate(BYTE charset) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    EnumerateEx(dc, charset);
+    ::DeleteDC(dc);
+}
+
+void CFontManager::EnumerateEx(HDC dc, BYTE charset, const char* face) {
+    Clear();
+    LOGFONTA lf{};
+    lf.lfCharSet = charset;
+    if (face != nullptr)
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    Enum_context ctx{this, false};
+    ::EnumFontFamiliesEx(dc, &lf, &on_font, reinterpret_cast<LPARAM>(&ctx), 0);
+}
+
+void CFontManager::EnumerateFamilies(HDC dc) {
+    Clear();
+    Enum_context ctx{this, true};
+    ::EnumFontFamilies(dc, nullptr, &on_font, reinterpret_cast<LPARAM>(&ctx));
+}
+
+bool CFontManager::AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type) {
+    if ((font_type & RASTER_FONTTYPE) != 0 || font.lfCharSet == mac_charset)
+        return false;
+    const std::string face = face_of(font);
+    if (m_doubleByte && !face.empty() && face[0] == '@')
+        return false;
+    const DWORD type = (font_type & TRUETYPE_FONTTYPE) != 0 ? truetype_type : 0;
+    m_fonts.push_back(std::make_unique<CFontDesc>(face, script, font.lfCharSet, font.lfPitchAndFamily, type));
+    AddToMaps(*m_fonts.back());
+    return true;
+}
+
+void CFontManager::AddToMaps(const CFontDesc& desc) {
+    if (desc.GetScript().empty() || m_charsetToScript.count(desc.GetCharSet()) != 0)
+        return;
+    m_charsetToScript.emplace(desc.GetCharSet(), desc.GetScript());
+    m_scriptToCharset.emplace(desc.GetScript(), desc.GetCharSet());
+}
+
+void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const {
+    if (fonts == nullptr)
+        return;
+    while (fonts->GetElementsNo() > 0)
+        if (!fonts->DeleteElement(thread, fonts->GetAt(fonts->GetElementsNo() - 1)))
+            break;
+    for (const auto& desc : m_fonts) {
+        qItem* element = fonts->CreateNewElement(thread);
+        if (element == nullptr)
+            continue;
+        set_by_name(thread, element, "Value", variant(desc->GetFace().c_str()));
+        set_by_name(thread, element, "CharSet", variant(static_cast<long>(desc->GetCharSet())));
+        set_by_name(thread, element, "ScriptName", variant(desc->GetScript().c_str()));
+    }
+    if (scripts == nullptr)
+        return;
+    for (const auto& [charset, script] : m_charsetToScript) {
+        qItem* element = scripts->CreateNewElement(thread);
+        if (element == nullptr)
+            continue;
+        set_by_name(thread, element, "ScriptName", variant(script.c_str()));
+        set_by_name(thread, element, "CharSet", variant(static_cast<long>(charset)));
+    }
+}
+
+int CFontManager::RegisterFontControl(void* control) {
+    const int before = GetFontControlCount();
+    if (std::find(m_controls.begin(), m_controls.end(), control) == m_controls.end())
+        m_controls.push_back(control);
+    return before;
+}
+
+void CFontManager::UnregisterFontControl(void* control) {
+    if (auto it = std::find(m_controls.begin(), m_controls.end(), control); it != m_controls.end())
+        m_controls.erase(it);
+}
+
+void insert_font_name(std::vector<std::string>& names, const std::string& name) {
+    const auto at =
+        std::lower_bound(names.begin(), names.end(), name, [](const std::string& a, const std::string& b) {
+            return string_collate_fun(a.c_str(), b.c_str()) < 0;
+        });
+    names.insert(at, name);
+}
+
+const std::vector<std::string>& system_font_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        HDC dc = ::GetDC(::GetDesktopWindow());
+        ::EnumFontFamilies(
+            dc, nullptr,
+            [](const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM param) -> int {
+                const std::string face = face_of(*font);
+                if (!face.empty() && face[0] != '@')
+                    insert_font_name(*reinterpret_cast<std::vector<std::string>*>(param), face);
+                return 1;
+            },
+            reinterpret_cast<LPARAM>(&out));
+        ::ReleaseDC(::GetDesktopWindow(), dc);
+        return out;
+    }();
+    return names;
+}

@@ -1,0 +1,86 @@
+// The installed fonts, listed once: a description per family and character set, and the maps between
+// character sets and script names, from which the document fills the script collections of fonts and
+// scripts.
+#pragma once
+
+#include "win32/win32_gdi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qCollection;
+class qThread;
+
+class CFontDesc {
+public:
+    CFontDesc(std::string face, std::string script, BYTE charset, BYTE pitch_and_family, DWORD type)
+        : m_face(std::move(face)), m_script(std::move(script)), m_charset(charset),
+          m_pitchAndFamily(pitch_and_family), m_type(type) {}
+    virtual ~CFontDesc() = default;
+
+    const std::string& GetFace() const { return m_face; }
+    const std::string& GetScript() const { return m_script; }
+    BYTE GetCharSet() const { return m_charset; }
+    BYTE GetPitchAndFamily() const { return m_pitchAndFamily; }
+    DWORD GetFontType() const { return m_type; }
+
+private:
+    std::string m_face;
+    std::string m_script;
+    BYTE m_charset;
+    BYTE m_pitchAndFamily;
+    DWORD m_type; // 512 TrueType, 0 other
+};
+
+class CFontManager {
+public:
+    static constexpr BYTE mac_charset = 77;
+    static constexpr DWORD truetype_type = TRUETYPE_FONTTYPE * 128;
+
+    // Lists the fonts of the default character set.
+    CFontManager();
+    // Lists nothing (for callers that feed the entries themselves).
+    explicit CFontManager(bool list_now);
+    virtual ~CFontManager();
+
+    void Enumerate(BYTE charset);
+    void EnumerateEx(HDC dc, BYTE charset, const char* face = nullptr);
+    // The TrueType families only, without scripts.
+    void EnumerateFamilies(HDC dc);
+    void Clear();
+
+    // One enumerated entry: skipped for raster fonts, the Mac character set and, where double-byte
+    // support is on, vertical faces (names beginning with '@'). Answers whether it was taken.
+    bool AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type);
+    void SetDoubleByteSystem(bool on) { m_doubleByte = on; }
+
+    // Empties the fonts collection, then adds an element per description (face, character set and
+    // script name set as properties, never through script text); adds an element per character set
+    // to the scripts collection when one is given.
+    void FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const;
+
+    int RegisterFontControl(void* control);
+    void UnregisterFontControl(void* control);
+    int GetFontControlCount() const { return static_cast<int>(m_controls.size()); }
+
+    const std::vector<std::unique_ptr<CFontDesc>>& GetFonts() const { return m_fonts; }
+    const std::map<BYTE, std::string>& GetCharsetMap() const { return m_charsetToScript; }
+    const std::map<std::string, BYTE>& GetScriptMap() const { return m_scriptToCharset; }
+
+private:
+    void AddToMaps(const CFontDesc& desc);
+
+    std::vector<void*> m_controls;
+    std::vector<std::unique_ptr<CFontDesc>> m_fonts;
+    std::map<BYTE, std::string> m_charsetToScript;
+    std::map<std::string, BYTE> m_scriptToCharset;
+    bool m_doubleByte = false;
+};
+
+// The face names of the screen's font families, sorted by the program's collation and listed once per
+// run; vertical faces are left out.
+const std::vector<std::string>& system_font_names();
+// Inserts `name` keeping `names` sorted (equal names are kept too).
+void insert_font_name(std::vector<std::string>& names, const std::string& name);

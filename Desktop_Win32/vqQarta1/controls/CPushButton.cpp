@@ -1,0 +1,398 @@
+#include "controls/CPushButton.h"
+
+#include "controls/control_window.h"
+
+#include "figura/gdi_objects.h"
+#include "figura/ui_settings.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* push_button_class = "VQPushButton";
+
+void register_classes() {
+    controls::register_control_class(push_button_class, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
+                                     COLOR_BTNFACE + 1);
+}
+
+int text_width(HDC dc, const std::string& s) {
+    SIZE size{};
+    ::GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    return size.cx;
+}
+
+std::string trim_leading(const std::string& s) {
+    const auto p = s.find_first_not_of(' ');
+    return p == std::string::npos ? std::string() : s.substr(p);
+}
+
+} // namespace
+
+CPushButton::CPushButton() : m_faceColor(::GetSysColor(COLOR_BTNFACE)) {
+    m_activeStateMask = 1;
+    SetStateFlag(1, true);
+    m_arrows = 0;
+    m_partSize = 12;
+    m_spinNotify.hdr.code = UDN_DELTAPOS;
+}
+
+CPushButton::~CPushButton() = default;
+
+BOOL CPushButton::Create(const std::string& caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    register_classes();
+    m_caption = caption;
+    if (!CreateComponentWindow(push_button_class, (style & ~WS_TABSTOP) | 0x42000100, rect, parent, id))
+        return FALSE;
+    m_spinNotify.iPos = 0;
+    m_spinNotify.iDelta = 0;
+    m_spinNotify.hdr.hwndFrom = m_hWnd;
+    m_spinNotify.hdr.idFrom = id;
+    SetDefaultFont();
+    ApplyTabStop();
+    return TRUE;
+}
+
+void CPushButton::ApplyTabStop() {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    if ((m_style & style_tab_stop) != 0 && !m_bInactive)
+        ModifyStyle(0, WS_TABSTOP);
+    else
+        ModifyStyle(WS_TABSTOP, 0);
+}
+
+void CPushButton::SetDefaultFont() {
+    LOGFONT lf{};
+    CGDIObjectManager::GetDefaultLogFont(lf);
+    m_logFont = lf;
+}
+
+bool CPushButton::IsInactive() const {
+    return m_bInactive || (GetSafeHwnd() != nullptr && !::IsWindowEnabled(m_hWnd));
+}
+
+void CPushButton::SetInactive(bool inactive) {
+    m_bInactive = inactive;
+    ApplyTabStop();
+}
+
+void CPushButton::SetCaption(const std::string& caption) {
+    m_caption = caption;
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(TRUE);
+}
+
+void CPushButton::SetButtonStyle(DWORD bits, bool set) {
+    m_style = set ? (m_style | bits) : (m_style & ~bits);
+    ApplyTabStop();
+}
+
+void CPushButton::SetCheck(int check) {
+    const int value = check != 0 ? 1 : 0;
+    if (value == m_checkState)
+        return;
+    m_checkState = value;
+    if (GetSafeHwnd() != nullptr)
+        Redraw(true);
+}
+
+void CPushButton::ResetHotParts() {
+    m_bDropDownOpen = false;
+    for (WORD part : {WORD{part_right}, WORD{part_left}, WORD{part_top}, WORD{part_bottom}}) {
+        if ((m_highlightedParts & part) == 0 || GetSafeHwnd() == nullptr)
+            continue;
+        RECT r;
+        GetPartRect(r, part);
+        InvalidateRect(&r, TRUE);
+    }
+    m_highlightedParts = 0;
+}
+
+WORD CPushButton::HitTestParts(POINT screen) const {
+    if (GetSafeHwnd() == nullptr)
+        return 0;
+    POINT p = screen;
+    ::ScreenToClient(m_hWnd, &p);
+    WORD parts = 0;
+    for (WORD part : {WORD{part_left}, WORD{part_right}, WORD{part_top}, WORD{part_bottom}}) {
+        if ((m_arrows & CCalendarComponent::PartToArrow(part)) == 0)
+            continue;
+        RECT r;
+        GetPartRect(r, part);
+        if (::PtInRect(&r, p))
+            parts |= part;
+    }
+    return parts;
+}
+
+WORD CPushButton::UpdateHotParts(POINT screen) {
+    m_hotParts = HitTestParts(screen);
+    return m_hotParts;
+}
+
+bool CPushButton::IsFocusedTabStop() const {
+    return (m_style & style_tab_stop) != 0 && GetSafeHwnd() != nullptr && ::GetFocus() == m_hWnd;
+}
+
+WORD CPushButton::PartToArrow(WORD part) const {
+    switch (part) {
+    case part_left:
+        return m_bHorizontalArrows ? arrow_left : arrow_up;
+    case part_right:
+        return m_bHorizontalArrows ? arrow_right : arrow_down;
+    case part_top:
+        return arrow_up;
+    case part_bottom:
+        return arrow_down;
+    default:
+        return 0;
+    }
+}
+
+int CPushButton::HalfAt(int x, int y) const {
+    RECT r{};
+    if (GetSafeHwnd() != nullptr)
+        ::GetClientRect(m_hWnd, &r);
+    return m_bHorizontalSpin ? (x < (r.left + r.right) / 2 ? 1 : 2) : (y < (r.top + r.bottom) / 2 ? 1 : 2);
+}
+
+int CPushButton::OnLButtonDown(UINT flags, int x, int y) {
+    if (IsInactive())
+        return 0;
+    m_bFocusTakenByClick = ::GetFocus() != m_hWnd;
+    if ((m_style & style_tab_stop) != 0)
+        ::SetFocus(m_hWnd);
+    const int part = CCalendarComponent::OnLButtonDown(flags, x, y);
+    if (m_kind == kind_spin)
+        m_pressedHalf = HalfAt(x, y);
+    return part;
+}
+
+void CPushButton::OnLButtonUp(UINT flags, int x, int y) {
+    m_bFocusTakenByClick = false;
+    if (!IsInactive())
+        CCalendarComponent::OnLButtonUp(flags, x, y);
+}
+
+void CPushButton::OnClick(int x, int y) {
+    if (!m_bNotifyParent || GetSafeHwnd() == nullptr)
+        return;
+    HWND parent = ::GetParent(m_hWnd);
+    if (parent == nullptr)
+        return;
+    if (m_kind == kind_spin) {
+        m_spinNotify.iDelta = HalfAt(x, y) == 1 ? 1 : -1;
+        m_spinNotify.iPos += m_spinNotify.iDelta;
+        // Sent, not posted: the block lives in the button and changes with the next click.
+        ::SendMessage(parent, WM_NOTIFY, m_spinNotify.hdr.idFrom, reinterpret_cast<LPARAM>(&m_spinNotify));
+        return;
+    }
+    ::PostMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED),
+                  reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+bool CPushButton::UpdateHotState(const POINT* client_point, int reserved) {
+    if (m_kind == kind_spin && client_point != nullptr) {
+        const int half = HalfAt(client_point->x, client_point->y);
+        if (half != m_hotHalf) {
+            m_hotHalf = half;
+            Invalidate(FALSE);
+        }
+    }
+    return CCalendarComponent::UpdateHotState(client_point, reserved);
+}
+
+void CPushButton::OnTabKey(bool backwards) {
+    HWND next = ::GetWindow(m_hWnd, backwards ? GW_HWNDPREV : GW_HWNDNEXT);
+    if (next == nullptr)
+        if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
+            next = ::GetNextDlgTabItem(parent, nullptr, backwards ? TRUE : FALSE);
+    if (next != nullptr)
+        ::SetFocus(next);
+}
+
+BOOL CPushButton::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd &&
+        m_kind == kind_push && IsFocusedTabStop()) {
+        OnClicked();
+        return TRUE;
+    }
+    return CCalendarComponent::PreTranslateMessage(msg);
+}
+
+std::vector<std::string> CPushButton::WrapCaption(HDC dc, const std::string& text, int width, int max_lines) {
+    std::vector<std::string> lines;
+    if (text_width(dc, text) <= width) {
+        lines.push_back(text);
+        return lines;
+    }
+    max_lines = std::max(1, max_lines);
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < text.size() && static_cast<int>(lines.size()) < max_lines) {
+        std::size_t end = text.find(' ', pos + 1);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(pos, end - pos); // carries its leading space
+        if (text_width(dc, line + word) > width && line.find(' ') != std::string::npos) {
+            lines.push_back(trim_leading(line));
+            line.clear();
+            continue;
+        }
+        line += word;
+        pos = end;
+    }
+    if (static_cast<int>(lines.size()) < max_lines && !line.empty())
+        lines.push_back(trim_leading(line));
+    return lines;
+}
+
+void CPushButton::DrawPart(CDC* dc, WORD part, bool pressed) {
+    RECT r;
+    GetPartRect(r, part);
+    UINT state = DFCS_FLAT;
+    switch (part) {
+    case part_left:
+        state |= m_bHorizontalArrows ? DFCS_SCROLLLEFT : DFCS_SCROLLUP;
+        break;
+    case part_right:
+        state |= m_bHorizontalArrows ? DFCS_SCROLLRIGHT : DFCS_SCROLLCOMBOBOX;
+        break;
+    case part_top:
+        state |= DFCS_SCROLLUP;
+        break;
+    default:
+        state |= DFCS_SCROLLDOWN;
+        break;
+    }
+    const bool is_pressed =
+        pressed || (m_bPressed && m_pressedPart == part) || (m_highlightedParts & part) != 0;
+    if (is_pressed)
+        state |= DFCS_PUSHED;
+    ::DrawFrameControl(dc->m_hDC, &r, DFC_SCROLL, state);
+}
+
+void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom, int, int) {
+    if (m_bSuppressDrawing)
+        return;
+    HDC dc = pdc->m_hDC;
+    RECT r{left, top, right, bottom};
+    const bool pressed = IsPressed() && (m_pressedPart & part_content) != 0 && IsHot();
+    const bool focused = IsFocusedTabStop();
+    const bool inactive = IsInactive();
+    const bool checked = m_checkState == 1;
+    HFONT font = ::CreateFontIndirect(&m_logFont);
+    HGDIOBJ old_font = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    const std::string caption = GetCaptionText();
+    if (m_kind == kind_radio || m_kind == kind_check) {
+        controls::fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
+        const int glyph = m_kind == kind_radio ? 12 : 13;
+        RECT g{left, top, left + glyph, top + glyph};
+        UINT state = m_kind == kind_radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+        if (pressed)
+            state |= DFCS_PUSHED;
+        if (checked)
+            state |= DFCS_CHECKED;
+        if (inactive)
+            state |= DFCS_INACTIVE;
+        ::DrawFrameControl(dc, &g, DFC_BUTTON, state);
+        TEXTMETRICA tm{};
+        ::GetTextMetrics(dc, &tm);
+        const int line_height = std::max(1, static_cast<int>(tm.tmHeight));
+        const int text_left = left + glyph + 6;
+        const auto lines =
+            WrapCaption(dc, caption, right - text_left, std::max(1, (bottom - top) / line_height));
+        int widest = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ::TextOut(dc, text_left, top + static_cast<int>(i) * line_height, lines[i].c_str(),
+                      static_cast<int>(lines[i].size()));
+            widest = std::max(widest, text_width(dc, lines[i]));
+        }
+        if (focused) {
+            RECT f{text_left - 4, top - 2, text_left + widest + 4,
+                   top + static_cast<int>(lines.size()) * line_height + 2};
+            ::DrawFocusRect(dc, &f);
+        }
+    } else if (m_kind == kind_spin) {
+        RECT first = r, second = r;
+        if (m_bHorizontalSpin)
+            first.right = second.left = (left + right) / 2;
+        else
+            first.bottom = second.top = (top + bottom) / 2;
+        const UINT a1 = m_bHorizontalSpin ? DFCS_SCROLLLEFT : DFCS_SCROLLUP;
+        const UINT a2 = m_bHorizontalSpin ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN;
+        ::DrawFrameControl(dc, &first, DFC_SCROLL, a1 | ((pressed && m_pressedHalf == 1) ? DFCS_PUSHED : 0));
+        ::DrawFrameControl(dc, &second, DFC_SCROLL, a2 | ((pressed && m_pressedHalf == 2) ? DFCS_PUSHED : 0));
+    } else {
+        controls::fill(dc, r, m_faceColor);
+        RECT edge = r;
+        ::DrawEdge(dc, &edge, (pressed || checked) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        if (m_bDefault) {
+            HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME));
+            ::FrameRect(dc, &r, frame);
+            ::DeleteObject(frame);
+        }
+        RECT text = r;
+        if (pressed || checked)
+            ::OffsetRect(&text, 1, 1);
+        ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (focused) {
+            RECT f = r;
+            ::InflateRect(&f, -4, -4);
+            ::DrawFocusRect(dc, &f);
+        }
+    }
+    ::SelectObject(dc, old_font);
+    ::DeleteObject(font);
+    if (IsActive())
+        for (WORD part : {WORD{part_right}, WORD{part_left}, WORD{part_top}, WORD{part_bottom}})
+            if (m_arrows & CCalendarComponent::PartToArrow(part))
+                DrawPart(pdc, part, IsPartPressed(part));
+}
+
+LRESULT CPushButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_SETFOCUS: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        if (!m_bFocusTakenByClick)
+            Invalidate(TRUE);
+        m_bFocusTakenByClick = false;
+        return r;
+    }
+    case WM_KILLFOCUS: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        Invalidate(TRUE);
+        m_bFocusTakenByClick = false;
+        return r;
+    }
+    case WM_ENABLE: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        Invalidate(TRUE);
+        return r;
+    }
+    case WM_KEYDOWN: {
+        const LRESULT r = CCalendarComponent::WindowProc(message, wParam, lParam);
+        if (!IsFocusedTabStop())
+            return r;
+        if (wParam == VK_RETURN || wParam == VK_SPACE)
+            OnClick(0, 0);
+        else if (wParam == VK_DOWN && m_kind != kind_spin)
+            OnStepDown();
+        return r;
+    }
+    // A typed character never steps the button: '(' shares its code with VK_DOWN only as a key.
+    case WM_CHAR:
+        return Common_wnd::WindowProc(message, wParam, lParam);
+    default:
+        return CCalendarComponent::WindowProc(message, wParam, lParam);
+    }
+}

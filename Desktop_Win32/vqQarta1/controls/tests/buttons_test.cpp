@@ -1,0 +1,455 @@
+// The owner-drawn components and buttons: parts and hit tests, the press protocol with auto-repeat and
+// click handlers, push-button kinds and spin notifications, and the data-bound button running its
+// actions with the check value bound as UserInput.
+#include "controls/CBasicButton.h"
+#include "controls/CPushButton.h"
+#include "controls/action_parts.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(ActionParts, SplitAtLineEndsAndSemicolonsOutsideStrings) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::array<std::string, 3> parts;
+    } const cases[] = {
+        {"one statement", "self.X = 1", {"self.X = 1", "", ""}},
+        {"three by semicolons", "a = 1; b = 2;c = 3", {"a = 1", "b = 2", "c = 3"}},
+        {"by line ends", "a = 1\nb = 2", {"a = 1", "b = 2", ""}},
+        {"a semicolon in a string stays", "a = \"x;y\"; b = 1", {"a = \"x;y\"", "b = 1", ""}},
+        {"a fourth part is ignored", "a;b;c;d", {"a", "b", "c"}},
+        {"an empty text", "", {"", "", ""}},
+        {"an empty middle part", "a;;c", {"a", "", "c"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(controls::split_action_parts(c.text), c.parts) << c.name;
+}
+
+class Probe_component : public CCalendarComponent {
+public:
+    BOOL Create(CWnd* parent, const RECT& r) {
+        controls_register();
+        return CreateComponentWindow("ProbeComponent", WS_CHILD | WS_VISIBLE, r, parent, 5);
+    }
+    void OnStepLeft() override { steps += "L"; }
+    void OnStepRight() override { steps += "R"; }
+    void OnClick(int, int) override { steps += "C"; }
+    std::string steps;
+
+private:
+    static void controls_register() {
+        WNDCLASSA wc{};
+        if (::GetClassInfoA(nullptr, "ProbeComponent", &wc))
+            return;
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "ProbeComponent";
+        ::RegisterClassA(&wc);
+    }
+};
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 20, 20, 300, 200, nullptr, nullptr));
+        c = new Probe_component;
+        c->SetActiveStateMask(1);
+        c->SetStateFlag(1, true);
+        ASSERT_TRUE(c->Create(&host, RECT{10, 10, 110, 40}));
+    }
+    void TearDown() override {
+        if (c != nullptr) {
+            c->DestroyWindow();
+            delete c;
+        }
+        host.DestroyWindow();
+        win32::pump_messages();
+    }
+    void press(int x, int y) { c->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+    void release(int x, int y) { c->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+
+    CWnd host;
+    Probe_component* c = nullptr;
+};
+
+TEST_F(ComponentTest, PartsAndHitTests) {
+    EXPECT_EQ(c->HitTest(50, 15), CCalendarComponent::part_content);
+    EXPECT_EQ(c->HitTest(150, 15), 0);
+    c->SetArrows(CCalendarComponent::arrow_left | CCalendarComponent::arrow_right);
+    struct Case {
+        const char* name;
+        int x, y, part;
+    } const cases[] = {
+        {"left strip", 3, 15, CCalendarComponent::part_left},
+        {"content", 50, 15, CCalendarComponent::part_content},
+        {"right strip", 96, 15, CCalendarComponent::part_right},
+        {"outside", 120, 15, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(c->HitTest(k.x, k.y), k.part) << k.name;
+    RECT r;
+    c->GetPartRect(r, 64);
+    EXPECT_TRUE(::IsRectEmpty(&r));
+}
+
+TEST_F(ComponentTest, ReleaseStepsOnlyOverThePressedPartAndAutoRepeatStepsOnTicks) {
+    c->SetArrows(CCalendarComponent::arrow_left | CCalendarComponent::arrow_right);
+    press(96, 15);
+    release(50, 15); // moved off the strip
+    EXPECT_EQ(c->steps, "");
+    press(96, 15);
+    release(96, 15);
+    EXPECT_EQ(c->steps, "R");
+    c->steps.clear();
+    c->SetAutoRepeat(true);
+    press(96, 15);
+    c->SendMessage(WM_TIMER, CCalendarComponent::repeat_timer_id, 0);
+    c->SendMessage(WM_TIMER, CCalendarComponent::repeat_timer_id, 0);
+    c->SendMessage(WM_TIMER, 99, 0); // someone else's timer
+    release(96, 15);
+    EXPECT_EQ(c->steps, "RR");
+    // Inactive: strips do nothing.
+    c->steps.clear();
+    c->SetAutoRepeat(false);
+    c->SetStateFlag(1, false);
+    press(3, 15);
+    release(3, 15);
+    EXPECT_EQ(c->steps, "");
+}
+
+int g_freed = 0;
+
+TEST_F(ComponentTest, AHandlerRegisteredTwiceKeepsOnePlaceAndFreesOwnedData) {
+    static int clicks = 0;
+    clicks = 0;
+    g_freed = 0;
+    auto handler = [](CCalendarComponent*, int, int, void* data) { clicks += *static_cast<int*>(data); };
+    auto release_data = [](void* data) {
+        ++g_freed;
+        delete static_cast<int*>(data);
+    };
+    c->AddClickHandler(handler, new int(1), release_data);
+    c->AddClickHandler(handler, new int(10), release_data);
+    EXPECT_EQ(g_freed, 1);
+    int borrowed = 100;
+    c->AddClickHandler(handler, &borrowed);
+    EXPECT_EQ(g_freed, 2);
+    c->AddClickHandler(handler, &borrowed); // borrowed data is never freed
+    EXPECT_EQ(g_freed, 2);
+    EXPECT_EQ(c->GetClickHandlerCount(), 1);
+    press(50, 15);
+    release(50, 15);
+    EXPECT_EQ(clicks, 100);
+    EXPECT_EQ(c->steps, "C");
+}
+
+TEST_F(ComponentTest, AHandlerMayDestroyTheWindowOrTheComponent) {
+    c->AddClickHandler([](CCalendarComponent* self, int, int, void*) { self->DestroyWindow(); }, nullptr);
+    press(50, 15);
+    release(50, 15);
+    EXPECT_EQ(c->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(c->steps, "C");
+    delete c;
+    // Now one that deletes the component it belongs to.
+    c = new Probe_component;
+    c->SetActiveStateMask(1);
+    c->SetStateFlag(1, true);
+    ASSERT_TRUE(c->Create(&host, RECT{10, 10, 110, 40}));
+    static Probe_component** holder = nullptr;
+    holder = &c;
+    c->AddClickHandler(
+        [](CCalendarComponent* self, int, int, void*) {
+            self->DestroyWindow();
+            delete self;
+            *holder = nullptr;
+        },
+        nullptr);
+    Probe_component* doomed = c;
+    doomed->OnLButtonDown(0, 50, 15);
+    doomed->OnLButtonUp(0, 50, 15); // must not touch the deleted component
+    EXPECT_EQ(c, nullptr);
+}
+
+class PushButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "buttons", WS_POPUP | WS_VISIBLE, 20, 20, 320, 160, nullptr, nullptr));
+    }
+    void TearDown() override {
+        host.DestroyWindow();
+        win32::pump_messages();
+    }
+    static void click(CWnd& w, int x, int y) {
+        w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+
+    class Host : public CWnd {
+    public:
+        std::vector<std::pair<int, int>> spins; // (delta, position)
+        int commands = 0;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_NOTIFY) {
+                const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
+                spins.emplace_back(n->iDelta, n->iPos);
+            } else if (message == WM_COMMAND) {
+                ++commands;
+            }
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } host;
+};
+
+TEST_F(PushButtonTest, CheckStateAndTabStop) {
+    CPushButton b;
+    ASSERT_TRUE(b.Create("OK", WS_VISIBLE | WS_TABSTOP, RECT{10, 10, 90, 34}, &host, 1));
+    EXPECT_EQ(b.GetStyle() & WS_TABSTOP, 0u);
+    b.SetButtonStyle(CPushButton::style_tab_stop, true);
+    EXPECT_NE(b.GetStyle() & WS_TABSTOP, 0u);
+    b.SetInactive(true);
+    EXPECT_EQ(b.GetStyle() & WS_TABSTOP, 0u);
+    b.SetInactive(false);
+    EXPECT_NE(b.GetStyle() & WS_TABSTOP, 0u);
+    b.SetButtonStyle(CPushButton::style_tab_stop, false);
+    EXPECT_EQ(b.GetStyle() & WS_TABSTOP, 0u);
+    b.SetCheck(5);
+    EXPECT_EQ(b.GetCheck(), 1);
+    b.SetCheck(0);
+    EXPECT_EQ(b.GetCheck(), 0);
+}
+
+TEST_F(PushButtonTest, SpinHalvesSendDeltasAndPositions) {
+    CPushButton spin;
+    spin.SetKind(CPushButton::kind_spin);
+    spin.SetHorizontalSpin(false);
+    spin.SetNotifyParent(true);
+    ASSERT_TRUE(spin.Create("", WS_VISIBLE, RECT{10, 10, 30, 50}, &host, 7));
+    for (int i = 0; i < 3; ++i)
+        click(spin, 10, 5);
+    click(spin, 10, 35);
+    const std::vector<std::pair<int, int>> expected{{1, 1}, {1, 2}, {1, 3}, {-1, 2}};
+    EXPECT_EQ(host.spins, expected);
+}
+
+class Counting_button : public CPushButton {
+public:
+    void OnStepDown() override { ++downs; }
+    void OnClicked() override { ++clicked; }
+    int downs = 0, clicked = 0;
+};
+
+TEST_F(PushButtonTest, KeysOfAFocusedButtonAndNoStepForAParenthesis) {
+    Counting_button b;
+    b.SetNotifyParent(true);
+    ASSERT_TRUE(b.Create("Go", WS_VISIBLE, RECT{10, 10, 90, 34}, &host, 2));
+    b.SetButtonStyle(CPushButton::style_tab_stop, true);
+    b.SetFocus();
+    b.SendMessage(WM_CHAR, '(', 0);
+    EXPECT_EQ(b.downs, 0);
+    b.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(b.downs, 2); // the component's step and the button's own
+    MSG enter{b.m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(b.PreTranslateMessage(&enter));
+    EXPECT_EQ(b.clicked, 1);
+    b.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    win32::pump_messages();
+    EXPECT_EQ(host.commands, 1);
+}
+
+TEST_F(PushButtonTest, CaptionsBreakAtSpacesButNotInsideAWord) {
+    HDC dc = ::GetDC(host.m_hWnd);
+    const auto lines = CPushButton::WrapCaption(dc, "show the hidden rows too", 60, 5);
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& l : lines)
+        EXPECT_NE(l.front(), ' ');
+    const auto word = CPushButton::WrapCaption(dc, "Supercalifragilistic", 20, 5);
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_EQ(word[0], "Supercalifragilistic");
+    const auto capped = CPushButton::WrapCaption(dc, "a b c d e f g h i j k l", 8, 2);
+    EXPECT_EQ(capped.size(), 2u);
+    ::ReleaseDC(host.m_hWnd, dc);
+}
+
+class BasicButtonTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("A", 3);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 20, 20, 320, 200, nullptr, nullptr));
+    }
+    void TearDown() override {
+        for (auto& b : buttons)
+            if (b)
+                b->DestroyWindow();
+        buttons.clear();
+        host.DestroyWindow();
+        win32::pump_messages();
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    CBasicButton& make(WORD kind, const RECT& r) {
+        buttons.push_back(std::make_unique<CBasicButton>());
+        CBasicButton& b = *buttons.back();
+        b.SetKind(kind);
+        b.link(&server, 0, 0);
+        EXPECT_TRUE(b.Create("", WS_VISIBLE, r, &host, 100 + static_cast<UINT>(buttons.size())));
+        return b;
+    }
+    static void click(CWnd& w, int x, int y) {
+        w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+    long days() const { return item->get_property_i32(thread, duration); }
+
+    qItem* item = nullptr;
+    CFitServer server;
+    CWnd host;
+    std::vector<std::unique_ptr<CBasicButton>> buttons;
+};
+
+TEST_F(BasicButtonTest, APushButtonRunsItsActionWithUserInputOne) {
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    b.SetCaptionExpression("self.Name");
+    b.SetActionCode("self.Duration = self.Duration + UserInput");
+    click(b, 40, 12);
+    click(b, 40, 12);
+    EXPECT_EQ(days(), 5);
+    EXPECT_EQ(b.GetCheck(), 0);
+    EXPECT_EQ(b.GetCaptionText(), "A");
+    EXPECT_EQ(CBasicButton::GetClickedButton(), nullptr);
+}
+
+TEST_F(BasicButtonTest, ACheckBoxFollowsItsDataAndRunsTheActionOfItsState) {
+    CBasicButton& b = make(CPushButton::kind_check, RECT{10, 40, 200, 60});
+    b.SetDataExpression("self.Duration > 3");
+    b.SetActionCode("self.Duration = 3 + UserInput; self.Duration = 10 + UserInput");
+    b.UpdateWindow();
+    EXPECT_EQ(b.GetCheck(), 0);
+    click(b, 5, 5); // clear: the first action, UserInput 1
+    EXPECT_EQ(days(), 4);
+    b.UpdateWindow();
+    EXPECT_EQ(b.GetCheck(), 1); // the data says so
+    click(b, 5, 5);             // checked: the second action, UserInput 0
+    EXPECT_EQ(days(), 10);
+    b.UpdateWindow();
+    // Without an action of its own, the checked state runs the first.
+    b.SetActionCode("self.Duration = 3 + UserInput");
+    EXPECT_EQ(b.GetActionCode(1), "");
+    click(b, 5, 5);
+    EXPECT_EQ(days(), 3);
+}
+
+TEST_F(BasicButtonTest, SpinStripsStepByMinusAndPlusOne) {
+    CBasicButton& b = make(CPushButton::kind_spin, RECT{10, 70, 30, 110});
+    b.SetActionCode("self.Duration = self.Duration + UserInput");
+    const long info[6] = {0, 0, 0, 0, 0, 0};
+    b.SetButtonInfo(info, "", ""); // vertical halves: top and bottom strips
+    click(b, 10, 5);
+    EXPECT_EQ(days(), 2);
+    click(b, 10, 35);
+    click(b, 10, 35);
+    EXPECT_EQ(days(), 4);
+}
+
+TEST_F(BasicButtonTest, TheButtonDescriptionIsDecoded) {
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 120, 90, 144});
+    const long info[6] = {16, 0, 3, 2, 4242, 0x02010000 | 0x2 | 0x4 | 0x1};
+    b.SetButtonInfo(info, "self", "\"Dialog\"");
+    const DWORD style = b.GetButtonStyle();
+    EXPECT_EQ(style & CPushButton::style_layout_mask, 0x8u);
+    EXPECT_EQ(style & (0x200 | 0x2000 | 0x8000 | 0x4000), 0x200u | 0x2000u | 0x8000u);
+    EXPECT_NE(style & CPushButton::style_tab_stop, 0u);
+    EXPECT_NE(style & CPushButton::style_three_actions, 0u);
+    EXPECT_EQ(b.GetArrows(), CCalendarComponent::arrow_right);
+    EXPECT_EQ(b.GetCommandId(), 4242);
+    EXPECT_EQ(b.GetActionMode(), 1);
+    EXPECT_EQ(b.GetDialogResult(), 2);
+}
+
+TEST_F(BasicButtonTest, AHiddenButtonDoesNotRefreshAndAReadOnlyValueDisablesIt) {
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    b.SetHintExpression("self.Name");
+    b.Refresh();
+    EXPECT_EQ(b.GetHintText(), "A");
+    b.SetStateExpression("2");
+    b.UpdateState(true);
+    item->set_property(thread, name, variant("B"));
+    thread->commit_transaction();
+    b.Refresh();
+    EXPECT_EQ(b.GetHintText(), "A");
+    b.SetStateExpression("0");
+    b.UpdateState(true);
+    b.Refresh();
+    EXPECT_EQ(b.GetHintText(), "B");
+    EXPECT_EQ(b.GetToolTipText(), "B");
+}
+
+TEST_F(BasicButtonTest, ALongTipIsShownWhole) {
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    const std::string hint(1020, 'h'); // longer than any fixed buffer of a thousand characters
+    item->set_property(thread, name, variant(hint.c_str()));
+    thread->commit_transaction();
+    b.SetHintExpression("self.Name");
+    const long info[6] = {};
+    b.SetButtonInfo(info, "", "");
+    b.Refresh();
+    host.EnableTrackingToolTips(TRUE); // shown at once, without the hover delay
+    RECT r{};
+    b.GetWindowRect(&r);
+    win32::inject_mouse_move((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    win32::pump_messages();
+    EXPECT_EQ(mfc::detail::current_tooltip().tool_hwnd, b.m_hWnd);
+    EXPECT_EQ(std::string(static_cast<LPCTSTR>(mfc::detail::shown_tooltip_text())), hint);
+}
+
+TEST_F(BasicButtonTest, PictureOfTheKinds) {
+    CBasicButton& push = make(CPushButton::kind_push, RECT{10, 10, 110, 36});
+    push.SetCaption("Apply");
+    CBasicButton& check = make(CPushButton::kind_check, RECT{10, 46, 200, 66});
+    check.SetCaption("Show the finished activities");
+    check.SetDataExpression("self.Duration");
+    CBasicButton& radio = make(CPushButton::kind_radio, RECT{10, 76, 200, 96});
+    radio.SetCaption("By location");
+    CBasicButton& spin = make(CPushButton::kind_spin, RECT{220, 10, 240, 50});
+    const long info[6] = {0, 0, 0, 0, 0, 0};
+    spin.SetButtonInfo(info, "", "");
+    CBasicButton& drop = make(CPushButton::kind_push, RECT{120, 10, 210, 36});
+    drop.SetCaption("More");
+    const long drop_info[6] = {0, 0, 0, 0, 0, 0x1};
+    drop.SetButtonInfo(drop_info, "", "");
+    drop.SetHighlighted(true);
+    host.UpdateWindow();
+    win32::pump_messages();
+    const char* out = std::getenv("VQ_PNG_OUT");
+    const std::string path =
+        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "buttons.png")
+            .string();
+    ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
+    ctltest::Picture pic(path);
+    ASSERT_TRUE(pic.ok());
+    EXPECT_EQ(pic.at(10 + 50, 10 + 4), ::GetSysColor(COLOR_BTNFACE)); // the push button's face
+    EXPECT_EQ(pic.at(120 + 1, 10 + 10), RGB(255, 0, 0));              // the highlight frame
+    EXPECT_EQ(check.GetCheck(), 1);                                   // three days: checked
+    bool check_mark = false;
+    for (int x = 12; x < 22; ++x)
+        for (int y = 48; y < 58; ++y)
+            check_mark |= pic.at(x, y) == RGB(0, 0, 0);
+    EXPECT_TRUE(check_mark);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The data-bound control base: the registry by control id, the state from the state expression through
+// its sensor, links to other controls, the marks of data values and the page life cycle.
+#include "controls/CFitDlgControl.h"
+
+#include "mfc/afx_wnd.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Probe_control : public CWnd, public CFitDlgControl {
+public:
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    void OnStateChanged(int old_state) override {
+        ++changes;
+        last_old = old_state;
+    }
+    int changes = 0;
+    int last_old = -2;
+};
+
+TEST(ControlRegistry, TheLaterControlWinsAndOnlyItsOwnEntryGoes) {
+    auto first = std::make_unique<Probe_control>();
+    auto second = std::make_unique<Probe_control>();
+    first->SetControlId(4711);
+    EXPECT_EQ(CFitDlgControl::FindControl(4711), first.get());
+    second->SetControlId(4711);
+    EXPECT_EQ(CFitDlgControl::FindControl(4711), second.get());
+    first.reset(); // the entry names the other control: it stays
+    EXPECT_EQ(CFitDlgControl::FindControl(4711), second.get());
+    second->SetControlId(4712); // moving to another id leaves no stale entry behind
+    EXPECT_EQ(CFitDlgControl::FindControl(4711), nullptr);
+    second.reset();
+    EXPECT_EQ(CFitDlgControl::FindControl(4712), nullptr);
+}
+
+class FitDlgControlTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("A", 3);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+        ASSERT_TRUE(control.CreateEx(0, "STATIC", "probe", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, host.m_hWnd,
+                                     nullptr));
+        control.link(&server, 0, 0);
+    }
+    void TearDown() override {
+        control.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    static void idle() {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    }
+    void set_duration(long days) {
+        item->set_property(thread, duration, variant(days));
+        thread->commit_transaction();
+        idle();
+    }
+    bool visible() const { return control.IsWindowVisible() != FALSE; }
+    bool enabled() const { return (control.GetStyle() & WS_TABSTOP) != 0; }
+
+    qItem* item = nullptr;
+    CFitServer server;
+    CWnd host;
+    Probe_control control;
+};
+
+TEST_F(FitDlgControlTest, StateFollowsTheDataThroughTheStateSensor) {
+    control.SetStateExpression("self.Duration - 3");
+    control.UpdateState(false);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_normal);
+    set_duration(5); // no explicit update: the sensor brings it
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_hidden);
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(control.GetMode(), CFitDlgControl::mode_updating);
+    set_duration(3);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_TRUE(visible());
+    EXPECT_EQ(control.GetMode(), CFitDlgControl::mode_active); // shown again: activated
+    EXPECT_EQ(control.last_old, CFitDlgControl::state_hidden);
+}
+
+TEST_F(FitDlgControlTest, StateValuesOfEveryKind) {
+    struct Case {
+        const char* name;
+        const char* expression;
+        int state;
+    } const cases[] = {
+        {"a whole number", "1", CFitDlgControl::state_disabled},
+        {"text holding a number", "\"2\"", CFitDlgControl::state_hidden},
+        {"other text counts as 0", "\"abc\"", CFitDlgControl::state_normal},
+        {"a decimal number is truncated", "2.7", CFitDlgControl::state_hidden},
+        {"nothing", "", CFitDlgControl::state_normal},
+    };
+    for (const Case& c : cases) {
+        control.SetStateExpression(c.expression);
+        EXPECT_EQ(control.EvaluateState(), c.state) << c.name;
+    }
+}
+
+TEST_F(FitDlgControlTest, TargetIsThePagesItemWhileTheStateIsEvaluated) {
+    qItem* page_item = new_activity("Page", 2);
+    thread->commit_transaction();
+    CFitServer page;
+    page.SetServerItem(page_item);
+    control.SetOwnerServer(&page);
+    control.SetStateExpression("Target.Duration");
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_hidden);
+    control.SetOwnerServer(nullptr);
+    page.SetServerItem(nullptr);
+}
+
+TEST_F(FitDlgControlTest, ALinkedControlWithoutAnItemIsDisabledOrHidden) {
+    CFitServer empty;
+    control.link(&empty, 0, 0);
+    control.SetLinkDepth(1);
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_disabled);
+    control.SetAutoHide(true);
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_hidden);
+    control.link(&server, 0, 0);
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_normal);
+}
+
+TEST_F(FitDlgControlTest, ValueMarksDisableAndOnlyTheirChangeAsksForTheState) {
+    control.SetStateExpression("self.Duration - 3");
+    control.UpdateState(false);
+    variant read_only(7L);
+    read_only.SetFlag(variant::flag_readonly);
+    control.TakeValueFlags(read_only);
+    EXPECT_EQ(control.GetValueMarks(), CFitDlgControl::mark_read_only);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_disabled);
+    const int changes = control.changes;
+    control.TakeValueFlags(read_only); // same marks: nothing to do
+    EXPECT_EQ(control.changes, changes);
+    set_duration(5); // a hidden state stays hidden under the mark
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_hidden);
+    set_duration(3);
+    control.TakeValueFlags(variant(7L));
+    EXPECT_EQ(control.GetValueMarks(), 0u);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_normal);
+}
+
+TEST_F(FitDlgControlTest, ASuspendedPageAppliesTheChangeWhenShownAgain) {
+    control.SetStateExpression("self.Duration - 3");
+    control.Activate();
+    control.UpdateState(false);
+    control.Deactivate(false);
+    set_duration(5);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_TRUE(visible());
+    control.OnPageShowAgain(0);
+    EXPECT_TRUE(control.IsUpdatePending());
+    control.Activate();
+    EXPECT_FALSE(control.IsUpdatePending());
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_hidden);
+}
+
+TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
+    std::string file = "x";
+    EXPECT_EQ(control.GetHelpTopicId(file), 0);
+    control.SetHelpTopicIdExpr("self.Duration * 10");
+    EXPECT_EQ(control.GetHelpTopicId(file), 30);
+    control.SetHelpPopupTextIdExpr("\"12\"");
+    EXPECT_EQ(control.GetHelpTopicId(file), 12);
+    EXPECT_EQ(file, "");
+}
+
+TEST(ContextMenuLock, KeepsThreeBitsInPlace) {
+    Probe_control c;
+    c.SetContextMenuLock(4 | 8);
+    EXPECT_EQ(c.GetContextMenuLock(), 4);
+    EXPECT_TRUE(c.HasContextMenuLock(0x40));
+    EXPECT_FALSE(c.HasContextMenuLock(0x50));
+    EXPECT_EQ(c.GetFlags() & ~long{CFitDlgControl::flag_context_lock_mask}, 0);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// The font manager's listing rules and the collections it fills, and the sorted system font names.
+#include "controls/CFontManager.h"
+
+#include "vqcore/string_collate.h"
+#include "vqkernel/tests/kernel_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+LOGFONTA font(const char* face, BYTE charset) {
+    LOGFONTA lf{};
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    lf.lfCharSet = charset;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    return lf;
+}
+
+TEST(FontManager, ListingRulesAndTheFirstScriptPerCharacterSet) {
+    CFontManager m(false);
+    struct Case {
+        const char* name;
+        const char* face;
+        BYTE charset;
+        const char* script;
+        DWORD type;
+        bool double_byte;
+        bool taken;
+    } const cases[] = {
+        {"a TrueType face", "Sans", 0, "Western", TRUETYPE_FONTTYPE, false, true},
+        {"the same face for another set", "Sans", 238, "Central European", TRUETYPE_FONTTYPE, false, true},
+        {"a second script name for a known set", "Serif", 238, "CE", TRUETYPE_FONTTYPE, false, true},
+        {"raster fonts are left out", "Fixedsys", 0, "Western", RASTER_FONTTYPE, false, false},
+        {"the Mac character set is left out", "Chicago", 77, "Mac", TRUETYPE_FONTTYPE, false, false},
+        {"vertical faces where double-byte support is on", "@Mincho", 128, "Japanese", TRUETYPE_FONTTYPE,
+         true, false},
+        {"vertical faces elsewhere", "@Mincho", 128, "Japanese", TRUETYPE_FONTTYPE, false, true},
+        {"a device font without a script", "Printer", 2, "", DEVICE_FONTTYPE, false, true},
+    };
+    for (const Case& c : cases) {
+        m.SetDoubleByteSystem(c.double_byte);
+        EXPECT_EQ(m.AddEnumerated(font(c.face, c.charset), c.script, c.type), c.taken) << c.name;
+    }
+    ASSERT_EQ(m.GetFonts().size(), 5u);
+    EXPECT_EQ(m.GetFonts()[0]->GetFontType(), 512u);
+    EXPECT_EQ(m.GetFonts()[4]->GetFontType(), 0u);
+    const std::map<BYTE, std::string> charsets{{0, "Western"}, {128, "Japanese"}, {238, "Central European"}};
+    EXPECT_EQ(m.GetCharsetMap(), charsets);
+    EXPECT_EQ(m.GetScriptMap().count("CE"), 0u);
+    EXPECT_EQ(m.GetScriptMap().at("Japanese"), 128);
+}
+
+TEST(FontManager, TheInstalledFamiliesAreListed) {
+    CFontManager m;
+    EXPECT_FALSE(m.GetFonts().empty());
+    for (const auto& f : m.GetFonts())
+        EXPECT_FALSE(f->GetFace().empty());
+    CFontManager control_owner(false);
+    int a = 0;
+    EXPECT_EQ(control_owner.RegisterFontControl(&a), 0);
+    EXPECT_EQ(control_owner.RegisterFontControl(&a), 1);
+    EXPECT_EQ(control_owner.GetFontControlCount(), 1);
+}
+
+class FontCollectionsTest : public Kernel_fixture {};
+
+TEST_F(FontCollectionsTest, FacesWithQuotesArriveAsTheyAre) {
+    auto& engine = qEngine_resources::instance();
+    qType* font_type = engine.create_type(0x40400240, "FontName");
+    const int value = font_type->add_property("Value", variant::vt_string);
+    const int charset = font_type->add_property("CharSet", variant::vt_long);
+    const int script = font_type->add_property("ScriptName", variant::vt_string);
+    qType* script_type = engine.create_type(0x40400241, "FontScript");
+    const int s_script = script_type->add_property("ScriptName", variant::vt_string);
+    const int s_charset = script_type->add_property("CharSet", variant::vt_long);
+    qType* settings = engine.create_type(0x40400242, "FontSettings");
+    const int names_no = settings->add_collection("FontNames", 0x40400240);
+    const int scripts_no = settings->add_collection("FontScripts", 0x40400241);
+    qItem* owner = engine.create_item(thread, settings);
+    qCollection* names = owner->get_collection(names_no);
+    qCollection* scripts = owner->get_collection(scripts_no);
+    names->CreateNewElement(thread);                 // emptied first
+    qItem* kept = scripts->CreateNewElement(thread); // kept
+
+    CFontManager m(false);
+    const char* odd = "Odd\";self.Value=\"x";
+    m.AddEnumerated(font(odd, 0), "Western", TRUETYPE_FONTTYPE);
+    m.AddEnumerated(font("Sans", 238), "Central European", TRUETYPE_FONTTYPE);
+    m.FillFontCollections(thread, names, scripts);
+    thread->commit_transaction();
+    ASSERT_EQ(names->GetElementsNo(), 2);
+    EXPECT_EQ(std::string(names->GetAt(0)->get_property(value).ToString().c_str()), odd);
+    EXPECT_EQ(names->GetAt(0)->get_property(charset).ToLong(), 0);
+    EXPECT_EQ(std::string(names->GetAt(0)->get_property(script).ToString().c_str()), "Western");
+    EXPECT_EQ(names->GetAt(1)->get_property(charset).ToLong(), 238);
+    ASSERT_EQ(scripts->GetElementsNo(), 3);
+    EXPECT_EQ(scripts->GetAt(0), kept);
+    EXPECT_EQ(std::string(scripts->GetAt(2)->get_property(s_script).ToString().c_str()), "Central European");
+    EXPECT_EQ(scripts->GetAt(2)->get_property(s_charset).ToLong(), 238);
+}
+
+TEST(SystemFontNames, SortedWhateverTheOrderReported) {
+    std::vector<std::string> names;
+    for (const char* n : {"Liberation Serif", "DejaVu Sans", "liberation mono", "Arial", "DejaVu Sans"})
+        insert_font_name(names, n);
+    ASSERT_EQ(names.size(), 5u);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_LE(string_collate_fun(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
+    const auto& installed = system_font_names();
+    EXPECT_FALSE(installed.empty());
+    for (std::size_t i = 1; i < installed.size(); ++i)
+        EXPECT_LE(string_collate_fun(installed[i - 1].c_str(), installed[i].c_str()), 0);
+    for (const std::string& n : installed)
+        EXPECT_NE(n.front(), '@');
+    EXPECT_EQ(&system_font_names(), &installed); // listed once
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// The edit box its owner fills: a new data server changes nothing, an edit changes only the shown text.
+#include "controls/Edit_box_ctrl_sensorless.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SensorlessEditTest : public Kernel_fixture {};
+
+TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
+    qItem* item = new_activity("Alpha", 3);
+    thread->commit_transaction();
+    CFitServer server;
+    server.SetServerItem(item);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "popup", WS_POPUP | WS_VISIBLE, 40, 40, 200, 80, nullptr, nullptr));
+    {
+        Edit_box_ctrl_sensorless box;
+        ASSERT_TRUE(box.Create(0, RECT{5, 5, 100, 25}, &host, 3));
+        char cls[64] = {};
+        ::GetClassNameA(box.m_hWnd, cls, sizeof(cls));
+        EXPECT_STREQ(cls, "EditControlSensorless");
+        box.SetValue(kernel::script::Value::from_long(120));
+        box.link(&server, 0, 0);
+        EXPECT_EQ(box.GetShownText(), "120");
+        box.ActivateFromFocus();
+        ASSERT_TRUE(box.IsEditing());
+        CString text;
+        box.GetInPlaceEdit()->GetWindowText(text);
+        EXPECT_EQ(std::string(static_cast<const char*>(text)), "120");
+        box.GetInPlaceEdit()->SetWindowText("Beta");
+        box.CommitIfEditing();
+        EXPECT_EQ(box.GetShownText(), "Beta");
+        EXPECT_EQ(std::string(item->get_property(name).ToString().c_str()), "Alpha");
+        box.DestroyWindow();
+    }
+    host.DestroyWindow();
+    win32::pump_messages();
+    server.SetServerItem(nullptr);
+}
+
+} // namespace
