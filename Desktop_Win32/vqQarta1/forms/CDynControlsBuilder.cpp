@@ -644,8 +644,10 @@ CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CContr
 
 CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<CVQEditBoxCtrl>();
+    // A box at least two lines of the dialog font high takes several lines.
+    constexpr int dialog_font_height = 13;
     DWORD style = default_child_style | ES_AUTOHSCROLL;
-    if (rect.bottom - rect.top >= 2 * 13)
+    if (rect.bottom - rect.top >= 2 * dialog_font_height)
         style = default_child_style | 0x2010C4;
     if (!box->CreateEditWindow(style, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the edit box's window could not be made");

@@ -9,6 +9,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -44,7 +45,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document) {
+CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
     controls::register_control_class(page_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
     m_builder.SetHostWindow(this);
     m_builder.SetOwnerServer(&m_server);
@@ -227,6 +228,58 @@ CFitDlgControl* CDynPropertyPage::GetControl(const std::string& name) const {
 CFitEntityGrid* CDynPropertyPage::GetGrid(const std::string& name) const {
     auto* grid = dynamic_cast<CFormGridControl*>(m_builder.FindFitControlByName(name));
     return grid != nullptr ? grid->GetGrid() : nullptr;
+}
+
+CDynPropertyPage* CDynPropertyPage::FromScriptHandle(kernel::handle_t handle) {
+    auto* server = dynamic_cast<Page_server*>(CFitFace::from_fit_handle(handle));
+    return server != nullptr ? &server->GetPage() : nullptr;
+}
+
+kernel::script::Value CDynPropertyPage::GetScriptObject() {
+    using namespace kernel::script;
+    const kernel::handle_t handle = m_server.get_fit_handle();
+    auto page = make_ref<Name_table>("CDynPropertyPage");
+    // The name must be text, and a control of that name must stand on the page now.
+    const auto lookup = [handle](Args args,
+                                 const char* command) -> std::pair<CDynPropertyPage*, std::string> {
+        if (args.size() != 1 || args[0].type() != Vt::text)
+            throw basic_exeption(err_type, std::string(command) + " needs the control's name as text");
+        CDynPropertyPage* self = FromScriptHandle(handle);
+        if (self == nullptr)
+            throw basic_exeption(err_contract, std::string(command) + ": the page is gone");
+        return {self, to_text(args[0])};
+    };
+    page->set_function(
+        "GetControl",
+        [lookup](Script_machine&, Args args) {
+            auto [self, name] = lookup(args, "GetControl");
+            const SCtrlInfo* info = nullptr;
+            for (int i = 0; i < self->m_builder.GetControlCount(); ++i)
+                if (self->m_builder.GetControlInfo(i)->name == name)
+                    info = self->m_builder.GetControlInfo(i);
+            if (info == nullptr || info->control == nullptr)
+                throw basic_exeption(err_unknown_name, "GetControl: no control \"" + name + "\" on the page");
+            auto control = make_ref<Name_table>("CFitDlgControl");
+            control->set_value("Name", Value::from_text(name));
+            control->set_value("Id", Value::from_long(info->id));
+            return Value::from_object(control);
+        },
+        1, 1);
+    page->set_function(
+        "GetGrid",
+        [lookup](Script_machine&, Args args) {
+            auto [self, name] = lookup(args, "GetGrid");
+            auto* grid = dynamic_cast<CFormGridControl*>(self->m_builder.FindFitControlByName(name));
+            if (grid == nullptr)
+                throw basic_exeption(err_unknown_name, "GetGrid: no grid \"" + name + "\" on the page");
+            auto object = make_ref<Name_table>("Grid");
+            object->set_value("Name", Value::from_text(name));
+            if (qCollection* rows = grid->GetBoundCollection())
+                object->set_value("Collection", Value::from_object(kernel::binding::collection_object(rows)));
+            return Value::from_object(object);
+        },
+        1, 1);
+    return Value::from_object(page);
 }
 
 const std::vector<CDynPropertyPage*>& CDynPropertyPage::GetPageCache() {

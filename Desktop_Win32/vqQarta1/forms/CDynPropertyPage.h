@@ -7,6 +7,7 @@
 
 #include "figura/Common_wnd.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/script_value.h"
 #include "vqkernel/ui_storage.h"
 
 #include <string>
@@ -60,6 +61,9 @@ public:
     // What scripts ask for by name: a control, or the grid a named grid control hosts.
     CFitDlgControl* GetControl(const std::string& name) const;
     CFitEntityGrid* GetGrid(const std::string& name) const;
+    // The page as scripts see it ("CDynPropertyPage"): GetControl(name) and GetGrid(name). The object
+    // reaches the page through a checked handle, so it fails cleanly once the page is gone.
+    kernel::script::Value GetScriptObject();
     // Errors of the last build (left-out controls, failed page code).
     const std::vector<std::string>& GetBuildErrors() const noexcept { return m_builder.GetBuildErrors(); }
 
@@ -80,8 +84,19 @@ private:
     static void RemoveFromCache(CDynPropertyPage* page);
     static void InsertIntoCache(CDynPropertyPage* page);
 
+    // The page's data server; it knows its page, so a script's handle leads back to it.
+    class Page_server : public CFitServer {
+    public:
+        explicit Page_server(CDynPropertyPage& page) : m_page(page) {}
+        CDynPropertyPage& GetPage() const noexcept { return m_page; }
+
+    private:
+        CDynPropertyPage& m_page;
+    };
+    static CDynPropertyPage* FromScriptHandle(kernel::handle_t handle);
+
     CVQSuperDoc* m_document;
-    CFitServer m_server;
+    Page_server m_server;
     CDynControlsBuilder m_builder;
     std::string m_templateName;
     int m_dialogId = -1;

@@ -99,6 +99,40 @@ TEST_F(Pages, ControlsAndGridsByName) {
     EXPECT_EQ(page->GetControl("Nobody"), nullptr);
 }
 
+TEST_F(Pages, ScriptsFindControlsAndGridsByName) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    Qvm_interpreter vm;
+    vm.SetValue(page->GetScriptObject(), "ThePage");
+    struct Case {
+        const char* script;
+        bool ok;
+        long value;
+    } const cases[] = {
+        {"ThePage.GetControl(\"EdtName\").Id", true, 1},
+        {"ThePage.GetGrid(\"Acts\").Collection.count", true, 3},
+        {"ThePage.GetControl(\"Nobody\")", false, 0},
+        {"ThePage.GetControl(\"EdtName\", 2)", false, 0},
+        {"ThePage.GetControl(7)", false, 0},
+        {"ThePage.GetGrid(\"EdtName\")", false, 0},
+    };
+    for (const Case& c : cases) {
+        kernel::script::Value result;
+        EXPECT_EQ(vm.Evaluate(result, c.script, VM_EVALUATE), c.ok) << c.script;
+        if (c.ok) {
+            EXPECT_EQ(kernel::script::to_long(result), c.value) << c.script;
+        }
+    }
+    page.reset();
+    kernel::script::Value result;
+    EXPECT_FALSE(vm.Evaluate(result, "ThePage.GetControl(\"EdtName\")", VM_EVALUATE))
+        << "the object outlives its page without reaching into it";
+    ASSERT_NE(vm.GetLastError(), nullptr);
+    EXPECT_NE(vm.GetLastError()->text().find("the page is gone"), std::string::npos)
+        << vm.GetLastError()->text();
+}
+
 TEST_F(Pages, SizesComeFromTheDefinition) {
     struct Case {
         int dialog, want_w, want_h;

@@ -120,6 +120,20 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
                                     POINT{item.right - 4, (item.top + item.bottom) / 2})),
                   ::GetSysColor(COLOR_HIGHLIGHT))
             << tags[i];
+        if (i == 0) {
+            // The name box shows the project's name: ink on the box's white face.
+            CWnd* box = page->GetBuilder().FindControlByName("EdtName");
+            ASSERT_NE(box, nullptr);
+            RECT r{};
+            ::GetClientRect(box->GetSafeHwnd(), &r);
+            EXPECT_EQ(pic.at(in_picture(box->GetSafeHwnd(), POINT{r.right - 6, r.bottom / 2})),
+                      ::GetSysColor(COLOR_WINDOW));
+            int ink = 0;
+            for (int x = 2; x < 60; ++x)
+                ink +=
+                    GetRValue(pic.at(in_picture(box->GetSafeHwnd(), POINT{x, r.bottom / 2}))) < 100 ? 1 : 0;
+            EXPECT_GT(ink, 3) << "the name is drawn in the box";
+        }
     }
 
     // The project page: the name typed into its edit box.
