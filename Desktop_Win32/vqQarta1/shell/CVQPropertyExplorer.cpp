@@ -154,10 +154,13 @@ std::vector<std::string> CVQPropertyExplorer::BuildTreeTexts() const {
         texts.push_back(static_cast<const char*>(m_pDocument->GetTitle()));
     for (const std::string& repository : qarta_archive::instance().repositories())
         texts.push_back("    " + std::filesystem::path(repository).filename().string());
-    // The types the repositories brought; the kernel's own types are no business of the user.
+    // The types the repositories brought; the kernel's own types and the storage of pages are no business
+    // of the user.
     std::vector<std::string> types;
     for (qType* type : qEngine_resources::instance().get_types())
-        if (type != nullptr && !type->is_collection_type() && type->origin() > 0)
+        if (type != nullptr && !type->is_collection_type() && type->origin() > 0 &&
+            type->get_type_code() != kernel::ui_source::dialog_type_code &&
+            type->get_type_code() != kernel::ui_source::page_type_code)
             types.push_back(type->GetName());
     std::sort(types.begin(), types.end());
     for (const std::string& name : types)

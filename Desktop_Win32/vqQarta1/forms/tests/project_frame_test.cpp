@@ -11,6 +11,7 @@
 #include "vqkernel/repository_source.h"
 #include "vqkernel/ui_storage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,11 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(pages->IsWindowVisible());
     EXPECT_FALSE(explorer->GetGridControl().IsWindowVisible()) << "the plain list gives way to the pages";
+    const auto texts = explorer->BuildTreeTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "        Activity"), texts.end());
+    for (const char* storage : {"        UIDialog", "        UIPage"})
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), storage), texts.end())
+            << "the pages' storage is not listed";
     EXPECT_EQ(pages->GetPageCount(), 6);
     ASSERT_NE(pages->GetActivePage(), nullptr);
     EXPECT_EQ(pages->GetActivePage()->GetPageNameEx(), "Project");
