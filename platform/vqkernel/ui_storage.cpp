@@ -357,9 +357,7 @@ void CUIStorage::refresh() {
     const std::uint64_t generation = qEngine_resources::instance().get_model_generation();
     const std::vector<qItem*> dialogs = items_of(dialog_type_code);
     const std::vector<qItem*> pages = items_of(page_type_code);
-    // Items come and go with repositories (a new generation); a changed source is read again alone.
-    if (generation != m_generation)
-        m_dialogs.clear();
+    // Every item is read again: the storage is small, and an item's source may have changed in place.
     m_generation = generation;
     std::map<std::int32_t, std::unique_ptr<CDialogDef>> kept;
     for (qItem* item : dialogs) {

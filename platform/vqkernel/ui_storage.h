@@ -108,7 +108,8 @@ bool parse_page(const std::string& line, CPageTemplate& out, std::string& error)
 } // namespace kernel::ui_source
 
 // The storage as the program reads it: every dialog and page item of the loaded repositories and the
-// project. Definitions are read once per kernel model generation and kept.
+// project. Definitions are read when the kernel's model changes (a repository comes or goes), on Reset,
+// and whenever the page templates are asked for.
 class CUIStorage {
 public:
     static CUIStorage& instance();
