@@ -7,6 +7,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/ui_storage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -76,6 +77,15 @@ struct Item_block {
     Line head;
     std::vector<Line> values;
     qItem* item = nullptr;
+};
+// A dialog definition, kept as its text: the storage reads it again when it is used.
+struct Dialog_block {
+    Location at;
+    std::vector<std::string> lines;
+};
+struct Page_line {
+    Location at;
+    std::string text;
 };
 // A presentation with its nested blocks, kept as text until the types it names exist.
 struct Presentation_block {
@@ -239,14 +249,20 @@ variant parse_literal(const std::string& s, const Location& at) {
                                               : static_cast<std::int32_t>(magnitude)));
 }
 
+struct Ui_blocks {
+    std::vector<Dialog_block> dialogs;
+    std::vector<Page_line> pages;
+};
+
 void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_block>& items,
-           std::vector<Presentation_block>& presentations) {
+           std::vector<Presentation_block>& presentations, Ui_blocks& ui) {
     std::istringstream in(src.text);
     std::string text;
     int number = 0;
     Type_block* type = nullptr;
     Item_block* item = nullptr;
     Presentation_block* presentation = nullptr;
+    Dialog_block* dialog = nullptr;
     while (std::getline(in, text)) {
         ++number;
         if (!text.empty() && text.back() == '\r')
@@ -261,6 +277,13 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
                 line.rest_after_equals.pop_back();
         }
         const std::string& first = line.words[0];
+        if (dialog) {
+            if (first == "end" && line.words.size() == 1)
+                dialog = nullptr;
+            else
+                dialog->lines.push_back(text);
+            continue;
+        }
         if (presentation) {
             if (first == "end" && presentation->depth == 0) {
                 presentation = nullptr;
@@ -288,15 +311,23 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
         } else if (first == "item") {
             items.push_back({std::move(line), {}, nullptr});
             item = &items.back();
+        } else if (first == "dialog") {
+            ui.dialogs.push_back({line.at, {text}});
+            dialog = &ui.dialogs.back();
+        } else if (first == "page") {
+            ui.pages.push_back({line.at, text});
         } else if (first == "presentation") {
             presentations.push_back({{{&src.name, number, text}}, 0});
             presentation = &presentations.back();
         } else {
-            fail(line.at, "'type', 'item' or 'presentation' expected, found '" + first + "'");
+            fail(line.at,
+                 "'type', 'item', 'presentation', 'dialog' or 'page' expected, found '" + first + "'");
         }
     }
     if (presentation)
         fail({&src.name, presentation->lines.front().line}, "'presentation' not closed with 'end'");
+    if (dialog)
+        fail(dialog->at, "'dialog' not closed with 'end'");
     if (type || item)
         fail({&src.name, number}, "block not closed with 'end'");
 }
@@ -430,6 +461,79 @@ template <typename F> void at_block(const Location& at, F build) {
     }
 }
 
+// The storage's item type, made under the origin unless a repository already brought it.
+qType* ui_type(std::uint32_t code, const char* name, int origin,
+               std::initializer_list<std::pair<const char*, std::uint32_t>> properties) {
+    auto& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype(code);
+    if (type == nullptr) {
+        type = engine.create_type(code, name, origin);
+        if (type == nullptr)
+            throw Compile_error{std::string("type name ") + name + " is taken by another type"};
+        for (const auto& [property, value_type] : properties)
+            type->add_property(property, value_type);
+    }
+    return type;
+}
+
+void build_ui(const Ui_blocks& ui, int origin) {
+    namespace us = kernel::ui_source;
+    if (ui.dialogs.empty() && ui.pages.empty())
+        return;
+    qType* dialog_type = ui_type(us::dialog_type_code, us::dialog_type_name, origin,
+                                 {{"Id", variant::vt_long},
+                                  {"Name", variant::vt_string},
+                                  {"Line", variant::vt_long},
+                                  {"Source", variant::vt_string}});
+    qType* page_type = ui_type(us::page_type_code, us::page_type_name, origin,
+                               {{"Name", variant::vt_string},
+                                {"Dialog", variant::vt_long},
+                                {"Type", variant::vt_string},
+                                {"Order", variant::vt_long},
+                                {"Maximize", variant::vt_bool}});
+    auto& engine = qEngine_resources::instance();
+    std::map<std::int32_t, Location> seen;
+    for (const Dialog_block& d : ui.dialogs) {
+        CDialogDef def;
+        std::vector<std::string> errors;
+        // The repository refuses what the storage would leave out, so a built file reads back whole.
+        if (!us::parse_dialog(d.lines, d.at.line, def, errors) || !errors.empty())
+            throw Compile_error{*d.at.file + ":" + errors.front().substr(5)};
+        if (seen.count(def.id))
+            fail(d.at, "dialog " + std::to_string(def.id) + " defined twice");
+        seen.emplace(def.id, d.at);
+        std::string source;
+        for (const std::string& l : d.lines)
+            source += l + "\n";
+        qItem* item = engine.create_item(nullptr, dialog_type, static_cast<std::uint32_t>(def.id), origin);
+        if (item == nullptr)
+            fail(d.at, "dialog " + std::to_string(def.id) + " is defined by another repository");
+        item->SetProperty(nullptr, "Id", variant(static_cast<long>(def.id)), false);
+        item->SetProperty(nullptr, "Name", variant(vq_string(std::string_view(def.name))), false);
+        item->SetProperty(nullptr, "Line", variant(static_cast<long>(d.at.line)), false);
+        item->SetProperty(nullptr, "Source", variant(vq_string(std::string_view(source))), false);
+    }
+    for (const Page_line& p : ui.pages) {
+        CPageTemplate page;
+        std::string error;
+        if (!us::parse_page(p.text, page, error))
+            fail(p.at, error);
+        if (!seen.count(page.dialog_id))
+            fail(p.at, "page \"" + page.name + "\" names dialog " + std::to_string(page.dialog_id) +
+                           ", which no source defines");
+        if (!page.type_name.empty() && engine.get_qtype(page.type_name) == nullptr)
+            fail(p.at, "page \"" + page.name + "\" is for unknown type '" + page.type_name + "'");
+        qItem* item = engine.create_item(nullptr, page_type, 0, origin);
+        if (item == nullptr)
+            fail(p.at, "page \"" + page.name + "\" could not be made");
+        item->SetProperty(nullptr, "Name", variant(vq_string(std::string_view(page.name))), false);
+        item->SetProperty(nullptr, "Dialog", variant(static_cast<long>(page.dialog_id)), false);
+        item->SetProperty(nullptr, "Type", variant(vq_string(std::string_view(page.type_name))), false);
+        item->SetProperty(nullptr, "Order", variant(static_cast<long>(page.order)), false);
+        item->SetProperty(nullptr, "Maximize", variant(page.maximize), false);
+    }
+}
+
 struct Journal_off {
     qThread* t = Qarta_server::get_current_calling_thread();
     bool was = t && t->is_journaling();
@@ -450,9 +554,10 @@ bool compile(const std::vector<Source>& sources, int origin, std::vector<std::st
     std::vector<Type_block> types;
     std::vector<Item_block> items;
     std::vector<Presentation_block> presentations;
+    Ui_blocks ui;
     try {
         for (const auto& s : sources)
-            parse(s, types, items, presentations);
+            parse(s, types, items, presentations, ui);
         for (const auto& t : types)
             at_block(t.head.at, [&] { build_type(t, origin); });
         for (const auto& t : types)
@@ -465,6 +570,7 @@ bool compile(const std::vector<Source>& sources, int origin, std::vector<std::st
             at_block(i.head.at, [&] { fill_item(i); });
         for (const auto& p : presentations)
             build_presentation(p.lines, origin);
+        build_ui(ui, origin);
     } catch (const Compile_error& e) {
         errors.push_back(e.text);
         qEngine_resources::instance().unload(origin);

@@ -13,7 +13,9 @@
 //     Links += Link:4
 //   end
 //
-// Presentation blocks ("presentation" ... "end") are described in presentation/presentation_source.h.
+// Presentation blocks ("presentation" ... "end") are described in presentation/presentation_source.h,
+// dialog blocks ("dialog" ... "end") and page lines in ui_storage.h; a control line that does not read
+// fails the compilation here, though a stored one is only left out.
 //
 // Value types: any, long, bool, text, number, currency, date, span, memory, item, value32, array.
 // Literals: whole numbers (decimal or 0x), decimals (12.50), "text" (\" \\ \n escapes), true, false,

@@ -1,5 +1,8 @@
 #include "shell/CVQPropertyExplorer.h"
 
+#include "document/CRureVevDoc.h"
+#include "forms/CFormsExplorer.h"
+
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -41,6 +44,7 @@ CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument) : m_pDocument(p
 }
 
 CVQPropertyExplorer::~CVQPropertyExplorer() {
+    m_forms.reset();
     if (m_tree.GetSafeHwnd() != nullptr)
         m_tree.DestroyWindow();
     if (GetSafeHwnd() != nullptr)
@@ -64,6 +68,10 @@ void CVQPropertyExplorer::OnSize(UINT nType, int cx, int cy) {
     CVQBar::OnSize(nType, cx, cy);
     if (m_tree.GetSafeHwnd() != nullptr)
         SetChildPosition(0);
+    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr) {
+        const CRect inside = GetInsideRect();
+        m_forms->MoveWindow(inside.left, inside.top, inside.Width(), inside.Height(), TRUE);
+    }
 }
 
 void CVQPropertyExplorer::OnInit(int, int) {
@@ -146,10 +154,13 @@ std::vector<std::string> CVQPropertyExplorer::BuildTreeTexts() const {
         texts.push_back(static_cast<const char*>(m_pDocument->GetTitle()));
     for (const std::string& repository : qarta_archive::instance().repositories())
         texts.push_back("    " + std::filesystem::path(repository).filename().string());
-    // The types the repositories brought; the kernel's own types are no business of the user.
+    // The types the repositories brought; the kernel's own types and the storage of pages are no business
+    // of the user.
     std::vector<std::string> types;
     for (qType* type : qEngine_resources::instance().get_types())
-        if (type != nullptr && !type->is_collection_type() && type->origin() > 0)
+        if (type != nullptr && !type->is_collection_type() && type->origin() > 0 &&
+            type->get_type_code() != kernel::ui_source::dialog_type_code &&
+            type->get_type_code() != kernel::ui_source::page_type_code)
             types.push_back(type->GetName());
     std::sort(types.begin(), types.end());
     for (const std::string& name : types)
@@ -157,9 +168,37 @@ std::vector<std::string> CVQPropertyExplorer::BuildTreeTexts() const {
     return texts;
 }
 
+CFormsExplorer* CVQPropertyExplorer::GetFormsExplorer() const {
+    return m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr ? m_forms.get() : nullptr;
+}
+
 void CVQPropertyExplorer::FillTree() {
     if (m_tree.GetSafeHwnd() == nullptr)
         return;
+    // A project whose repository brings pages for it is shown in them; otherwise the plain list stays.
+    auto* project_doc = dynamic_cast<CRureVevDoc*>(m_pDocument);
+    qItem* project = project_doc != nullptr ? project_doc->GetProjectItem() : nullptr;
+    const std::string type = project != nullptr && project->get_type() ? project->get_type()->GetName() : "";
+    const auto pages = CUIStorage::instance().GetPageTemplates();
+    const bool has_pages = std::any_of(pages.begin(), pages.end(), [&](const CPageTemplate& t) {
+        return project != nullptr && (t.type_name.empty() || t.type_name == type);
+    });
+    if (has_pages) {
+        if (m_forms == nullptr) {
+            m_forms = std::make_unique<CFormsExplorer>(m_pDocument);
+            if (!m_forms->Create(this, GetInsideRect(), IDC_DOCUMENT_TREE + 1))
+                m_forms.reset();
+        }
+        if (m_forms != nullptr) {
+            // The pages want room beside the view.
+            SetDockedSize(FALSE, CSize(std::max(static_cast<int>(GetDockedSize(FALSE).cx), 820), 0), TRUE);
+            m_tree.ShowWindow(SW_HIDE);
+            m_forms->ShowWindow(SW_SHOW);
+            m_forms->SetProject(project);
+            if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+                frame->RecalcLayout();
+        }
+    }
     m_tree.ResetContent();
     for (const std::string& text : BuildTreeTexts())
         m_tree.AddString(text.c_str());

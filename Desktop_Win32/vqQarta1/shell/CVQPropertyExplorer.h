@@ -15,6 +15,7 @@
 #include <vector>
 
 class CArchive;
+class CFormsExplorer;
 class CVQSuperDoc;
 class qItem;
 
@@ -104,6 +105,9 @@ public:
 
     // The texts the document tree shows (what FillTree puts into the list).
     std::vector<std::string> BuildTreeTexts() const;
+    // The repository's pages for the project, shown instead of the list when the repository has pages
+    // for the project's type; null while the list is shown.
+    CFormsExplorer* GetFormsExplorer() const;
 
 protected:
     void FillTree();
@@ -114,6 +118,7 @@ private:
     CVQSuperDoc* m_pDocument;
     CVQExplorerServer m_server;
     CListBox m_tree;
+    std::unique_ptr<CFormsExplorer> m_forms;
     CHistory m_history;
     std::vector<std::unique_ptr<CVQExplorerPage>> m_pages;
     int m_nActivePage = -1;

@@ -101,7 +101,8 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
         std::string text;
         std::string expected;
     } cases[] = {
-        {"unknown keyword", "stuff\n", "t.qvrs:1: 'type', 'item' or 'presentation' expected"},
+        {"unknown keyword", "stuff\n",
+         "t.qvrs:1: 'type', 'item', 'presentation', 'dialog' or 'page' expected"},
         {"unclosed block", "type 0x40480F04 X\n", "t.qvrs:1: block not closed"},
         {"bad code", "type 0x4048zz X\nend\n", "t.qvrs:1: bad type code"},
         {"unknown value type", "type 0x40480F04 X\n  property P colour\nend\n",

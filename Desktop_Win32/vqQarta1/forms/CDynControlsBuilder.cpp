@@ -1,0 +1,768 @@
+#include "forms/CDynControlsBuilder.h"
+
+#include "forms/CDynSplitterCtrl.h"
+#include "forms/CFormGridControl.h"
+#include "forms/Form_controls.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+
+#include "mfc/afx_wnd.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// The presentation variables the builders read; a reset gives each of them its default (empty) before
+// the next definition's text runs, so no control sees the values of the one before.
+const char* const presentation_variables[] = {
+    "_ppAutoHide",
+    "_ppLockContextMenu",
+    "_ppHelpTopicIdExpr",
+    "_ppHelpPopupTextIdExpr",
+    "_ppCtrlFormat",
+    "_ppDefaultAction",
+    "_ppPasswordEdit",
+    "_ppTooltipExpr",
+    "_ppIconExpression",
+    "_ppCaptionStr",
+    "_ppHintStr",
+    "_ppPreEvalAction",
+    "_ppPostEvalAction",
+    "_ppPresetExpression",
+    "_ppActionOnNewElement",
+    "_ppActionOnF4",
+    "_ppActionOnRowDblClick",
+    "_ppActionOnHeaderDblClick",
+    "_ppCommandsExpression",
+    "_ppActionOnRowSelect",
+    "_ppActionOnRowChoice",
+    "_ppMultiSelect",
+    "_ppActionOnDeleteElement",
+    "_ppComboFilter",
+    "_ppOnDropFiles",
+    "_ppMenuContext",
+    "_ppCanDragItem",
+    "_ppOnStartDragging",
+    "_ppOnCancelDragging",
+    "_ppCanDropItem",
+    "_ppOnDropItem",
+};
+
+int g_dpiX = 0, g_dpiY = 0;
+
+void measure_dpi() {
+    if (g_dpiX != 0)
+        return;
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    g_dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
+    g_dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    if (g_dpiX <= 0)
+        g_dpiX = 96;
+    if (g_dpiY <= 0)
+        g_dpiY = 96;
+}
+
+// v * dpi / 96, halves rounded up.
+int scale(int v, int dpi) {
+    return static_cast<int>(std::floor(static_cast<double>(v) * dpi / 96.0 + 0.5));
+}
+
+const char* kind_name(int kind) {
+    switch (kind) {
+    case 6:
+        return "combo box";
+    case 8:
+        return "XY entity grid";
+    case 10:
+        return "report preview";
+    case 11:
+        return "web view";
+    case 15:
+        return "date combo";
+    case 17:
+        return "palette";
+    case 18:
+        return "OLE object";
+    case 40:
+        return "text editor";
+    case 42:
+        return "mouse zoomer";
+    case 43:
+        return "colour control";
+    case 44:
+        return "colour combo";
+    case 45:
+        return "icon set";
+    case 50:
+    case 51:
+    case 60:
+        return "drawing control";
+    case 53:
+        return "picture";
+    case 55:
+        return "report editor";
+    case 62:
+        return "sheet view";
+    case 100:
+        return "data grid";
+    case 101:
+        return "string combo";
+    case 102:
+        return "item combo";
+    case 300:
+        return "context toolbar";
+    default:
+        return nullptr;
+    }
+}
+
+Qvm_interpreter& interpreter_of(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
+    if (document != nullptr)
+        if (Qvm_interpreter* vm = document->GetBasicInterpreter())
+            return *vm;
+    if (!local)
+        local = std::make_unique<Qvm_interpreter>();
+    return *local;
+}
+
+} // namespace
+
+bool CDynControlsBuilder::IsEntityGridDataType(std::uint32_t code) {
+    switch (code) {
+    case 0x41000004:
+    case 0x40800068:
+    case 0x4080005C:
+    case 0x4080005F:
+    case 0x4080008D:
+    case 0x4100002B:
+    case 0x4080005D:
+    case 0x40800058:
+    case 0x408000F2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CDynControlsBuilder::CDynControlsBuilder() = default;
+
+CDynControlsBuilder::~CDynControlsBuilder() {
+    DestroyControls();
+}
+
+int CDynControlsBuilder::ScaleX(int v) {
+    measure_dpi();
+    return scale(v, g_dpiX);
+}
+
+int CDynControlsBuilder::ScaleY(int v) {
+    measure_dpi();
+    return scale(v, g_dpiY);
+}
+
+void CDynControlsBuilder::SetScreenDpiForTesting(int dpiX, int dpiY) {
+    g_dpiX = dpiX;
+    g_dpiY = dpiY;
+}
+
+CWnd* CDynControlsBuilder::GetControl(int i) const {
+    return i >= 0 && i < GetControlCount() ? m_controls[static_cast<std::size_t>(i)].window.get() : nullptr;
+}
+
+const SCtrlInfo* CDynControlsBuilder::GetControlInfo(int i) const {
+    return i >= 0 && i < GetControlCount() ? &m_controls[static_cast<std::size_t>(i)] : nullptr;
+}
+
+CWnd* CDynControlsBuilder::FindControlById(int id) const {
+    for (const SCtrlInfo& c : m_controls)
+        if (c.id == id)
+            return c.window.get();
+    return nullptr;
+}
+
+CWnd* CDynControlsBuilder::FindControlByName(const std::string& name) const {
+    if (name.empty())
+        return nullptr;
+    for (const SCtrlInfo& c : m_controls)
+        if (c.name == name)
+            return c.window.get();
+    return nullptr;
+}
+
+CFitDlgControl* CDynControlsBuilder::FindFitControlByName(const std::string& name) const {
+    if (name.empty())
+        return nullptr;
+    for (const SCtrlInfo& c : m_controls)
+        if (c.name == name)
+            return c.control;
+    return nullptr;
+}
+
+void CDynControlsBuilder::AddWindow(CWnd* window) {
+    SCtrlInfo info;
+    info.window.reset(window);
+    info.owned = false;
+    m_controls.push_back(std::move(info));
+}
+
+void CDynControlsBuilder::Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id,
+                                 std::string name) {
+    SCtrlInfo info;
+    info.window = std::move(window);
+    info.control = control;
+    info.id = id;
+    info.name = std::move(name);
+    m_controls.push_back(std::move(info));
+}
+
+void CDynControlsBuilder::Fail(const CControlDef& def, const std::string& message) {
+    m_errors.push_back("control " + std::to_string(def.id) +
+                       (def.source_line > 0 ? " (line " + std::to_string(def.source_line) + ")" : "") + ": " +
+                       message);
+}
+
+void CDynControlsBuilder::NotifyPageFirstShow() {
+    for (SCtrlInfo& c : m_controls) {
+        if (c.control == nullptr)
+            continue;
+        c.control->UpdateState(true);
+        if (auto* s = dynamic_cast<CDynSplitterCtrl*>(c.control))
+            s->RefreshContent();
+    }
+}
+
+void CDynControlsBuilder::NotifyPageShowAgain() {
+    for (SCtrlInfo& c : m_controls)
+        if (c.control != nullptr) {
+            c.control->invalidate_all_sensors();
+            c.control->UpdateState(true);
+        }
+}
+
+void CDynControlsBuilder::NotifyPageHide(int) {
+    for (SCtrlInfo& c : m_controls)
+        if (auto* box = dynamic_cast<CVQEditBoxCtrl*>(c.control))
+            box->CommitIfEditing();
+}
+
+void CDynControlsBuilder::DestroyControls() {
+    for (SCtrlInfo& c : m_controls) {
+        if (c.window && c.window->GetSafeHwnd() != nullptr) {
+            if (::GetFocus() == c.window->GetSafeHwnd())
+                ::SetFocus(nullptr);
+            if (c.owned)
+                c.window->DestroyWindow();
+        }
+        if (c.owned)
+            c.window.reset();
+        else
+            c.window.release();
+    }
+    m_controls.clear();
+    m_controls.shrink_to_fit();
+    m_layout.clear();
+    m_linkDepth.clear();
+}
+
+// ---- Presentation data
+
+void CDynControlsBuilder::EvaluatePresentationData(const std::string& text, bool reset) {
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter& vm = interpreter_of(m_document, local);
+    if (reset)
+        for (const char* name : presentation_variables)
+            vm.SetValue(kernel::script::Value::null(), name);
+    if (text.empty())
+        return;
+    kernel::script::Value result;
+    if (!vm.Evaluate(result, text, VM_EXECUTE)) {
+        const basic_exeption* e = vm.GetLastError();
+        m_errors.push_back("presentation data: " + std::string(e != nullptr ? e->what() : "does not run"));
+    }
+}
+
+bool CDynControlsBuilder::IsPresentationDefined(const char* name) const {
+    std::unique_ptr<Qvm_interpreter> local;
+    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    return !v.is_invalid() && !v.is_nullish();
+}
+
+std::string CDynControlsBuilder::GetPresentationText(const char* name) const {
+    std::unique_ptr<Qvm_interpreter> local;
+    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    return v.is_invalid() || v.is_nullish() ? std::string() : kernel::script::to_text(v);
+}
+
+long CDynControlsBuilder::GetPresentationLong(const char* name) const {
+    std::unique_ptr<Qvm_interpreter> local;
+    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    return v.is_invalid() || v.is_nullish() ? 0 : kernel::script::to_long(v);
+}
+
+// ---- Layout
+
+void CDynControlsBuilder::RegisterControlLayout(const CControlDef& def) {
+    Layout_entry e;
+    e.id = def.id;
+    e.kind = def.kind;
+    e.design = RECT{ScaleX(def.x), ScaleY(def.y), ScaleX(def.x + def.width), ScaleY(def.y + def.height)};
+    const auto scaled = [](CControlAnchor a, bool horizontal) {
+        a.offset = static_cast<std::int16_t>(horizontal ? ScaleX(a.offset) : ScaleY(a.offset));
+        return a;
+    };
+    e.left = scaled(def.left, true);
+    e.right = scaled(def.right, true);
+    e.top = scaled(def.top, false);
+    e.bottom = scaled(def.bottom, false);
+    // A bar spans the host across its direction unless its definition anchors it otherwise.
+    if (def.kind == 20 && !def.top.set && !def.bottom.set) {
+        e.top = {0, 0, 0, true};
+        e.bottom = {0, 100, 0, true};
+    }
+    if (def.kind == 21 && !def.left.set && !def.right.set) {
+        e.left = {0, 0, 0, true};
+        e.right = {0, 100, 0, true};
+    }
+    m_layout.push_back(e);
+}
+
+CDynControlsBuilder::Layout_entry* CDynControlsBuilder::GetLayoutEntry(int id) {
+    for (Layout_entry& e : m_layout)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+Calculated_positions CDynControlsBuilder::CalculatePositions(int width, int height) const {
+    std::map<int, RECT> done;
+    std::set<int> busy;
+    std::map<int, const Layout_entry*> by_id;
+    for (const Layout_entry& e : m_layout)
+        by_id.emplace(e.id, &e);
+    // An edge is measured from its reference: the host, or another control's rectangle. A reference that
+    // is unknown or leads back to the control itself counts as the host.
+    std::function<RECT(const Layout_entry&)> place = [&](const Layout_entry& e) -> RECT {
+        if (const auto it = done.find(e.id); it != done.end())
+            return it->second;
+        busy.insert(e.id);
+        const auto ref_rect = [&](int ref) -> RECT {
+            if (ref != 0 && !busy.count(ref))
+                if (const auto it = by_id.find(ref); it != by_id.end())
+                    return place(*it->second);
+            return RECT{0, 0, width, height};
+        };
+        const auto edge = [&](const CControlAnchor& a, bool horizontal) {
+            const RECT r = ref_rect(a.reference);
+            const int lo = horizontal ? r.left : r.top;
+            const int extent = horizontal ? r.right - r.left : r.bottom - r.top;
+            return lo + extent * a.percent / 100 + a.offset;
+        };
+        // An unset left or top edge stays where the design put it; an unset right or bottom edge keeps
+        // the design size, so anchoring the far edge alone stretches a control and the near one moves it.
+        RECT r = e.design;
+        const int w = e.design.right - e.design.left, h = e.design.bottom - e.design.top;
+        if (e.left.set)
+            r.left = edge(e.left, true);
+        if (e.right.set)
+            r.right = edge(e.right, true);
+        else
+            r.right = r.left + w;
+        if (e.top.set)
+            r.top = edge(e.top, false);
+        if (e.bottom.set)
+            r.bottom = edge(e.bottom, false);
+        else
+            r.bottom = r.top + h;
+        r.right = std::max(r.right, r.left);
+        r.bottom = std::max(r.bottom, r.top);
+        busy.erase(e.id);
+        done[e.id] = r;
+        return r;
+    };
+    Calculated_positions out;
+    for (const Layout_entry& e : m_layout) {
+        if (std::any_of(out.begin(), out.end(), [&](const Calculated_position& p) { return p.id == e.id; }))
+            continue;
+        out.push_back({e.id, place(e)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Calculated_position& a, const Calculated_position& b) { return a.id < b.id; });
+    return out;
+}
+
+void CDynControlsBuilder::Relayout() {
+    if (m_host == nullptr || m_host->GetSafeHwnd() == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(m_host->GetSafeHwnd(), &client);
+    const Calculated_positions positions = CalculatePositions(client.right, client.bottom);
+    for (const SCtrlInfo& c : m_controls) {
+        if (c.id < 0 || !c.window || c.window->GetSafeHwnd() == nullptr)
+            continue;
+        const auto it = std::lower_bound(positions.begin(), positions.end(), c.id,
+                                         [](const Calculated_position& p, int id) { return p.id < id; });
+        if (it == positions.end() || it->id != c.id)
+            continue;
+        RECT r = it->rect;
+        if (auto* bar = dynamic_cast<CDynSplitterCtrl*>(c.control))
+            r = CDynSplitterCtrl::BarRect(r, bar->IsVertical(), bar->Thickness() == 2);
+        ::MoveWindow(c.window->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+// ---- Build
+
+bool CDynControlsBuilder::Build(long dialogId, qType* fallbackGridType) {
+    const CDialogDef* def = CUIStorage::instance().GetDialogDef(static_cast<std::int32_t>(dialogId));
+    if (def == nullptr) {
+        m_errors.push_back("dialog " + std::to_string(dialogId) + " is not in the repository");
+        return false;
+    }
+    return Build(*def, fallbackGridType);
+}
+
+bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridType) {
+    if (m_host == nullptr || m_host->GetSafeHwnd() == nullptr)
+        return false;
+    m_currentDialog = &dialog;
+    m_errors.clear();
+    for (const std::string& e : dialog.errors)
+        m_errors.push_back("dialog " + std::to_string(dialog.id) + ": " + e);
+    const HWND host = m_host->GetSafeHwnd();
+    const bool was_visible = ::IsWindowVisible(host) != FALSE;
+    // Controls appear together: the host stays hidden while they are made.
+    ::SetWindowPos(host, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_HIDEWINDOW | SWP_NOZORDER);
+    ::SetWindowLongPtrA(host, GWL_STYLE, ::GetWindowLongPtrA(host, GWL_STYLE) | WS_CLIPCHILDREN);
+
+    std::vector<const CControlDef*> creation;
+    for (const CControlDef& c : dialog.controls)
+        creation.push_back(&c);
+    for (const CControlDef* c : CUIStorage::instance().GetExtraControls(dialog.id, false))
+        creation.push_back(c);
+    for (const CControlDef* c : creation) {
+        const bool bar = c->kind == 20 || c->kind == 21;
+        if (c->kind != -1 && !(bar && !(c->style & 0x20)))
+            RegisterControlLayout(*c);
+    }
+    RECT client{};
+    ::GetClientRect(host, &client);
+    const Calculated_positions positions = CalculatePositions(client.right, client.bottom);
+    for (const CControlDef* c : creation)
+        CreateControl(*c, &positions, fallbackGridType);
+    LinkControls(creation);
+    HGDIOBJ font = ::GetStockObject(DEFAULT_GUI_FONT);
+    for (HWND child = ::GetWindow(host, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (SCtrlInfo& c : m_controls)
+        if (c.control != nullptr)
+            c.control->UpdateState(true);
+    if (was_visible)
+        ::ShowWindow(host, SW_SHOWNA);
+    m_currentDialog = nullptr;
+    return true;
+}
+
+void CDynControlsBuilder::LinkControls(const std::vector<const CControlDef*>& defs) {
+    std::map<int, const CControlDef*> by_id;
+    for (const CControlDef* d : defs)
+        by_id.emplace(d->id, d);
+    const auto record = [&](int id) -> SCtrlInfo* {
+        for (SCtrlInfo& c : m_controls)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    };
+    // The target of a definition, or 0 when it has none that can serve it (reported once).
+    std::map<int, int> target_of;
+    for (const CControlDef* d : defs) {
+        if (d->link_target == 0 || target_of.count(d->id))
+            continue;
+        // A control never serves itself, neither directly nor round a ring of links.
+        std::set<int> seen{d->id};
+        bool ring = false;
+        for (int next = d->link_target; next != 0;) {
+            if (!seen.insert(next).second) {
+                ring = true;
+                break;
+            }
+            const auto it = by_id.find(next);
+            next = it != by_id.end() ? it->second->link_target : 0;
+        }
+        SCtrlInfo* target = record(d->link_target);
+        int linked = 0;
+        if (d->link_target == d->id)
+            Fail(*d, "links to itself; it shows the form's item instead");
+        else if (ring)
+            Fail(*d, "its links run in a ring; it shows the form's item instead");
+        else if (target == nullptr || target->control == nullptr)
+            Fail(*d, "links to control " + std::to_string(d->link_target) + ", which was not built");
+        else
+            linked = d->link_target;
+        target_of[d->id] = linked;
+    }
+    // A linked control shows what its target shows: the server at the end of the chain of links.
+    std::function<CFitServer*(int, int&)> server_for = [&](int id, int& depth) -> CFitServer* {
+        const auto it = target_of.find(id);
+        if (it == target_of.end() || it->second == 0)
+            return m_ownerServer;
+        ++depth;
+        return server_for(it->second, depth);
+    };
+    for (const CControlDef* d : defs) {
+        SCtrlInfo* self = record(d->id);
+        if (self == nullptr || self->control == nullptr)
+            continue;
+        int depth = 0;
+        CFitServer* server = server_for(d->id, depth);
+        m_linkDepth[d->id] = depth;
+        if (server != nullptr)
+            self->control->link(server, 0, 0);
+    }
+}
+
+int CDynControlsBuilder::GetLinkDepth(int id) const {
+    const auto it = m_linkDepth.find(id);
+    return it != m_linkDepth.end() ? it->second : 0;
+}
+
+qType* CDynControlsBuilder::ResolveEntityType(const CControlDef& def, qType* fallback) const {
+    auto& engine = qEngine_resources::instance();
+    if (def.data_type != 0 && !IsEntityGridDataType(def.data_type))
+        if (qType* t = engine.get_qtype(def.data_type))
+            return t;
+    // The collection's element type, for the dialog's entity type when the expression is "self.<name>".
+    if (m_currentDialog != nullptr && !m_currentDialog->entity_type.empty()) {
+        const std::string prefix = "self.";
+        if (qType* owner = engine.get_qtype(m_currentDialog->entity_type);
+            owner != nullptr && def.data_expression.rfind(prefix, 0) == 0) {
+            const int no = owner->get_member_no(def.data_expression.substr(prefix.size()));
+            if (const qMember* m = no >= 0 ? owner->get_member(no) : nullptr;
+                m != nullptr && m->kind == member_collection)
+                if (qType* element = engine.get_qtype(m->value_type))
+                    return element;
+        }
+    }
+    return fallback;
+}
+
+// ---- The factory
+
+CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
+                                                   const Calculated_positions* positions,
+                                                   qType* fallbackGridType) {
+    RECT rect{ScaleX(def.x), ScaleY(def.y), ScaleX(def.x + def.width), ScaleY(def.y + def.height)};
+    if (positions != nullptr) {
+        const auto it = std::lower_bound(positions->begin(), positions->end(), def.id,
+                                         [](const Calculated_position& p, int id) { return p.id < id; });
+        if (it != positions->end() && it->id == def.id)
+            rect = it->rect;
+    }
+    EvaluatePresentationData(def.presentation, true);
+    CFitDlgControl* control = nullptr;
+    switch (def.kind) {
+    case 0:
+    case 54:
+        control = CreateStatic(rect, def);
+        break;
+    case 1:
+        control = CreateEditBox(rect, def);
+        break;
+    case 2:
+        control = IsEntityGridDataType(def.data_type) ? CreateEntityGrid(rect, def, fallbackGridType)
+                                                      : CreateSpreadsheet(rect, def, fallbackGridType);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 52:
+        control = CreateButton(rect, def);
+        break;
+    case 7:
+        control = CreateGroupFrame(rect, def);
+        break;
+    case 20:
+    case 21:
+        if (!(def.style & 0x20))
+            return nullptr; // a bar switched off in its definition
+        control = CreateSplitter(rect, def);
+        break;
+    case 103:
+        control = CreateEntityGrid(rect, def, fallbackGridType);
+        break;
+    case 104:
+        control = CreateSpreadsheet(rect, def, fallbackGridType);
+        break;
+    case -1:
+        return nullptr;
+    default:
+        if (const char* name = kind_name(def.kind))
+            Fail(def, std::string("a ") + name + " (kind " + std::to_string(def.kind) +
+                          ") is not built in forms yet");
+        else
+            Fail(def, "kind " + std::to_string(def.kind) + " builds no control");
+        return nullptr;
+    }
+    if (control != nullptr)
+        ApplyCommonProperties(control, def);
+    return control;
+}
+
+void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def) {
+    control->SetDocument(m_document);
+    control->SetStateExpression(def.state_expression);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CControlDef& def) {
+    auto s = std::make_unique<CFormStatic>();
+    if (def.style & 0x10)
+        s->SetAlignment(CFormStatic::align_right);
+    else if (def.style & 0x08)
+        s->SetAlignment(CFormStatic::align_centre);
+    if (!s->Create(def.text.c_str(), 0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the static's window could not be made");
+        return nullptr;
+    }
+    s->SetTextExpression(def.data_expression);
+    CFitDlgControl* part = s.get();
+    Append(std::move(s), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CControlDef& def) {
+    auto box = std::make_unique<CVQEditBoxCtrl>();
+    // A box at least two lines of the dialog font high takes several lines.
+    constexpr int dialog_font_height = 13;
+    DWORD style = default_child_style | ES_AUTOHSCROLL;
+    if (rect.bottom - rect.top >= 2 * dialog_font_height)
+        style = default_child_style | 0x2010C4;
+    if (!box->CreateEditWindow(style, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the edit box's window could not be made");
+        return nullptr;
+    }
+    box->SetDocument(m_document);
+    box->SetActionCode(def.action_code);
+    box->SetCtrlFormat(GetPresentationText("_ppCtrlFormat"));
+    box->SetDefaultAction(GetPresentationText("_ppDefaultAction"));
+    // A password travels only as the bound UserInput of the box's statement; the box shows it masked.
+    box->SetPasswordEdit(GetPresentationLong("_ppPasswordEdit") != 0);
+    box->SetDataExpression(def.data_expression);
+    CFitDlgControl* part = box.get();
+    Append(std::move(box), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateButton(const RECT& rect, const CControlDef& def) {
+    auto b = std::make_unique<CFormButton>();
+    b->SetDocument(m_document);
+    b->SetKind(def.kind == 3    ? CFormButton::kind_check
+               : def.kind == 4  ? CFormButton::kind_radio
+               : def.kind == 52 ? CFormButton::kind_spin
+                                : CFormButton::kind_push);
+    if (!b->Create(def.text.c_str(), default_child_style, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the button's window could not be made");
+        return nullptr;
+    }
+    b->SetAlwaysShowCues((def.style & 0x04) != 0);
+    b->SetDataExpression(def.data_expression);
+    if (!def.presentation.empty()) {
+        b->SetCaptionExpression(GetPresentationText("_ppCaptionStr"));
+        b->SetPreActionCode(GetPresentationText("_ppPreEvalAction"));
+        b->SetPostActionCode(GetPresentationText("_ppPostEvalAction"));
+    }
+    b->SetActionCode(def.action_code);
+    CFitDlgControl* part = b.get();
+    Append(std::move(b), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateGroupFrame(const RECT& rect, const CControlDef& def) {
+    auto f = std::make_unique<CFormGroupFrame>();
+    if (!f->Create(def.text.c_str(), 0x50000007, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the frame's window could not be made");
+        return nullptr;
+    }
+    f->SetCaptionExpression(def.data_expression);
+    f->SetLineStyle((def.style & 0x200) != 0);
+    CFitDlgControl* part = f.get();
+    Append(std::move(f), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateSplitter(const RECT& rect, const CControlDef& def) {
+    auto bar = std::make_unique<CDynSplitterCtrl>(def.style);
+    bar->SetDocument(m_document);
+    bar->SetLayout(this);
+    if (!def.data_expression.empty())
+        bar->SetPositionExpression(def.data_expression);
+    if (!def.action_code.empty())
+        bar->SetActionCode(def.action_code);
+    if (!bar->Create(m_host, rect, static_cast<UINT>(def.id), def.kind == 20)) {
+        Fail(def, "the splitter's window could not be made");
+        return nullptr;
+    }
+    if (m_host != nullptr && m_host->GetSafeHwnd() != nullptr)
+        ::SetWindowLongPtrA(m_host->GetSafeHwnd(), GWL_STYLE,
+                            ::GetWindowLongPtrA(m_host->GetSafeHwnd(), GWL_STYLE) | WS_CLIPCHILDREN);
+    CFitDlgControl* part = bar.get();
+    Append(std::move(bar), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CControlDef& def,
+                                                      qType* fallbackGridType) {
+    qType* type = ResolveEntityType(def, fallbackGridType);
+    if (type == nullptr) {
+        Fail(def, "the grid's data '" + def.data_expression +
+                      "' names no element type and there is no fallback type");
+        return nullptr;
+    }
+    auto grid = std::make_unique<CFormGridControl>(type, def.id);
+    grid->SetDataExpression(def.data_expression);
+    if (!grid->Create(def.text.c_str(), 0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the grid's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = grid.get();
+    Append(std::move(grid), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const CControlDef& def,
+                                                       qType* fallbackGridType) {
+    Sheet_create_info info;
+    // The shared grid type definition is read, never changed: every build of the form starts alike.
+    if (def.grid_type) {
+        info.server_mode = def.grid_type->server_mode;
+        info.grid_flags = def.grid_type->grid_flags;
+    }
+    info.preset_expression = GetPresentationText("_ppPresetExpression");
+    info.new_element_action = GetPresentationText("_ppActionOnNewElement");
+    info.f4_action = GetPresentationText("_ppActionOnF4");
+    info.row_dblclick_action = GetPresentationText("_ppActionOnRowDblClick");
+    info.header_dblclick_action = GetPresentationText("_ppActionOnHeaderDblClick");
+    info.texts[1] = GetPresentationText("_ppCommandsExpression");
+    info.row_select_action = GetPresentationText("_ppActionOnRowSelect");
+    info.row_choice_action = GetPresentationText("_ppActionOnRowChoice");
+    info.multi_select = GetPresentationText("_ppMultiSelect");
+    info.delete_element_action = GetPresentationText("_ppActionOnDeleteElement");
+    info.combo_filter = GetPresentationText("_ppComboFilter");
+    info.drop_files_action = GetPresentationText("_ppOnDropFiles");
+    info.menu_context = GetPresentationLong("_ppMenuContext");
+    m_lastSheetInfo = info;
+    // The sheet shows in the form's grid control until the spreadsheet view takes the record.
+    return CreateEntityGrid(rect, def, fallbackGridType);
+}

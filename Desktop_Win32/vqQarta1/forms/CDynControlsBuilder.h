@@ -1,0 +1,171 @@
+// The dynamic-controls builder: turns a dialog definition of the user-interface storage into live,
+// data-bound controls inside a host window, keeps them, lays them out by their anchors, links them to
+// their data servers and destroys them with the host. The control factory (CreateControl) and its
+// builders are members of it.
+#pragma once
+
+#include "vqkernel/ui_storage.h"
+#include "win32/win32_types.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFitDlgControl;
+class CFitServer;
+class CVQSuperDoc;
+class CWnd;
+class qType;
+
+// A created control: its window object (owned by the builder), the definition id and the name scripts
+// find it by.
+struct SCtrlInfo {
+    std::unique_ptr<CWnd> window;
+    CFitDlgControl* control = nullptr; // the data-bound part, when the window has one
+    int id = -1;
+    std::string name;
+    bool owned = true;
+};
+
+// What the spreadsheet builder hands the spreadsheet control before its window exists: the creation
+// settings the presentation variables give, and a copy of the grid type definition's flags.
+struct Sheet_create_info {
+    std::uint32_t grid_flags = 0;
+    int word = 1;
+    std::string preset_expression;
+    std::string new_element_action;
+    std::string f4_action;
+    std::string row_dblclick_action;
+    std::string header_dblclick_action;
+    std::string row_select_action;
+    std::string row_choice_action;
+    std::string multi_select;
+    std::string delete_element_action;
+    std::string texts[3]; // the second: the commands expression
+    int number = 0;
+    int second_number = 10000;
+    bool flags[2] = {false, false};
+    bool server_mode = false;
+    std::string combo_filter;
+    bool flag = true;
+    std::string drop_files_action;
+    long menu_context = 0;
+};
+
+// A control's rectangle computed from its definition.
+struct Calculated_position {
+    int id = 0;
+    RECT rect{};
+};
+using Calculated_positions = std::vector<Calculated_position>; // sorted by id
+
+class CDynControlsBuilder {
+public:
+    // Default style of created children: WS_CHILD | WS_VISIBLE | WS_TABSTOP.
+    static constexpr DWORD default_child_style = 0x50010000;
+    // Kind 2 builds an entity grid for these data type codes, a spreadsheet for any other.
+    static bool IsEntityGridDataType(std::uint32_t code);
+
+    CDynControlsBuilder();
+    ~CDynControlsBuilder();
+    CDynControlsBuilder(const CDynControlsBuilder&) = delete;
+    CDynControlsBuilder& operator=(const CDynControlsBuilder&) = delete;
+
+    void SetHostWindow(CWnd* host) noexcept { m_host = host; }
+    CWnd* GetHostWindow() const noexcept { return m_host; }
+    void SetOwnerServer(CFitServer* server) noexcept { m_ownerServer = server; }
+    CFitServer* GetOwnerServer() const noexcept { return m_ownerServer; }
+    void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
+    CVQSuperDoc* GetDocument() const noexcept { return m_document; }
+    // Sheet option: a copy of the first option bit of the enclosing property sheet.
+    void SetSheetOption(bool on) noexcept { m_sheetOption = on; }
+    bool GetSheetOption() const noexcept { return m_sheetOption; }
+
+    // Builds the dialog of the id from the storage; false when there is no host or no definition.
+    bool Build(long dialogId, qType* fallbackGridType = nullptr);
+    // Builds a definition the caller holds (a generated page, a test).
+    bool Build(const CDialogDef& dialog, qType* fallbackGridType = nullptr);
+    // The factory: one control from its definition; null when the kind builds no data-bound control
+    // (the reason is in the build errors when nothing was built).
+    CFitDlgControl* CreateControl(const CControlDef& def, const Calculated_positions* positions,
+                                  qType* fallbackGridType = nullptr);
+
+    int GetControlCount() const noexcept { return static_cast<int>(m_controls.size()); }
+    CWnd* GetControl(int i) const;
+    const SCtrlInfo* GetControlInfo(int i) const;
+    CWnd* FindControlById(int id) const;
+    // The control named so by its definition; null for an empty or unknown name.
+    CWnd* FindControlByName(const std::string& name) const;
+    CFitDlgControl* FindFitControlByName(const std::string& name) const;
+    // A window the host adds itself (id -1, no name); the builder neither owns nor links it.
+    void AddWindow(CWnd* window);
+
+    void NotifyPageFirstShow();
+    void NotifyPageShowAgain();
+    void NotifyPageHide(int arg);
+    void DestroyControls();
+
+    // Runs the presentation text in the document's interpreter (reset first: every presentation
+    // variable back to empty). Errors are kept in the build errors, never thrown.
+    void EvaluatePresentationData(const std::string& text, bool reset);
+    // A presentation variable as the last evaluation left it.
+    std::string GetPresentationText(const char* name) const;
+    long GetPresentationLong(const char* name) const;
+    bool IsPresentationDefined(const char* name) const;
+
+    // Lays the controls out again for the host's client size.
+    void Relayout();
+    // The layout record of a control (its anchors in pixels); null when it has none.
+    struct Layout_entry {
+        int id = 0;
+        int kind = -1;
+        RECT design{};                           // scaled design rectangle
+        CControlAnchor left, right, top, bottom; // offsets scaled
+    };
+    Layout_entry* GetLayoutEntry(int id);
+    const std::vector<Layout_entry>& GetLayout() const noexcept { return m_layout; }
+    // Rectangles of every laid-out control for a host of the size.
+    Calculated_positions CalculatePositions(int width, int height) const;
+
+    // How many links lie between a control and the form's server (0: linked to it directly).
+    int GetLinkDepth(int id) const;
+    // Messages of definitions that were left out or failed in part ("control 7: ...").
+    const std::vector<std::string>& GetBuildErrors() const noexcept { return m_errors; }
+    void AddBuildError(std::string message) { m_errors.push_back(std::move(message)); }
+    // The last spreadsheet creation record (what the spreadsheet view takes when it exists).
+    const Sheet_create_info& GetLastSheetCreateInfo() const noexcept { return m_lastSheetInfo; }
+
+    // Design units (pixels at 96 dpi) to screen pixels, halves rounded up.
+    static int ScaleX(int v);
+    static int ScaleY(int v);
+    static void SetScreenDpiForTesting(int dpiX, int dpiY);
+
+    // ---- The builders (each appends its record).
+    CFitDlgControl* CreateStatic(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateEditBox(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateButton(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateGroupFrame(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateSplitter(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateEntityGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    CFitDlgControl* CreateSpreadsheet(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+
+private:
+    void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
+    void ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def);
+    void RegisterControlLayout(const CControlDef& def);
+    void LinkControls(const std::vector<const CControlDef*>& defs);
+    void Fail(const CControlDef& def, const std::string& message);
+    qType* ResolveEntityType(const CControlDef& def, qType* fallback) const;
+
+    CWnd* m_host = nullptr;
+    CFitServer* m_ownerServer = nullptr;
+    CVQSuperDoc* m_document = nullptr;
+    std::vector<SCtrlInfo> m_controls;
+    std::vector<Layout_entry> m_layout;
+    std::vector<std::string> m_errors;
+    std::map<int, int> m_linkDepth;
+    const CDialogDef* m_currentDialog = nullptr;
+    bool m_sheetOption = false;
+    Sheet_create_info m_lastSheetInfo;
+};

@@ -1,0 +1,321 @@
+#include "forms/CDynPropertyPage.h"
+
+#include "forms/CFormGridControl.h"
+
+#include "controls/control_window.h"
+
+#include "mfc/afx_gdi.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* page_class = "VQDynPropertyPage";
+
+std::vector<CDynPropertyPage*>& page_cache() {
+    static std::vector<CDynPropertyPage*> cache;
+    return cache;
+}
+
+Qvm_interpreter& page_interpreter(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
+    if (document != nullptr)
+        if (Qvm_interpreter* vm = document->GetBasicInterpreter())
+            return *vm;
+    local = std::make_unique<Qvm_interpreter>();
+    return *local;
+}
+
+std::string read_text(Qvm_interpreter& vm, const char* name) {
+    const kernel::script::Value v = vm.GetValue(name);
+    return v.is_invalid() || v.is_nullish() ? std::string() : kernel::script::to_text(v);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDynPropertyPage, Common_wnd)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
+    controls::register_control_class(page_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
+    m_builder.SetHostWindow(this);
+    m_builder.SetOwnerServer(&m_server);
+    m_builder.SetDocument(document);
+}
+
+CDynPropertyPage::~CDynPropertyPage() {
+    RemoveFromCache(this);
+    m_builder.DestroyControls();
+    m_server.SetServerItem(nullptr);
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
+
+void CDynPropertyPage::SetPageTemplate(const CPageTemplate& pageTemplate) {
+    m_hasDialogDefinition = true;
+    m_dialogId = pageTemplate.dialog_id;
+    m_templateName = pageTemplate.name;
+    m_optimalWidth = 200;
+    m_optimalHeight = 100;
+    if (const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_dialogId)) {
+        m_designWidth = def->design_width;
+        m_designHeight = def->design_height;
+        m_optimalWidth = def->width > 0 ? def->width : 200;
+        m_optimalHeight = def->height >= 1 ? def->height : 100;
+    }
+}
+
+BOOL CDynPropertyPage::Create(CWnd* parent, const RECT& rect, UINT id) {
+    return CWnd::Create(page_class, m_templateName.c_str(), WS_CHILD | WS_CLIPCHILDREN, rect, parent, id);
+}
+
+void CDynPropertyPage::SetItem(qItem* item) {
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    if (m_built && type != m_builtForType && !m_permanentActive)
+        ResetPage();
+    m_server.SetServerItem(item);
+    m_server.refresh_clients(-1, &m_server);
+}
+
+bool CDynPropertyPage::WantSpecialSize(int& w, int& h) const {
+    w = CDynControlsBuilder::ScaleX(std::max(m_designWidth, m_optimalWidth));
+    h = CDynControlsBuilder::ScaleY(std::max(m_designHeight, m_optimalHeight));
+    w = std::max(w, 300) + 4;
+    h = std::max(h, 200) + 4;
+    return true;
+}
+
+void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter& vm = page_interpreter(m_document, local);
+    for (const char* name :
+         {"_ppPageInitCode", "_ppPageSetActive", "_ppPageKillActive", "_ppPageItemDetaching",
+          "_ppIsPageDisabledExpr", "_ppHelpTopicIdExpr", "_ppPageSignature"})
+        vm.SetValue(kernel::script::Value::null(), name);
+    if (!def.page_code.empty()) {
+        kernel::script::Value result;
+        if (!vm.Evaluate(result, def.page_code, VM_EXECUTE)) {
+            const basic_exeption* e = vm.GetLastError();
+            m_builder.AddBuildError("page properties: " +
+                                    std::string(e != nullptr ? e->what() : "do not run"));
+        }
+    }
+    m_initCode = read_text(vm, "_ppPageInitCode");
+    m_setActiveCode = read_text(vm, "_ppPageSetActive");
+    m_killActiveCode = read_text(vm, "_ppPageKillActive");
+    m_disabledExpression = read_text(vm, "_ppIsPageDisabledExpr");
+}
+
+bool CDynPropertyPage::BuildPage() {
+    qItem* item = GetItem();
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    if (m_built && (type == m_builtForType || m_permanentActive))
+        return false;
+    if (m_built)
+        ResetPage();
+    if (GetSafeHwnd() == nullptr)
+        return false;
+    const CDialogDef* def = m_hasDialogDefinition ? CUIStorage::instance().GetDialogDef(m_dialogId) : nullptr;
+    if (def == nullptr)
+        return false;
+    m_builder.Build(*def);
+    ReadPageProperties(*def);
+    m_built = true;
+    m_builtForType = type;
+    RunPageCode(m_initCode, "page init code");
+    return true;
+}
+
+void CDynPropertyPage::ResetPage() {
+    if (!m_built)
+        return;
+    m_builder.DestroyControls();
+    m_built = false;
+    m_builtForType = nullptr;
+}
+
+void CDynPropertyPage::RunPageCode(const std::string& code, const char* what) {
+    if (code.empty())
+        return;
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter& vm = page_interpreter(m_document, local);
+    const kernel::script::Value previous = vm.GetSelfRef();
+    qItem* item = GetItem();
+    vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                                  : kernel::script::Value());
+    kernel::script::Value result;
+    if (!vm.Evaluate(result, code, VM_EXECUTE)) {
+        const basic_exeption* e = vm.GetLastError();
+        m_builder.AddBuildError(std::string(what) + ": " + (e != nullptr ? e->what() : "does not run"));
+    }
+    vm.SetSelfRef(previous);
+}
+
+void CDynPropertyPage::RunSetActiveCode() {
+    if (m_scriptPhase == 1)
+        return;
+    m_scriptPhase = 1;
+    RunPageCode(m_setActiveCode, "set-active code");
+}
+
+void CDynPropertyPage::RunKillActiveCode() {
+    if (m_scriptPhase == 2)
+        return;
+    m_scriptPhase = 2;
+    RunPageCode(m_killActiveCode, "kill-active code");
+}
+
+BOOL CDynPropertyPage::OnSetActive() {
+    RemoveFromCache(this);
+    const bool built_now = BuildPage();
+    m_active = true;
+    if (GetSafeHwnd() != nullptr) {
+        m_builder.Relayout();
+        ShowWindow(SW_SHOW);
+    }
+    if (built_now)
+        m_builder.NotifyPageFirstShow();
+    else
+        m_builder.NotifyPageShowAgain();
+    RunSetActiveCode();
+    if (!m_disabledExpression.empty() && GetSafeHwnd() != nullptr)
+        ::EnableWindow(m_hWnd, IsDisabled() ? FALSE : TRUE);
+    return TRUE;
+}
+
+BOOL CDynPropertyPage::OnKillActive() {
+    if (GetSafeHwnd() != nullptr) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus)))
+            ::SetFocus(nullptr);
+    }
+    m_builder.NotifyPageHide(0);
+    if (GetSafeHwnd() != nullptr)
+        ShowWindow(SW_HIDE);
+    m_active = false;
+    InsertIntoCache(this);
+    return TRUE;
+}
+
+bool CDynPropertyPage::IsDisabled() {
+    if (m_disabledExpression.empty())
+        return false;
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter& vm = page_interpreter(m_document, local);
+    const kernel::script::Value previous = vm.GetSelfRef();
+    qItem* item = GetItem();
+    vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                                  : kernel::script::Value());
+    kernel::script::Value result;
+    const bool ok = vm.Evaluate(result, m_disabledExpression, VM_EVALUATE);
+    vm.SetSelfRef(previous);
+    return ok && kernel::script::to_long(result) != 0;
+}
+
+CFitDlgControl* CDynPropertyPage::GetControl(const std::string& name) const {
+    return m_builder.FindFitControlByName(name);
+}
+
+CFitEntityGrid* CDynPropertyPage::GetGrid(const std::string& name) const {
+    auto* grid = dynamic_cast<CFormGridControl*>(m_builder.FindFitControlByName(name));
+    return grid != nullptr ? grid->GetGrid() : nullptr;
+}
+
+CDynPropertyPage* CDynPropertyPage::FromScriptHandle(kernel::handle_t handle) {
+    auto* server = dynamic_cast<Page_server*>(CFitFace::from_fit_handle(handle));
+    return server != nullptr ? &server->GetPage() : nullptr;
+}
+
+kernel::script::Value CDynPropertyPage::GetScriptObject() {
+    using namespace kernel::script;
+    const kernel::handle_t handle = m_server.get_fit_handle();
+    auto page = make_ref<Name_table>("CDynPropertyPage");
+    // The name must be text, and a control of that name must stand on the page now.
+    const auto lookup = [handle](Args args,
+                                 const char* command) -> std::pair<CDynPropertyPage*, std::string> {
+        if (args.size() != 1 || args[0].type() != Vt::text)
+            throw basic_exeption(err_type, std::string(command) + " needs the control's name as text");
+        CDynPropertyPage* self = FromScriptHandle(handle);
+        if (self == nullptr)
+            throw basic_exeption(err_contract, std::string(command) + ": the page is gone");
+        return {self, to_text(args[0])};
+    };
+    page->set_function(
+        "GetControl",
+        [lookup](Script_machine&, Args args) {
+            auto [self, name] = lookup(args, "GetControl");
+            const SCtrlInfo* info = nullptr;
+            for (int i = 0; i < self->m_builder.GetControlCount(); ++i)
+                if (self->m_builder.GetControlInfo(i)->name == name)
+                    info = self->m_builder.GetControlInfo(i);
+            if (info == nullptr || info->control == nullptr)
+                throw basic_exeption(err_unknown_name, "GetControl: no control \"" + name + "\" on the page");
+            auto control = make_ref<Name_table>("CFitDlgControl");
+            control->set_value("Name", Value::from_text(name));
+            control->set_value("Id", Value::from_long(info->id));
+            return Value::from_object(control);
+        },
+        1, 1);
+    page->set_function(
+        "GetGrid",
+        [lookup](Script_machine&, Args args) {
+            auto [self, name] = lookup(args, "GetGrid");
+            auto* grid = dynamic_cast<CFormGridControl*>(self->m_builder.FindFitControlByName(name));
+            if (grid == nullptr)
+                throw basic_exeption(err_unknown_name, "GetGrid: no grid \"" + name + "\" on the page");
+            auto object = make_ref<Name_table>("Grid");
+            object->set_value("Name", Value::from_text(name));
+            if (qCollection* rows = grid->GetBoundCollection())
+                object->set_value("Collection", Value::from_object(kernel::binding::collection_object(rows)));
+            return Value::from_object(object);
+        },
+        1, 1);
+    return Value::from_object(page);
+}
+
+const std::vector<CDynPropertyPage*>& CDynPropertyPage::GetPageCache() {
+    return page_cache();
+}
+
+void CDynPropertyPage::RemoveFromCache(CDynPropertyPage* page) {
+    auto& cache = page_cache();
+    cache.erase(std::remove(cache.begin(), cache.end(), page), cache.end());
+}
+
+void CDynPropertyPage::InsertIntoCache(CDynPropertyPage* page) {
+    auto& cache = page_cache();
+    if (std::find(cache.begin(), cache.end(), page) != cache.end())
+        return;
+    cache.insert(cache.begin(), page);
+    // Pages past the limit give up their controls; unbuilt ones hold nothing and leave the cache too, so
+    // it never grows past its limit.
+    while (cache.size() > cache_limit) {
+        CDynPropertyPage* old = cache.back();
+        cache.pop_back();
+        old->ResetPage();
+    }
+}
+
+void CDynPropertyPage::OnSize(UINT, int, int) {
+    m_builder.Relayout();
+}
+
+BOOL CDynPropertyPage::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CDynPropertyPage::OnPaint() {
+    CPaintDC paint(this);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    controls::fill(paint.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
+}

@@ -1,0 +1,112 @@
+// The property page built at run time: its controls come from a dialog definition of the repository,
+// built the first time the page is shown and kept while the page is among the most recently used ones.
+// The page is the data server of its controls: they show the item the page shows.
+#pragma once
+
+#include "forms/CDynControlsBuilder.h"
+
+#include "figura/Common_wnd.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/script_value.h"
+#include "vqkernel/ui_storage.h"
+
+#include <string>
+#include <vector>
+
+class CFitEntityGrid;
+class CVQSuperDoc;
+class qItem;
+class qType;
+
+class CDynPropertyPage : public Common_wnd {
+public:
+    // Inactive pages kept built; a page pushed out further is reset.
+    static constexpr std::size_t cache_limit = 25;
+
+    explicit CDynPropertyPage(CVQSuperDoc* document = nullptr);
+    ~CDynPropertyPage() override;
+
+    // The template names the dialog definition; the sizes come from it (200 by 100 without).
+    void SetPageTemplate(const CPageTemplate& pageTemplate);
+    const std::string& GetPageNameEx() const noexcept { return m_templateName; }
+    int GetDialogId() const noexcept { return m_dialogId; }
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+
+    // The item the page shows; a page built for another type is reset unless permanently active.
+    void SetItem(qItem* item);
+    qItem* GetItem() const { return m_server.GetServerItem(); }
+    CFitServer& GetPageServer() noexcept { return m_server; }
+    void SetPermanentActive(bool on) noexcept { m_permanentActive = on; }
+
+    // Shown and left by the explorer.
+    BOOL OnSetActive();
+    BOOL OnKillActive();
+    bool IsActive() const noexcept { return m_active; }
+    // Builds the controls when the page has none (or has them for another type).
+    bool BuildPage();
+    // Drops the controls; the next showing builds them again.
+    void ResetPage();
+    bool IsBuilt() const noexcept { return m_built; }
+
+    // The size a page area should give the page.
+    bool WantSpecialSize(int& w, int& h) const;
+    void GetOptimalSize(int& w, int& h) const noexcept {
+        w = m_optimalWidth;
+        h = m_optimalHeight;
+    }
+    // The disabled expression's answer; false without one.
+    bool IsDisabled();
+
+    CDynControlsBuilder& GetBuilder() noexcept { return m_builder; }
+    // What scripts ask for by name: a control, or the grid a named grid control hosts.
+    CFitDlgControl* GetControl(const std::string& name) const;
+    CFitEntityGrid* GetGrid(const std::string& name) const;
+    // The page as scripts see it ("CDynPropertyPage"): GetControl(name) and GetGrid(name). The object
+    // reaches the page through a checked handle, so it fails cleanly once the page is gone.
+    kernel::script::Value GetScriptObject();
+    // Errors of the last build (left-out controls, failed page code).
+    const std::vector<std::string>& GetBuildErrors() const noexcept { return m_builder.GetBuildErrors(); }
+
+    // The program-wide cache of inactive pages, most recent first.
+    static const std::vector<CDynPropertyPage*>& GetPageCache();
+
+protected:
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ReadPageProperties(const CDialogDef& def);
+    void RunPageCode(const std::string& code, const char* what);
+    void RunSetActiveCode();
+    void RunKillActiveCode();
+    static void RemoveFromCache(CDynPropertyPage* page);
+    static void InsertIntoCache(CDynPropertyPage* page);
+
+    // The page's data server; it knows its page, so a script's handle leads back to it.
+    class Page_server : public CFitServer {
+    public:
+        explicit Page_server(CDynPropertyPage& page) : m_page(page) {}
+        CDynPropertyPage& GetPage() const noexcept { return m_page; }
+
+    private:
+        CDynPropertyPage& m_page;
+    };
+    static CDynPropertyPage* FromScriptHandle(kernel::handle_t handle);
+
+    CVQSuperDoc* m_document;
+    Page_server m_server;
+    CDynControlsBuilder m_builder;
+    std::string m_templateName;
+    int m_dialogId = -1;
+    int m_optimalWidth = 200, m_optimalHeight = 100;
+    int m_designWidth = 0, m_designHeight = 0;
+    bool m_hasDialogDefinition = false;
+    qType* m_builtForType = nullptr;
+    std::string m_initCode, m_setActiveCode, m_killActiveCode, m_disabledExpression;
+    bool m_built = false;
+    bool m_active = false;
+    bool m_permanentActive = false;
+    int m_scriptPhase = 0;
+};

@@ -1,0 +1,60 @@
+#include "forms/CFormGridControl.h"
+
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
+
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <cctype>
+
+CFormGridControl::CFormGridControl(qType* elementType, long id)
+    : CEntityGridControl(nullptr, elementType, id, 1) {
+    if (elementType != nullptr)
+        GetFactory()->AddPropertyColumns(elementType, -1, "");
+    GetFactory()->SetDocPortServer(&m_portServer);
+}
+
+CFormGridControl::~CFormGridControl() {
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+    // The factory outlives this part of the object: it must not keep the port server.
+    GetFactory()->SetDocPortServer(nullptr);
+    m_portServer.SetServerItem(nullptr);
+}
+
+void CFormGridControl::SetDataExpression(const std::string& expression) {
+    m_dataExpression = expression;
+}
+
+bool CFormGridControl::Rebind(std::string* error) {
+    qItem* owner = GetEvaluatorItem();
+    m_portServer.SetServerItem(owner);
+    // The rows are a collection member of the shown item: "self.<Collection>".
+    const std::string prefix = "self.";
+    std::string name = m_dataExpression.rfind(prefix, 0) == 0 ? m_dataExpression.substr(prefix.size()) : "";
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    qCollection* collection = plain && owner != nullptr ? owner->get_collection(name) : nullptr;
+    if (collection == nullptr) {
+        if (error != nullptr)
+            *error = owner == nullptr
+                         ? "no item shown"
+                         : "'" + m_dataExpression + "' names no collection of " +
+                               (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
+        m_collection = nullptr;
+        return false;
+    }
+    if (collection != m_collection) {
+        m_collection = collection;
+        if (GetSafeHwnd() != nullptr)
+            SetCollection(collection);
+    }
+    return true;
+}
+
+void CFormGridControl::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitDlgControl::on_data_server_changed(server, a, b);
+    Rebind();
+}

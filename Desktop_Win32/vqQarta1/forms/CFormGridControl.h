@@ -1,0 +1,34 @@
+// The grid control of run-time forms: an entity grid whose rows are a collection of the item its data
+// server shows, found by the control's data expression ("self.Activities"), with the columns of the
+// elements' type. The spreadsheet builder shows its sheets in it too.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+#include "entity_grids/CVQGridControl.h"
+
+#include <string>
+
+class CFitEntityGrid;
+class qCollection;
+
+class CFormGridControl : public CEntityGridControl, public CFitDlgControl {
+public:
+    CFormGridControl(qType* elementType, long id);
+    ~CFormGridControl() override;
+
+    void SetDataExpression(const std::string& expression);
+    const std::string& GetDataExpression() const noexcept { return m_dataExpression; }
+    // Finds the collection for the item the control's server shows now; false (with the reason) when
+    // the expression names no collection of it.
+    bool Rebind(std::string* error = nullptr);
+    qCollection* GetBoundCollection() const noexcept { return m_collection; }
+    HWND GetControlHwnd() const override { return m_hWnd; }
+
+protected:
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
+
+private:
+    std::string m_dataExpression;
+    qCollection* m_collection = nullptr;
+    CFitServer m_portServer; // the owner of the rows, for the grid's port
+};

@@ -1,0 +1,352 @@
+#include "forms/CFormsExplorer.h"
+
+#include "controls/control_window.h"
+
+#include "mfc/afx_gdi.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* explorer_class = "VQFormsExplorer";
+constexpr const char* info_bar_class = "VQInfoBar";
+
+std::map<const CVQSuperDoc*, std::string>& document_templates() {
+    static std::map<const CVQSuperDoc*, std::string> templates;
+    return templates;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// ---- History
+
+qItem* CExplorerHistory::ItemOf(const Entry& e) {
+    if (e.item_hi == 0)
+        return nullptr;
+    return qEngine_resources::instance().get_qitem(e.item_hi, e.item_lo);
+}
+
+void CExplorerHistory::Visit(const std::string& page, qItem* item) {
+    Entry e{page, item != nullptr ? item->get_id_hi() : 0u, item != nullptr ? item->get_id_lo() : 0u};
+    if (m_current >= 0) {
+        const Entry& now = m_entries[static_cast<std::size_t>(m_current)];
+        if (now.page == e.page && now.item_hi == e.item_hi && now.item_lo == e.item_lo)
+            return;
+    }
+    m_entries.resize(static_cast<std::size_t>(m_current + 1));
+    m_entries.push_back(std::move(e));
+    m_current = static_cast<int>(m_entries.size()) - 1;
+}
+
+const CExplorerHistory::Entry* CExplorerHistory::Step(int direction) {
+    for (int i = m_current + direction; i >= 0 && i < GetCount(); i += direction) {
+        const Entry& e = m_entries[static_cast<std::size_t>(i)];
+        // An entry of an item that is gone is passed over; one that never had an item stands.
+        if (e.item_hi != 0 && ItemOf(e) == nullptr)
+            continue;
+        m_current = i;
+        return &e;
+    }
+    return nullptr;
+}
+
+const CExplorerHistory::Entry* CExplorerHistory::GoBack() {
+    return Step(-1);
+}
+const CExplorerHistory::Entry* CExplorerHistory::GoForward() {
+    return Step(+1);
+}
+
+const CExplorerHistory::Entry* CExplorerHistory::GoTo(int index) {
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    const Entry& e = m_entries[static_cast<std::size_t>(index)];
+    if (e.item_hi != 0 && ItemOf(e) == nullptr)
+        return nullptr;
+    m_current = index;
+    return &e;
+}
+
+bool CExplorerHistory::CanGoBack() const {
+    for (int i = m_current - 1; i >= 0; --i)
+        if (m_entries[static_cast<std::size_t>(i)].item_hi == 0 ||
+            ItemOf(m_entries[static_cast<std::size_t>(i)]))
+            return true;
+    return false;
+}
+
+bool CExplorerHistory::CanGoForward() const {
+    for (int i = m_current + 1; i < GetCount(); ++i)
+        if (m_entries[static_cast<std::size_t>(i)].item_hi == 0 ||
+            ItemOf(m_entries[static_cast<std::size_t>(i)]))
+            return true;
+    return false;
+}
+
+void CExplorerHistory::Prune() {
+    std::vector<Entry> kept;
+    int current = -1;
+    for (int i = 0; i < GetCount(); ++i) {
+        const Entry& e = m_entries[static_cast<std::size_t>(i)];
+        if (e.item_hi != 0 && ItemOf(e) == nullptr)
+            continue;
+        if (i <= m_current)
+            current = static_cast<int>(kept.size());
+        kept.push_back(e);
+    }
+    m_entries = std::move(kept);
+    m_current = m_entries.empty() ? -1 : std::max(current, 0);
+}
+
+// ---- Info bar
+
+BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CInfoBarCtrl::~CInfoBarCtrl() {
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
+
+BOOL CInfoBarCtrl::Create(CWnd* parent, const RECT& rect, UINT id) {
+    controls::register_control_class(info_bar_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_BTNSHADOW + 1);
+    return CWnd::Create(info_bar_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void CInfoBarCtrl::SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text) {
+    document_templates()[document] = text;
+}
+
+std::string CInfoBarCtrl::GetDocumentTemplate(const CVQSuperDoc* document) {
+    const auto& t = document_templates();
+    const auto it = t.find(document);
+    return it != t.end() ? it->second : "{page}: {item}";
+}
+
+void CInfoBarCtrl::ForgetDocument(const CVQSuperDoc* document) {
+    document_templates().erase(document);
+}
+
+std::size_t CInfoBarCtrl::DocumentTemplateCount() {
+    return document_templates().size();
+}
+
+void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
+    std::string text = GetDocumentTemplate(m_document);
+    replace_all(text, "{page}", page);
+    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
+    m_text = std::move(text);
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(TRUE);
+}
+
+BOOL CInfoBarCtrl::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CInfoBarCtrl::OnPaint() {
+    CPaintDC paint(this);
+    const HDC dc = paint.m_hDC;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    controls::fill(dc, client, ::GetSysColor(COLOR_BTNSHADOW));
+    RECT text = client;
+    text.left += 6;
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    ::DrawText(dc, m_text.c_str(), static_cast<int>(m_text.size()), &text,
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SetBkMode(dc, mode);
+    ::SelectObject(dc, old);
+}
+
+// ---- Explorer
+
+BEGIN_MESSAGE_MAP(CFormsExplorer, Common_wnd)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CFormsExplorer::CFormsExplorer(CVQSuperDoc* document) : m_document(document) {
+    m_infoBar.SetDocument(document);
+}
+
+CFormsExplorer::~CFormsExplorer() {
+    m_active = nullptr;
+    m_pages.clear();
+    CInfoBarCtrl::ForgetDocument(m_document);
+    if (m_tree.GetSafeHwnd() != nullptr)
+        m_tree.DestroyWindow();
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
+
+BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
+    controls::register_control_class(explorer_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_BTNFACE + 1);
+    if (!CWnd::Create(explorer_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
+        return FALSE;
+    if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                       RECT{0, 0, tree_width, rect.bottom - rect.top}, this, IDC_PAGE_TREE) ||
+        !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height}, IDC_INFO_BAR)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    Place();
+    return TRUE;
+}
+
+qItem* CFormsExplorer::GetProject() const {
+    return m_projectHi != 0 ? qEngine_resources::instance().get_qitem(m_projectHi, m_projectLo) : nullptr;
+}
+
+void CFormsExplorer::SetProject(qItem* project) {
+    m_projectHi = project != nullptr ? project->get_id_hi() : 0;
+    m_projectLo = project != nullptr ? project->get_id_lo() : 0;
+    m_templates.clear();
+    const std::string type = project != nullptr && project->get_type() ? project->get_type()->GetName() : "";
+    // The pages for the project's type, and those for any type.
+    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+        if (t.type_name.empty() || t.type_name == type)
+            m_templates.push_back(t);
+    if (m_tree.GetSafeHwnd() != nullptr) {
+        m_tree.ResetContent();
+        for (const std::string& text : GetTreeTexts())
+            m_tree.AddString(text.c_str());
+    }
+    if (!m_templates.empty())
+        ShowPage(0, project, true);
+}
+
+std::vector<std::string> CFormsExplorer::GetTreeTexts() const {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < m_templates.size(); ++i)
+        texts.push_back(i == 0 ? m_templates[i].name : "    " + m_templates[i].name);
+    return texts;
+}
+
+RECT CFormsExplorer::GetPageRect() const {
+    RECT client{};
+    if (GetSafeHwnd() != nullptr)
+        ::GetClientRect(m_hWnd, &client);
+    return RECT{tree_width + 2, info_bar_height + 2, std::max<LONG>(client.right, tree_width + 2),
+                std::max<LONG>(client.bottom, info_bar_height + 2)};
+}
+
+CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
+    const auto it = m_pages.find(name);
+    return it != m_pages.end() ? it->second.get() : nullptr;
+}
+
+CDynPropertyPage* CFormsExplorer::PageFor(int index) {
+    const CPageTemplate& t = m_templates[static_cast<std::size_t>(index)];
+    auto& page = m_pages[t.name];
+    if (!page) {
+        page = std::make_unique<CDynPropertyPage>(m_document);
+        page->SetPageTemplate(t);
+        if (GetSafeHwnd() != nullptr &&
+            !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(index)))
+            m_pages.erase(t.name);
+    }
+    return GetPage(t.name);
+}
+
+bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
+    if (index < 0 || index >= GetPageCount())
+        return false;
+    if (item == nullptr)
+        item = GetProject();
+    CDynPropertyPage* page = PageFor(index);
+    if (page == nullptr)
+        return false;
+    if (m_active != nullptr && m_active != page)
+        m_active->OnKillActive();
+    m_active = page;
+    m_activeIndex = index;
+    if (page->GetSafeHwnd() != nullptr) {
+        const RECT r = GetPageRect();
+        ::MoveWindow(page->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+    page->SetItem(item);
+    page->OnSetActive();
+    const std::string& name = m_templates[static_cast<std::size_t>(index)].name;
+    if (addToHistory)
+        m_history.Visit(name, item);
+    m_infoBar.SetInfo(name, item);
+    if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != index)
+        m_tree.SetCurSel(index);
+    return true;
+}
+
+bool CFormsExplorer::ShowPage(const std::string& name, qItem* item, bool addToHistory) {
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_templates[static_cast<std::size_t>(i)].name == name)
+            return ShowPage(i, item, addToHistory);
+    return false;
+}
+
+bool CFormsExplorer::GoBack() {
+    const CExplorerHistory::Entry* e = m_history.GoBack();
+    return e != nullptr && ShowPage(e->page, CExplorerHistory::ItemOf(*e), false);
+}
+
+bool CFormsExplorer::GoForward() {
+    const CExplorerHistory::Entry* e = m_history.GoForward();
+    return e != nullptr && ShowPage(e->page, CExplorerHistory::ItemOf(*e), false);
+}
+
+BOOL CFormsExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_PAGE_TREE && HIWORD(wParam) == LBN_SELCHANGE) {
+        const int sel = m_tree.GetCurSel();
+        if (sel >= 0 && sel != m_activeIndex)
+            ShowPage(sel, nullptr, true);
+        return TRUE;
+    }
+    return Common_wnd::OnCommand(wParam, lParam);
+}
+
+void CFormsExplorer::Place() {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    if (m_tree.GetSafeHwnd() != nullptr)
+        ::MoveWindow(m_tree.GetSafeHwnd(), 0, 0, tree_width, client.bottom, TRUE);
+    if (m_infoBar.GetSafeHwnd() != nullptr)
+        ::MoveWindow(m_infoBar.GetSafeHwnd(), tree_width + 2, 0,
+                     std::max<LONG>(0, client.right - tree_width - 2), info_bar_height, TRUE);
+    if (m_active != nullptr && m_active->GetSafeHwnd() != nullptr) {
+        const RECT r = GetPageRect();
+        ::MoveWindow(m_active->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+void CFormsExplorer::OnSize(UINT, int, int) {
+    Place();
+}
+
+BOOL CFormsExplorer::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CFormsExplorer::OnPaint() {
+    CPaintDC paint(this);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    controls::fill(paint.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
+}

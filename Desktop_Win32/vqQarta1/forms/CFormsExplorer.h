@@ -1,0 +1,126 @@
+// What a project window shows: the tree of the repository's pages for the project, the page of the
+// chosen entry, the info bar above it and the navigation history (back and forward) of what was shown.
+#pragma once
+
+#include "forms/CDynPropertyPage.h"
+
+#include "figura/Common_wnd.h"
+#include "mfc/afx_controls.h"
+#include "vqkernel/ui_storage.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVQSuperDoc;
+class qItem;
+
+// The visited (page, item) pairs. Items are kept by id, so an entry whose item was deleted is passed
+// over when the user goes back or forward to it.
+class CExplorerHistory {
+public:
+    struct Entry {
+        std::string page;
+        std::uint32_t item_hi = 0, item_lo = 0;
+    };
+    // A new entry after the current one; the entries ahead of it go. Visiting the current entry again
+    // adds nothing.
+    void Visit(const std::string& page, qItem* item);
+    // The entry back (or forward) whose item still exists, made current; null when there is none.
+    const Entry* GoBack();
+    const Entry* GoForward();
+    const Entry* GoTo(int index);
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    int GetCount() const noexcept { return static_cast<int>(m_entries.size()); }
+    int GetCurrent() const noexcept { return m_current; }
+    const Entry& GetEntry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
+    static qItem* ItemOf(const Entry& e);
+    // Entries whose items are gone are dropped (the current position follows its entry).
+    void Prune();
+
+private:
+    const Entry* Step(int direction);
+    std::vector<Entry> m_entries;
+    int m_current = -1;
+};
+
+// The strip above the page: what is shown (page and item) by the template kept for the document.
+class CInfoBarCtrl : public Common_wnd {
+public:
+    CInfoBarCtrl() = default;
+    ~CInfoBarCtrl() override;
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    void SetInfo(const std::string& page, qItem* item);
+    const std::string& GetText() const noexcept { return m_text; }
+    // The caption template of a document: "{page}" and "{item}" stand for what is shown.
+    static void SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text);
+    static std::string GetDocumentTemplate(const CVQSuperDoc* document);
+    // A closing document takes its template with it.
+    static void ForgetDocument(const CVQSuperDoc* document);
+    static std::size_t DocumentTemplateCount();
+    void SetDocument(const CVQSuperDoc* document) noexcept { m_document = document; }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    const CVQSuperDoc* m_document = nullptr;
+    std::string m_text;
+};
+
+class CFormsExplorer : public Common_wnd {
+public:
+    enum : UINT { IDC_PAGE_TREE = 0xE8F1, IDC_INFO_BAR = 0xE8F2, IDC_PAGE = 0xE900 };
+    static constexpr int tree_width = 150;
+    static constexpr int info_bar_height = 22;
+
+    explicit CFormsExplorer(CVQSuperDoc* document);
+    ~CFormsExplorer() override;
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+
+    // Lists the repository's pages and shows the first for the project.
+    void SetProject(qItem* project);
+    qItem* GetProject() const;
+    int GetPageCount() const noexcept { return static_cast<int>(m_templates.size()); }
+    const CPageTemplate& GetPageTemplate(int i) const { return m_templates.at(static_cast<std::size_t>(i)); }
+    std::vector<std::string> GetTreeTexts() const;
+    // Shows the page of the tree entry with the item; false for an entry that does not exist.
+    bool ShowPage(int index, qItem* item = nullptr, bool addToHistory = true);
+    bool ShowPage(const std::string& name, qItem* item = nullptr, bool addToHistory = true);
+    bool GoBack();
+    bool GoForward();
+    CExplorerHistory& GetHistory() noexcept { return m_history; }
+    CDynPropertyPage* GetActivePage() const noexcept { return m_active; }
+    int GetActivePageIndex() const noexcept { return m_activeIndex; }
+    CDynPropertyPage* GetPage(const std::string& name) const;
+    CInfoBarCtrl& GetInfoBar() noexcept { return m_infoBar; }
+    CListBox& GetTree() noexcept { return m_tree; }
+    // The rectangle pages take in the explorer.
+    RECT GetPageRect() const;
+
+protected:
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Place();
+    CDynPropertyPage* PageFor(int index);
+
+    CVQSuperDoc* m_document;
+    CListBox m_tree;
+    CInfoBarCtrl m_infoBar;
+    std::vector<CPageTemplate> m_templates;
+    std::map<std::string, std::unique_ptr<CDynPropertyPage>> m_pages;
+    CDynPropertyPage* m_active = nullptr;
+    int m_activeIndex = -1;
+    CExplorerHistory m_history;
+    std::uint32_t m_projectHi = 0, m_projectLo = 0;
+};

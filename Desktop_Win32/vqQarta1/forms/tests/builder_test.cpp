@@ -1,0 +1,381 @@
+// The dialog definitions of the repository and the controls builder: what each kind builds, the order
+// and links of the created controls, presentation data, scaling, splitter geometry, and malformed
+// definitions that leave out only what is wrong.
+#include "forms_fixture.h"
+
+#include "forms/CDynControlsBuilder.h"
+#include "forms/CDynSplitterCtrl.h"
+#include "forms/CFormGridControl.h"
+#include "forms/Form_controls.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+#include "entity_grids/CFitEntityGrid.h"
+
+#include <typeinfo>
+
+namespace {
+
+using namespace formstest;
+
+CDialogDef parse(const std::vector<std::string>& lines, std::vector<std::string>* errors = nullptr) {
+    CDialogDef def;
+    std::vector<std::string> e;
+    EXPECT_TRUE(kernel::ui_source::parse_dialog(lines, 1, def, e)) << (e.empty() ? "" : e.front());
+    if (errors != nullptr)
+        *errors = e;
+    return def;
+}
+
+TEST(DialogSource, MalformedDefinitionsFailTheCompilationWithTheirLine) {
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* message;
+    } const cases[] = {
+        {"unknown kind", "dialog 5 \"X\"\n  control dial 1 at 0 0 10 10\nend\n",
+         "t.qvrs:2: unknown control kind 'dial'"},
+        {"no place", "dialog 5 \"X\"\n  control edit 1 data \"self.Name\"\nend\n",
+         "t.qvrs:2: control 1 has no 'at"},
+        {"text where a number goes", "dialog 5 \"X\"\n  control edit 1 at 0 \"0\" 10 10\nend\n",
+         "t.qvrs:2: y must be a number"},
+        {"anchor beyond 100 per cent",
+         "dialog 5 \"X\"\n  control edit 1 at 0 0 9 9 anchor left 0 150 0\nend\n",
+         "t.qvrs:2: anchor percent out of range"},
+        {"unknown keyword", "dialog 5 \"X\"\n  control edit 1 at 0 0 9 9 colour red\nend\n",
+         "t.qvrs:2: unknown keyword 'colour'"},
+        {"unterminated text", "dialog 5 \"X\"\n  control static 1 \"Name at 0 0 9 9\nend\n",
+         "t.qvrs:2: unterminated text"},
+        {"dialog without a name", "dialog 5\nend\n", "t.qvrs:1: dialog <id>"},
+        {"dialog not closed", "dialog 5 \"X\"\n  control edit 1 at 0 0 9 9\n",
+         "t.qvrs:1: 'dialog' not closed"},
+        {"page of a missing dialog", "page \"P\" dialog 7\n", "t.qvrs:1: page \"P\" names dialog 7"},
+        {"dialog twice", "dialog 5 \"X\"\nend\ndialog 5 \"Y\"\nend\n", "t.qvrs:3: dialog 5 defined twice"},
+    };
+    for (const Case& c : cases) {
+        qEngine_resources::instance().unload(0, true);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(kernel::repository::compile({{"t.qvrs", c.source}}, 3, errors)) << c.name;
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_EQ(errors.front().rfind(c.message, 0), 0u) << c.name << ": " << errors.front();
+        EXPECT_EQ(qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name), nullptr)
+            << c.name << ": nothing stays in the kernel";
+    }
+    qEngine_resources::instance().unload(0, true);
+}
+
+TEST(DialogSource, ControlLinesReadEveryField) {
+    const CDialogDef def = parse({
+        "dialog 42 \"Sheet\" type tl_Project size 300 0 design 320 240 arrange const 30",
+        "  page \"_ppPageInitCode = \\\"x\\\"\"",
+        "  gridtype 3 flags 0x10 server",
+        "  control spreadsheet 7 \"Acts\" at 1 2 30 40 data \"self.Activities\" action \"a\" state \"1\" pp "
+        "\"_ppMenuContext = 4\""
+        " style 0x1800 link 9 name \"S\" datatype 0x4080005B gridtype 3 number -2 anchor right -10 100 0",
+    });
+    EXPECT_EQ(def.id, 42);
+    EXPECT_EQ(def.name, "Sheet");
+    EXPECT_EQ(def.entity_type, "tl_Project");
+    EXPECT_EQ(def.width, 300);
+    EXPECT_EQ(def.design_height, 240);
+    EXPECT_TRUE(def.arrange);
+    EXPECT_EQ(def.const_area_height, 30);
+    EXPECT_EQ(def.page_code, "_ppPageInitCode = \"x\"\n");
+    ASSERT_EQ(def.controls.size(), 1u);
+    const CControlDef& c = def.controls[0];
+    EXPECT_EQ(c.kind, 104);
+    EXPECT_EQ(c.id, 7);
+    EXPECT_EQ(c.text, "Acts");
+    EXPECT_EQ((std::vector<int>{c.x, c.y, c.width, c.height}), (std::vector<int>{1, 2, 30, 40}));
+    EXPECT_EQ(c.data_expression, "self.Activities");
+    EXPECT_EQ(c.action_code, "a");
+    EXPECT_EQ(c.state_expression, "1");
+    EXPECT_EQ(c.presentation, "_ppMenuContext = 4");
+    EXPECT_EQ(c.style, 0x1800u);
+    EXPECT_EQ(c.link_target, 9);
+    EXPECT_EQ(c.name, "S");
+    EXPECT_EQ(c.data_type, 0x4080005Bu);
+    EXPECT_EQ(c.presentation_number, -2);
+    ASSERT_TRUE(c.grid_type);
+    EXPECT_TRUE(c.grid_type->server_mode);
+    EXPECT_EQ(c.grid_type->grid_flags, 0x10u);
+    EXPECT_TRUE(c.right.set);
+    EXPECT_EQ(c.right.offset, -10);
+    EXPECT_EQ(c.right.percent, 100);
+    EXPECT_FALSE(c.left.set);
+}
+
+class Builder : public Planning_forms {
+protected:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        server.SetServerItem(project);
+        builder.SetHostWindow(make_host_wnd());
+        builder.SetOwnerServer(&server);
+    }
+    void TearDown() override {
+        builder.DestroyControls();
+        server.SetServerItem(nullptr);
+        Planning_forms::TearDown();
+    }
+    CFitServer server;
+    CDynControlsBuilder builder;
+};
+
+TEST_F(Builder, EachKindBuildsItsControl) {
+    struct Case {
+        const char* line;
+        const std::type_info& type;
+    } const cases[] = {
+        {"control static 1 \"Name\" at 0 0 80 20", typeid(CFormStatic)},
+        {"control fontsample 1 at 0 0 80 20", typeid(CFormStatic)},
+        {"control edit 1 at 0 0 80 20 data \"self.Name\"", typeid(CVQEditBoxCtrl)},
+        {"control check 1 \"Done\" at 0 0 80 20", typeid(CFormButton)},
+        {"control radio 1 \"One\" at 0 0 80 20", typeid(CFormButton)},
+        {"control button 1 \"Go\" at 0 0 80 20", typeid(CFormButton)},
+        {"control spin 1 at 0 0 80 20", typeid(CFormButton)},
+        {"control frame 1 \"Box\" at 0 0 80 20", typeid(CFormGroupFrame)},
+        {"control vsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
+        {"control hsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
+        {"control entitygrid 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
+        {"control spreadsheet 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
+        {"control grid 1 at 0 0 200 100 data \"self.Activities\" datatype 0x4080005C",
+         typeid(CFormGridControl)},
+    };
+    for (const Case& c : cases) {
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\" type tl_Project", c.line})));
+        ASSERT_EQ(builder.GetControlCount(), 1) << c.line;
+        CWnd* w = builder.GetControl(0);
+        EXPECT_EQ(typeid(*w), c.type) << c.line;
+        EXPECT_NE(w->GetSafeHwnd(), nullptr) << c.line;
+        EXPECT_EQ(::GetParent(w->GetSafeHwnd()), host) << c.line;
+        EXPECT_EQ(::GetDlgCtrlID(w->GetSafeHwnd()), 1) << c.line;
+        EXPECT_TRUE(builder.GetBuildErrors().empty()) << c.line << ": " << builder.GetBuildErrors().front();
+    }
+}
+
+TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\"",
+        "  control static 1 \"A\" at 0 0 80 20",
+        "  control texteditor 2 at 0 20 80 20",
+        "  control 61 3 at 0 40 80 20",
+        "  control vsplit 4 at 0 60 10 20",
+        "  control -1 5 at 0 80 10 20",
+        "  control edit 6 at 0 100 80 20",
+    })));
+    ASSERT_EQ(builder.GetControlCount(), 2);
+    EXPECT_EQ(builder.GetControlInfo(0)->id, 1);
+    EXPECT_EQ(builder.GetControlInfo(1)->id, 6);
+    ASSERT_EQ(builder.GetBuildErrors().size(), 2u);
+    EXPECT_EQ(builder.GetBuildErrors()[0],
+              "control 2 (line 3): a text editor (kind 40) is not built in forms yet");
+    EXPECT_EQ(builder.GetBuildErrors()[1], "control 3 (line 4): kind 61 builds no control");
+}
+
+TEST_F(Builder, AStoredDefinitionWithABadLineBuildsTheRest) {
+    // A repository written by another program version: the item holds a line this one cannot read.
+    auto& engine = qEngine_resources::instance();
+    qItem* stored = engine.get_qitem(kernel::ui_source::dialog_type_code, 100);
+    ASSERT_NE(stored, nullptr);
+    stored->SetProperty(thread, "Source",
+                        variant("dialog 100 \"Project\" type tl_Project\n"
+                                "  control static 2 \"Name\" at 16 26 90 22\n"
+                                "  control gauge 3 at 110 26 290 22\n"
+                                "  control edit 4 at 110 56 150 22 data \"self.Name\" name \"EdtName\"\n"));
+    CUIStorage::instance().Reset();
+    const CDialogDef* def = CUIStorage::instance().GetDialogDef(100);
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->errors.size(), 1u);
+    EXPECT_NE(def->errors[0].find("unknown control kind 'gauge'"), std::string::npos) << def->errors[0];
+    ASSERT_TRUE(builder.Build(100));
+    ASSERT_EQ(builder.GetControlCount(), 2);
+    EXPECT_NE(builder.FindControlByName("EdtName"), nullptr);
+    ASSERT_FALSE(builder.GetBuildErrors().empty());
+    EXPECT_NE(builder.GetBuildErrors()[0].find("gauge"), std::string::npos);
+    EXPECT_FALSE(builder.Build(999)) << "a missing definition builds nothing";
+}
+
+TEST_F(Builder, ControlsKeepTheDefinitionOrderAndLinkToTheirTargets) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control edit 3 at 0 0 80 20 data \"self.Name\" link 2 name \"Third\"",
+        "  control edit 2 at 0 20 80 20 data \"self.Name\" link 1 name \"Second\"",
+        "  control edit 1 at 0 40 80 20 data \"self.Name\" name \"First\"",
+        "  control edit 4 at 0 60 80 20 data \"self.Name\" link 4 name \"Self\"",
+        "  control edit 5 at 0 80 80 20 data \"self.Name\" link 6 name \"RingA\"",
+        "  control edit 6 at 0 100 80 20 data \"self.Name\" link 5 name \"RingB\"",
+        "  control edit 7 at 0 120 80 20 data \"self.Name\" link 99 name \"Dangling\"",
+    })));
+    ASSERT_EQ(builder.GetControlCount(), 7);
+    const int order[] = {3, 2, 1, 4, 5, 6, 7};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(builder.GetControlInfo(i)->id, order[i]);
+    // A linked control shows what its target shows; every chain ends at the form's server.
+    for (const char* name : {"Third", "Second", "First", "Self", "RingA", "RingB", "Dangling"}) {
+        CFitDlgControl* control = builder.FindFitControlByName(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->GetServer(0), &server) << name;
+        EXPECT_EQ(control->GetEvaluatorItem(), project) << name;
+    }
+    EXPECT_EQ(builder.GetLinkDepth(3), 2) << "linked to a control that is itself linked";
+    EXPECT_EQ(builder.GetLinkDepth(2), 1);
+    EXPECT_EQ(builder.GetLinkDepth(1), 0);
+    EXPECT_EQ(builder.GetLinkDepth(4), 0);
+    const auto& errors = builder.GetBuildErrors();
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("control 4 (line 5): links to itself"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("control 5 (line 6): its links run in a ring"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("control 6 (line 7): its links run in a ring"), std::string::npos) << errors[2];
+    EXPECT_NE(errors[3].find("links to control 99, which was not built"), std::string::npos) << errors[3];
+    EXPECT_EQ(builder.FindControlByName(""), nullptr);
+    EXPECT_EQ(builder.FindControlByName("Nobody"), nullptr);
+}
+
+TEST_F(Builder, PresentationVariablesAreResetBetweenControls) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control edit 1 at 0 0 80 20 data \"self.Name\" name \"Secret\" pp \"_ppPasswordEdit = 1\"",
+        "  control edit 2 at 0 20 80 20 data \"self.Name\" name \"Plain\"",
+        "  control edit 3 at 0 40 80 20 data \"self.Name\" name \"Broken\" pp \"_ppPasswordEdit = \"",
+    })));
+    EXPECT_TRUE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Secret"))->IsPasswordEdit());
+    EXPECT_FALSE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Plain"))->IsPasswordEdit());
+    EXPECT_FALSE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Broken"))->IsPasswordEdit());
+    ASSERT_EQ(builder.GetBuildErrors().size(), 1u) << "the broken presentation text is reported, not thrown";
+    EXPECT_EQ(builder.GetBuildErrors()[0].rfind("presentation data: ", 0), 0u);
+}
+
+TEST_F(Builder, TheSharedGridTypeIsNotChangedByABuild) {
+    const CDialogDef def = parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  gridtype 5 flags 0x30 server",
+        "  control spreadsheet 1 at 0 0 200 100 data \"self.Activities\" gridtype 5 pp \"_ppMenuContext = "
+        "7\"",
+    });
+    for (int build = 0; build < 2; ++build) {
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(def));
+        const Sheet_create_info& info = builder.GetLastSheetCreateInfo();
+        EXPECT_TRUE(info.server_mode) << "build " << build;
+        EXPECT_EQ(info.grid_flags, 0x30u);
+        EXPECT_EQ(info.menu_context, 7);
+        EXPECT_EQ(info.second_number, 10000);
+    }
+    EXPECT_TRUE(def.controls[0].grid_type->server_mode);
+}
+
+TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control spreadsheet 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
+        "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
+    })));
+    auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetBoundCollection(), activities);
+    EXPECT_EQ(grid->GetGrid()->GetCollection(), activities);
+    EXPECT_EQ(builder.FindControlByName("Wrong"), nullptr);
+    ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
+    EXPECT_EQ(builder.GetBuildErrors()[0], "control 2 (line 3): the grid's data 'self.Name' names no element "
+                                           "type and there is no fallback type");
+    // A grid whose item no longer has the collection says why it shows nothing.
+    grid->SetDataExpression("self.Nothing");
+    std::string why;
+    EXPECT_FALSE(grid->Rebind(&why));
+    EXPECT_EQ(why, "'self.Nothing' names no collection of tl_Project");
+}
+
+TEST_F(Builder, DesignUnitsScaleWithTheScreen) {
+    struct Case {
+        int dpi, design, pixels;
+    } const cases[] = {{96, -10, -10}, {120, -10, -12}, {120, 75, 94}, {144, 11, 17}, {96, 75, 75}};
+    for (const Case& c : cases) {
+        CDynControlsBuilder::SetScreenDpiForTesting(c.dpi, c.dpi);
+        EXPECT_EQ(CDynControlsBuilder::ScaleX(c.design), c.pixels) << c.dpi << " " << c.design;
+        EXPECT_EQ(CDynControlsBuilder::ScaleY(c.design), c.pixels) << c.dpi << " " << c.design;
+    }
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+}
+
+TEST_F(Builder, AnchorsPlaceControlsByTheHostAndByEachOther) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\"",
+        "  control edit 1 at 10 10 100 20 anchor right -10 100 0",
+        "  control edit 2 at 10 40 100 20 anchor left 0 50 0 anchor right 0 100 0",
+        "  control edit 3 at 0 0 100 20 anchor top 5 100 1 anchor left 0 0 1",
+        "  control edit 4 at 0 0 60 20 anchor left -65 100 0 anchor right -5 100 0 anchor top -25 100 0"
+        " anchor bottom -5 100 0",
+    })));
+    const Calculated_positions p = builder.CalculatePositions(400, 300);
+    ASSERT_EQ(p.size(), 4u);
+    const RECT expected[] = {{10, 10, 390, 30}, {200, 40, 400, 60}, {10, 35, 110, 55}, {335, 275, 395, 295}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p[i].id, i + 1);
+        EXPECT_EQ(p[i].rect.left, expected[i].left) << i;
+        EXPECT_EQ(p[i].rect.top, expected[i].top) << i;
+        EXPECT_EQ(p[i].rect.right, expected[i].right) << i;
+        EXPECT_EQ(p[i].rect.bottom, expected[i].bottom) << i;
+    }
+}
+
+TEST(SplitterGeometry, BarsCollapseToTheirCentreLine) {
+    struct Case {
+        RECT design;
+        bool vertical, thin;
+        RECT bar;
+    } const cases[] = {
+        {{10, 0, 30, 100}, true, false, {18, 0, 22, 100}},
+        {{10, 0, 30, 100}, true, true, {19, 0, 21, 100}},
+        {{0, 40, 200, 60}, false, false, {0, 48, 200, 52}},
+        {{0, 40, 200, 61}, false, true, {0, 49, 200, 51}},
+    };
+    for (const Case& c : cases) {
+        const RECT r = CDynSplitterCtrl::BarRect(c.design, c.vertical, c.thin);
+        EXPECT_EQ(r.left, c.bar.left);
+        EXPECT_EQ(r.top, c.bar.top);
+        EXPECT_EQ(r.right, c.bar.right);
+        EXPECT_EQ(r.bottom, c.bar.bottom);
+    }
+}
+
+TEST_F(Builder, ASplitterMovesTheControlsAnchoredToIt) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    CWnd* host_wnd = builder.GetHostWindow();
+    ::MoveWindow(host_wnd->GetSafeHwnd(), 0, 0, 400, 200, FALSE);
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\"",
+        "  control vsplit 9 at 190 0 20 200 style 0x20 anchor left 0 50 0",
+        "  control edit 1 at 0 0 100 20 anchor left 0 0 0 anchor right 0 0 9",
+        "  control edit 2 at 0 30 100 20 anchor left 0 100 9 anchor right 0 100 0",
+    })));
+    auto* bar = dynamic_cast<CDynSplitterCtrl*>(builder.FindControlById(9));
+    ASSERT_NE(bar, nullptr);
+    bar->MoveTo(50);
+    EXPECT_EQ(bar->PositionFromPoint(0, 5), 50) << "the bar's left edge at the middle of the host";
+    EXPECT_EQ(bar->PositionFromPoint(-300, 5), 0) << "points beyond the host are clamped to it";
+    RECT client{};
+    ::GetClientRect(host_wnd->GetSafeHwnd(), &client);
+    ASSERT_EQ(client.right, 400);
+    const auto width_of = [](CWnd* w) {
+        RECT r{};
+        ::GetWindowRect(w->GetSafeHwnd(), &r);
+        return r.right - r.left;
+    };
+    struct Case {
+        int position, left_width, right_left;
+    } const cases[] = {{50, 200, 204}, {25, 100, 104}, {75, 300, 304}};
+    for (const Case& c : cases) {
+        bar->MoveTo(c.position);
+        EXPECT_EQ(bar->ReadPosition(), c.position);
+        EXPECT_EQ(width_of(builder.FindControlById(1)), c.left_width) << c.position;
+        RECT r{};
+        ::GetWindowRect(builder.FindControlById(2)->GetSafeHwnd(), &r);
+        POINT p{r.left, r.top};
+        ::ScreenToClient(host_wnd->GetSafeHwnd(), &p);
+        EXPECT_EQ(p.x, c.right_left) << c.position;
+    }
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The default repository's planning model and pages, compiled from its sources, with a project of three
+// activities and two resources, and a host window for forms.
+#pragma once
+
+#include "mfc/afx_wnd.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/ui_storage.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace formstest {
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string text_of(qItem* item, const char* property) {
+    variant v;
+    item->GetProperty(Qarta_server::get_current_calling_thread(), property, v);
+    return v.ToString().str();
+}
+
+inline HWND make_host(int w, int h) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "VQFormsTestHost";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+        RegisterClassA(&wc);
+        registered = true;
+    }
+    return CreateWindowExA(0, "VQFormsTestHost", "form", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+class Planning_forms : public ::testing::Test {
+public:
+    // Extra sources compiled with the repository's (dialogs of a test).
+    virtual std::vector<kernel::repository::Source> extra_sources() { return {}; }
+
+    void SetUp() override {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        CUIStorage::instance().Reset();
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        std::vector<kernel::repository::Source> sources;
+        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+            sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
+        for (auto& s : extra_sources())
+            sources.push_back(std::move(s));
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(sources, 1, errors))
+            << (errors.empty() ? "" : errors.front());
+        project_type = engine.get_qtype("tl_Project");
+        ASSERT_NE(project_type, nullptr);
+        project = engine.create_item(thread, project_type);
+        project->SetProperty(thread, "Name", variant("Ring road"));
+        qItem* calendar = engine.get_qitem(engine.get_qtype("Calendar")->get_type_code(), 1);
+        ASSERT_NE(calendar, nullptr);
+        project->SetProperty(thread, "Calendar", variant(calendar));
+        project->get_collection("Calendars")->add_element(thread, calendar);
+        activities = project->get_collection("Activities");
+        const char* names[] = {"Clearing", "Earthworks", "Drainage"};
+        for (int i = 0; i < 3; ++i) {
+            qItem* a = activities->CreateNewElement(thread);
+            a->SetProperty(thread, "Name", variant(names[i]));
+            a->SetProperty(thread, "Code", variant(("A" + std::to_string(10 * (i + 1))).c_str()));
+            a->SetProperty(thread, "Start", variant(vq_date(2025, 3, 3 + 7 * i)));
+        }
+        qCollection* resources = project->get_collection("Resources");
+        for (const char* r : {"Excavator", "Paver"})
+            resources->CreateNewElement(thread)->SetProperty(thread, "Name", variant(r));
+        thread->commit_transaction();
+    }
+
+    void TearDown() override {
+        if (host != nullptr)
+            DestroyWindow(host);
+        CVQDocItem::ReleaseItemCommunicators();
+        CUIStorage::instance().Reset();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    CWnd* make_host_wnd(int w = 640, int h = 360) {
+        host = make_host(w, h);
+        return CWnd::FromHandle(host);
+    }
+
+    qThread* thread = nullptr;
+    qType* project_type = nullptr;
+    qItem* project = nullptr;
+    qCollection* activities = nullptr;
+    HWND host = nullptr;
+};
+
+} // namespace formstest

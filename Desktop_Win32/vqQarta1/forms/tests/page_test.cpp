@@ -1,0 +1,268 @@
+// Run-time pages (building on first showing, rebuilding for another type, page scripts, the cache of
+// inactive pages, controls by name) and the explorer (its tree, history and info bar).
+#include "forms_fixture.h"
+
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "vqkernel/script_interpreter.h"
+
+namespace {
+
+using namespace formstest;
+
+class Pages : public Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"test.qvrs",
+                 "dialog 900 \"Counted\" type tl_Project\n"
+                 "  page \"_ppPageInitCode = \\\"nInit = nInit + 1\\\"\"\n"
+                 "  page \"_ppPageSetActive = \\\"nActive = nActive + 1\\\"\"\n"
+                 "  page \"_ppPageKillActive = \\\"nKill = nKill + 1\\\"\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
+                 "  control entitygrid 2 at 0 30 200 100 data \"self.Activities\" name \"Acts\"\n"
+                 "end\n"
+                 "dialog 901 \"Empty\"\n"
+                 "end\n"}};
+    }
+    void SetUp() override {
+        Planning_forms::SetUp();
+        make_host_wnd();
+        Qvm_interpreter vm;
+        for (const char* n : {"nInit", "nActive", "nKill"})
+            vm.SetValue(kernel::script::Value::from_long(0), n);
+    }
+    long counter(const char* name) {
+        Qvm_interpreter vm;
+        return kernel::script::to_long(vm.GetValue(name));
+    }
+    std::unique_ptr<CDynPropertyPage> make_page(int dialog) {
+        auto page = std::make_unique<CDynPropertyPage>();
+        CPageTemplate t;
+        t.name = "P" + std::to_string(dialog);
+        t.dialog_id = dialog;
+        page->SetPageTemplate(t);
+        EXPECT_TRUE(page->Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+        return page;
+    }
+};
+
+TEST_F(Pages, BuildOnFirstShowingAndAgainOnlyForAnotherType) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    EXPECT_FALSE(page->IsBuilt()) << "nothing is built before the page is shown";
+    page->OnSetActive();
+    ASSERT_TRUE(page->IsBuilt());
+    CWnd* first = page->GetBuilder().FindControlByName("EdtName");
+    ASSERT_NE(first, nullptr);
+    page->OnKillActive();
+    page->SetItem(project);
+    page->OnSetActive();
+    EXPECT_EQ(page->GetBuilder().FindControlByName("EdtName"), first) << "same type: the controls stay";
+    EXPECT_EQ(counter("nInit"), 1);
+    // Another type: the page gives up its controls and builds them anew when shown.
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    page->OnKillActive();
+    page->SetItem(calendar);
+    EXPECT_FALSE(page->IsBuilt());
+    page->OnSetActive();
+    EXPECT_TRUE(page->IsBuilt());
+    EXPECT_EQ(counter("nInit"), 2);
+}
+
+TEST_F(Pages, SetActiveAndKillActiveCodesAlternate) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    page->OnSetActive();
+    EXPECT_EQ(counter("nActive"), 1) << "a second activation without a kill does not run it again";
+    page->OnKillActive();
+    EXPECT_EQ(counter("nKill"), 0) << "leaving the page does not run the kill code";
+    page->OnSetActive();
+    EXPECT_EQ(counter("nActive"), 1);
+}
+
+TEST_F(Pages, ControlsAndGridsByName) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    auto* edit = dynamic_cast<CVQEditBoxCtrl*>(page->GetControl("EdtName"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetEvaluatorItem(), project);
+    EXPECT_EQ(edit->GetShownText(), "Ring road");
+    CFitEntityGrid* grid = page->GetGrid("Acts");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCollection(), activities);
+    EXPECT_EQ(page->GetGrid("EdtName"), nullptr) << "an edit box hosts no grid";
+    EXPECT_EQ(page->GetControl("Nobody"), nullptr);
+}
+
+TEST_F(Pages, ScriptsFindControlsAndGridsByName) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    Qvm_interpreter vm;
+    vm.SetValue(page->GetScriptObject(), "ThePage");
+    struct Case {
+        const char* script;
+        bool ok;
+        long value;
+    } const cases[] = {
+        {"ThePage.GetControl(\"EdtName\").Id", true, 1},
+        {"ThePage.GetGrid(\"Acts\").Collection.count", true, 3},
+        {"ThePage.GetControl(\"Nobody\")", false, 0},
+        {"ThePage.GetControl(\"EdtName\", 2)", false, 0},
+        {"ThePage.GetControl(7)", false, 0},
+        {"ThePage.GetGrid(\"EdtName\")", false, 0},
+    };
+    for (const Case& c : cases) {
+        kernel::script::Value result;
+        EXPECT_EQ(vm.Evaluate(result, c.script, VM_EVALUATE), c.ok) << c.script;
+        if (c.ok) {
+            EXPECT_EQ(kernel::script::to_long(result), c.value) << c.script;
+        }
+    }
+    page.reset();
+    kernel::script::Value result;
+    EXPECT_FALSE(vm.Evaluate(result, "ThePage.GetControl(\"EdtName\")", VM_EVALUATE))
+        << "the object outlives its page without reaching into it";
+    ASSERT_NE(vm.GetLastError(), nullptr);
+    EXPECT_NE(vm.GetLastError()->text().find("the page is gone"), std::string::npos)
+        << vm.GetLastError()->text();
+}
+
+TEST_F(Pages, SizesComeFromTheDefinition) {
+    struct Case {
+        int dialog, want_w, want_h;
+    } const cases[] = {{901, 304, 204}, {100, 424, 204}, {110, 644, 324}};
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    for (const Case& c : cases) {
+        auto page = make_page(c.dialog);
+        int w = 0, h = 0;
+        ASSERT_TRUE(page->WantSpecialSize(w, h));
+        EXPECT_EQ(w, c.want_w) << c.dialog;
+        EXPECT_EQ(h, c.want_h) << c.dialog;
+    }
+    auto page = make_page(901);
+    int w = 0, h = 0;
+    page->GetOptimalSize(w, h);
+    EXPECT_EQ(w, 200) << "no width in the definition";
+    EXPECT_EQ(h, 100);
+}
+
+TEST_F(Pages, TheCacheKeepsTheMostRecentInactivePagesBuilt) {
+    std::vector<std::unique_ptr<CDynPropertyPage>> pages;
+    for (int i = 0; i < 27; ++i) {
+        pages.push_back(make_page(i == 26 ? 901 : 900));
+        pages.back()->SetItem(project);
+    }
+    auto never_shown = make_page(900);
+    for (int i = 0; i < 26; ++i) {
+        pages[static_cast<std::size_t>(i)]->OnSetActive();
+        pages[static_cast<std::size_t>(i)]->OnKillActive();
+        EXPECT_EQ(CDynPropertyPage::GetPageCache().front(), pages[static_cast<std::size_t>(i)].get());
+    }
+    const auto& cache = CDynPropertyPage::GetPageCache();
+    EXPECT_EQ(cache.size(), CDynPropertyPage::cache_limit);
+    EXPECT_FALSE(pages[0]->IsBuilt()) << "the least recent page was pushed out and reset";
+    EXPECT_TRUE(pages[1]->IsBuilt());
+    EXPECT_EQ(std::find(cache.begin(), cache.end(), pages[0].get()), cache.end());
+    // Shown again, it leaves the cache and builds once more; leaving it again puts it in front.
+    pages[0]->OnSetActive();
+    EXPECT_TRUE(pages[0]->IsBuilt());
+    EXPECT_EQ(std::find(cache.begin(), cache.end(), pages[0].get()), cache.end());
+    pages[0]->OnKillActive();
+    EXPECT_EQ(cache.front(), pages[0].get());
+    EXPECT_EQ(cache.size(), CDynPropertyPage::cache_limit);
+    // A destroyed page leaves the cache.
+    CDynPropertyPage* gone = pages[5].get();
+    pages[5].reset();
+    EXPECT_EQ(std::find(cache.begin(), cache.end(), gone), cache.end());
+}
+
+class Explorer : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        make_host_wnd(720, 420);
+        explorer = std::make_unique<CFormsExplorer>(nullptr);
+        ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
+    }
+    void TearDown() override {
+        explorer.reset();
+        Planning_forms::TearDown();
+    }
+    std::unique_ptr<CFormsExplorer> explorer;
+};
+
+TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
+    explorer->SetProject(project);
+    EXPECT_EQ(explorer->GetTreeTexts(),
+              (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
+                                        "    Calendars", "    Links"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 6);
+    ASSERT_NE(explorer->GetActivePage(), nullptr);
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
+    // Choosing an entry of the tree shows its page.
+    explorer->GetTree().SetCurSel(1);
+    explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(explorer->GetTree().GetSafeHwnd()));
+    ASSERT_EQ(explorer->GetActivePageIndex(), 1);
+    EXPECT_TRUE(explorer->GetActivePage()->IsBuilt());
+    EXPECT_FALSE(explorer->GetPage("Project")->IsActive());
+    for (int i = 0; i < explorer->GetPageCount(); ++i) {
+        ASSERT_TRUE(explorer->ShowPage(i));
+        EXPECT_TRUE(explorer->GetActivePage()->GetBuildErrors().empty())
+            << explorer->GetPageTemplate(i).name << ": "
+            << explorer->GetActivePage()->GetBuildErrors().front();
+        EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
+    }
+    EXPECT_FALSE(explorer->ShowPage(6));
+}
+
+TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
+    explorer->SetProject(project);
+    qItem* dig = activities->GetAt(1);
+    explorer->ShowPage("Activities");
+    explorer->ShowPage("Project", dig);
+    explorer->ShowPage("Resources");
+    explorer->ShowPage("Resources"); // the current entry again adds nothing
+    CExplorerHistory& h = explorer->GetHistory();
+    ASSERT_EQ(h.GetCount(), 4);
+    ASSERT_TRUE(explorer->GoBack());
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
+    EXPECT_EQ(explorer->GetActivePage()->GetItem(), dig);
+    ASSERT_TRUE(explorer->GoForward());
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Resources");
+    EXPECT_FALSE(explorer->GoForward());
+    // The item of an entry goes: going back lands on the entry before it.
+    activities->DeleteElement(thread, dig);
+    ASSERT_TRUE(explorer->GoBack());
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activities");
+    EXPECT_EQ(h.GetCurrent(), 1);
+    // A new visit drops what lay ahead.
+    explorer->ShowPage("Links");
+    EXPECT_EQ(h.GetCount(), 3);
+    EXPECT_FALSE(h.CanGoForward());
+    h.Prune();
+    EXPECT_EQ(h.GetCount(), 3);
+}
+
+TEST_F(Explorer, TheInfoBarsDocumentTemplatesGoWithTheirExplorer) {
+    const auto* doc = reinterpret_cast<const CVQSuperDoc*>(explorer.get()); // a key only, never used
+    const std::size_t before = CInfoBarCtrl::DocumentTemplateCount();
+    {
+        CFormsExplorer other(const_cast<CVQSuperDoc*>(doc));
+        CInfoBarCtrl::SetDocumentTemplate(doc, "{item} ({page})");
+        EXPECT_EQ(CInfoBarCtrl::DocumentTemplateCount(), before + 1);
+        other.GetInfoBar().SetInfo("Project", project);
+        EXPECT_EQ(other.GetInfoBar().GetText(), "Ring road (Project)");
+    }
+    EXPECT_EQ(CInfoBarCtrl::DocumentTemplateCount(), before) << "a closed document's template is forgotten";
+    EXPECT_EQ(CInfoBarCtrl::GetDocumentTemplate(doc), "{page}: {item}");
+}
+
+} // namespace

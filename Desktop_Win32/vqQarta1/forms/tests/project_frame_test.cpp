@@ -1,0 +1,101 @@
+// The project window as the program opens it: its explorer shows the repository's pages for the project
+// in place of the plain list, and keeps the list for a model that brings no pages.
+#include "frame_test_support.h"
+
+#include "forms/CFormsExplorer.h"
+
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/ui_storage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string source(const char* file) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Project_frame : public Project_window_test {
+protected:
+    void SetUp() override {
+        qEngine_resources::instance().unload(0, true);
+        CUIStorage::instance().Reset();
+        m_thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_thread);
+        Project_window_test::SetUp();
+    }
+    void TearDown() override {
+        Project_window_test::TearDown();
+        CVQDocItem::ReleaseItemCommunicators();
+        CUIStorage::instance().Reset();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_thread);
+    }
+    void load_model(bool with_pages) {
+        std::vector<kernel::repository::Source> sources;
+        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+            if (with_pages || std::string(file) != "50_forms.qvrs")
+                sources.push_back({file, source(file)});
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(sources, 1, errors))
+            << (errors.empty() ? "" : errors.front());
+        qItem* project = qEngine_resources::instance().create_item(
+            m_thread, qEngine_resources::instance().get_qtype("tl_Project"));
+        project->SetProperty(m_thread, "Name", variant("Cantiere Nord"));
+    }
+    qThread* m_thread = nullptr;
+};
+
+TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
+    load_model(true);
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    ASSERT_NE(explorer, nullptr);
+    explorer->OnInit(0, 0);
+    CFormsExplorer* pages = explorer->GetFormsExplorer();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->IsWindowVisible());
+    EXPECT_FALSE(explorer->GetGridControl().IsWindowVisible()) << "the plain list gives way to the pages";
+    const auto texts = explorer->BuildTreeTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "        Activity"), texts.end());
+    for (const char* storage : {"        UIDialog", "        UIPage"})
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), storage), texts.end())
+            << "the pages' storage is not listed";
+    EXPECT_EQ(pages->GetPageCount(), 6);
+    ASSERT_NE(pages->GetActivePage(), nullptr);
+    EXPECT_EQ(pages->GetActivePage()->GetPageNameEx(), "Project");
+    EXPECT_EQ(pages->GetInfoBar().GetText(), "Project: Cantiere Nord");
+    CRect bar;
+    explorer->GetWindowRect(&bar);
+    EXPECT_GE(bar.Width(), 600) << "the bar makes room for the pages";
+    // A picture of the main window with the project window in it, to look at.
+    drain();
+    const char* out = std::getenv("VQ_PNG_OUT");
+    const std::string png = std::string(out != nullptr ? out : "/tmp") + "/forms_project_window.png";
+    EXPECT_TRUE(win32::save_window_png(m_main->GetSafeHwnd(), png.c_str()));
+}
+
+TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
+    load_model(false);
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    explorer->OnInit(0, 0);
+    EXPECT_EQ(explorer->GetFormsExplorer(), nullptr);
+    EXPECT_TRUE(explorer->GetGridControl().IsWindowVisible());
+    EXPECT_GT(explorer->GetGridControl().GetCount(), 0);
+}
+
+} // namespace

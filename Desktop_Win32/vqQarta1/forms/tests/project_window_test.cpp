@@ -1,0 +1,187 @@
+// End to end over the built default repository: a project made by script is shown in its pages, the
+// explorer's tree is walked to each, a value is typed into an edit box and into the activities sheet,
+// and the project is saved and opened again with both. Each page is saved as a PNG and read back.
+#include "document_test_support.h"
+
+#include "forms/CFormGridControl.h"
+#include "forms/CFormsExplorer.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "vqgrid/CVQTextObject.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_user.h"
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path out_dir() {
+    const char* env = std::getenv("VQ_PNG_OUT");
+    return env ? fs::path(env) : fs::temp_directory_path();
+}
+
+class Project_window : public Document_fixture {
+protected:
+    void TearDown() override {
+        explorer.reset();
+        if (host != nullptr)
+            ::DestroyWindow(host);
+        CVQDocItem::ReleaseItemCommunicators();
+        CUIStorage::instance().Reset();
+        Document_fixture::TearDown();
+    }
+
+    void show(CRureVevDoc* doc) {
+        explorer.reset();
+        if (host == nullptr) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = ::DefWindowProcA;
+            wc.lpszClassName = "VQProjectWindowTest";
+            ::RegisterClassA(&wc);
+            host = ::CreateWindowExA(0, "VQProjectWindowTest", "Project", WS_POPUP | WS_VISIBLE, 0, 0, 900,
+                                     420, nullptr, nullptr, nullptr, nullptr);
+        }
+        explorer = std::make_unique<CFormsExplorer>(doc);
+        ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 900, 420}, 1));
+        explorer->SetProject(doc->GetProjectItem());
+    }
+
+    // Chooses the tree's entry as a click would, and saves the window's picture.
+    std::string walk_to(int index, const std::string& tag) {
+        explorer->GetTree().SetCurSel(index);
+        explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(explorer->GetTree().GetSafeHwnd()));
+        win32::pump_messages();
+        ::UpdateWindow(host);
+        const fs::path final_path = out_dir() / ("forms_" + tag + ".png");
+        fs::path own = final_path;
+        own += "." + std::to_string(::getpid()) + ".tmp";
+        EXPECT_TRUE(win32::save_window_png(host, own.string().c_str()));
+        std::error_code ec;
+        fs::rename(own, final_path, ec);
+        return final_path.string();
+    }
+
+    // A point of a child's client area in the host's picture.
+    POINT in_picture(HWND child, POINT p) const {
+        ::ClientToScreen(child, &p);
+        ::ScreenToClient(host, &p);
+        return p;
+    }
+
+    HWND host = nullptr;
+    std::unique_ptr<CFormsExplorer> explorer;
+};
+
+TEST_F(Project_window, WalkEditSaveAndReopen) {
+    ASSERT_EQ(m_archive.open_repository(m_pThread, path("bin/Vorel20.qvr"), ""),
+              qarta_archive::result_loaded);
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument()) << doc->GetLastErrorText();
+    std::string error;
+    ASSERT_TRUE(doc->RunProjectText(
+        "self.Name = \"Site A\"\n"
+        "self.LengthUnit = \"m\"\n"
+        "self.Activities.CreateNewElement(\"element.Name = \"\"Dig\"\"; element.Code = \"\"A1\"\"\")\n"
+        "self.Activities.CreateNewElement(\"element.Name = \"\"Pave\"\"; element.Code = \"\"A2\"\"\")\n"
+        "self.Resources.CreateNewElement(\"element.Name = \"\"Paver\"\"\")\n"
+        "self.Locations.CreateNewElement(\"element.Name = \"\"km 0\"\"\")",
+        error))
+        << error;
+    show(doc);
+    ASSERT_EQ(explorer->GetPageCount(), 6);
+
+    // Every page of the tree builds without a left-out control and shows its item's data.
+    const char* tags[] = {"project", "activities", "resources", "locations", "calendars", "links"};
+    for (int i = 0; i < explorer->GetPageCount(); ++i) {
+        const std::string png = walk_to(i, tags[i]);
+        CDynPropertyPage* page = explorer->GetActivePage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(explorer->GetActivePageIndex(), i);
+        EXPECT_TRUE(page->IsWindowVisible()) << tags[i];
+        EXPECT_TRUE(page->GetBuildErrors().empty()) << tags[i] << ": " << page->GetBuildErrors().front();
+        ctltest::Picture pic(png);
+        ASSERT_TRUE(pic.ok()) << png;
+        // The info bar names the page; the chosen tree entry is highlighted.
+        EXPECT_EQ(explorer->GetInfoBar().GetText(), explorer->GetPageTemplate(i).name + ": Site A");
+        EXPECT_EQ(pic.at(in_picture(explorer->GetInfoBar().GetSafeHwnd(), POINT{2, 2})),
+                  ::GetSysColor(COLOR_BTNSHADOW))
+            << tags[i];
+        RECT item{};
+        explorer->GetTree().SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(i),
+                                        reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(pic.at(in_picture(explorer->GetTree().GetSafeHwnd(),
+                                    POINT{item.right - 4, (item.top + item.bottom) / 2})),
+                  ::GetSysColor(COLOR_HIGHLIGHT))
+            << tags[i];
+        if (i == 0) {
+            // The name box shows the project's name: ink on the box's white face.
+            CWnd* box = page->GetBuilder().FindControlByName("EdtName");
+            ASSERT_NE(box, nullptr);
+            RECT r{};
+            ::GetClientRect(box->GetSafeHwnd(), &r);
+            EXPECT_EQ(pic.at(in_picture(box->GetSafeHwnd(), POINT{r.right - 6, r.bottom / 2})),
+                      ::GetSysColor(COLOR_WINDOW));
+            int ink = 0;
+            for (int x = 2; x < 60; ++x)
+                ink +=
+                    GetRValue(pic.at(in_picture(box->GetSafeHwnd(), POINT{x, r.bottom / 2}))) < 100 ? 1 : 0;
+            EXPECT_GT(ink, 3) << "the name is drawn in the box";
+        }
+    }
+
+    // The project page: the name typed into its edit box.
+    walk_to(0, "project");
+    auto* name = dynamic_cast<CVQEditBoxCtrl*>(explorer->GetActivePage()->GetControl("EdtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetShownText(), "Site A");
+    ASSERT_TRUE(name->RequestEdit());
+    ASSERT_NE(name->GetInPlaceEdit(), nullptr);
+    name->GetInPlaceEdit()->SetWindowText("Site B \"north\"");
+    name->CommitIfEditing();
+    EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site B \"north\"");
+
+    // The activities sheet: a name typed into its first row.
+    walk_to(1, "activities");
+    CFitEntityGrid* sheet = explorer->GetActivePage()->GetGrid("Activities");
+    ASSERT_NE(sheet, nullptr);
+    qCollection* acts = doc->GetProjectItem()->get_collection("Activities");
+    const int name_col = sheet->GetEntityFactory()->FindColumnIndex("Name");
+    ASSERT_GE(name_col, 0);
+    ASSERT_TRUE(sheet->SetFocusToData(name_col, 0));
+    ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_F2, 0);
+    CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    ::SetWindowTextA(edit->GetEditWindow(), "Excavate");
+    ::SendMessageA(edit->GetEditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(acts->GetAt(0)->getQString("Name").str(), "Excavate");
+    walk_to(1, "activities_edited");
+
+    // Saved and opened again: both values are there, and the pages show them.
+    const std::string file = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    explorer.reset();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    ASSERT_NE(doc->GetProjectItem(), nullptr);
+    EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site B \"north\"");
+    EXPECT_EQ(doc->GetProjectItem()->get_collection("Activities")->GetAt(0)->getQString("Name").str(),
+              "Excavate");
+    show(doc);
+    walk_to(0, "project_reopened");
+    name = dynamic_cast<CVQEditBoxCtrl*>(explorer->GetActivePage()->GetControl("EdtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetShownText(), "Site B \"north\"");
+    walk_to(1, "activities_reopened");
+    sheet = explorer->GetActivePage()->GetGrid("Activities");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetCollection(), doc->GetProjectItem()->get_collection("Activities"));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// A window with the explorer over a project of the default repository's sources, as a project window
+// shows it: the on-display test clicks the tree and types into the pages. The title tells which page is
+// shown and what the project and its first activity are called.
+#include "forms/CFormsExplorer.h"
+
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "figura/grid_item.h"
+
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CFormsExplorer* g_explorer = nullptr;
+qItem* g_project = nullptr;
+constexpr UINT_PTR title_timer = 1;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string value(qItem* item, const char* property) {
+    variant v;
+    item->GetProperty(nullptr, property, v);
+    return v.ToString().str();
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER:
+        if (g_explorer != nullptr && g_explorer->GetActivePage() != nullptr) {
+            std::string title = "page " + g_explorer->GetActivePage()->GetPageNameEx() + " | " +
+                                value(g_project, "Name") + " | " +
+                                value(g_project->get_collection("Activities")->GetAt(0), "Name");
+            // Where things are on the screen, for the mouse: the tree's first entry, the project's name box
+            // and the first activity's name cell.
+            const auto at = [](HWND w, POINT p) {
+                ::ClientToScreen(w, &p);
+                return std::to_string(p.x) + "," + std::to_string(p.y);
+            };
+            title += " | tree " + at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, 6});
+            if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
+                title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
+            if (CFitEntityGrid* grid = g_explorer->GetActivePage()->GetGrid("Activities")) {
+                const int col = grid->GetEntityFactory()->FindColumnIndex("Name");
+                if (CVQGridItem* cell =
+                        col >= 0 ? grid->GetGridItem(col, grid->DataRowToGridRow(0)) : nullptr) {
+                    const RECT r = cell->GetRect();
+                    title +=
+                        " | cell " + at(grid->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            }
+            char now[512]{};
+            ::GetWindowTextA(hwnd, now, sizeof now);
+            if (title != now) {
+                ::SetWindowTextA(hwnd, title.c_str());
+                std::printf("%s\n", title.c_str());
+                std::fflush(stdout);
+            }
+        }
+        return 0;
+    case WM_SIZE:
+        if (g_explorer != nullptr && g_explorer->GetSafeHwnd() != nullptr)
+            ::MoveWindow(g_explorer->GetSafeHwnd(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+int main() {
+    auto& engine = qEngine_resources::instance();
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    std::vector<kernel::repository::Source> sources;
+    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+        sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
+    std::vector<std::string> errors;
+    if (!kernel::repository::compile(sources, 1, errors)) {
+        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+        return 1;
+    }
+    g_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+    g_project->SetProperty(thread, "Name", variant("Site A"));
+    qCollection* activities = g_project->get_collection("Activities");
+    for (const char* name : {"Dig", "Pave"})
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+    thread->commit_transaction();
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "FormsDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "FormsDemo", "forms demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900,
+                                  440, nullptr, nullptr, nullptr, nullptr);
+    if (host == nullptr)
+        return 1;
+    RECT client{};
+    ::GetClientRect(host, &client);
+    auto explorer = std::make_unique<CFormsExplorer>(nullptr);
+    if (!explorer->Create(CWnd::FromHandle(host), client, 1))
+        return 1;
+    g_explorer = explorer.get();
+    explorer->SetProject(g_project);
+    ::SetTimer(host, title_timer, 50, nullptr);
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    g_explorer = nullptr;
+    explorer.reset();
+    return 0;
+}

@@ -1,0 +1,132 @@
+// The default repository's pages over a project of 500 activities: building the activities page (goal
+// 20 ms) and switching between two pages that are built already (goal 5 ms).
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
+
+#include "entity_grids/CFitEntityGrid.h"
+
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/ui_storage.h"
+#include "win32/win32_user.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Windows are drawn offscreen.
+const int offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Planning {
+public:
+    Planning() {
+        (void)offscreen;
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        std::vector<kernel::repository::Source> sources;
+        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+            sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
+        std::vector<std::string> errors;
+        if (!kernel::repository::compile(sources, 1, errors))
+            std::abort();
+        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        project->SetProperty(thread, "Name", variant("Ring road"));
+        qCollection* activities = project->get_collection("Activities");
+        for (int i = 0; i < 500; ++i) {
+            qItem* a = activities->CreateNewElement(thread);
+            a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
+            a->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
+            a->SetProperty(thread, "Start", variant(vq_date(2025, 3, 1 + i % 28)));
+        }
+        thread->commit_transaction();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "VQFormsBenchHost";
+        ::RegisterClassA(&wc);
+        host = ::CreateWindowExA(0, "VQFormsBenchHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 420, nullptr,
+                                 nullptr, nullptr, nullptr);
+    }
+    ~Planning() {
+        ::DestroyWindow(host);
+        CVQDocItem::ReleaseItemCommunicators();
+        CUIStorage::instance().Reset();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+    qThread* thread = nullptr;
+    qItem* project = nullptr;
+    HWND host = nullptr;
+};
+
+// Paints the window and every window inside it now, as the screen would show them.
+void paint_all(HWND hwnd) {
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// Builds the activities page, its rows loaded, and paints it, as the first showing does.
+void BM_BuildActivitiesPage(benchmark::State& state) {
+    Planning p;
+    CPageTemplate t;
+    t.name = "Activities";
+    t.dialog_id = 110;
+    for (auto _ : state) {
+        CDynPropertyPage page;
+        page.SetPageTemplate(t);
+        page.Create(CWnd::FromHandle(p.host), RECT{0, 0, 740, 400}, 1);
+        page.SetItem(p.project);
+        page.OnSetActive();
+        paint_all(page.GetSafeHwnd());
+        CFitEntityGrid* grid = page.GetGrid("Activities");
+        benchmark::DoNotOptimize(grid != nullptr ? grid->GetLoadedRowsNo() : 0);
+    }
+    CDynPropertyPage page;
+    page.SetPageTemplate(t);
+    page.Create(CWnd::FromHandle(p.host), RECT{0, 0, 740, 400}, 1);
+    page.SetItem(p.project);
+    page.OnSetActive();
+    paint_all(page.GetSafeHwnd());
+    CFitEntityGrid* grid = page.GetGrid("Activities");
+    state.counters["rows_loaded"] = grid != nullptr ? grid->GetLoadedRowsNo() : -1;
+}
+BENCHMARK(BM_BuildActivitiesPage)->Unit(benchmark::kMillisecond);
+
+// Switches the explorer between the project page and the activities page, both built, with painting.
+void BM_SwitchBuiltPages(benchmark::State& state) {
+    Planning p;
+    CFormsExplorer explorer(nullptr);
+    explorer.Create(CWnd::FromHandle(p.host), RECT{0, 0, 900, 420}, 1);
+    explorer.SetProject(p.project);
+    explorer.ShowPage(1);
+    explorer.ShowPage(0);
+    int next = 1;
+    for (auto _ : state) {
+        explorer.ShowPage(next, nullptr, false);
+        paint_all(explorer.GetActivePage()->GetSafeHwnd());
+        next = 1 - next;
+    }
+}
+BENCHMARK(BM_SwitchBuiltPages)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

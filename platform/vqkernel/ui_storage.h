@@ -1,0 +1,133 @@
+// The user-interface storage: dialog definitions (the controls of run-time pages and dialogs) and the
+// page templates that name them. Both are kept as repository items, so they travel with the repository
+// file; a dialog's controls are its source text, read again (and checked again) when it is used.
+//
+//   dialog 100 "Project" [type tl_Project] [size 420 220] [design 420 220] [arrange] [const 40]
+//     page "_ppPageInitCode = \"\""
+//     control edit 2 "Name" at 104 8 200 22 data "self.Name" [action "..."] [state "..."] [pp "..."]
+//         [style 0x10] [link 3] [name "EdtName"] [datatype 0x4080005C] [gridtype 2] [number 1]
+//         [anchor left|right|top|bottom <offset> <percent> <reference>]
+//   end
+//   page "Project" dialog 100 [for tl_Project] [order 1] [maximize]
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qItem;
+
+// One edge of a control: percentage of the reference's extent plus an offset in design units; the
+// reference 0 is the host window.
+struct CControlAnchor {
+    std::int16_t offset = 0;
+    std::int16_t percent = 0;
+    std::int32_t reference = 0;
+    bool set = false;
+};
+
+// A grid's shared type definition: what every build of a grid definition starts from. Builders copy it.
+struct CGridTypeDef {
+    std::int32_t id = 0;
+    std::uint32_t grid_flags = 0;
+    bool server_mode = false;
+};
+
+struct CControlDef {
+    std::int32_t id = 0;
+    std::uint32_t data_type = 0;
+    std::int16_t kind = -1;
+    std::uint16_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t link_target = 0;
+    std::uint32_t style = 0;
+    CControlAnchor left, right, top, bottom;
+    std::int32_t presentation_number = 0;
+    std::int32_t grid_type_id = 0;
+    std::shared_ptr<const CGridTypeDef> grid_type; // null when the definition has none
+    std::string text;
+    std::string data_expression;
+    std::string action_code;
+    std::string state_expression;
+    std::string presentation;
+    std::string name; // what scripts find the control by; empty for none
+    int source_line = 0;
+
+    // The design rectangle (left, top, right, bottom) in design units.
+    void GetRect(int& l, int& t, int& r, int& b) const {
+        l = x;
+        t = y;
+        r = x + width;
+        b = y + height;
+    }
+};
+
+struct CDialogDef {
+    std::int32_t id = 0;
+    std::string name;
+    int width = 0, height = 0;               // optimal size
+    int design_width = 0, design_height = 0; // design size
+    std::uint16_t const_area_height = 0;
+    std::string entity_type; // the type whose items the dialog shows; empty for any
+    bool arrange = false;    // the controls manager arranges the controls itself
+    std::string page_code;   // the "_pp" page properties
+    std::vector<CControlDef> controls;
+    // Control lines that could not be read; the others stand.
+    std::vector<std::string> errors;
+};
+
+struct CPageTemplate {
+    std::string name;
+    std::int32_t dialog_id = 0;
+    std::string type_name; // the type of the items the page shows; empty for the project
+    int order = 0;
+    bool maximize = false;
+};
+
+namespace kernel::ui_source {
+
+// Type codes and names of the repository items that hold the storage.
+inline constexpr std::uint32_t dialog_type_code = 0x404802F0;
+inline constexpr std::uint32_t page_type_code = 0x404802F1;
+inline constexpr const char* dialog_type_name = "UIDialog";
+inline constexpr const char* page_type_name = "UIPage";
+
+// The number of a control kind's name ("static", "edit", "check", "button", ...) or of a number
+// written out; -2 when the word is neither.
+int kind_from_name(const std::string& word);
+
+// Reads a dialog block (head line "dialog ...", body lines, without "end"). A malformed control line
+// is reported in `errors` as "line N: message" and left out; a malformed head or page line fails the
+// whole block (false).
+bool parse_dialog(const std::vector<std::string>& lines, int first_line, CDialogDef& out,
+                  std::vector<std::string>& errors);
+// Reads a page line ("page "Name" dialog N [for Type] [order N] [maximize]").
+bool parse_page(const std::string& line, CPageTemplate& out, std::string& error);
+
+} // namespace kernel::ui_source
+
+// The storage as the program reads it: every dialog and page item of the loaded repositories and the
+// project. Definitions are read when the kernel's model changes (a repository comes or goes), on Reset,
+// and whenever the page templates are asked for.
+class CUIStorage {
+public:
+    static CUIStorage& instance();
+
+    // The definition of the id, or null; its `errors` list the control lines left out.
+    const CDialogDef* GetDialogDef(std::int32_t id);
+    const CDialogDef* GetDialogDef(const std::string& name);
+    // Extra controls kept for a dialog apart from its definition (none in this storage).
+    const std::vector<const CControlDef*>& GetExtraControls(std::int32_t id, bool);
+    // The page templates, in their order.
+    std::vector<CPageTemplate> GetPageTemplates();
+    // Drops what was read, so the next request reads the items again.
+    void Reset();
+
+private:
+    void refresh();
+    std::uint64_t m_generation = ~0ull;
+    std::map<std::int32_t, std::unique_ptr<CDialogDef>> m_dialogs;
+    std::vector<CPageTemplate> m_pages;
+    std::vector<const CControlDef*> m_noExtra;
+};
