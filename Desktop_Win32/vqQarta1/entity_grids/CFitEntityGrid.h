@@ -39,6 +39,10 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    // A focus that went from an item to none is reported (grid_focus_report.h).
+    void OnFocusChanged(int oldShown, long oldData) override;
+
 private:
     // The hint of the highlighted entry goes to the main frame's status bar; the menu manager hears
     // of every highlighted entry.
@@ -139,6 +143,8 @@ public:
     const Entity_grid_watch* GetWatch() const noexcept { return m_watch.get(); }
     long update_content(long code, Update_content_commands* commands) override;
     using CBaseGrid::update_content;
+    // The kernel's request to show a new item's row comes from the item's document item.
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
