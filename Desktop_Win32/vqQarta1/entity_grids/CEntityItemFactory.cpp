@@ -454,7 +454,6 @@ CVQGridItem* CEntityItemFactory::CreateSpecialRowItem(int shown, int special) {
     auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
     cell->SetSpecialCell(true);
     cell->SetItemMode(0);
-    cell->SetColor(16);
     UpdateSpecialRowItem(cell, shown, special);
     return cell;
 }

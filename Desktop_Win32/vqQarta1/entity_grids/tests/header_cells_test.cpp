@@ -2,6 +2,12 @@
 // expression cells of extra header and footer rows and how their edits come back to the factory, and
 // the choice action a double click runs.
 #include "entity_fixture.h"
+#include "win32/tests/png_picture.h"
+
+#include "win32/win32_gdi.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include "vqgrid/CVQTextObject.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -98,6 +104,44 @@ TEST_F(Header_cells, ExtraAndFooterRowsShowTheirExpressions) {
     activities->CreateNewElement(thread);
     grid->RereadRows(-1, 1, 1);
     EXPECT_EQ(text_at(grid, col_code, footer_row()), "7");
+}
+
+TEST_F(Header_cells, PictureShowsTheSpecialRowsAroundTheData) {
+    f->SetColumnCaption(col_name, "@\"Activities of \" & self.Name");
+    f->SetHeaderCellText(col_name, 1, "\"Clearing first\"");
+    f->SetHeaderCellText(col_name, 2, "\"Total\"");
+    f->SetHeaderCellText(col_code, 2, "self.Activities.count");
+    f->SetSpecialRows(1, 1);
+    grid->RepaintNow();
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("VQ_PNG_OUT");
+    const fs::path final_path =
+        (env ? fs::path(env) : fs::temp_directory_path()) / "entity_grid_special_rows.png";
+    fs::path own = final_path;
+    own += "." + std::to_string(::getpid()) + ".tmp";
+    ASSERT_TRUE(win32::save_window_png(grid->m_hWnd, own.string().c_str()));
+    ctltest::Picture pic(own.string());
+    std::error_code ec;
+    fs::rename(own, final_path, ec);
+    ASSERT_TRUE(pic.ok());
+    // Text ink in the title, the extra header row and the footer, the footer at the grid's bottom.
+    auto ink = [&](int col, int row) {
+        const RECT r = grid->GetGridItem(col, row)->GetRect();
+        int n = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x)
+                n += GetRValue(pic.at(POINT{x, y})) < 110 && GetGValue(pic.at(POINT{x, y})) < 110 &&
+                     GetBValue(pic.at(POINT{x, y})) < 110;
+        return n;
+    };
+    EXPECT_GT(ink(col_name, 0), 20);
+    EXPECT_GT(ink(col_name, 1), 20);
+    EXPECT_GT(ink(col_name, footer_row()), 10);
+    EXPECT_GT(ink(col_code, footer_row()), 3);
+    EXPECT_EQ(ink(col_start, footer_row()), 0);
+    RECT client{};
+    GetClientRect(grid->m_hWnd, &client);
+    EXPECT_EQ(grid->GetGridItem(col_name, footer_row())->GetRect().bottom, client.bottom);
 }
 
 TEST_F(Header_cells, EditedFooterTextsComeBackToTheFactory) {
