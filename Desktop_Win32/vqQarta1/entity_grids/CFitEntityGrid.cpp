@@ -10,6 +10,7 @@
 
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_dialog.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
@@ -489,8 +490,7 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
         if (menu->GetMenuItemCount() > 0)
             menu->AppendMenu(MF_SEPARATOR);
         add(cmd_sort, "&Ordina per...", f != nullptr && GetFocusShownCol() >= 0);
-        // The filter needs the port's filter dialog, which this grid does not have.
-        add(cmd_filter, "&Filtra/Cerca...", false);
+        add(cmd_filter, "&Filtra/Cerca...", listed && f != nullptr);
         add(cmd_find, "Cerca Elemento...", listed);
         menu->AppendMenu(MF_SEPARATOR);
         add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
@@ -522,8 +522,16 @@ bool CFitEntityGrid::OnCommand(UINT id) {
         RereadRows(-1, 1, 1);
         return true;
     }
-    case cmd_filter:
+    case cmd_filter: {
+        CEntityItemFactory* f = GetEntityFactory();
+        std::string condition = f != nullptr ? f->GetFilter() : std::string();
+        // The condition is the user's own script, run on each element; an empty one shows them all.
+        if (f != nullptr && GetCollection() != nullptr && AskFilter(condition)) {
+            f->SetFilter(condition);
+            RereadRows(-1, 1, 1);
+        }
         return true;
+    }
     case cmd_find:
         StartISearch("", 1);
         return true;
@@ -545,6 +553,28 @@ bool CFitEntityGrid::OnCommand(UINT id) {
     default:
         return CBaseGrid::OnCommand(id);
     }
+}
+
+namespace {
+
+class Filter_dialog : public CDialog {
+public:
+    Filter_dialog(CWnd* parent, const std::string& condition)
+        : CDialog(CFitEntityGrid::filter_dialog, parent), m_condition(condition.c_str()) {}
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, CFitEntityGrid::filter_condition_field, m_condition);
+    }
+    CString m_condition;
+};
+
+} // namespace
+
+bool CFitEntityGrid::AskFilter(std::string& condition) {
+    Filter_dialog dialog(this, condition);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    condition = static_cast<const char*>(dialog.m_condition);
+    return true;
 }
 
 // ---- Dragging rows

@@ -65,6 +65,11 @@ public:
         cmd_cut = 32829,
         cmd_paste = 32831
     };
+    // The dialog that asks for the condition of the filter command, and its field.
+    enum : UINT { filter_dialog = 13231, filter_condition_field = 1001 };
+    // Asks the user for the condition that narrows the rows, starting from the one in force; false
+    // when the user gave up.
+    virtual bool AskFilter(std::string& condition);
     // Drag images are at most this wide and high.
     static constexpr int max_drag_image = 1000;
     // The update-request commands that carry a re-read after kernel changes, and the watch of the
