@@ -19,6 +19,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
@@ -550,17 +551,18 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     interpreter.SetChoiceRef(item);
     interpreter.SetSelfRef(item);
     CVQGrid* grid = GetGrid();
+    const HWND window = grid != nullptr ? grid->m_hWnd : nullptr;
     if (grid != nullptr)
         grid->SetLockReread(true);
     Value result;
     interpreter.Evaluate(result, m_collectionExpr2, VM_EXECUTE);
-    // The action may have closed the grid's window; the factory's grid is asked again.
-    if (GetGrid() != nullptr && GetGrid() == grid)
-        grid->SetLockReread(false);
     interpreter.SetSelfRef(previousSelf);
     interpreter.SetChoiceRef(previousChoice);
     interpreter.SetValue(Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)),
                          "treeselecton");
+    // An action that closed the grid's form took the grid, and maybe this factory, with it.
+    if (grid != nullptr && (window == nullptr || ::IsWindow(window)))
+        grid->SetLockReread(false);
     return true;
 }
 
