@@ -466,6 +466,8 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
     }
     const std::uint64_t focusKey =
         keepFocus && m_pFactory && m_nFocusData >= 0 ? m_pFactory->GetRowKey(m_nFocusData) : 0;
+    const int oldShown = m_nFocusShown;
+    const long oldData = m_nFocusData;
     OnValidatingGrid();
     RunPass(reread != 0);
     if (m_pFactory == nullptr)
@@ -489,6 +491,9 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
     }
     if (CVQGridItem* now = GetFocusItem())
         now->SetFocus(true);
+    // Rows that all went take the focus with them.
+    if (oldData >= 0 && m_nFocusData < 0)
+        OnFocusChanged(oldShown, oldData);
 }
 
 void CVQGrid::SetLockReread(bool on) {
@@ -582,22 +587,50 @@ void CVQGrid::LayoutColumns() {
     }
 }
 
-void CVQGrid::BuildHeaderRows() {
+void CVQGrid::BuildHeaderRows(bool reread) {
     const int top = m_nHeaderRows - m_nFooterRows;
     const int shown = m_pFactory ? m_pFactory->GetShownColsNumber() : 0;
-    if (static_cast<int>(m_header.size()) != top ||
-        (!m_header.empty() && m_header[0].items.size() != static_cast<std::size_t>(shown))) {
+    auto width_differs = [shown](const std::vector<Row>& rows) {
+        return !rows.empty() && rows[0].items.size() != static_cast<std::size_t>(shown);
+    };
+    if (static_cast<int>(m_header.size()) != top || static_cast<int>(m_footer.size()) != m_nFooterRows ||
+        width_differs(m_header) || width_differs(m_footer)) {
         for (Row& r : m_header)
             FreeRow(r);
+        for (Row& r : m_footer)
+            FreeRow(r);
         m_header.assign(top, Row{});
-        if (top > 0 && m_pFactory != nullptr) {
-            m_header[0].items.resize(shown, nullptr);
-            for (int s = 0; s < shown; ++s)
-                m_header[0].items[s] = m_pFactory->CreateHeaderRowItem(s);
-        }
-    }
-    if (static_cast<int>(m_footer.size()) != m_nFooterRows)
         m_footer.assign(m_nFooterRows, Row{});
+        // Special rows are numbered from the title row down, the footers after the upper ones.
+        if (m_pFactory != nullptr) {
+            for (int h = 0; h < top; ++h) {
+                m_header[h].items.resize(shown, nullptr);
+                for (int s = 0; s < shown; ++s)
+                    m_header[h].items[s] = m_pFactory->CreateSpecialRowItem(s, h);
+            }
+            for (int f = 0; f < m_nFooterRows; ++f) {
+                m_footer[f].items.resize(shown, nullptr);
+                for (int s = 0; s < shown; ++s)
+                    m_footer[f].items[s] = m_pFactory->CreateSpecialRowItem(s, top + f);
+            }
+        }
+    } else if (reread && m_pFactory != nullptr) {
+        auto update = [this](Row& r, int special) {
+            for (std::size_t s = 0; s < r.items.size(); ++s) {
+                CVQGridItem*& item = r.items[s];
+                const int col = static_cast<int>(s);
+                if (item != nullptr && m_pFactory->UpdateSpecialRowItem(item, col, special))
+                    continue;
+                if (item != nullptr)
+                    m_pFactory->FreeItem(item);
+                item = m_pFactory->CreateSpecialRowItem(col, special);
+            }
+        };
+        for (int h = 0; h < top; ++h)
+            update(m_header[h], h);
+        for (int f = 0; f < m_nFooterRows; ++f)
+            update(m_footer[f], top + f);
+    }
     for (Row& r : m_header)
         r.height = m_nDefaultRowSize;
     for (Row& r : m_footer)
@@ -616,7 +649,7 @@ bool CVQGrid::RunPass(bool reread) {
     m_bLookValid = false;
     OnStartSizesCalculating();
     LayoutColumns();
-    BuildHeaderRows();
+    BuildHeaderRows(reread);
 
     RECT client{0, 0, 0, 0};
     if (m_hWnd != nullptr)
@@ -1260,7 +1293,9 @@ void CVQGrid::OnLButtonUp(UINT, POINT) {
 
 void CVQGrid::OnLButtonDblClk(UINT flags, POINT point) {
     if (CVQGridItem* item = PointToItem(point))
-        if (GetRowClass(YToRow(point.y)) == row_item && item->OnLButtonDblClk(flags, point))
+        if (const int cls = GetRowClass(YToRow(point.y));
+            (cls == row_item || cls == row_header || cls == row_footer) &&
+            item->OnLButtonDblClk(flags, point))
             return;
     DoLButtonDblClk(flags, point);
 }

@@ -200,7 +200,7 @@ private:
     void OnVScroll(int code);
     void OnHScroll(int code);
     void FreeRow(Row& row);
-    void BuildHeaderRows();
+    void BuildHeaderRows(bool reread);
     void LayoutColumns();
     void PlaceItems();
     int RowHeightOf(long data);

@@ -276,6 +276,14 @@ CVQGridItem* CVQItemFactory::CreateHeaderRowItem(int) {
     return nullptr;
 }
 
+CVQGridItem* CVQItemFactory::CreateSpecialRowItem(int shown, int special) {
+    return special == 0 ? CreateHeaderRowItem(shown) : nullptr;
+}
+
+bool CVQItemFactory::UpdateSpecialRowItem(CVQGridItem*, int, int) {
+    return true;
+}
+
 int CVQItemFactory::GetGridRowSize(long) {
     return 0;
 }

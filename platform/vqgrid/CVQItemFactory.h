@@ -93,6 +93,11 @@ public:
     virtual void FreeItem(CVQGridItem* item);
     // The cell of the title row.
     virtual CVQGridItem* CreateHeaderRowItem(int shown);
+    // The cell of a special row: 0 the title row, then the extra header rows above the data, then the
+    // footer rows. Only the title row has cells unless a factory gives others.
+    virtual CVQGridItem* CreateSpecialRowItem(int shown, int special);
+    // A reread asks a special row's cell to read again; false frees it and makes a new one.
+    virtual bool UpdateSpecialRowItem(CVQGridItem* item, int shown, int special);
     // Row height in pixels; 0 or less takes the grid's default.
     virtual int GetGridRowSize(long row);
     // A key that names a row whatever its place (multi-selection keeps rows by it).

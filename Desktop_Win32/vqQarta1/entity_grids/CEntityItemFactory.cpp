@@ -2,6 +2,9 @@
 
 #include "entity_grids/entity_cells.h"
 
+#include "mfc/afx_resource.h"
+#include "mfc/afx_string.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/cell_binding.h"
 
@@ -16,6 +19,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,9 +159,10 @@ long CEntityItemFactory::GetRowClass(long gridRow, CVQGridItem* item) const {
     const CVQGrid* grid = GetGrid();
     const long header = grid ? grid->GetHeaderRowsNo() : 1;
     const long footer = grid ? grid->GetFooterRowsNo() : 0;
+    // The grid numbers its footer rows after the data rows.
     if (gridRow < header - footer)
         return row_class_upper;
-    if (gridRow < header)
+    if (grid != nullptr && gridRow >= grid->GetRowNo() - footer)
         return row_class_lower;
     if (item == nullptr)
         return row_class_none;
@@ -415,12 +420,150 @@ long CEntityItemFactory::FindRow(Doc_item* item) {
 }
 
 CVQGridItem* CEntityItemFactory::CreateHeaderRowItem(int shown) {
+    if (m_headerRowMode != 0) {
+        CString text("SYS: <none>");
+        CString loaded;
+        if (AfxLoadString(none_string_id, loaded) && !loaded.IsEmpty())
+            text = loaded;
+        auto* cell = new CVQTextGridItem(nullptr, RECT{}, static_cast<const char*>(text));
+        cell->SetEditable(false);
+        return cell;
+    }
     auto* item = new CVQEntityHeaderRowGridItem();
     item->SetGrid(GetGrid());
     item->SetColNumber(shown);
     item->SetFactory(this);
-    item->SetText(GetColumnTitle(ColumnsShownToAll(shown)));
+    item->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
     return item;
+}
+
+std::string CEntityItemFactory::GetHeaderCaption(int all) const {
+    const std::string custom = GetColumnCaption(all);
+    if (custom.empty() || custom[0] != '@')
+        return GetColumnTitle(all);
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    std::string error;
+    const variant value = vqgrid::evaluate_on(server, custom.substr(1), &error);
+    if (!error.empty())
+        return custom;
+    return static_cast<const char*>(Var2String(value));
+}
+
+CVQGridItem* CEntityItemFactory::CreateSpecialRowItem(int shown, int special) {
+    if (special == 0)
+        return CreateHeaderRowItem(shown);
+    auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
+    cell->SetSpecialCell(true);
+    cell->SetItemMode(0);
+    UpdateSpecialRowItem(cell, shown, special);
+    return cell;
+}
+
+bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int special) {
+    if (special == 0) {
+        // The caption may be an expression, and the header row mode may have changed.
+        auto* title = dynamic_cast<CVQEntityHeaderRowGridItem*>(item);
+        if ((title == nullptr) != (m_headerRowMode != 0))
+            return false;
+        if (title != nullptr)
+            title->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
+        return true;
+    }
+    auto* cell = dynamic_cast<CEntityListGridItem*>(item);
+    if (cell == nullptr)
+        return false;
+    cell->SetEditable(!m_bReadOnly);
+    cell->SetRowItem(GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr);
+    cell->SetDataExpression(GetHeaderCellText(ColumnsShownToAll(shown), special));
+    cell->Update();
+    return true;
+}
+
+long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
+    auto* grid = dynamic_cast<CFitGrid*>(GetGrid());
+    if (grid == nullptr || item == nullptr || item->is_deleted())
+        return -1;
+    if (checkPresent && grid->FindAndFocus(CPostFocusSruct::For(item), 1) != -1)
+        return grid->GetFocusDataRow();
+    if (m_pendingFocusRow != -1 && m_pendingFocusRow < grid->GetRowNo())
+        m_pendingFocusRow = -1;
+    InvalidateView();
+    grid->RereadRows(-1, 1, 0);
+    const long row = FindRow(CVQDocItem::GetItemCommunicator(item));
+    if (row < 0)
+        return -1;
+    grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
+    return row;
+}
+
+int CEntityItemFactory::GridRowToSpecialRow(int gridRow) const {
+    const CVQGrid* grid = GetGrid();
+    if (grid == nullptr || gridRow < 0)
+        return -1;
+    const int top = grid->GetHeaderRowsNo() - grid->GetFooterRowsNo();
+    if (gridRow < top)
+        return gridRow;
+    const int firstFooter = grid->GetRowNo() - grid->GetFooterRowsNo();
+    if (gridRow >= firstFooter && gridRow < grid->GetRowNo())
+        return top + gridRow - firstFooter;
+    return -1;
+}
+
+void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string& text, long mode) {
+    CVQGrid* grid = GetGrid();
+    int col = -1;
+    int row = -1;
+    if (grid == nullptr || !grid->ItemToPos(cell, col, row))
+        return;
+    const int all = ColumnsShownToAll(ColumnsGridToShown(col));
+    if (all < 0)
+        return;
+    if (mode & 2) {
+        SetColumnExpression(all, text);
+    } else {
+        const int special = GridRowToSpecialRow(row);
+        if (special <= 0)
+            return;
+        SetHeaderCellText(all, special, text);
+    }
+    // The cell that called is kept by the reread: it only reads again.
+    grid->RereadRows(-1, 1, 1);
+}
+
+bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
+    qItem* row = cell != nullptr ? cell->GetServerItem() : nullptr;
+    if (cell == nullptr && GetGrid() != nullptr)
+        if (Doc_item* doc = GetRowDocItem(GetGrid()->GetFocusDataRow()))
+            row = doc->GetQItem();
+    if (row == nullptr)
+        return false;
+    if (m_collectionExpr2.empty())
+        return !GetAction("_ppActionOnRowDblClick").empty();
+    using kernel::script::Value;
+    // Held while the action runs: the script may take the item out of the collection.
+    const qItemPtr held(row);
+    Qvm_interpreter local;
+    auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
+    Qvm_interpreter& interpreter = doc != nullptr ? *doc->GetBasicInterpreter() : local;
+    const Value item = Value::from_object(kernel::binding::item_object(row));
+    const Value previousChoice = interpreter.GetValue("choice");
+    const Value previousSelf = interpreter.GetSelfRef();
+    interpreter.SetChoiceRef(item);
+    interpreter.SetSelfRef(item);
+    CVQGrid* grid = GetGrid();
+    const HWND window = grid != nullptr ? grid->m_hWnd : nullptr;
+    if (grid != nullptr)
+        grid->SetLockReread(true);
+    Value result;
+    interpreter.Evaluate(result, m_collectionExpr2, VM_EXECUTE);
+    interpreter.SetSelfRef(previousSelf);
+    interpreter.SetChoiceRef(previousChoice);
+    interpreter.SetValue(Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)),
+                         "treeselecton");
+    // An action that closed the grid's form took the grid, and maybe this factory, with it.
+    if (grid != nullptr && (window == nullptr || ::IsWindow(window)))
+        grid->SetLockReread(false);
+    return true;
 }
 
 namespace {
@@ -515,6 +658,14 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
     if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != static_cast<long>(c->kind) ||
         cell->GetFactoryData()[3] == 1)
         return false;
+    // A cell bound to an expression the column no longer has is made anew.
+    const std::string* bound = nullptr;
+    if (auto* binding = dynamic_cast<Entity_cell_binding*>(cell))
+        bound = &binding->GetValueExpression();
+    else if (auto* text = dynamic_cast<CFitTextGridItem*>(cell))
+        bound = &text->GetValueExpression();
+    if (bound != nullptr && *bound != c->value_expression)
+        return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
     cell->Update();
@@ -603,7 +754,10 @@ long CEntityItemFactory::GetPresentationType(const std::string& name) {
 }
 
 void CEntityItemFactory::SetHeaderCellText(int col, int row, const std::string& text) {
-    m_headerCellTexts[{col, row}] = text;
+    if (text.empty())
+        m_headerCellTexts.erase({col, row});
+    else
+        m_headerCellTexts[{col, row}] = text;
 }
 
 std::string CEntityItemFactory::GetHeaderCellText(int col, int row) const {
@@ -617,8 +771,8 @@ void CEntityItemFactory::SpecialRowsChanged() {
     CVQGrid* grid = GetGrid();
     if (grid == nullptr)
         return;
-    // The grid counts its footer rows apart from the header rows above the data.
-    grid->SetHeaderRowsNo(static_cast<int>(GetUpperHeaderRows() + 1));
+    // The grid counts its footer rows among its header rows.
+    grid->SetHeaderRowsNo(static_cast<int>(m_extraHeaderRows + 1));
     grid->SetFooterRowsNo(static_cast<int>(m_footerRows));
     grid->RereadRows(-1, 1, 1);
 }

@@ -170,7 +170,7 @@ public:
     // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
     // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem).
     virtual void ResolveSyncTarget(const CSyncRowInfo& info);
-    // The row class of a grid row: 3 an upper header row, 4 the title or a footer row, then for rows
+    // The row class of a grid row: 3 the title or an extra header row, 4 a footer row, then for rows
     // of the data 0 without a cell, 2 the placeholder row, 1 a row of an element, 0 otherwise.
     enum : long {
         row_class_none = 0,
@@ -246,9 +246,33 @@ public:
     long GetContextId() const noexcept { return m_contextId; }
     void SetContextId(long id) noexcept { m_contextId = id; }
 
+    // The title cell: the column's caption (a caption "@expr" shows the expression's value on the data
+    // server, the caption itself when that fails), or, with the header row mode, a read-only cell
+    // naming the empty choice.
     CVQGridItem* CreateHeaderRowItem(int shown) override;
+    // Extra header and footer rows: editable cells showing the script expression kept for them.
+    CVQGridItem* CreateSpecialRowItem(int shown, int special) override;
+    bool UpdateSpecialRowItem(CVQGridItem* item, int shown, int special) override;
+    // The special row of a grid row (0 the title row, footers after the upper rows); -1 for data rows.
+    int GridRowToSpecialRow(int gridRow) const;
+    // Takes back the text the user gave a cell: with mode bit 2 it becomes the value expression of the
+    // cell's column, otherwise the cell's own special text (an empty text drops it). The grid then
+    // reads its rows again.
+    void SetHeaderCellText(CVQGridItem* cell, const std::string& text, long mode);
+    // The choice action (the second part of the collection definition) on a row: the cell's item, else
+    // the focused row's, bound as the choice while it runs; the grid's rereads wait until it is over. False
+    // without a row item; with no choice action, whether a double-click action exists.
+    bool RunChoiceAction(CVQGridItem* cell);
     CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
     bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
+
+    // Shows the row of an item that came into the collection where the port lists it (between its
+    // neighbours) and gives it the focus, scrolling it into view. With `checkPresent` an item whose row
+    // is in view already only gets the focus. A pending focus row inside the grid is used up. Answers
+    // the item's data row, -1 when the rows do not list it.
+    long InsertItemRow(qItem* item, bool checkPresent);
+    // The kernel's request to show a new item's row.
+    enum : long { run_insert_item_row = 0x10000013 };
 
     // The row view is computed again at the next read (elements changed).
     void InvalidateView() noexcept { m_bViewValid = false; }
@@ -262,7 +286,8 @@ public:
     // "COL" 1, "WINLINE" 12); -1 for any other.
     static long GetPresentationType(const std::string& name);
 
-    // ---- Texts of the special cells: (column, special row), row 0 the title row.
+    // ---- Texts of the special cells: ("all" column, special row), row 0 the title row. An empty text
+    // removes the cell's text.
     void SetHeaderCellText(int col, int row, const std::string& text);
     std::string GetHeaderCellText(int col, int row) const;
     const std::map<std::pair<int, int>, std::string>& GetHeaderCellTexts() const noexcept {
@@ -340,7 +365,11 @@ public:
     bool SaveState();
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
+    // The string that names the empty choice in the title row.
+    enum : unsigned { none_string_id = 62712 };
+
 private:
+    std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }

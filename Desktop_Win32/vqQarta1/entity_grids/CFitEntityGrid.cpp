@@ -3,11 +3,14 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
 #include "entity_grids/entity_cells.h"
+#include "entity_grids/grid_focus_report.h"
 
+#include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
 
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_dialog.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
@@ -116,10 +119,30 @@ LRESULT CBaseGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_EXITMENULOOP:
         menu_manager.OnExitMenuLoop(wParam == FALSE);
         break;
+    case WM_SETFOCUS: {
+        const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
+        if (auto enter = get_grid_focus_report().enter)
+            enter(this, reinterpret_cast<HWND>(wParam), 1);
+        return r;
+    }
+    case WM_KILLFOCUS: {
+        const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
+        // Panels hand the focus back to the main view's last focus window.
+        QartaMainViewFocusState::Remember(m_hWnd);
+        return r;
+    }
     default:
         break;
     }
     return CFitGrid::WindowProc(message, wParam, lParam);
+}
+
+void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
+    CFitGrid::OnFocusChanged(oldShown, oldData);
+    if (oldData < 0 || GetFocusedItem() != nullptr)
+        return;
+    if (auto leave = get_grid_focus_report().leave)
+        leave(this, GetFactory() != nullptr ? GetFactory()->GetDocument() : nullptr);
 }
 
 // ---- CFitEntityGrid
@@ -165,6 +188,16 @@ long CFitEntityGrid::update_content(long code, Update_content_commands* commands
         done = 1;
     }
     return CBaseGrid::update_content(code, commands) | done;
+}
+
+int CFitEntityGrid::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if (code != CEntityItemFactory::run_insert_item_row)
+        return CBaseGrid::OnRun(code, index, sender, extra);
+    CEntityItemFactory* f = GetEntityFactory();
+    auto* doc = dynamic_cast<Doc_item*>(sender);
+    if (f == nullptr || doc == nullptr)
+        return 0;
+    return f->InsertItemRow(doc->GetQItem(), false) >= 0 ? 1 : 0;
 }
 
 CEntityItemFactory* CFitEntityGrid::GetEntityFactory() const {
@@ -214,15 +247,22 @@ bool CFitEntityGrid::DoLButtonDblClk(UINT flags, POINT point) {
         return CBaseGrid::DoLButtonDblClk(flags, point);
     const long data = GridRowToDataRow(row);
     Doc_item* doc = data >= 0 ? f->GetRowDocItem(data) : nullptr;
-    const std::string action = f->GetAction("_ppActionOnRowDblClick");
-    if (doc == nullptr || action.empty())
+    if (doc == nullptr)
         return CBaseGrid::DoLButtonDblClk(flags, point);
-    HWND self = m_hWnd;
-    EvaluateOn(doc->GetQItem(), action);
-    // A script that closed the grid's window ends the handling here.
-    if (!::IsWindow(self))
+    const std::string action = f->GetAction("_ppActionOnRowDblClick");
+    if (!action.empty()) {
+        HWND self = m_hWnd;
+        EvaluateOn(doc->GetQItem(), action);
+        // A script that closed the grid's window ends the handling here.
+        if (!::IsWindow(self) || GetEntityFactory() != f)
+            return true;
+    }
+    CVQGridItem* cell = GetGridItem(col, row);
+    if (cell == nullptr || cell->GetServerItem() == nullptr)
+        cell = nullptr;
+    if (f->RunChoiceAction(cell))
         return true;
-    return true;
+    return CBaseGrid::DoLButtonDblClk(flags, point);
 }
 
 bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
@@ -450,8 +490,7 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
         if (menu->GetMenuItemCount() > 0)
             menu->AppendMenu(MF_SEPARATOR);
         add(cmd_sort, "&Ordina per...", f != nullptr && GetFocusShownCol() >= 0);
-        // The filter needs the port's filter dialog, which this grid does not have.
-        add(cmd_filter, "&Filtra/Cerca...", false);
+        add(cmd_filter, "&Filtra/Cerca...", listed && f != nullptr);
         add(cmd_find, "Cerca Elemento...", listed);
         menu->AppendMenu(MF_SEPARATOR);
         add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
@@ -483,8 +522,16 @@ bool CFitEntityGrid::OnCommand(UINT id) {
         RereadRows(-1, 1, 1);
         return true;
     }
-    case cmd_filter:
+    case cmd_filter: {
+        CEntityItemFactory* f = GetEntityFactory();
+        std::string condition = f != nullptr ? f->GetFilter() : std::string();
+        // The condition is the user's own script, run on each element; an empty one shows them all.
+        if (f != nullptr && GetCollection() != nullptr && AskFilter(condition)) {
+            f->SetFilter(condition);
+            RereadRows(-1, 1, 1);
+        }
         return true;
+    }
     case cmd_find:
         StartISearch("", 1);
         return true;
@@ -506,6 +553,28 @@ bool CFitEntityGrid::OnCommand(UINT id) {
     default:
         return CBaseGrid::OnCommand(id);
     }
+}
+
+namespace {
+
+class Filter_dialog : public CDialog {
+public:
+    Filter_dialog(CWnd* parent, const std::string& condition)
+        : CDialog(CFitEntityGrid::filter_dialog, parent), m_condition(condition.c_str()) {}
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, CFitEntityGrid::filter_condition_field, m_condition);
+    }
+    CString m_condition;
+};
+
+} // namespace
+
+bool CFitEntityGrid::AskFilter(std::string& condition) {
+    Filter_dialog dialog(this, condition);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    condition = static_cast<const char*>(dialog.m_condition);
+    return true;
 }
 
 // ---- Dragging rows
@@ -660,8 +729,7 @@ void CFitEntityGrid::TakeSyncSnapshot() {
     for (int r = 0; r < n; ++r) {
         CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
         const int cls = GetRowClass(r);
-        // Header and footer rows beyond the title row hold no items here; a data row without one
-        // abandons the snapshot.
+        // A data row without an item abandons the snapshot; special rows stand for no element.
         if (item == nullptr && (cls == row_item || cls == row_placeholder)) {
             DropSnapshot();
             SetSimpleSyncMode(false);

@@ -39,6 +39,10 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    // A focus that went from an item to none is reported (grid_focus_report.h).
+    void OnFocusChanged(int oldShown, long oldData) override;
+
 private:
     // The hint of the highlighted entry goes to the main frame's status bar; the menu manager hears
     // of every highlighted entry.
@@ -61,6 +65,11 @@ public:
         cmd_cut = 32829,
         cmd_paste = 32831
     };
+    // The dialog that asks for the condition of the filter command, and its field.
+    enum : UINT { filter_dialog = 13231, filter_condition_field = 1001 };
+    // Asks the user for the condition that narrows the rows, starting from the one in force; false
+    // when the user gave up.
+    virtual bool AskFilter(std::string& condition);
     // Drag images are at most this wide and high.
     static constexpr int max_drag_image = 1000;
     // The update-request commands that carry a re-read after kernel changes, and the watch of the
@@ -139,6 +148,8 @@ public:
     const Entity_grid_watch* GetWatch() const noexcept { return m_watch.get(); }
     long update_content(long code, Update_content_commands* commands) override;
     using CBaseGrid::update_content;
+    // The kernel's request to show a new item's row comes from the item's document item.
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

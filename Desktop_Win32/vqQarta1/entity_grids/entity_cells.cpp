@@ -1,5 +1,6 @@
 #include "entity_grids/entity_cells.h"
 
+#include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CSuperLine.h"
 
 #include "vqgrid/CVQGrid.h"
@@ -407,6 +408,39 @@ void CEntityListGridItem::SetDisplayType(int type) {
         m_valueObject = std::move(line);
     } else
         m_valueObject.reset();
+}
+
+void CEntityListGridItem::SetSpecialCell(bool on) {
+    m_bSpecial = on;
+    EnableChoice(!on);
+}
+
+bool CEntityListGridItem::OnKeyDown(unsigned key, unsigned flags) {
+    if (m_bSpecial && (key == VK_F2 || key == VK_RETURN)) {
+        const std::string expression = GetValueExpression();
+        return BeginEdit(&expression);
+    }
+    return CFitListGridItem::OnKeyDown(key, flags);
+}
+
+bool CEntityListGridItem::OnLButtonDblClk(unsigned flags, POINT point) {
+    if (m_bSpecial) {
+        const std::string expression = GetValueExpression();
+        return BeginEdit(&expression);
+    }
+    return CFitListGridItem::OnLButtonDblClk(flags, point);
+}
+
+bool CEntityListGridItem::CommitText(const std::string& text) {
+    if (!m_bSpecial)
+        return CFitListGridItem::CommitText(text);
+    SetDataExpression(text);
+    Update();
+    InvalidateItem();
+    if (auto* grid = dynamic_cast<CVQGrid*>(GetGrid()))
+        if (auto* factory = dynamic_cast<CEntityItemFactory*>(grid->GetFactory()))
+            factory->SetHeaderCellText(this, text, m_nItemMode);
+    return true;
 }
 
 void CEntityListGridItem::Update() {

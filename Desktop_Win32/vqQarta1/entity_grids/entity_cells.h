@@ -181,10 +181,20 @@ public:
     void SetDisplayType(int type);
     int GetDisplayType() const noexcept { return m_nDisplayType; }
     CVQGraphObject* GetValueObject() const noexcept { return m_valueObject.get(); }
+    // A cell of an extra header or footer row: it shows the value of its expression, edits the
+    // expression itself, and hands an edited one to its entity factory. It offers no choices.
+    void SetSpecialCell(bool on);
+    bool IsSpecialCell() const noexcept { return m_bSpecial; }
     void Update() override;
     void Draw(CDC* pDC) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnLButtonDblClk(unsigned flags, POINT point) override;
+
+protected:
+    bool CommitText(const std::string& text) override;
 
 private:
+    bool m_bSpecial = false;
     long m_nId;
     std::string m_choicePath;
     std::string m_mainColumn;

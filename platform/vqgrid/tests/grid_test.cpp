@@ -118,6 +118,64 @@ TEST_F(SampleGrid, FootersNeverTakeTheTitleRow) {
     EXPECT_EQ(grid->GetFooterRowsNo(), 0);
 }
 
+// A factory that gives every special row cells naming their row, and may refuse to update them.
+class Special_factory : public Counting_factory {
+public:
+    Special_factory() : Counting_factory(4) {}
+    CVQGridItem* CreateSpecialRowItem(int shown, int special) override {
+        if (special == 0)
+            return Counting_factory::CreateSpecialRowItem(shown, special);
+        ++specials_made;
+        auto* cell =
+            new CVQTextGridItem(nullptr, RECT{}, "s" + std::to_string(special) + "c" + std::to_string(shown));
+        cell->SetEditable(true);
+        return cell;
+    }
+    bool UpdateSpecialRowItem(CVQGridItem*, int, int special) override {
+        specials_updated += special != 0;
+        return special != refused;
+    }
+    int specials_made = 0;
+    int specials_updated = 0;
+    int refused = -1;
+};
+
+TEST_F(SampleGrid, SpecialRowsGetTheirFactorysCellsAndReadAgainOnReread) {
+    parent = make_parent(300, 300);
+    Special_factory special;
+    grid = std::make_unique<Hooked_grid>();
+    ASSERT_TRUE(grid->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 300}, CWnd::FromHandle(parent), 1));
+    grid->SetRowSize(-1, 20);
+    grid->SetHeaderRowsNo(4); // the title row, two upper rows and one footer
+    grid->SetFooterRowsNo(1);
+    grid->Init(&special);
+    const int footer = grid->GetRowNo() - 1;
+    struct Case {
+        int row;
+        const char* text;
+    } cases[] = {{1, "s1c0"}, {2, "s2c0"}, {footer, "s3c0"}};
+    for (const Case& c : cases) {
+        ASSERT_NE(grid->GetGridItem(0, c.row), nullptr) << c.row;
+        EXPECT_EQ(grid->GetGridItem(0, c.row)->GetItemText(), c.text) << c.row;
+        EXPECT_EQ(grid->GetGridItem(1, c.row)->GetItemText(), std::string(c.text, 3) + "1") << c.row;
+    }
+    EXPECT_STREQ(grid->GetGridItem(0, 0)->GetClassName(), "CVQHeaderRowGridItem");
+    EXPECT_EQ(special.specials_made, 6);
+    // A reread asks the cells to read again; a cell its factory refuses is made anew.
+    special.refused = 3;
+    CVQGridItem* upper = grid->GetGridItem(0, 1);
+    grid->RereadRows(-1, 1, 1);
+    EXPECT_EQ(grid->GetGridItem(0, 1), upper);
+    EXPECT_EQ(special.specials_made, 8);
+    EXPECT_EQ(special.specials_updated, 6);
+    // A double click on a footer cell edits it.
+    const RECT r = grid->GetGridItem(1, footer)->GetRect();
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(r.left + 5, r.top + 5));
+    ASSERT_NE(CVQTextObject::GetActiveEdit(), nullptr);
+    CVQTextObject::GetActiveEdit()->EndEdit(false);
+    grid.reset();
+}
+
 TEST_F(SampleGrid, FactoryAndGridLetGoOfEachOther) {
     make(20, 210);
     const std::size_t live = CVQGridItem::GetLiveItemCount();

@@ -48,7 +48,8 @@ TEST_F(Factory_menu, MenuRowFollowsWhereTheMenuOpened) {
         EXPECT_TRUE(f->OnFactoryCommand(CEntityItemFactory::cmd_insert_special_row)) << c.what;
         EXPECT_EQ(f->GetExtraHeaderRows(), c.extraAfterInsert) << c.what;
         EXPECT_EQ(f->GetFooterRows(), c.footerAfterInsert) << c.what;
-        EXPECT_EQ(grid->GetHeaderRowsNo(), f->GetUpperHeaderRows() + 1) << c.what;
+        EXPECT_EQ(grid->GetHeaderRowsNo(), f->GetExtraHeaderRows() + 1) << c.what;
+        EXPECT_EQ(grid->GetFooterRowsNo(), f->GetFooterRows()) << c.what;
     }
     // A grid that locks its context menu gets none of the factory's entries; the row is still kept.
     f->SetContextMenuLock(1L << 2);

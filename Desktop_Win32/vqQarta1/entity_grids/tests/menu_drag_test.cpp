@@ -64,7 +64,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
     const Case cases[] = {
         {"an editable row", [] {}, 1,
          list({{G::cmd_sort, true},
-               {G::cmd_filter, false},
+               {G::cmd_filter, true},
                {G::cmd_find, true},
                {G::cmd_add, true},
                {G::cmd_delete, true},
@@ -74,7 +74,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {props, false}})},
         {"text on the clipboard", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
          list({{G::cmd_sort, true},
-               {G::cmd_filter, false},
+               {G::cmd_filter, true},
                {G::cmd_find, true},
                {G::cmd_add, true},
                {G::cmd_delete, true},
@@ -84,7 +84,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {props, false}})},
         {"a read-only grid", [&] { control->GetFactory()->SetReadOnly(true); }, 1,
          list({{G::cmd_sort, true},
-               {G::cmd_filter, false},
+               {G::cmd_filter, true},
                {G::cmd_find, true},
                {G::cmd_add, false},
                {G::cmd_delete, false},
@@ -105,7 +105,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
          },
          2,
          list({{G::cmd_sort, true},
-               {G::cmd_filter, false},
+               {G::cmd_filter, true},
                {G::cmd_find, true},
                {G::cmd_add, true},
                {G::cmd_delete, true},
@@ -115,7 +115,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {props, true}})},
         {"the placeholder row: nothing to delete", [] {}, 6,
          list({{G::cmd_sort, true},
-               {G::cmd_filter, false},
+               {G::cmd_filter, true},
                {G::cmd_find, true},
                {G::cmd_add, true},
                {G::cmd_delete, false},
@@ -221,6 +221,60 @@ TEST_F(Drag_rows, TheImageStacksTheRowsFromTheTopmost) {
     SelectObject(image.GetSafeHdc(), old);
     DeleteObject(bmp);
     DeleteDC(image.Detach());
+}
+
+} // namespace
+
+namespace {
+
+using namespace entitytest;
+
+// Plays the user of the filter dialog: the first timer tick after the dialog is up types a
+// condition and presses a button.
+struct Filter_user {
+    static inline const char* typed = nullptr;
+    static inline UINT button = IDOK;
+    static inline std::string shown;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        HWND dialog = GetActiveWindow();
+        HWND field = dialog ? GetDlgItem(dialog, CFitEntityGrid::filter_condition_field) : nullptr;
+        if (field == nullptr)
+            return;
+        KillTimer(nullptr, id);
+        char text[256]{};
+        GetWindowTextA(field, text, sizeof text);
+        shown = text;
+        SetWindowTextA(field, typed);
+        PostMessageA(dialog, WM_COMMAND, button, 0);
+    }
+};
+
+class Filter_command : public Planning_grid {};
+
+TEST_F(Filter_command, TheDialogNarrowsTheRowsToTheConditionTyped) {
+    make_grid();
+    struct Case {
+        const char* what;
+        const char* typed;
+        UINT button;
+        const char* shownAtStart;
+        long rows; // the rows the grid lists
+    } cases[] = {
+        {"a condition", "self.Progress < 100", IDOK, "", 4},
+        {"given up", "self.Progress < 0", IDCANCEL, "self.Progress < 100", 4},
+        {"a condition that fails shows nothing", "self.NoSuchMember > 1", IDOK, "self.Progress < 100", 1},
+        {"no condition shows every element", "", IDOK, "self.NoSuchMember > 1", 7},
+    };
+    for (const Case& c : cases) {
+        Filter_user::typed = c.typed;
+        Filter_user::button = c.button;
+        Filter_user::shown = "<no dialog>";
+        SetTimer(nullptr, 0, 1, &Filter_user::tick);
+        EXPECT_TRUE(grid->OnCommand(CFitEntityGrid::cmd_filter)) << c.what;
+        EXPECT_EQ(Filter_user::shown, c.shownAtStart) << c.what;
+        EXPECT_EQ(grid->GetRowsTotal(), c.rows) << c.what;
+    }
+    EXPECT_EQ(control->GetFactory()->GetFilter(), "");
 }
 
 } // namespace

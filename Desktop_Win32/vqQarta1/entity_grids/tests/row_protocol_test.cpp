@@ -32,7 +32,8 @@ public:
 TEST_F(Factory_rows, ClassesFollowTheSpecialRowsAndTheCell) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
-    f->SetSpecialRows(1, 1); // two header rows above the data, one of them counted as footer
+    f->SetSpecialRows(1, 1); // the title and one extra row above the data, one footer row below it
+    const long footer = grid->GetRowNo() - 1;
     CFitTextGridItem itemCell(nullptr, RECT{});
     itemCell.SetRowItem(activity(0));
     CFitTextGridItem placeholder(nullptr, RECT{});
@@ -44,9 +45,13 @@ TEST_F(Factory_rows, ClassesFollowTheSpecialRowsAndTheCell) {
         CVQGridItem* item;
         long rowClass;
     } cases[] = {
-        {"upper header row", 0, &itemCell, 3},      {"lower header row", 1, &itemCell, 4},
-        {"data row without a cell", 2, nullptr, 0}, {"placeholder row", 2, &placeholder, 2},
-        {"row of an element", 3, &itemCell, 1},     {"cell without an element", 3, &empty, 0},
+        {"title row", 0, &itemCell, 3},
+        {"extra header row", 1, &itemCell, 3},
+        {"footer row", footer, &itemCell, 4},
+        {"data row without a cell", 2, nullptr, 0},
+        {"placeholder row", 2, &placeholder, 2},
+        {"row of an element", 3, &itemCell, 1},
+        {"cell without an element", 3, &empty, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f->GetRowClass(c.row, c.item), c.rowClass) << c.what;

@@ -38,7 +38,8 @@ TEST_F(Tree_factory, ExplorerTitleRowFollowsOptionBitZero) {
         const char* text;
     } cases[] = {
         {false, "CVQHeaderRowGridItem", ""},
-        {true, "CVQTextGridItem", CSuperExplorerIF::default_header_text},
+        // The program's string names the empty choice.
+        {true, "CVQTextGridItem", "<nessuno>"},
     };
     for (const Case& c : cases) {
         CSuperExplorerIF f;
