@@ -7,6 +7,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_commctrl.h"
 #include "mfc/afx_resource.h"
+#include "shell/CPageAutoHidePp.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qEngine_resources.h"
@@ -402,6 +403,8 @@ void CEntityPropertySheet::EditProperties() {
 }
 
 void CEntityPropertySheet::AddSetupPages(CModalSheet* pSheet) {
+    if (m_nKey == MAIN_SHEET_KEY)
+        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument), "Auto hide", TRUE, 0);
     auto* bar = new CBarPropPg;
     bar->SetSetupBar(this);
     pSheet->AddPage(bar, " Bar ", TRUE, 0);

@@ -8,6 +8,7 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPageAutoHidePp.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -1317,6 +1318,163 @@ TEST_F(Entity_sheets, SetUpOffersTheBarPageAndReappliesTheRecord) {
     sheet->OnAcceptNewSetup();
     EXPECT_EQ(record(901).title.str(), "Nuovo titolo") << "saved before it is applied again";
     EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_resources}));
+}
+
+TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
+    struct Case {
+        long key;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {{12, {" Bar "}}, {CEntityPropertySheet::MAIN_SHEET_KEY, {"Auto hide", " Bar "}}};
+    UINT bar_id = 60150;
+    for (const Case& c : cases) {
+        CEntityPropertySheet* sheet =
+            make_sheet(950 + static_cast<std::uint64_t>(c.key), c.key, {m_general}, bar_id++);
+        CModalSheet setup(Multi_tab_ctrl_info{}, "Setup");
+        sheet->AddSetupPages(&setup);
+        std::vector<std::string> got;
+        for (int i = 0; i < setup.GetTabCtrl()->GetPageCount(); ++i)
+            got.push_back(static_cast<const char*>(setup.GetTabCtrl()->GetTabText(i)));
+        EXPECT_EQ(got, c.captions) << c.key;
+    }
+}
+
+class Auto_hide_page : public Entity_sheets {
+protected:
+    void SetUp() override {
+        Entity_sheets::SetUp();
+        m_sheet =
+            make_sheet(990, CEntityPropertySheet::MAIN_SHEET_KEY, {m_general, m_resources, m_costs}, 60160);
+        m_tabs = m_sheet->GetExtTabCtrl();
+        m_tabs->SetPageVisibility(m_resources, FALSE);
+    }
+    CPageAutoHidePp* open_page() {
+        m_page = std::make_unique<CPageAutoHidePp>(m_tabs, m_doc);
+        EXPECT_TRUE(m_page->CreateAsChild(m_frame));
+        m_page->MoveWindow(0, 0, 400, 260);
+        return m_page.get();
+    }
+    void TearDown() override {
+        if (m_page && m_page->GetSafeHwnd())
+            m_page->DestroyWindow();
+        m_page.reset();
+        Entity_sheets::TearDown();
+    }
+    // Carries out what the list posted to itself.
+    static void pump() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT)
+                ::DispatchMessageA(&msg);
+    }
+    DWORD state(int row) { return m_page->GetRecords()[static_cast<std::size_t>(row)].state; }
+    void click(int x, int row, UINT message = WM_LBUTTONDOWN) {
+        m_page->GetList().SendMessage(message, MK_LBUTTON, MAKELPARAM(x, row * 22 + 5));
+    }
+    CEntityPropertySheet* m_sheet = nullptr;
+    CExtTabCtrl* m_tabs = nullptr;
+    std::unique_ptr<CPageAutoHidePp> m_page;
+};
+
+TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
+    open_page();
+    ASSERT_EQ(m_page->GetRecords().size(), 3u);
+    EXPECT_EQ(m_page->GetRecords()[1].name, "Risorse");
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
+    EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        m_page->ShowWindow(SW_SHOW);
+        m_page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(win32::save_window_png(m_page->GetSafeHwnd(), (dir + "/auto_hide_page.png").c_str()));
+    }
+}
+
+TEST_F(Auto_hide_page, DoubleClickCyclesTheState) {
+    open_page();
+    struct Case {
+        DWORD from;
+        DWORD to;
+    };
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {4, 1}, {5, 2}};
+    for (const Case& c : cases) {
+        m_page->GetList().SetRowState(2, c.from);
+        click(20, 2, WM_LBUTTONDBLCLK);
+        EXPECT_EQ(state(2), c.to) << c.from;
+    }
+}
+
+TEST_F(Auto_hide_page, DropDownListOverTheStateColumn) {
+    open_page();
+    click(150, 1);
+    EXPECT_EQ(m_page->GetList().GetCurSel(), 1);
+    EXPECT_EQ(m_page->GetList().GetCombo(), nullptr) << "left of the state column only selects";
+
+    // Escape leaves the state as it was.
+    click(250, 1);
+    CGridComboBox* combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetItemData(combo->GetCurSel()), DWORD_PTR(CExtTabCtrl::STATE_HIDDEN));
+    combo->SetCurSel(0);
+    MSG escape{combo->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_TRUE(combo->PreTranslateMessage(&escape));
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    pump();
+    EXPECT_EQ(m_page->GetList().GetCombo(), nullptr) << "the list puts it away";
+
+    // Enter keeps the choice, and only the first ending counts.
+    click(250, 1);
+    combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(1); // "Auto"
+    MSG enter{combo->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(combo->PreTranslateMessage(&enter));
+    combo->SetCurSel(0);
+    combo->Cancel();
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_AUTO));
+    pump();
+
+    // The list closing keeps it too.
+    click(250, 0);
+    combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(2); // "Always hidden"
+    m_page->GetList().SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(combo->GetSafeHwnd()), CBN_CLOSEUP),
+                                  reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+    EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    pump();
+}
+
+TEST_F(Auto_hide_page, PresetButtonsNeedBothActions) {
+    struct Case {
+        const char* save;
+        const char* reset;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", false}, {"x = 1", "", false}, {"", "x = 1", false}, {"x = 1", "x = 2", true}};
+    for (const Case& c : cases) {
+        m_doc->SetPagesVisibilityPresetActions(c.save, c.reset);
+        open_page();
+        EXPECT_EQ(m_page->GetDlgItem(CPageAutoHidePp::IDC_RESET)->IsWindowEnabled() != FALSE, c.enabled)
+            << c.save;
+        EXPECT_EQ(m_page->GetDlgItem(CPageAutoHidePp::IDC_SAVE_DEFAULT)->IsWindowEnabled() != FALSE,
+                  c.enabled)
+            << c.reset;
+        m_page->DestroyWindow();
+    }
+}
+
+TEST_F(Auto_hide_page, OkWritesTheStatesAndThePersonalizeFlag) {
+    open_page();
+    m_page->GetList().SetRowState(0, CExtTabCtrl::STATE_HIDDEN);
+    m_page->GetList().SetRowState(1, CExtTabCtrl::STATE_SHOWN);
+    ::CheckDlgButton(m_page->GetSafeHwnd(), CPageAutoHidePp::IDC_PERSONALIZE, BST_CHECKED);
+    EXPECT_TRUE(m_tabs->IsTabVisible(0)) << "nothing changes before OK";
+    m_page->OnOK();
+    EXPECT_FALSE(m_tabs->IsTabVisible(0));
+    EXPECT_TRUE(m_tabs->IsTabVisible(1));
+    EXPECT_EQ(m_tabs->GetStatistics()->personalize, 1);
 }
 
 } // namespace
