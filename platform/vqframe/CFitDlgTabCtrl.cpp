@@ -42,11 +42,15 @@ CFitDlgTabCtrl::CFitDlgTabCtrl(const Multi_tab_ctrl_info& info) : CVQDlgTabCtrl(
 CFitDlgTabCtrl::~CFitDlgTabCtrl() = default;
 
 void CFitDlgTabCtrl::AddPermanent(std::uint64_t nPageId, LPCTSTR lpszName, LPCTSTR lpszCaption) {
+    if (FindInSet(nPageId) != nullptr)
+        return; // a set names each page once
     m_set.push_back(SSetEntry{nPageId, lpszName != nullptr ? lpszName : "",
                               lpszCaption != nullptr ? lpszCaption : "", true});
 }
 
 void CFitDlgTabCtrl::AddEnabledPage(std::uint64_t nPageId) {
+    if (FindInSet(nPageId) != nullptr)
+        return;
     m_set.push_back(SSetEntry{nPageId, CString(), CString(), false});
 }
 

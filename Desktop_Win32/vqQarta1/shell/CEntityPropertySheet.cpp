@@ -19,6 +19,7 @@
 IMPLEMENT_DYNAMIC(CEntityPropertySheet, CVQPropertySheet)
 
 std::map<long, bool> CEntityPropertySheet::s_visibilityOverrides;
+CPageCreator* CEntityPropertySheet::s_pPageCreator = nullptr;
 
 namespace {
 
@@ -75,6 +76,26 @@ constexpr const char* tooltip_text = "Blooca proprita' barra strumenti";
 
 } // namespace
 
+CEntityPropertySheet* find_entity_property_sheet(CFrameWnd* pFrame, long key) {
+    if (pFrame == nullptr)
+        return nullptr;
+    for (POSITION pos = pFrame->m_listControlBars.GetHeadPosition(); pos != nullptr;) {
+        auto* bar = static_cast<CControlBar*>(pFrame->m_listControlBars.GetNext(pos));
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
+            sheet != nullptr && sheet->GetKey() == key)
+            return sheet;
+    }
+    return nullptr;
+}
+
+bool is_entity_property_sheet_bar(CWnd* pWnd) {
+    auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pWnd);
+    if (sheet == nullptr || sheet->GetSafeHwnd() == nullptr)
+        return false;
+    const int id = ::GetDlgCtrlID(sheet->GetSafeHwnd());
+    return id >= 60000 && id <= 60999;
+}
+
 bool GetUserPageInfo(std::uint64_t page_id, User_page_info& info) {
     qItem* page = find_item("s_PageInstance", page_id);
     if (page == nullptr)
@@ -108,6 +129,7 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
+    tabs->SetPageCreator(s_pPageCreator);
 }
 
 CEntityPropertySheet::~CEntityPropertySheet() = default;

@@ -93,6 +93,14 @@ public:
     void OnAcceptNewSetup() override;
     void ActualizeTabs() override;
 
+    // Set for a sheet the document's reload made or took under its next bar id; such sheets keep
+    // their pages through the interface refresh.
+    void SetCreatedByReload(bool bCreated) noexcept { m_bCreatedByReload = bCreated; }
+    bool IsCreatedByReload() const noexcept { return m_bCreatedByReload; }
+    // What builds the pages of sheets made from now on (the program's page creator).
+    static void SetDefaultPageCreator(CPageCreator* pCreator) noexcept { s_pPageCreator = pCreator; }
+    static CPageCreator* GetDefaultPageCreator() noexcept { return s_pPageCreator; }
+
     // Wishes of scripts about bars that do not exist yet, by key; they win over the records.
     static void SetVisibilityOverride(long key, bool visible);
     static void ClearVisibilityOverrides();
@@ -114,8 +122,16 @@ private:
     CRect m_rcLastDocking{0, 0, 0, 0};
     SToolbarStatistics* m_pStatistics = nullptr;
 
+    bool m_bCreatedByReload = false;
+
     static std::map<long, bool> s_visibilityOverrides;
+    static CPageCreator* s_pPageCreator;
 };
+
+// The frame's entity property sheet of the key, or null.
+CEntityPropertySheet* find_entity_property_sheet(CFrameWnd* pFrame, long key);
+// A window that is an entity property sheet under a control id of 60000 to 60999.
+bool is_entity_property_sheet_bar(CWnd* pWnd);
 
 // The tab options a record's value gives: some of 0xC0 and some of 0x0F always set.
 std::uint32_t normalised_tab_options(std::uint32_t options);

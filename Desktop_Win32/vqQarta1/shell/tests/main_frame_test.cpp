@@ -1339,6 +1339,47 @@ TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
     }
 }
 
+TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
+    Bar_layout_record first = Bar_layout_record::made_here();
+    first.id = 1201;
+    first.key = 21;
+    first.pages = {Layout_pair{m_general, 0}};
+    Bar_layout_record second = first;
+    second.id = 1202;
+    second.key = 22;
+    m_doc->GetBarLayoutRecords() = {first, second};
+    const UINT next = m_doc->GetNextPropertySheetBarId();
+    m_doc->ReloadPropertySheetBars();
+    CEntityPropertySheet* a = find_entity_property_sheet(m_frame, 21);
+    CEntityPropertySheet* b = find_entity_property_sheet(m_frame, 22);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(a->GetSafeHwnd()), static_cast<int>(next));
+    EXPECT_EQ(::GetDlgCtrlID(b->GetSafeHwnd()), static_cast<int>(next + 1));
+    EXPECT_TRUE(a->IsCreatedByReload());
+    EXPECT_EQ(a->GetItemId(), 1201u);
+    EXPECT_EQ(m_doc->GetNextPropertySheetBarId(), next + 2);
+
+    // Again: the same bars, found by their keys; nothing made, the next id unchanged.
+    m_doc->ReloadPropertySheetBars();
+    EXPECT_EQ(find_entity_property_sheet(m_frame, 21), a);
+    EXPECT_FALSE(a->IsCreatedByReload());
+    EXPECT_EQ(m_doc->GetNextPropertySheetBarId(), next + 2);
+    EXPECT_EQ(a->GetTabCtrl()->GetSetSize(), 1u) << "a record applied again adds no page twice";
+
+    EXPECT_TRUE(is_entity_property_sheet_bar(a));
+    CEntityPropertySheet* far = m_doc->CreatePropertySheetBar(1203, 61000);
+    ASSERT_NE(far, nullptr);
+    EXPECT_FALSE(far->IsVisible()) << "made hidden";
+    EXPECT_FALSE(is_entity_property_sheet_bar(far)) << "outside 60000 to 60999";
+    EXPECT_FALSE(is_entity_property_sheet_bar(m_frame->GetControlBar(AFX_IDW_STATUS_BAR)));
+
+    // Its state goes into its record, the thread's run mode put back after.
+    a->SetTitle("Aggiornata");
+    m_doc->UpdatePropertySheetBar(a);
+    EXPECT_EQ(record(1201).title.str(), "Aggiornata");
+}
+
 class Auto_hide_page : public Entity_sheets {
 protected:
     void SetUp() override {
