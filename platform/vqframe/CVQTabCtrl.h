@@ -50,7 +50,7 @@ public:
 
     const Multi_tab_ctrl_info& GetInfo() const noexcept { return m_info; }
     // Height of the row of tabs, and the area below it where pages go (client coordinates).
-    int GetTabRowHeight() const;
+    virtual int GetTabRowHeight() const;
     CRect GetPageRect() const;
     virtual CRect GetTabRect(int nIndex) const;
     // The visible tab at the point (client coordinates), or -1.

@@ -78,6 +78,16 @@ public:
     // Script that may take a Back or Forward move of the navigation history over; empty for none.
     const std::string& GetHistoryMoveHandler() const noexcept { return m_historyMoveHandler; }
     void SetHistoryMoveHandler(std::string text) { m_historyMoveHandler = std::move(text); }
+    // The script texts that save the present page visibility of the property sheets as the default,
+    // and that bring that default back; empty when the model has none.
+    void GetPagesVisibilityPresetActions(std::string& save, std::string& reset) const {
+        save = m_pagesPresetSave;
+        reset = m_pagesPresetReset;
+    }
+    void SetPagesVisibilityPresetActions(std::string save, std::string reset) {
+        m_pagesPresetSave = std::move(save);
+        m_pagesPresetReset = std::move(reset);
+    }
 
     // Flags and modes.
     void SetFlag(std::uint32_t bits, bool on = true) noexcept;
@@ -124,6 +134,8 @@ private:
     // Undo history as it stood when the project was last opened or saved.
     std::size_t m_nCleanUndo = 0;
     std::size_t m_nCleanRedo = 0;
+    std::string m_pagesPresetSave;
+    std::string m_pagesPresetReset;
     std::unique_ptr<Qvm_interpreter> m_pInterpreter;
     std::vector<std::string> m_onOpenPrograms;
     std::string m_historyMoveHandler;

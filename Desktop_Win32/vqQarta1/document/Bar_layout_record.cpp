@@ -192,7 +192,7 @@ bool Toolbar_statistics::load(const std::uint8_t* data, std::size_t size, std::s
     if (data == nullptr || size < 8)
         return refuse(error, "the statistics are cut short");
     const std::int32_t version = get_word(data);
-    if (version != blob_version)
+    if (version < oldest_version || version > blob_version)
         return refuse(error, "unknown statistics version");
     const std::int32_t count = get_word(data + 4);
     // Every entry takes at least its key and its record's settings: a count beyond that is damage.

@@ -85,7 +85,9 @@ private:
 // How often the pages of each toolbar are used, by toolbar key.
 class Toolbar_statistics {
 public:
-    static constexpr std::int32_t blob_version = 2;
+    // Written with the pages' tab states; blobs of the version before them still load.
+    static constexpr std::int32_t blob_version = SToolbarStatistics::states_version;
+    static constexpr std::int32_t oldest_version = 2;
 
     // The record of the key; made when absent and `create` is set, else null.
     SToolbarStatistics* get(std::int32_t key, bool create);

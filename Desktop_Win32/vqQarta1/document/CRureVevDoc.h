@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class CEntityPropertySheet;
+class CControlBar;
 class CCmdUI;
 class CFitClient;
 class CVQGridItem;
@@ -327,6 +329,17 @@ public:
     // The given name, or the title, cut before its first point, with "_ConstraintDbg.bas".
     CString GetConstraintDebugFileName(LPCTSTR lpszName = nullptr) const;
     UINT TakeNextPropertySheetBarId() noexcept { return m_nNextBarId++; }
+    UINT GetNextPropertySheetBarId() const noexcept { return m_nNextBarId; }
+
+    // ---- The user toolbars' property sheets on the main frame
+    // A new hidden sheet of the toolbar under the control id; null without a main frame or window.
+    CEntityPropertySheet* CreatePropertySheetBar(std::uint64_t toolbar_id, UINT control_id);
+    // Every layout record onto its sheet: the sheet with the record's key, else the one under the
+    // next bar id, made when missing.
+    void ReloadPropertySheetBars();
+    // A sheet's present state into its layout record; other bars are ignored.
+    void UpdatePropertySheetBar(CControlBar* pBar);
+    void OnActivateInFrame() {}
     // The super-line definitions the project's archive carries.
     superlines::Superline_array& GetSuperLines() noexcept { return m_superLines; }
 

@@ -5,13 +5,21 @@
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_commctrl.h"
+#include "mfc/afx_resource.h"
+#include "shell/CPageAutoHidePp.h"
+#include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CEntityPropertySheet, CVQBar)
+IMPLEMENT_DYNAMIC(CEntityPropertySheet, CVQPropertySheet)
 
 std::map<long, bool> CEntityPropertySheet::s_visibilityOverrides;
+CPageCreator* CEntityPropertySheet::s_pPageCreator = nullptr;
 
 namespace {
 
@@ -32,7 +40,79 @@ CVQMDIFrame* main_frame() {
     return DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
 }
 
+qItem* find_item(const char* type_name, std::uint64_t id) {
+    qType* type = qEngine_resources::instance().get_qtype(type_name);
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    if (all == nullptr || id == 0)
+        return nullptr;
+    return all->find_item([id](qItem* item) { return item->GetId() == id && !item->is_deleted(); });
+}
+
+User_page_info info_of(qItem* page) {
+    User_page_info info;
+    info.id = page->GetId();
+    info.name = page->getQString("Name").c_str();
+    info.caption = info.name;
+    // A page instance bound to no toolbar key may be shown by any sheet.
+    info.instances = page->getQLong("Key") == 0 ? -1 : 1;
+    return info;
+}
+
+// Shared by every sheet's tab control: tabs move between entity property sheets.
+class CEntityTabDragContext : public CTabDnDContext {
+public:
+    BOOL CanDrop(CFitDlgTabCtrl* pTarget) override {
+        return pTarget != nullptr && DYNAMIC_DOWNCAST(CEntityPropertySheet, pTarget->GetParent()) != nullptr;
+    }
+    void Drop(const Tab_drag_info& info) override {
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, info.target->GetParent()))
+            sheet->DropPage(info);
+    }
+};
+
+CEntityTabDragContext entity_tab_drag_context;
+
+constexpr const char* tooltip_text = "Blooca proprita' barra strumenti";
+
 } // namespace
+
+CEntityPropertySheet* find_entity_property_sheet(CFrameWnd* pFrame, long key) {
+    if (pFrame == nullptr)
+        return nullptr;
+    for (POSITION pos = pFrame->m_listControlBars.GetHeadPosition(); pos != nullptr;) {
+        auto* bar = static_cast<CControlBar*>(pFrame->m_listControlBars.GetNext(pos));
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
+            sheet != nullptr && sheet->GetKey() == key)
+            return sheet;
+    }
+    return nullptr;
+}
+
+bool is_entity_property_sheet_bar(CWnd* pWnd) {
+    auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pWnd);
+    if (sheet == nullptr || sheet->GetSafeHwnd() == nullptr)
+        return false;
+    const int id = ::GetDlgCtrlID(sheet->GetSafeHwnd());
+    return id >= 60000 && id <= 60999;
+}
+
+bool GetUserPageInfo(std::uint64_t page_id, User_page_info& info) {
+    qItem* page = find_item("s_PageInstance", page_id);
+    if (page == nullptr)
+        return false;
+    info = info_of(page);
+    return true;
+}
+
+std::vector<User_page_info> GetAllUserPages() {
+    std::vector<User_page_info> pages;
+    qType* type = qEngine_resources::instance().get_qtype("s_PageInstance");
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all != nullptr && i < all->GetElementsNo(); ++i)
+        if (qItem* page = all->GetAt(i); page != nullptr && !page->is_deleted())
+            pages.push_back(info_of(page));
+    return pages;
+}
 
 std::uint32_t normalised_tab_options(std::uint32_t options) {
     if ((options & 0xC0) == 0)
@@ -42,10 +122,351 @@ std::uint32_t normalised_tab_options(std::uint32_t options) {
     return options;
 }
 
-CEntityPropertySheet::CEntityPropertySheet(CRureVevDoc* document, std::uint64_t item_id)
-    : m_pDocument(document), m_nItemId(item_id) {}
+CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRureVevDoc* document,
+                                           std::uint64_t item_id)
+    : CVQPropertySheet(info, FALSE, FALSE, new CExtTabCtrl(info)), m_pDocument(document), m_nItemId(item_id) {
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    tabs->EnableTabDnD(TRUE);
+    tabs->SetExternalDnDContext(&entity_tab_drag_context);
+    tabs->SetDocument(document);
+    tabs->SetPageCreator(s_pPageCreator);
+}
 
 CEntityPropertySheet::~CEntityPropertySheet() = default;
+
+BOOL CEntityPropertySheet::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle) {
+    return CVQPropertySheet::Create(pParentWnd, lpszTitle, nID, dwStyle);
+}
+
+qItem* CEntityPropertySheet::GetToolbarItem() const {
+    return m_pDocument != nullptr ? find_item("s_Toolbar", m_nItemId) : nullptr;
+}
+
+Bar_layout_record* CEntityPropertySheet::FindRecord() const {
+    if (m_pDocument == nullptr)
+        return nullptr;
+    std::vector<Bar_layout_record>& records = m_pDocument->GetBarLayoutRecords();
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [this](const Bar_layout_record& r) { return r.id == m_nItemId; });
+    return it != records.end() ? &*it : nullptr;
+}
+
+void CEntityPropertySheet::StoreRecord(const Bar_layout_record& record) {
+    if (m_pDocument != nullptr)
+        m_pDocument->UpdateBarLayoutRecord(record);
+}
+
+void CEntityPropertySheet::AddPagesFromRecord(const Bar_layout_record& record) {
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    tabs->SetCreateOnlyFromSet(TRUE);
+    for (const Layout_pair& pair : record.pages) {
+        User_page_info info;
+        if (!GetUserPageInfo(pair.page_id, info))
+            continue;
+        if (info.instances <= 0)
+            tabs->AddPermanent(info.id, info.name, info.caption);
+        else
+            tabs->AddEnabledPage(info.id);
+    }
+}
+
+void CEntityPropertySheet::ReloadPagesFromRecord() {
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    const std::uint64_t active = tabs->GetActivePageId();
+    tabs->ResetContent(0);
+    if (const Bar_layout_record* record = FindRecord()) {
+        AddPagesFromRecord(*record);
+        PutPages(active);
+    }
+}
+
+void CEntityPropertySheet::RefreshPages(int nFlag) {
+    if (CVQPage* page = m_pTabCtrl->GetActivePage(); page != nullptr && page->GetSafeHwnd() != nullptr)
+        page->Invalidate();
+    InvalidatePages(nFlag);
+}
+
+std::vector<User_page_info> CEntityPropertySheet::GetActivePageInfos() const {
+    std::vector<User_page_info> pages;
+    if (const Bar_layout_record* record = FindRecord())
+        for (const Layout_pair& pair : record->pages)
+            if (User_page_info info; GetUserPageInfo(pair.page_id, info))
+                pages.push_back(info);
+    return pages;
+}
+
+void CEntityPropertySheet::SetActivePageInfos(const std::vector<User_page_info>& pages) {
+    const Bar_layout_record* held = FindRecord();
+    if (held == nullptr)
+        return;
+    Bar_layout_record record = *held;
+    record.pages.clear();
+    for (const User_page_info& info : pages)
+        record.pages.push_back(Layout_pair{info.id, 0});
+    StoreRecord(record);
+}
+
+std::vector<User_page_info> CEntityPropertySheet::GetAvailablePageInfos() const {
+    std::vector<User_page_info> pages;
+    const Bar_layout_record* record = FindRecord();
+    for (const User_page_info& info : GetAllUserPages()) {
+        if (info.instances != -1 && !info.flagged)
+            continue;
+        const bool shown =
+            record != nullptr && std::any_of(record->pages.begin(), record->pages.end(),
+                                             [&](const Layout_pair& p) { return p.page_id == info.id; });
+        if (!shown)
+            pages.push_back(info);
+    }
+    return pages;
+}
+
+void CEntityPropertySheet::RemovePage(std::uint64_t page_id) {
+    const Bar_layout_record* held = FindRecord();
+    if (held == nullptr)
+        return;
+    Bar_layout_record record = *held;
+    const auto it = std::find_if(record.pages.begin(), record.pages.end(),
+                                 [page_id](const Layout_pair& p) { return p.page_id == page_id; });
+    if (it == record.pages.end())
+        return;
+    record.pages.erase(it);
+    StoreRecord(record);
+    ReloadPagesFromRecord();
+}
+
+void CEntityPropertySheet::MovePage(int tab_index) {
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    const Bar_layout_record* held = FindRecord();
+    const std::uint64_t moved = tabs->GetPageId(tab_index);
+    if (held == nullptr || moved == 0)
+        return;
+    Bar_layout_record record = *held;
+    const auto it = std::find_if(record.pages.begin(), record.pages.end(),
+                                 [moved](const Layout_pair& p) { return p.page_id == moved; });
+    if (it == record.pages.end())
+        return;
+    const Layout_pair pair = *it;
+    record.pages.erase(it);
+    auto at = record.pages.begin();
+    if (tab_index > 0) {
+        const std::uint64_t before = tabs->GetPageId(tab_index - 1);
+        at = std::find_if(record.pages.begin(), record.pages.end(),
+                          [before](const Layout_pair& p) { return p.page_id == before; });
+        if (at != record.pages.end())
+            ++at;
+    }
+    record.pages.insert(at, pair);
+    StoreRecord(record);
+    ReloadPagesFromRecord();
+}
+
+void CEntityPropertySheet::OnTabMovedTo(int nIndex) {
+    MovePage(nIndex);
+}
+
+void CEntityPropertySheet::DropPage(const Tab_drag_info& info) {
+    if (info.source == nullptr || info.target == nullptr)
+        return;
+    const std::uint64_t page_id = info.source->GetPageId(info.source_index);
+    if (page_id == 0)
+        return;
+    // The page shown at the drop point, before which the dragged one goes; none means the end.
+    const std::uint64_t before = info.target->GetPageId(info.target_index);
+    auto insert_before = [before](std::vector<User_page_info>& list, const User_page_info& page) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [before](const User_page_info& p) { return p.id == before; });
+        list.insert(before != 0 ? at : list.end(), page);
+    };
+    if (info.source == info.target) {
+        if (info.target_index == info.source_index || info.target_index == info.source_index + 1)
+            return;
+        std::vector<User_page_info> pages = GetActivePageInfos();
+        const auto it = std::find_if(pages.begin(), pages.end(),
+                                     [page_id](const User_page_info& p) { return p.id == page_id; });
+        if (it == pages.end())
+            return;
+        const User_page_info page = *it;
+        pages.erase(it);
+        insert_before(pages, page);
+        SetActivePageInfos(pages);
+        ReloadPagesFromRecord();
+        return;
+    }
+    const std::vector<User_page_info> available = GetAvailablePageInfos();
+    const auto offered = std::find_if(available.begin(), available.end(),
+                                      [page_id](const User_page_info& p) { return p.id == page_id; });
+    if (offered != available.end()) {
+        std::vector<User_page_info> pages = GetActivePageInfos();
+        insert_before(pages, *offered);
+        SetActivePageInfos(pages);
+        ReloadPagesFromRecord();
+    }
+    if (auto* source = DYNAMIC_DOWNCAST(CEntityPropertySheet, info.source->GetParent()))
+        source->RemovePage(page_id);
+}
+
+void CEntityPropertySheet::DeleteBar(BOOL bDeleteItem) {
+    if (bDeleteItem && m_pDocument != nullptr) {
+        if (qItem* item = GetToolbarItem())
+            item->get_type()->GetQAllItemCollection()->DeleteElement(nullptr, item);
+    }
+    if (CVQMDIFrame* frame = main_frame(); frame != nullptr && frame->DeleteUserBar(this, TRUE))
+        return; // the frame deleted the bar
+    DestroyWindow();
+}
+
+void CEntityPropertySheet::get_button_icon_ids(UINT& nNormal, UINT& nPressed) const {
+    nNormal = 385;
+    nPressed = 386;
+    if (!IsFloating() || IsPinned())
+        return;
+    if ((GetBarStyleEx() & VQBS_FLOATED_BY_USER) != 0) {
+        nNormal = 404;
+        nPressed = 403;
+        return;
+    }
+    const DWORD style = GetDockingStyle();
+    if ((style & CBRS_ALIGN_RIGHT) != 0) {
+        nNormal = 393;
+        nPressed = 392;
+    } else if ((style & CBRS_ALIGN_LEFT) != 0) {
+        nNormal = 391;
+        nPressed = 402;
+    } else if ((style & CBRS_ALIGN_TOP) != 0) {
+        nNormal = 387;
+        nPressed = 394;
+    } else if ((style & CBRS_ALIGN_BOTTOM) != 0) {
+        nNormal = 389;
+        nPressed = 388;
+    }
+}
+
+void CEntityPropertySheet::OnPrepareButtons() {
+    m_buttons.clear();
+    if (m_hWnd == nullptr)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    CRect button(0, 3, 0, 19);
+    if (IsGripperHorz()) {
+        button.right = client.right - 3;
+        button.left = button.right - 16;
+    } else {
+        button.left = client.right - 16;
+        button.right = button.left + 14;
+    }
+    m_buttons.push_back(SCaptionButton{button, ID_CAPTION_BUTTON});
+}
+
+void CEntityPropertySheet::DrawButtons(CDC* pDC) {
+    if (!panel_mode() || m_buttons.empty()) {
+        CVQPropertySheet::DrawButtons(pDC);
+        return;
+    }
+    UINT normal = 0, pressed = 0;
+    get_button_icon_ids(normal, pressed);
+    const UINT id = IsButtonPressed() ? pressed : normal;
+    const LPCTSTR name = MAKEINTRESOURCE(id);
+    const auto icon_kind = reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::icon));
+    HICON icon = ::LoadIcon(AfxFindResourceHandle(name, icon_kind), name);
+    if (icon == nullptr) {
+        CVQPropertySheet::DrawButtons(pDC); // a program without the icons still shows the button
+        return;
+    }
+    const CRect& r = m_buttons.front().rect;
+    ::DrawIconEx(pDC->GetSafeHdc(), r.left, r.top, icon, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+}
+
+BOOL CEntityPropertySheet::IsGripperVisible() const {
+    if (!panel_mode())
+        return CVQPropertySheet::IsGripperVisible();
+    if (IsFloating())
+        return TRUE;
+    if (IsThinGripper())
+        return FALSE;
+    if (m_pTabCtrl->GetFullActivePageMode() != 0)
+        return TRUE;
+    return (GetTabOptions() & 0x1) == 0;
+}
+
+BOOL CEntityPropertySheet::IsGripperHorz() const {
+    return panel_mode() ? TRUE : CVQPropertySheet::IsGripperHorz();
+}
+
+COLORREF CEntityPropertySheet::GetBackgroudColor() const {
+    if (IsThinGripper() && m_pTabCtrl->GetFullActivePageMode() != 0)
+        return ::GetSysColor(COLOR_3DFACE);
+    return CVQPropertySheet::GetBackgroudColor();
+}
+
+CRect CEntityPropertySheet::GetBarClientRect() const {
+    CRect r = CVQPropertySheet::GetBarClientRect();
+    if ((m_pTabCtrl->GetTabStyle() & 0x1) != 0)
+        r.top -= 2;
+    return r;
+}
+
+INT_PTR CEntityPropertySheet::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
+    if (m_buttons.empty() || !m_buttons.front().rect.PtInRect(point))
+        return -1;
+    if (pTI != nullptr) {
+        pTI->hwnd = m_hWnd;
+        pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+        pTI->uFlags |= TTF_IDISHWND;
+        pTI->lpszText = const_cast<char*>(tooltip_text);
+    }
+    return 1;
+}
+
+void CEntityPropertySheet::EditProperties() {
+    SaveLayoutRecord();
+    CVQPropertySheet::EditProperties();
+}
+
+void CEntityPropertySheet::AddSetupPages(CModalSheet* pSheet) {
+    if (m_nKey == MAIN_SHEET_KEY)
+        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument), "Auto hide", TRUE, 0);
+    auto* bar = new CBarPropPg;
+    bar->SetSetupBar(this);
+    pSheet->AddPage(bar, " Bar ", TRUE, 0);
+}
+
+void CEntityPropertySheet::OnAcceptNewSetup() {
+    SaveLayoutRecord();
+    m_pTabCtrl->ResetContent(0);
+    if (const Bar_layout_record* held = FindRecord()) {
+        const Bar_layout_record record = *held;
+        ApplyLayoutRecord(record, 0);
+    }
+    PutPages(0);
+}
+
+void CEntityPropertySheet::ActualizeTabs() {
+    CVQPropertySheet::ActualizeTabs();
+    if (panel_mode())
+        CVQBar::ActualizeBar(1);
+}
+
+BOOL CEntityPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    if (lParam == 0 && id == ID_HIDE_PAGE) {
+        const std::uint64_t page =
+            tabs->GetContextPageId() != 0 ? tabs->GetContextPageId() : tabs->GetActivePageId();
+        if (page != 0)
+            tabs->SetPageVisibility(page, FALSE);
+        return TRUE;
+    }
+    if (lParam == 0 && id == ID_PAGE_DEFINITION) {
+        // The page's definition in the property explorer.
+        if (m_pDocument != nullptr)
+            if (qItem* page = find_item("s_PageInstance", tabs->GetActivePageId()))
+                m_pDocument->ShowItemInExplorer(page);
+        return TRUE;
+    }
+    return CVQPropertySheet::OnCommand(wParam, lParam);
+}
 
 void CEntityPropertySheet::SetVisibilityOverride(long key, bool visible) {
     s_visibilityOverrides[key] = visible;
@@ -60,6 +481,9 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
         return;
     m_nKey = record.key;
     m_pStatistics = m_pDocument->GetToolbarStatistics(m_nKey, true);
+    CExtTabCtrl* tabs = GetExtTabCtrl();
+    tabs->SetStatistics(m_pStatistics);
+    AddPagesFromRecord(record);
     CVQMDIFrame* frame = main_frame();
     const bool panels = panel_mode();
 
@@ -71,10 +495,18 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
 
     m_nSheetServerType = static_cast<int>(record.sheet_server_type);
     m_nToolbarOptions = record.toolbar_options;
-    m_nTabOptions = normalised_tab_options(record.tab_options);
+    // The pages show the focused item (type 0) or a document item (type 1).
+    DWORD tab_style = tabs->GetTabStyle();
+    if (m_nSheetServerType == 0)
+        tab_style = (tab_style | 0x8) & ~DWORD(0x4);
+    else if (m_nSheetServerType == 1)
+        tab_style = (tab_style | 0x4) & ~DWORD(0x8);
+    tabs->SetTabStyle(tab_style);
+    SetTabOptions(0, normalised_tab_options(record.tab_options));
     m_nFloatCaption = record.float_caption;
-    m_nMaximizeActivePage = record.dock_placement[7];
     SetTitle(record.title.c_str());
+    if (record.dock_placement[7] != 0)
+        tabs->SetFullActivePageMode(record.dock_placement[7], TRUE);
 
     if (record.docking_state == 0) {
         // Never placed by the user: a bar of the default size where the frame puts it.
@@ -154,7 +586,7 @@ void CEntityPropertySheet::SaveLayoutRecord() {
     Bar_layout_record record = *held;
     const bool panels = panel_mode();
     record.title = vq_string(static_cast<const char*>(GetTitle()));
-    record.dock_placement[7] = m_nMaximizeActivePage;
+    record.dock_placement[7] = m_pTabCtrl->GetFullActivePageMode();
     record.key = static_cast<std::int32_t>(m_nKey);
     record.id = m_nItemId;
     record.visible = (GetStyle() & WS_VISIBLE) != 0 ? 1 : 0;
@@ -189,7 +621,7 @@ void CEntityPropertySheet::SaveLayoutRecord() {
     record.dock_placement[0] = position;
     record.dock_placement[1] = id;
     record.dock_placement[2] = row;
-    record.tab_options = m_nTabOptions;
+    record.tab_options = GetTabOptions();
     if (panels) {
         DWORD style = GetDockingStyle();
         if (IsPinned())

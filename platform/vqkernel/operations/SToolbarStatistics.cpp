@@ -21,7 +21,7 @@ void SToolbarStatistics::RecordPageUse(std::int32_t page_id) {
     ++page_uses[page_id];
 }
 
-void SToolbarStatistics::Serialize(std::vector<std::uint8_t>& out, std::int32_t) const {
+void SToolbarStatistics::Serialize(std::vector<std::uint8_t>& out, std::int32_t version) const {
     put_word(out, autodetect);
     put_word(out, hide_after);
     put_word(out, show_after);
@@ -31,9 +31,17 @@ void SToolbarStatistics::Serialize(std::vector<std::uint8_t>& out, std::int32_t)
         put_word(out, page);
         put_word(out, uses);
     }
+    if (version < states_version)
+        return;
+    put_word(out, static_cast<std::int32_t>(page_states.size()));
+    for (const auto& [page, state] : page_states) {
+        put_word(out, page);
+        put_word(out, state);
+    }
 }
 
-std::size_t SToolbarStatistics::Deserialize(const std::uint8_t* data, std::size_t size, std::int32_t) {
+std::size_t SToolbarStatistics::Deserialize(const std::uint8_t* data, std::size_t size,
+                                            std::int32_t version) {
     if (data == nullptr || size < settings_words * 4)
         return 0;
     const std::int32_t count = get_word(data + 16);
@@ -49,6 +57,19 @@ std::size_t SToolbarStatistics::Deserialize(const std::uint8_t* data, std::size_
     const std::uint8_t* p = data + settings_words * 4;
     for (std::int32_t i = 0; i < count; ++i, p += 8)
         read.page_uses[get_word(p)] = get_word(p + 4);
+    std::size_t used = settings_words * 4 + static_cast<std::size_t>(count) * 8;
+    if (version >= states_version) {
+        if (size - used < 4)
+            return 0;
+        const std::int32_t states = get_word(p);
+        p += 4;
+        used += 4;
+        if (states < 0 || static_cast<std::size_t>(states) > (size - used) / 8)
+            return 0;
+        for (std::int32_t i = 0; i < states; ++i, p += 8)
+            read.page_states[get_word(p)] = get_word(p + 4);
+        used += static_cast<std::size_t>(states) * 8;
+    }
     *this = std::move(read);
-    return settings_words * 4 + static_cast<std::size_t>(count) * 8;
+    return used;
 }

@@ -140,7 +140,7 @@ TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr);
     vq_memory empty;
     m_doc->SaveToolbarStatistics(empty);
-    EXPECT_EQ(bytes(empty), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(bytes(empty), (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr) << "asking without create adds nothing";
 
     SToolbarStatistics* s = m_doc->GetToolbarStatistics(5, true);
@@ -150,10 +150,16 @@ TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
     s->RecordPageUse(40);
     s->RecordPageUse(40);
     s->RecordPageUse(41);
+    s->page_states[41] = 2;
     m_doc->GetToolbarStatistics(9, true)->personalize = 1;
     const SToolbarStatistics saved5 = *s;
     vq_memory blob;
     m_doc->SaveToolbarStatistics(blob);
+
+    // A page-state count beyond the record's bytes refuses the blob whole.
+    std::vector<std::uint8_t> damaged = bytes(blob);
+    damaged.resize(damaged.size() - 4);
+    EXPECT_FALSE(m_doc->LoadToolbarStatistics(vq_memory(damaged.data(), damaged.size())));
 
     // Loading over a changed record resets it first: nothing of the change survives.
     s->RecordPageUse(77);
@@ -190,7 +196,8 @@ TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
     const Case cases[] = {
         {"cut inside the second entry", {good.begin(), good.end() - 4}},
         {"cut inside the header", {good.begin(), good.begin() + 6}},
-        {"unknown version", with(0, 3)},
+        {"unknown version", with(0, 4)},
+        {"an old version", with(0, 1)},
         {"more entries than bytes", with(4, 3)},
         {"a negative entry count", with(4, -1)},
         {"a page count beyond the entry", with(28, 1000000)},

@@ -8,12 +8,14 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPageAutoHidePp.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
+#include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
 
 #include "figura/gdi_objects.h"
@@ -26,6 +28,10 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
@@ -1056,6 +1062,460 @@ TEST(SheetTabOptions, SomeOfEachGroupIsAlwaysSet) {
         {0, 0xC1}, {0x40, 0x41}, {0x03, 0xC3}, {0x82, 0x82}};
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(normalised_tab_options(given), expected) << given;
+}
+
+// Pages on the frame library's bar template, captioned by their user page's name.
+class Page_maker : public CPageCreator {
+public:
+    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+        User_page_info info;
+        if (!GetUserPageInfo(page_id, info))
+            return nullptr;
+        caption = info.caption;
+        return new CVQPage(CBarPropPg::IDD);
+    }
+};
+
+// Two sheets of a project whose user pages are items of the kernel: "Generale" and "Risorse" are
+// common to all sheets, "Costi" belongs to one.
+class Entity_sheets : public Main_frame {
+protected:
+    void SetUp() override {
+        Main_frame::SetUp();
+        qEngine_resources& engine = qEngine_resources::instance();
+        m_type = engine.get_qtype("s_PageInstance");
+        if (m_type == nullptr) {
+            m_type = engine.create_type(0x40480005, "s_PageInstance");
+            m_type->add_property("Name", variant::vt_string);
+            m_type->add_property("Key", variant::vt_long);
+        }
+        m_general = page("Generale", 0);
+        m_resources = page("Risorse", 0);
+        m_costs = page("Costi", 7);
+        m_frame->MoveWindow(0, 0, 1000, 700);
+        m_frame->ShowWindow(SW_SHOW);
+        m_doc = open_project("pagine.qvp");
+        ASSERT_NE(m_doc, nullptr);
+    }
+    void TearDown() override {
+        for (qItem* item : m_items)
+            qEngine_resources::instance().delete_item(nullptr, item);
+        Main_frame::TearDown();
+    }
+    std::uint64_t page(const char* name, long key) {
+        qItem* item = qEngine_resources::instance().create_item(nullptr, m_type);
+        item->raw_set(m_type->get_property_no("Name"), variant(vq_string(name)));
+        item->raw_set(m_type->get_property_no("Key"), variant(key));
+        m_items.push_back(item);
+        return item->GetId();
+    }
+    CEntityPropertySheet* make_sheet(std::uint64_t id, long key, std::vector<std::uint64_t> pages,
+                                     UINT bar_id) {
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = id;
+        record.key = key;
+        record.title = vq_string(("Barra " + std::to_string(key)).c_str());
+        for (std::uint64_t p : pages)
+            record.pages.push_back(Layout_pair{p, 0});
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, id);
+        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+        sheet->ApplyLayoutRecord(record);
+        sheet->PutPages(0);
+        return sheet;
+    }
+    const Bar_layout_record& record(std::uint64_t id) {
+        for (const Bar_layout_record& r : m_doc->GetBarLayoutRecords())
+            if (r.id == id)
+                return r;
+        static const Bar_layout_record none;
+        return none;
+    }
+    std::vector<std::uint64_t> pages_of(std::uint64_t id) {
+        std::vector<std::uint64_t> got;
+        for (const Layout_pair& p : record(id).pages)
+            got.push_back(p.page_id);
+        return got;
+    }
+    static std::vector<std::uint64_t> tabs_of(CEntityPropertySheet* sheet) {
+        std::vector<std::uint64_t> got;
+        for (int i = 0; i < sheet->GetTabCtrl()->GetPageCount(); ++i)
+            got.push_back(sheet->GetTabCtrl()->GetPageId(i));
+        return got;
+    }
+
+    qType* m_type = nullptr;
+    std::vector<qItem*> m_items;
+    std::uint64_t m_general = 0, m_resources = 0, m_costs = 0;
+    CRureVevDoc* m_doc = nullptr;
+    Page_maker m_maker;
+};
+
+TEST_F(Entity_sheets, PagesComeFromTheRecordAndChangesGoBackToIt) {
+    const std::uint64_t missing = m_costs + 1000;
+    CEntityPropertySheet* sheet = make_sheet(501, 7, {m_costs, missing, m_general}, 60101);
+    EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_costs, m_general}))
+        << "a page that is gone is skipped";
+    EXPECT_EQ(sheet->GetTabCtrl()->GetTabText(0), "Costi");
+    std::vector<std::uint64_t> available;
+    for (const User_page_info& info : sheet->GetAvailablePageInfos())
+        available.push_back(info.id);
+    EXPECT_EQ(available, std::vector<std::uint64_t>{m_resources}) << "common and not shown yet";
+
+    // The second tab moved to the front; the record follows (without the page that is gone) and the
+    // tabs are put again from it.
+    sheet->GetTabCtrl()->ActivatePage(1);
+    sheet->GetTabCtrl()->DropTab(1, sheet->GetTabCtrl(), 0);
+    EXPECT_EQ(pages_of(501), (std::vector<std::uint64_t>{m_general, m_costs}));
+    EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_costs}));
+    EXPECT_EQ(sheet->GetTabCtrl()->GetActivePageId(), m_general) << "the shown page stays shown";
+    sheet->GetTabCtrl()->DropTab(0, sheet->GetTabCtrl(), 1); // just behind itself
+    EXPECT_EQ(pages_of(501), (std::vector<std::uint64_t>{m_general, m_costs}));
+
+    // The tab control's own move within the bar (without a shared context) reaches the record too.
+    sheet->GetTabCtrl()->SetExternalDnDContext(nullptr);
+    ASSERT_TRUE(sheet->GetTabCtrl()->DropTab(1, sheet->GetTabCtrl(), 0));
+    EXPECT_EQ(pages_of(501), (std::vector<std::uint64_t>{m_costs, m_general}));
+
+    sheet->RemovePage(m_costs);
+    EXPECT_EQ(tabs_of(sheet), std::vector<std::uint64_t>{m_general});
+    sheet->RemovePage(m_costs); // not there: nothing
+    EXPECT_EQ(pages_of(501), std::vector<std::uint64_t>{m_general});
+}
+
+TEST_F(Entity_sheets, DroppingATabOnAnotherSheetMovesCommonPagesOnly) {
+    CEntityPropertySheet* a = make_sheet(601, 8, {m_general, m_costs}, 60111);
+    CEntityPropertySheet* b = make_sheet(602, 9, {m_resources}, 60112);
+    m_frame->PanelDock(b, CBRS_ALIGN_RIGHT, 1);
+    struct Case {
+        const char* what;
+        int source_tab;
+        std::vector<std::uint64_t> a_after;
+        std::vector<std::uint64_t> b_after;
+    };
+    // "Generale" is common: it moves before "Risorse". "Costi" may not be shown by b: it only leaves a.
+    const Case cases[] = {
+        {"a common page", 0, {m_costs}, {m_general, m_resources}},
+        {"a page of one sheet", 0, {}, {m_general, m_resources}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(a->GetTabCtrl()->DropTab(c.source_tab, b->GetTabCtrl(), 0)) << c.what;
+        EXPECT_EQ(pages_of(601), c.a_after) << c.what;
+        EXPECT_EQ(pages_of(602), c.b_after) << c.what;
+        EXPECT_EQ(tabs_of(b), c.b_after) << c.what;
+    }
+    // A page the target shows already leaves its source and the target stays as it was.
+    CEntityPropertySheet* d = make_sheet(603, 10, {m_resources}, 60113);
+    ASSERT_TRUE(d->GetTabCtrl()->DropTab(0, b->GetTabCtrl(), 0));
+    EXPECT_EQ(pages_of(603), std::vector<std::uint64_t>{});
+    EXPECT_EQ(pages_of(602), (std::vector<std::uint64_t>{m_general, m_resources}));
+}
+
+TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
+    CEntityPropertySheet* sheet = make_sheet(701, 11, {m_general, m_resources, m_costs}, 60121);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    tabs->ActivatePage(1);
+    // Hiding the shown page brings the tab before it forward.
+    tabs->SetContextPageId(m_resources);
+    sheet->SendMessage(WM_COMMAND, CVQPropertySheet::ID_HIDE_PAGE, 0);
+    EXPECT_FALSE(tabs->IsTabVisible(1));
+    EXPECT_EQ(tabs->GetActivePageId(), m_general);
+    EXPECT_EQ(tabs->GetPageState(m_resources), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    // A page command shows it again, without going through the record.
+    sheet->SendMessage(WM_COMMAND, CFitDlgTabCtrl::FIRST_PAGE_COMMAND + 1, 0);
+    EXPECT_TRUE(tabs->IsTabVisible(1));
+    EXPECT_EQ(tabs->GetPageState(m_resources), DWORD(CExtTabCtrl::STATE_SHOWN));
+
+    // The states the set-up page writes back: auto wins over hidden, and a new sheet of the same key
+    // comes up with them.
+    std::vector<Page_visibility_record> records;
+    tabs->GetPageVisibilityRecords(records);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].name, "Costi");
+    records[0].state = CExtTabCtrl::STATE_HIDDEN;
+    records[2].state = CExtTabCtrl::STATE_HIDDEN | CExtTabCtrl::STATE_AUTO | 0x100;
+    tabs->ApplyPageVisibilityFlags(records);
+    EXPECT_FALSE(tabs->IsTabVisible(0));
+    EXPECT_TRUE(tabs->IsTabVisible(2));
+    EXPECT_EQ(m_doc->GetToolbarStatistics(11, false)->page_states.at(static_cast<std::int32_t>(m_costs)), 6)
+        << "only the three low bits are kept";
+    m_frame->DeleteUserBar(sheet, TRUE);
+    CEntityPropertySheet* again = make_sheet(702, 11, {m_general, m_costs}, 60122);
+    EXPECT_FALSE(again->GetTabCtrl()->IsTabVisible(0));
+    EXPECT_TRUE(again->GetTabCtrl()->IsTabVisible(1));
+}
+
+TEST_F(Entity_sheets, CaptionButtonIconsFollowThePlaceOfTheBar) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    CEntityPropertySheet* sheet = make_sheet(801, 12, {m_general, m_resources}, 60131);
+    struct Case {
+        const char* what;
+        bool floating;
+        bool pinned;
+        DWORD docking_style;
+        bool floated_by_user;
+        UINT normal, pressed;
+    };
+    const Case cases[] = {
+        {"docked", false, false, CBRS_ALIGN_RIGHT, false, 385, 386},
+        {"floating, pinned", true, true, CBRS_ALIGN_RIGHT, false, 385, 386},
+        {"floating from the right", true, false, CBRS_ALIGN_RIGHT, false, 393, 392},
+        {"floating from the left", true, false, CBRS_ALIGN_LEFT, false, 391, 402},
+        {"floating from the top", true, false, CBRS_ALIGN_TOP, false, 387, 394},
+        {"floating from the bottom", true, false, CBRS_ALIGN_BOTTOM, false, 389, 388},
+        {"floated by the user", true, false, CBRS_ALIGN_RIGHT, true, 404, 403},
+    };
+    for (const Case& c : cases) {
+        if (c.floating)
+            m_frame->PanelFloat(sheet, 1);
+        else
+            m_frame->PanelDock(sheet, c.docking_style, 1);
+        ASSERT_EQ(sheet->IsFloating() != FALSE, c.floating) << c.what;
+        sheet->SetPinned(c.pinned);
+        sheet->SetDockingStyle(c.docking_style);
+        sheet->SetBarStyleEx(VQBS_FLOATED_BY_USER, c.floated_by_user);
+        UINT normal = 0, pressed = 0;
+        sheet->get_button_icon_ids(normal, pressed);
+        EXPECT_EQ(normal, c.normal) << c.what;
+        EXPECT_EQ(pressed, c.pressed) << c.what;
+    }
+    // The caption button stands at the right of the caption and tells what it is for.
+    m_frame->PanelDock(sheet, CBRS_ALIGN_LEFT, 1);
+    sheet->SetBarStyleEx(VQBS_FLOATED_BY_USER, FALSE);
+    sheet->OnPrepareButtons();
+    ASSERT_EQ(sheet->GetCaptionButtons().size(), 1u);
+    const CRect button = sheet->GetCaptionButtons()[0].rect;
+    CRect client;
+    sheet->GetClientRect(&client);
+    EXPECT_EQ(button, CRect(client.right - 19, 3, client.right - 3, 19));
+    TOOLINFOA info{};
+    EXPECT_EQ(sheet->OnToolHitTest(button.CenterPoint(), &info), 1);
+    EXPECT_STREQ(info.lpszText, "Blooca proprita' barra strumenti");
+    EXPECT_EQ(sheet->OnToolHitTest(CPoint(5, 40), &info), -1);
+    // Tab options with the 0x1 bit leave the caption out in panel mode; without it the caption shows.
+    EXPECT_FALSE(sheet->IsGripperVisible());
+    sheet->SetTabOptions(0, 0xC2);
+    EXPECT_TRUE(sheet->IsGripperVisible());
+    sheet->ActualizeTabs();
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        m_frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(win32::save_window_png(m_hwnd, (dir + "/entity_property_sheet.png").c_str()));
+    }
+    SetUIMode(saved_mode);
+}
+
+TEST_F(Entity_sheets, SetUpOffersTheBarPageAndReappliesTheRecord) {
+    CEntityPropertySheet* sheet = make_sheet(901, 13, {m_general, m_resources}, 60141);
+    CModalSheet setup(Multi_tab_ctrl_info{}, "Setup");
+    sheet->AddSetupPages(&setup);
+    ASSERT_EQ(setup.GetTabCtrl()->GetPageCount(), 1);
+    EXPECT_EQ(setup.GetTabCtrl()->GetTabText(0), " Bar ");
+    sheet->SetTitle("Nuovo titolo");
+    sheet->OnAcceptNewSetup();
+    EXPECT_EQ(record(901).title.str(), "Nuovo titolo") << "saved before it is applied again";
+    EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_resources}));
+}
+
+TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
+    struct Case {
+        long key;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {{12, {" Bar "}}, {CEntityPropertySheet::MAIN_SHEET_KEY, {"Auto hide", " Bar "}}};
+    UINT bar_id = 60150;
+    for (const Case& c : cases) {
+        CEntityPropertySheet* sheet =
+            make_sheet(950 + static_cast<std::uint64_t>(c.key), c.key, {m_general}, bar_id++);
+        CModalSheet setup(Multi_tab_ctrl_info{}, "Setup");
+        sheet->AddSetupPages(&setup);
+        std::vector<std::string> got;
+        for (int i = 0; i < setup.GetTabCtrl()->GetPageCount(); ++i)
+            got.push_back(static_cast<const char*>(setup.GetTabCtrl()->GetTabText(i)));
+        EXPECT_EQ(got, c.captions) << c.key;
+    }
+}
+
+TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
+    Bar_layout_record first = Bar_layout_record::made_here();
+    first.id = 1201;
+    first.key = 21;
+    first.pages = {Layout_pair{m_general, 0}};
+    Bar_layout_record second = first;
+    second.id = 1202;
+    second.key = 22;
+    m_doc->GetBarLayoutRecords() = {first, second};
+    const UINT next = m_doc->GetNextPropertySheetBarId();
+    m_doc->ReloadPropertySheetBars();
+    CEntityPropertySheet* a = find_entity_property_sheet(m_frame, 21);
+    CEntityPropertySheet* b = find_entity_property_sheet(m_frame, 22);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(a->GetSafeHwnd()), static_cast<int>(next));
+    EXPECT_EQ(::GetDlgCtrlID(b->GetSafeHwnd()), static_cast<int>(next + 1));
+    EXPECT_TRUE(a->IsCreatedByReload());
+    EXPECT_EQ(a->GetItemId(), 1201u);
+    EXPECT_EQ(m_doc->GetNextPropertySheetBarId(), next + 2);
+
+    // Again: the same bars, found by their keys; nothing made, the next id unchanged.
+    m_doc->ReloadPropertySheetBars();
+    EXPECT_EQ(find_entity_property_sheet(m_frame, 21), a);
+    EXPECT_FALSE(a->IsCreatedByReload());
+    EXPECT_EQ(m_doc->GetNextPropertySheetBarId(), next + 2);
+    EXPECT_EQ(a->GetTabCtrl()->GetSetSize(), 1u) << "a record applied again adds no page twice";
+
+    EXPECT_TRUE(is_entity_property_sheet_bar(a));
+    CEntityPropertySheet* far = m_doc->CreatePropertySheetBar(1203, 61000);
+    ASSERT_NE(far, nullptr);
+    EXPECT_FALSE(far->IsVisible()) << "made hidden";
+    EXPECT_FALSE(is_entity_property_sheet_bar(far)) << "outside 60000 to 60999";
+    EXPECT_FALSE(is_entity_property_sheet_bar(m_frame->GetControlBar(AFX_IDW_STATUS_BAR)));
+
+    // Its state goes into its record, the thread's run mode put back after.
+    a->SetTitle("Aggiornata");
+    m_doc->UpdatePropertySheetBar(a);
+    EXPECT_EQ(record(1201).title.str(), "Aggiornata");
+}
+
+class Auto_hide_page : public Entity_sheets {
+protected:
+    void SetUp() override {
+        Entity_sheets::SetUp();
+        m_sheet =
+            make_sheet(990, CEntityPropertySheet::MAIN_SHEET_KEY, {m_general, m_resources, m_costs}, 60160);
+        m_tabs = m_sheet->GetExtTabCtrl();
+        m_tabs->SetPageVisibility(m_resources, FALSE);
+    }
+    CPageAutoHidePp* open_page() {
+        m_page = std::make_unique<CPageAutoHidePp>(m_tabs, m_doc);
+        EXPECT_TRUE(m_page->CreateAsChild(m_frame));
+        m_page->MoveWindow(0, 0, 400, 260);
+        return m_page.get();
+    }
+    void TearDown() override {
+        if (m_page && m_page->GetSafeHwnd())
+            m_page->DestroyWindow();
+        m_page.reset();
+        Entity_sheets::TearDown();
+    }
+    // Carries out what the list posted to itself.
+    static void pump() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT)
+                ::DispatchMessageA(&msg);
+    }
+    DWORD state(int row) { return m_page->GetRecords()[static_cast<std::size_t>(row)].state; }
+    void click(int x, int row, UINT message = WM_LBUTTONDOWN) {
+        m_page->GetList().SendMessage(message, MK_LBUTTON, MAKELPARAM(x, row * 22 + 5));
+    }
+    CEntityPropertySheet* m_sheet = nullptr;
+    CExtTabCtrl* m_tabs = nullptr;
+    std::unique_ptr<CPageAutoHidePp> m_page;
+};
+
+TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
+    open_page();
+    ASSERT_EQ(m_page->GetRecords().size(), 3u);
+    EXPECT_EQ(m_page->GetRecords()[1].name, "Risorse");
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
+    EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        m_page->ShowWindow(SW_SHOW);
+        m_page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(win32::save_window_png(m_page->GetSafeHwnd(), (dir + "/auto_hide_page.png").c_str()));
+    }
+}
+
+TEST_F(Auto_hide_page, DoubleClickCyclesTheState) {
+    open_page();
+    struct Case {
+        DWORD from;
+        DWORD to;
+    };
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {4, 1}, {5, 2}};
+    for (const Case& c : cases) {
+        m_page->GetList().SetRowState(2, c.from);
+        click(20, 2, WM_LBUTTONDBLCLK);
+        EXPECT_EQ(state(2), c.to) << c.from;
+    }
+}
+
+TEST_F(Auto_hide_page, DropDownListOverTheStateColumn) {
+    open_page();
+    click(150, 1);
+    EXPECT_EQ(m_page->GetList().GetCurSel(), 1);
+    EXPECT_EQ(m_page->GetList().GetCombo(), nullptr) << "left of the state column only selects";
+
+    // Escape leaves the state as it was.
+    click(250, 1);
+    CGridComboBox* combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetItemData(combo->GetCurSel()), DWORD_PTR(CExtTabCtrl::STATE_HIDDEN));
+    combo->SetCurSel(0);
+    MSG escape{combo->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_TRUE(combo->PreTranslateMessage(&escape));
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    pump();
+    EXPECT_EQ(m_page->GetList().GetCombo(), nullptr) << "the list puts it away";
+
+    // Enter keeps the choice, and only the first ending counts.
+    click(250, 1);
+    combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(1); // "Auto"
+    MSG enter{combo->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(combo->PreTranslateMessage(&enter));
+    combo->SetCurSel(0);
+    combo->Cancel();
+    EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_AUTO));
+    pump();
+
+    // The list closing keeps it too.
+    click(250, 0);
+    combo = m_page->GetList().GetCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(2); // "Always hidden"
+    m_page->GetList().SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(combo->GetSafeHwnd()), CBN_CLOSEUP),
+                                  reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+    EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_HIDDEN));
+    pump();
+}
+
+TEST_F(Auto_hide_page, PresetButtonsNeedBothActions) {
+    struct Case {
+        const char* save;
+        const char* reset;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", false}, {"x = 1", "", false}, {"", "x = 1", false}, {"x = 1", "x = 2", true}};
+    for (const Case& c : cases) {
+        m_doc->SetPagesVisibilityPresetActions(c.save, c.reset);
+        open_page();
+        EXPECT_EQ(m_page->GetDlgItem(CPageAutoHidePp::IDC_RESET)->IsWindowEnabled() != FALSE, c.enabled)
+            << c.save;
+        EXPECT_EQ(m_page->GetDlgItem(CPageAutoHidePp::IDC_SAVE_DEFAULT)->IsWindowEnabled() != FALSE,
+                  c.enabled)
+            << c.reset;
+        m_page->DestroyWindow();
+    }
+}
+
+TEST_F(Auto_hide_page, OkWritesTheStatesAndThePersonalizeFlag) {
+    open_page();
+    m_page->GetList().SetRowState(0, CExtTabCtrl::STATE_HIDDEN);
+    m_page->GetList().SetRowState(1, CExtTabCtrl::STATE_SHOWN);
+    ::CheckDlgButton(m_page->GetSafeHwnd(), CPageAutoHidePp::IDC_PERSONALIZE, BST_CHECKED);
+    EXPECT_TRUE(m_tabs->IsTabVisible(0)) << "nothing changes before OK";
+    m_page->OnOK();
+    EXPECT_FALSE(m_tabs->IsTabVisible(0));
+    EXPECT_TRUE(m_tabs->IsTabVisible(1));
+    EXPECT_EQ(m_tabs->GetStatistics()->personalize, 1);
 }
 
 } // namespace

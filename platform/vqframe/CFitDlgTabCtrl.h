@@ -1,0 +1,134 @@
+// The tab control of the frame library's property sheets: pages known by identifier, built on demand by a
+// page creator from a set the sheet fills, and tabs the user may drag to another place or another sheet.
+#pragma once
+
+#include "vqframe/CVQTabCtrl.h"
+
+#include <cstdint>
+#include <vector>
+
+class CFitDlgTabCtrl;
+
+// A tab dragged from one tab control and let go over another (or the same) one.
+struct Tab_drag_info {
+    CFitDlgTabCtrl* source = nullptr;
+    CFitDlgTabCtrl* target = nullptr;
+    int source_index = -1;
+    int target_index = -1; // the tab it was let go on; the tab count when beyond the last one
+};
+
+// Decides drops of tabs between tab controls that share it.
+class CTabDnDContext {
+public:
+    virtual ~CTabDnDContext();
+    // Whether a tab may be let go over the target.
+    virtual BOOL CanDrop(CFitDlgTabCtrl* pTarget);
+    virtual void Drop(const Tab_drag_info& info);
+};
+
+// Makes the page of a page identifier for a tab control; the control owns what it answers.
+class CPageCreator {
+public:
+    virtual ~CPageCreator();
+    // The page, or null when there is none for the identifier; `caption` may be given the tab's text.
+    virtual CVQPage* CreatePage(std::uint64_t nPageId, CString& caption) = 0;
+};
+
+class CFitDlgTabCtrl : public CVQDlgTabCtrl {
+    DECLARE_DYNAMIC(CFitDlgTabCtrl)
+public:
+    // Sent to the parent when the user moved a tab within the control; wParam the tab's new index.
+    static constexpr UINT WM_TAB_MOVED = 0x11AC;
+    // The commands of the context menu's page entries: this plus the page's index.
+    static constexpr UINT FIRST_PAGE_COMMAND = 9000;
+    static constexpr UINT LAST_PAGE_COMMAND = 9900;
+
+    CFitDlgTabCtrl();
+    explicit CFitDlgTabCtrl(const Multi_tab_ctrl_info& info);
+    ~CFitDlgTabCtrl() override;
+
+    void SetPageCreator(CPageCreator* pCreator) noexcept { m_pCreator = pCreator; }
+    CPageCreator* GetPageCreator() const noexcept { return m_pCreator; }
+    // With it set, PutPages keeps only the pages of the set.
+    void SetCreateOnlyFromSet(BOOL bOnly) noexcept { m_bOnlyFromSet = bOnly; }
+
+    // The set: pages put in by PutPages in this order. A permanent page has its name and caption here;
+    // an enabled page takes both from its creator.
+    void AddPermanent(std::uint64_t nPageId, LPCTSTR lpszName, LPCTSTR lpszCaption);
+    void AddEnabledPage(std::uint64_t nPageId);
+    std::size_t GetSetSize() const noexcept { return m_set.size(); }
+    // Empties the set and removes every page.
+    void ResetContent(int nFlags = 0);
+    // Builds the pages of the set that are not there yet, in the set's order, and brings forward the
+    // page of nActiveId (the first visible page when it is 0 or not there). Answers the page count.
+    int PutPages(std::uint64_t nActiveId, int nReserved1 = 0, int nReserved2 = 0);
+
+    std::uint64_t GetPageId(int nIndex) const;
+    int FindPageById(std::uint64_t nPageId) const;
+    std::uint64_t GetActivePageId() const;
+    // The page whose set name is lpszName and whose tab shows, or null.
+    CVQPage* FindVisiblePage(LPCTSTR lpszName) const;
+    CString GetPageName(int nIndex) const;
+
+    // A non-zero value shows the active page alone over the whole control, without the tab row.
+    void SetFullActivePageMode(int nValue, BOOL bRedraw);
+    int GetFullActivePageMode() const noexcept { return m_nFullActivePage; }
+    int GetTabRowHeight() const override;
+    CRect GetTabRect(int nIndex) const override;
+
+    // Tab style bits of the sheet (which server its pages show, how the row looks); kept for it.
+    void SetTabStyle(DWORD dwStyle) noexcept { m_dwTabStyle = dwStyle; }
+    DWORD GetTabStyle() const noexcept { return m_dwTabStyle; }
+
+    // Page commands of the context menu.
+    BOOL IsPageCommand(UINT nID) const;
+    // Shows a hidden page's tab or hides a shown one.
+    virtual void TogglePage(int nIndex);
+    void OnTogglePageCommand(UINT nID);
+
+    // Marks every built page for a refresh and repaints the shown one.
+    void InvalidateBuiltPages(int nFlags);
+
+    void EnableTabDnD(BOOL bEnable) noexcept { m_bDnD = bEnable; }
+    BOOL IsTabDnDEnabled() const noexcept { return m_bDnD; }
+    void SetExternalDnDContext(CTabDnDContext* pContext) noexcept { m_pDnDContext = pContext; }
+    CTabDnDContext* GetExternalDnDContext() const noexcept { return m_pDnDContext; }
+    // Ends a tab drag over the target at its tab index: a shared context that accepts the target
+    // decides; otherwise a drop within this control moves the tab and tells the parent. FALSE when the
+    // drop changed nothing.
+    BOOL DropTab(int nSourceIndex, CFitDlgTabCtrl* pTarget, int nTargetIndex);
+    // Moves the tab (and its page) to stand before the tab at nBefore (at the end for the tab count).
+    // Answers the tab's new index, or -1 when nothing moved.
+    int MoveTab(int nFrom, int nBefore);
+    BOOL IsDragging() const noexcept { return m_bDragging; }
+
+protected:
+    // After PutPages built the pages and before it brings one forward: tabs may be shown or hidden.
+    virtual void OnPagesPut();
+
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+
+    struct SSetEntry {
+        std::uint64_t id = 0;
+        CString name;
+        CString caption;
+        bool permanent = false;
+    };
+    const SSetEntry* FindInSet(std::uint64_t nPageId) const;
+
+    std::vector<SSetEntry> m_set;
+    CPageCreator* m_pCreator = nullptr;
+    BOOL m_bOnlyFromSet = FALSE;
+    int m_nFullActivePage = 0;
+    DWORD m_dwTabStyle = 0;
+    BOOL m_bDnD = FALSE;
+    CTabDnDContext* m_pDnDContext = nullptr;
+    int m_nDragTab = -1;
+    CPoint m_ptDragStart{0, 0};
+    BOOL m_bDragging = FALSE;
+
+    DECLARE_MESSAGE_MAP()
+};
