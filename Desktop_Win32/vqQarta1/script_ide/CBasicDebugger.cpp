@@ -42,7 +42,9 @@ int CBasicDebugger::on_stop(Script_machine& m, const Break_info& info) {
     viewer->SetExecutionLine(-1, false);
     if (command == 0)
         command = Script_debugger::cmd_go; // no window to ask: the script goes on
-    if (command != Script_debugger::cmd_break)
+    // A step keeps the window up for the next stop (hiding and showing it would flicker and lose the
+    // keyboard); the window ends the break itself once the script is no longer running.
+    if (command == Script_debugger::cmd_go)
         viewer->EndBreak();
     return command;
 }

@@ -16,6 +16,9 @@ int debugger_loop_active = 0;
 
 namespace {
 constexpr const char* frame_class = "VQDebuggerWnd";
+// Posted when a step leaves the loop: handled once the script has stopped running, it ends the break if
+// no new stop came.
+constexpr UINT WM_DBG_END_IF_IDLE = WM_APP + 0x1D0;
 constexpr const char* source_class = "VQScriptSource";
 constexpr int toolbar_height = 30;
 constexpr int caption_height = 16;
@@ -702,6 +705,15 @@ LRESULT CDebuggerWnd::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         OnCommand(ID_DBG_HIDE);
         return 0;
+    case WM_SYSKEYUP:
+        // F10 steps in this window; its release does not open the menu.
+        if (wp == VK_F10)
+            return 0;
+        break;
+    case WM_DBG_END_IF_IDLE:
+        if (!debugger_loop_active && m_bStopped)
+            EndBreak();
+        return 0;
     default:
         break;
     }
@@ -770,6 +782,8 @@ int CDebuggerWnd::RunCommandLoop() {
         if (code) {
             if (end_break)
                 EndBreak();
+            else if (code != 2)
+                ::PostMessageA(m_hWnd, WM_DBG_END_IF_IDLE, 0, 0);
             debugger_loop_active = 0;
             return code;
         }
@@ -781,7 +795,11 @@ int CDebuggerWnd::RunCommandLoop() {
             ::TranslateMessage(&msg);
             break;
         case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
         case WM_COMMAND:
+            // Alt keys and their releases are lost during a break: F10's release would otherwise open
+            // the menu and take the next key.
             break;
         case WM_PAINT:
         case WM_ERASEBKGND:
@@ -798,6 +816,8 @@ int CDebuggerWnd::RunCommandLoop() {
             m_nPendingCommand = 0;
             if (code == 6)
                 EndBreak();
+            else if (code != 2)
+                ::PostMessageA(m_hWnd, WM_DBG_END_IF_IDLE, 0, 0);
             debugger_loop_active = 0;
             return code;
         }

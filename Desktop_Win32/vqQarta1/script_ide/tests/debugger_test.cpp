@@ -210,6 +210,19 @@ TEST(DebuggerSession, UserWatchesAndTheChangedColour) {
     (void)changed;
 }
 
+TEST(DebuggerSession, AStepThatEndsTheScriptEndsTheBreakOnceTheScriptIsDone) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.answer({F10, F10, F10});
+    EXPECT_EQ(to_text(s.run("Report(5)")), "11");
+    ASSERT_EQ(s.stops.size(), 2u);
+    EXPECT_TRUE(s.stops[1].visible) << "a step keeps the window up";
+    EXPECT_TRUE(IsWindowVisible(s.manager.window()->hwnd())) << "nothing has run the application loop yet";
+    win32::pump_messages();
+    EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd()));
+    EXPECT_FALSE(s.manager.window()->is_stopped());
+}
+
 TEST(DebuggerSession, PauseStopsTheScript) {
     Session s;
     s.debugger.hooks().set_breakpoint(s.module, 9);
