@@ -1,8 +1,11 @@
 #include "script_ide/CBasicEditor.h"
 
+#include "script_ide/Browse_info_window.h"
+#include "script_ide/Browse_request.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/edit_workspace.h"
+#include "vqcore/lex_auto.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -66,6 +69,7 @@ bool is_pure(const Node* n, bool members, const kernel::script::Script_namespace
 CBasicEditor::CBasicEditor() = default;
 
 CBasicEditor::~CBasicEditor() {
+    m_pBrowser.reset();
     if (get_modified_editor() == this)
         register_modified_editor(nullptr);
 }
@@ -478,4 +482,136 @@ CBasicEditor::Compile_result CBasicEditor::compile_module(kernel::script::Script
             go_to_line(r.line);
     }
     return r;
+}
+
+// --- browsing and completion
+
+void CBasicEditor::browse_symbol(CDC*, int mode) {
+    if (mode == 0 && !CEditViewer::symbol_help_flag)
+        return;
+    CEditSyntaxViewer* syntax = syntax_viewer(m_pViewer);
+    if (!(syntax && syntax->GetSyntaxColoring()) && !is_input_commit_suppressed())
+        return;
+    if (mode == Browse_request::close) {
+        if (m_pBrowser)
+            m_pBrowser->close();
+        return;
+    }
+    Browse_request request;
+    request.mode = mode;
+    const unsigned flags =
+        Browse_request::scan | (is_input_commit_suppressed() ? Browse_request::console : 0u) |
+        (mode == 0 ? Browse_request::copy_for_completion : Browse_request::copy_for_symbol);
+    if (!scan_to_caret(get_text().str(), m_caret.position, request, flags))
+        return;
+    std::vector<std::string> rows;
+    if (m_pInterpreter) {
+        const auto& ns = m_pInterpreter->machine().ns();
+        rows = mode == 0 ? completion_candidates(request, ns, self_type)
+                         : browse_rows(request, ns, breakpoint_module());
+    }
+    POINT at{m_caret.x, m_caret.y};
+    if (m_pViewer) {
+        at.x -= m_pViewer->GetHorizontalScroll();
+        at.y -= m_pViewer->GetVerticalOffset();
+        CDC* dc = m_pViewer->GetDC();
+        at.y += std::max(get_line_height(dc, 0), 12);
+        m_pViewer->ReleaseDC(dc);
+    }
+    if (popup_owner)
+        ::ClientToScreen(popup_owner, &at);
+    request.caret_x = at.x;
+    request.caret_y = at.y;
+    if (!m_pBrowser)
+        m_pBrowser = std::make_unique<Browse_info_window>(*this);
+    m_pBrowser->open(request, std::move(rows), at, popup_owner);
+}
+
+void CBasicEditor::replace_range(int start, int end, const vq_string& text, int) {
+    const int length = std::max(m_text.get_length(true) - 1, 0);
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    m_text.close_undo_step();
+    const bool joining = m_text.set_joining(true);
+    if (!m_caret.keep_selection)
+        m_caret.anchor = -1;
+    if (end > start)
+        delete_selection_range(nullptr, start, end);
+    m_caret.set_position(nullptr, start, get_display_line_of_position(nullptr, start, false), 0);
+    const std::string t = text.str();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        insert_char(nullptr, t[i], 0, i + 1 == t.size());
+    m_text.set_joining(joining);
+    m_text.close_undo_step();
+    set_modified();
+    refresh(false);
+}
+
+void CBasicEditor::insert_completion(const Browse_request& request, const std::string& name) {
+    if (name.empty() || !may_change())
+        return;
+    const std::string text = get_text().str();
+    const int p = request.last_token_position;
+    // The request must still describe the caret's line: the text may have changed since.
+    if (p < request.line_start || p > m_caret.position || p > static_cast<int>(text.size()))
+        return;
+    Lex_auto lexer(std::string_view(text).substr(static_cast<std::size_t>(p)));
+    int t = lexer.lexem_ex(true);
+    while (t == vqcore::lex::comment || t == vqcore::lex::white_space || t == vqcore::lex::line_end)
+        t = lexer.lexem_ex(true);
+    if (t == vqcore::lex::identifier || (t >= 1000 && request.prefix.size() > 0)) {
+        const int start = p + static_cast<int>(lexer.token_start());
+        const int end = p + static_cast<int>(lexer.token_end());
+        if (start <= m_caret.position && end >= m_caret.position) {
+            replace_range(start, end, vq_string(name));
+            return;
+        }
+    }
+    replace_range(m_caret.position, m_caret.position, vq_string(name));
+}
+
+bool CBasicEditor::get_symbol_range_at_caret(int* start, int* caret, int* end) {
+    Browse_request r;
+    scan_to_caret(get_text().str(), m_caret.position, r, Browse_request::token_end);
+    if (start)
+        *start = r.last_token_position;
+    if (caret)
+        *caret = m_caret.position;
+    if (end)
+        *end = r.token_end_position;
+    return true;
+}
+
+bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) {
+    if (!m_pBrowser || !m_pBrowser->is_open())
+        return Ascii_editor::pre_translate_key(dc, key, repeat, flags, modifiers);
+    switch (key) {
+    case VK_RETURN:
+        m_pBrowser->choose();
+        return true;
+    case VK_ESCAPE:
+        m_pBrowser->close();
+        CEditViewer::symbol_help_flag = false;
+        return true;
+    case VK_DOWN:
+    case VK_UP:
+        m_pBrowser->select(m_pBrowser->selection() + (key == VK_DOWN ? 1 : -1));
+        return true;
+    case VK_BACK:
+    case VK_RIGHT:
+    case VK_LEFT:
+        m_pBrowser->close();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CBasicEditor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
+    const bool open = m_pBrowser && m_pBrowser->is_open();
+    if (open && (ch == ' ' || ch == '(' || ch == ')' || ch == ','))
+        m_pBrowser->close();
+    Ascii_editor::on_char(dc, ch, repeat, flags);
+    if (!m_bSearchMode && (std::isalnum(static_cast<int>(ch & 0x7F)) || ch == '_' || ch == '.') && ch < 0x80)
+        browse_symbol(dc, 0);
 }

@@ -5,10 +5,14 @@
 
 #include "script_ide/Ascii_editor.h"
 
+#include <memory>
 #include <string>
 
 class Ascii_editor_observer;
+class Browse_info_window;
 class Qvm_interpreter;
+class qType;
+struct Browse_request;
 
 namespace kernel::script {
 class Script_namespace;
@@ -57,6 +61,24 @@ public:
 
     Ascii_editor_observer* observer = nullptr;
 
+    // --- browsing and completion
+    // Opens, refreshes or closes the browser popup: 0 completion, 1 calls, 2 callers, 3 close, 4 data
+    // impact. Completion while typing only runs while the symbol help is on (Ctrl+Space).
+    void browse_symbol(CDC* dc, int mode) override;
+    // Puts a chosen name in place of the name being typed (or at the caret), as one undo step.
+    void insert_completion(const Browse_request& request, const std::string& name);
+    // Replaces [start, end) with the text as one undo step; the caret goes after it.
+    void replace_range(int start, int end, const vq_string& text, int unused = 0);
+    // The symbol at the caret: its start, the caret and its end (text positions).
+    bool get_symbol_range_at_caret(int* start, int* caret, int* end);
+    Browse_info_window* browser() const { return m_pBrowser.get(); }
+    // The kernel type of `self` for completion (the item the script belongs to); may be null.
+    const qType* self_type = nullptr;
+    // The window the popup belongs to and its caret position is relative to.
+    HWND popup_owner = nullptr;
+    bool pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
+    void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
+
     // --- overridden operations
     bool handle_double_click(CDC* dc) override;
     void insert_line_break(CDC* dc, int modifiers) override;
@@ -77,6 +99,7 @@ private:
     SDocWorkspace* doc_workspace() const;
     std::string run_console_text(const std::string& text, bool& committed);
 
+    std::unique_ptr<Browse_info_window> m_pBrowser;
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;
     vq_string m_strModuleName;

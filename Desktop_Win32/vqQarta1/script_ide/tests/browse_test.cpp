@@ -1,6 +1,12 @@
 // Cross-reference browsing over the default repository's script modules: who a routine calls and who
 // calls it, what it reads and writes, its weight; and completion of the members of kernel types.
+#include "editor_fixture.h"
 #include "script_ide/Browse_info.h"
+#include "script_ide/Browse_info_window.h"
+#include "script_ide/Browse_request.h"
+#include "script_ide/CBasicEditor.h"
+#include "vqcore/lex_auto.h"
+#include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
@@ -155,6 +161,172 @@ TEST(Completion, PrefixFoldsOnlyAsciiLetters) {
     type->add_operation("Delete", "", [](Script_machine&, Script_item&, Args) { return Value(); });
     EXPECT_EQ(Browse_info::completion(*type, "cs"), Names{"CS_HIDDEN"});
     EXPECT_EQ(Browse_info::completion(*type, "d"), Names{"Delete"});
+}
+
+TEST(BrowseScan, WhereTheCaretStands) {
+    namespace lx = vqcore::lex;
+    struct Case {
+        const char* name;
+        const char* text; // the caret stands at '|'
+        bool in_header;
+        int depth;
+        const char* owner;
+        const char* procedure;
+        int last_token;
+        const char* path;
+        const char* prefix;
+        const char* copy;
+    } cases[] = {
+        {"nested parenthesis of a method header", "method Task::Move(a, (b|", true, 2, "Task", "Move",
+         lx::identifier, "", "b", "method Task::Move(a, (b"},
+        {"inside a function body after a dot", "function F(x)\n  y = self.Acti|", false, 0, "", "F",
+         lx::identifier, "self", "Acti", "function F(x)\n  y = self.Acti"},
+        {"a bare dot", "x = self.Activities.|", false, 0, "", "", lx::dot, "self.Activities", "",
+         "x = self.Activities."},
+        {"no header: the text starts at the caret line", "a = 1\nb = Sca|", false, 0, "", "", lx::identifier,
+         "", "Sca", "b = Sca"},
+        {"an ended routine's end word starts nothing", "end function\nq|", false, 0, "", "", lx::identifier,
+         "", "q", "q"},
+        {"after as", "dim t as |", false, 0, "", "", lx::as_colon, "", "", "dim t as "},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        const int caret = static_cast<int>(text.find('|'));
+        text.erase(static_cast<std::size_t>(caret), 1);
+        Browse_request r;
+        ASSERT_TRUE(scan_to_caret(text, caret, r, Browse_request::scan | Browse_request::copy_for_completion))
+            << c.name;
+        EXPECT_EQ(r.in_header, c.in_header) << c.name;
+        EXPECT_EQ(r.header_depth, c.depth) << c.name;
+        EXPECT_EQ(r.owner_name, c.owner) << c.name;
+        EXPECT_EQ(r.procedure_name, c.procedure) << c.name;
+        EXPECT_EQ(r.last_token, c.last_token) << c.name;
+        EXPECT_EQ(r.path, c.path) << c.name;
+        EXPECT_EQ(r.prefix, c.prefix) << c.name;
+        EXPECT_EQ(r.text, c.copy) << c.name;
+    }
+    Browse_request beyond;
+    EXPECT_FALSE(scan_to_caret("abc", 9, beyond, Browse_request::scan));
+    EXPECT_TRUE(beyond.text.empty());
+    Browse_request console;
+    ASSERT_TRUE(
+        scan_to_caret("?self.N", 7, console,
+                      Browse_request::scan | Browse_request::console | Browse_request::copy_for_completion));
+    EXPECT_EQ(console.text, "self.N") << "the console prefix is not script text";
+}
+
+struct Browse_rig {
+    explicit Browse_rig(std::shared_ptr<Script_namespace> n)
+        : ns(std::move(n)), machine(ns), interpreter(machine) {
+        viewer.SetEditor(&ed);
+        ed.set_viewer(&viewer);
+        viewer.SetMsgInterface(&glue);
+        ed.SetInterpreter(&interpreter);
+        ed.set_edit_workspace(std::make_shared<CEditWorkspace>());
+    }
+    void type_text(const std::string& text) {
+        ed.load_text("", {}, "", "M", false, true, true);
+        for (char c : text)
+            ed.on_char(nullptr, static_cast<unsigned char>(c), 1, 0);
+    }
+    std::shared_ptr<Script_namespace> ns;
+    Script_machine machine;
+    Qvm_interpreter interpreter;
+    edtest::Glue glue;
+    CEditSyntaxViewer viewer;
+    CBasicEditor ed;
+};
+
+TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    Browse_info_window* popup = r.ed.browser();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->is_open());
+    const Names rows = popup->rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Start"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end());
+    for (const auto& n : rows)
+        EXPECT_EQ(n.rfind("St", 0), 0u) << n;
+    popup->select(static_cast<int>(std::find(rows.begin(), rows.end(), "StartLocation") - rows.begin()));
+    r.ed.pre_translate_key(nullptr, VK_RETURN, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "x = self.StartLocation") << "Enter replaces the partly typed name";
+    EXPECT_FALSE(popup->is_open());
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "x = self.St") << "one undo step";
+
+    // Escape closes the popup and goes no further.
+    r.type_text("self.E");
+    ASSERT_TRUE(r.ed.browser()->is_open());
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_ESCAPE, 1, 0, 0));
+    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+
+    // Without the symbol help, typing opens nothing.
+    Browse_rig quiet(ns);
+    quiet.ed.self_type = r.ed.self_type;
+    quiet.type_text("self.St");
+    EXPECT_TRUE(quiet.ed.browser() == nullptr || !quiet.ed.browser()->is_open());
+}
+
+TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
+    Browse_rig r(ns);
+    const int module = ns->find_module("Planning");
+    r.ed.load_text_with_item(vq_string(ns->module_source(module)), Value(), "", module, "Module:Planning");
+    const std::string text = r.ed.get_text().str();
+    const int in_report = static_cast<int>(text.find("shown = Scaled")) + 2;
+    struct Case {
+        const char* name;
+        int mode;
+        int caret;
+        Names rows;
+    } cases[] = {
+        {"calls of the routine the caret is in", Browse_request::calls, in_report, {"Scaled"}},
+        {"callers of the name at the caret", Browse_request::callers, in_report + 12, {"Report"}},
+        {"callers of a routine nobody calls", Browse_request::callers, in_report, {}},
+    };
+    for (const Case& c : cases) {
+        r.ed.set_caret_position(c.caret);
+        r.ed.browse_symbol(nullptr, c.mode);
+        if (c.rows.empty()) {
+            EXPECT_TRUE(!r.ed.browser() || !r.ed.browser()->is_open()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open()) << c.name;
+        EXPECT_EQ(r.ed.browser()->rows(), c.rows) << c.name;
+        r.ed.browse_symbol(nullptr, Browse_request::close);
+        EXPECT_FALSE(r.ed.browser()->is_open());
+    }
+    r.ed.set_caret_position(static_cast<int>(text.find("total = total")));
+    r.ed.browse_symbol(nullptr, Browse_request::data_impact);
+    ASSERT_TRUE(r.ed.browser()->is_open());
+    const Names impact = r.ed.browser()->rows();
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "READ Activities"), impact.end());
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "CALLS ActivityDays"), impact.end());
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "  CALLS DaysBetween"), impact.end());
+}
+
+TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {
+    auto ns = std::make_shared<Script_namespace>();
+    Browse_rig r(ns);
+    r.ed.load_text("abc def", {}, "", "M", false, true, true);
+    r.ed.replace_range(4, 7, "xyz12");
+    EXPECT_EQ(r.ed.get_text().str(), "abc xyz12");
+    EXPECT_EQ(r.ed.get_caret().position, 9);
+    r.ed.replace_range(-5, 2, "Q");
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12") << "positions are clamped to the text";
+    r.ed.replace_range(50, 60, "!");
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12!");
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12");
+    EXPECT_TRUE(r.ed.get_text_buffer().check_invariants());
+    int start = 0, caret = 0, end = 0;
+    r.ed.set_caret_position(5);
+    EXPECT_TRUE(r.ed.get_symbol_range_at_caret(&start, &caret, &end));
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 8);
 }
 
 } // namespace
