@@ -899,7 +899,54 @@ void CDebuggerWnd::LoadText(const vq_string& text, const kernel::script::Value& 
 CDbgWndManager::CDbgWndManager(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
     : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter) {}
 
-CDbgWndManager::~CDbgWndManager() = default;
+CDbgWndManager::~CDbgWndManager() {
+    m_pContextWatch.reset();
+    if (m_hContextWatch && ::IsWindow(m_hContextWatch)) {
+        ::SetWindowLongPtrA(m_hContextWatch, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_hContextWatch);
+    }
+}
+
+LRESULT CALLBACK CDbgWndManager::context_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<CDbgWndManager*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == WM_SIZE && self->m_pContextWatch)
+        self->m_pContextWatch->Move(RECT{0, 0, LOWORD(lp), HIWORD(lp)});
+    if (self && msg == WM_CLOSE) {
+        self->m_bContextWatchShown = false;
+        ::ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void CDbgWndManager::ShowContextWatch(bool show) {
+    m_bContextWatchShown = show;
+    if (!m_hContextWatch && show) {
+        if (!register_class("VQWatchWnd", &CDbgWndManager::context_proc,
+                            CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW))
+            return;
+        m_hContextWatch = ::CreateWindowExA(0, "VQWatchWnd", "Context watch",
+                                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                                WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                            300, 200, 500, 350, nullptr, nullptr, nullptr, nullptr);
+        if (!m_hContextWatch)
+            return;
+        ::SetWindowLongPtrA(m_hContextWatch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_pContextWatch = std::make_unique<CWatchGrid>(
+            m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current(), "_watch03");
+        RECT rc{};
+        ::GetClientRect(m_hContextWatch, &rc);
+        if (!m_pContextWatch->Create(m_hContextWatch, 1, rc)) {
+            m_pContextWatch.reset();
+            return;
+        }
+    }
+    if (m_hContextWatch) {
+        if (show && m_pContextWatch)
+            m_pContextWatch->refresh();
+        ::ShowWindow(m_hContextWatch, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    }
+}
 
 CAbstractDebugViewer* CDbgWndManager::GetViewer() {
     if (!m_pWindow) {
@@ -929,5 +976,7 @@ bool CDbgWndManager::ActivateForBreak(int reason) {
     if (!viewer)
         return true;
     m_pWindow->BeginBreak(reason);
+    if (m_bContextWatchShown && m_pContextWatch)
+        m_pContextWatch->refresh();
     return true;
 }

@@ -194,7 +194,18 @@ public:
     CAbstractDebugViewer* GetViewer() override;
     CDebuggerWnd* window() const { return m_pWindow.get(); }
 
+    // The context watch: a window of its own that shows self, element, choice, Target and UserInput
+    // where the script stands; it follows every stop.
+    void ShowContextWatch(bool show);
+    bool IsContextWatchShown() const { return m_bContextWatchShown; }
+    HWND context_watch_window() const { return m_hContextWatch; }
+    CWatchGrid* context_watch() const { return m_pContextWatch.get(); }
+
 private:
+    static LRESULT CALLBACK context_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    bool m_bContextWatchShown = false;
+    HWND m_hContextWatch = nullptr;
+    std::unique_ptr<CWatchGrid> m_pContextWatch;
     int m_nKernelNumber = 0;
     bool m_bKernelFlag = false;
     std::unique_ptr<CDebuggerWnd> m_pWindow;

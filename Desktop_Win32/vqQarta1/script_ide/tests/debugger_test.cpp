@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -223,6 +224,30 @@ TEST(DebuggerSession, AStepThatEndsTheScriptEndsTheBreakOnceTheScriptIsDone) {
     EXPECT_FALSE(s.manager.window()->is_stopped());
 }
 
+TEST(DebuggerSession, TheContextWatchFollowsEveryStop) {
+    Session s;
+    s.manager.ShowContextWatch(true);
+    ASSERT_NE(s.manager.context_watch_window(), nullptr);
+    char title[40] = {};
+    GetWindowTextA(s.manager.context_watch_window(), title, sizeof title);
+    EXPECT_STREQ(title, "Context watch");
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    *s.machine.global_slot("UserInput") = Value::from_text("typed");
+    std::vector<std::vector<std::string>> rows;
+    s.on_stop = [&](CDebuggerWnd&) {
+        for (int i = 0; i < s.manager.context_watch()->row_count(); ++i)
+            rows.push_back(s.manager.context_watch()->row(i));
+    };
+    s.answer({F5});
+    s.run("Report(5)");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::vector<std::string>{"UserInput", "typed"}),
+              rows.end());
+    // Closing it only hides it.
+    SendMessageA(s.manager.context_watch_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(s.manager.IsContextWatchShown());
+    EXPECT_TRUE(IsWindow(s.manager.context_watch_window()));
+}
+
 TEST(DebuggerSession, PauseStopsTheScript) {
     Session s;
     s.debugger.hooks().set_breakpoint(s.module, 9);
@@ -386,6 +411,55 @@ TEST(DebuggerWindow, PictureOfAStop) {
     s.answer({F5, F5});
     s.run("Report(4)");
     EXPECT_GE(arrow_y, 0);
+}
+
+// The module editor as a person sees it: the module coloured, a breakpoint in the gutter; saved for
+// looking at, with a few pixels checked (keyword blue, number green, the breakpoint's red dot).
+TEST(ModuleEditor, PictureWithColouringAndABreakpoint) {
+    Session s;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ModuleEditorPicture";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "ModuleEditorPicture", "Calc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                520, 260, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    Script_source_view view;
+    RECT rc{};
+    GetClientRect(host, &rc);
+    ASSERT_TRUE(view.Create(host, 1, rc));
+    view.hooks = &s.debugger.hooks();
+    view.editor().SetInterpreter(&s.interpreter);
+    view.editor().load_text_with_item(module_text, Value(), "", s.module, "Module:Calc");
+    view.editor().go_to_line(9);
+    SendMessageA(view.hwnd(), WM_KEYDOWN, VK_F9, 0);
+    ASSERT_TRUE(s.debugger.hooks().has_breakpoint(s.module, 9));
+    RedrawWindow(view.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    win32::pump_messages();
+    const std::string path = png_path("script_ide_module_editor.png");
+    ASSERT_TRUE(win32::save_window_png(view.hwnd(), path.c_str()));
+    ctltest::Picture pic(path);
+    ASSERT_TRUE(pic.ok());
+    CEditSyntaxViewer& v = view.viewer();
+    CDC* dc = v.GetDC();
+    const int lh = v.GetLineHeight(dc) + v.GetLineSpacing();
+    const RECT m = v.MarginsInPixels(dc);
+    v.ReleaseDC(dc);
+    auto has = [&](int line, COLORREF c, int from_x, int to_x) {
+        const int top = m.top + (line - v.GetFirstVisibleLine()) * lh;
+        for (int y = top; y < top + lh; ++y)
+            for (int x = from_x; x < to_x; ++x)
+                if (pic.at(x, y) == c)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has(0, RGB(0, 0, 200), m.left, 300)) << "function is a keyword";
+    EXPECT_TRUE(has(7, RGB(0, 128, 0), m.left, 400) || has(7, RGB(0, 160, 0), m.left, 400) ||
+                has(8, RGB(0, 128, 0), m.left, 400))
+        << "numbers are green";
+    EXPECT_TRUE(has(8, RGB(200, 30, 30), 0, Script_source_view::gutter)) << "the breakpoint's dot";
+    EXPECT_FALSE(has(7, RGB(200, 30, 30), 0, Script_source_view::gutter));
+    DestroyWindow(host);
 }
 
 } // namespace
