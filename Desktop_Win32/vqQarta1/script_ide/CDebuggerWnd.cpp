@@ -2,6 +2,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "script_ide/debugger_pages.h"
+#include "script_ide/error_reporters.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "win32/win32_controls.h"
@@ -271,6 +272,10 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTTAB;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        m_hWnd = nullptr;
+        return 0;
     default:
         return ::DefWindowProcA(m_hWnd, msg, wp, lp);
     }
@@ -305,11 +310,14 @@ bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
         return false;
     const DWORD frame_style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                               WS_MINIMIZEBOX | WS_MAXIMIZEBOX | (style & ~WS_VISIBLE);
+    m_strError.clear();
     m_hWnd = ::CreateWindowExA(0, frame_class, "", frame_style, rc.left, rc.top, rc.right - rc.left,
                                rc.bottom - rc.top, parent == ::GetDesktopWindow() ? nullptr : parent, nullptr,
                                nullptr, nullptr);
-    if (!m_hWnd)
+    if (!m_hWnd) {
+        m_strError = "Debugger window - the window could not be created";
         return false;
+    }
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_hMenu = ::CreateMenu();
     if (HMENU view = ::CreatePopupMenu()) {
@@ -325,9 +333,9 @@ bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
         ::AppendMenuA(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
     }
     ::SetMenu(m_hWnd, m_hMenu);
-    if (!m_source.Create(m_hWnd, 0, RECT{0, 0, 1, 1}))
-        return false;
-    if (!CreatePanes()) {
+    if (!m_source.Create(m_hWnd, 0, RECT{0, 0, 1, 1}) || !CreatePanes()) {
+        if (m_strError.empty())
+            m_strError = "Debugger window - its panes could not be created";
         // Without its panes the window cannot show a break: it answers no command.
         ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
@@ -954,7 +962,9 @@ CAbstractDebugViewer* CDbgWndManager::GetViewer() {
             m_pDebugger->creating_window = true;
         try {
             m_pWindow = std::make_unique<CDebuggerWnd>(m_pDocument, m_pDebugger, m_pInterpreter);
-            m_pWindow->Create(0, RECT{200, 200, 800, 700}, ::GetDesktopWindow());
+            // A window that cannot be made answers no command, so breaks go on; the log says why.
+            if (!m_pWindow->Create(0, RECT{200, 200, 800, 700}, ::GetDesktopWindow()))
+                CToFileReporter().report_text(m_pWindow->creation_error().c_str());
             m_pWindow->EndBreak();
         } catch (const basic_exeption&) {
             if (m_pWindow)
@@ -964,6 +974,7 @@ CAbstractDebugViewer* CDbgWndManager::GetViewer() {
             throw;
         } catch (const std::bad_alloc&) {
             m_pWindow.reset();
+            CToFileReporter().report_text("Debugger window - not enough memory");
         }
         if (m_pDebugger)
             m_pDebugger->creating_window = false;

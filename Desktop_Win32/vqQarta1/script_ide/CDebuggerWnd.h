@@ -94,7 +94,10 @@ public:
     bool is_window() const { return m_hWnd && ::IsWindow(m_hWnd); }
 
     void BeginBreak(int reason);
-    void LockAppWindow(bool lock) { m_bLocked = lock && false; }
+    // The program never hides its main window for a break, so there is nothing to lock or give back.
+    void LockAppWindow(bool) { m_bLocked = false; }
+    // Why Create failed, empty when it did not.
+    const std::string& creation_error() const { return m_strError; }
     CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const { return m_pBreakpointsServer.get(); }
 
     // --- viewer side

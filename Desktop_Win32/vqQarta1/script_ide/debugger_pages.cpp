@@ -188,6 +188,11 @@ LRESULT Pane_grid::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_NCDESTROY:
+        // Destroyed with its parent: the handle is no longer ours to destroy.
+        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        m_hWnd = nullptr;
+        return 0;
     default:
         return ::DefWindowProcA(m_hWnd, msg, wp, lp);
     }
