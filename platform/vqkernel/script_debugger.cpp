@@ -4,6 +4,8 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
 
+#include <iterator>
+
 namespace kernel::script {
 
 namespace {
@@ -38,6 +40,26 @@ void Script_debugger::set_breakpoint(int module, int line, const std::string& co
 
 bool Script_debugger::remove_breakpoint(int module, int line) {
     return breakpoints_.erase({module, line}) > 0;
+}
+
+bool Script_debugger::get_breakpoint(int index, Breakpoint_entry& out) const {
+    if (index < 0 || index >= get_breakpoints_no())
+        return false;
+    auto it = std::next(breakpoints_.begin(), index);
+    out.module = it->first.first;
+    out.line = it->first.second;
+    out.flags = it->second.flags;
+    out.active = it->second.active;
+    out.condition = it->second.condition;
+    return true;
+}
+
+bool Script_debugger::set_breakpoint_active(int module, int line, bool active) {
+    auto it = breakpoints_.find({module, line});
+    if (it == breakpoints_.end())
+        return false;
+    it->second.active = active;
+    return true;
 }
 
 bool Script_debugger::condition_true(Script_machine& m, Breakpoint& bp) {

@@ -43,6 +43,20 @@ public:
     void clear_breakpoints() { breakpoints_.clear(); }
     bool has_breakpoint(int module, int line) const { return breakpoints_.count({module, line}) > 0; }
 
+    // The breakpoint table as lists show it, ordered by module and line.
+    struct Breakpoint_entry {
+        int module = 0;
+        int line = 0;
+        int flags = 0;
+        bool active = true;
+        std::string condition;
+    };
+    int get_breakpoints_no() const { return static_cast<int>(breakpoints_.size()); }
+    // False when `index` is outside the table.
+    bool get_breakpoint(int index, Breakpoint_entry& out) const;
+    // Switches a breakpoint on or off without losing its condition; false when there is none.
+    bool set_breakpoint_active(int module, int line, bool active);
+
     bool break_on_error = false;
     // Stops at the next statement, whatever runs (the pause key).
     void request_break() { mode_ = cmd_into; }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 // One recorded change. The text block is the element's own C-heap copy.
@@ -53,6 +54,19 @@ public:
 
     void ShowSymbolLines(bool on) { m_bSymbolLines = on; }
     bool symbol_lines() const { return m_bSymbolLines; }
+    void ShowLineNumbers(bool on) { m_bLineNumbers = on; }
+    bool line_numbers() const { return m_bLineNumbers; }
+
+    // Bookmarks by display line: flag 1 toggles the line's mark, flag 0 sets it (a search marks every
+    // line it finds).
+    void SetBookmark(int line, int flag) {
+        if (line < 0)
+            return;
+        if (flag == 1 && m_bookmarks.erase(line))
+            return;
+        m_bookmarks.insert(line);
+    }
+    std::set<int>& bookmarks() { return m_bookmarks; }
 
     SUndoQueueElem* first = nullptr;
     SUndoQueueElem* last = nullptr;
@@ -62,6 +76,8 @@ private:
     void drop_after(SUndoQueueElem* e);
     std::string m_name;
     bool m_bSymbolLines = false;
+    bool m_bLineNumbers = false;
+    std::set<int> m_bookmarks;
 };
 
 class CEditWorkspace {

@@ -163,4 +163,30 @@ TEST(ScriptDebugger, BreakCommandAndBreakOnError) {
     EXPECT_EQ(e.stacks[0].front(), "Dbg:3 Inner");
 }
 
+TEST(ScriptDebugger, BreakpointTableListsWhatIsSetInOrder) {
+    Session s;
+    s.dbg.set_breakpoint(s.module, 9, "y > 3");
+    s.dbg.switch_breakpoint(s.module, 3, 4);
+    ASSERT_EQ(s.dbg.get_breakpoints_no(), 2);
+    Script_debugger::Breakpoint_entry e;
+    ASSERT_TRUE(s.dbg.get_breakpoint(0, e));
+    EXPECT_EQ(e.line, 3);
+    EXPECT_EQ(e.flags, 4);
+    ASSERT_TRUE(s.dbg.get_breakpoint(1, e));
+    EXPECT_EQ(e.line, 9);
+    EXPECT_EQ(e.condition, "y > 3");
+    EXPECT_FALSE(s.dbg.get_breakpoint(2, e));
+    EXPECT_FALSE(s.dbg.get_breakpoint(-1, e));
+
+    // Switched off, a breakpoint stays listed with its condition but no longer stops.
+    EXPECT_TRUE(s.dbg.set_breakpoint_active(s.module, 9, false));
+    EXPECT_TRUE(s.dbg.set_breakpoint_active(s.module, 3, false));
+    EXPECT_FALSE(s.dbg.set_breakpoint_active(s.module, 5, false));
+    s.run("Outer(5)", Parse_mode::statements);
+    EXPECT_TRUE(s.stops.empty());
+    ASSERT_TRUE(s.dbg.get_breakpoint(1, e));
+    EXPECT_FALSE(e.active);
+    EXPECT_EQ(e.condition, "y > 3");
+}
+
 } // namespace

@@ -1,0 +1,106 @@
+// The editor of script text: the text editor with automatic indentation, block indent and comment,
+// bookmarks and breakpoints by line, the value of the selected expression as a tooltip, a console mode
+// that runs "?", "!" and "@" lines, and compiling a module with its errors shown at their line.
+#pragma once
+
+#include "script_ide/Ascii_editor.h"
+
+#include <memory>
+#include <string>
+
+class Ascii_editor_observer;
+class Browse_info_window;
+class Qvm_interpreter;
+class qType;
+struct Browse_request;
+
+namespace kernel::script {
+class Script_namespace;
+}
+
+class CBasicEditor : public Ascii_editor {
+public:
+    enum : UINT { cmd_show_symbol_lines = 62777, cmd_line_numbers = 62793, cmd_global_symbol_lines = 62813 };
+
+    CBasicEditor();
+    ~CBasicEditor() override;
+
+    void SetInterpreter(Qvm_interpreter* interpreter) { m_pInterpreter = interpreter; }
+    Qvm_interpreter* GetInterpreter() const { return m_pInterpreter; }
+    void SetEditorKind(int kind) { m_nEditorKind = kind; }
+    int GetEditorKind() const { return m_nEditorKind; }
+    void set_module_name(const vq_string& name) { m_strModuleName = name; }
+    const vq_string& get_module_name() const { return m_strModuleName; }
+
+    void set_line_numbers(bool on);
+    bool get_line_numbers();
+    void toggle_bookmark(int line, int flag);
+    void go_to_bookmark(bool forward);
+    void toggle_breakpoint(int modifiers);
+    // The module a breakpoint set here belongs to: the module the debugger loaded, else the module of the
+    // editor's item; 0 when there is none.
+    int breakpoint_module() const;
+    void clear_module_id() { m_nCallerWord = 0; }
+    // Runs the caret line when it is a console command; true when it was one.
+    bool run_command_line(CDC* dc);
+
+    // Compiles the text as the module `name` into the namespace. On a syntax error the caret goes to the
+    // error's line, which is answered (one-based) with the message; the module is left as it was.
+    struct Compile_result {
+        bool ok = false;
+        int module = 0;
+        int line = 0;
+        std::string message;
+    };
+    Compile_result compile_module(kernel::script::Script_namespace& ns, const std::string& name);
+
+    // Console commands run scripts and commit transactions: only for developers. `@N` repeats at most
+    // this many times.
+    static bool developer_rights;
+    static constexpr int max_repeat = 10000;
+
+    Ascii_editor_observer* observer = nullptr;
+
+    // --- browsing and completion
+    // Opens, refreshes or closes the browser popup: 0 completion, 1 calls, 2 callers, 3 close, 4 data
+    // impact. Completion while typing only runs while the symbol help is on (Ctrl+Space).
+    void browse_symbol(CDC* dc, int mode) override;
+    // Puts a chosen name in place of the name being typed (or at the caret), as one undo step.
+    void insert_completion(const Browse_request& request, const std::string& name);
+    // Replaces [start, end) with the text as one undo step; the caret goes after it.
+    void replace_range(int start, int end, const vq_string& text, int unused = 0);
+    // The symbol at the caret: its start, the caret and its end (text positions).
+    bool get_symbol_range_at_caret(int* start, int* caret, int* end);
+    Browse_info_window* browser() const { return m_pBrowser.get(); }
+    // The kernel type of `self` for completion (the item the script belongs to); may be null.
+    const qType* self_type = nullptr;
+    // The window the popup belongs to and its caret position is relative to.
+    HWND popup_owner = nullptr;
+    bool pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
+    void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
+
+    // --- overridden operations
+    bool handle_double_click(CDC* dc) override;
+    void insert_line_break(CDC* dc, int modifiers) override;
+    void insert_tab(CDC* dc, int modifiers) override;
+    void insert_apostrophe(CDC* dc, int modifiers) override;
+    vq_string get_tooltip_text(int x, int y) override;
+    int on_context_command(UINT id) override;
+    void on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) override;
+
+    // Where a message line points: module name and one-based line, as the machine writes its errors
+    // ("... [module Name, line 12]") and as the call stack lists frames ("Name:12 Routine").
+    static bool find_message_source(const std::string& line, std::string& module, int& number);
+    // Asked to open a module at a line (message-source jump); false when nobody opens sources.
+    static std::function<bool(const std::string& module, int line)> open_source;
+
+private:
+    void block_edit(CDC* dc, char c, bool adding);
+    SDocWorkspace* doc_workspace() const;
+    std::string run_console_text(const std::string& text, bool& committed);
+
+    std::unique_ptr<Browse_info_window> m_pBrowser;
+    Qvm_interpreter* m_pInterpreter = nullptr;
+    int m_nEditorKind = 1;
+    vq_string m_strModuleName;
+};

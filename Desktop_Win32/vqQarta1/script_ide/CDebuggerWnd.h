@@ -1,0 +1,218 @@
+// The script debugger's window: a popup frame with the stopped script's source in a syntax-coloured
+// view, the call stack, two watch sheets, the breakpoints list and a toolbar, and the private command
+// loop that waits for the user's choice while a script stands at a break.
+#pragma once
+
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CBasicEditor.h"
+#include "script_ide/CEditViewer.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVQSuperDoc;
+class Qvm_interpreter;
+class CWatchGrid;
+class CCallStackPage;
+class CBreakpointsGrid;
+class CFitBasicModuleBreakpointsServer;
+
+// Set exactly while a debugger command loop runs: idle work must not run then.
+extern int debugger_loop_active;
+
+// Command ids of the window's menu and toolbar.
+enum : UINT {
+    ID_DBG_OUTPUT = 33094,
+    ID_DBG_DISASSEMBLY_MENU = 33095,
+    ID_DBG_WATCHES = 33098,
+    ID_DBG_CALL_STACK = 33099,
+    ID_DBG_KEEP_VISIBLE = 33100,
+    ID_DBG_HIDE = 33101,
+    ID_DBG_GO = 33104,
+    ID_DBG_STEP_OVER = 33105,
+    ID_DBG_STEP_INTO = 33106,
+    ID_DBG_STEP_OUT = 33109,
+    ID_DBG_BREAK = 33110,
+    ID_DBG_SET_BREAKPOINT = 33111,
+    ID_DBG_WATCHES2 = 33169,
+    ID_DBG_MODULE_BOX = 33172,
+    ID_DBG_DOCK_LEFT = 33177,
+    ID_DBG_DOCK_BOTTOM = 33178,
+    ID_DBG_BREAKPOINTS = 33186,
+    ID_DBG_TOGGLE_DISASSEMBLY = 33200,
+};
+
+// The command code a message gives while the loop runs (1 over, 2 go, 3 into, 4 out, 5 F12, 6 break);
+// 0 when the message is not a command. `end_break` is set for the codes that end the break first.
+int debugger_command_for(const MSG& msg, bool shift, bool ctrl, bool* end_break);
+
+// The source pane: a child window that shows a script editor through its syntax viewer, with the
+// breakpoints and the execution line marked in a gutter.
+class Script_source_view : public CTextEditMsgInterface {
+public:
+    Script_source_view();
+    ~Script_source_view() override;
+
+    bool Create(HWND parent, int id, const RECT& rc);
+    HWND hwnd() const { return m_hWnd; }
+    CBasicEditor& editor() { return m_editor; }
+    CEditSyntaxViewer& viewer() { return m_viewer; }
+    // Breakpoint marks come from here; null shows none.
+    kernel::script::Script_debugger* hooks = nullptr;
+    // Told after F9 switched a breakpoint.
+    std::function<void()> breakpoints_changed;
+
+    // Window glue.
+    void GetClientRect(RECT* rc) override;
+    CDC* CreateDC() override;
+    bool ReleaseDC(CDC* dc) override;
+    void Invalidate(bool erase) override;
+    static constexpr int gutter = 18;
+
+private:
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    void paint_gutter(HDC dc);
+
+    HWND m_hWnd = nullptr;
+    CEditSyntaxViewer m_viewer;
+    CBasicEditor m_editor;
+};
+
+class CDebuggerWnd : public CAbstractDebugViewer {
+public:
+    CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
+    ~CDebuggerWnd() override;
+    CDebuggerWnd(const CDebuggerWnd&) = delete;
+    CDebuggerWnd& operator=(const CDebuggerWnd&) = delete;
+
+    bool Create(DWORD style, const RECT& rc, HWND parent);
+    HWND hwnd() const { return m_hWnd; }
+    bool is_window() const { return m_hWnd && ::IsWindow(m_hWnd); }
+
+    void BeginBreak(int reason);
+    // The program never hides its main window for a break, so there is nothing to lock or give back.
+    void LockAppWindow(bool) { m_bLocked = false; }
+    // Why Create failed, empty when it did not.
+    const std::string& creation_error() const { return m_strError; }
+    CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const { return m_pBreakpointsServer.get(); }
+
+    // --- viewer side
+    void SetDebugger(CBasicDebugger* debugger) override { m_pDebugger = debugger; }
+    CBasicDebugger* GetDebugger() override { return m_pDebugger; }
+    char* GetSourceText() override;
+    void GetWorkspaceName(vq_string& out) override;
+    int RunCommandLoop() override;
+    void SetKernelValue(int value) override { m_nKernelValue = value; }
+    int GetKernelValue() override { return m_nKernelValue; }
+    void RefreshAfterStep() override;
+    void SetExecutionLine(int line, bool show) override;
+    void SetWorkspaceName(const vq_string& name) override;
+    void LoadModuleSource(const vq_string&, const char*, int, int, int, int) override {}
+    void ShowLine(int a, int b, int c) override;
+    void SetTitle(const vq_string& title) override;
+    void EndBreak() override;
+    void RefreshBreakpoints() override;
+    bool IsModified() override;
+    void SetModuleCaption(const vq_string& name) override;
+    bool SaveModuleSource(const vq_string& name) override;
+    vq_string GetModuleCaption() override { return m_strModuleCaption; }
+    void FlushSheetRefreshes() override;
+    void NotifyPosition(const vq_string&, int, int) override {}
+    void LoadText(const vq_string& text, const kernel::script::Value& item, const vq_string& input_code,
+                  int module, const vq_string& workspace_name) override;
+
+    // --- state the commands and tests read
+    bool is_stopped() const { return m_bStopped; }
+    bool keep_visible() const { return m_bKeepVisible; }
+    Script_source_view& source() { return m_source; }
+    CWatchGrid* watch(int sheet, int page) const;
+    CCallStackPage* call_stack() const { return m_pCallStack.get(); }
+    CBreakpointsGrid* breakpoints() const { return m_pBreakpoints.get(); }
+    int watch_page(int sheet) const { return m_nWatchPage[sheet]; }
+    void set_watch_page(int sheet, int page);
+    bool pane_visible(UINT command) const;
+    // Docked size of the watch sheets for the window's width.
+    static SIZE watch_sheet_size(int client_width);
+    // Runs a menu or toolbar command; false when the window has no handler for it.
+    bool OnCommand(UINT id);
+    bool is_command_enabled(UINT id) const;
+    // Side bars left (true) or along the bottom.
+    bool bars_left() const { return m_bBarsLeft; }
+    void RecalcLayout();
+    // Told each time the command loop starts waiting, the panes refreshed (status displays follow it).
+    std::function<void()> break_shown;
+
+private:
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    bool CreatePanes();
+    void toggle(HWND pane);
+    void paint_frame(HDC dc);
+    void toggle_disassembly();
+    RECT tab_rect(int sheet, int page) const;
+    void show_module_line(int module, int line);
+
+    HWND m_hWnd = nullptr;
+    CVQSuperDoc* m_pDocument;
+    CBasicDebugger* m_pDebugger;
+    Qvm_interpreter* m_pInterpreter;
+    int m_nKernelValue = -1;
+    vq_string m_strModuleCaption;
+    bool m_bStopped = false;
+    bool m_bKeepVisible = false;
+    bool m_bWasVisible = true;
+    int m_nBreakReason = 0;
+    bool m_bLocked = false;
+    bool m_bBarsLeft = true;
+    int m_nPendingCommand = 0;
+    HMENU m_hMenu = nullptr;
+    HWND m_hModuleBox = nullptr;
+    std::vector<std::pair<HWND, UINT>> m_buttons;
+    HFONT m_hFont = nullptr;
+    Script_source_view m_source;
+    std::unique_ptr<CCallStackPage> m_pCallStack;
+    std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;
+    std::unique_ptr<CBreakpointsGrid> m_pBreakpoints;
+    std::unique_ptr<CWatchGrid> m_pWatch[2][3];
+    int m_nWatchPage[2] = {0, 0};
+    bool m_bSheetVisible[2] = {true, false};
+    HWND m_hOutput = nullptr;
+    std::string m_strError; // why the window could not be built
+};
+
+// One per document: creates the debugger window on first use and shows it for a break.
+class CDbgWndManager : public CAbstractDbgWndManager {
+public:
+    CDbgWndManager(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
+    ~CDbgWndManager() override;
+
+    bool ActivateForBreak(int reason) override;
+    int GetReserved() override { return 0; }
+    int GetKernelNumber() override { return m_nKernelNumber; }
+    bool GetKernelFlag() override { return m_bKernelFlag; }
+    CAbstractDebugViewer* GetViewer() override;
+    CDebuggerWnd* window() const { return m_pWindow.get(); }
+
+    // The context watch: a window of its own that shows self, element, choice, Target and UserInput
+    // where the script stands; it follows every stop.
+    void ShowContextWatch(bool show);
+    bool IsContextWatchShown() const { return m_bContextWatchShown; }
+    HWND context_watch_window() const { return m_hContextWatch; }
+    CWatchGrid* context_watch() const { return m_pContextWatch.get(); }
+
+private:
+    static LRESULT CALLBACK context_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    bool m_bContextWatchShown = false;
+    HWND m_hContextWatch = nullptr;
+    std::unique_ptr<CWatchGrid> m_pContextWatch;
+    int m_nKernelNumber = 0;
+    bool m_bKernelFlag = false;
+    std::unique_ptr<CDebuggerWnd> m_pWindow;
+    CVQSuperDoc* m_pDocument;
+    CBasicDebugger* m_pDebugger;
+    Qvm_interpreter* m_pInterpreter;
+};

@@ -1,0 +1,405 @@
+#include "script_ide/debugger_pages.h"
+
+#include "vqkernel/script_debugger.h"
+#include "vqkernel/script_machine.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+
+using kernel::script::Script_object;
+using kernel::script::Value;
+
+namespace {
+constexpr const char* grid_class = "VQPaneGrid";
+
+void register_grid_class(WNDPROC proc) {
+    static bool done = false;
+    if (done)
+        return;
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = grid_class;
+    done = ::RegisterClassA(&wc) != 0;
+}
+} // namespace
+
+// --- grid
+
+Pane_grid::~Pane_grid() {
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+bool Pane_grid::Create(HWND parent, int id, const RECT& rc) {
+    register_grid_class(&Pane_grid::proc);
+    m_hWnd = ::CreateWindowExA(0, grid_class, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rc.left, rc.top,
+                               rc.right - rc.left, rc.bottom - rc.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    if (!m_hWnd)
+        return false;
+    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return true;
+}
+
+void Pane_grid::Move(const RECT& rc) {
+    if (m_hWnd)
+        ::MoveWindow(m_hWnd, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+}
+
+void Pane_grid::Show(bool on) {
+    if (m_hWnd)
+        ::ShowWindow(m_hWnd, on ? SW_SHOW : SW_HIDE);
+}
+
+bool Pane_grid::IsVisible() const {
+    // Its own state: the pane of a hidden window is still shown in it.
+    return m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Pane_grid::refresh() {
+    std::vector<std::vector<std::string>> rows = take_rows();
+    std::map<std::string, std::string> before;
+    for (const auto& r : m_rows)
+        if (r.size() >= 2)
+            before[r[0]] = r[1];
+    m_changed.assign(rows.size(), false);
+    for (std::size_t i = 0; track_changes && i < rows.size(); ++i)
+        if (rows[i].size() >= 2) {
+            auto it = before.find(rows[i][0]);
+            m_changed[i] = it != before.end() && it->second != rows[i][1];
+        }
+    m_rows = std::move(rows);
+    if (m_nFocus >= row_count())
+        m_nFocus = row_count() - 1;
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void Pane_grid::set_focus_row(int row) {
+    m_nFocus = row >= 0 && row < row_count() ? row : -1;
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+int Pane_grid::row_at(int y) const {
+    if (y < row_height)
+        return -1;
+    const int r = y / row_height - 1;
+    return r < row_count() ? r : -1;
+}
+
+void Pane_grid::paint(HDC dc) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+    HGDIOBJ old_font = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT header{0, 0, client.right, row_height};
+    ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
+    HPEN grid_pen = ::CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+    HGDIOBJ old_pen = ::SelectObject(dc, grid_pen);
+    int x = 0;
+    for (const Column& c : columns) {
+        RECT cell{x + 3, 0, x + c.width - 2, row_height};
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::DrawText(dc, c.title.c_str(), -1, &cell, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        x += c.width;
+        ::MoveToEx(dc, x - 1, 0, nullptr);
+        ::LineTo(dc, x - 1, client.bottom);
+    }
+    for (int r = 0; r < row_count(); ++r) {
+        const int top = (r + 1) * row_height;
+        if (top > client.bottom)
+            break;
+        if (r == m_nFocus) {
+            RECT band{0, top, client.right, top + row_height};
+            HBRUSH br = ::CreateSolidBrush(RGB(204, 228, 247));
+            ::FillRect(dc, &band, br);
+            ::DeleteObject(br);
+        }
+        ::SetTextColor(dc, row_changed(r) ? RGB(220, 0, 0) : RGB(0, 0, 0));
+        x = 0;
+        const auto& cells = m_rows[static_cast<std::size_t>(r)];
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            RECT cell{x + 3, top, x + columns[c].width - 2, top + row_height};
+            if (c < cells.size())
+                ::DrawText(dc, cells[c].c_str(), -1, &cell,
+                           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+            x += columns[c].width;
+        }
+        ::MoveToEx(dc, 0, top + row_height - 1, nullptr);
+        ::LineTo(dc, client.right, top + row_height - 1);
+    }
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(grid_pen);
+    ::SelectObject(dc, old_font);
+}
+
+LRESULT CALLBACK Pane_grid::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<Pane_grid*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    return self->handle(msg, wp, lp);
+}
+
+LRESULT Pane_grid::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        paint(dc);
+        ::EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        ::SetFocus(m_hWnd);
+        const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+        const int r = row_at(y);
+        set_focus_row(r);
+        int left = 0, column = -1;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (x >= left && x < left + columns[c].width)
+                column = static_cast<int>(c);
+            left += columns[c].width;
+        }
+        if (r >= 0)
+            on_click(r, column);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const int r = row_at(static_cast<short>(HIWORD(lp)));
+        if (r >= 0)
+            on_double_click(r);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (on_key(static_cast<UINT>(wp)))
+            return 0;
+        if (wp == VK_DOWN && m_nFocus + 1 < row_count())
+            set_focus_row(m_nFocus + 1);
+        else if (wp == VK_UP && m_nFocus > 0)
+            set_focus_row(m_nFocus - 1);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_NCDESTROY:
+        // Destroyed with its parent: the handle is no longer ours to destroy.
+        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        m_hWnd = nullptr;
+        return 0;
+    default:
+        return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+    }
+}
+
+// --- watches
+
+CWatchGrid::CWatchGrid(kernel::script::Script_machine& machine, std::string variable)
+    : m_machine(machine), m_strVariable(std::move(variable)) {
+    columns = {{"Name", 110}, {"Value", 400}};
+    track_changes = true;
+}
+
+std::vector<std::vector<std::string>> CWatchGrid::take_rows() {
+    std::vector<std::vector<std::string>> rows;
+    Value* slot = m_machine.global_slot(m_strVariable, false);
+    Script_object* o = slot ? slot->object() : nullptr;
+    if (!o)
+        return rows;
+    if (auto* table = dynamic_cast<kernel::script::Name_table*>(o)) {
+        std::vector<std::string> names = table->member_names();
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            Value v;
+            table->get_member(m_machine, kernel::script::member_name(n), v);
+            rows.push_back({n, kernel::script::to_text(v)});
+        }
+    } else if (o->is_collection()) {
+        for (std::size_t i = 0; i < o->size(); ++i)
+            rows.push_back({std::to_string(i + 1), kernel::script::to_text(o->at(i))});
+    } else {
+        rows.push_back({m_strVariable, o->display_text()});
+    }
+    return rows;
+}
+
+CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine) : CWatchGrid(machine, "_call_stack") {
+    columns = {{"Call", 400}};
+    track_changes = false;
+}
+
+std::vector<std::vector<std::string>> CCallStackPage::take_rows() {
+    std::vector<std::vector<std::string>> rows;
+    for (auto& r : CWatchGrid::take_rows())
+        rows.push_back({r.size() >= 2 ? r[1] : std::string()});
+    return rows;
+}
+
+void CCallStackPage::on_double_click(int r) {
+    if (show_row && r >= 0 && r < row_count())
+        show_row(row(r)[0]);
+}
+
+// --- breakpoints
+
+CFitBasicModuleBreakpointsServer::CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
+                                                                   const kernel::script::Script_namespace* ns)
+    : m_pHooks(hooks), m_pNamespace(ns) {
+    MarkChanged();
+}
+
+void CFitBasicModuleBreakpointsServer::SetDebugger(kernel::script::Script_debugger* hooks,
+                                                   const kernel::script::Script_namespace* ns) {
+    m_pHooks = hooks;
+    m_pNamespace = ns;
+    MarkChanged();
+}
+
+void CFitBasicModuleBreakpointsServer::MarkChanged() {
+    m_entries.clear();
+    if (!m_pHooks)
+        return;
+    const int n = m_pHooks->get_breakpoints_no();
+    for (int i = 0; i < n; ++i) {
+        kernel::script::Script_debugger::Breakpoint_entry b;
+        if (!m_pHooks->get_breakpoint(i, b))
+            continue;
+        Entry e;
+        e.module = b.module;
+        e.module_name = m_pNamespace ? m_pNamespace->module_name(b.module) : std::string();
+        if (e.module_name.empty())
+            e.module_name = b.module == 0 ? "<text>" : "module " + std::to_string(b.module);
+        e.line = b.line;
+        e.active = b.active;
+        e.condition = b.condition;
+        m_entries.push_back(std::move(e));
+    }
+}
+
+const CFitBasicModuleBreakpointsServer::Entry* CFitBasicModuleBreakpointsServer::entry(int row) const {
+    return row >= 0 && row < GetPropertiesCount() ? &m_entries[static_cast<std::size_t>(row)] : nullptr;
+}
+
+bool CFitBasicModuleBreakpointsServer::DeleteBreakpoint(int row) {
+    const Entry* e = entry(row);
+    if (!e || !m_pHooks)
+        return false;
+    const bool done = m_pHooks->remove_breakpoint(e->module, e->line);
+    MarkChanged();
+    return done;
+}
+
+bool CFitBasicModuleBreakpointsServer::ShowBreakpoint(int row) {
+    const Entry* e = entry(row);
+    if (!e || !show)
+        return false;
+    show(e->module, e->line);
+    return true;
+}
+
+bool CFitBasicModuleBreakpointsServer::SetActive(int row, bool active) {
+    const Entry* e = entry(row);
+    if (!e || !m_pHooks)
+        return false;
+    const bool done = m_pHooks->set_breakpoint_active(e->module, e->line, active);
+    MarkChanged();
+    return done;
+}
+
+bool CFitBasicModuleBreakpointsServer::SetCondition(int row, const std::string& condition) {
+    const Entry* e = entry(row);
+    if (!e || !m_pHooks)
+        return false;
+    const Entry keep = *e;
+    try {
+        m_pHooks->set_breakpoint(keep.module, keep.line, condition, keep.active);
+    } catch (const std::exception&) {
+        return false; // a condition that does not parse leaves the breakpoint as it was
+    }
+    MarkChanged();
+    return true;
+}
+
+bool CFitBasicModuleBreakpointsServer::SetLine(int row, int line) {
+    const Entry* e = entry(row);
+    if (!e || !m_pHooks || line < 1)
+        return false;
+    const Entry keep = *e;
+    if (m_pHooks->has_breakpoint(keep.module, line))
+        return false;
+    m_pHooks->remove_breakpoint(keep.module, keep.line);
+    m_pHooks->set_breakpoint(keep.module, line, keep.condition, keep.active);
+    MarkChanged();
+    return true;
+}
+
+CFitBasicModuleBreakpointsServer::Access CFitBasicModuleBreakpointsServer::GetDataInfo(int data_index) {
+    switch (data_index) {
+    case data_module:
+        return access_read_only;
+    case data_line:
+    case data_active:
+    case data_condition:
+        return access_writable;
+    default:
+        return access_none;
+    }
+}
+
+bool CFitBasicModuleBreakpointsServer::OnPageRequest(int kind, std::vector<long long>& pages) {
+    if (kind != 0xE00000 && kind != 0xE00001)
+        return false;
+    pages.push_back(page_identifier);
+    return true;
+}
+
+CBreakpointsGrid::CBreakpointsGrid(CFitBasicModuleBreakpointsServer& server) : m_server(server) {
+    columns = {{GetColumnTitle(0), 150},
+               {GetColumnTitle(1), 70},
+               {GetColumnTitle(2), 50},
+               {GetColumnTitle(3), 3000}};
+}
+
+std::string CBreakpointsGrid::GetColumnTitle(int column) {
+    static const char* const titles[] = {"Module", "Line", "Active", "Condition"};
+    return column >= 0 && column < 4 ? titles[column] : "";
+}
+
+void CBreakpointsGrid::refresh() {
+    m_server.MarkChanged();
+    Pane_grid::refresh();
+}
+
+std::vector<std::vector<std::string>> CBreakpointsGrid::take_rows() {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < m_server.GetPropertiesCount(); ++i) {
+        const auto* e = m_server.entry(i);
+        rows.push_back({e->module_name, std::to_string(e->line), e->active ? "yes" : "no", e->condition});
+    }
+    return rows;
+}
+
+bool CBreakpointsGrid::on_key(UINT key) {
+    if (key != VK_DELETE)
+        return false;
+    if (m_server.DeleteBreakpoint(focus_row()))
+        Pane_grid::refresh();
+    return true;
+}
+
+void CBreakpointsGrid::on_double_click(int row) {
+    m_server.ShowBreakpoint(row);
+}
+
+void CBreakpointsGrid::on_click(int row, int column) {
+    // The "Active" cell is a check box.
+    if (column == 2)
+        if (const auto* e = m_server.entry(row); e && m_server.SetActive(row, !e->active))
+            Pane_grid::refresh();
+}

@@ -1,0 +1,159 @@
+// The panes of the debugger window: a painted grid of rows under a header, the watch grids over the
+// machine's watch variables (with changed values in red), the call stack, and the breakpoints list
+// filled from the machine's breakpoint table.
+#pragma once
+
+#include "win32/win32_user.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kernel::script {
+class Script_debugger;
+class Script_machine;
+class Script_namespace;
+} // namespace kernel::script
+
+// Rows are snapshots taken by refresh(): painting never reaches into the machine.
+class Pane_grid {
+public:
+    struct Column {
+        std::string title;
+        int width;
+    };
+
+    Pane_grid() = default;
+    virtual ~Pane_grid();
+    Pane_grid(const Pane_grid&) = delete;
+    Pane_grid& operator=(const Pane_grid&) = delete;
+
+    bool Create(HWND parent, int id, const RECT& rc);
+    HWND hwnd() const { return m_hWnd; }
+    void Move(const RECT& rc);
+    void Show(bool on);
+    bool IsVisible() const;
+
+    // Takes a new snapshot of the rows and repaints.
+    virtual void refresh();
+    int row_count() const { return static_cast<int>(m_rows.size()); }
+    const std::vector<std::string>& row(int i) const { return m_rows[static_cast<std::size_t>(i)]; }
+    bool row_changed(int i) const {
+        return i >= 0 && i < row_count() && m_changed[static_cast<std::size_t>(i)];
+    }
+    int focus_row() const { return m_nFocus; }
+    void set_focus_row(int row);
+    // The row under a client point; -1 on the header or below the rows.
+    int row_at(int y) const;
+
+    std::vector<Column> columns;
+    // Rows whose value (second cell) differs from the last snapshot under the same name are red.
+    bool track_changes = false;
+    static constexpr int row_height = 17;
+
+protected:
+    virtual std::vector<std::vector<std::string>> take_rows() = 0;
+    // A key the grid takes; true when consumed.
+    virtual bool on_key(UINT) { return false; }
+    virtual void on_double_click(int) {}
+    virtual void on_click(int, int) {}
+    void paint(HDC dc);
+
+    HWND m_hWnd = nullptr;
+
+private:
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+
+    std::vector<std::vector<std::string>> m_rows;
+    std::vector<bool> m_changed;
+    int m_nFocus = -1;
+};
+
+// A watch page: the value the machine keeps in a watch variable (_watch01 ... _watch11) as name and
+// value rows; a value that differs from the last stop is painted red.
+class CWatchGrid : public Pane_grid {
+public:
+    CWatchGrid(kernel::script::Script_machine& machine, std::string variable);
+    const std::string& variable() const { return m_strVariable; }
+
+protected:
+    std::vector<std::vector<std::string>> take_rows() override;
+
+private:
+    kernel::script::Script_machine& m_machine;
+    std::string m_strVariable;
+};
+
+// The call stack from "_call_stack", innermost call first; a double click shows that call's line.
+class CCallStackPage : public CWatchGrid {
+public:
+    explicit CCallStackPage(kernel::script::Script_machine& machine);
+    std::function<void(const std::string& row)> show_row;
+
+protected:
+    std::vector<std::vector<std::string>> take_rows() override;
+    void on_double_click(int row) override;
+};
+
+// The rows of the breakpoints list, read from the machine's breakpoint table.
+class CFitBasicModuleBreakpointsServer {
+public:
+    enum : int { data_module = 115000, data_line = 115300, data_active = 115301, data_condition = 115302 };
+    enum Access { access_none, access_read_only, access_writable };
+    static constexpr long long page_identifier = -33;
+
+    CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
+                                     const kernel::script::Script_namespace* ns);
+
+    void SetDebugger(kernel::script::Script_debugger* hooks, const kernel::script::Script_namespace* ns);
+    // Reads the table again.
+    void MarkChanged();
+    struct Entry {
+        int module = 0;
+        std::string module_name;
+        int line = 0;
+        bool active = true;
+        std::string condition;
+    };
+    int GetPropertiesCount() const { return static_cast<int>(m_entries.size()); }
+    const Entry* entry(int row) const;
+
+    bool DeleteBreakpoint(int row);
+    bool ShowBreakpoint(int row);
+    bool SetActive(int row, bool active);
+    bool SetCondition(int row, const std::string& condition);
+    bool SetLine(int row, int line);
+
+    static int GetClassId() { return 0xF005F; }
+    static int GetObjectId() { return 1; }
+    static Access GetDataInfo(int data_index);
+    // Adds the breakpoints page to a page request of kind 0xE00000 or 0xE00001.
+    bool OnPageRequest(int kind, std::vector<long long>& pages);
+
+    // Shows a module at a one-based line (the list's double click).
+    std::function<void(int module, int line)> show;
+
+private:
+    kernel::script::Script_debugger* m_pHooks;
+    const kernel::script::Script_namespace* m_pNamespace;
+    std::vector<Entry> m_entries;
+};
+
+class CBreakpointsGrid : public Pane_grid {
+public:
+    explicit CBreakpointsGrid(CFitBasicModuleBreakpointsServer& server);
+    static std::string GetColumnTitle(int column);
+    static const char* GetProfileKeyName() { return "Breakpoints"; }
+    void refresh() override;
+
+protected:
+    std::vector<std::vector<std::string>> take_rows() override;
+    bool on_key(UINT key) override;
+    void on_double_click(int row) override;
+    void on_click(int row, int column) override;
+
+private:
+    CFitBasicModuleBreakpointsServer& m_server;
+};

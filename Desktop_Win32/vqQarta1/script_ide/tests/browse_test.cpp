@@ -1,0 +1,332 @@
+// Cross-reference browsing over the default repository's script modules: who a routine calls and who
+// calls it, what it reads and writes, its weight; and completion of the members of kernel types.
+#include "editor_fixture.h"
+#include "script_ide/Browse_info.h"
+#include "script_ide/Browse_info_window.h"
+#include "script_ide/Browse_request.h"
+#include "script_ide/CBasicEditor.h"
+#include "vqcore/lex_auto.h"
+#include "vqkernel/script_interpreter.h"
+
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kernel::script;
+using Names = std::vector<std::string>;
+
+class DefaultRepository : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", folder), qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", folder, qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        std::vector<std::string> errors;
+        loaded = load_repository_modules(*ns, &errors);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+    void TearDown() override {
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    qThread* thread = nullptr;
+    std::shared_ptr<Script_namespace> ns = std::make_shared<Script_namespace>();
+    int loaded = 0;
+};
+
+TEST_F(DefaultRepository, CallsAndCallersOfItsFunctions) {
+    ASSERT_GE(loaded, 1);
+    ASSERT_GT(ns->find_module("Planning"), 0);
+    Browse_info info(*ns);
+    struct Case {
+        const char* routine;
+        Names calls;
+        Names callers;
+    } cases[] = {
+        {"ActivityDays", {"DaysBetween"}, {"TotalDays"}},
+        {"DaysBetween", {}, {"ActivityDays"}},
+        {"TotalDays", {"ActivityDays"}, {}},
+        {"Report", {"Scaled"}, {}},
+        {"Scaled", {}, {"Report"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(info.calls(c.routine), c.calls) << c.routine;
+        EXPECT_EQ(info.callers(c.routine), c.callers) << c.routine;
+    }
+    EXPECT_EQ(info.routine_at(ns->find_module("Planning"), 4), "ActivityDays");
+    // The modules run: the machine computes with them.
+    Script_machine machine(ns);
+    EXPECT_EQ(to_text(machine.run(*parse_script("Report(20)", Parse_mode::expression), Value())), "41");
+}
+
+TEST_F(DefaultRepository, DataImpactAndWeights) {
+    Browse_info info(*ns);
+    const Browse_info::Impact impact = info.data_impact("TotalDays");
+    auto find = [](const Browse_info::Impact& in, int kind,
+                   const std::string& name) -> const Browse_info::Impact* {
+        for (const auto& b : in.below)
+            if (b.kind == kind && b.name == name)
+                return &b;
+        return nullptr;
+    };
+    EXPECT_NE(find(impact, 1, "Activities"), nullptr) << "reads the project's activities";
+    const Browse_info::Impact* call = find(impact, 5, "ActivityDays");
+    ASSERT_NE(call, nullptr);
+    EXPECT_NE(find(*call, 5, "DaysBetween"), nullptr) << "the callee's own calls below it";
+    EXPECT_NE(find(*call, 1, "Start"), nullptr) << "and the data it reads";
+    EXPECT_EQ(info.call_depth("TotalDays"), 3);
+    EXPECT_EQ(info.call_depth("DaysBetween"), 1);
+
+    struct Case {
+        int weight;
+        int icon;
+    } icons[] = {{0, 132}, {5, 132}, {6, 131}, {10, 131}, {11, 133}, {16, 134}, {21, 135}};
+    for (const Case& c : icons)
+        EXPECT_EQ(Browse_info::weight_icon(c.weight), c.icon) << c.weight;
+}
+
+TEST(DataImpact, RecursionIsListedOnce) {
+    Script_namespace ns;
+    ns.add_module(
+        "R",
+        "function Down(n)\n  if n > 0 then\n    return Down(n - 1)\n  end if\n  return 0\nend function\n");
+    Browse_info info(ns);
+    EXPECT_EQ(info.call_depth("Down"), 2) << "a routine calling itself counts 2";
+    const auto impact = info.data_impact("Down");
+    ASSERT_FALSE(impact.below.empty());
+    for (const auto& b : impact.below)
+        EXPECT_TRUE(b.below.empty()) << "the recursion is not expanded again: " << b.name;
+}
+
+TEST_F(DefaultRepository, CompletionListsMembersOfKernelTypes) {
+    const qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    ASSERT_NE(activity, nullptr);
+    const Names all = Browse_info::completion(*activity, "");
+    for (const char* member : {"Start", "End", "StartLocation", "EndLocation", "Name"})
+        EXPECT_NE(std::find(all.begin(), all.end(), member), all.end()) << member;
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    const Names st = Browse_info::completion(*activity, "sT");
+    EXPECT_FALSE(st.empty());
+    for (const auto& n : st)
+        EXPECT_TRUE(n.rfind("St", 0) == 0 || n.rfind("st", 0) == 0) << n;
+
+    // A path through a collection leads to its element type.
+    const qType* project = qEngine_resources::instance().get_qtype("tl_Project");
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(Browse_info::path_type(*project, "Activities"), activity);
+    EXPECT_EQ(Browse_info::path_type(*project, "Nosuch"), nullptr);
+    EXPECT_EQ(Browse_info::path_type(*project, ""), project);
+}
+
+TEST(Completion, PrefixFoldsOnlyAsciiLetters) {
+    struct Case {
+        const char* element;
+        const char* prefix;
+        bool match;
+    } cases[] = {
+        {"StartDate", "start", true}, {"StartDate", "STARTD", true}, {"StartDate", "StartDates", false},
+        {"Ärger", "ä", false},        {"x_1", "X_", true},           {"Name", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(element_matches_prefix(c.element, c.prefix), c.match) << c.element << " / " << c.prefix;
+
+    Ref<Script_type> type = make_ref<Script_type>("Task");
+    type->add_field("Amount", "long");
+    type->add_constant("CS_HIDDEN", Value::from_long(2));
+    type->add_operation("Delete", "", [](Script_machine&, Script_item&, Args) { return Value(); });
+    EXPECT_EQ(Browse_info::completion(*type, "cs"), Names{"CS_HIDDEN"});
+    EXPECT_EQ(Browse_info::completion(*type, "d"), Names{"Delete"});
+}
+
+TEST(BrowseScan, WhereTheCaretStands) {
+    namespace lx = vqcore::lex;
+    struct Case {
+        const char* name;
+        const char* text; // the caret stands at '|'
+        bool in_header;
+        int depth;
+        const char* owner;
+        const char* procedure;
+        int last_token;
+        const char* path;
+        const char* prefix;
+        const char* copy;
+    } cases[] = {
+        {"nested parenthesis of a method header", "method Task::Move(a, (b|", true, 2, "Task", "Move",
+         lx::identifier, "", "b", "method Task::Move(a, (b"},
+        {"inside a function body after a dot", "function F(x)\n  y = self.Acti|", false, 0, "", "F",
+         lx::identifier, "self", "Acti", "function F(x)\n  y = self.Acti"},
+        {"a bare dot", "x = self.Activities.|", false, 0, "", "", lx::dot, "self.Activities", "",
+         "x = self.Activities."},
+        {"no header: the text starts at the caret line", "a = 1\nb = Sca|", false, 0, "", "", lx::identifier,
+         "", "Sca", "b = Sca"},
+        {"an ended routine's end word starts nothing", "end function\nq|", false, 0, "", "", lx::identifier,
+         "", "q", "q"},
+        {"after as", "dim t as |", false, 0, "", "", lx::as_colon, "", "", "dim t as "},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        const int caret = static_cast<int>(text.find('|'));
+        text.erase(static_cast<std::size_t>(caret), 1);
+        Browse_request r;
+        ASSERT_TRUE(scan_to_caret(text, caret, r, Browse_request::scan | Browse_request::copy_for_completion))
+            << c.name;
+        EXPECT_EQ(r.in_header, c.in_header) << c.name;
+        EXPECT_EQ(r.header_depth, c.depth) << c.name;
+        EXPECT_EQ(r.owner_name, c.owner) << c.name;
+        EXPECT_EQ(r.procedure_name, c.procedure) << c.name;
+        EXPECT_EQ(r.last_token, c.last_token) << c.name;
+        EXPECT_EQ(r.path, c.path) << c.name;
+        EXPECT_EQ(r.prefix, c.prefix) << c.name;
+        EXPECT_EQ(r.text, c.copy) << c.name;
+    }
+    Browse_request beyond;
+    EXPECT_FALSE(scan_to_caret("abc", 9, beyond, Browse_request::scan));
+    EXPECT_TRUE(beyond.text.empty());
+    Browse_request console;
+    ASSERT_TRUE(
+        scan_to_caret("?self.N", 7, console,
+                      Browse_request::scan | Browse_request::console | Browse_request::copy_for_completion));
+    EXPECT_EQ(console.text, "self.N") << "the console prefix is not script text";
+}
+
+struct Browse_rig {
+    explicit Browse_rig(std::shared_ptr<Script_namespace> n)
+        : ns(std::move(n)), machine(ns), interpreter(machine) {
+        viewer.SetEditor(&ed);
+        ed.set_viewer(&viewer);
+        viewer.SetMsgInterface(&glue);
+        ed.SetInterpreter(&interpreter);
+        ed.set_edit_workspace(std::make_shared<CEditWorkspace>());
+    }
+    void type_text(const std::string& text) {
+        ed.load_text("", {}, "", "M", false, true, true);
+        for (char c : text)
+            ed.on_char(nullptr, static_cast<unsigned char>(c), 1, 0);
+    }
+    std::shared_ptr<Script_namespace> ns;
+    Script_machine machine;
+    Qvm_interpreter interpreter;
+    edtest::Glue glue;
+    CEditSyntaxViewer viewer;
+    CBasicEditor ed;
+};
+
+TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    Browse_info_window* popup = r.ed.browser();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->is_open());
+    const Names rows = popup->rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Start"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end());
+    for (const auto& n : rows)
+        EXPECT_EQ(n.rfind("St", 0), 0u) << n;
+    popup->select(static_cast<int>(std::find(rows.begin(), rows.end(), "StartLocation") - rows.begin()));
+    r.ed.pre_translate_key(nullptr, VK_RETURN, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "x = self.StartLocation") << "Enter replaces the partly typed name";
+    EXPECT_FALSE(popup->is_open());
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "x = self.St") << "one undo step";
+
+    // Escape closes the popup and goes no further.
+    r.type_text("self.E");
+    ASSERT_TRUE(r.ed.browser()->is_open());
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_ESCAPE, 1, 0, 0));
+    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+
+    // Without the symbol help, typing opens nothing.
+    Browse_rig quiet(ns);
+    quiet.ed.self_type = r.ed.self_type;
+    quiet.type_text("self.St");
+    EXPECT_TRUE(quiet.ed.browser() == nullptr || !quiet.ed.browser()->is_open());
+}
+
+TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
+    Browse_rig r(ns);
+    const int module = ns->find_module("Planning");
+    r.ed.load_text_with_item(vq_string(ns->module_source(module)), Value(), "", module, "Module:Planning");
+    const std::string text = r.ed.get_text().str();
+    const int in_report = static_cast<int>(text.find("shown = Scaled")) + 2;
+    struct Case {
+        const char* name;
+        int mode;
+        int caret;
+        Names rows;
+    } cases[] = {
+        {"calls of the routine the caret is in", Browse_request::calls, in_report, {"Scaled"}},
+        {"callers of the name at the caret", Browse_request::callers, in_report + 12, {"Report"}},
+        {"callers of a routine nobody calls", Browse_request::callers, in_report, {}},
+    };
+    for (const Case& c : cases) {
+        r.ed.set_caret_position(c.caret);
+        r.ed.browse_symbol(nullptr, c.mode);
+        if (c.rows.empty()) {
+            EXPECT_TRUE(!r.ed.browser() || !r.ed.browser()->is_open()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open()) << c.name;
+        EXPECT_EQ(r.ed.browser()->rows(), c.rows) << c.name;
+        r.ed.browse_symbol(nullptr, Browse_request::close);
+        EXPECT_FALSE(r.ed.browser()->is_open());
+    }
+    r.ed.set_caret_position(static_cast<int>(text.find("total = total")));
+    r.ed.browse_symbol(nullptr, Browse_request::data_impact);
+    ASSERT_TRUE(r.ed.browser()->is_open());
+    const Names impact = r.ed.browser()->rows();
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "READ Activities"), impact.end());
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "CALLS ActivityDays"), impact.end());
+    EXPECT_NE(std::find(impact.begin(), impact.end(), "  CALLS DaysBetween"), impact.end());
+}
+
+TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {
+    auto ns = std::make_shared<Script_namespace>();
+    Browse_rig r(ns);
+    r.ed.load_text("abc def", {}, "", "M", false, true, true);
+    r.ed.replace_range(4, 7, "xyz12");
+    EXPECT_EQ(r.ed.get_text().str(), "abc xyz12");
+    EXPECT_EQ(r.ed.get_caret().position, 9);
+    r.ed.replace_range(-5, 2, "Q");
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12") << "positions are clamped to the text";
+    r.ed.replace_range(50, 60, "!");
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12!");
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "Qc xyz12");
+    EXPECT_TRUE(r.ed.get_text_buffer().check_invariants());
+    int start = 0, caret = 0, end = 0;
+    r.ed.set_caret_position(5);
+    EXPECT_TRUE(r.ed.get_symbol_range_at_caret(&start, &caret, &end));
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 8);
+}
+
+} // namespace

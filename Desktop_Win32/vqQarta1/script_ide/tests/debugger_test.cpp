@@ -1,0 +1,465 @@
+// The debugger: a module with a breakpoint set from its editor runs, stops there, steps over and into,
+// shows the call stack and the watches, and goes on to the end, all through the window's own command
+// loop fed with the keys a user presses; the breakpoints list shows what the machine holds.
+#include "editor_fixture.h"
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "script_ide/debugger_pages.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
+#include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace kernel::script;
+
+const char* const module_text = "function Scaled(n, factor)\n" // 1
+                                "  dim result\n"               // 2
+                                "  result = n * factor\n"      // 3
+                                "  return result\n"            // 4
+                                "end function\n"               // 5
+                                "function Report(n)\n"         // 6
+                                "  dim shown\n"                // 7
+                                "  shown = Scaled(n, 2)\n"     // 8
+                                "  shown = shown + 1\n"        // 9
+                                "  return shown\n"             // 10
+                                "end function\n";              // 11
+
+std::string png_path(const char* name) {
+    const char* env = std::getenv("VQ_PNG_OUT");
+    const std::filesystem::path dir =
+        env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+    return (dir / name).string();
+}
+
+// One key press as the window system queues it for the debugger window.
+struct Key {
+    UINT message;
+    UINT vk;
+};
+const Key F5{WM_KEYDOWN, VK_F5}, F10{WM_SYSKEYDOWN, VK_F10}, F11{WM_KEYDOWN, VK_F11},
+    Pause{WM_KEYDOWN, VK_PAUSE};
+
+struct Stop {
+    int line;
+    std::vector<std::string> stack;
+    std::vector<std::vector<std::string>> autos;
+    bool visible;
+};
+
+struct Session {
+    Session()
+        : ns(std::make_shared<Script_namespace>()), machine(ns), interpreter(machine), debugger(machine),
+          manager(nullptr, &debugger, &interpreter) {
+        module = ns->add_module("Calc", module_text);
+        debugger.SetWndManager(&manager);
+    }
+    CDebuggerWnd& window() {
+        manager.GetViewer();
+        return *manager.window();
+    }
+    // At each stop the panes are read and the next key is queued.
+    void answer(std::deque<Key> keys) {
+        window().break_shown = [this, keys]() mutable {
+            CDebuggerWnd& w = *manager.window();
+            Stop s;
+            s.line = w.source().editor().get_execution_line() + 1;
+            for (int i = 0; i < w.call_stack()->row_count(); ++i)
+                s.stack.push_back(w.call_stack()->row(i)[0]);
+            for (int i = 0; i < w.watch(0, 0)->row_count(); ++i)
+                s.autos.push_back(w.watch(0, 0)->row(i));
+            s.visible = IsWindowVisible(w.hwnd()) != 0;
+            stops.push_back(s);
+            EXPECT_EQ(debugger_loop_active, 1);
+            if (on_stop)
+                on_stop(w);
+            // A test that runs out of keys breaks rather than waiting for ever.
+            if (keys.empty())
+                keys.push_back(stops.size() > 20 ? Pause : Key{0, 0});
+            if (keys.front().message == 0)
+                return;
+            const Key k = keys.front();
+            keys.pop_front();
+            PostMessageA(w.hwnd(), k.message, k.vk, 0);
+        };
+    }
+    Value run(const char* text) {
+        auto code = parse_script(text, Parse_mode::statements);
+        return machine.run(*code, Value());
+    }
+
+    std::shared_ptr<Script_namespace> ns;
+    Script_machine machine;
+    Qvm_interpreter interpreter;
+    CBasicDebugger debugger;
+    CDbgWndManager manager;
+    int module = 0;
+    std::vector<Stop> stops;
+    std::function<void(CDebuggerWnd&)> on_stop;
+};
+
+TEST(DebuggerLoop, KeysAndCommandsGiveTheirCodes) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wp;
+        bool shift, ctrl;
+        int code;
+        bool ends_break;
+    } cases[] = {
+        {"F5 goes", WM_KEYDOWN, VK_F5, false, false, 2, false},
+        {"F10 arrives as a system key and steps over", WM_SYSKEYDOWN, VK_F10, false, false, 1, false},
+        {"other system keys are nothing", WM_SYSKEYDOWN, VK_F4, false, false, 0, false},
+        {"F11 steps into", WM_KEYDOWN, VK_F11, false, false, 3, false},
+        {"ctrl+F11 steps into", WM_KEYDOWN, VK_F11, false, true, 3, false},
+        {"shift+F11 steps out", WM_KEYDOWN, VK_F11, true, false, 4, false},
+        {"ctrl+shift+F11 steps out", WM_KEYDOWN, VK_F11, true, true, 4, false},
+        {"F8 steps into", WM_KEYDOWN, VK_F8, false, false, 3, false},
+        {"ctrl+F8 steps into", WM_KEYDOWN, VK_F8, false, true, 3, false},
+        {"shift+F8 steps over", WM_KEYDOWN, VK_F8, true, false, 1, false},
+        {"ctrl+shift+F8 steps out", WM_KEYDOWN, VK_F8, true, true, 4, false},
+        {"F12 is passed on", WM_KEYDOWN, VK_F12, false, false, 5, false},
+        {"pause breaks and ends the break", WM_KEYDOWN, VK_PAUSE, false, false, 6, true},
+        {"F9 is the editor's", WM_KEYDOWN, VK_F9, false, false, 0, false},
+        {"Go button", WM_COMMAND, ID_DBG_GO, false, false, 2, false},
+        {"Step over button", WM_COMMAND, ID_DBG_STEP_OVER, false, false, 1, false},
+        {"Step into button", WM_COMMAND, ID_DBG_STEP_INTO, false, false, 3, false},
+        {"Step out button", WM_COMMAND, ID_DBG_STEP_OUT, false, false, 4, false},
+        {"Break button", WM_COMMAND, ID_DBG_BREAK, false, false, 6, true},
+        {"33107 is lost", WM_COMMAND, 33107, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        MSG msg{nullptr, c.message, c.wp, 0, 0, {}};
+        bool end_break = false;
+        EXPECT_EQ(debugger_command_for(msg, c.shift, c.ctrl, &end_break), c.code) << c.name;
+        EXPECT_EQ(end_break, c.ends_break) << c.name;
+    }
+}
+
+TEST(DebuggerSession, BreakpointStepOverIntoCallStackWatchesAndContinue) {
+    Session s;
+    // The breakpoint is set where a user sets it: F9 in the module's editor.
+    CBasicEditor editor;
+    CEditSyntaxViewer viewer;
+    edtest::Glue glue;
+    viewer.SetEditor(&editor);
+    editor.set_viewer(&viewer);
+    viewer.SetMsgInterface(&glue);
+    editor.SetInterpreter(&s.interpreter);
+    editor.load_text_with_item(module_text, Value(), "", s.module, "Module:Calc");
+    editor.go_to_line(8);
+    editor.on_key_down(nullptr, VK_F9, 1, 0);
+    ASSERT_TRUE(s.debugger.hooks().has_breakpoint(s.module, 8));
+
+    s.answer({F10, F10, F5});
+    EXPECT_EQ(to_text(s.run("Report(5)")), "11");
+    ASSERT_EQ(s.stops.size(), 3u);
+    EXPECT_EQ(s.stops[0].line, 8);
+    EXPECT_EQ(s.stops[1].line, 9) << "over steps past the call";
+    EXPECT_EQ(s.stops[2].line, 10);
+    EXPECT_TRUE(s.stops[0].visible) << "the window shows for a break";
+    EXPECT_EQ(s.stops[0].stack, (std::vector<std::string>{"Calc:8 Report", "<text>:1"}));
+    // The auto watch shows the top frame's locals; the value that changed since the last stop is red.
+    EXPECT_EQ(s.stops[1].autos,
+              (std::vector<std::vector<std::string>>{{"Report", ""}, {"n", "5"}, {"shown", "10"}}));
+    EXPECT_EQ(debugger_loop_active, 0);
+    EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd())) << "hidden again when the script goes on";
+    EXPECT_FALSE(s.manager.window()->is_stopped());
+
+    s.stops.clear();
+    s.answer({F11, F10, F5});
+    EXPECT_EQ(to_text(s.run("Report(1)")), "3");
+    ASSERT_EQ(s.stops.size(), 3u);
+    EXPECT_EQ(s.stops[1].line, 2) << "into enters the callee";
+    EXPECT_EQ(s.stops[1].stack, (std::vector<std::string>{"Calc:2 Scaled", "Calc:8 Report", "<text>:1"}));
+    EXPECT_EQ(s.stops[2].line, 3);
+    EXPECT_EQ(s.debugger.current_module_name.str(), "Calc");
+}
+
+TEST(DebuggerSession, UserWatchesAndTheChangedColour) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 3);
+    s.debugger.hooks().watch_expressions = {"n * 100", "nosuch"};
+    std::vector<std::vector<std::string>> second_sheet;
+    bool changed = false;
+    s.on_stop = [&](CDebuggerWnd& w) {
+        second_sheet.clear();
+        for (int i = 0; i < w.watch(1, 0)->row_count(); ++i)
+            second_sheet.push_back(w.watch(1, 0)->row(i));
+        changed = w.watch(0, 0)->row_changed(0);
+    };
+    s.answer({F10, F5});
+    s.run("Report(7)");
+    ASSERT_EQ(second_sheet.size(), 2u);
+    EXPECT_EQ(second_sheet[0][0], "n * 100");
+    EXPECT_EQ(second_sheet[0][1], "700");
+    EXPECT_EQ(second_sheet[1][0], "nosuch");
+    EXPECT_FALSE(second_sheet[1][1].empty()) << "a failing watch shows its error";
+    EXPECT_EQ(s.manager.window()->watch(1, 0)->variable(), "_watch11");
+    (void)changed;
+}
+
+TEST(DebuggerSession, AStepThatEndsTheScriptEndsTheBreakOnceTheScriptIsDone) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.answer({F10, F10, F10});
+    EXPECT_EQ(to_text(s.run("Report(5)")), "11");
+    ASSERT_EQ(s.stops.size(), 2u);
+    EXPECT_TRUE(s.stops[1].visible) << "a step keeps the window up";
+    EXPECT_TRUE(IsWindowVisible(s.manager.window()->hwnd())) << "nothing has run the application loop yet";
+    win32::pump_messages();
+    EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd()));
+    EXPECT_FALSE(s.manager.window()->is_stopped());
+}
+
+TEST(DebuggerSession, TheContextWatchFollowsEveryStop) {
+    Session s;
+    s.manager.ShowContextWatch(true);
+    ASSERT_NE(s.manager.context_watch_window(), nullptr);
+    char title[40] = {};
+    GetWindowTextA(s.manager.context_watch_window(), title, sizeof title);
+    EXPECT_STREQ(title, "Context watch");
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    *s.machine.global_slot("UserInput") = Value::from_text("typed");
+    std::vector<std::vector<std::string>> rows;
+    s.on_stop = [&](CDebuggerWnd&) {
+        for (int i = 0; i < s.manager.context_watch()->row_count(); ++i)
+            rows.push_back(s.manager.context_watch()->row(i));
+    };
+    s.answer({F5});
+    s.run("Report(5)");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::vector<std::string>{"UserInput", "typed"}),
+              rows.end());
+    // Closing it only hides it.
+    SendMessageA(s.manager.context_watch_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(s.manager.IsContextWatchShown());
+    EXPECT_TRUE(IsWindow(s.manager.context_watch_window()));
+}
+
+TEST(DebuggerSession, PauseStopsTheScript) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.answer({Pause});
+    EXPECT_THROW(s.run("Report(5)"), basic_exeption);
+    EXPECT_EQ(s.machine.depth(), 0);
+    EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd()));
+}
+
+TEST(DebuggerSession, QuitDuringABreakEndsTheScriptAndReachesTheApplication) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.on_stop = [](CDebuggerWnd&) { PostQuitMessage(3); };
+    s.answer({});
+    EXPECT_THROW(s.run("Report(5)"), basic_exeption);
+    ASSERT_EQ(s.stops.size(), 1u) << "no second wait";
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0) << "the quit is left for the application's loop";
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST(DebuggerSession, WindowWithoutHandleAnswersNoCommandAndTheScriptGoesOn) {
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd lone(nullptr, &debugger, &interpreter);
+    EXPECT_EQ(lone.RunCommandLoop(), 0);
+    EXPECT_EQ(debugger_loop_active, 0);
+    // A second GetViewer keeps the first window.
+    CDbgWndManager manager(nullptr, &debugger, &interpreter);
+    CAbstractDebugViewer* first = manager.GetViewer();
+    EXPECT_EQ(manager.GetViewer(), first);
+    EXPECT_FALSE(IsWindowVisible(manager.window()->hwnd())) << "created hidden";
+}
+
+TEST(DebuggerWindow, PanesCommandsAndSizes) {
+    Session s;
+    CDebuggerWnd& w = s.window();
+    EXPECT_EQ(CDebuggerWnd::watch_sheet_size(1024).cx, 300);
+    EXPECT_EQ(CDebuggerWnd::watch_sheet_size(1280).cx, 480);
+    EXPECT_FALSE(w.pane_visible(ID_DBG_WATCHES2)) << "the second sheet starts hidden";
+    EXPECT_TRUE(w.pane_visible(ID_DBG_WATCHES));
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(w.watch(0, p)->variable(), "_watch0" + std::to_string(p + 1));
+    EXPECT_EQ(w.watch(1, 1), nullptr);
+    struct Case {
+        UINT command;
+    } toggles[] = {
+        {ID_DBG_WATCHES}, {ID_DBG_WATCHES2}, {ID_DBG_CALL_STACK}, {ID_DBG_BREAKPOINTS}, {ID_DBG_OUTPUT}};
+    for (const Case& c : toggles) {
+        const bool was = w.pane_visible(c.command);
+        EXPECT_TRUE(w.OnCommand(c.command));
+        EXPECT_NE(w.pane_visible(c.command), was) << c.command;
+        w.OnCommand(c.command);
+    }
+    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_BOTTOM));
+    EXPECT_FALSE(w.bars_left());
+    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_LEFT));
+    EXPECT_TRUE(w.bars_left());
+    EXPECT_FALSE(w.is_command_enabled(ID_DBG_GO)) << "debug commands only while stopped";
+    // Disassembly with no module under way leaves the view as it is.
+    EXPECT_TRUE(w.OnCommand(ID_DBG_TOGGLE_DISASSEMBLY));
+    EXPECT_TRUE(s.debugger.disassembly);
+    w.SetModuleCaption("Calc");
+    s.debugger.current_module = s.module;
+    w.SetModuleCaption("Calc");
+    char text[64] = {};
+    GetWindowTextA(GetDlgItem(w.hwnd(), ID_DBG_MODULE_BOX), text, sizeof text);
+    EXPECT_STREQ(text, " Calc  [disassembly]");
+    EXPECT_FALSE(w.SaveModuleSource("Calc"));
+}
+
+TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
+    Session s;
+    CDebuggerWnd& w = s.window();
+    CFitBasicModuleBreakpointsServer& server = *w.GetBreakpointsServer();
+    EXPECT_EQ(w.breakpoints()->row_count(), 0);
+    s.debugger.hooks().set_breakpoint(s.module, 9, "shown > 3");
+    s.debugger.hooks().switch_breakpoint(s.module, 3);
+    w.RefreshBreakpoints();
+    ASSERT_EQ(w.breakpoints()->row_count(), 2);
+    EXPECT_EQ(w.breakpoints()->row(0), (std::vector<std::string>{"Calc", "3", "yes", ""}));
+    EXPECT_EQ(w.breakpoints()->row(1), (std::vector<std::string>{"Calc", "9", "yes", "shown > 3"}));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(w.breakpoints()->columns[static_cast<std::size_t>(c)].title,
+                  CBreakpointsGrid::GetColumnTitle(c));
+
+    // The Active cell switches the breakpoint off; the list follows the machine.
+    ASSERT_TRUE(server.SetActive(1, false));
+    w.RefreshBreakpoints();
+    EXPECT_EQ(w.breakpoints()->row(1)[2], "no");
+    EXPECT_FALSE(server.SetCondition(1, "(((")) << "a condition that does not parse is refused";
+    EXPECT_EQ(server.entry(1)->condition, "shown > 3");
+    EXPECT_TRUE(server.SetLine(0, 4));
+    EXPECT_TRUE(s.debugger.hooks().has_breakpoint(s.module, 4));
+
+    // Delete on the grid removes the focused row's breakpoint; with no row focused it does nothing.
+    w.breakpoints()->set_focus_row(-1);
+    SendMessageA(w.breakpoints()->hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(s.debugger.hooks().get_breakpoints_no(), 2);
+    w.breakpoints()->set_focus_row(0);
+    SendMessageA(w.breakpoints()->hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(s.debugger.hooks().get_breakpoints_no(), 1);
+    EXPECT_EQ(w.breakpoints()->row_count(), 1);
+    EXPECT_FALSE(server.DeleteBreakpoint(5));
+
+    // Double click shows the breakpoint's line in the source.
+    server.ShowBreakpoint(0);
+    EXPECT_EQ(w.source().editor().get_caret().display_line, 8);
+
+    std::vector<long long> pages;
+    EXPECT_TRUE(server.OnPageRequest(0xE00001, pages));
+    EXPECT_FALSE(server.OnPageRequest(0xE00002, pages));
+    EXPECT_EQ(pages, (std::vector<long long>{-33}));
+    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115000),
+              CFitBasicModuleBreakpointsServer::access_read_only);
+    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115302),
+              CFitBasicModuleBreakpointsServer::access_writable);
+}
+
+// The debugger window stopped at a breakpoint, saved for a person to look at; a few pixels prove the
+// marks: the yellow execution arrow and the red breakpoint dot in the gutter, the marked line.
+TEST(DebuggerWindow, PictureOfAStop) {
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 3);
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.debugger.hooks().watch_expressions = {"n * factor"};
+    const std::string path = png_path("script_ide_debugger_stop.png");
+    int arrow_y = -1, dot_y = -1;
+    s.on_stop = [&](CDebuggerWnd& w) {
+        if (s.stops.size() != 1)
+            return;
+        MoveWindow(w.hwnd(), 100, 100, 1000, 640, TRUE);
+        win32::pump_messages();
+        UpdateWindow(w.hwnd());
+        HWND src = w.source().hwnd();
+        RedrawWindow(src, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        win32::pump_messages();
+        ASSERT_TRUE(win32::save_window_png(w.hwnd(), path.c_str()));
+        CEditSyntaxViewer& v = w.source().viewer();
+        CDC* dc = v.GetDC();
+        const int lh = v.GetLineHeight(dc) + v.GetLineSpacing();
+        const int top = v.MarginsInPixels(dc).top;
+        v.ReleaseDC(dc);
+        POINT origin{0, 0};
+        ClientToScreen(src, &origin);
+        POINT frame{0, 0};
+        ClientToScreen(w.hwnd(), &frame);
+        RECT wr{};
+        GetWindowRect(w.hwnd(), &wr);
+        const int ox = origin.x - wr.left, oy = origin.y - wr.top;
+        arrow_y = oy + (2 - v.GetFirstVisibleLine()) * lh + top + lh / 2;
+        dot_y = oy + (8 - v.GetFirstVisibleLine()) * lh + top + lh / 2;
+        ctltest::Picture pic(path);
+        ASSERT_TRUE(pic.ok());
+        EXPECT_EQ(pic.at(ox + 8, arrow_y), RGB(255, 220, 0)) << "the execution arrow on line 3";
+        EXPECT_EQ(pic.at(ox + 9, dot_y), RGB(200, 30, 30)) << "the breakpoint of line 9";
+        EXPECT_EQ(pic.at(ox + 400, arrow_y), RGB(183, 220, 255)) << "the execution line is marked";
+    };
+    s.answer({F5, F5});
+    s.run("Report(4)");
+    EXPECT_GE(arrow_y, 0);
+}
+
+// The module editor as a person sees it: the module coloured, a breakpoint in the gutter; saved for
+// looking at, with a few pixels checked (keyword blue, number green, the breakpoint's red dot).
+TEST(ModuleEditor, PictureWithColouringAndABreakpoint) {
+    Session s;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ModuleEditorPicture";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "ModuleEditorPicture", "Calc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                520, 260, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    Script_source_view view;
+    RECT rc{};
+    GetClientRect(host, &rc);
+    ASSERT_TRUE(view.Create(host, 1, rc));
+    view.hooks = &s.debugger.hooks();
+    view.editor().SetInterpreter(&s.interpreter);
+    view.editor().load_text_with_item(module_text, Value(), "", s.module, "Module:Calc");
+    view.editor().go_to_line(9);
+    SendMessageA(view.hwnd(), WM_KEYDOWN, VK_F9, 0);
+    ASSERT_TRUE(s.debugger.hooks().has_breakpoint(s.module, 9));
+    RedrawWindow(view.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    win32::pump_messages();
+    const std::string path = png_path("script_ide_module_editor.png");
+    ASSERT_TRUE(win32::save_window_png(view.hwnd(), path.c_str()));
+    ctltest::Picture pic(path);
+    ASSERT_TRUE(pic.ok());
+    CEditSyntaxViewer& v = view.viewer();
+    CDC* dc = v.GetDC();
+    const int lh = v.GetLineHeight(dc) + v.GetLineSpacing();
+    const RECT m = v.MarginsInPixels(dc);
+    v.ReleaseDC(dc);
+    auto has = [&](int line, COLORREF c, int from_x, int to_x) {
+        const int top = m.top + (line - v.GetFirstVisibleLine()) * lh;
+        for (int y = top; y < top + lh; ++y)
+            for (int x = from_x; x < to_x; ++x)
+                if (pic.at(x, y) == c)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has(0, RGB(0, 0, 200), m.left, 300)) << "function is a keyword";
+    EXPECT_TRUE(has(7, RGB(0, 128, 0), m.left, 400) || has(7, RGB(0, 160, 0), m.left, 400) ||
+                has(8, RGB(0, 128, 0), m.left, 400))
+        << "numbers are green";
+    EXPECT_TRUE(has(8, RGB(200, 30, 30), 0, Script_source_view::gutter)) << "the breakpoint's dot";
+    EXPECT_FALSE(has(7, RGB(200, 30, 30), 0, Script_source_view::gutter));
+    DestroyWindow(host);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// A script module in its editor window, with the debugger behind it, for the on-display test: the arrow
+// keys move the caret, F9 switches a breakpoint on its line, F5 runs "Report(5)" (the user's command),
+// and the debugger window takes F10, F11 and F5 while the script stands. The editor's title tells the
+// test what happened: "breakpoint N", "stopped at N", "result R".
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const module_text = "function Scaled(n, factor)\n"
+                                "  dim result\n"
+                                "  result = n * factor\n"
+                                "  return result\n"
+                                "end function\n"
+                                "function Report(n)\n"
+                                "  dim shown\n"
+                                "  shown = Scaled(n, 2)\n"
+                                "  shown = shown + 1\n"
+                                "  return shown\n"
+                                "end function\n";
+
+Script_source_view* g_view = nullptr;
+
+void tell(HWND host, const std::string& title) {
+    ::SetWindowTextA(host, title.c_str());
+    std::printf("%s\n", title.c_str());
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        if (g_view && g_view->hwnd())
+            ::MoveWindow(g_view->hwnd(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_ACTIVATE:
+        if (g_view && g_view->hwnd())
+            ::SetFocus(g_view->hwnd());
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+int main() {
+    using namespace kernel::script;
+    auto ns = std::make_shared<Script_namespace>();
+    const int module = ns->add_module("Calc", module_text);
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDbgWndManager manager(nullptr, &debugger, &interpreter);
+    debugger.SetWndManager(&manager);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = "ScriptEditorDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "ScriptEditorDemo", "script editor", WS_OVERLAPPEDWINDOW, 60, 60, 520,
+                                  320, nullptr, nullptr, nullptr, nullptr);
+    if (!host)
+        return 1;
+    Script_source_view view;
+    g_view = &view;
+    RECT rc{};
+    ::GetClientRect(host, &rc);
+    if (!view.Create(host, 1, rc))
+        return 1;
+    view.hooks = &debugger.hooks();
+    view.editor().SetInterpreter(&interpreter);
+    view.editor().load_text_with_item(module_text, Value(), "", module, "Module:Calc");
+    view.breakpoints_changed = [&] {
+        const int line = view.editor().get_caret().display_line + 1;
+        tell(host, debugger.hooks().has_breakpoint(module, line) ? "breakpoint " + std::to_string(line)
+                                                                 : "no breakpoint " + std::to_string(line));
+    };
+    manager.GetViewer();
+    manager.window()->break_shown = [&] {
+        tell(host, "stopped at " + std::to_string(debugger.current_line));
+    };
+    ::ShowWindow(host, SW_SHOWNORMAL);
+    ::SetFocus(view.hwnd());
+
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        // F5 in the editor runs the module's entry: scripts run only on such a command.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5 &&
+            (msg.hwnd == host || msg.hwnd == view.hwnd())) {
+            try {
+                auto code = parse_script("Report(5)", Parse_mode::expression);
+                tell(host, "result " + to_text(machine.run(*code, Value())));
+            } catch (const basic_exeption& e) {
+                tell(host, std::string("stopped: ") + e.what());
+            }
+            continue;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    g_view = nullptr;
+    return 0;
+}
