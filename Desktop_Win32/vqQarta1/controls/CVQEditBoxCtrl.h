@@ -78,13 +78,16 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
+protected:
+    // Runs the statement for a changed text.
+    virtual void ApplyUserInput();
+    // Reads the data value and shows it (in an open edit too).
+    virtual void RefreshValue();
+    void ShowText(const std::string& text);
+
 private:
     bool BeginEdit();
     void CommitEdit();
-    void ApplyUserInput();
-    // Reads the data value and shows it (in an open edit too).
-    void RefreshValue();
-    void ShowText(const std::string& text);
     bool IsMultiLineEdit() const;
 
     std::string m_actionCode;

@@ -1,0 +1,30 @@
+#include "controls/Edit_box_ctrl_sensorless.h"
+
+#include "controls/control_window.h"
+
+#include "win32/win32_user.h"
+
+namespace {
+constexpr const char* sensorless_class = "EditControlSensorless";
+} // namespace
+
+Edit_box_ctrl_sensorless::Edit_box_ctrl_sensorless() {
+    controls::register_control_class(sensorless_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+}
+
+BOOL Edit_box_ctrl_sensorless::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(sensorless_class, nullptr,
+                      style | WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | 0x100, rect, parent, id))
+        return FALSE;
+    m_nControlState = state_normal;
+    return TRUE;
+}
+
+void Edit_box_ctrl_sensorless::activate() {
+    RequestEdit();
+}
+
+void Edit_box_ctrl_sensorless::click(UINT flags, POINT point) {
+    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+}
