@@ -38,6 +38,8 @@ public:
 
     void SetActionCode(const std::string& code);
     void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
+    const std::string& GetActionCode() const { return m_actionCode; }
+    const std::string& GetDefaultAction() const { return m_defaultAction; }
     void SetDataExpression(const std::string& expression);
     void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }
