@@ -125,11 +125,6 @@ CVQEditTextCtrl::~CVQEditTextCtrl() {
     if (m_pEditor != nullptr)
         m_pEditor->set_viewer(nullptr);
     m_viewer->SetMsgInterface(nullptr);
-    if (!m_bOwnsEditor) {
-        // Someone else deletes them; the control only lets go.
-        (void)m_ownEditor.release();
-        (void)m_viewer.release();
-    }
 }
 
 BOOL CVQEditTextCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -56,6 +56,7 @@ public:
     void SetShowHeader(bool on);
     void SetExtendedHeader(bool on);
     int GetGutterWidth() const;
+    // Off: a host that commits the text itself; focus loss then leaves it uncommitted.
     void SetOwnsEditor(bool on) { m_bOwnsEditor = on; }
     void SetHorizontalScrolling(bool on) { m_bHScroll = on; }
     void SetVerticalScrolling(bool on) { m_bVScroll = on; }
