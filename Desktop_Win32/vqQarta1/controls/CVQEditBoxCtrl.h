@@ -39,6 +39,8 @@ public:
 
     void SetActionCode(const std::string& code);
     void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
+    const std::string& GetActionCode() const { return m_actionCode; }
+    const std::string& GetDefaultAction() const { return m_defaultAction; }
     void SetDataExpression(const std::string& expression);
     void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }
@@ -86,10 +88,13 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
+protected:
+    // Runs the statement for a changed text.
+    virtual void ApplyUserInput();
+
 private:
     bool BeginEdit();
     void CommitEdit();
-    void ApplyUserInput();
     bool IsMultiLineEdit() const;
 
     std::string m_actionCode;

@@ -4,10 +4,20 @@
 
 #include "vqkernel/kernel_script_binding.h"
 
-BOOL Edit_box_ctrl_sensorless::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    constexpr const char* class_name = "EditControlSensorless";
-    controls::register_control_class(class_name, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
-    if (!CWnd::Create(class_name, nullptr, style | 0x52010100, rect, parent, id))
+#include "win32/win32_user.h"
+
+namespace {
+constexpr const char* sensorless_class = "EditControlSensorless";
+} // namespace
+
+Edit_box_ctrl_sensorless::Edit_box_ctrl_sensorless() {
+    controls::register_control_class(sensorless_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+}
+
+BOOL Edit_box_ctrl_sensorless::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(sensorless_class, nullptr,
+                      style | WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | 0x100, rect, parent, id))
         return FALSE;
     m_nControlState = state_normal;
     return TRUE;
@@ -15,4 +25,8 @@ BOOL Edit_box_ctrl_sensorless::Create(DWORD style, const RECT& rect, CWnd* paren
 
 void Edit_box_ctrl_sensorless::SetValue(const kernel::script::Value& value) {
     ShowText(kernel::binding::to_variant(value).ToString().c_str());
+}
+
+void Edit_box_ctrl_sensorless::click(UINT flags, POINT point) {
+    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }

@@ -20,7 +20,7 @@ TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
     ASSERT_TRUE(host.CreateEx(0, nullptr, "popup", WS_POPUP | WS_VISIBLE, 40, 40, 200, 80, nullptr, nullptr));
     {
         Edit_box_ctrl_sensorless box;
-        ASSERT_TRUE(box.Create(0, RECT{5, 5, 100, 25}, &host, 3));
+        ASSERT_TRUE(box.CreateEditWindow(0, RECT{5, 5, 100, 25}, &host, 3));
         char cls[64] = {};
         ::GetClassNameA(box.m_hWnd, cls, sizeof(cls));
         EXPECT_STREQ(cls, "EditControlSensorless");

@@ -1,0 +1,1063 @@
+#include "controls/CVQEditTextCtrl.h"
+
+#include "controls/control_window.h"
+#include "controls/string_merge_tool.h"
+#include "controls/text_edit_rules.h"
+
+#include "mfc/afx_gdi.h"
+#include "script_ide/Ascii_editor.h"
+#include "script_ide/edit_workspace.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace te = controls::text_edit;
+using kernel::script::Value;
+
+namespace {
+
+constexpr const char* text_class = "VQEditTextCtrl";
+constexpr UINT key_alt_down = 0x2000; // KF_ALTDOWN in the high word of a key's lParam
+
+iSensor_id g_text, g_data1, g_data2, g_data3, g_caretPos, g_selEnd, g_lineNo, g_caretX, g_caretY, g_fontName,
+    g_fontSize, g_fontAttr, g_textColour, g_backColour;
+
+CVQEditTextCtrl* control_of(CFitClient* client) {
+    return dynamic_cast<CVQEditTextCtrl*>(client);
+}
+
+void on_text(CFitClient* client, long, long, long, void*) {
+    if (auto* c = control_of(client))
+        c->OnTextSensor();
+}
+
+void on_further_data(CFitClient* client, long, long, long, void*) {
+    if (auto* c = control_of(client); c && c->GetControlState() != CFitDlgControl::state_hidden)
+        c->UpdateState(false);
+}
+
+void on_caret(CFitClient* client, long id, long, long, void*) {
+    if (auto* c = control_of(client))
+        c->OnCaretSensor(id);
+}
+
+void on_reread(CFitClient*, long, long, long, void*) {}
+
+void on_font(CFitClient* client, long, long, long, void*) {
+    if (auto* c = control_of(client))
+        c->ApplyFontAndColours();
+}
+
+// Whether a modifier key is held now.
+bool key_down(int vk) {
+    return ::GetKeyState(vk) < 0;
+}
+
+int modifiers_now(UINT flags) {
+    return (key_down(VK_CONTROL) ? te::mod_ctrl : 0) | (key_down(VK_SHIFT) ? te::mod_shift : 0) |
+           ((flags & key_alt_down) ? te::mod_alt : 0);
+}
+
+// Runs `text` through the document's interpreter (a private one without document) with `self` the item.
+bool run_on(CVQSuperDoc* document, qItem* item, Value& result, const std::string& text, int mode) {
+    Qvm_interpreter local;
+    Qvm_interpreter& vm = document != nullptr ? *document->GetBasicInterpreter() : local;
+    const Value previous = vm.GetSelfRef();
+    vm.SetSelfRef(item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value());
+    const bool ok = vm.Evaluate(result, text, mode);
+    vm.SetSelfRef(previous);
+    return ok;
+}
+
+// A live pair: both sides point at each other.
+bool paired(const CVQEditTextCtrl* c) {
+    return c->GetDiffRole() != 0 && c->GetDiffPartner() != nullptr;
+}
+
+} // namespace
+
+iSensor_class& CVQEditTextCtrl::text_sensor_class() {
+    static iSensor_class c("CVQEditTextCtrl", &CFitDlgControl::sensor_class(),
+                           {{0, &g_text, 0x448, &on_text},
+                            {1, &g_data1, 0x448, &on_further_data},
+                            {2, &g_data2, 0x448, &on_further_data},
+                            {3, &g_data3, 0x448, &on_further_data},
+                            {5, &g_caretPos, 0x48, &on_caret},
+                            {6, &g_selEnd, 0x48, &on_caret},
+                            {7, &g_lineNo, 0x48, &on_caret},
+                            {8, &g_caretX, 0x48, &on_reread},
+                            {9, &g_caretY, 0x48, &on_reread},
+                            {10, &g_fontName, 0x48, &on_font},
+                            {11, &g_fontSize, 0x48, &on_font},
+                            {12, &g_fontAttr, 0x48, &on_font},
+                            {13, &g_textColour, 0x48, &on_font},
+                            {14, &g_backColour, 0x48, &on_font}});
+    return c;
+}
+
+CVQEditTextCtrl::CVQEditTextCtrl(iSensor_class* sensor_class)
+    : CFitDlgControl(sensor_class != nullptr ? sensor_class : &text_sensor_class()),
+      m_ownEditor(std::make_unique<Ascii_editor>()), m_viewer(std::make_unique<CEditSyntaxViewer>()) {
+    controls::register_control_class(text_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
+    m_viewer->SetEditor(m_ownEditor.get());
+    m_ownEditor->set_viewer(m_viewer.get());
+    m_ownEditor->set_edit_workspace(std::make_shared<CEditWorkspace>());
+    m_viewer->SetMsgInterface(this);
+    m_viewer->SetMargins(0, 0, 0, 0);
+    m_viewer->SetDrawBorder(false);
+    m_viewer->SetBackgroundColor(::GetSysColor(COLOR_WINDOW));
+    m_viewer->SetLogFont(te::default_font());
+    SetEditor(m_viewer.get());
+}
+
+CVQEditTextCtrl::~CVQEditTextCtrl() {
+    ReleaseSharedDiff();
+    if (m_pEditor != nullptr && Ascii_editor::get_modified_editor() == m_pEditor)
+        Ascii_editor::register_modified_editor(nullptr);
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+    if (m_pEditor != nullptr)
+        m_pEditor->set_viewer(nullptr);
+    m_viewer->SetMsgInterface(nullptr);
+}
+
+BOOL CVQEditTextCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(text_class, nullptr, style | 0x52310100, rect, parent, id))
+        return FALSE;
+    m_nTimerId = 0;
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 100, 0, 0, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    m_nControlState = state_normal;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    return TRUE;
+}
+
+void CVQEditTextCtrl::SetShowHeader(bool on) {
+    m_bShowHeader = on;
+    if (GetSafeHwnd())
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void CVQEditTextCtrl::SetExtendedHeader(bool on) {
+    m_bExtendedHeader = on;
+    if (GetSafeHwnd())
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+int CVQEditTextCtrl::GetGutterWidth() const {
+    return te::gutter_width(m_bShowHeader, m_bExtendedHeader);
+}
+
+void CVQEditTextCtrl::SetTextExpression(const std::string& expression) {
+    SensorSetExpression_Idx(SensorIdToIdx(0), expression);
+}
+
+void CVQEditTextCtrl::SetSensorExpression(long id, const std::string& expression) {
+    const int idx = SensorIdToIdx(id);
+    if (id < 5 || idx < 0)
+        return;
+    SensorSetExpression_Idx(idx, expression);
+    // Reading once arms the sensor.
+    (void)SensorGetValue_Idx(idx);
+}
+
+std::string CVQEditTextCtrl::SensorText(long id) {
+    return SensorGetExpression(id);
+}
+
+// --- evaluation and loading
+
+bool CVQEditTextCtrl::EvaluateOnTarget(Value& result, const std::string& text, int mode) {
+    if (m_target)
+        return run_on(m_pDocument, m_target.get(), result, text, mode);
+    return Evaluate(result, text, mode);
+}
+
+std::string CVQEditTextCtrl::GetWorkspaceName() {
+    if (!m_bNotifyEnabled || (m_nNotifyKind != kind_script_editor && m_nNotifyKind != kind_debugger))
+        return m_documentName;
+    Value v;
+    const char* what =
+        m_nNotifyKind == kind_script_editor ? "system.TypeIdToTypeName(self.PId)" : "self.Name";
+    if (!EvaluateOnTarget(v, what, VM_EVALUATE))
+        return m_documentName;
+    const std::string text = kernel::script::to_text(v);
+    if (text.empty())
+        return m_documentName;
+    return m_nNotifyKind == kind_script_editor ? "#INV_" + text : text;
+}
+
+std::string CVQEditTextCtrl::GetInputCode() const {
+    return te::prepare_input_code(m_actionCode, SensorGetExpression(0));
+}
+
+void CVQEditTextCtrl::LoadEditorText(const std::string& text) {
+    Multicontext_evaluator context;
+    if (m_target)
+        context.item = Value::from_object(kernel::binding::item_object(m_target.get()));
+    m_pEditor->load_text(vq_string(text.c_str()), context, vq_string(m_actionCode.c_str()),
+                         vq_string(GetWorkspaceName().c_str()), true, true, false);
+}
+
+void CVQEditTextCtrl::LoadFromData() {
+    if (const int idx = SensorIdToIdx(1000); idx >= 0 && !SensorIsValid_Idx(idx))
+        UpdateState(false);
+    if (m_nControlState == state_hidden || GetSafeHwnd() == nullptr || m_pEditor == nullptr ||
+        m_pEditor->is_input_commit_suppressed())
+        return;
+    void* server = nullptr;
+    qItem* target = get_data_server(&server, 0, 0) == server_item ? static_cast<qItem*>(server) : nullptr;
+    if (Ascii_editor::get_modified_editor() == m_pEditor) {
+        // What the user is typing survives a change of the same data; another target takes it first.
+        if (target == m_target.get())
+            return;
+        m_pEditor->commit_user_input();
+    }
+    if (target != m_target.get())
+        SensorInvalidate_Idx(SensorIdToIdx(0));
+    m_target = target;
+    const std::string text = SensorGetValue(0).ToString().c_str();
+    // Ready once, kept for later loads.
+    m_actionCode = GetInputCode();
+    LoadEditorText(text);
+    ResetDiff();
+    m_bCaretRecalled = false;
+    Invalidate(true);
+}
+
+void CVQEditTextCtrl::OnTextSensor() {
+    LoadFromData();
+}
+
+void CVQEditTextCtrl::OnCaretSensor(long id) {
+    if (m_pEditor == nullptr || m_pEditor->is_modified())
+        return;
+    const long n = te::caret_integer(SensorGetValue(id));
+    Edit_caret& caret = m_pEditor->get_caret();
+    if (id == 5 && n != caret.position)
+        m_pEditor->set_caret_position(static_cast<int>(n));
+    else if (id == 7 && n != caret.line_of(caret.position))
+        m_pEditor->show_line(static_cast<int>(n), true, false, -1);
+    else if (id == 6 && n != caret.selection_end() && !(m_viewer && m_viewer->IsCaretHeld())) {
+        const int last = std::max(m_pEditor->get_text_buffer().get_length(true) - 1, 0);
+        caret.assign_anchor(static_cast<int>(std::clamp<long>(n, -1, last - 1)));
+    }
+    RedrawWithFrame();
+}
+
+void CVQEditTextCtrl::GoToLine(int line, bool mark) {
+    if (m_pEditor == nullptr)
+        return;
+    m_pEditor->show_line(line, true, false, -1);
+    m_bCaretRecalled = true;
+    if (GetSafeHwnd() == nullptr)
+        return;
+    if (::GetFocus() != m_hWnd)
+        SetFocus();
+    if (mark && m_viewer)
+        m_viewer->SetMarkedLine(line);
+    RedrawWithFrame();
+}
+
+void CVQEditTextCtrl::CommitModifiedEditor() {
+    Ascii_editor::commit_modified_editor();
+}
+
+// --- asking before the first change
+
+bool CVQEditTextCtrl::IsEditable() {
+    return m_nControlState != state_disabled && m_nControlState != state_hidden && m_nControlState != 3;
+}
+
+bool CVQEditTextCtrl::CanModify(bool* reloaded) {
+    if (reloaded != nullptr)
+        *reloaded = false;
+    if (m_pEditor == nullptr)
+        return false;
+    if (m_pEditor->is_input_commit_suppressed() || Ascii_editor::get_modified_editor() == m_pEditor)
+        return true;
+    if (!IsEditable())
+        return false;
+    return AskChange(reloaded);
+}
+
+bool CVQEditTextCtrl::AskChange(bool* reloaded) {
+    static bool s_asking = false;
+    if (s_asking)
+        return false;
+    s_asking = true;
+    bool allowed = true;
+    long free_to_change = 0;
+    // A server that does not guard its data (the call goes unanswered) lets the text change.
+    if (GetLongData(free_to_change, data_free_to_change) != 0 && free_to_change == 0) {
+        void* answer = nullptr;
+        const long k = m_bNotifyEnabled && m_nNotifyKind == kind_script_editor ? 1 : 0;
+        if (CallServer(call_may_change, k, nullptr, &answer, 0, 0, 0) != 0 && answer != nullptr)
+            allowed = false;
+    }
+    s_asking = false;
+    if (reloaded != nullptr)
+        *reloaded = false;
+    return allowed;
+}
+
+// --- committing
+
+void CVQEditTextCtrl::Notify() {
+    if (!m_bNotifyEnabled)
+        return;
+    const char* statement = m_nNotifyKind == kind_script_editor ? "self.CursorLineNo = self.CursorLineNo + 1"
+                            : m_nNotifyKind == kind_debugger ? "self.BasicServerId = self.BasicServerId + 1"
+                                                             : nullptr;
+    if (statement != nullptr) {
+        Value ignored;
+        EvaluateOnTarget(ignored, statement, VM_EXECUTE);
+    }
+}
+
+void CVQEditTextCtrl::CommitOnFocusLoss() {
+    if (m_pEditor == nullptr || !m_pEditor->is_modified() || !m_bOwnsEditor ||
+        m_pEditor->is_input_commit_suppressed() || m_bTokenPopupOpen)
+        return;
+    if (m_pEditor->assign_user_input())
+        Notify();
+}
+
+// --- key handling
+
+bool CVQEditTextCtrl::RunKeyScript(UINT key) {
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || m_wantKeyExpr.empty() ||
+        m_keyDownCode.empty() || m_bInKeyScript)
+        return false;
+    m_bInKeyScript = true;
+    const int mods =
+        (key_down(VK_SHIFT) ? 4 : 0) | (key_down(VK_CONTROL) ? 2 : 0) | (key_down(VK_MENU) ? 1 : 0);
+    Qvm_interpreter local;
+    Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
+    // Numbers the program makes; the text goes as a value.
+    Value ignored;
+    EvaluateOnTarget(ignored,
+                     "_ppKeyCode = " + std::to_string(key) + "; _ppKeyModifiers = " + std::to_string(mods),
+                     VM_EXECUTE);
+    Value wants;
+    bool handled = false;
+    if (EvaluateOnTarget(wants, m_wantKeyExpr, VM_EVALUATE) && kernel::script::to_long(wants) != 0) {
+        vm.SetUserInputVal(Value::from_text(m_pEditor ? m_pEditor->get_text().str() : std::string()));
+        Value result;
+        handled = EvaluateOnTarget(result, m_keyDownCode, VM_EXECUTE) && kernel::script::to_long(result) != 0;
+    }
+    m_bInKeyScript = false;
+    return handled;
+}
+
+void CVQEditTextCtrl::HandleKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_MENU && (flags & key_alt_down))
+        return;
+    if (m_pEditor == nullptr) {
+        SyncPartner();
+        return;
+    }
+    const int mods = modifiers_now(flags);
+    te::Key_context context;
+    context.in_search = m_pEditor->is_incremental_search();
+    context.undo_empty = m_pEditor->is_undo_empty();
+    context.redo_empty = m_pEditor->is_redo_empty();
+    switch (te::key_permission(key, mods, context)) {
+    case te::Key_permission::drop:
+        return;
+    case te::Key_permission::ask: {
+        bool reloaded = false;
+        if (!CanModify(&reloaded) || reloaded)
+            return;
+        break;
+    }
+    case te::Key_permission::none:
+        break;
+    }
+    CTextEditMsgInterface::OnKeyDown(key, repeat, flags);
+    if (key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN))
+        StartCaretTimer();
+    SyncPartner();
+}
+
+void CVQEditTextCtrl::HandleChar(UINT ch, UINT repeat, UINT flags) {
+    if (ch == 127 || m_pEditor == nullptr)
+        return;
+    const bool ctrl_only = key_down(VK_CONTROL) && !key_down(VK_MENU);
+    if (!ctrl_only && !m_pEditor->is_incremental_search()) {
+        bool reloaded = false;
+        if (!CanModify(&reloaded) || reloaded)
+            return;
+    }
+    CTextEditMsgInterface::OnChar(ch, repeat, flags);
+}
+
+BOOL CVQEditTextCtrl::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message != WM_KEYDOWN || pMsg->hwnd != m_hWnd)
+        return Common_wnd::PreTranslateMessage(pMsg);
+    if (m_pEditor != nullptr && m_pEditor->pre_translate_message(pMsg))
+        return TRUE;
+    const UINT key = static_cast<UINT>(pMsg->wParam);
+    if (RunKeyScript(key))
+        return TRUE;
+    if (key == VK_TAB) {
+        const bool ctrl = key_down(VK_CONTROL), shift = key_down(VK_SHIFT);
+        const UINT flags = HIWORD(pMsg->lParam);
+        auto move_focus = [this](bool forward) {
+            HWND parent = ::GetParent(m_hWnd);
+            if (HWND next = ::GetNextDlgTabItem(parent, m_hWnd, forward ? FALSE : TRUE))
+                ::SetFocus(next);
+        };
+        if (ctrl && shift) {
+            HandleKeyDown(VK_TAB, 1, flags);
+            return TRUE;
+        }
+        if (m_pEditor != nullptr && m_pEditor->accepts_tab()) {
+            if (ctrl)
+                move_focus(true);
+            else if (shift)
+                move_focus(false);
+            else
+                HandleKeyDown(VK_TAB, 1, flags);
+            return TRUE;
+        }
+        if (ctrl)
+            return Common_wnd::PreTranslateMessage(pMsg);
+        move_focus(!shift);
+        return TRUE;
+    }
+    return Common_wnd::PreTranslateMessage(pMsg);
+}
+
+// --- scroll bars
+
+void CVQEditTextCtrl::UpdateVScrollBar(CDC*, int reset) {
+    if (GetSafeHwnd() == nullptr || m_pEditor == nullptr)
+        return;
+    SCROLLINFO si{sizeof si, SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (!m_viewer->IsMultiLine()) {
+        si.fMask = SIF_PAGE;
+        si.nPage = te::inert_page;
+    } else {
+        const int total = m_viewer->GetLineCount();
+        RECT client{};
+        GetClientRect(&client);
+        const int visible = m_viewer->GetPageLines(nullptr, client);
+        const int first = m_viewer->GetFirstVisibleLine();
+        if (reset)
+            si.nPos = 0;
+        if (total == 0 || total + visible - 1 <= 0 || !m_bVScroll) {
+            si.nPage = te::inert_page;
+            si.nPos = 0;
+        } else {
+            si.nPage = static_cast<UINT>(te::vertical_page(total, visible, first));
+            si.nPos = te::vertical_position(first, total);
+        }
+    }
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    m_bScrollCurrent = true;
+}
+
+void CVQEditTextCtrl::UpdateHScrollBar(CDC*, int reset) {
+    if (GetSafeHwnd() == nullptr || m_pEditor == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(&client);
+    te::Horizontal_bar_facts facts;
+    facts.multi_line = m_viewer->IsMultiLine();
+    facts.client_height = client.bottom - client.top;
+    facts.line_height = m_viewer->GetLineHeight(nullptr) + m_viewer->GetLineSpacing();
+    facts.scrolling_on = m_bHScroll;
+    facts.notify_enabled = m_bNotifyEnabled;
+    facts.text_length = std::max(m_pEditor->get_text_buffer().get_length(true) - 1, 0);
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    if (te::horizontal_bar_shown(facts)) {
+        const int width = client.right - client.left;
+        const int text = m_pEditor->get_text_width(nullptr);
+        si.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+        si.nMax = text;
+        int x = 0, y = 0;
+        if (!reset)
+            m_pEditor->get_caret_point(nullptr, &x, &y, false);
+        si.nPos = reset ? 0 : width > 0 ? x / width * width : text;
+        si.nPage = text > 0 ? static_cast<UINT>(te::horizontal_page(width, text)) : te::inert_page;
+    }
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
+    m_bScrollCurrent = true;
+}
+
+void CVQEditTextCtrl::UpdateScrollBars(CDC* dc, int reset) {
+    UpdateVScrollBar(dc, reset);
+    UpdateHScrollBar(dc, reset);
+}
+
+void CVQEditTextCtrl::UpdateScrollBarsOwnDC(int reset) {
+    UpdateScrollBars(nullptr, reset);
+}
+
+void CVQEditTextCtrl::OnVScroll(UINT code, int pos) {
+    if (m_viewer == nullptr || GetSafeHwnd() == nullptr)
+        return;
+    const int total = m_viewer->GetLineCount();
+    if (total == 0) {
+        m_bScrollCurrent = true;
+        return;
+    }
+    RECT client{};
+    GetClientRect(&client);
+    const int visible = std::max(m_viewer->GetPageLines(nullptr, client), 1);
+    const int first = m_viewer->GetFirstVisibleLine();
+    SCROLLINFO si{sizeof si, SIF_PAGE, 0, 0, static_cast<UINT>(te::vertical_page(total, visible, first)),
+                  0,         0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, FALSE);
+    int delta = 0;
+    int position = -1;
+    switch (code) {
+    case SB_LINEUP:
+        delta = -std::max(pos, 1);
+        break;
+    case SB_LINEDOWN:
+        delta = std::max(pos, 1);
+        break;
+    case SB_PAGEUP:
+        delta = -visible;
+        break;
+    case SB_PAGEDOWN:
+        delta = visible;
+        break;
+    case SB_TOP:
+        delta = -first;
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        delta = total - 1 - m_viewer->GetLastVisibleLine();
+        position = 100;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        delta = te::thumb_first_line(total, visible, pos) - first;
+        position = std::clamp(pos, 0, 100);
+        break;
+    default:
+        return;
+    }
+    m_viewer->ScrollLines(delta);
+    m_viewer->UpdateVisibleLines(client);
+    if (position < 0)
+        position = te::vertical_position(m_viewer->GetFirstVisibleLine(), total);
+    si.fMask = SIF_POS;
+    si.nPos = position;
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    RedrawWithFrame();
+    m_bScrollCurrent = true;
+    SyncPartner();
+}
+
+void CVQEditTextCtrl::OnHScroll(UINT code, int pos) {
+    if (m_viewer == nullptr || GetSafeHwnd() == nullptr || m_pEditor == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(&client);
+    const int width = client.right - client.left;
+    const int text = m_pEditor->get_text_width(nullptr);
+    const int limit = te::horizontal_limit(text);
+    SCROLLINFO si{sizeof si,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  text,
+                  static_cast<UINT>(te::horizontal_page(width, limit)),
+                  0,
+                  0};
+    SCROLLINFO now{sizeof now, SIF_POS, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hWnd, SB_HORZ, &now);
+    int x = now.nPos;
+    const int step = te::horizontal_step(width);
+    switch (code) {
+    case SB_LINELEFT:
+        x -= step;
+        break;
+    case SB_LINERIGHT:
+        x += step;
+        break;
+    case SB_PAGELEFT:
+        x -= width;
+        break;
+    case SB_PAGERIGHT:
+        x += width;
+        break;
+    case SB_LEFT:
+        x = 0;
+        break;
+    case SB_RIGHT:
+        x = limit;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        x = pos;
+        break;
+    default:
+        return;
+    }
+    x = std::clamp(x, 0, limit);
+    si.nPos = x;
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
+    m_viewer->SetHorizontalScrollOwnDC(x);
+    RedrawWithFrame();
+    m_bScrollCurrent = true;
+    SyncPartner();
+}
+
+// --- font and colours
+
+void CVQEditTextCtrl::ApplyFontAndColours() {
+    LOGFONT font = te::default_font();
+    bool given = false;
+    if (!SensorText(10).empty()) {
+        const std::string face = SensorGetValue(10).ToString().c_str();
+        std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), '\0');
+        face.copy(font.lfFaceName, sizeof font.lfFaceName - 1);
+        given = true;
+    }
+    if (!SensorText(11).empty()) {
+        HDC screen = ::CreateCompatibleDC(nullptr);
+        const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::DeleteDC(screen);
+        font.lfHeight = te::font_height(static_cast<int>(te::caret_integer(SensorGetValue(11))), dpi);
+        given = true;
+    }
+    if (!SensorText(12).empty()) {
+        te::apply_font_attributes(font, te::caret_integer(SensorGetValue(12)));
+        given = true;
+    }
+    if (given)
+        m_viewer->SetLogFont(font);
+    if (!SensorText(13).empty())
+        m_viewer->SetTextColor(static_cast<COLORREF>(te::caret_integer(SensorGetValue(13))));
+    if (!SensorText(14).empty())
+        m_viewer->SetBackgroundColor(static_cast<COLORREF>(te::caret_integer(SensorGetValue(14))));
+    if (GetSafeHwnd())
+        Common_wnd::Invalidate(TRUE);
+}
+
+// --- state and kernel
+
+bool CVQEditTextCtrl::UpdateState(bool force) {
+    const int before = m_nControlState;
+    const bool changed = CFitDlgControl::UpdateState(force);
+    if (GetSafeHwnd() != nullptr) {
+        LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+        style = IsEditable() ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, style);
+        if (m_nControlState == 3)
+            ::ShowWindow(m_hWnd, SW_SHOW);
+        if (before == state_hidden && m_nControlState != state_hidden)
+            LoadFromData();
+    }
+    return changed;
+}
+
+void CVQEditTextCtrl::RefreshContent() {
+    LoadFromData();
+    ApplyFontAndColours();
+}
+
+void CVQEditTextCtrl::Activate() {
+    LoadFromData();
+}
+
+int CVQEditTextCtrl::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if (m_pEditor != nullptr && m_pEditor->is_input_commit_suppressed())
+        return 0;
+    switch (code) {
+    case run_take_focus:
+        if (GetSafeHwnd())
+            SetFocus();
+        return 1;
+    case run_go_to_line:
+        if (m_nNotifyKind == kind_script_editor || m_nNotifyKind == kind_debugger)
+            GoToLine(static_cast<int>(index), extra == 1);
+        return 1;
+    case run_commit:
+        if (m_pEditor != nullptr && m_pEditor->is_modified())
+            m_pEditor->commit_user_input();
+        RedrawWithFrame();
+        break;
+    case run_reload:
+        LoadFromData();
+        break;
+    case run_diff_go_to_line:
+        if (m_nDiffRole == 1 && m_pEditor != nullptr) {
+            m_pEditor->show_line(static_cast<int>(index), true, false, -1);
+            if (GetSafeHwnd())
+                SetFocus();
+            SyncPartner();
+        }
+        break;
+    default:
+        break;
+    }
+    return CFitDlgControl::OnRun(code, index, sender, extra);
+}
+
+void CVQEditTextCtrl::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitDlgControl::on_data_server_changed(server, a, b);
+    if (m_pEditor != nullptr && m_pEditor->is_modified())
+        m_pEditor->commit_user_input();
+    if (GetSafeHwnd() != nullptr) {
+        LoadFromData();
+        RedrawWithFrame();
+    }
+}
+
+// --- window glue
+
+void CVQEditTextCtrl::GetClientRect(RECT* rc) {
+    *rc = RECT{0, 0, 0, 0};
+    if (GetSafeHwnd() != nullptr)
+        ::GetClientRect(m_hWnd, rc);
+}
+
+CDC* CVQEditTextCtrl::CreateDC() {
+    if (GetSafeHwnd() == nullptr)
+        return CTextEditMsgInterface::CreateDC();
+    auto* dc = new CDC;
+    dc->Attach(::GetDC(m_hWnd));
+    return dc;
+}
+
+bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
+    if (dc == nullptr)
+        return false;
+    if (GetSafeHwnd() == nullptr)
+        return CTextEditMsgInterface::ReleaseDC(dc);
+    if (HDC h = dc->Detach())
+        ::ReleaseDC(m_hWnd, h);
+    delete dc;
+    return true;
+}
+
+void CVQEditTextCtrl::Invalidate(bool erase) {
+    if (GetSafeHwnd() != nullptr)
+        Common_wnd::Invalidate(erase ? TRUE : FALSE);
+}
+
+void CVQEditTextCtrl::RedrawWithFrame() {
+    if (GetSafeHwnd() != nullptr)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_FRAME);
+}
+
+void CVQEditTextCtrl::StartCaretTimer() {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    StopCaretTimer();
+    for (UINT_PTR id = caret_timer_first; id < caret_timer_first + 32; ++id)
+        if (::SetTimer(m_hWnd, id, caret_period, nullptr) == id) {
+            m_nTimerId = id;
+            return;
+        }
+}
+
+void CVQEditTextCtrl::StopCaretTimer() {
+    if (m_nTimerId != 0 && GetSafeHwnd() != nullptr)
+        ::KillTimer(m_hWnd, m_nTimerId);
+    m_nTimerId = 0;
+}
+
+// --- the gutter
+
+void CVQEditTextCtrl::PaintGutter() {
+    const int width = GetGutterWidth();
+    if (width == 0 || m_pEditor == nullptr)
+        return;
+    RECT window{}, client{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(m_hWnd, &origin);
+    const int left = origin.x - window.left - width, top = origin.y - window.top;
+    const int height = client.bottom;
+    HDC wdc = ::GetWindowDC(m_hWnd);
+    HDC mem = ::CreateCompatibleDC(wdc);
+    HBITMAP bmp = ::CreateCompatibleBitmap(wdc, width, std::max(height, 1));
+    HGDIOBJ old_bmp = ::SelectObject(mem, bmp);
+    controls::fill(mem, RECT{0, 0, width, height},
+                   ::GetSysColor(IsEditable() ? COLOR_WINDOW : COLOR_BTNFACE));
+    const int h = std::max(m_pEditor->get_line_height(nullptr, 0), 1);
+    const int first = m_viewer->GetFirstVisibleLine(), last = m_viewer->GetLastVisibleLine();
+    const int x = m_bExtendedHeader ? 20 : 0;
+    // The execution arrow.
+    if (const int exec = m_pEditor->get_execution_line(); exec >= first && exec <= last) {
+        const int y = (exec - first + 1) * h;
+        HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 255));
+        HGDIOBJ old = ::SelectObject(mem, pen);
+        const POINT pts[] = {{2, y - 12}, {2, y - 4}, {9, y - 8}, {2, y - 12}};
+        ::Polyline(mem, pts, 4);
+        ::SelectObject(mem, old);
+        ::DeleteObject(pen);
+    }
+    if (m_bExtendedHeader) {
+        // The numbers in the text's own font, so that they sit on its rows.
+        const LOGFONT lf = m_viewer->GetLogFont();
+        HFONT font = ::CreateFontIndirect(&lf);
+        HGDIOBJ old_font = ::SelectObject(mem, font);
+        ::SetBkMode(mem, TRANSPARENT);
+        ::SetTextAlign(mem, TA_RIGHT);
+        for (int line = first; line <= last; ++line) {
+            const int row_top = (line - first) * h;
+            if (row_top + h > 15000)
+                break;
+            const std::string number = std::to_string(line + 1);
+            ::TextOut(mem, x + 15, row_top + 2, number.c_str(), static_cast<int>(number.size()));
+        }
+        ::SelectObject(mem, old_font);
+        ::DeleteObject(font);
+    }
+    ::BitBlt(wdc, left, top, width, height, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old_bmp);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+    ::ReleaseDC(m_hWnd, wdc);
+}
+
+// --- messages
+
+LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT lo = static_cast<UINT>(wParam);
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        if (m_viewer && m_pEditor) {
+            CDC cdc;
+            cdc.Attach(dc);
+            m_viewer->UpdateVisibleLines(client);
+            m_viewer->Paint(&cdc, client, RECT{0, 0, 0, 0});
+            cdc.Detach();
+        } else {
+            controls::fill(dc, client, ::GetSysColor(COLOR_WINDOW));
+        }
+        ::EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (::GetFocus() != m_hWnd)
+            SetFocus();
+        ::SetCapture(m_hWnd);
+        if (message == WM_LBUTTONDOWN)
+            CTextEditMsgInterface::OnLButtonDown(lo, x, y);
+        else
+            CTextEditMsgInterface::OnLButtonDblClk(lo, x, y);
+        break;
+    case WM_MOUSEMOVE:
+        CTextEditMsgInterface::OnMouseMove(lo, x, y);
+        break;
+    case WM_LBUTTONUP:
+        CTextEditMsgInterface::OnLButtonUp(lo, x, y);
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+        break;
+    case WM_KEYDOWN:
+        HandleKeyDown(lo, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (lo == VK_F4 && (HIWORD(lParam) & key_alt_down))
+            break;
+        if (HIWORD(lParam) & key_alt_down) {
+            HandleKeyDown(lo, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        }
+        break;
+    case WM_KEYUP: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        CTextEditMsgInterface::OnKeyUp(lo, LOWORD(lParam), HIWORD(lParam));
+        return r;
+    }
+    case WM_CHAR:
+        HandleChar(lo, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_VSCROLL:
+        OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+    case WM_HSCROLL:
+        OnHScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        if (m_bVScroll) {
+            const int distance = GET_WHEEL_DELTA_WPARAM(wParam);
+            if (distance != 0)
+                OnVScroll(distance > 0 ? SB_LINEUP : SB_LINEDOWN, te::wheel_lines(distance));
+        }
+        return 1;
+    }
+    case WM_TIMER:
+        if (wParam == m_nTimerId && m_nTimerId != 0) {
+            if (IsWindowVisible())
+                CTextEditMsgInterface::OnTimer(wParam);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        StartCaretTimer();
+        if (m_pEditor != nullptr)
+            if (CDC* dc = CreateDC()) {
+                m_pEditor->on_set_focus(dc, reinterpret_cast<HWND>(wParam));
+                ReleaseDC(dc);
+            }
+        return r;
+    }
+    case WM_KILLFOCUS: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        if (wParam == 0)
+            return r;
+        if (m_pEditor != nullptr)
+            if (CDC* dc = CreateDC()) {
+                m_pEditor->on_kill_focus(dc, reinterpret_cast<HWND>(wParam));
+                ReleaseDC(dc);
+            }
+        StopCaretTimer();
+        CommitOnFocusLoss();
+        return r;
+    }
+    case WM_DESTROY:
+        StopCaretTimer();
+        break;
+    case WM_GETDLGCODE:
+        return 0x1002085 | (m_pEditor != nullptr && m_pEditor->accepts_tab() ? DLGC_WANTTAB : 0);
+    case WM_NCCALCSIZE: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        RECT* rc =
+            wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        rc->left = std::min(rc->right, rc->left + GetGutterWidth());
+        return r;
+    }
+    case WM_NCPAINT: {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        PaintGutter();
+        return r;
+    }
+    case WM_SIZE:
+        if (!m_bScrollCurrent)
+            return 0;
+        {
+            const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+            if (m_viewer) {
+                UpdateScrollBars(nullptr, 0);
+                CDC* dc = CreateDC();
+                m_viewer->OnSize(dc, lo, LOWORD(lParam), HIWORD(lParam));
+                ReleaseDC(dc);
+            }
+            return r;
+        }
+    default:
+        break;
+    }
+    return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+// --- difference panels
+
+const DeltaDiff* CVQEditTextCtrl::GetDiffLineStates() {
+    if (!paired(this))
+        return nullptr;
+    if (m_pDiff != nullptr)
+        return m_pDiff;
+    CVQEditTextCtrl& partner = *m_pDiffPartner;
+    if (partner.m_pDiff != nullptr) {
+        m_pDiff = partner.m_pDiff;
+        m_mergeTool = partner.m_mergeTool;
+        return m_pDiff;
+    }
+    if (!m_diffItem)
+        m_diffItem = m_target;
+    if (!m_diffItem)
+        return nullptr;
+    CVQEditTextCtrl& left = m_nDiffRole == 1 ? *this : partner;
+    CVQEditTextCtrl& right = m_nDiffRole == 1 ? partner : *this;
+    // The item names the left panel by its checked handle: a lookup after the panel is gone finds
+    // nothing instead of a freed control.
+    m_diffItem->setQLong("DiffPanel", static_cast<long>(left.get_fit_handle()));
+    std::string left_text = left.SensorGetValue(0).ToString().c_str();
+    std::string right_text = right.SensorGetValue(0).ToString().c_str();
+    if (!m_mergeTool)
+        m_mergeTool = partner.m_mergeTool ? partner.m_mergeTool : std::make_shared<string_merge_tool>();
+    partner.m_mergeTool = m_mergeTool;
+    DeltaDiff* diff = m_mergeTool->prepare_versions_for_show_diff(left_text, right_text);
+    m_pDiff = partner.m_pDiff = diff;
+    for (auto [panel, text] : {std::pair{&left, &left_text}, std::pair{&right, &right_text}}) {
+        if (panel->m_pEditor == nullptr)
+            continue;
+        panel->m_actionCode = panel->GetInputCode();
+        panel->LoadEditorText(*text);
+    }
+    SyncPartner();
+    return diff;
+}
+
+int CVQEditTextCtrl::GetDiffCaretLine() const {
+    if (m_nDiffRole == 0 || m_pEditor == nullptr)
+        return -1;
+    const Edit_caret& caret = m_pEditor->get_caret();
+    return caret.line_of(caret.position);
+}
+
+void CVQEditTextCtrl::ResetDiff() {
+    if (m_nDiffRole == 0 || m_pDiff == nullptr || m_pDiffPartner == nullptr)
+        return;
+    if (m_mergeTool)
+        m_mergeTool->delete_delta_diff(m_pDiff);
+    m_pDiff = nullptr;
+    m_pDiffPartner->m_pDiff = nullptr;
+}
+
+void CVQEditTextCtrl::ReleaseSharedDiff() {
+    CVQEditTextCtrl* partner = m_pDiffPartner;
+    if (partner == nullptr)
+        return;
+    if (m_mergeTool && m_pDiff != nullptr)
+        m_mergeTool->delete_delta_diff(m_pDiff);
+    m_pDiff = partner->m_pDiff = nullptr;
+    m_mergeTool.reset();
+    partner->m_mergeTool.reset();
+    if (partner->m_pDiffPartner == this)
+        partner->m_pDiffPartner = nullptr;
+    m_pDiffPartner = nullptr;
+}
+
+void CVQEditTextCtrl::SyncPartner() {
+    CVQEditTextCtrl* partner = m_pDiffPartner;
+    if (partner == nullptr || GetSafeHwnd() == nullptr || partner->GetSafeHwnd() == nullptr)
+        return;
+    for (int bar : {SB_VERT, SB_HORZ}) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        ::GetScrollInfo(m_hWnd, bar, &si);
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        ::SetScrollInfo(partner->m_hWnd, bar, &si, TRUE);
+    }
+    if (partner->m_pEditor != nullptr && m_viewer)
+        partner->m_pEditor->show_line(m_viewer->GetFirstVisibleLine(), true, true, -1);
+    if (partner->m_viewer && m_viewer) {
+        partner->m_viewer->SetVisibleLines(m_viewer->GetFirstVisibleLine(), m_viewer->GetLastVisibleLine());
+        partner->m_viewer->SetHorizontalScrollOwnDC(m_viewer->GetHorizontalScroll());
+    }
+    ::InvalidateRect(partner->m_hWnd, nullptr, TRUE);
+    ::RedrawWindow(partner->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+CVQEditTextCtrl* CVQEditTextCtrl::FromDiffPanel(long value) {
+    return dynamic_cast<CVQEditTextCtrl*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(value)));
+}

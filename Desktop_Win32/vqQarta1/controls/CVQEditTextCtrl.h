@@ -1,0 +1,179 @@
+// The multi-line data-bound text control of forms, the debugger window and sheet cells: a window that
+// hosts an editor and its viewer, loads its text from a data expression, asks the data before the
+// first change, commits typed text as the variable UserInput when it loses the focus, binds font,
+// colours and caret to expressions, and can be paired with a second control as the two panels of a
+// difference view that share one difference and scroll together.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+
+#include "figura/Common_wnd.h"
+#include "script_ide/CEditViewer.h"
+#include "vqkernel/qItem.h"
+
+#include <memory>
+#include <string>
+
+class Ascii_editor;
+class DeltaDiff;
+class string_merge_tool;
+
+class CVQEditTextCtrl : public Common_wnd, public CFitDlgControl, public CTextEditMsgInterface {
+public:
+    // Notify kinds.
+    enum : int { kind_script_editor = 1, kind_debugger = 2, kind_sheet_cell = 4 };
+    // Run codes the control answers itself.
+    enum : long {
+        run_take_focus = 0x2000,
+        run_go_to_line = 0x100,
+        run_commit = 8,
+        run_recall_position = 0x1000000E,
+        run_reload = 0x10000012,
+        run_diff_go_to_line = 0x10000014
+    };
+    // Data server calls: may the text change (answer 0) and the long data that lets it change unasked.
+    enum : long { call_may_change = 0x6000, data_free_to_change = 170137 };
+    static constexpr UINT caret_timer_first = 1001;
+    static constexpr UINT caret_period = 400;
+
+    explicit CVQEditTextCtrl(iSensor_class* sensor_class = nullptr);
+    ~CVQEditTextCtrl() override;
+    CVQEditTextCtrl(const CVQEditTextCtrl&) = delete;
+    CVQEditTextCtrl& operator=(const CVQEditTextCtrl&) = delete;
+
+    static iSensor_class& text_sensor_class();
+
+    virtual BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    // --- settings (kept until used)
+    void SetDocumentName(const std::string& name) { m_documentName = name; }
+    const std::string& GetDocumentName() const { return m_documentName; }
+    void SetServerNotifyMode(bool enabled, int kind) {
+        m_bNotifyEnabled = enabled;
+        m_nNotifyKind = kind;
+    }
+    int GetServerNotifyKind() const { return m_nNotifyKind; }
+    void SetShowHeader(bool on);
+    void SetExtendedHeader(bool on);
+    int GetGutterWidth() const;
+    // Off: a host that commits the text itself; focus loss then leaves it uncommitted.
+    void SetOwnsEditor(bool on) { m_bOwnsEditor = on; }
+    void SetHorizontalScrolling(bool on) { m_bHScroll = on; }
+    void SetVerticalScrolling(bool on) { m_bVScroll = on; }
+    void SetActionCode(const std::string& code) { m_actionCode = code; }
+    const std::string& GetActionCode() const { return m_actionCode; }
+    void SetTextExpression(const std::string& expression);
+    // Sensors 5 to 14: "_ppCursorPos", "_ppSelectionEnd", "_ppLineNo", "_ppCursorX", "_ppCursorY",
+    // then the font name, size and attribute expressions, the text and the background colour.
+    void SetSensorExpression(long id, const std::string& expression);
+    // The key script: the want-key expression and the key-down code.
+    void SetKeyScript(const std::string& want_key, const std::string& on_key_down) {
+        m_wantKeyExpr = want_key;
+        m_keyDownCode = on_key_down;
+    }
+
+    Ascii_editor* GetAsciiEditor() const { return m_pEditor; }
+    CEditSyntaxViewer* GetSyntaxViewer() const { return m_viewer.get(); }
+    qItem* GetTarget() const { return m_target.get(); }
+
+    // --- data binding
+    // Loads the text of the data expression for the current target; typing in progress for the same
+    // target survives, typing for another target is committed first.
+    void LoadFromData();
+    // The name under which the text lives in the document's edit workspace.
+    std::string GetWorkspaceName();
+    // The statement typed text is committed with (prepared on load, kept in the action code).
+    std::string GetInputCode() const;
+    // Whether the user may change the text now; asks the data once per edit.
+    bool CanModify(bool* reloaded = nullptr);
+    bool IsEditable() override;
+    void GoToLine(int line, bool mark);
+    void ApplyFontAndColours();
+    static void CommitModifiedEditor();
+
+    // --- key handling, as the window's messages reach it
+    bool RunKeyScript(UINT key);
+    void HandleKeyDown(UINT key, UINT repeat, UINT flags);
+    void HandleChar(UINT ch, UINT repeat, UINT flags);
+
+    // --- scroll bars
+    void UpdateVScrollBar(CDC* dc, int reset) override;
+    void UpdateHScrollBar(CDC* dc, int reset) override;
+    void UpdateScrollBars(CDC* dc, int reset) override;
+    void UpdateScrollBarsOwnDC(int reset) override;
+
+    // --- difference panels
+    void SetDiffRole(int role) { m_nDiffRole = role; }
+    int GetDiffRole() const { return m_nDiffRole; }
+    void SetDiffPartner(CVQEditTextCtrl* partner) { m_pDiffPartner = partner; }
+    CVQEditTextCtrl* GetDiffPartner() const { return m_pDiffPartner; }
+    // The difference shared by both panels, computed on first use; null when the control is no paired
+    // panel or has no target.
+    const DeltaDiff* GetDiffLineStates();
+    int GetDiffCaretLine() const;
+    virtual void ResetDiff();
+    void SyncPartner();
+    // The left panel of a pair as its item's "DiffPanel" property names it; null once it is gone.
+    static CVQEditTextCtrl* FromDiffPanel(long value);
+    string_merge_tool* GetMergeTool() const { return m_mergeTool.get(); }
+
+    // --- CFitDlgControl and the kernel
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    bool UpdateState(bool force) override;
+    void RefreshContent();
+    void Activate();
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
+
+    // --- window glue for the editor and viewer
+    void GetClientRect(RECT* rc) override;
+    CDC* CreateDC() override;
+    bool ReleaseDC(CDC* dc) override;
+    void Invalidate(bool erase) override;
+
+    // Sensor handlers.
+    void OnTextSensor();
+    void OnCaretSensor(long id);
+
+protected:
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool AskChange(bool* reloaded);
+    void CommitOnFocusLoss();
+    void Notify();
+    bool EvaluateOnTarget(kernel::script::Value& result, const std::string& text, int mode);
+    void LoadEditorText(const std::string& text);
+    void RedrawWithFrame();
+    void StartCaretTimer();
+    void StopCaretTimer();
+    void OnVScroll(UINT code, int pos);
+    void OnHScroll(UINT code, int pos);
+    void PaintGutter();
+    void ReleaseSharedDiff();
+    std::string SensorText(long id);
+
+    std::unique_ptr<Ascii_editor> m_ownEditor;
+    std::unique_ptr<CEditSyntaxViewer> m_viewer;
+    bool m_bNotifyEnabled = false;
+    int m_nNotifyKind = 0;
+    bool m_bShowHeader = false;
+    bool m_bTokenPopupOpen = false;
+    qItemPtr m_target;
+    bool m_bOwnsEditor = true;
+    std::string m_documentName = "Document.txt";
+    bool m_bCaretRecalled = false;
+    bool m_bScrollCurrent = true;
+    bool m_bHScroll = true;
+    bool m_bVScroll = true;
+    int m_nDiffRole = 0;
+    CVQEditTextCtrl* m_pDiffPartner = nullptr;
+    bool m_bExtendedHeader = false;
+    std::string m_actionCode;
+    std::string m_wantKeyExpr, m_keyDownCode;
+    DeltaDiff* m_pDiff = nullptr;
+    std::shared_ptr<string_merge_tool> m_mergeTool;
+    qItemPtr m_diffItem;
+    bool m_bInKeyScript = false;
+};

@@ -1,0 +1,165 @@
+// The colour field: its swatch for a colour and for no colour, the popup opened from the button or
+// the keyboard, the picked colour written back as UserInput, refusal while disabled, and the tooltip.
+#include "controls/Color_combo_ctrl.h"
+#include "controls/Color_ctrl.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/ctl_common.h"
+#include "win32/input_injection.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+std::function<void()> g_user;
+
+void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (g_user)
+        g_user();
+}
+
+class ColorComboTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("Alpha", 0);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 300, 120, nullptr, nullptr));
+        combo.link(&server, 0, 0);
+        combo.SetDataExpression("self.Duration");
+        ASSERT_TRUE(combo.CreateEditWindow(0, RECT{10, 10, 130, 32}, &host, 5));
+    }
+    void TearDown() override {
+        g_user = nullptr;
+        combo.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        combo.link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    void set_value(long v) {
+        item->set_property(thread, duration, variant(v));
+        thread->commit_transaction();
+    }
+    long value() const { return item->get_property_i32(thread, duration); }
+    COLORREF pixel(int x, int y) {
+        combo.Invalidate(TRUE);
+        combo.UpdateWindow();
+        HDC dc = ::GetDC(combo.m_hWnd);
+        const COLORREF c = ::GetPixel(dc, x, y);
+        ::ReleaseDC(combo.m_hWnd, dc);
+        return c;
+    }
+    qItem* item = nullptr;
+    CFitServer server;
+    CWnd host;
+    Color_combo_ctrl combo;
+};
+
+TEST_F(ColorComboTest, SwatchShowsTheColourOrAnEmptyBox) {
+    struct Case {
+        const char* name;
+        long value;
+        COLORREF centre;
+    } const cases[] = {
+        {"black", 0, RGB(0, 0, 0)},
+        {"teal", static_cast<long>(RGB(35, 141, 107)), RGB(35, 141, 107)},
+        {"no colour: an empty box", static_cast<long>(static_cast<std::int32_t>(0xFF000000)),
+         ::GetSysColor(COLOR_WINDOW)},
+    };
+    for (const Case& c : cases) {
+        set_value(c.value);
+        EXPECT_EQ(pixel(40, 11), c.centre) << c.name;
+    }
+    const RECT b = combo.button_rect();
+    EXPECT_EQ(b.right - b.left, 21) << "a square at the right end";
+    const char* out = std::getenv("VQ_PNG_OUT");
+    set_value(static_cast<long>(RGB(35, 141, 107)));
+    EXPECT_EQ(pixel(40, 11), RGB(35, 141, 107));
+    EXPECT_TRUE(win32::save_window_png(
+        host.m_hWnd,
+        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "color_combo.png")
+            .string()
+            .c_str()));
+}
+
+TEST_F(ColorComboTest, PickedColourIsWrittenAsUserInput) {
+    // No action and no default: the data expression takes the value.
+    combo.commit_color(RGB(1, 2, 3));
+    EXPECT_EQ(value(), static_cast<long>(RGB(1, 2, 3)));
+    combo.SetDefaultAction("self.Anything = UserInput");
+    combo.commit_color(RGB(4, 5, 6));
+    EXPECT_EQ(value(), static_cast<long>(RGB(1, 2, 3)));
+    EXPECT_EQ(item->get_property(any).ToLong(), static_cast<long>(RGB(4, 5, 6)));
+}
+
+TEST_F(ColorComboTest, DisabledFieldNeitherOpensNorCommits) {
+    combo.SetStateExpression("1");
+    combo.UpdateState(true);
+    ASSERT_EQ(combo.GetControlState(), CFitDlgControl::state_disabled);
+    combo.commit_color(RGB(9, 9, 9));
+    EXPECT_EQ(value(), 0);
+    combo.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(combo.get_popup(), nullptr);
+}
+
+TEST_F(ColorComboTest, ButtonOrSpaceOpensThePopupAndAPickCommits) {
+    // A click on the swatch only focuses.
+    combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));
+    EXPECT_EQ(combo.get_popup(), nullptr);
+    EXPECT_EQ(::GetFocus(), combo.m_hWnd);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        int row, column;
+        COLORREF picked;
+    } const cases[] = {
+        {"Space", [this] { combo.SendMessage(WM_KEYDOWN, VK_SPACE, 0); }, 1, 4, RGB(255, 0, 0)},
+        {"the button",
+         [this] {
+             const RECT b = combo.button_rect();
+             combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(b.left + 3, b.top + 3));
+         },
+         1, 5, RGB(0, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        g_user = [this, &c] {
+            Color_ctrl& popup = *combo.get_popup();
+            EXPECT_TRUE(combo.is_popup_visible());
+            // A second Space while open does nothing.
+            combo.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+            const Color_ctrl_layout& l = popup.layout();
+            POINT p{l.grid.left + c.column * (l.cell_width + l.gap) + 5,
+                    l.grid.top + c.row * (l.cell_height + l.gap) + 5};
+            ::ClientToScreen(popup.m_hWnd, &p);
+            win32::inject_click(p.x, p.y);
+        };
+        ::SetTimer(nullptr, 0, 10, play_user);
+        c.open();
+        EXPECT_FALSE(combo.is_popup_visible()) << c.name;
+        EXPECT_EQ(value(), static_cast<long>(c.picked)) << c.name;
+    }
+}
+
+TEST_F(ColorComboTest, TooltipComesFromItsExpression) {
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), nullptr), -1) << "no expression, no tip";
+    combo.SetTooltipExpression("self.Name");
+    TOOLINFOA info{};
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), &info), 5);
+    EXPECT_STREQ(info.lpszText, "Alpha");
+    combo.SetTooltipExpression("\"\"");
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), &info), -1) << "an empty text shows no tip";
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// The item combo: its expression's collection becomes its rows (below "<none>" when on), a pick
+// gives the item, and an expression that gives no collection (a number above all) leaves it as it
+// was.
+#include "controls/qCombo_box.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+std::function<void()> g_user;
+
+void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (g_user)
+        g_user();
+}
+
+class ItemComboTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        holder = new_activity("Holder", 1);
+        qCollection* c = holder->get_collection(steps);
+        for (const char* n : {"Scavi", "Getti", "Finiture"})
+            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
+        thread->commit_transaction();
+        server.SetServerItem(holder);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240, nullptr, nullptr));
+        combo.link(&server, 0, 0);
+        ASSERT_TRUE(combo.Create(0, RECT{10, 10, 160, 30}, &host, 7));
+    }
+    void TearDown() override {
+        g_user = nullptr;
+        combo.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        combo.link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    qItem* holder = nullptr;
+    CFitServer server;
+    CWnd host;
+    qCombo_box combo;
+};
+
+TEST_F(ItemComboTest, CollectionItemsBecomeRows) {
+    ASSERT_TRUE(combo.SetSource("self.Steps"));
+    ASSERT_EQ(combo.GetItemCount(), 3);
+    EXPECT_EQ(combo.GetRowText(0), "<none>");
+    EXPECT_EQ(combo.GetRowText(1), "Scavi");
+    EXPECT_EQ(combo.GetRowText(3), "Finiture");
+    EXPECT_EQ(combo.GetItemValue(1).GetItem(), holder->get_collection(steps)->GetAt(1));
+    EXPECT_TRUE(combo.GetItemValue(-1).IsEmpty());
+    EXPECT_FALSE(combo.BlocksDropDown());
+}
+
+TEST_F(ItemComboTest, NoCollectionLeavesTheListAsItWas) {
+    ASSERT_TRUE(combo.SetSource("self.Steps"));
+    struct Case {
+        const char* name;
+        const char* expression;
+    } const cases[] = {
+        {"a number is no collection", "140737488355328"},
+        {"a text is no collection", "\"self.Steps\""},
+        {"an item is no collection", "self"},
+        {"a failing expression", "self.NoSuchThing"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(combo.SetSource(c.expression)) << c.name;
+        EXPECT_EQ(combo.GetItemCount(), 3) << c.name;
+        EXPECT_EQ(combo.GetSource(), "self.Steps") << c.name;
+    }
+}
+
+TEST_F(ItemComboTest, PickedWithTheMouse) {
+    ASSERT_TRUE(combo.SetSource("self.Steps"));
+    RECT face{};
+    ::GetWindowRect(combo.m_hWnd, &face);
+    g_user = [&face] {
+        // Row 2 of the list: the second item.
+        win32::inject_click(face.left + 30, face.bottom + 1 + 2 * 16 + 8);
+    };
+    ::SetTimer(nullptr, 0, 10, play_user);
+    combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(combo.GetItemText(combo.GetCurSel()), "Getti");
+}
+
+} // namespace
