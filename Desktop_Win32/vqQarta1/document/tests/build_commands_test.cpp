@@ -123,3 +123,43 @@ TEST_F(Build_commands, TheDocumentTypeIsTakenAndLosesItsDatabaseFlag) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Build_commands, BrokenTextPropertiesAreListedAndRepairedWhole) {
+    new_planning_project({"Dig", "Pour"});
+    qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    qItem* pour = activity->GetQAllItemCollection()->GetAt(1);
+    int name = -1;
+    for (int no = 0; no < pour->property_slots(); ++no)
+        if (pour->get_property(no).GetType() == variant::vt_string &&
+            pour->get_property(no).GetString().str() == "Pour")
+            name = no;
+    ASSERT_GE(name, 0);
+    struct Case {
+        const char* text;
+        const char* mended; // null: sound, nothing listed
+    } cases[] = {
+        {"Gie\xC3\x9F"
+         "en",
+         nullptr},
+        {"Pour \xFF", "Pour \xEF\xBF\xBD"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"over \xC0\xAF", "over \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        pour->raw_set(name, variant(vq_string(c.text)));
+        EXPECT_EQ(vqdoc::ScanBrokenStringProperties(false).empty(), c.mended == nullptr);
+        EXPECT_EQ(pour->get_property(name).GetString().str(), c.text) << "a scan alone changes nothing";
+        const std::string report = vqdoc::ScanBrokenStringProperties(true);
+        EXPECT_EQ(pour->get_property(name).GetString().str(), c.mended ? c.mended : c.text);
+        if (c.mended) {
+            EXPECT_NE(report.find("Activity"), std::string::npos) << report;
+        }
+        EXPECT_TRUE(vqdoc::ScanBrokenStringProperties(false).empty());
+    }
+}
+
+} // namespace
