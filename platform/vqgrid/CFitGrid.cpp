@@ -8,6 +8,8 @@
 #include "vqkernel/qItem.h"
 #include "win32/win32_user.h"
 
+#include <atomic>
+
 // ---- CPostFocusSruct
 
 CPostFocusSruct CPostFocusSruct::For(qItem* focus, long code) {
@@ -56,6 +58,29 @@ bool CFitGrid::SetFocusedItem(Doc_item* item) {
 
 bool CFitGrid::SetFocusedItemFromPos(int col, int row) {
     return SetFocusAt(col, row);
+}
+
+namespace {
+std::atomic<void (*)(CFitGrid*, HWND)> focus_set_hook{nullptr}, focus_kill_hook{nullptr};
+} // namespace
+
+void CFitGrid::SetFocusHooks(const Focus_hooks& hooks) noexcept {
+    focus_set_hook = hooks.set_focus;
+    focus_kill_hook = hooks.kill_focus;
+}
+
+CFitGrid::Focus_hooks CFitGrid::GetFocusHooks() noexcept {
+    return {focus_set_hook.load(), focus_kill_hook.load()};
+}
+
+void CFitGrid::OnGridSetFocus(HWND lost) {
+    if (auto hook = focus_set_hook.load())
+        hook(this, lost);
+}
+
+void CFitGrid::OnGridKillFocus(HWND gaining) {
+    if (auto hook = focus_kill_hook.load())
+        hook(this, gaining);
 }
 
 void CFitGrid::OnFocusChanged(int oldShown, long oldData) {

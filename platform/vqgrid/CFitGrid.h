@@ -52,6 +52,15 @@ public:
     CFitGrid();
     ~CFitGrid() override;
 
+    // What the program does when a data-bound grid gets or loses the keyboard focus (its focused item
+    // and the main view's focus state), after the grid's own handling. Either may be null.
+    struct Focus_hooks {
+        void (*set_focus)(CFitGrid* grid, HWND lost) = nullptr;
+        void (*kill_focus)(CFitGrid* grid, HWND gaining) = nullptr;
+    };
+    static void SetFocusHooks(const Focus_hooks& hooks) noexcept;
+    static Focus_hooks GetFocusHooks() noexcept;
+
     CVQDocPort* GetDocPort() const;
     void SetGridFlags(long flags) noexcept { m_nGridFlags = flags; }
     long GetGridFlags() const noexcept { return m_nGridFlags; }
@@ -110,6 +119,8 @@ protected:
     bool IsISearchOn() const override { return m_nISearchMode != 0; }
     bool OnKeyDown(UINT key, UINT flags) override;
     void OnFocusChanged(int oldShown, long oldData) override;
+    void OnGridSetFocus(HWND lost) override;
+    void OnGridKillFocus(HWND gaining) override;
 
 private:
     bool Search(bool forward, bool fromCurrent);

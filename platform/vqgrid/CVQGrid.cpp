@@ -1445,6 +1445,10 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
         if (m_hWnd != nullptr)
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        if (message == WM_SETFOCUS)
+            OnGridSetFocus(reinterpret_cast<HWND>(wParam));
+        else
+            OnGridKillFocus(reinterpret_cast<HWND>(wParam));
         break;
     case WM_DESTROY:
         RemoveItems();

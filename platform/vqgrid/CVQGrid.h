@@ -160,6 +160,9 @@ public:
     virtual bool DoLButtonDblClk(UINT flags, POINT point);
     // Another cell got the focus.
     virtual void OnFocusChanged(int oldShown, long oldData);
+    // The grid window got the keyboard focus from `lost`, or is losing it to `gaining`.
+    virtual void OnGridSetFocus(HWND lost) { (void)lost; }
+    virtual void OnGridKillFocus(HWND gaining) { (void)gaining; }
     // A typed character no cell took; true when used (incremental search).
     virtual bool OnISearchChar(unsigned ch);
     virtual bool IsISearchOn() const { return false; }

@@ -2,6 +2,7 @@
 // service, handles the documents deferred to idle time and gives the document's script interpreter.
 #pragma once
 
+#include "vqcore/vq_date.h"
 #include "vqkernel/CVQDoc.h"
 
 #include <cstddef>
@@ -99,6 +100,9 @@ public:
     virtual bool IsDeveloperPanelEnabled() const { return m_nDeveloperState != 0; }
     virtual bool IsErrMsgHidden() const { return m_bErrMsgHidden; }
     void HideErrMsg(bool hide) noexcept { m_bErrMsgHidden = hide; }
+    // The date the project counts as released on (null: none set).
+    void SetReleaeDate(const vq_date& date) noexcept { m_releaseDate = date; }
+    const vq_date& GetReleaseDate() const noexcept { return m_releaseDate; }
 
     // Operations of subsystems this kernel does not carry: each answers failure and says so in
     // GetLastErrorText.
@@ -130,6 +134,7 @@ private:
     int m_nDeveloperState = 0;
     bool m_bDebugMode = false;
     bool m_bErrMsgHidden = false;
+    vq_date m_releaseDate;
     bool m_bProjectLoaded = false;
     // Undo history as it stood when the project was last opened or saved.
     std::size_t m_nCleanUndo = 0;

@@ -35,7 +35,8 @@ struct qMember {
 
 class qType {
 public:
-    enum : std::uint32_t { flag_user_visible = 0x100 };
+    // flag_database_type: the type's items live only in the shared database.
+    enum : std::uint32_t { flag_user_visible = 0x100, flag_database_type = 0x200 };
 
     qType(std::uint32_t code, std::string name);
     ~qType();

@@ -245,7 +245,9 @@ struct Item_state {
 // all away again and puts back the types and type items it changed.
 class Image_load {
 public:
-    Image_load(const Archive_image& image, int origin);
+    // With `refresh`, items already in the kernel under `origin` take the image's values instead of
+    // being refused as taken.
+    Image_load(const Archive_image& image, int origin, bool refresh = false);
     ~Image_load();
     Image_load(const Image_load&) = delete;
     Image_load& operator=(const Image_load&) = delete;
@@ -257,6 +259,7 @@ private:
 
     No_journal m_no_journal;
     int m_origin;
+    bool m_refresh = false;
     bool m_kept = false;
     std::vector<qType*> m_created_types;
     std::vector<qItem*> m_created_items;
@@ -264,7 +267,8 @@ private:
     std::vector<Item_state> m_changed_items;
 };
 
-Image_load::Image_load(const Archive_image& image, int origin) : m_origin(origin) {
+Image_load::Image_load(const Archive_image& image, int origin, bool refresh)
+    : m_origin(origin), m_refresh(refresh) {
     try {
         build(image);
     } catch (...) {
@@ -342,8 +346,13 @@ void Image_load::build(const Archive_image& image) {
             throw format_error("item of unknown type " + std::to_string(it.id_hi));
         if (!ids.insert((std::uint64_t(it.id_hi) << 32) | it.id_lo).second)
             throw format_error("item id " + id + " is listed twice");
-        if (it.id_lo != 0 && engine.get_qitem(it.id_hi, it.id_lo))
-            throw format_error("item id " + id + " is already in use");
+        if (it.id_lo != 0)
+            if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
+                if (!m_refresh || existing->origin() != m_origin)
+                    throw format_error("item id " + id + " is already in use");
+                items.push_back({type, it.id_lo, existing});
+                continue;
+            }
         items.push_back({type, it.id_lo});
     }
     // Items first, then their values, collections and owners, which may name any of them.
@@ -352,6 +361,19 @@ void Image_load::build(const Archive_image& image) {
             d.item = d.type->GetTypeQItem();
             if (d.type->origin() != loading_origin)
                 m_changed_items.emplace_back(d.item);
+            continue;
+        }
+        if (d.item) {
+            // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
+            m_changed_items.emplace_back(d.item);
+            for (int no = 0; no < d.item->property_slots(); ++no)
+                d.item->raw_set(no, variant());
+            if (auto* extra = d.item->extra(false)) {
+                for (auto& c : extra->collections)
+                    if (c)
+                        c->raw_clear();
+                extra->owner = nullptr;
+            }
             continue;
         }
         d.item = engine.create_item(nullptr, d.type, d.lo, loading_origin);
@@ -734,6 +756,26 @@ int qarta_archive::open_repository(qThread*, const std::string& file, const std:
     } catch (const std::exception& e) {
         return fail(result_server_exception, path + ": " + e.what());
     }
+}
+
+long qarta_archive::refresh_items(const Archive_image& image, const std::vector<std::uint64_t>& keep) {
+    m_last_error.clear();
+    const std::unordered_set<std::uint64_t> kept(keep.begin(), keep.end());
+    Archive_image wanted;
+    wanted.kind = image.kind;
+    wanted.types = image.types;
+    for (const auto& it : image.items)
+        if (it.id_lo != 0 && !kept.count((std::uint64_t(it.id_hi) << 32) | it.id_lo))
+            wanted.items.push_back(it);
+    try {
+        Image_load load(wanted, 0, true);
+        load.keep();
+    } catch (const std::exception& e) {
+        m_last_error = std::string("qarta_archive::refresh_items - ") + e.what();
+        return -1;
+    }
+    ++m_stamp;
+    return static_cast<long>(wanted.items.size());
 }
 
 int qarta_archive::save_repository(int origin, const std::string& path) {

@@ -11,6 +11,9 @@
 
 class CVQSuperDoc;
 class qThread;
+namespace kernel::storage {
+struct Archive_image;
+}
 
 // A registered content of archives (id, tag, version) with its writer and reader. A file holding an
 // older version is converted with `convert` when given; a newer version is refused.
@@ -106,6 +109,12 @@ public:
     void close_document(CVQSuperDoc* doc);
     // Unloads every repository's types and items.
     void close_repositories();
+
+    // Brings the open project's items up to an image kept elsewhere (the shared database): the image's
+    // items replace the values, collections and owners of the same items, and items new to the kernel
+    // are made. Type items, the items `keep` names (id_hi << 32 | id_lo) and items the image lacks stay
+    // as they are. All or nothing: answers how many items were taken, or -1 with last_error().
+    long refresh_items(const kernel::storage::Archive_image& image, const std::vector<std::uint64_t>& keep);
 
     // Writes the kernel's types and items of `origin` as a repository file (the repository compiler).
     int save_repository(int origin, const std::string& path);

@@ -1,4 +1,5 @@
 #include "document/CRureVevDoc.h"
+#include "document/grid_focus.h"
 
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
@@ -79,6 +80,7 @@ ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CRureVevDoc::CRureVevDoc() {
+    install_grid_focus_hooks();
     // The document's kernel thread: the calling thread's, or a new one that becomes the program's main
     // kernel thread.
     Qarta_server& server = Qarta_server::instance();

@@ -166,6 +166,9 @@ public:
     afx_msg void OnUpdateLeaveAsIs(CCmdUI* pCmdUI);
     bool IsOption1Set() const noexcept { return m_bOption1; }
     bool IsOption2Set() const noexcept { return m_bOption2; }
+    // The entity type whose item stands for the project (0 or less: none).
+    long GetDocumentTypeId() const noexcept { return m_nDocumentTypeId; }
+    void SetDocumentTypeId(long id) noexcept { m_nDocumentTypeId = id; }
 
     // ---- Transaction and server-mode commands
     afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
@@ -391,6 +394,7 @@ private:
     int m_nForcedSaveMode = -1;
     bool m_bOption1 = false;
     bool m_bOption2 = false;
+    long m_nDocumentTypeId = 0;
     bool m_bExtensionVariant = false;
     UINT m_nNextBarId = 60000;
     int m_nSavedTypeCount = 0;

@@ -1,9 +1,15 @@
 #include "document/database_commands.h"
 
+#include "document/CRureVevDoc.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/database/driver_loader.h"
 #include "vqkernel/database/project_database.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 
 #include "vqcore/ini_settings.h"
@@ -13,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 using kernel::database::Db_driver;
@@ -398,8 +405,26 @@ bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {
     std::unique_ptr<Project_database> db;
     if (!login_into(session, *driver, session.database_name(), db, ui))
         return false;
+    std::string error;
+    if (TakeLatestCommits(*db, error) < 0) {
+        show(ui, "The latest version of the project could not be read from the database.\n" + error,
+             mb_iconhand);
+        return false;
+    }
     session.bind(session.driver_name(), session.database_name(), driver, std::move(db));
     return true;
+}
+
+long TakeLatestCommits(Project_database& db, std::string& error) {
+    kernel::storage::Archive_image image;
+    std::vector<std::uint64_t> mine;
+    // What this user holds checked out may be newer here than in the database: it stays as it is.
+    if (!db.load_image(image, error) || !db.held_items(mine, error))
+        return -1;
+    const long taken = archive().refresh_items(image, mine);
+    if (taken < 0)
+        error = archive().last_error();
+    return taken;
 }
 
 // ---- Disconnecting
@@ -408,10 +433,50 @@ bool can_disconnect_database() {
     return !can_create_database();
 }
 
+long new_items_not_checked_in(Project_database& db, std::string& error) {
+    std::vector<std::uint64_t> stored;
+    if (!db.stored_item_ids(stored, error))
+        return -1;
+    const std::unordered_set<std::uint64_t> in_db(stored.begin(), stored.end());
+    long n = 0;
+    for (qType* type : qEngine_resources::instance().get_types()) {
+        qCollection* all = type->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i) {
+            qItem* item = all->GetAt(i);
+            n += item->origin() == 0 && !in_db.count(item->GetId());
+        }
+    }
+    return n;
+}
+
 bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
     if (can_create_database() || !session.is_bound())
         return false;
     CVQSuperDoc& doc = session.document();
+    if (Project_database* db = session.database()) {
+        std::string error;
+        if (archive().m_nDatabaseMode & qarta_archive::db_developer) {
+            // Items made here and never checked in would leave the shared model without a trace.
+            const long fresh = new_items_not_checked_in(*db, error);
+            if (fresh < 0) {
+                show(ui, "The database could not be read.\n" + error, mb_iconhand);
+                return false;
+            }
+            if (fresh > 0) {
+                show(ui,
+                     "There are " + std::to_string(fresh) +
+                         " new items in memory which have not beed checked in.\n"
+                         "Can not continue. Please check in all items first.",
+                     mb_iconexclamation);
+                return false;
+            }
+        } else if (TakeLatestCommits(*db, error) < 0) {
+            // The plain project keeps everything the database holds, or the database stays.
+            show(ui, "The latest version of the project could not be read from the database.\n" + error,
+                 mb_iconhand);
+            return false;
+        }
+    }
     const std::string current = doc.GetPathName().str();
     const auto dot = current.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : current.substr(dot + 1);
@@ -477,11 +542,63 @@ void OnToggleOnline(Database_session& session, const Database_ui& ui) {
     doc.SetFlag(flag_db_state_changed);
 }
 
+// ---- Logging in again
+
+bool can_relogin(bool windows_mode) {
+    return !windows_mode;
+}
+
+bool OnRelogin(Database_session& session, const Database_ui& ui, bool windows_mode) {
+    if (windows_mode || !session.is_bound() || !session.driver())
+        return false;
+    // The user in session now stays until the new one is in.
+    std::unique_ptr<Project_database> db;
+    if (!login_into(session, *session.driver(), session.database_name(), db, ui))
+        return false;
+    session.set_connection(std::move(db));
+    if (auto* doc = dynamic_cast<CRureVevDoc*>(&session.document())) {
+        doc->RefreshUserInterface(1, 1, 1);
+        if (CWnd* main = AfxGetMainWnd())
+            if (auto* frame = dynamic_cast<CFrameWnd*>(main))
+                frame->RecalcLayout();
+    }
+    return true;
+}
+
+// ---- Timers
+
+void Database_session::on_timer(std::uint64_t now_ms) {
+    const Database_options& o = m_options;
+    auto due = [now_ms](std::uint64_t& last, std::uint32_t interval) {
+        // Unsigned difference: right across a wrap of the tick count.
+        if (interval == 0 || now_ms - last < interval)
+            return false;
+        last = now_ms;
+        return true;
+    };
+    if (!m_db)
+        return;
+    std::string error;
+    if (due(m_last_ping, o.ping_interval_ms) && !m_db->alive()) {
+        m_last_error = "the connection to the database was lost";
+        return;
+    }
+    if (due(m_last_lock_sweep, o.erase_old_locks_interval_ms))
+        m_db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
+    if (due(m_last_refresh, o.item_refresh_ms) && TakeLatestCommits(*m_db, error) < 0)
+        m_last_error = error;
+}
+
+void Database_session::start_timers(std::uint64_t now_ms) {
+    m_last_ping = m_last_lock_sweep = m_last_refresh = now_ms;
+}
+
 // ---- Options
 
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
     Database_options o;
     o.read_buffer = session.options().read_buffer;
+    o.item_refresh_ms = session.options().item_refresh_ms;
     if (registry) {
         auto read = [&](const char* name, std::uint32_t& value) {
             DWORD v = 0, size = sizeof(v), type = 0;
@@ -510,6 +627,9 @@ bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
         o.read_buffer = 500;
     if (o.cache_size <= 10000)
         o.cache_size = 10000;
+    // Refreshing more often than every five seconds would keep the database busy for nothing.
+    if (static_cast<std::int32_t>(o.item_refresh_ms) <= 5000)
+        o.item_refresh_ms = 20000;
     session.options() = o;
     // Locks older than the timeout belong to clients that are gone.
     if (Project_database* db = session.database()) {

@@ -39,6 +39,8 @@ struct Database_options {
     std::uint32_t read_buffer = 0;
     std::uint32_t erase_old_locks_timeout_ms = 900000;
     std::uint32_t erase_old_locks_interval_ms = 2400000;
+    // How often the items are brought up to other users' commits while online.
+    std::uint32_t item_refresh_ms = 0;
 };
 
 // A project's binding to its database. One per document; the project file records the driver and
@@ -72,11 +74,20 @@ public:
     // While set, the project file is written without the binding (a disconnecting save).
     bool m_bWriteBinding = true;
 
+    // The database's periodic work, driven by the program's timer with the tick count: the ping, the
+    // sweep of old locks and the refresh of the items, each at its interval from the options.
+    void start_timers(std::uint64_t now_ms);
+    void on_timer(std::uint64_t now_ms);
+    // What the last timed work found wrong (empty when nothing).
+    const std::string& last_timer_error() const noexcept { return m_last_error; }
+
 private:
     CVQSuperDoc& m_doc;
     kernel::database::Db_driver* m_driver = nullptr;
     std::unique_ptr<kernel::database::Project_database> m_db;
     Database_options m_options;
+    std::uint64_t m_last_ping = 0, m_last_lock_sweep = 0, m_last_refresh = 0;
+    std::string m_last_error;
 };
 
 // The binding a project file brought, read when the project was opened: empty names when none.
@@ -101,11 +112,16 @@ bool can_create_database();
 
 // Writes the project (contents, types, items) into the bound database in one transaction.
 bool SaveToDatabase(Database_session& session, std::string& error);
-// Opens the bound database again and logs in (after a reopen of the project, or going online).
+// Brings the project's items up to what the database holds now (other users' commits); the items this
+// user holds checked out stay as they are. Answers how many items were taken, -1 with `error`.
+long TakeLatestCommits(kernel::database::Project_database& db, std::string& error);
+// Opens the bound database again, logs in and takes the latest commits (after a reopen of the project,
+// or going online); a failure leaves the project offline.
 bool ReconnectDatabase(Database_session& session, const Database_ui& ui);
 
 // Turns the project back into a plain project file: saves it under a new name first and closes the
-// database only when that save succeeded (command 33150).
+// database only when that save succeeded (command 33150). A data database's latest commits are taken
+// first; a developer database is kept while items made here are not checked in.
 bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui);
 bool can_disconnect_database();
 
@@ -113,6 +129,12 @@ bool can_disconnect_database();
 void OnToggleOnline(Database_session& session, const Database_ui& ui);
 bool online_switch_enabled();
 bool online_switch_checked();
+
+// Logging in again as another user (command 33179): disabled, and doing nothing, in Windows mode. The
+// user in session stays when the new login is refused; after a login the interface is rebuilt for the
+// new user's rights.
+bool OnRelogin(Database_session& session, const Database_ui& ui, bool windows_mode);
+bool can_relogin(bool windows_mode);
 
 // The registry values and configuration keys of the database options. `registry` may be null.
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry);

@@ -1,6 +1,7 @@
 #include "shell/app_open.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/build_commands.h"
 #include "document/database_commands.h"
 #include "document/repositories.h"
 #include "shell/CMainFrame.h"
@@ -333,20 +334,20 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
             failed = true;
         }
     }
-    // Switches whose operations this build does not carry yet say so, and the run reports failure.
-    auto unavailable = [&](bool given, const char* name) {
-        if (!given)
-            return;
-        std::cerr << name << ": not available in this version of the program" << std::endl;
+    if (cmd.m_bScan)
+        vqdoc::ScanBrokenStringProperties(true);
+    if (cmd.m_bPrecompile && !vqdoc::RequestBuild(*doc, cmd.m_strTarget.c_str())) {
+        std::cerr << "-precompile: " << doc->GetLastErrorText() << std::endl;
         failed = true;
-    };
-    unavailable(cmd.m_bScan, "-scan");
-    unavailable(cmd.m_bPrecompile, "-precompile");
+    }
     if (cmd.m_bRelease)
         vqdoc::ReleaseProject(false, {});
     if (cmd.m_bPre && !cmd.m_strPreCode.IsEmpty())
         failed |= !evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre");
-    unavailable(cmd.m_bReleaseDate, "-rd");
+    if (cmd.m_bReleaseDate && !vqdoc::ApplyReleaseDate(*doc, cmd.m_strReleaseDate.c_str())) {
+        std::cerr << "-rd: " << cmd.m_strReleaseDate.c_str() << " is not a date" << std::endl;
+        failed = true;
+    }
     if (cmd.m_bSaveAs) {
         // A name without an extension gets the project's, as the save dialog gives it.
         const std::string target = shell::detail::batch_save_name(

@@ -175,4 +175,39 @@ TEST_F(PortGrid, TheNoClipboardFlagStopsCopyAndPaste) {
     EXPECT_EQ(win32::detail::clipboard_text(), "Dig");
 }
 
+namespace focus_hook {
+std::vector<std::pair<std::string, HWND>> calls;
+CFitGrid* seen = nullptr;
+void on_set(CFitGrid* g, HWND lost) {
+    seen = g;
+    calls.emplace_back("set", lost);
+}
+void on_kill(CFitGrid* g, HWND gaining) {
+    seen = g;
+    calls.emplace_back("kill", gaining);
+}
+} // namespace focus_hook
+
+TEST_F(PortGrid, TheFocusHooksHearTheGridGetAndLoseTheKeyboardFocus) {
+    add_task("Dig", 8);
+    make_grid();
+    HWND other = CreateWindowExA(0, "VQGridTestParent", "other", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                                 nullptr, nullptr, nullptr);
+    const auto before = CFitGrid::GetFocusHooks();
+    CFitGrid::SetFocusHooks({focus_hook::on_set, focus_hook::on_kill});
+    focus_hook::calls.clear();
+    ::SetFocus(other);
+    ::SetFocus(grid->GetSafeHwnd());
+    ::SetFocus(other);
+    const std::vector<std::pair<std::string, HWND>> expected{{"set", other}, {"kill", other}};
+    EXPECT_EQ(focus_hook::calls, expected);
+    EXPECT_EQ(focus_hook::seen, grid.get());
+    // Without hooks the grid keeps its own handling only.
+    CFitGrid::SetFocusHooks({});
+    ::SetFocus(grid->GetSafeHwnd());
+    EXPECT_EQ(focus_hook::calls.size(), 2u);
+    CFitGrid::SetFocusHooks(before);
+    ::DestroyWindow(other);
+}
+
 } // namespace

@@ -525,6 +525,36 @@ bool Project_database::check_in(std::uint32_t id_hi, std::uint32_t id_lo, std::s
                            nullptr, error);
 }
 
+bool Project_database::id_list(const char* sql, std::span<const Value> params,
+                               std::vector<std::uint64_t>& ids, std::string& error) {
+    std::vector<Row> rows;
+    if (!m_conn->execute(sql, params, &rows, error))
+        return false;
+    std::vector<std::uint64_t> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows) {
+        std::uint32_t hi = 0, lo = 0;
+        if (r.size() != 2 || !as_u32(r[0], hi) || !as_u32(r[1], lo)) {
+            error = "Project_database - a damaged item id";
+            return false;
+        }
+        out.push_back((std::uint64_t(hi) << 32) | lo);
+    }
+    ids = std::move(out);
+    return true;
+}
+
+bool Project_database::held_items(std::vector<std::uint64_t>& ids, std::string& error) {
+    if (!require_user(error))
+        return false;
+    const Value params[] = {m_user};
+    return id_list("SELECT id_hi, id_lo FROM vq_locks WHERE owner = ?", params, ids, error);
+}
+
+bool Project_database::stored_item_ids(std::vector<std::uint64_t>& ids, std::string& error) {
+    return id_list("SELECT id_hi, id_lo FROM vq_items", {}, ids, error);
+}
+
 bool Project_database::erase_old_locks(std::int64_t seconds, std::string& error) {
     const Value params[] = {now_seconds() - seconds};
     return m_conn->execute("DELETE FROM vq_locks WHERE taken < ?", params, nullptr, error);

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "vqkernel/archive_storage.h"
+#include "vqkernel/database/database_driver.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace kernel::database {
 
@@ -53,6 +56,9 @@ public:
     // Check-out: true when this user holds the item afterwards; otherwise `holder` names who does.
     bool check_out(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder, std::string& error);
     bool check_in(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error);
+    // The items this user holds checked out, and every stored item, as id_hi << 32 | id_lo.
+    bool held_items(std::vector<std::uint64_t>& ids, std::string& error);
+    bool stored_item_ids(std::vector<std::uint64_t>& ids, std::string& error);
     // Releases locks taken more than `seconds` ago (a client that died keeps none for ever).
     bool erase_old_locks(std::int64_t seconds, std::string& error);
 
@@ -64,6 +70,8 @@ private:
     bool has_tables(bool& yes, std::string& error);
     bool create_tables(std::string& error);
     bool require_user(std::string& error) const;
+    bool id_list(const char* sql, std::span<const Value> params, std::vector<std::uint64_t>& ids,
+                 std::string& error);
     bool held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder, std::string& error);
     bool begin(std::string& error);
     bool commit(std::string& error);

@@ -147,6 +147,76 @@ TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWer
     }
 }
 
+// The activity of that name, null when there is none.
+qItem* activity(const std::string& name) {
+    qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
+    for (int i = 0; i < all->GetElementsNo(); ++i)
+        if (all->GetAt(i)->getQString("Name").str() == name)
+            return all->GetAt(i);
+    return nullptr;
+}
+
+TEST_F(Database_commands, ReopeningTakesTheLatestCommitsButKeepsTheItemsTheUserHolds) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected());
+    // Anna holds Cure and changes it in her project file only.
+    qItem* cure = activity("Cure");
+    ASSERT_NE(cure, nullptr);
+    std::string holder, error;
+    ASSERT_TRUE(session->database()->check_out(cure->get_id_hi(), cure->get_id_lo(), holder, error)) << error;
+    ASSERT_TRUE(cure->setQString("Name", "Cure long"));
+    ASSERT_TRUE(doc->DoSave(project_file.c_str()));
+    // Meanwhile the database takes a renamed Pour, a new Strip and another Cure.
+    ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+    ASSERT_TRUE(run_on_project(doc, "self.Activities.CreateNewElement(\"\")"));
+    ASSERT_TRUE(activity("")->setQString("Name", "Strip"));
+    ASSERT_TRUE(activity("Cure long")->setQString("Name", "Cure short"));
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+
+    session.reset();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+    EXPECT_NE(activity("Pour"), nullptr) << "the file holds the older Pour";
+    vqdoc::Database_session again(*doc);
+    ASSERT_TRUE(vqdoc::ReconnectDatabase(again, ui)) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(activity("Pour"), nullptr);
+    EXPECT_NE(activity("Pour slab"), nullptr);
+    EXPECT_NE(activity("Strip"), nullptr);
+    EXPECT_NE(activity("Cure long"), nullptr) << "an item the user holds keeps the user's version";
+    EXPECT_EQ(activity("Cure short"), nullptr);
+    EXPECT_EQ(activity_names().size(), 4u);
+}
+
+TEST_F(Database_commands, DamagedDatabaseItemsAreRefusedWholeAndTheProjectStaysOffline) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+    std::string error;
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+    // One item's record is cut short; the renamed Pour is sound.
+    qItem* dig = activity("Dig");
+    const kernel::database::Value params[] = {kernel::database::Blob{1, 2, 3}, std::int64_t(dig->get_id_hi()),
+                                              std::int64_t(dig->get_id_lo())};
+    ASSERT_TRUE(session->database()->connection().execute(
+        "UPDATE vq_items SET properties = ? WHERE id_hi = ? AND id_lo = ?", params, nullptr, error))
+        << error;
+    ASSERT_TRUE(activity("Pour slab")->setQString("Name", "Pour"));
+    ASSERT_TRUE(doc->DoSave(project_file.c_str()));
+
+    session.reset();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+    const auto names = activity_names();
+    vqdoc::Database_session again(*doc);
+    boxes.clear();
+    EXPECT_FALSE(vqdoc::ReconnectDatabase(again, ui));
+    EXPECT_FALSE(again.is_connected());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("The latest version of the project could not be read", 0), 0u) << boxes[0];
+    EXPECT_EQ(activity_names(), names) << "nothing of the damaged image was taken";
+}
+
 TEST_F(Database_commands, DisconnectSavesTheNewFileBeforeLettingTheDatabaseGo) {
     std::unique_ptr<vqdoc::Database_session> session;
     CRureVevDoc* doc = bound_project(session, false);
@@ -187,6 +257,95 @@ TEST_F(Database_commands, DisconnectSavesTheNewFileBeforeLettingTheDatabaseGo) {
     ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
     vqdoc::Database_session reopened(*doc);
     EXPECT_FALSE(reopened.is_bound());
+}
+
+TEST_F(Database_commands, DeveloperDisconnectWaitsForNewItemsToBeCheckedIn) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, true);
+    // A changed item does not hold the command back; a new one does.
+    ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+    ASSERT_TRUE(run_on_project(doc, "self.Activities.CreateNewElement(\"elemenName = \"\"Strip\"\"\")"));
+    project_file = path("projects/plain.qvp");
+    boxes.clear();
+    proposals.clear();
+    EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "There are 1 new items in memory which have not beed checked in.\n"
+                        "Can not continue. Please check in all items first.");
+    EXPECT_TRUE(proposals.empty()) << "no file is asked for";
+    EXPECT_TRUE(session->is_connected());
+
+    std::string error;
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+    EXPECT_TRUE(vqdoc::DisconnectFromDatabase(*session, ui)) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_FALSE(session->is_bound());
+}
+
+TEST_F(Database_commands, ReloginKeepsTheUserUntilAnotherIsIn) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    bound_project(session, false);
+    std::string error;
+    ASSERT_TRUE(session->database()->add_user("ben", "Benjamin#7", error)) << error;
+    int asked = 0;
+    const auto ask = ui.ask_login;
+    ui.ask_login = [&](std::string& u, std::string& p) {
+        ++asked;
+        return ask(u, p);
+    };
+    struct Case {
+        const char* what;
+        bool windows_mode;
+        const char* user;
+        const char* password;
+        bool done;
+        int asked;
+        const char* user_after;
+    } cases[] = {
+        {"windows mode does nothing", true, "ben", "Benjamin#7", false, 0, "anna"},
+        {"a wrong password keeps anna", false, "ben", "Benjamin#8", false, 1, "anna"},
+        {"ben logs in", false, "ben", "Benjamin#7", true, 1, "ben"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked = 0;
+        user = c.user;
+        password = c.password;
+        EXPECT_EQ(vqdoc::can_relogin(c.windows_mode), !c.windows_mode);
+        EXPECT_EQ(vqdoc::OnRelogin(*session, ui, c.windows_mode), c.done);
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_TRUE(session->is_connected());
+        EXPECT_EQ(session->database()->user(), c.user_after);
+    }
+}
+
+TEST_F(Database_commands, TheRefreshTimerTakesOtherUsersCommitsAtItsInterval) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    (void)doc;
+    // What another user committed: Pour renamed in the database alone.
+    ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+    std::string error;
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+    ASSERT_EQ(session->options().item_refresh_ms, 20000u) << "loaded with the database";
+    struct Case {
+        std::uint64_t start, now;
+        bool refreshed;
+    } cases[] = {
+        {1000, 20999, false},
+        {1000, 21000, true},
+        {~std::uint64_t(0) - 99, 19901, true}, // the tick count wrapped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        ASSERT_TRUE(activity("Pour slab")->setQString("Name", "Pour"));
+        session->start_timers(c.start);
+        session->on_timer(c.now);
+        EXPECT_EQ(activity("Pour slab") != nullptr, c.refreshed);
+        if (!c.refreshed) {
+            ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+        }
+        EXPECT_EQ(session->last_timer_error(), "");
+    }
 }
 
 TEST_F(Database_commands, OnlineSwitchGoesOfflineAndBackOnlyWithTheRightPassword) {
@@ -281,6 +440,19 @@ TEST_F(Database_options_test, TheCacheSizeSavedIsTheOneInUse) {
     }
     EXPECT_FALSE(vqdoc::SaveDatabaseOptions(session, nullptr));
     RegCloseKey(key);
+}
+
+TEST_F(Database_options_test, AnItemRefreshOfFiveSecondsOrLessBecomesTwenty) {
+    struct Case {
+        std::uint32_t rate, expected;
+    } cases[] = {{0, 20000}, {5000, 20000}, {5001, 5001}, {0x80000000u, 20000}};
+    CRureVevDoc* doc = new_document();
+    vqdoc::Database_session session(*doc);
+    for (const auto& c : cases) {
+        session.options().item_refresh_ms = c.rate;
+        ASSERT_TRUE(vqdoc::LoadDatabaseOptions(session, nullptr));
+        EXPECT_EQ(session.options().item_refresh_ms, c.expected) << c.rate;
+    }
 }
 
 TEST(Release_project, AsksOnlyWhenToldAndNoKeepsTheProject) {

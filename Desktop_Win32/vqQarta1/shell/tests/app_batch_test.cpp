@@ -94,6 +94,34 @@ TEST_F(Batch, SaveWithoutSaveAsAndAFailingScriptMakesTheRunFail) {
     EXPECT_NE(app.GetStartupExitCode(), 0);
 }
 
+TEST_F(Batch, PrecompileBuildsAndReleaseDateTakesOnlyADate) {
+    vq_date::SetCurrentFormat(0);
+    struct Case {
+        const char* what;
+        const char* date;
+        bool set;
+        bool fails;
+    } cases[] = {
+        {"a date", nullptr, true, false},
+        {"no date clears it", "", false, false},
+        {"not a date", "the day after", false, true},
+    };
+    const vq_date today = vq_date::Now().GetDatePart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.clear();
+        doc->SetReleaeDate(vq_date(2000, 1, 1));
+        CVQCommandLineInfo cmd;
+        cmd.m_bPrecompile = cmd.m_bReleaseDate = cmd.m_bScan = true;
+        cmd.m_strReleaseDate = c.date ? c.date : today.GetFormattedDate().str().c_str();
+        EXPECT_TRUE(app.RunStartupActions(cmd));
+        EXPECT_EQ(steps, std::vector<std::string>{"build"});
+        EXPECT_EQ(doc->GetDeveloperState(), 1);
+        EXPECT_EQ(doc->GetReleaseDate(), c.fails ? vq_date(2000, 1, 1) : c.set ? today : vq_date());
+        EXPECT_EQ(app.GetStartupExitCode() != 0, c.fails);
+    }
+}
+
 TEST_F(Batch, WithoutAProjectNothingIsDoneAndQuitStillEndsTheRun) {
     tmpl->RemoveDocument(doc);
     CVQCommandLineInfo cmd;

@@ -1,0 +1,174 @@
+#include "document/build_commands.h"
+
+#include "document/CRureVevDoc.h"
+#include "document/doc_detail.h"
+#include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
+#include "mfc/afx_app.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <atomic>
+
+namespace vqdoc {
+
+namespace {
+
+std::atomic<std::uint32_t> g_rebuild_flags{0};
+
+constexpr int developer_state_real_types = 2;
+constexpr unsigned mb_ok = 0x0;
+constexpr int idok = 1;
+// A type whose items live only in the database cannot stand for the project itself.
+constexpr std::uint32_t type_flag_database = qType::flag_database_type;
+constexpr unsigned ids_system_files_older = 6286;
+
+} // namespace
+
+std::uint32_t interface_rebuild_flags() noexcept {
+    return g_rebuild_flags.load();
+}
+
+Interface_rebuild_mark::Interface_rebuild_mark(std::uint32_t bits) noexcept
+    : m_saved(g_rebuild_flags.load()) {
+    g_rebuild_flags.store(m_saved | bits);
+}
+
+Interface_rebuild_mark::~Interface_rebuild_mark() {
+    g_rebuild_flags.store(m_saved);
+}
+
+bool BuildProjectCommand(CRureVevDoc& doc) {
+    if (doc.GetDeveloperState() == developer_state_real_types) {
+        doc.ShowMessageBox("Build impossible in RealTypes mode!", mb_ok);
+        return false;
+    }
+    doc.CommitEditorInput();
+    CWaitCursor wait;
+    return doc.BuildProject(0);
+}
+
+bool RequestBuild(CRureVevDoc& doc, const std::string& name) {
+    (void)name;
+    doc.SetDeveloperState(1);
+    return BuildProjectCommand(doc);
+}
+
+std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
+                                          const std::string& kernel_message) {
+    if (code != 100)
+        return kernel_message;
+    const std::string text =
+        detail::load_text(ids_system_files_older,
+                          "I vostri file di sistema sono piu' vecchi di quelli usati per aprire o modificare "
+                          "l'ultima volta. Vogliate aggiornare il vostro sistema.")
+            .str();
+    return text + "  (" + detail + ")";
+}
+
+namespace {
+
+// Copies `in` with every byte that does not belong to a well-formed UTF-8 sequence replaced by U+FFFD;
+// answers how many were replaced.
+std::size_t mend_utf8(const std::string& in, std::string& out) {
+    std::size_t bad = 0;
+    out.clear();
+    for (std::size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = n != 0 && i + n <= in.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
+        for (std::size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (ok && n == 3) {
+            const auto c1 = static_cast<unsigned char>(in[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0); // overlong, surrogate
+        } else if (ok && n == 4) {
+            const auto c1 = static_cast<unsigned char>(in[i + 1]);
+            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (ok) {
+            out.append(in, i, n);
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++bad;
+            ++i;
+        }
+    }
+    return bad;
+}
+
+} // namespace
+
+std::string ScanBrokenStringProperties(bool repair) {
+    std::string report;
+    for (qType* type : qEngine_resources::instance().get_types()) {
+        qCollection* all = type->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i) {
+            qItem* item = all->GetAt(i);
+            for (int no = 0; no < item->property_slots(); ++no) {
+                const variant& v = item->get_property(no);
+                if (v.GetType() != variant::vt_string)
+                    continue;
+                std::string mended;
+                if (mend_utf8(v.GetString().str(), mended) == 0)
+                    continue;
+                report += type->GetName() + " " + std::to_string(item->get_id_lo()) + ": property " +
+                          std::to_string(no) + (repair ? " repaired\n" : " is not valid text\n");
+                if (repair)
+                    item->raw_set(no, variant(vq_string(mended)));
+            }
+        }
+    }
+    return report;
+}
+
+bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text) {
+    if (text.empty()) {
+        doc.SetReleaeDate(vq_date());
+        return true;
+    }
+    vq_date date;
+    if (!date.ScanByFormat(text.c_str()) || date.IsNull())
+        return false;
+    doc.SetReleaeDate(date);
+    return true;
+}
+
+void RebuildUserInterface(CRureVevDoc& doc) {
+    Interface_rebuild_mark mark(rebuild_interface);
+    doc.SetStatusText("Rebuilding user interface...");
+    // A model without interface sources keeps the compiled interface it has.
+    doc.CompileUIData();
+    menu_manager.forceBuildBinData();
+    icon_manager.CompileIcons();
+    doc.RefreshUserInterface(0, 0, 1);
+    doc.SetStatusText(detail::load_text(IDS_READY, "Pronto").str());
+}
+
+bool ExecuteMenuAction(unsigned id) {
+    return menu_manager.ExecuteAction(id, 2);
+}
+
+bool EditApplicationSettings(CRureVevDoc& doc, const Application_settings_dialog& dialog) {
+    long chosen = doc.GetDocumentTypeId();
+    if (!dialog || dialog(chosen) != idok || chosen == doc.GetDocumentTypeId())
+        return false;
+    doc.SetDocumentTypeId(chosen);
+    if (chosen > 0)
+        if (qType* type = qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(chosen));
+            type != nullptr && type->IsTypeFlagSet(type_flag_database)) {
+            doc.ShowMessageBox("Document type cannot be a database type.\n'Database Type' flag is set off.",
+                               mb_ok);
+            type->SetTypeFlag(type_flag_database, false);
+        }
+    return true;
+}
+
+void OnApplicationSettings(CRureVevDoc& doc, const Application_settings_dialog& dialog) {
+    if (EditApplicationSettings(doc, dialog))
+        doc.ShowMessageBox("To apply changes save project, close and open it again", mb_ok);
+}
+
+} // namespace vqdoc

@@ -1,0 +1,66 @@
+// The document's build, interface-rebuild and settings commands: the build with its refusal in the
+// real-types state, the check-document message, the rebuild of the compiled interface with its flags
+// word, the menu actions, and the document type chosen in the application settings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CRureVevDoc;
+
+namespace vqdoc {
+
+// The process-wide interface-rebuild word: bit 0 while the user toolbar presets are applied, bit 1
+// while the interface is rebuilt. Dynamic property pages keep their windows enabled while either is set.
+enum : std::uint32_t { rebuild_applying_presets = 0x1, rebuild_interface = 0x2 };
+std::uint32_t interface_rebuild_flags() noexcept;
+
+// Sets bits of the word for its lifetime and puts back exactly what it found, also when an exception
+// leaves the scope.
+class Interface_rebuild_mark {
+public:
+    explicit Interface_rebuild_mark(std::uint32_t bits) noexcept;
+    ~Interface_rebuild_mark();
+    Interface_rebuild_mark(const Interface_rebuild_mark&) = delete;
+    Interface_rebuild_mark& operator=(const Interface_rebuild_mark&) = delete;
+
+private:
+    std::uint32_t m_saved;
+};
+
+// The build (command of the developer menu and the "precompile" switch): refused with a message in
+// the real-types developer state (2), otherwise pending editor input is committed and the kernel
+// builds. True when the kernel's build succeeded.
+bool BuildProjectCommand(CRureVevDoc& doc);
+// The build a start-up switch asks for: the developer state becomes 1 first.
+bool RequestBuild(CRureVevDoc& doc, const std::string& name);
+
+// The message for a failed document check: code 100 is the system-files-too-old text with the detail
+// in parentheses; other codes give `kernel_message`.
+std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
+                                          const std::string& kernel_message);
+
+// Text values are UTF-8; a string property that is not (written by an older program or a damaged
+// import) is listed, and with `repair` each byte that breaks it becomes U+FFFD. Answers the report,
+// empty when every string property is sound.
+std::string ScanBrokenStringProperties(bool repair);
+
+// The "rd" start-up switch: an empty text clears the release date, a date in the current format sets
+// it; anything else changes nothing and answers false.
+bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text);
+
+// Compiles the interface data again, rebuilds menus and icons and refreshes what is on screen.
+void RebuildUserInterface(CRureVevDoc& doc);
+// Runs a menu manager's action (ids 1 to 254 of the main frame); false for an id it does not know.
+bool ExecuteMenuAction(unsigned id);
+
+// The application settings dialog for the document type: answers IDOK with the chosen type id.
+using Application_settings_dialog = std::function<int(long& type_id)>;
+// Runs the dialog; a changed document type is taken, and a database type chosen as document type loses
+// its database flag with a message. True when the document type changed.
+bool EditApplicationSettings(CRureVevDoc& doc, const Application_settings_dialog& dialog);
+// The settings command: tells the user to reopen the project when the document type changed.
+void OnApplicationSettings(CRureVevDoc& doc, const Application_settings_dialog& dialog);
+
+} // namespace vqdoc
