@@ -57,9 +57,13 @@ public:
     struct Focus_hooks {
         void (*set_focus)(CFitGrid* grid, HWND lost) = nullptr;
         void (*kill_focus)(CFitGrid* grid, HWND gaining) = nullptr;
+        // The grid's focused item became none (entity and super grids report it).
+        void (*focus_item_lost)(CFitGrid* grid) = nullptr;
     };
     static void SetFocusHooks(const Focus_hooks& hooks) noexcept;
     static Focus_hooks GetFocusHooks() noexcept;
+    // Tells the focus-item-lost hook, when one is installed.
+    void ReportFocusItemLost();
 
     CVQDocPort* GetDocPort() const;
     void SetGridFlags(long flags) noexcept { m_nGridFlags = flags; }

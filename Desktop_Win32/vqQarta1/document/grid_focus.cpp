@@ -56,8 +56,16 @@ void on_grid_set_focus(CFitGrid* grid, HWND lost, bool fall_back) {
         remember_focus_window(nullptr);
 }
 
+void on_grid_focus_item_lost(CFitGrid* grid) {
+    const HWND own = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    // The focus tracking that named this grid goes on to the page around it.
+    if (own != nullptr && get_remembered_focus_window() == own)
+        remember_focus_window(::GetParent(::GetParent(own)));
+}
+
 void install_grid_focus_hooks() {
     CFitGrid::Focus_hooks hooks;
     hooks.set_focus = [](CFitGrid* grid, HWND lost) { on_grid_set_focus(grid, lost, true); };
+    hooks.focus_item_lost = &on_grid_focus_item_lost;
     CFitGrid::SetFocusHooks(hooks);
 }

@@ -3,7 +3,6 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
 #include "entity_grids/entity_cells.h"
-#include "entity_grids/grid_focus_report.h"
 
 #include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
@@ -119,12 +118,6 @@ LRESULT CBaseGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_EXITMENULOOP:
         menu_manager.OnExitMenuLoop(wParam == FALSE);
         break;
-    case WM_SETFOCUS: {
-        const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
-        if (auto enter = get_grid_focus_report().enter)
-            enter(this, reinterpret_cast<HWND>(wParam), 1);
-        return r;
-    }
     case WM_KILLFOCUS: {
         const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
         // Panels hand the focus back to the main view's last focus window.
@@ -141,8 +134,7 @@ void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
     CFitGrid::OnFocusChanged(oldShown, oldData);
     if (oldData < 0 || GetFocusedItem() != nullptr)
         return;
-    if (auto leave = get_grid_focus_report().leave)
-        leave(this, GetFactory() != nullptr ? GetFactory()->GetDocument() : nullptr);
+    ReportFocusItemLost();
 }
 
 // ---- CFitEntityGrid

@@ -40,7 +40,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
-    // A focus that went from an item to none is reported (grid_focus_report.h).
+    // A focus that went from an item to none is reported (CFitGrid::Focus_hooks).
     void OnFocusChanged(int oldShown, long oldData) override;
 
 private:

@@ -112,4 +112,13 @@ TEST_F(Grid_focus, AnEmptyRowHandsOverToThePage) {
     EXPECT_EQ(get_remembered_focus_window(), nullptr) << "the page took over the hand-over";
 }
 
+TEST_F(Grid_focus, AGridWhoseItemWentHandsTheRememberedFocusToItsPage) {
+    remember_focus_window(m_other);
+    on_grid_focus_item_lost(m_grid.get());
+    EXPECT_EQ(get_remembered_focus_window(), m_other) << "another window is remembered: nothing changes";
+    remember_focus_window(m_grid->GetSafeHwnd());
+    on_grid_focus_item_lost(m_grid.get());
+    EXPECT_EQ(get_remembered_focus_window(), ::GetParent(m_parent)) << "the grid's parent's parent";
+}
+
 } // namespace

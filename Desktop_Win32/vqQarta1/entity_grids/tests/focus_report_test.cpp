@@ -2,7 +2,7 @@
 // that became none.
 #include "entity_fixture.h"
 
-#include "entity_grids/grid_focus_report.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqframe/CFocusState.h"
 
 namespace {
@@ -13,7 +13,7 @@ struct Heard {
     int enters = 0;
     HWND lost = nullptr;
     int leaves = 0;
-    CBaseGrid* grid = nullptr;
+    CFitGrid* grid = nullptr;
 };
 Heard heard;
 
@@ -22,26 +22,25 @@ public:
     void SetUp() override {
         Planning_grid::SetUp();
         heard = Heard{};
-        Grid_focus_report report;
-        report.enter = [](CBaseGrid* g, HWND lost, int) {
+        CFitGrid::Focus_hooks hooks;
+        hooks.set_focus = [](CFitGrid* g, HWND lost) {
             ++heard.enters;
             heard.lost = lost;
             heard.grid = g;
-            return true;
         };
-        report.leave = [](CBaseGrid* g, CDocument*) {
+        hooks.focus_item_lost = [](CFitGrid* g) {
             ++heard.leaves;
             heard.grid = g;
-            return true;
         };
-        before = set_grid_focus_report(report);
+        before = CFitGrid::GetFocusHooks();
+        CFitGrid::SetFocusHooks(hooks);
         make_grid();
     }
     void TearDown() override {
-        set_grid_focus_report(before);
+        CFitGrid::SetFocusHooks(before);
         Planning_grid::TearDown();
     }
-    Grid_focus_report before;
+    CFitGrid::Focus_hooks before;
 };
 
 TEST_F(Focus_report, KeyboardFocusComesAndGoes) {
@@ -49,7 +48,7 @@ TEST_F(Focus_report, KeyboardFocusComesAndGoes) {
     SetFocus(grid->m_hWnd);
     EXPECT_EQ(heard.enters, 1);
     EXPECT_EQ(heard.lost, parent);
-    EXPECT_EQ(heard.grid, grid);
+    EXPECT_EQ(heard.grid, static_cast<CFitGrid*>(grid));
     SetFocus(parent);
     EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), grid->m_hWnd);
     EXPECT_EQ(heard.leaves, 0);
