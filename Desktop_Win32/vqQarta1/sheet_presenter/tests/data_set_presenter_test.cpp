@@ -765,10 +765,9 @@ public:
         tIndex_entry at(false);
         at = position;
         for (int i = 0; i < n; ++i) {
-            char name[8];
-            std::snprintf(name, sizeof name, "N%d", i);
+            const std::string name = "N" + std::to_string(i);
             Tree_data_item entry = *static_cast<const Tree_data_item*>(position.entry());
-            entry.item = new_activity(name, 0)->get_handle();
+            entry.item = new_activity(name.c_str(), 0)->get_handle();
             entry.flags = Tree_data_item::flag_pending_expand;
             tIndex_entry added(false);
             set->get_active_set()->insert_after(entry, at, &added);
