@@ -1,7 +1,6 @@
 // The calendar on a real X server: a person clicks the date field, the popup drops down below it, and a
 // click on a day of the popup picks that date. With and without a window manager.
-#include "x_session.h"
-#include "x_windows.h"
+#include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,86 +15,20 @@ namespace {
 
 using namespace x11test;
 
-const std::filesystem::path demo_path = VQ_CALENDAR_DEMO;
-
-class CalendarOnDisplay : public ::testing::TestWithParam<bool> {
+class CalendarOnDisplay : public Demo_on_display {
 protected:
-    void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vq-cal-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_scratch = templ;
-        std::filesystem::create_directories(m_scratch / "run");
-        std::filesystem::permissions(m_scratch / "run", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        m_session = std::make_unique<X_session>(m_scratch, GetParam());
-        if (m_session->missing())
-            GTEST_SKIP() << m_session->error();
-        ASSERT_TRUE(m_session->error().empty()) << m_session->error();
-        m_input = std::make_unique<Input>(m_session->display());
-    }
-    void TearDown() override {
-        m_demo.stop();
-        m_input.reset();
-        m_session.reset();
-        std::error_code ec;
-        if (!HasFailure() && !m_scratch.empty())
-            std::filesystem::remove_all(m_scratch, ec);
-    }
-    void start_demo() {
-        std::vector<std::string> env{"HOME=" + m_scratch.string(),
-                                     "XDG_RUNTIME_DIR=" + (m_scratch / "run").string(),
-                                     "DISPLAY=" + m_session->name(), "QT_QPA_PLATFORM=xcb"};
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = std::getenv(keep))
-                env.push_back(child_environment_entry(std::string(keep) + "=" + v));
-        ASSERT_TRUE(m_demo.start({demo_path.string()}, env, m_scratch / "demo.log"));
-    }
-    std::optional<Top_window> wait_titled(const std::string& title) const {
-        std::optional<Top_window> found;
-        wait_until([&] {
-            for (const Top_window& w : shown_windows(m_session->display(), m_demo.pid()))
-                if (w.title == title) {
-                    found = w;
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    // The window has painted its content: the date field on the face.
-    bool wait_painted(const Top_window& w) const {
-        return wait_until([&] { return distinct_colours(m_session->display(), w.client) > 2; });
-    }
-    std::optional<Top_window> wait_popup() const {
-        std::optional<Top_window> found;
-        wait_until([&] {
-            for (const Top_window& w : shown_windows(m_session->display(), m_demo.pid()))
-                if (w.client.w == 280 && w.client.h == 230) {
-                    found = w;
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    void shot(const std::string& name) {
-        const auto dir = std::filesystem::path(VQ_X11_SHOT_ROOT) /
-                         (std::string("calendar-") + (GetParam() ? "wm" : "bare"));
-        std::filesystem::create_directories(dir);
-        save_screen_png(m_session->display(), dir / (name + ".png"));
-    }
+    CalendarOnDisplay() : Demo_on_display(VQ_CALENDAR_DEMO, "calendar") {}
 
-    std::filesystem::path m_scratch;
-    std::unique_ptr<X_session> m_session;
-    std::unique_ptr<Input> m_input;
-    Child_process m_demo;
+    std::optional<Top_window> wait_popup() const {
+        return wait_window([](const Top_window& w) { return w.client.w == 280 && w.client.h == 230; });
+    }
 };
 
 TEST_P(CalendarOnDisplay, ClickOpensThePopupAndADayIsPicked) {
     start_demo();
     const auto host = wait_titled("calendar demo");
     ASSERT_TRUE(host) << "the demo window did not show";
-    ASSERT_TRUE(wait_painted(*host));
+    ASSERT_TRUE(wait_painted(*host, 2));
     shot("01-host");
     m_input->click(host->client.x + host->client.w / 2, host->client.y + host->client.h / 2);
     const auto popup = wait_popup();
@@ -120,7 +53,7 @@ TEST_P(CalendarOnDisplay, EscapeCancels) {
     start_demo();
     const auto host = wait_titled("calendar demo");
     ASSERT_TRUE(host);
-    ASSERT_TRUE(wait_painted(*host));
+    ASSERT_TRUE(wait_painted(*host, 2));
     m_input->click(host->client.x + host->client.w / 2, host->client.y + host->client.h / 2);
     ASSERT_TRUE(wait_popup());
     m_input->key("Escape");
@@ -131,7 +64,7 @@ TEST_P(CalendarOnDisplay, ClickOnTheWindowBesideCancels) {
     start_demo();
     const auto host = wait_titled("calendar demo");
     ASSERT_TRUE(host);
-    ASSERT_TRUE(wait_painted(*host));
+    ASSERT_TRUE(wait_painted(*host, 2));
     m_input->click(host->client.x + host->client.w / 2, host->client.y + host->client.h / 2);
     const auto popup = wait_popup();
     ASSERT_TRUE(popup);

@@ -1,7 +1,6 @@
 // The project's pages on a real X server: a person clicks the explorer's tree, types a name into the
 // project page's edit box and into the activities sheet. With and without a window manager.
-#include "x_session.h"
-#include "x_windows.h"
+#include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,55 +15,15 @@ namespace {
 
 using namespace x11test;
 
-const std::filesystem::path demo_path = VQ_FORMS_DEMO;
-
-class FormsOnDisplay : public ::testing::TestWithParam<bool> {
+class FormsOnDisplay : public Demo_on_display {
 protected:
-    void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vq-forms-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_scratch = templ;
-        std::filesystem::create_directories(m_scratch / "run");
-        std::filesystem::permissions(m_scratch / "run", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        m_session = std::make_unique<X_session>(m_scratch, GetParam());
-        if (m_session->missing())
-            GTEST_SKIP() << m_session->error();
-        ASSERT_TRUE(m_session->error().empty()) << m_session->error();
-        m_input = std::make_unique<Input>(m_session->display());
-    }
-    void TearDown() override {
-        m_demo.stop();
-        m_input.reset();
-        m_session.reset();
-        std::error_code ec;
-        if (!HasFailure() && !m_scratch.empty())
-            std::filesystem::remove_all(m_scratch, ec);
-    }
-    void start_demo() {
-        std::vector<std::string> env{"HOME=" + m_scratch.string(),
-                                     "XDG_RUNTIME_DIR=" + (m_scratch / "run").string(),
-                                     "DISPLAY=" + m_session->name(), "QT_QPA_PLATFORM=xcb"};
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = std::getenv(keep))
-                env.push_back(child_environment_entry(std::string(keep) + "=" + v));
-        ASSERT_TRUE(m_demo.start({demo_path.string()}, env, m_scratch / "demo.log"));
-    }
+    FormsOnDisplay() : Demo_on_display(VQ_FORMS_DEMO, "forms") {}
+
     // The demo's window once its title starts so.
     std::optional<Top_window> wait_title(const std::string& prefix, const std::string& also = "") const {
-        std::optional<Top_window> found;
-        wait_until([&] {
-            for (const Top_window& w : shown_windows(m_session->display(), m_demo.pid()))
-                if (w.title.rfind(prefix, 0) == 0 && w.title.find(also) != std::string::npos) {
-                    found = w;
-                    return true;
-                }
-            return false;
+        return wait_window([&](const Top_window& w) {
+            return w.title.rfind(prefix, 0) == 0 && w.title.find(also) != std::string::npos;
         });
-        return found;
-    }
-    bool wait_painted(const Top_window& w) const {
-        return wait_until([&] { return distinct_colours(m_session->display(), w.client) > 3; });
     }
     // The screen point the demo's title gives after "| <what> ".
     static std::pair<int, int> point_in_title(const Top_window& w, const std::string& what) {
@@ -79,17 +38,6 @@ protected:
         ASSERT_GE(x, 0) << what << " is not in the title: " << w.title;
         m_input->click(x, y);
     }
-    void shot(const std::string& name) {
-        const auto dir =
-            std::filesystem::path(VQ_X11_SHOT_ROOT) / (std::string("forms-") + (GetParam() ? "wm" : "bare"));
-        std::filesystem::create_directories(dir);
-        save_screen_png(m_session->display(), dir / (name + ".png"));
-    }
-
-    std::filesystem::path m_scratch;
-    std::unique_ptr<X_session> m_session;
-    std::unique_ptr<Input> m_input;
-    Child_process m_demo;
 };
 
 TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
