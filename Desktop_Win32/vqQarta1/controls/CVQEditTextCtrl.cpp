@@ -200,7 +200,7 @@ std::string CVQEditTextCtrl::GetInputCode() const {
 }
 
 void CVQEditTextCtrl::LoadEditorText(const std::string& text) {
-    Multicontext_evaluator context;
+    Editor_commit_context context;
     if (m_target)
         context.item = Value::from_object(kernel::binding::item_object(m_target.get()));
     m_pEditor->load_text(vq_string(text.c_str()), context, vq_string(m_actionCode.c_str()),

@@ -100,7 +100,7 @@ int Ascii_editor::text_line_of(int pos) const {
 
 // --- loading and reading
 
-void Ascii_editor::load_text(const vq_string& text, const Multicontext_evaluator& context,
+void Ascii_editor::load_text(const vq_string& text, const Editor_commit_context& context,
                              const vq_string& input_code, const vq_string& name, bool refresh_now,
                              bool force_reload, bool reset_caret) {
     m_context = context;
@@ -152,7 +152,7 @@ void Ascii_editor::load_text(const vq_string& text, const Multicontext_evaluator
 
 void Ascii_editor::load_text_with_item(const vq_string& text, const kernel::script::Value& item,
                                        const vq_string& input_code, long caller_word, const vq_string& name) {
-    Multicontext_evaluator context;
+    Editor_commit_context context;
     context.item = item;
     load_text(text, context, input_code, name, true, true, false);
     m_nCallerWord = caller_word;

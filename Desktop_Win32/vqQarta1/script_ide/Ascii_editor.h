@@ -22,8 +22,9 @@ class CMenu;
 class CVQSuperDoc;
 class SDocWorkspace;
 
-// What a commit runs on: one item, every item of a collection, or its first item.
-struct Multicontext_evaluator {
+// What an editor's commit runs on: one item, every item of a collection, or its first item. (The
+// kernel's operations have their own evaluator, a different record.)
+struct Editor_commit_context {
     kernel::script::Value item;
     kernel::script::Value collection;
     bool multi = false;
@@ -53,7 +54,7 @@ public:
     Ascii_editor& operator=(const Ascii_editor&) = delete;
 
     // --- loading and reading text
-    void load_text(const vq_string& text, const Multicontext_evaluator& context, const vq_string& input_code,
+    void load_text(const vq_string& text, const Editor_commit_context& context, const vq_string& input_code,
                    const vq_string& name, bool refresh, bool force_reload, bool reset_caret);
     void load_text_with_item(const vq_string& text, const kernel::script::Value& item,
                              const vq_string& input_code, long caller_word, const vq_string& name);
@@ -237,7 +238,7 @@ protected:
     bool m_bAcceptsTab = false;
     bool m_bLeftButtonDown = false;
     bool m_bModified = false;
-    Multicontext_evaluator m_context;
+    Editor_commit_context m_context;
     vq_string m_strInputCode;
     std::string m_strCommitError;
 };

@@ -28,7 +28,7 @@ std::string date_text(std::int64_t m) {
     const std::int64_t rest = m - date_minutes(year, month, 1);
     const int day = static_cast<int>(rest / 1440) + 1;
     const int minutes = static_cast<int>(rest % 1440);
-    char buf[40];
+    char buf[64]; // room for any five numbers
     std::snprintf(buf, sizeof buf, "%04d.%02d.%02d  %02d:%02d", year, month, day, minutes / 60, minutes % 60);
     return buf;
 }

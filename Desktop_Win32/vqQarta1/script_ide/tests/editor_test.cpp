@@ -118,7 +118,7 @@ TEST(EditorCommit, TextReachesTheItemAsUserInputNeverAsScript) {
     list->push_back(Value::from_object(a));
     list->push_back(Value::from_object(b));
     for (bool all : {false, true}) {
-        Multicontext_evaluator context;
+        Editor_commit_context context;
         context.collection = Value::from_object(list.get());
         context.multi = true;
         context.all_items = all;
