@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -961,6 +962,28 @@ bool Data_set_spreadsheet_presenter_with_sensors::path_key(const Tree_data_item&
     return true;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::for_each_parent(
+    const tIndex_position& entry, const std::function<bool(const Item&)>& visit) const {
+    const Item* e = record_of(entry);
+    if (!e)
+        return;
+    // The parents are the entries before this one of ever lower level.
+    std::uint16_t level = e->level;
+    tIndex_entry at(false);
+    at = entry;
+    for (tIndex_entry prev(false); level > 1;) {
+        if (!static_cast<const tIndex_entry&>(at).prev_into(prev))
+            return;
+        at = prev;
+        const Item* p = record_of(at);
+        if (!p || p->level >= level)
+            continue;
+        level = p->level;
+        if (!visit(*p))
+            return;
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
     if (!m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
         m_contract->get_refresh_request() != request_refresh_tree_path)
@@ -982,21 +1005,11 @@ void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
     if (!path)
         return;
     std::vector<CE_Lookup_key> keys{key};
-    // The entry's parents, nearest first: the entries before it of ever lower level.
-    std::uint16_t level = e->level;
-    tIndex_entry at(false);
-    at = top;
-    for (tIndex_entry prev(false); level > 1 && keys.size() < Tree_path_component::max_path;) {
-        if (!static_cast<const tIndex_entry&>(at).prev_into(prev))
-            break;
-        at = prev;
-        const Item* p = record_of(at);
-        if (!p || p->level >= level)
-            continue;
-        level = p->level;
-        if (path_key(*p, key))
+    for_each_parent(top, [&](const Item& p) {
+        if (path_key(p, key))
             keys.push_back(key);
-    }
+        return keys.size() < Tree_path_component::max_path;
+    });
     path->path().assign(keys.rbegin(), keys.rend());
     path->remembered[0] = m_sheet->get_layout()[L::scroll_origin];
     path->remembered[1] = m_sheet->get_layout()[L::active_row];
@@ -2016,22 +2029,13 @@ std::string Data_set_spreadsheet_presenter_with_sensors::choice_path(const tInde
     // The values of the groups the entry lies in, from the top level down; groups without a value
     // of their own give nothing.
     std::vector<std::string> parts;
-    std::uint16_t level = e->level;
-    tIndex_entry at(false);
-    at = entry;
-    for (tIndex_entry prev(false); level > 1;) {
-        if (!static_cast<const tIndex_entry&>(at).prev_into(prev))
-            break;
-        at = prev;
-        const Item* p = record_of(at);
-        if (!p || p->level >= level)
-            continue;
-        level = p->level;
+    for_each_parent(entry, [&](const Item& p) {
         const Data_set_group* g =
-            p->is_group() && (p->flags & Item::flag_group_own_value) ? index->group_of(*p) : nullptr;
-        if (g && static_cast<int>(level) <= levels)
+            p.is_group() && (p.flags & Item::flag_group_own_value) ? index->group_of(p) : nullptr;
+        if (g && static_cast<int>(p.level) <= levels)
             parts.push_back(Var2String(g->value).str());
-    }
+        return true;
+    });
     std::string path;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
         path += (path.empty() ? "" : ";") + *it;

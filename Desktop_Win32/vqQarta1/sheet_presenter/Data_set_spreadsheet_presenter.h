@@ -23,6 +23,7 @@
 #include "vqcore/variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -394,6 +395,9 @@ private:
     // The key a tree path keeps for an entry; false for a group without a value of its own.
     bool path_key(const Tree_data_item& entry, CE_Lookup_key& key) const;
     bool find_path_entry(const Tree_path_component& path, tIndex_entry& out) const;
+    // The entry's parents, nearest first, while the visitor answers true.
+    void for_each_parent(const tIndex_position& entry,
+                         const std::function<bool(const Tree_data_item&)>& visit) const;
 
     bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
                     bool statements, qItem* choice = nullptr, qItem* target = nullptr);
