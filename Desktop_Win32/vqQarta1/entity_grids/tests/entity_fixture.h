@@ -70,7 +70,8 @@ public:
         Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs"}) {
-            const std::string path = std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file;
+            std::string path = VQ_SOURCE_ROOT "/repository/Vorel20/";
+            path += file;
             sources.push_back({file, read_text(path)});
         }
         std::vector<std::string> errors;

@@ -9,6 +9,7 @@
 #include "vqkernel/script_parser.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 #include <memory>
 #include <string>
@@ -202,6 +203,13 @@ TEST(BasicEditor, HoverValueRunsNothing) {
     EXPECT_EQ(to_text(*r.machine.global_slot("counter")), "5") << "hovering changed nothing";
 }
 
+// The console adds a line with the times of a command that ran longer than 15 ms: how long a command
+// runs depends on the machine, so the comparisons leave that line out.
+std::string without_timing(std::string text) {
+    static const std::regex timing(R"(\n +time: \d+ms( commit time: \d+ms)?)");
+    return std::regex_replace(text, timing, "");
+}
+
 TEST(BasicEditor, ConsoleRunsCommandsForDevelopersOnly) {
     Machine_rig r;
     r.ed.set_input_commit_suppressed(true);
@@ -231,7 +239,7 @@ TEST(BasicEditor, ConsoleRunsCommandsForDevelopersOnly) {
         r.caret(c.caret);
         r.ed.insert_line_break(nullptr, 0);
         if (c.after)
-            EXPECT_EQ(r.text(), c.after) << c.name;
+            EXPECT_EQ(without_timing(r.text()), c.after) << c.name;
         else
             EXPECT_NE(r.text().find("\n>"), std::string::npos) << c.name << ": " << r.text();
     }

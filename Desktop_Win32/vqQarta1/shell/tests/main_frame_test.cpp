@@ -624,9 +624,8 @@ protected:
 TEST_F(Context_help, APressWithoutATopicAsksForTheDefaultHelp) {
     RECT r;
     ::GetWindowRect(m_child->GetSafeHwnd(), &r);
-    run_help([&] {
-        win32::inject_mouse_button((r.left + r.right) / 2, (r.top + r.bottom) / 2, win32::Button::left, true);
-    });
+    run_help(
+        [&] { win32::inject_click((r.left + r.right) / 2, (r.top + r.bottom) / 2, win32::Button::left); });
     EXPECT_EQ(m_child->default_help, 1);
 }
 
@@ -637,7 +636,7 @@ TEST_F(Context_help, APressOnTheCaptionShowsItsTopic) {
     ::GetWindowRect(m_hwnd, &r);
     const int caption_y = r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
     ASSERT_EQ(::SendMessageA(m_hwnd, WM_NCHITTEST, 0, MAKELPARAM(r.left + 200, caption_y)), HTCAPTION);
-    run_help([&] { win32::inject_mouse_button(r.left + 200, caption_y, win32::Button::left, true); });
+    run_help([&] { win32::inject_click(r.left + 200, caption_y, win32::Button::left); });
     ASSERT_EQ(informer.boxes.size(), 1U);
     EXPECT_EQ(informer.boxes[0], "Help topic id: " + std::to_string(0x40000 + HTCAPTION));
     EXPECT_EQ(m_child->default_help, 0);
