@@ -544,7 +544,12 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     }
     Delayed_editor_start::instance().disarm();
     m_columns_resized = false;
+    m_press_row = -1;
     const Sheet_hit hit = hit_test(point);
+    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && !mods.alt) {
+        m_press_row = hit.row;
+        m_press_point = point;
+    }
     switch (hit.code) {
     case sheet_hit_column_edge: {
         const Sheet_view_geometry g = geometry();
@@ -579,8 +584,22 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
 }
 
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
-    if (m_resize_column < 0 || !left_button || !m_presenter)
+    if (!left_button || !m_presenter) {
+        m_press_row = -1;
         return;
+    }
+    if (m_resize_column < 0) {
+        // A press on a row that moves on drags the row; the delayed edit is off then.
+        if (m_press_row >= 0 && (std::abs(point.x - m_press_point.x) > drag_px ||
+                                 std::abs(point.y - m_press_point.y) > drag_px)) {
+            const std::int32_t row = m_press_row;
+            m_press_row = -1;
+            Delayed_editor_start::instance().disarm();
+            if (m_hooks.row_drag)
+                m_hooks.row_drag(*this, row, m_press_point);
+        }
+        return;
+    }
     const Sheet_view_geometry g = geometry();
     const Sheet_point s = g.from_device({point.x, point.y});
     const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
@@ -591,6 +610,7 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
 }
 
 void Spreadsheet_table::on_left_button_up(POINT) {
+    m_press_row = -1;
     if (m_resize_column < 0)
         return;
     m_resize_column = -1;

@@ -104,6 +104,7 @@ public:
     static constexpr int min_column_px = 20;
     static constexpr int min_row_px = 15;
     static constexpr int edge_px = 3; // a column edge catches the pointer this close
+    static constexpr int drag_px = 4; // a press becomes a row drag once the pointer moved this far
     // Scroll bar identifiers.
     enum : int { vertical_bar = 101010, horizontal_bar = 202020 };
 
@@ -228,6 +229,9 @@ private:
     // Column resize under way.
     std::int32_t m_resize_column = -1;
     std::int32_t m_resize_start = 0; // the column's start along the column axis
+    // A press on a row that a drag may take along.
+    std::int32_t m_press_row = -1;
+    POINT m_press_point{0, 0};
     bool m_columns_resized = false;
     std::shared_ptr<Spreadsheet_table*> m_self;
 };
