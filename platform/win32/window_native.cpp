@@ -430,12 +430,11 @@ void track_move_size(HWND hwnd, int hit) {
     const POINT origin{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
     SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
     capture_mouse_until(hwnd, [&](const MSG& m, POINT) {
-        if (m.message == WM_LBUTTONUP)
-            return false;
-        if (m.message != WM_MOUSEMOVE)
+        if (m.message != WM_MOUSEMOVE && m.message != WM_LBUTTONUP)
             return true;
-        if (!(GetKeyState(VK_LBUTTON) & 0x8000))
-            return false;
+        // The release, and a move read after it, still place the window: a program slow to follow the
+        // pointer must not stop short of where the user let go.
+        const bool last = m.message == WM_LBUTTONUP || !(GetKeyState(VK_LBUTTON) & 0x8000);
         const LONG dx = m.pt.x - origin.x, dy = m.pt.y - origin.y;
         RECT r = start;
         if (hit == HTCAPTION) {
@@ -464,7 +463,7 @@ void track_move_size(HWND hwnd, int hit) {
         }
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        return IsWindow(hwnd) != FALSE;
+        return !last && IsWindow(hwnd) != FALSE;
     });
     if (IsWindow(hwnd))
         SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);

@@ -6,6 +6,7 @@
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
+#include "sheet_view/Spreadsheet_frame.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CVQPropertyExplorer.h"
@@ -30,6 +31,8 @@ constexpr long data_target_item = 200790;
 // The scheme written before the explorer's root path.
 constexpr const char* root_path_prefix = "http:\\\\";
 constexpr std::size_t test_block_size = 10 * 1024 * 1024;
+// The explorer's width while the activities sheet shows beside it.
+constexpr int explorer_width_beside_sheet = 360;
 
 // Blocks the test commands hold; growth as the framework's pointer arrays.
 std::vector<std::unique_ptr<char[]>>& test_memory_blocks() {
@@ -75,6 +78,7 @@ BEGIN_MESSAGE_MAP(CRureVevView, CVQView)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
+ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_CONTEXTMENU()
 ON_UPDATE_COMMAND_UI(ID_VIEW_TREE, OnUpdateViewTree)
@@ -148,6 +152,10 @@ void CRureVevView::ReleaseFrameLink() {
 }
 
 void CRureVevView::OnDestroy() {
+    if (m_pSheet) {
+        m_pSheet->DestroyWindow();
+        m_pSheet.reset();
+    }
     ReleaseFrameLink();
     CVQView::OnDestroy();
 }
@@ -160,6 +168,42 @@ void CRureVevView::OnInitialUpdate() {
     if (CVQPropertyExplorer* explorer = GetExplorer())
         explorer->OnInit(0, 0);
     CVQView::OnInitialUpdate();
+    OpenActivitiesSheet();
+}
+
+void CRureVevView::OpenActivitiesSheet() {
+    auto* document = dynamic_cast<CRureVevDoc*>(GetDocument());
+    qItem* project = document != nullptr ? document->GetProjectItem() : nullptr;
+    qCollection* activities = project != nullptr ? project->get_collection("Activities") : nullptr;
+    if (activities == nullptr || GetSafeHwnd() == nullptr)
+        return;
+    if (!m_pSheet) {
+        RECT client;
+        GetClientRect(&client);
+        auto sheet = std::make_unique<Spreadsheet_frame>();
+        if (!sheet->CreateFrame(this, client, AFX_IDW_PANE_FIRST + 1))
+            return;
+        m_pSheet = std::move(sheet);
+    }
+    // A repository without the presentation leaves the view empty, as before.
+    if (!m_pSheet->open(activities, "Activities")) {
+        m_pSheet->DestroyWindow();
+        m_pSheet.reset();
+        return;
+    }
+    // The sheet takes the room beside the explorer that the pages would otherwise fill.
+    if (CVQPropertyExplorer* explorer = GetExplorer();
+        explorer != nullptr && explorer->GetSafeHwnd() != nullptr) {
+        explorer->SetDockedSize(FALSE, CSize(explorer_width_beside_sheet, 0), TRUE);
+        if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+            frame->RecalcLayout();
+    }
+}
+
+void CRureVevView::OnSize(UINT nType, int cx, int cy) {
+    CVQView::OnSize(nType, cx, cy);
+    if (m_pSheet && m_pSheet->GetSafeHwnd() != nullptr)
+        m_pSheet->MoveWindow(0, 0, cx, cy);
 }
 
 void CRureVevView::Serialize(CArchive& ar) {
@@ -195,6 +239,10 @@ void CRureVevView::OnPaint() {
 
 void CRureVevView::OnSetFocus(CWnd*) {
     Default();
+    if (m_pSheet && m_pSheet->GetSafeHwnd() != nullptr) {
+        m_pSheet->SetFocus();
+        return;
+    }
     if (CVQPropertyExplorer* explorer = GetExplorer();
         explorer != nullptr && explorer->GetSafeHwnd() != nullptr)
         explorer->SetFocus();

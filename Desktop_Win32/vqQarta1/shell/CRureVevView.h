@@ -1,5 +1,6 @@
-// The view of a project window. It draws nothing: the property explorer beside it in the child frame is
-// what the user works with. The view ties the frame, the explorer and the project document together,
+// The view of a project window. Beside the property explorer of the child frame it shows the project's
+// activities as a spreadsheet the user browses and edits. The view ties the frame, the explorer and the
+// project document together,
 // tells pages and the focus when its frame comes to the top or leaves it, and offers methods that
 // repository scripts call on it by name.
 #pragma once
@@ -13,6 +14,7 @@
 class CArchive;
 class CRureVevChildFrame;
 class CVQPropertyExplorer;
+class Spreadsheet_frame;
 class class_description;
 class h_target;
 struct Script_method_call;
@@ -48,6 +50,8 @@ public:
     // Tells the pages and the focus when the frame came to the top of the MDI client or left it.
     void UpdateTopmostState();
     BOOL IsFrameOnTop() const noexcept { return m_bFrameOnTop; }
+    // The activities spreadsheet, null when the project has none to show.
+    Spreadsheet_frame* GetActivitiesSheet() const noexcept { return m_pSheet.get(); }
     // The object whose item becomes the script's "Target".
     static void set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object);
     void RebuildExplorer(BOOL bFlag);
@@ -76,6 +80,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnUpdateViewTree(CCmdUI* pCmdUI);
@@ -87,8 +92,10 @@ protected:
 
 private:
     void ReleaseFrameLink();
+    void OpenActivitiesSheet();
 
     BOOL m_bFrameOnTop = FALSE;
+    std::unique_ptr<Spreadsheet_frame> m_pSheet;
 };
 
 // The property explorer of the window's parent frame when that frame is a project window; else null.

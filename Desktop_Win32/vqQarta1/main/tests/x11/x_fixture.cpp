@@ -112,11 +112,11 @@ std::optional<int> OnDisplay::close_program() {
     return m_program->wait_for_exit();
 }
 
-std::filesystem::path OnDisplay::make_project(const std::string& file_name) {
+std::filesystem::path OnDisplay::make_project(const std::string& file_name, const std::string& script) {
     const std::filesystem::path project = projects() / file_name;
     Child_process batch;
     const bool started =
-        batch.start({program_path.string(), "-e", "x = 1", "-sa", project.string(), "-q"},
+        batch.start({program_path.string(), "-e", script, "-sa", project.string(), "-q"},
                     program_environment(m_home, std::string()), m_scratch / "program.log", -1, m_home);
     EXPECT_TRUE(started);
     const std::optional<int> code = started ? batch.wait_for_exit(60s) : std::nullopt;

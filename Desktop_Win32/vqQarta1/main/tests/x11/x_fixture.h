@@ -38,7 +38,8 @@ protected:
     // Asks the main window to close as a window manager would and waits until the program has ended.
     std::optional<int> close_program();
     // A project file made by the program run unattended and off screen, in the test's projects folder.
-    std::filesystem::path make_project(const std::string& file_name);
+    // The script runs on the new project before it is saved.
+    std::filesystem::path make_project(const std::string& file_name, const std::string& script = "x = 1");
     std::filesystem::path projects() const { return m_scratch / "projects"; }
 
     std::vector<Top_window> windows() const { return shown_windows(dpy(), program_pid()); }

@@ -1,0 +1,56 @@
+// The activities spreadsheet of the project window on a real X server: a click picks a row, keys move and
+// start the editor, the typed text is committed and saved with Ctrl+S.
+#include "x_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace x11test {
+namespace {
+
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
+    const std::filesystem::path project =
+        make_project("sheet.qvp", "dim i, a\n"
+                                  "for i = 1 to 200\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"A\" & i\n"
+                                  "  a.Name = \"Activity \" & i\n"
+                                  "next");
+    ASSERT_EQ(bytes_of(project).find("qx7"), std::string::npos);
+    start_program({project.string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    shot("sheet-open");
+    // The sheet fills the project window right of its explorer: a click there picks a row.
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    shot("row-clicked");
+    // Home goes to the first column (the code), F2 edits it, Enter commits.
+    input().key("Home");
+    input().key("F2");
+    input().type("qx7");
+    shot("editing");
+    input().key("Return");
+    shot("committed");
+    const auto before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    const bool saved = wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != before && !ec;
+    });
+    EXPECT_TRUE(saved) << "Ctrl+S did not write " << project;
+    EXPECT_TRUE(wait_until([&] { return bytes_of(project).find("qx7") != std::string::npos; }))
+        << "the edit typed into the sheet is not in the saved project";
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test

@@ -1,0 +1,227 @@
+#include "sheet_view/Sheet_cell_editor.h"
+
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include "script_ide/Ascii_editor.h"
+#include "script_ide/CEditViewer.h"
+#include "script_ide/edit_workspace.h"
+
+#include "win32/win32_user.h"
+
+#include "vqcore/vq_date.h"
+
+namespace {
+
+// The editor measures and scrolls within the cell; it never paints on its own, the table does.
+class Cell_glue : public CTextEditMsgInterface {
+public:
+    void GetClientRect(RECT* rc) override { *rc = rect; }
+    RECT rect{0, 0, 0, 0};
+};
+
+} // namespace
+
+struct Sheet_cell_editor::Core {
+    Core() {
+        viewer.SetEditor(&editor);
+        editor.set_viewer(&viewer);
+        viewer.SetMsgInterface(&glue);
+        viewer.SetMargins(0, 0, 0, 0);
+        viewer.SetDrawBorder(false);
+        editor.set_edit_workspace(workspace);
+        editor.set_single_line(true);
+        editor.set_accepts_tab(true);
+        editor.set_input_commit_suppressed(false);
+    }
+    ~Core() {
+        editor.set_viewer(nullptr);
+        viewer.SetEditor(nullptr);
+    }
+    void load(const std::string& text) {
+        editor.load_text(vq_string(text.c_str()), {}, vq_string(), vq_string("cell"), false, true, true);
+    }
+    std::shared_ptr<CEditWorkspace> workspace = std::make_shared<CEditWorkspace>();
+    Cell_glue glue;
+    CEditSyntaxViewer viewer;
+    Ascii_editor editor;
+};
+
+Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
+
+Sheet_cell_editor::~Sheet_cell_editor() = default;
+
+bool Sheet_cell_editor::value_for_text(std::uint8_t cell_type, const std::string& text, variant& out) {
+    if (cell_type != cell_date) {
+        // An emptied cell hands over an empty text, never a null value.
+        out = variant(text.c_str());
+        return true;
+    }
+    vq_date date;
+    if (text.empty() || !date.ScanByFormat(text.c_str()))
+        return false;
+    out = variant(date);
+    return true;
+}
+
+bool Sheet_cell_editor::start(const Request& request) {
+    if (request.rect.right <= request.rect.left || request.rect.bottom <= request.rect.top)
+        return false;
+    m_request = request;
+    m_core->glue.rect = request.rect;
+    const bool typed = !request.start_text.empty();
+    m_core->load(typed ? request.start_text : request.cell_text);
+    Edit_caret& caret = m_core->editor.get_caret();
+    const int length = static_cast<int>(m_core->editor.get_text().str().size());
+    m_core->editor.set_caret_position(length);
+    if (request.select && !typed)
+        caret.anchor = 0;
+    // A typed start is a change even when nothing else is typed.
+    if (typed)
+        m_core->editor.set_modified();
+    m_active = true;
+    m_border_left = m_border_right = 0;
+    return true;
+}
+
+std::string Sheet_cell_editor::text() const {
+    return m_core->editor.get_text().str();
+}
+
+int Sheet_cell_editor::caret() const {
+    return m_core->editor.get_caret().position;
+}
+
+bool Sheet_cell_editor::is_modified() const {
+    return m_core->editor.is_modified();
+}
+
+Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
+    Outcome out;
+    if (!m_active)
+        return out;
+    if (m_core->editor.is_modified()) {
+        const std::string typed = text();
+        variant value;
+        if (!value_for_text(m_request.cell_type, typed, value)) {
+            if (!typed.empty()) {
+                // Refused: the edit stays open with what was typed.
+                out.refusal = "\"" + typed + "\" is not a date.";
+                return out;
+            }
+            // An emptied date cell keeps its date.
+        } else {
+            out.handed = true;
+            out.value = value;
+        }
+    }
+    out.ended = true;
+    out.navigation = navigation;
+    m_active = false;
+    m_core->load("");
+    return out;
+}
+
+Sheet_cell_editor::Outcome Sheet_cell_editor::commit() {
+    return finish(0);
+}
+
+Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
+    Outcome out;
+    if (!m_active)
+        return out;
+    m_active = false;
+    m_core->load("");
+    out.ended = true;
+    return out;
+}
+
+Sheet_cell_editor::Outcome Sheet_cell_editor::key_down(unsigned key, Sheet_key_state mods) {
+    if (!m_active)
+        return {};
+    const int length = static_cast<int>(text().size());
+    const Edit_caret& caret = m_core->editor.get_caret();
+    const bool at_start = caret.position == 0 && !caret.has_selection();
+    const bool at_end = caret.position >= length && !caret.has_selection();
+    if (key != VK_LEFT)
+        m_border_left = 0;
+    if (key != VK_RIGHT)
+        m_border_right = 0;
+    switch (key) {
+    case VK_RETURN:
+        return finish(move_down_keeping_last);
+    case VK_ESCAPE:
+        return cancel();
+    case VK_TAB:
+        if (!mods.ctrl)
+            return finish(mods.shift ? move_previous : move_next);
+        break;
+    case VK_UP:
+        return finish(move_up);
+    case VK_DOWN:
+        return finish(move_down);
+    case VK_LEFT:
+        // The second press at the border leaves the cell; the first only lands there.
+        if (at_start && ++m_border_left >= 2)
+            return finish(move_previous);
+        break;
+    case VK_RIGHT:
+        if (at_end && ++m_border_right >= 2)
+            return finish(move_next);
+        break;
+    default:
+        break;
+    }
+    const int bits = (mods.ctrl ? Ascii_editor::mod_ctrl : 0) | (mods.shift ? Ascii_editor::mod_shift : 0);
+    m_core->viewer.OnKeyDown(nullptr, key, 1, 0, bits);
+    if ((key == VK_LEFT && at_start) || (key == VK_RIGHT && at_end))
+        return {};
+    if (key == VK_LEFT && m_core->editor.get_caret().position == 0)
+        m_border_left = 1;
+    if (key == VK_RIGHT && m_core->editor.get_caret().position >= length)
+        m_border_right = 1;
+    return {};
+}
+
+void Sheet_cell_editor::char_in(char32_t ch, Sheet_key_state mods) {
+    if (!m_active || mods.ctrl)
+        return;
+    m_border_left = m_border_right = 0;
+    m_core->editor.on_char(nullptr, static_cast<UINT>(ch), 1, 0);
+}
+
+void Sheet_cell_editor::paint(HDC dc) const {
+    if (!m_active || !dc)
+        return;
+    const RECT& r = m_request.rect;
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    FillRect(dc, &r, white);
+    HBRUSH edge = CreateSolidBrush(RGB(0, 0, 0));
+    FrameRect(dc, &r, edge);
+    DeleteObject(edge);
+    const std::string t = text();
+    SIZE all{0, 0};
+    GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &all);
+    const int x = r.left + 3;
+    const int y = r.top + (r.bottom - r.top - all.cy) / 2;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    const Edit_caret& caret = m_core->editor.get_caret();
+    if (caret.has_selection()) {
+        SIZE a{0, 0}, b{0, 0};
+        GetTextExtentPoint32(dc, t.c_str(), caret.selection_start(), &a);
+        GetTextExtentPoint32(dc, t.c_str(), caret.selection_end(), &b);
+        const RECT sel{x + a.cx, r.top + 2, x + b.cx, r.bottom - 2};
+        HBRUSH hi = CreateSolidBrush(RGB(173, 214, 255));
+        FillRect(dc, &sel, hi);
+        DeleteObject(hi);
+    }
+    TextOut(dc, x, y, t.c_str(), static_cast<int>(t.size()));
+    SIZE before{0, 0};
+    GetTextExtentPoint32(dc, t.c_str(), caret.position, &before);
+    const RECT bar{x + before.cx, r.top + 3, x + before.cx + 1, r.bottom - 3};
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    FillRect(dc, &bar, black);
+    RestoreDC(dc, saved);
+}

@@ -1,0 +1,78 @@
+// The in-place editor of a spreadsheet cell: the program's text editor core in single-line mode laid
+// over the cell. The table feeds it the keys and characters while it runs and asks it what the edit
+// ended with: a value to hand to the presenter (at most once), a navigation command, or nothing.
+//
+// A DATE cell whose text does not read as a date is refused: the edit stays open with the text and the
+// table tells the user why, so that what was typed is not silently thrown away.
+#pragma once
+
+#include "sheet_view/Sheet_key_commands.h"
+
+#include "win32/win32_gdi.h"
+
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Sheet_cell_editor {
+public:
+    struct Request {
+        std::int32_t column = -1, row = -1;
+        std::uint8_t cell_type = 1;
+        std::string cell_text;  // what the cell shows; Escape brings it back
+        std::string start_text; // typed to start the edit; empty: the cell text
+        bool select = false;    // the cell text starts selected
+        RECT rect{0, 0, 0, 0};  // where the text is edited, in the table window
+    };
+    struct Outcome {
+        bool ended = false;
+        bool handed = false; // `value` goes to the presenter for (column, row)
+        variant value;
+        std::uint32_t navigation = 0; // a command word for the presenter, 0 for none
+        std::string refusal;          // the text was refused: tell the user this
+    };
+    // Navigation words an edit ends with.
+    enum : std::uint32_t {
+        move_down_keeping_last = 0x08002000,
+        move_next = 0x05000000,
+        move_previous = 0x06000000,
+        move_up = 0x07000000,
+        move_down = 0x08000000,
+    };
+
+    Sheet_cell_editor();
+    ~Sheet_cell_editor();
+    Sheet_cell_editor(const Sheet_cell_editor&) = delete;
+    Sheet_cell_editor& operator=(const Sheet_cell_editor&) = delete;
+
+    // False, and no edit, when the cell's rectangle is empty (the cell is scrolled out).
+    bool start(const Request& request);
+    bool is_active() const noexcept { return m_active; }
+    const Request& request() const noexcept { return m_request; }
+
+    Outcome key_down(unsigned key, Sheet_key_state mods);
+    void char_in(char32_t ch, Sheet_key_state mods = {});
+    // Ends the edit handing the text over (a click elsewhere, the table losing the cell).
+    Outcome commit();
+    // Ends the edit; the cell keeps its value.
+    Outcome cancel();
+
+    std::string text() const;
+    int caret() const;
+    bool is_modified() const;
+    // Draws the editor over the cell: the text on white, the caret as a line.
+    void paint(HDC dc) const;
+
+    // The value a text gives for a cell type; false when a DATE text does not read as a date.
+    static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
+
+private:
+    Outcome finish(std::uint32_t navigation);
+    struct Core;
+    std::unique_ptr<Core> m_core;
+    Request m_request;
+    bool m_active = false;
+    int m_border_left = 0, m_border_right = 0; // Left/Right presses at the text's borders in a row
+};

@@ -1,0 +1,728 @@
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstdint>
+
+Sheet_table_presenter::~Sheet_table_presenter() = default;
+
+namespace {
+
+bool is_text_like(std::uint8_t t) noexcept {
+    return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
+}
+
+std::string utf8_of(char32_t ch) {
+    std::string out;
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return out;
+}
+
+std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
+    std::vector<Sheet_view_column> out;
+    for (std::int32_t c = 0; c < s.column_count(); ++c) {
+        const Column_definition* d = s.column(c);
+        Sheet_view_column v;
+        if (d) {
+            v.width = d->get_width();
+            v.visible = d->is_visible();
+            v.cell_type = d->get_cell_type();
+        } else {
+            v.visible = false;
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<Sheet_view_row> rows_of(Sheet_paint_source& s) {
+    std::vector<Sheet_view_row> out;
+    out.reserve(static_cast<std::size_t>(std::max(s.row_count(), 0)));
+    for (std::int32_t r = 0; r < s.row_count(); ++r)
+        out.push_back(Sheet_view_row{s.row_height(r)});
+    return out;
+}
+
+std::uint32_t tick_count() {
+    return GetTickCount();
+}
+
+} // namespace
+
+// ---- delayed editor start ------------------------------------------------------------------------------
+
+Delayed_editor_start& Delayed_editor_start::instance() {
+    static Delayed_editor_start starter;
+    return starter;
+}
+
+void Delayed_editor_start::arm(const std::weak_ptr<Spreadsheet_table*>& table, std::int32_t column,
+                               std::int32_t row, POINT point, std::uint32_t now) {
+    m_table = table;
+    m_column = column;
+    m_row = row;
+    m_point = point;
+    m_due = now + delay_ms;
+    m_armed = true;
+}
+
+bool Delayed_editor_start::fire_if_due(std::uint32_t now) {
+    if (!m_armed || static_cast<std::int32_t>(now - m_due) < 0)
+        return false;
+    m_armed = false;
+    const std::shared_ptr<Spreadsheet_table*> table = m_table.lock();
+    m_table.reset();
+    if (!table || !*table)
+        return false;
+    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2);
+}
+
+// ---- table -------------------------------------------------------------------------------------------
+
+Spreadsheet_table::Spreadsheet_table() : m_self(std::make_shared<Spreadsheet_table*>(this)) {}
+
+Spreadsheet_table::~Spreadsheet_table() {
+    // Whoever still holds the weak handle finds the table gone.
+    *m_self = nullptr;
+    m_self.reset();
+}
+
+void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter* presenter) {
+    detach();
+    m_source = source;
+    m_presenter = presenter;
+    m_column_scroll = 0;
+    if (m_presenter && m_client.right > m_client.left)
+        set_client(m_client);
+}
+
+void Spreadsheet_table::detach() {
+    if (m_editor.is_active())
+        commit_edit();
+    if (m_editor.is_active())
+        m_editor.cancel();
+    m_resize_column = -1;
+    m_source = nullptr;
+    m_presenter = nullptr;
+}
+
+void Spreadsheet_table::changed() {
+    if (m_hooks.invalidate)
+        m_hooks.invalidate();
+}
+
+std::int32_t Spreadsheet_table::to_sheet(std::int32_t pixels) const noexcept {
+    const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * himetric_ratio / zoom);
+}
+
+std::int32_t Spreadsheet_table::to_pixels(std::int32_t sheet) const noexcept {
+    const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(sheet) * zoom / himetric_ratio);
+}
+
+void Spreadsheet_table::set_client(const RECT& client) {
+    m_client = client;
+    if (m_presenter)
+        m_presenter->set_room(to_sheet(client.right - client.left), to_sheet(client.bottom - client.top),
+                              m_header);
+    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+}
+
+void Spreadsheet_table::set_zoom(std::int32_t zoom) {
+    m_zoom = zoom > 0 ? zoom : 10000;
+    set_client(m_client);
+    changed();
+}
+
+Sheet_view_layout Spreadsheet_table::layout() const {
+    Sheet_view_layout l;
+    l.kind = 2;
+    l.zoom = m_zoom;
+    l.column_extent = to_sheet(m_client.right - m_client.left);
+    l.row_extent = to_sheet(m_client.bottom - m_client.top);
+    l.header_depth = m_header;
+    l.column_scroll = m_column_scroll;
+    l.device_x = m_client.left;
+    l.device_y = m_client.top;
+    if (m_presenter) {
+        const Sheet_table_presenter::State s = m_presenter->state();
+        l.frozen_columns = s.frozen_columns;
+        l.row_scroll = s.row_scroll;
+        l.active_row = s.active_row;
+        l.active_column = s.active_column;
+    }
+    if (m_source)
+        l.frozen_columns = std::min(l.frozen_columns, m_source->column_count());
+    return l;
+}
+
+Sheet_view_geometry Spreadsheet_table::geometry() const {
+    if (!m_source)
+        return Sheet_view_geometry(layout(), {}, {}, himetric_ratio, himetric_ratio);
+    return Sheet_view_geometry(layout(), columns_of(*m_source), rows_of(*m_source), himetric_ratio,
+                               himetric_ratio);
+}
+
+void Spreadsheet_table::paint(HDC dc, const RECT& update) {
+    const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
+    if (!m_source) {
+        FillRect(dc, &m_client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return;
+    }
+    {
+        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client,
+                              Sheet_rect{update.left, update.top, update.right, update.bottom}, 0,
+                              himetric_ratio, himetric_ratio);
+        p.paint(nullptr);
+    }
+    if (m_editor.is_active()) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        m_editor.paint(dc);
+        SelectObject(dc, old);
+    }
+}
+
+SIZE Spreadsheet_table::get_content_size() const {
+    SIZE s{0, 0};
+    if (!m_source)
+        return s;
+    std::int64_t w = 0, h = m_header;
+    for (std::int32_t c = 0; c < m_source->column_count(); ++c)
+        if (const Column_definition* d = m_source->column(c); d && d->is_visible())
+            w += d->get_width();
+    for (std::int32_t r = 0; r < m_source->row_count(); ++r)
+        h += m_source->row_height(r);
+    s.cx = static_cast<LONG>(std::min<std::int64_t>(w, 0x7FFFFFFF));
+    s.cy = static_cast<LONG>(std::min<std::int64_t>(h, 0x7FFFFFFF));
+    return s;
+}
+
+// ---- keyboard ------------------------------------------------------------------------------------------
+
+std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column) const {
+    const Column_definition* d = m_source ? m_source->column(column) : nullptr;
+    if (!d)
+        return 0;
+    // A column typed by its values edits as text.
+    return d->get_cell_type() != 0 ? d->get_cell_type() : static_cast<std::uint8_t>(::cell_text);
+}
+
+Sheet_focus_cell Spreadsheet_table::focus_cell() const {
+    Sheet_focus_cell f;
+    if (!m_source || !m_presenter)
+        return f;
+    const Sheet_table_presenter::State s = m_presenter->state();
+    f.row_count = m_source->row_count();
+    f.has_current_row = s.active_row >= 0 && s.active_row < f.row_count;
+    const std::int32_t column = s.active_column;
+    const Column_definition* d = m_source->column(column);
+    const std::uint8_t type = effective_cell_type(column);
+    f.own_type = d ? d->get_cell_type() : 0;
+    f.info = type;
+    for (std::int32_t c = 0; c < m_source->column_count(); ++c) {
+        const Column_definition* o = m_source->column(c);
+        if (!o || !o->is_visible() || c == column)
+            continue;
+        f.info |= c < column ? Sheet_focus_cell::info_after_first_visible
+                             : Sheet_focus_cell::info_before_last_visible;
+    }
+    if ((type == cell_tree || type == cell_ltree) && f.has_current_row)
+        if (const Tree_data_item* rec = m_source->row_record(s.active_row);
+            rec && (rec->flags & Tree_data_item::flag_has_children))
+            f.info |= (rec->flags & Tree_data_item::flag_collapsed) ? Sheet_focus_cell::info_tree_collapsed
+                                                                    : Sheet_focus_cell::info_tree_expanded;
+    if (d) {
+        f.default_isearch = d->is_default_isearch();
+        f.auto_isearch = d->is_auto_isearch();
+        f.fast_edit = d->is_fast_edit();
+    }
+    return f;
+}
+
+bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
+    if (!m_presenter || !m_source)
+        return false;
+    if (m_editor.is_active()) {
+        handle_editor_outcome(m_editor.key_down(key, mods));
+        changed();
+        return true;
+    }
+    const Sheet_focus_cell focus = focus_cell();
+    return run_action(sheet_key_action(key, mods, focus), focus);
+}
+
+bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
+    if (!m_presenter || !m_source)
+        return false;
+    if (m_editor.is_active()) {
+        m_editor.char_in(ch, mods);
+        changed();
+        return true;
+    }
+    const Sheet_focus_cell focus = focus_cell();
+    return run_action(sheet_char_action(ch, mods, focus), focus);
+}
+
+bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_cell& focus) {
+    using A = Sheet_key_action;
+    const Sheet_table_presenter::State s = m_presenter->state();
+    bool done = true;
+    switch (a.kind) {
+    case A::none:
+    case A::support:
+        return false;
+    case A::navigate:
+        m_presenter->execute_navigation_command(a.word);
+        ensure_column_visible(m_presenter->state().active_column);
+        break;
+    case A::enter:
+        m_presenter->on_enter_command(a.word);
+        break;
+    case A::cancel:
+        m_presenter->on_cancel_command(a.word);
+        break;
+    case A::expand:
+        m_presenter->expand_row(a.word);
+        break;
+    case A::collapse:
+        m_presenter->collapse_row(a.word);
+        break;
+    case A::insert:
+        m_presenter->insert_row(a.word);
+        break;
+    case A::remove:
+        m_presenter->delete_rows(a.word);
+        break;
+    case A::copy:
+        m_presenter->copy();
+        break;
+    case A::paste:
+        m_presenter->paste();
+        break;
+    case A::toggle_check:
+        if (m_presenter->is_cell_editable(s.active_column, s.active_row))
+            m_presenter->toggle_check_cell(s.active_column, s.active_row);
+        m_presenter->select_cell(s.active_column, s.active_row, false);
+        break;
+    case A::edit:
+        done = start_cell_edit(s.active_column, s.active_row, a.text ? utf8_of(a.text) : std::string(),
+                               (a.flags & 1) ? 1 : 2);
+        break;
+    case A::popup:
+        done = m_hooks.popup && m_hooks.popup(*this, s.active_column, s.active_row,
+                                              cell_rect(s.active_column, s.active_row), a.text);
+        break;
+    case A::search:
+        done = focus.row_count > 0 && m_hooks.incremental_search &&
+               m_hooks.incremental_search(*this, s.active_column, a.text);
+        break;
+    }
+    changed();
+    return done;
+}
+
+// ---- editing -------------------------------------------------------------------------------------------
+
+std::string Spreadsheet_table::cell_text(std::int32_t column, std::int32_t row) const {
+    if (!m_source)
+        return {};
+    const variant v = m_source->cell_value(column, row);
+    return v.IsEmpty() ? std::string() : v.ToString().str();
+}
+
+Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) const {
+    if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
+        row >= m_source->row_count())
+        return {};
+    const Sheet_view_geometry g = geometry();
+    if (!g.columns()[static_cast<std::size_t>(column)].visible)
+        return {};
+    Sheet_rect s;
+    g.get_range_rect(column, row, column, row, s);
+    // A scrolled column shows only within the scrolled zone.
+    if (g.column_zone(column) == Sheet_view_geometry::zone_scrolling) {
+        s.left = std::max(s.left, g.frozen_end());
+        s.right = std::min(s.right, g.scrolling_end());
+    }
+    s.top = std::max(s.top, m_header);
+    if (s.right <= s.left || s.bottom <= s.top)
+        return {};
+    Sheet_rect d = g.zone_rect_to_device(s);
+    // Inside the grid lines.
+    d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
+    d.left = std::max<std::int32_t>(d.left, m_client.left);
+    d.top = std::max<std::int32_t>(d.top, m_client.top);
+    d.right = std::min<std::int32_t>(d.right, m_client.right);
+    d.bottom = std::min<std::int32_t>(d.bottom, m_client.bottom);
+    if (d.right <= d.left || d.bottom <= d.top)
+        return {};
+    return d;
+}
+
+bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
+                                        int mode) {
+    if (!m_presenter || !m_source || m_editor.is_active())
+        return false;
+    Delayed_editor_start::instance().disarm();
+    const std::uint8_t type = effective_cell_type(column);
+    if (!is_text_like(type) && type != cell_date)
+        return false;
+    // Read-only cells and disabled sheets take no edit, however it is started.
+    if (!m_presenter->is_cell_editable(column, row))
+        return false;
+    Sheet_rect r = cell_rect(column, row);
+    if (r.right <= r.left)
+        return false;
+    if (type == cell_tree || type == cell_ltree) {
+        const Tree_data_item* rec = m_source->row_record(row);
+        const std::int32_t step = to_pixels(Sheet_view_geometry::tree_step);
+        const std::int32_t level = rec ? std::max<std::int32_t>(1, rec->level) : 1;
+        r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
+    }
+    Sheet_cell_editor::Request q;
+    q.column = column;
+    q.row = row;
+    q.cell_type = type;
+    q.cell_text = cell_text(column, row);
+    q.start_text = start_text;
+    q.select = mode == 1;
+    q.rect = RECT{r.left, r.top, r.right, r.bottom};
+    const bool started = m_editor.start(q);
+    changed();
+    return started;
+}
+
+void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& o) {
+    if (!o.refusal.empty()) {
+        if (m_hooks.message)
+            m_hooks.message(o.refusal);
+        return;
+    }
+    if (!o.ended || !m_presenter)
+        return;
+    const Sheet_cell_editor::Request& q = m_editor.request();
+    if (o.handed && !m_presenter->set_cell_value(q.column, q.row, o.value) && m_hooks.message)
+        m_hooks.message("The value was not accepted.");
+    if (o.navigation) {
+        m_presenter->execute_navigation_command(o.navigation);
+        ensure_column_visible(m_presenter->state().active_column);
+    }
+    changed();
+}
+
+bool Spreadsheet_table::commit_edit() {
+    if (!m_editor.is_active())
+        return true;
+    const Sheet_cell_editor::Outcome o = m_editor.commit();
+    handle_editor_outcome(o);
+    changed();
+    return o.ended;
+}
+
+// ---- mouse ---------------------------------------------------------------------------------------------
+
+bool Spreadsheet_table::in_check_box_zone(const Sheet_rect& cell, POINT p) noexcept {
+    const std::int32_t left = std::min(cell.left, cell.right), right = std::max(cell.left, cell.right);
+    const std::int32_t top = std::min(cell.top, cell.bottom), bottom = std::max(cell.top, cell.bottom);
+    const std::int32_t smaller = std::min(right - left, bottom - top);
+    const std::int32_t half = smaller < 101 ? smaller / 2 : 50;
+    const std::int32_t cx = (left + right) / 2, cy = (top + bottom) / 2;
+    return p.x >= cx - half && p.x <= cx + half && p.y >= cy - half && p.y <= cy + half;
+}
+
+Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
+    Sheet_hit hit;
+    if (!m_source || point.x < m_client.left || point.x >= m_client.right || point.y < m_client.top ||
+        point.y >= m_client.bottom)
+        return hit;
+    const Sheet_view_geometry g = geometry();
+    const Sheet_point s = g.from_device({point.x, point.y});
+    const std::int32_t edge = to_sheet(edge_px);
+    const bool in_header = s.y < m_header;
+    std::int32_t cstart = 0, cend = 0;
+    for (std::int32_t c = 0; c < g.column_count(); ++c) {
+        if (!g.columns()[static_cast<std::size_t>(c)].visible)
+            continue;
+        std::int32_t lo = g.column_start(c), hi = lo + g.column_width(c);
+        if (g.column_zone(c) == Sheet_view_geometry::zone_scrolling) {
+            lo = std::max(lo, g.frozen_end());
+            hi = std::min(hi, g.scrolling_end());
+        }
+        if (hi <= lo)
+            continue;
+        if (in_header && std::abs(s.x - hi) <= edge) {
+            hit.code = sheet_hit_column_edge;
+            hit.column = c;
+            cstart = g.column_start(c);
+            cend = hi;
+            break;
+        }
+        if (s.x >= lo && s.x < hi && hit.column < 0) {
+            hit.column = c;
+            cstart = lo;
+            cend = hi;
+        }
+    }
+    if (hit.column < 0)
+        return hit;
+    if (in_header) {
+        if (hit.code == sheet_hit_none)
+            hit.code = sheet_hit_header;
+        hit.cell = g.zone_rect_to_device({cstart, 0, cend, m_header});
+        return hit;
+    }
+    for (std::int32_t r = 0; r < g.row_count(); ++r) {
+        const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
+        if (s.y >= lo && s.y < hi) {
+            hit.row = r;
+            hit.cell = g.zone_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
+            break;
+        }
+    }
+    if (hit.row < 0) {
+        hit.beyond_rows = true;
+        return hit;
+    }
+    hit.code = sheet_hit_cell;
+    if (m_presenter) {
+        const Sheet_table_presenter::State st = m_presenter->state();
+        const std::uint8_t type = effective_cell_type(hit.column);
+        if (st.active_row == hit.row && st.active_column == hit.column &&
+            (is_text_like(type) || type == cell_date) && m_presenter->is_cell_editable(hit.column, hit.row))
+            hit.code = sheet_hit_edit_cell;
+    }
+    return hit;
+}
+
+std::int32_t Spreadsheet_table::min_column_width() const noexcept {
+    const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio) * min_column_px / 10000 *
+                                     10000 / zoom);
+}
+
+std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::int32_t width) const {
+    const std::int32_t minimum = min_column_width();
+    if (m_presenter && m_source && column < m_presenter->state().frozen_columns) {
+        // The frozen band may not grow over the room the scrolled columns need.
+        const Sheet_view_geometry g = geometry();
+        const Column_definition* d = m_source->column(column);
+        const std::int32_t current = d ? d->get_width() : 0;
+        const std::int32_t room = g.layout().column_extent - g.frozen_end();
+        width = std::min(width, current - minimum + room);
+    }
+    return std::max(width, minimum);
+}
+
+void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
+    if (!m_presenter || !m_source)
+        return;
+    if (m_editor.is_active()) {
+        const RECT& r = m_editor.request().rect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            return;
+        if (!commit_edit())
+            return; // refused: the edit stays open
+    }
+    Delayed_editor_start::instance().disarm();
+    m_columns_resized = false;
+    m_press_row = -1;
+    const Sheet_hit hit = hit_test(point);
+    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && !mods.alt) {
+        m_press_row = hit.row;
+        m_press_point = point;
+    }
+    switch (hit.code) {
+    case sheet_hit_column_edge: {
+        const Sheet_view_geometry g = geometry();
+        m_resize_column = hit.column;
+        m_resize_start = g.column_start(hit.column);
+        return;
+    }
+    case sheet_hit_header:
+        if (!mods.alt)
+            m_presenter->sort_by_column(hit.column, mods.shift);
+        break;
+    case sheet_hit_edit_cell:
+        if (!mods.alt && !mods.shift && !mods.ctrl) {
+            Delayed_editor_start::instance().arm(m_self, hit.column, hit.row, point,
+                                                 m_hooks.now ? m_hooks.now() : tick_count());
+            return;
+        }
+        [[fallthrough]];
+    case sheet_hit_cell:
+        if (mods.alt)
+            break;
+        m_presenter->select_cell(hit.column, hit.row, mods.shift);
+        if (effective_cell_type(hit.column) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
+            m_presenter->is_cell_editable(hit.column, hit.row))
+            m_presenter->toggle_check_cell(hit.column, hit.row);
+        ensure_column_visible(hit.column);
+        break;
+    default:
+        break;
+    }
+    changed();
+}
+
+void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
+    if (!left_button || !m_presenter) {
+        m_press_row = -1;
+        return;
+    }
+    if (m_resize_column < 0) {
+        // A press on a row that moves on drags the row; the delayed edit is off then.
+        if (m_press_row >= 0 && (std::abs(point.x - m_press_point.x) > drag_px ||
+                                 std::abs(point.y - m_press_point.y) > drag_px)) {
+            const std::int32_t row = m_press_row;
+            m_press_row = -1;
+            Delayed_editor_start::instance().disarm();
+            if (m_hooks.row_drag)
+                m_hooks.row_drag(*this, row, m_press_point);
+        }
+        return;
+    }
+    const Sheet_view_geometry g = geometry();
+    const Sheet_point s = g.from_device({point.x, point.y});
+    const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
+    m_presenter->set_column_width(m_resize_column, width);
+    m_columns_resized = true;
+    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+    changed();
+}
+
+void Spreadsheet_table::on_left_button_up(POINT) {
+    m_press_row = -1;
+    if (m_resize_column < 0)
+        return;
+    m_resize_column = -1;
+    if (m_columns_resized && m_hooks.tool_script)
+        m_hooks.tool_script(*this, 1);
+    m_columns_resized = false;
+}
+
+void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state) {
+    if (!m_presenter || !m_source)
+        return;
+    Delayed_editor_start::instance().disarm();
+    const Sheet_hit hit = hit_test(point);
+    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && m_hooks.row_double_click)
+        m_hooks.row_double_click(*this, hit.column, hit.row);
+}
+
+void Spreadsheet_table::on_right_button_down(POINT point) {
+    if (!m_presenter || !m_source)
+        return;
+    if (m_editor.is_active() && !commit_edit())
+        return;
+    const Sheet_hit hit = hit_test(point);
+    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && m_source->row_count() > 0) {
+        m_presenter->select_cell(hit.column, hit.row, false);
+        changed();
+    }
+}
+
+// ---- scrolling -----------------------------------------------------------------------------------------
+
+std::int32_t Spreadsheet_table::scrolling_width() const {
+    if (!m_source || !m_presenter)
+        return 0;
+    const std::int32_t frozen = m_presenter->state().frozen_columns;
+    std::int64_t w = 0;
+    for (std::int32_t c = std::max(frozen, 0); c < m_source->column_count(); ++c)
+        if (const Column_definition* d = m_source->column(c); d && d->is_visible())
+            w += d->get_width();
+    return static_cast<std::int32_t>(std::min<std::int64_t>(w, 0x3FFFFFFF));
+}
+
+std::int32_t Spreadsheet_table::max_column_scroll() const {
+    if (!m_source)
+        return 0;
+    const Sheet_view_geometry g = geometry();
+    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    return std::max(0, scrolling_width() - view);
+}
+
+std::int32_t Spreadsheet_table::get_scroll_position(int bar) const {
+    if (!m_presenter)
+        return 0;
+    if (bar == vertical_bar)
+        return m_presenter->row_bar_position();
+    if (bar != horizontal_bar)
+        return 0;
+    const std::int32_t width = scrolling_width();
+    if (width <= 0)
+        return 0;
+    return static_cast<std::int32_t>(static_cast<double>(m_column_scroll) * 10000.0 / width);
+}
+
+std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
+    if (!m_presenter)
+        return 0;
+    if (bar == vertical_bar)
+        return m_presenter->row_bar_page();
+    if (bar != horizontal_bar)
+        return 0;
+    const std::int32_t width = scrolling_width();
+    if (width <= 0)
+        return 10000;
+    const Sheet_view_geometry g = geometry();
+    const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
+    return static_cast<std::int32_t>(std::min<std::int64_t>(10000, view * 10000 / width));
+}
+
+void Spreadsheet_table::scroll_bar(int bar, int action, std::int32_t value) {
+    if (!m_presenter || !m_source)
+        return;
+    // The edit ends before its cell moves away.
+    if (m_editor.is_active() && !commit_edit())
+        return;
+    if (bar == vertical_bar) {
+        m_presenter->scroll_rows(action == 0 ? 0 : 1, action == 0 ? to_sheet(value) : value);
+    } else if (bar == horizontal_bar) {
+        const std::int32_t maximum = max_column_scroll();
+        std::int64_t to = action == 0 ? static_cast<std::int64_t>(m_column_scroll) + to_sheet(value)
+                                      : static_cast<std::int64_t>(scrolling_width()) * value / 10000;
+        m_column_scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum));
+    }
+    changed();
+}
+
+void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
+    if (!m_source || !m_presenter || column < m_presenter->state().frozen_columns ||
+        column >= m_source->column_count())
+        return;
+    const Sheet_view_geometry g = geometry();
+    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    if (view <= 0)
+        return;
+    std::int32_t start = 0;
+    for (std::int32_t c = m_presenter->state().frozen_columns; c < column; ++c)
+        if (const Column_definition* d = m_source->column(c); d && d->is_visible())
+            start += d->get_width();
+    const Column_definition* d = m_source->column(column);
+    const std::int32_t end = start + (d ? d->get_width() : 0);
+    if (start < m_column_scroll)
+        m_column_scroll = start;
+    else if (end > m_column_scroll + view)
+        m_column_scroll = std::min(start, end - view);
+    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+}

@@ -1,0 +1,237 @@
+// The spreadsheet table: one sheet as the user works with it. It reads the sheet through a paint source
+// (columns, loaded rows, values), hands every navigation, selection and edit to its presenter as command
+// words, paints through the spreadsheet painter, runs the in-place cell editor, keeps the horizontal
+// scroll of the columns and answers the scroll bars in ten-thousandths.
+//
+// The table owns no window: its holder (the spreadsheet frame, a control, a cell of a grid) forwards
+// the window's keys, characters and mouse presses and asks it to paint. Parts built elsewhere join it
+// through the hooks: the incremental search, the tool scripts after column changes, the row drag, the
+// popups and the user's messages.
+#pragma once
+
+#include "sheet_view/Cell_font_cache.h"
+#include "sheet_view/Sheet_cell_editor.h"
+#include "sheet_view/Sheet_key_commands.h"
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the table asks of the presenter of its sheet. Rows count in the loaded window; lengths are
+// sheet units along the row axis.
+class Sheet_table_presenter {
+public:
+    virtual ~Sheet_table_presenter();
+    struct State {
+        std::int32_t active_row = -1; // -1: no current row loaded
+        std::int32_t active_column = 0;
+        std::int32_t row_scroll = 0; // the first loaded row starts this much above the header's end
+        std::int32_t frozen_columns = 0;
+    };
+    virtual State state() const = 0;
+    // The room the sheet has, in sheet units, with the header band's depth.
+    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) = 0;
+
+    virtual bool execute_navigation_command(std::uint32_t word) = 0;
+    virtual bool on_enter_command(std::uint32_t) { return false; }
+    virtual bool on_cancel_command(std::uint32_t) { return false; }
+    virtual bool expand_row(std::uint32_t) { return false; }
+    virtual bool collapse_row(std::uint32_t) { return false; }
+    virtual bool insert_row(std::uint32_t) { return false; }
+    virtual bool delete_rows(std::uint32_t) { return false; }
+    virtual bool copy() { return false; }
+    virtual bool paste() { return false; }
+
+    virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
+    virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
+    virtual void select_cell(std::int32_t column, std::int32_t row, bool extend) = 0;
+    // The edited text's value for the cell; false when the presenter refused it.
+    virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
+    virtual bool sort_by_column(std::int32_t, bool) { return false; }
+    virtual void set_column_width(std::int32_t column, std::int32_t width) = 0;
+
+    // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths.
+    virtual void scroll_rows(int mode, std::int32_t amount) = 0;
+    virtual std::int32_t row_bar_position() const = 0;
+    virtual std::int32_t row_bar_page() const = 0;
+};
+
+// Hit codes of a point of the table.
+enum : std::uint32_t {
+    sheet_hit_none = 0,
+    sheet_hit_cell = 0x1,
+    sheet_hit_header = 0x2,
+    sheet_hit_column_edge = 0x20,
+    sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
+};
+
+struct Sheet_hit {
+    std::uint32_t code = sheet_hit_none;
+    std::int32_t column = -1, row = -1;
+    Sheet_rect cell{}; // device rectangle of the hit cell (of the header cell for header codes)
+    bool beyond_rows = false;
+};
+
+class Spreadsheet_table;
+
+// Starts the in-place editor a little after a click on the current cell, so that a double click can
+// still claim the press. It holds the table only weakly: a table closed in between is simply skipped.
+class Delayed_editor_start {
+public:
+    static constexpr std::uint32_t delay_ms = 500;
+    static Delayed_editor_start& instance();
+    void arm(const std::weak_ptr<Spreadsheet_table*>& table, std::int32_t column, std::int32_t row,
+             POINT point, std::uint32_t now);
+    void disarm() noexcept { m_armed = false; }
+    bool is_armed() const noexcept { return m_armed; }
+    // Starts the edit when its time has come; true when an edit started.
+    bool fire_if_due(std::uint32_t now);
+
+private:
+    bool m_armed = false;
+    std::weak_ptr<Spreadsheet_table*> m_table;
+    std::int32_t m_column = -1, m_row = -1;
+    POINT m_point{0, 0};
+    std::uint32_t m_due = 0;
+};
+
+class Spreadsheet_table {
+public:
+    static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
+    static constexpr std::int32_t default_header_depth = 500;
+    static constexpr int min_column_px = 20;
+    static constexpr int min_row_px = 15;
+    static constexpr int edge_px = 3; // a column edge catches the pointer this close
+    static constexpr int drag_px = 4; // a press becomes a row drag once the pointer moved this far
+    // Scroll bar identifiers.
+    enum : int { vertical_bar = 101010, horizontal_bar = 202020 };
+
+    struct Hooks {
+        // An incremental search in a column, seeded with a character (0: none); true when it ran.
+        std::function<bool(Spreadsheet_table&, std::int32_t column, char32_t seed)> incremental_search;
+        // A popup of the focus cell (combo, date, colour, dictionary) on its device rectangle.
+        std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row, const Sheet_rect& cell,
+                           char32_t seed)>
+            popup;
+        // The tool script that hears of changed column widths (1) or order (2).
+        std::function<void(Spreadsheet_table&, int what)> tool_script;
+        // A drag of the row started at a press on it.
+        std::function<void(Spreadsheet_table&, std::int32_t row, POINT start)> row_drag;
+        // The double click on a row, when the holder has an action for it.
+        std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row)> row_double_click;
+        // A message for the user.
+        std::function<void(const std::string&)> message;
+        // The table's look changed: the holder repaints.
+        std::function<void()> invalidate;
+        // The editor started: the holder may arm a timer for the delayed start, and so on.
+        std::function<std::uint32_t()> now;
+    };
+
+    Spreadsheet_table();
+    ~Spreadsheet_table();
+    Spreadsheet_table(const Spreadsheet_table&) = delete;
+    Spreadsheet_table& operator=(const Spreadsheet_table&) = delete;
+
+    // Attachment: the sheet as the painter reads it and the presenter that runs its commands; both
+    // stay the caller's and must outlive the attachment. detach ends a running edit first.
+    void attach(Sheet_paint_source* source, Sheet_table_presenter* presenter);
+    void detach();
+    bool is_attached() const noexcept { return m_source && m_presenter; }
+    Sheet_paint_source* source() const noexcept { return m_source; }
+    Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
+    Hooks& hooks() noexcept { return m_hooks; }
+    Sheet_paint_settings& settings() noexcept { return m_settings; }
+    Cell_font_cache& fonts() noexcept { return m_fonts; }
+
+    // ---- size, geometry and painting -------------------------------------------------------------------
+    // The client rectangle in pixels; the presenter hears of the room in sheet units.
+    void set_client(const RECT& client);
+    const RECT& client() const noexcept { return m_client; }
+    std::int32_t zoom() const noexcept { return m_zoom; }
+    void set_zoom(std::int32_t zoom);
+    std::int32_t header_depth() const noexcept { return m_header; }
+    // The view layout of the sheet as it stands.
+    Sheet_view_layout layout() const;
+    Sheet_view_geometry geometry() const;
+    void paint(HDC dc, const RECT& update);
+    // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
+    SIZE get_content_size() const;
+    // Pixels to sheet units along the column axis and back.
+    std::int32_t to_sheet(std::int32_t pixels) const noexcept;
+    std::int32_t to_pixels(std::int32_t sheet) const noexcept;
+
+    // ---- keyboard --------------------------------------------------------------------------------------
+    Sheet_focus_cell focus_cell() const;
+    // True when the key did something.
+    bool on_key_down(unsigned key, Sheet_key_state mods);
+    bool on_char(char32_t ch, Sheet_key_state mods);
+
+    // ---- mouse -----------------------------------------------------------------------------------------
+    Sheet_hit hit_test(POINT point) const;
+    // The check box of a cell covers a centred square: half side 50 px, or half the smaller side of a
+    // cell below 101 px.
+    static bool in_check_box_zone(const Sheet_rect& cell, POINT point) noexcept;
+    void on_left_button_down(POINT point, Sheet_key_state mods);
+    void on_mouse_move(POINT point, bool left_button);
+    void on_left_button_up(POINT point);
+    void on_left_double_click(POINT point, Sheet_key_state mods);
+    void on_right_button_down(POINT point);
+    bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
+    // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
+    // no wider than leaves the scrolled zone its room.
+    std::int32_t limited_column_width(std::int32_t column, std::int32_t width) const;
+    std::int32_t min_column_width() const noexcept;
+
+    // ---- editing ---------------------------------------------------------------------------------------
+    // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode);
+    bool is_editing() const noexcept { return m_editor.is_active(); }
+    Sheet_cell_editor& editor() noexcept { return m_editor; }
+    // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
+    bool commit_edit();
+    // The device rectangle of a cell inside its grid lines; empty when it is not in view.
+    Sheet_rect cell_rect(std::int32_t column, std::int32_t row) const;
+    // A weak handle for whoever calls back later (delayed editor start, posted work).
+    std::weak_ptr<Spreadsheet_table*> weak_handle() const { return m_self; }
+
+    // ---- scrolling ---------------------------------------------------------------------------------------
+    std::int32_t get_scroll_position(int bar) const;
+    std::int32_t get_scroll_page(int bar) const;
+    // action 0 scrolls by `value` (pixels for columns, sheet units for rows), any other to a proportion
+    // in ten-thousandths.
+    void scroll_bar(int bar, int action, std::int32_t value);
+    std::int32_t column_scroll() const noexcept { return m_column_scroll; }
+    // The width of the scrolled columns and how far they can scroll, in sheet units.
+    std::int32_t scrolling_width() const;
+    std::int32_t max_column_scroll() const;
+    // Scrolls the columns so that the column is in view.
+    void ensure_column_visible(std::int32_t column);
+
+private:
+    bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
+    void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
+    std::string cell_text(std::int32_t column, std::int32_t row) const;
+    std::uint8_t effective_cell_type(std::int32_t column) const;
+    void changed();
+
+    Sheet_paint_source* m_source = nullptr;
+    Sheet_table_presenter* m_presenter = nullptr;
+    Hooks m_hooks;
+    Sheet_paint_settings m_settings;
+    Cell_font_cache m_fonts;
+    Sheet_cell_editor m_editor;
+    RECT m_client{0, 0, 0, 0};
+    std::int32_t m_zoom = 10000;
+    std::int32_t m_header = default_header_depth;
+    std::int32_t m_column_scroll = 0;
+    // Column resize under way.
+    std::int32_t m_resize_column = -1;
+    std::int32_t m_resize_start = 0; // the column's start along the column axis
+    // A press on a row that a drag may take along.
+    std::int32_t m_press_row = -1;
+    POINT m_press_point{0, 0};
+    bool m_columns_resized = false;
+    std::shared_ptr<Spreadsheet_table*> m_self;
+};

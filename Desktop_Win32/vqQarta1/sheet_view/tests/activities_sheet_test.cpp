@@ -1,0 +1,243 @@
+// The activities of a project in the spreadsheet frame, end to end: a project
+// of 10k activities made by the program's own unattended script run, opened,
+// its sheet drawn, a cell edited through window messages as a user's click and
+// keys arrive, saved, reopened with the change.
+#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Spreadsheet_frame.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "document/CRureVevDoc.h"
+
+#include "mfc/afx_app.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::filesystem::path program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+// The program run unattended with its own environment and a home of the test's.
+int run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    const std::filesystem::path program = program_folder() / "vqQARTA1";
+    std::vector<std::string> argv_s{program.string()};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
+            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env_s.push_back(entry);
+    }
+    env_s.insert(env_s.end(), {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
+                               "XDG_CONFIG_HOME=" + (home / "config").string(),
+                               "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    std::vector<char*> envp;
+    for (std::string& e : env_s)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string log = (home / "run.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Message boxes are answered at once and kept.
+class Quiet_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR text, UINT, UINT) override {
+        boxes.emplace_back(text ? text : "");
+        return IDOK;
+    }
+    std::vector<std::string> boxes;
+};
+
+class Activities_sheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
+            GTEST_SKIP() << "the program is not built";
+        std::string templ = (std::filesystem::temp_directory_path() / "vq-sheet-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        file = (dir / "site.qvp").string();
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+    }
+    void TearDown() override {
+        close();
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        if (thread)
+            Qarta_server::instance().free_qthread(thread);
+        std::error_code ec;
+        if (!HasFailure() && !dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+    CRureVevDoc* open() {
+        doc = new CRureVevDoc;
+        if (!doc->OnOpenDocument(file.c_str())) {
+            ADD_FAILURE() << "cannot open " << file << ": " << doc->GetLastErrorText();
+            return nullptr;
+        }
+        return doc;
+    }
+    void close() {
+        if (sheet) {
+            sheet->DestroyWindow();
+            sheet.reset();
+        }
+        if (parent.GetSafeHwnd())
+            parent.DestroyWindow();
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+            doc = nullptr;
+        }
+    }
+    // The project's activities in a frame on a window of its own.
+    Spreadsheet_frame* show_activities() {
+        qItem* project = doc ? doc->GetProjectItem() : nullptr;
+        qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+        if (!activities)
+            return nullptr;
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                        height + 60, nullptr, nullptr);
+        sheet = std::make_unique<Spreadsheet_frame>();
+        if (!sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1))
+            return nullptr;
+        if (!sheet->open(activities, "Activities")) {
+            ADD_FAILURE() << sheet->last_error();
+            return nullptr;
+        }
+        return sheet.get();
+    }
+    void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
+
+    static constexpr int width = 960, height = 540;
+    std::filesystem::path dir;
+    std::string file;
+    Quiet_app app;
+    qThread* thread = nullptr;
+    CRureVevDoc* doc = nullptr;
+    CWnd parent;
+    std::unique_ptr<Spreadsheet_frame> sheet;
+};
+
+TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
+    const char* make = "dim i, a\n"
+                       "for i = 1 to 10000\n"
+                       "  a = self.Activities.CreateNewElement()\n"
+                       "  a.Code = \"A\" & i\n"
+                       "  a.Name = \"Activity \" & i\n"
+                       "next";
+    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_NE(frame->table_presenter(), nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    EXPECT_EQ(presenter.get_entry_count(), 10000);
+    ASSERT_GT(table.source()->row_count(), 10) << "the room shows rows";
+
+    // The sheet as the window paints it.
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    const std::filesystem::path png =
+        std::filesystem::path(::testing::TempDir()) / "activities_sheet_10k.png";
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    int dark = 0;
+    for (int x = 0; x < client.right; ++x)
+        for (int y = 30; y < 60; ++y)
+            dark += GetRValue(GetPixel(dc, x, y)) < 80 ? 1 : 0;
+    EXPECT_GT(dark, 50) << "the first rows show text; see " << png;
+    EXPECT_NE(GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "the header band is drawn";
+
+    // A click on the third row's name, F2, a new name and Enter.
+    std::int32_t name = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name = c;
+    ASSERT_GE(name, 0) << "the sheet shows the names";
+    qItem* item = presenter.item_at(2);
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->getQString("Name").str();
+    const Sheet_rect cell = table.cell_rect(name, 2);
+    ASSERT_LT(cell.left, cell.right);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(frame->table_presenter()->state().active_row, 2);
+    EXPECT_EQ(frame->table_presenter()->state().active_column, name);
+    send(WM_KEYDOWN, VK_F2, 0);
+    ASSERT_TRUE(table.is_editing());
+    const std::string typed = "Renamed by the sheet";
+    for (char ch : typed)
+        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
+    send(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(table.is_editing());
+    EXPECT_EQ(item->getQString("Name").str(), typed) << "was " << before;
+    EXPECT_EQ(frame->table_presenter()->state().active_row, 3) << "Enter moves down";
+    frame->draw(dc);
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    ASSERT_TRUE(doc->DoSave(file.c_str()));
+    close();
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    ASSERT_EQ(activities->GetElementsNo(), 10000);
+    int renamed = 0;
+    for (int i = 0; i < activities->GetElementsNo(); ++i)
+        renamed += activities->GetAt(i)->getQString("Name").str() == typed ? 1 : 0;
+    EXPECT_EQ(renamed, 1);
+}
+
+} // namespace

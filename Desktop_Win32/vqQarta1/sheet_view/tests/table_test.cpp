@@ -1,0 +1,545 @@
+// The spreadsheet table driven by synthetic keys and presses: the key and character rules, the cell
+// editor's commit rules, hit codes, column resizing, scroll maths and the delayed editor start.
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "sheet_fixture.h"
+
+#include "win32/win32_user.h"
+
+#include "vqcore/vq_date.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using A = Sheet_key_action;
+using F = Sheet_focus_cell;
+
+// ---- key and character rules ---------------------------------------------------------------------------
+
+TEST(SheetKeys, KeysGiveTheirCommands) {
+    const Sheet_key_state none{}, shift{true, false, false}, ctrl{false, true, false},
+        ctrl_shift{true, true, false}, ctrl_alt{false, true, true};
+    const std::uint32_t middle = F::info_after_first_visible | F::info_before_last_visible;
+    struct Case {
+        const char* name;
+        unsigned key;
+        Sheet_key_state mods;
+        std::uint32_t info; // cell type | position and tree flags
+        Sheet_key_action expected;
+        bool choice_list = false;
+    };
+    const Case cases[] = {
+        {"Tab carries no modifier bits", VK_TAB, ctrl, cell_text, {A::navigate, 0x05000000}},
+        {"Shift+Tab goes back", VK_TAB, shift, cell_text, {A::navigate, 0x06000000}},
+        {"Shift+Down extends", VK_DOWN, shift, cell_text, {A::navigate, 0x08000200}},
+        {"Ctrl+Shift+End", VK_END, ctrl_shift, cell_text, {A::navigate, 0x02000600}},
+        {"End alone: last column", VK_END, none, cell_text, {A::navigate, 0x04000000}},
+        {"Ctrl+Home: first row", VK_HOME, ctrl, cell_text, {A::navigate, 0x01000400}},
+        {"Page Down", VK_NEXT, none, cell_text, {A::navigate, 0x0A000000}},
+        {"Enter with Shift", VK_RETURN, shift, cell_text, {A::enter, 0x31000200}},
+        {"Escape", VK_ESCAPE, none, cell_text, {A::cancel, 0x12000000}},
+        {"Left inside the row moves left",
+         VK_LEFT,
+         none,
+         cell_tree | middle | F::info_tree_expanded,
+         {A::navigate, 0x06000000}},
+        {"Left on the first column collapses an open row",
+         VK_LEFT,
+         none,
+         cell_tree | F::info_before_last_visible | F::info_tree_expanded,
+         {A::collapse, 0x22000000}},
+        {"Ctrl+Left collapses in any column",
+         VK_LEFT,
+         ctrl,
+         cell_tree | middle | F::info_tree_expanded,
+         {A::collapse, 0x22000000}},
+        {"Left on a closed row goes to the parent",
+         VK_LEFT,
+         none,
+         cell_tree | F::info_tree_collapsed,
+         {A::navigate, 0x0B000000}},
+        {"Right on a closed row in the last column expands",
+         VK_RIGHT,
+         none,
+         cell_tree | F::info_after_first_visible | F::info_tree_collapsed,
+         {A::expand, 0x21000000}},
+        {"Right on a closed row elsewhere moves on",
+         VK_RIGHT,
+         none,
+         cell_tree | middle | F::info_tree_collapsed,
+         {A::navigate, 0x05000000}},
+        {"Ctrl+Right expands anywhere",
+         VK_RIGHT,
+         ctrl,
+         cell_tree | middle | F::info_tree_collapsed,
+         {A::expand, 0x21000000}},
+        {"Delete", VK_DELETE, none, cell_text, {A::remove, 0x51000000}},
+        {"F3 new item", VK_F3, none, cell_text, {A::insert, 0x41000000}},
+        {"F4 new sub-item", VK_F4, none, cell_text, {A::insert, 0x42000000}},
+        {"Ctrl+A selects all", 'A', ctrl, cell_text, {A::navigate, 0x11000400}},
+        {"Ctrl+C", 'C', ctrl, cell_text, {A::copy}},
+        {"Ctrl+V", 'V', ctrl, cell_text, {A::paste}},
+        {"Ctrl+Alt+K", 'K', ctrl_alt, cell_text, {A::support}},
+        {"Space toggles a check box", VK_SPACE, none, cell_checkbox, {A::toggle_check}},
+        {"Space on text does nothing", VK_SPACE, none, cell_text, {}},
+        {"F2 edits text", VK_F2, none, cell_text, {A::edit, 0, 1}},
+        {"F2 edits a date", VK_F2, none, cell_date, {A::edit, 0, 1}},
+        {"F2 opens a dictionary box", VK_F2, none, cell_dictionary_box, {A::popup, 0, 5}},
+        {"F2 on a check box does nothing", VK_F2, none, cell_checkbox, {}},
+        {"F2 on a combo box does nothing", VK_F2, none, cell_combobox, {}},
+        {"F2 on a colour does nothing", VK_F2, none, cell_color, {}},
+        {"F2 with Shift does nothing", VK_F2, shift, cell_text, {}},
+        {"F2 in a choice list does nothing", VK_F2, none, cell_text, {}, true},
+        {"Ctrl+I searches", 'I', ctrl, cell_text, {A::search}},
+        {"Ctrl+F searches", 'F', ctrl, cell_date, {A::search}},
+        {"Ctrl+F on a check box does not", 'F', ctrl, cell_checkbox, {}},
+        {"F7 has no command", VK_F7, none, cell_text, {}},
+        {"the number pad has no command", VK_NUMPAD0, none, cell_text, {}},
+        {"Backspace has no command", VK_BACK, none, cell_text, {}},
+    };
+    for (const Case& c : cases) {
+        F f;
+        f.info = c.info;
+        f.own_type = static_cast<std::uint8_t>(c.info & 0xFF);
+        f.has_current_row = true;
+        f.row_count = 3;
+        f.choice_list = c.choice_list;
+        EXPECT_EQ(sheet_key_action(c.key, c.mods, f), c.expected) << c.name;
+    }
+}
+
+TEST(SheetKeys, CharactersEditSearchOrOpenPopups) {
+    const Sheet_key_state none{}, ctrl{false, true, false};
+    struct Case {
+        const char* name;
+        char32_t ch;
+        Sheet_key_state mods;
+        std::uint8_t type;
+        bool default_isearch, auto_isearch, fast_edit;
+        Sheet_key_action expected;
+    };
+    const Case cases[] = {
+        {"a letter edits a text cell", 'x', none, cell_text, true, false, false, {A::edit, 0, 0, 'x'}},
+        {"a tree cell searches by default", 'x', none, cell_tree, true, false, false, {A::search, 0, 0, 'x'}},
+        {"a fast-edit tree cell edits", 'x', none, cell_tree, false, false, true, {A::edit, 0, 0, 'x'}},
+        {"an auto-search text column searches",
+         'x',
+         none,
+         cell_text,
+         false,
+         true,
+         false,
+         {A::search, 0, 0, 'x'}},
+        {"auto search with fast edit edits", 'x', none, cell_text, false, true, true, {A::edit, 0, 0, 'x'}},
+        {"Ctrl+letter never edits", 'x', ctrl, cell_text, true, false, false, {}},
+        {"Enter does not start an edit", 13, none, cell_text, true, false, false, {}},
+        {"Escape does not start an edit", 27, none, cell_text, true, false, false, {}},
+        {"a space opens the date popup", ' ', none, cell_date, true, false, false, {A::popup, 0, 0, ' '}},
+        {"a digit edits a date", '1', none, cell_date, true, false, false, {A::edit, 0, 0, '1'}},
+        {"a letter opens a combo", 'a', none, cell_combobox, true, false, false, {A::popup, 0, 0, 'a'}},
+        {"Escape opens no combo", 27, none, cell_combobox, true, false, false, {}},
+        {"Tab opens no dictionary box", 9, none, cell_dictionary_box, true, false, false, {}},
+        {"a check box takes no characters", 'x', none, cell_checkbox, true, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        F f;
+        f.info = c.type;
+        f.own_type = c.type;
+        f.has_current_row = true;
+        f.row_count = 3;
+        f.default_isearch = c.default_isearch;
+        f.auto_isearch = c.auto_isearch;
+        f.fast_edit = c.fast_edit;
+        EXPECT_EQ(sheet_char_action(c.ch, c.mods, f), c.expected) << c.name;
+    }
+}
+
+// ---- the cell editor's commit rules ----------------------------------------------------------------------
+
+std::string date_text(int y, int m, int d) {
+    vq_date date;
+    date.SetDate(y, m, d);
+    return date.GetFormattedDate().str();
+}
+
+TEST(SheetCellEditor, CommitRules) {
+    const Sheet_key_state none{}, shift{true, false, false};
+    const std::string march = date_text(2027, 3, 1);
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        const char* cell;
+        std::string start; // typed to start
+        bool select;
+        std::string typed;
+        int backspaces;
+        unsigned key;
+        Sheet_key_state mods;
+        bool ended, handed;
+        std::string value; // as text, when handed
+        std::uint32_t navigation;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a typed start is handed over with Enter", cell_text, "Survey", "A", false, "bc", 0, VK_RETURN, none,
+         true, true, "Abc", Sheet_cell_editor::move_down_keeping_last, false},
+        {"an unchanged cell hands nothing but moves", cell_text, "Survey", "", false, "", 0, VK_RETURN, none,
+         true, false, "", Sheet_cell_editor::move_down_keeping_last, false},
+        {"an emptied text cell hands an empty text", cell_text, "Survey", "", true, "", 1, VK_RETURN, none,
+         true, true, "", Sheet_cell_editor::move_down_keeping_last, false},
+        {"Escape keeps the cell", cell_text, "Survey", "Z", false, "zz", 0, VK_ESCAPE, none, true, false, "",
+         0, false},
+        {"Tab moves on", cell_text, "Survey", "x", false, "", 0, VK_TAB, none, true, true, "x",
+         Sheet_cell_editor::move_next, false},
+        {"Shift+Tab moves back", cell_text, "Survey", "x", false, "", 0, VK_TAB, shift, true, true, "x",
+         Sheet_cell_editor::move_previous, false},
+        {"Up leaves upwards", cell_text, "Survey", "x", false, "", 0, VK_UP, none, true, true, "x",
+         Sheet_cell_editor::move_up, false},
+        {"a date that reads is handed as a date", cell_date, "", march.substr(0, 1), false, march.substr(1),
+         0, VK_RETURN, none, true, true, march, Sheet_cell_editor::move_down_keeping_last, false},
+        {"a date that does not read is refused", cell_date, march.c_str(), "n", false, "ot a date", 0,
+         VK_RETURN, none, false, false, "", 0, true},
+        {"an emptied date keeps its date", cell_date, march.c_str(), "", true, "", 1, VK_RETURN, none, true,
+         false, "", Sheet_cell_editor::move_down_keeping_last, false},
+    };
+    for (const Case& c : cases) {
+        Sheet_cell_editor e;
+        Sheet_cell_editor::Request q;
+        q.column = 1;
+        q.row = 2;
+        q.cell_type = c.type;
+        q.cell_text = c.cell;
+        q.start_text = c.start;
+        q.select = c.select;
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q)) << c.name;
+        for (char ch : c.typed)
+            e.char_in(static_cast<unsigned char>(ch));
+        for (int i = 0; i < c.backspaces; ++i)
+            e.key_down(VK_BACK, none);
+        const Sheet_cell_editor::Outcome o = e.key_down(c.key, c.mods);
+        EXPECT_EQ(o.ended, c.ended) << c.name;
+        EXPECT_EQ(o.handed, c.handed) << c.name;
+        EXPECT_EQ(!o.refusal.empty(), c.refused) << c.name;
+        EXPECT_EQ(o.navigation, c.navigation) << c.name;
+        EXPECT_EQ(e.is_active(), !c.ended) << c.name;
+        if (c.handed) {
+            EXPECT_FALSE(o.value.IsEmpty()) << c.name << ": a value, never null";
+            const std::string text =
+                c.type == cell_date ? o.value.GetDate().GetFormattedDate().str() : o.value.ToString().str();
+            EXPECT_EQ(text, c.value) << c.name;
+            EXPECT_EQ(o.value.GetType(), c.type == cell_date ? variant::vt_date : variant::vt_string)
+                << c.name;
+        }
+        if (c.refused) {
+            EXPECT_EQ(e.text(), "not a date") << c.name << ": the typed text stays";
+            EXPECT_TRUE(e.key_down(VK_ESCAPE, none).ended) << c.name;
+        }
+    }
+}
+
+TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
+    const Sheet_key_state none{};
+    Sheet_cell_editor e;
+    Sheet_cell_editor::Request q;
+    q.cell_text = "ab";
+    q.rect = RECT{0, 0, 100, 20};
+    ASSERT_TRUE(e.start(q));
+    EXPECT_FALSE(e.key_down(VK_RIGHT, none).ended) << "the caret is at the end: the first press lands there";
+    EXPECT_EQ(e.key_down(VK_RIGHT, none).navigation, Sheet_cell_editor::move_next);
+    ASSERT_TRUE(e.start(q));
+    e.key_down(VK_HOME, none);
+    EXPECT_FALSE(e.key_down(VK_LEFT, none).ended);
+    EXPECT_EQ(e.key_down(VK_LEFT, none).navigation, Sheet_cell_editor::move_previous);
+    q.rect = RECT{0, 0, 0, 20};
+    EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
+}
+
+// ---- the table over a sheet in memory
+// ----------------------------------------------------------------------
+
+// Carries the commands out on the sheet in memory and remembers them.
+class Recording_presenter : public Sheet_table_presenter {
+public:
+    explicit Recording_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t word) override {
+        words.push_back(word);
+        return true;
+    }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override { calls.push_back("toggle"); }
+    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+        st.active_column = column;
+        st.active_row = row;
+        calls.push_back("select");
+    }
+    bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override {
+        sheet.set(column, row, value);
+        handed.push_back(value);
+        return true;
+    }
+    void set_column_width(std::int32_t column, std::int32_t width) override {
+        sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
+    }
+    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+
+    sheet_test::Memory_sheet& sheet;
+    State st{0, 0, 0, 0};
+    bool editable = true;
+    std::vector<std::uint32_t> words;
+    std::vector<std::string> calls;
+    std::vector<variant> handed;
+};
+
+class Table : public ::testing::Test {
+public:
+    void SetUp() override {
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Start", 2000, cell_date);
+        sheet.add_column("Done", 1000, cell_checkbox);
+        sheet.add_column("Notes", 4000, cell_text);
+        const char* names[] = {"Survey", "Clearing", "Access road", "Excavation", "Footings"};
+        for (int r = 0; r < 5; ++r) {
+            sheet.add_row();
+            sheet.set(0, r, variant(names[r]));
+        }
+        table = std::make_unique<Spreadsheet_table>();
+        table->hooks().message = [this](const std::string& m) { messages.push_back(m); };
+        table->hooks().now = [this] { return now; };
+        table->set_client(RECT{0, 0, 400, 200});
+        table->attach(&sheet, &presenter);
+    }
+    POINT centre(std::int32_t column, std::int32_t row) const {
+        const Sheet_rect r = table->cell_rect(column, row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // The device x of a column's far edge.
+    int edge(std::int32_t column) const {
+        std::int32_t w = 0;
+        for (std::int32_t c = 0; c <= column; ++c)
+            w += sheet.columns[static_cast<std::size_t>(c)]->get_width();
+        return table->to_pixels(w - table->column_scroll());
+    }
+
+    sheet_test::Memory_sheet sheet;
+    Recording_presenter presenter{sheet};
+    std::unique_ptr<Spreadsheet_table> table;
+    std::vector<std::string> messages;
+    std::uint32_t now = 1000;
+};
+
+TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
+    EXPECT_EQ(table->hit_test(POINT{edge(0) - 20, 5}).code, sheet_hit_header);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).code, sheet_hit_column_edge);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).column, 0);
+    const Sheet_hit cell = table->hit_test(centre(1, 2));
+    EXPECT_EQ(cell.code, sheet_hit_cell);
+    EXPECT_EQ(cell.column, 1);
+    EXPECT_EQ(cell.row, 2);
+    EXPECT_EQ(table->hit_test(centre(0, 0)).code, sheet_hit_edit_cell) << "the current text cell";
+    presenter.editable = false;
+    EXPECT_EQ(table->hit_test(centre(0, 0)).code, sheet_hit_cell) << "read-only: no edit on a click";
+    const Sheet_hit below = table->hit_test(POINT{50, 195});
+    EXPECT_EQ(below.code, sheet_hit_none);
+    EXPECT_TRUE(below.beyond_rows);
+    EXPECT_EQ(table->hit_test(POINT{500, 50}).code, sheet_hit_none) << "outside the client";
+}
+
+TEST(SheetCheckBox, TheZoneIsACentredSquare) {
+    struct Case {
+        const char* name;
+        Sheet_rect cell;
+        POINT p;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"centre of a small cell", {0, 0, 40, 20}, {20, 10}, true},
+        {"a small cell's half side is half its smaller side", {0, 0, 40, 20}, {31, 10}, false},
+        {"just inside that half side", {0, 0, 40, 20}, {30, 10}, true},
+        {"a large cell's half side is 50", {0, 0, 300, 200}, {200, 100}, true},
+        {"beyond 50 from the centre", {0, 0, 300, 200}, {201, 100}, false},
+        {"a rectangle given reversed", {40, 20, 0, 0}, {20, 10}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Spreadsheet_table::in_check_box_zone(c.cell, c.p), c.inside) << c.name;
+}
+
+TEST_F(Table, ColumnsResizeDownToTwentyPixelsAtAnyZoomAndTheFrozenBandKeepsRoom) {
+    struct Case {
+        const char* name;
+        std::int32_t zoom;
+        std::int32_t frozen;
+        int to_x;
+        std::int32_t expected; // -1: the pointer's place
+    };
+    const Case cases[] = {
+        {"20 px at 100 %", 10000, 0, 1, 529},
+        {"20 px at 200 %", 20000, 0, 1, 264},
+        {"20 px at 50 %", 5000, 0, 1, 1058},
+        {"a zero zoom counts as 100 %", 0, 0, 1, 529},
+        {"a scrolled column grows with the pointer", 10000, 0, 399, -1},
+        {"a frozen column leaves the scrolled zone 20 px", 10000, 1, 399, 3000 - 529 + (10583 - 3000)},
+    };
+    for (const Case& c : cases) {
+        sheet.columns[0]->set_width(3000);
+        presenter.st.frozen_columns = c.frozen;
+        table->set_zoom(c.zoom);
+        table->on_left_button_down(POINT{edge(0) + 1, 2}, {});
+        ASSERT_TRUE(table->is_resizing_column()) << c.name;
+        table->on_mouse_move(POINT{c.to_x, 2}, true);
+        table->on_left_button_up(POINT{c.to_x, 2});
+        const std::int32_t expected = c.expected >= 0 ? c.expected : table->to_sheet(c.to_x);
+        EXPECT_NEAR(sheet.columns[0]->get_width(), expected, 1) << c.name;
+        EXPECT_FALSE(table->is_resizing_column()) << c.name;
+    }
+}
+
+TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
+    sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
+    table->set_client(RECT{0, 0, 400, 200});
+    const std::int32_t width = 26000, view = table->to_sheet(400), max = width - view;
+    EXPECT_EQ(table->scrolling_width(), width);
+    EXPECT_EQ(table->max_column_scroll(), max);
+    EXPECT_EQ(table->get_scroll_page(Spreadsheet_table::horizontal_bar),
+              static_cast<std::int32_t>(std::int64_t{view} * 10000 / width));
+    table->scroll_bar(Spreadsheet_table::horizontal_bar, 1, 10000);
+    EXPECT_EQ(table->column_scroll(), max) << "a proportional scroll to the end reaches the maximum";
+    EXPECT_EQ(table->get_scroll_position(Spreadsheet_table::horizontal_bar),
+              static_cast<std::int32_t>(static_cast<double>(max) * 10000 / width));
+    table->scroll_bar(Spreadsheet_table::horizontal_bar, 0, -100000);
+    EXPECT_EQ(table->column_scroll(), 0) << "a delta stops at the start";
+    table->scroll_bar(Spreadsheet_table::horizontal_bar, 0, 10);
+    EXPECT_EQ(table->column_scroll(), table->to_sheet(10));
+    table->scroll_bar(Spreadsheet_table::horizontal_bar, 0, 100000);
+    EXPECT_EQ(table->column_scroll(), max) << "and at the end";
+
+    sheet_test::Memory_sheet empty;
+    Recording_presenter none(empty);
+    Spreadsheet_table bare;
+    bare.set_client(RECT{0, 0, 400, 200});
+    bare.attach(&empty, &none);
+    EXPECT_EQ(bare.get_scroll_page(Spreadsheet_table::horizontal_bar), 10000) << "no columns: all in view";
+    EXPECT_EQ(bare.get_scroll_position(Spreadsheet_table::horizontal_bar), 0);
+}
+
+TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
+    table->on_key_down(VK_DOWN, {true, false, false});
+    table->on_key_down(VK_TAB, {});
+    EXPECT_EQ(presenter.words, (std::vector<std::uint32_t>{0x08000200, 0x05000000}));
+    presenter.words.clear();
+
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    ASSERT_TRUE(table->is_editing());
+    EXPECT_EQ(table->editor().text(), "Survey");
+    table->on_char('X', {}); // the selected cell text goes
+    table->on_key_down(VK_RETURN, {});
+    EXPECT_FALSE(table->is_editing());
+    ASSERT_EQ(presenter.handed.size(), 1u);
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "X");
+    EXPECT_EQ(presenter.words, (std::vector<std::uint32_t>{0x08002000}));
+
+    // Escape after typing hands nothing over.
+    table->on_char('Q', {});
+    ASSERT_TRUE(table->is_editing());
+    table->on_char('q', {});
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
+    EXPECT_EQ(presenter.handed.size(), 1u);
+}
+
+TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {
+    presenter.st.active_column = 1;
+    table->on_char('z', {});
+    ASSERT_TRUE(table->is_editing());
+    table->on_key_down(VK_RETURN, {});
+    EXPECT_TRUE(table->is_editing()) << "the edit stays open";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("not a date"), std::string::npos);
+    EXPECT_TRUE(presenter.handed.empty());
+    EXPECT_EQ(table->editor().text(), "z");
+    // A click elsewhere does not throw the text away either.
+    table->on_left_button_down(centre(3, 3), {});
+    EXPECT_TRUE(table->is_editing());
+    EXPECT_EQ(messages.size(), 2u);
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
+    EXPECT_TRUE(presenter.handed.empty());
+}
+
+TEST_F(Table, ReadOnlyCellsTakeNoEditOnAnyPath) {
+    presenter.editable = false;
+    EXPECT_FALSE(table->on_key_down(VK_F2, {}));
+    EXPECT_FALSE(table->on_char('x', {}));
+    table->on_left_button_down(centre(0, 0), {});
+    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+    EXPECT_FALSE(table->start_cell_edit(0, 0, "x", 2));
+    EXPECT_FALSE(table->is_editing());
+    // A check box that may not change is only selected.
+    presenter.st.active_column = 2;
+    table->on_key_down(VK_SPACE, {});
+    EXPECT_EQ(presenter.calls.back(), "select");
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 0);
+}
+
+TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
+    Delayed_editor_start& starter = Delayed_editor_start::instance();
+    table->on_left_button_down(centre(0, 0), {});
+    ASSERT_TRUE(starter.is_armed());
+    EXPECT_FALSE(starter.fire_if_due(now + Delayed_editor_start::delay_ms - 1));
+    EXPECT_FALSE(table->is_editing());
+    EXPECT_TRUE(starter.fire_if_due(now + Delayed_editor_start::delay_ms));
+    EXPECT_TRUE(table->is_editing());
+    table->on_key_down(VK_ESCAPE, {});
+
+    // Ctrl+Shift+click selects instead.
+    table->on_left_button_down(centre(0, 0), {true, true, false});
+    EXPECT_FALSE(starter.is_armed());
+    EXPECT_EQ(presenter.calls.back(), "select");
+
+    // A table closed before its time comes is left alone.
+    table->on_left_button_down(centre(0, 0), {});
+    ASSERT_TRUE(starter.is_armed());
+    table.reset();
+    EXPECT_FALSE(starter.fire_if_due(now + 10 * Delayed_editor_start::delay_ms));
+    EXPECT_FALSE(starter.is_armed());
+}
+
+TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
+    std::vector<std::int32_t> dragged;
+    table->hooks().row_drag = [&](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
+    const POINT start = centre(1, 3);
+    table->on_left_button_down(start, {});
+    table->on_mouse_move(POINT{start.x + 2, start.y}, true);
+    EXPECT_TRUE(dragged.empty()) << "a small jitter is still a click";
+    table->on_mouse_move(POINT{start.x, start.y + 12}, true);
+    table->on_mouse_move(POINT{start.x, start.y + 30}, true);
+    EXPECT_EQ(dragged, std::vector<std::int32_t>{3});
+    table->on_left_button_up(POINT{start.x, start.y + 30});
+    // A press on the current cell that turns into a drag starts no edit.
+    table->on_left_button_down(centre(1, 3), {});
+    ASSERT_TRUE(Delayed_editor_start::instance().is_armed());
+    table->on_mouse_move(POINT{start.x + 20, start.y}, true);
+    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+    EXPECT_EQ(dragged.size(), 2u);
+}
+
+TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
+    const Sheet_rect r = table->cell_rect(2, 1);
+    table->on_left_button_down(POINT{r.left + 1, (r.top + r.bottom) / 2}, {});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 0);
+    table->on_left_button_down(centre(2, 1), {});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 1);
+}
+
+} // namespace

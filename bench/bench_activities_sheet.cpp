@@ -1,0 +1,220 @@
+// The activities spreadsheet as a user meets it: a saved project of 10k activities opened up to its
+// painted sheet (goal: under 0.2 s and 150 MB), and one page of a sheet of a million rows scrolled and
+// painted again (goal: under 5 ms).
+#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Data_sheet_paint_source.h"
+#include "sheet_view/Spreadsheet_frame.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "document/CRureVevDoc.h"
+
+#include "mfc/afx_app.h"
+#include "vqcore/vq_number.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+#include "win32/win32_gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int width = 1600, height = 900;
+
+class Quiet_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
+};
+
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+struct Offscreen {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ~Offscreen() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+// A saved project of 10k activities on the planning model.
+struct Saved_project {
+    Quiet_app app;
+    qThread* thread = nullptr;
+    std::string folder, file;
+
+    Saved_project() {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        std::string templ = (std::filesystem::temp_directory_path() / "bench_sheet_XXXXXX").string();
+        folder = ::mkdtemp(templ.data());
+        file = folder + "/site.qvp";
+        auto* doc = new CRureVevDoc;
+        if (!doc->OnNewDocument() ||
+            doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() + "/Vorel20.qvr") !=
+                qarta_archive::result_loaded)
+            std::abort();
+        auto& engine = qEngine_resources::instance();
+        qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        qCollection* list = project->get_collection("Activities");
+        for (int i = 0; i < 10000; ++i) {
+            qItem* a = list->CreateNewElement(thread);
+            a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
+            a->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
+            a->SetProperty(thread, "Progress", variant(vq_number(i % 100)));
+        }
+        thread->commit_transaction();
+        if (!doc->DoSave(file.c_str()))
+            std::abort();
+        doc->OnCloseDocument();
+        delete doc;
+    }
+    ~Saved_project() {
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
+    Saved_project p;
+    Offscreen screen;
+    for (auto _ : state) {
+        auto* doc = new CRureVevDoc;
+        if (!doc->OnOpenDocument(p.file.c_str())) {
+            state.SkipWithError("open failed");
+            delete doc;
+            break;
+        }
+        {
+            CWnd parent;
+            parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
+                            nullptr, nullptr);
+            Spreadsheet_frame frame;
+            frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+            if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities"))
+                state.SkipWithError("no sheet");
+            frame.draw(screen.dc);
+            frame.DestroyWindow();
+            parent.DestroyWindow();
+        }
+        doc->OnCloseDocument();
+        delete doc;
+    }
+    state.counters["peak_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
+
+// A sheet of a million items of a small type, shown by the table over its presenter.
+struct Million_rows {
+    qThread* thread = nullptr;
+    qType* type = nullptr;
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    std::unique_ptr<Data_set_table_presenter> adapter;
+    std::unique_ptr<Data_sheet_paint_source> source;
+    Spreadsheet_table table;
+
+    Million_rows() {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        type = engine.create_type(0x40480E31, "BenchMillionRow");
+        const int name = type->add_property("Name", variant::vt_string);
+        const int days = type->add_property("Days", variant::vt_long);
+        thread->set_journaling(false);
+        for (int i = 0; i < 1000000; ++i) {
+            qItem* item = engine.create_item(thread, type);
+            item->set_property(thread, name, variant(("Row " + std::to_string(i)).c_str()));
+            item->set_property(thread, days, variant(i % 30));
+        }
+        auto code =
+            build_auto_collector_instructions(type, source_kind_unowned_collection, Source_descriptor());
+        collector = new Auto_data_collector();
+        collector->set_auto_code(*code);
+        collector->set_source_collection(type->GetQAllItemCollection());
+        set = new iData_set();
+        collector->attach_to_set(set.get());
+        collector->collect_data(thread, Collector_context());
+        Column_definition n(1, vq_string("Name"), 4000, 1);
+        n.add_expression_set(vq_string("self.Name"), 0,
+                             Data_set_spreadsheet_presenter_with_sensors::expression_source);
+        Column_definition d(2, vq_string("Days"), 1500, 1);
+        d.add_expression_set(vq_string("self.Days"), 0,
+                             Data_set_spreadsheet_presenter_with_sensors::expression_source);
+        preset.add_column(n);
+        preset.add_column(d);
+        sheet = new iData_set_spreadsheet();
+        auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(
+            create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        adapter = std::make_unique<Data_set_table_presenter>(*presenter);
+        source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
+        table.attach(source.get(), adapter.get());
+        table.set_client(RECT{0, 0, width, height});
+        table.scroll_bar(Spreadsheet_table::vertical_bar, 1, 5000);
+    }
+    ~Million_rows() {
+        table.detach();
+        source.reset();
+        adapter.reset();
+        sheet->close_sheet();
+        sheet = nullptr;
+        set = nullptr;
+        collector = nullptr;
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+};
+
+void BM_scroll_one_page_of_a_million_rows(benchmark::State& state) {
+    Million_rows m;
+    Offscreen screen;
+    const RECT all{0, 0, width, height};
+    m.table.paint(screen.dc, all);
+    bool down = true;
+    for (auto _ : state) {
+        m.table.scroll_bar(Spreadsheet_table::vertical_bar, 0, down ? height : -height);
+        m.table.paint(screen.dc, all);
+        down = !down;
+    }
+    state.counters["rows"] = m.source->row_count();
+    state.counters["peak_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_scroll_one_page_of_a_million_rows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
