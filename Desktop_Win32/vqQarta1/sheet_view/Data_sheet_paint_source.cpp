@@ -1,6 +1,10 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 
+#include "sheet_view/Group_attributes_cache.h"
+
 #include "presentation/Data_window.h"
+
+#include "vqkernel/dataset/data_set.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -127,4 +131,35 @@ std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
     } catch (const std::exception&) {
         return caption;
     }
+}
+
+bool Data_sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
+    const Tree_data_item* rec = row_record(row);
+    if (!m_groups || !rec)
+        return false;
+    const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
+    const Data_set_group* group = group_row && m_group_index ? m_group_index->group_of(*rec) : nullptr;
+    Sheet_group_row g;
+    // A group is known by its record, an item row by its item: both stay the same across repaints.
+    g.identity = group ? "g" + std::to_string(rec->group_keys[0]) : "i" + std::to_string(rec->item);
+    if (group)
+        g.keys.push_back(group->display.str());
+    const Data_window_row* window_row = m_window ? m_window->get_row(row) : nullptr;
+    g.groups_above = [window_row] {
+        // Counted afresh: rows inserted above since the last paint count too.
+        std::int32_t n = 0;
+        tIndex_entry at(false);
+        if (!window_row || !window_row->get_entry(at))
+            return n;
+        tIndex_entry prev(false);
+        while (at.prev_into(prev)) {
+            at = prev;
+            if (const auto* e = static_cast<const Tree_data_item*>(at.entry()))
+                if (!e->is_hidden() && (e->flags & Tree_data_item::flag_group_own_value))
+                    ++n;
+        }
+        return n;
+    };
+    colour = m_groups->get(g).back_colour;
+    return true;
 }

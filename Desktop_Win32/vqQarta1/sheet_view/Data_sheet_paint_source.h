@@ -5,6 +5,8 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
 class Column_preset_definition;
+class Data_set_index;
+class Group_attributes_cache;
 class iData_set_spreadsheet;
 class tIndex_data_window;
 
@@ -32,6 +34,15 @@ public:
     // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
     // expression fails).
     std::string caption_text(std::int32_t column) override;
+    // The group's colour from the table's group attributes, which keep it from one paint to the next;
+    // false without them.
+    bool group_back_colour(std::int32_t row, COLORREF& colour) override;
+
+    // The table's group attributes and the index whose groups name the group rows (either may be null).
+    void set_groups(Group_attributes_cache* cache, const Data_set_index* index) noexcept {
+        m_groups = cache;
+        m_group_index = index;
+    }
 
     // Expression ids of a column.
     enum : int { expression_format = 3, expression_state = 19, expression_no_not_editable_mark = 65 };
@@ -44,4 +55,6 @@ private:
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;
+    Group_attributes_cache* m_groups = nullptr;
+    const Data_set_index* m_group_index = nullptr;
 };
