@@ -4,6 +4,7 @@
 
 #include "presentation/Data_window.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/data_set.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -102,6 +103,13 @@ variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t
     default:
         return {};
     }
+    const Tree_data_item* rec = row_record(row);
+    if (rec && value.GetType() != variant::vt_date &&
+        (rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value))) {
+        variant total;
+        if (format_accumulator_value(column, *rec, value, total))
+            return total;
+    }
     variant pattern;
     if (!evaluate(column, row, expression_format, pattern) || pattern.GetType() != variant::vt_string)
         return {};
@@ -162,4 +170,51 @@ bool Data_sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colo
     };
     colour = m_groups->get(g).back_colour;
     return true;
+}
+
+bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, const Tree_data_item& rec,
+                                                       const variant& value, variant& out) {
+    const Column_definition* def = this->column(column);
+    if (!def)
+        return false;
+    std::string text = def->get_expression_def(rec.row_kind, expression_acc_format).str();
+    if (text.empty() && rec.row_kind != 0)
+        text = def->get_expression_def(0, expression_acc_format).str();
+    if (text.empty())
+        return false;
+    // The value is a bound variable: the expression text is never rewritten around it.
+    Qarta_vm_commander vm;
+    const kernel::script::Value saved = *vm.get_variable_ptr(accumulator_variable);
+    kernel::script::Value result;
+    bool ok = true;
+    try {
+        *vm.get_variable_ptr(accumulator_variable) = kernel::binding::to_value(value);
+        result = vm.evaluate_ui(text, kernel::script::Value());
+    } catch (const std::exception&) {
+        // A failing accumulator format falls back to the column's format.
+        ok = false;
+    }
+    *vm.get_variable_ptr(accumulator_variable) = saved;
+    if (!ok)
+        return false;
+    const variant shown = kernel::binding::to_variant(result);
+    if (shown.GetType() != variant::vt_string)
+        return false;
+    out = shown;
+    return true;
+}
+
+std::string Data_sheet_paint_source::summary_text(std::int32_t column) {
+    const Column_definition* def = this->column(column);
+    if (!def || !m_group_index || !m_group_index->accumulated || m_group_index->empty())
+        return {};
+    tIndex_entry first(false);
+    if (m_group_index->attach_position_at_row(0, first) < 0)
+        return {};
+    const auto* rec = static_cast<const Tree_data_item*>(first.entry());
+    if (!rec || rec->accumulator_key == 0)
+        return {};
+    const variant v =
+        m_group_index->accumulated->get_accumulated_value(def->get_column_id(), rec->accumulator_key);
+    return v.IsEmpty() ? std::string() : v.ToString().str();
 }
