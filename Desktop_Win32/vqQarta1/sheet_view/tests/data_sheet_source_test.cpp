@@ -193,9 +193,9 @@ TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
     EXPECT_EQ(source.summary_text(1), "42");
 
     Cell_font_cache fonts;
-    sheet_test::Offscreen screen(300, 100);
+    sheet_test::Offscreen screen(450, 100);
     Sheet_view_layout l;
-    l.column_extent = 3000;
+    l.column_extent = 4500;
     l.row_extent = 1000;
     l.summary_depth = 300;
     std::vector<Sheet_paint_record> log;
@@ -203,6 +203,7 @@ TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
                           sheet_test::ratio);
     p.set_log(&log);
     p.paint(nullptr);
+    ASSERT_TRUE(win32::detail::save_dc_png(screen.dc, (::testing::TempDir() + "summary_band.png").c_str()));
     const auto it = std::find_if(log.begin(), log.end(),
                                  [](const Sheet_paint_record& r) { return r.op == "summary value"; });
     ASSERT_NE(it, log.end());

@@ -161,6 +161,7 @@ TEST(Spreadsheet_xy_cell, placeholder_fills_the_cell_and_writes_its_text) {
     ::SetTextColor(dc, RGB(0, 0, 0));
     xy_draw_placeholder(dc, {10, 10, 110, 40}, RGB(200, 220, 255), "Placeholder");
     xy_draw_placeholder(dc, {150, 10, 170, 190}, RGB(200, 220, 255), "A long narrow text");
+    ASSERT_TRUE(win32::detail::save_dc_png(dc, (::testing::TempDir() + "xy_placeholder.png").c_str()));
     EXPECT_EQ(::GetPixel(dc, 108, 38), RGB(200, 220, 255)) << "the cell's colour";
     EXPECT_EQ(::GetPixel(dc, 120, 20), RGB(255, 255, 255)) << "nothing outside the cell";
     auto dark_in = [&](int l, int t, int r, int b) {
