@@ -112,6 +112,8 @@ public:
     static constexpr std::chrono::milliseconds refresh_interval{150};
 
     // Without arguments: the other instances' "vqQartaMainWndClass" windows over the instance transport.
+    // The worker keeps the finder and the sender; a round under way when the query goes still finishes
+    // on its own (the drag never waits for a hung peer), so they must not refer to shorter-lived state.
     Row_drop_peer_query();
     Row_drop_peer_query(Finder finder, Sender sender);
     ~Row_drop_peer_query();

@@ -153,6 +153,7 @@ TEST(Row_drop_peer_query, a_slow_peer_never_holds_up_a_mouse_move) {
     EXPECT_EQ(peer.token, 2u) << "the first peer said no, the second yes";
     EXPECT_EQ(query.poll(block, &peer), Row_drop_peer_query::Answer::peer) << "the answer is kept";
     EXPECT_EQ(finds.load(), 1) << "the peers are listed once per drag";
+    query.settle(std::chrono::seconds(5)); // a round the last poll started is over before the locals go
 }
 
 TEST(Row_drop_peer_query, no_peer_or_a_silent_peer_answers_none) {
@@ -351,6 +352,7 @@ TEST_F(Row_drag, a_drop_over_another_instance_sends_the_items_once) {
               Row_drag_block_error::none);
     EXPECT_EQ(dropped.payload.size(), 2u);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](auto& b) { return b[0] == 4; }), 1);
+    peers.settle(std::chrono::seconds(5)); // no round still reading `sent`
 }
 
 TEST_F(Row_drag, the_receiving_instance_checks_the_target) {
