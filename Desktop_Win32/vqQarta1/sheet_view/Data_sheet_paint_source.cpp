@@ -1,6 +1,11 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 
+#include "sheet_view/Group_attributes_cache.h"
+
 #include "presentation/Data_window.h"
+
+#include "vqkernel/dataset/accumulator.h"
+#include "vqkernel/dataset/data_set.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -98,6 +103,13 @@ variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t
     default:
         return {};
     }
+    const Tree_data_item* rec = row_record(row);
+    if (rec && value.GetType() != variant::vt_date &&
+        (rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value))) {
+        variant total;
+        if (format_accumulator_value(column, *rec, value, total))
+            return total;
+    }
     variant pattern;
     if (!evaluate(column, row, expression_format, pattern) || pattern.GetType() != variant::vt_string)
         return {};
@@ -127,4 +139,82 @@ std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
     } catch (const std::exception&) {
         return caption;
     }
+}
+
+bool Data_sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
+    const Tree_data_item* rec = row_record(row);
+    if (!m_groups || !rec)
+        return false;
+    const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
+    const Data_set_group* group = group_row && m_group_index ? m_group_index->group_of(*rec) : nullptr;
+    Sheet_group_row g;
+    // A group is known by its record, an item row by its item: both stay the same across repaints.
+    g.identity = group ? "g" + std::to_string(rec->group_keys[0]) : "i" + std::to_string(rec->item);
+    if (group)
+        g.keys.push_back(group->display.str());
+    const Data_window_row* window_row = m_window ? m_window->get_row(row) : nullptr;
+    g.groups_above = [window_row] {
+        // Counted afresh: rows inserted above since the last paint count too.
+        std::int32_t n = 0;
+        tIndex_entry at(false);
+        if (!window_row || !window_row->get_entry(at))
+            return n;
+        tIndex_entry prev(false);
+        while (at.prev_into(prev)) {
+            at = prev;
+            if (const auto* e = static_cast<const Tree_data_item*>(at.entry()))
+                if (!e->is_hidden() && (e->flags & Tree_data_item::flag_group_own_value))
+                    ++n;
+        }
+        return n;
+    };
+    colour = m_groups->get(g).back_colour;
+    return true;
+}
+
+bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, const Tree_data_item& rec,
+                                                       const variant& value, variant& out) {
+    const Column_definition* def = this->column(column);
+    if (!def)
+        return false;
+    std::string text = def->get_expression_def(rec.row_kind, expression_acc_format).str();
+    if (text.empty() && rec.row_kind != 0)
+        text = def->get_expression_def(0, expression_acc_format).str();
+    if (text.empty())
+        return false;
+    // The value is a bound variable: the expression text is never rewritten around it.
+    Qarta_vm_commander vm;
+    const kernel::script::Value saved = *vm.get_variable_ptr(accumulator_variable);
+    kernel::script::Value result;
+    bool ok = true;
+    try {
+        *vm.get_variable_ptr(accumulator_variable) = kernel::binding::to_value(value);
+        result = vm.evaluate_ui(text, kernel::script::Value());
+    } catch (const std::exception&) {
+        // A failing accumulator format falls back to the column's format.
+        ok = false;
+    }
+    *vm.get_variable_ptr(accumulator_variable) = saved;
+    if (!ok)
+        return false;
+    const variant shown = kernel::binding::to_variant(result);
+    if (shown.GetType() != variant::vt_string)
+        return false;
+    out = shown;
+    return true;
+}
+
+std::string Data_sheet_paint_source::summary_text(std::int32_t column) {
+    const Column_definition* def = this->column(column);
+    if (!def || !m_group_index || !m_group_index->accumulated || m_group_index->empty())
+        return {};
+    tIndex_entry first(false);
+    if (m_group_index->attach_position_at_row(0, first) < 0)
+        return {};
+    const auto* rec = static_cast<const Tree_data_item*>(first.entry());
+    if (!rec || rec->accumulator_key == 0)
+        return {};
+    const variant v =
+        m_group_index->accumulated->get_accumulated_value(def->get_column_id(), rec->accumulator_key);
+    return v.IsEmpty() ? std::string() : v.ToString().str();
 }

@@ -5,6 +5,8 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
 class Column_preset_definition;
+class Data_set_index;
+class Group_attributes_cache;
 class iData_set_spreadsheet;
 class tIndex_data_window;
 
@@ -23,7 +25,9 @@ public:
     std::int32_t row_height(std::int32_t row) override;
     variant cell_value(std::int32_t column, std::int32_t row) override;
     // Dates and numbers through the column's "Format expression" evaluated for the row's item: a text
-    // result is the pattern. Anything else, or a failing script, leaves the value as it is.
+    // result is the pattern. Anything else, or a failing script, leaves the value as it is. On a group
+    // row the column's "Acc format expression" comes first: it reads the value as the variable
+    // "accumulator_value" and a text result is shown.
     variant display_value(std::int32_t column, std::int32_t row) override;
     // The column's "State expression" for the row's item gives a whole number other than 0, unless
     // the column says not to mark its cells.
@@ -32,11 +36,33 @@ public:
     // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
     // expression fails).
     std::string caption_text(std::int32_t column) override;
+    // The group's colour from the table's group attributes, which keep it from one paint to the next;
+    // false without them.
+    bool group_back_colour(std::int32_t row, COLORREF& colour) override;
+    // The accumulated value of the column for the first row of the index, as text.
+    std::string summary_text(std::int32_t column) override;
+
+    // The table's group attributes and the index whose groups name the group rows and whose
+    // accumulator gives the summary band (either may be null).
+    void set_groups(Group_attributes_cache* cache, const Data_set_index* index) noexcept {
+        m_groups = cache;
+        m_group_index = index;
+    }
 
     // Expression ids of a column.
-    enum : int { expression_format = 3, expression_state = 19, expression_no_not_editable_mark = 65 };
+    enum : int {
+        expression_format = 3,
+        expression_state = 19,
+        expression_no_not_editable_mark = 65,
+        expression_acc_format = 72,
+    };
+
+    // The variable that holds a group row's total while its accumulator format runs.
+    static constexpr const char* accumulator_variable = "accumulator_value";
 
 private:
+    bool format_accumulator_value(std::int32_t column, const Tree_data_item& rec, const variant& value,
+                                  variant& out);
     // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the
     // row's item; false without an item, without the expression or when the script fails.
     bool evaluate(std::int32_t column, std::int32_t row, int id, variant& out);
@@ -44,4 +70,6 @@ private:
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;
+    Group_attributes_cache* m_groups = nullptr;
+    const Data_set_index* m_group_index = nullptr;
 };

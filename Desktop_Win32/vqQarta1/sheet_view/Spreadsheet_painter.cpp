@@ -180,6 +180,10 @@ bool Sheet_paint_source::group_back_colour(std::int32_t, COLORREF&) {
     return false;
 }
 
+std::string Sheet_paint_source::summary_text(std::int32_t) {
+    return {};
+}
+
 // ---- helpers ----------------------------------------------------------------------------------------------
 
 void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
@@ -780,6 +784,7 @@ void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
         m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
     const COLORREF grid =
         m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    bool summary_font = false;
     const auto band = [&](std::int32_t from, std::int32_t to, bool captions) {
         if (to <= from)
             return;
@@ -803,8 +808,23 @@ void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
             const std::int32_t start = column_start(c);
             if (m_settings.grid_lines && c != last_visible_column())
                 line(to_device(start + w, from), to_device(start + w, to), grid);
-            if (!captions)
+            if (!captions) {
+                std::string total = m_source.summary_text(c);
+                if (total.empty())
+                    continue;
+                if (!summary_font) {
+                    select_cell_font(0, -1, nullptr);
+                    summary_font = true;
+                }
+                const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
+                SIZE size{};
+                GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
+                const bool fits = size.cx <= get_column_axis_length(cell);
+                const Sheet_point at = fit_text(total, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
+                text_out(at, total, cell);
+                log("summary value", cell, total, 0, c);
                 continue;
+            }
             const Column_definition* def = m_source.column(c);
             m_cell_column = c;
             m_cell_row = -1; // a header cell, not a row's

@@ -91,6 +91,8 @@ public:
     virtual std::string search_text();
     // A group's back colour from the presentation's groups-attributes handler; false without one.
     virtual bool group_back_colour(std::int32_t row, COLORREF& colour);
+    // The column's accumulated value shown in the summary band, as text; empty for none.
+    virtual std::string summary_text(std::int32_t column);
 };
 
 // The presentation's switches and colours that the passes obey.

@@ -3,11 +3,17 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "sheet_view/Group_attributes_cache.h"
+
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include "sheet_fixture.h"
 
@@ -40,7 +46,11 @@ public:
         set = new iData_set();
         auto code =
             build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        if (grouped)
+            code->group_levels().push_back({"self.Name", Collector_sort_direction::ascending, ""});
         collector->set_auto_code(*code);
+        if (grouped)
+            collector->set_auto_expand_level(3);
         collector->set_source_collection(activity->GetQAllItemCollection());
         collector->attach_to_set(set.get());
         ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
@@ -65,6 +75,7 @@ public:
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
     std::string format = "\"000\"";
+    bool grouped = false;
 };
 
 TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
@@ -122,6 +133,82 @@ TEST_F(Presented_sheet, CaptionsThatStartWithAnAtSignAreExpressions) {
     EXPECT_EQ(source.caption_text(0), "Days left");
     preset.get_column(0)->set_caption(vq_string("@1 +"));
     EXPECT_EQ(source.caption_text(0), "@1 +"); // a failing expression shows as written
+}
+
+TEST_F(Presented_sheet, GroupRowsFormatTheirTotalsAndKeepTheirColours) {
+    grouped = true;
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    int group_row = -1;
+    for (int r = 0; r < source.row_count() && group_row < 0; ++r)
+        if (const Tree_data_item* rec = source.row_record(r))
+            if (rec->flags & Tree_data_item::flag_group_own_value)
+                group_row = r;
+    ASSERT_GE(group_row, 0);
+    // A total on the group row: the accumulator format reads it as a variable, never as spliced text.
+    ASSERT_TRUE(sheet->set_data_cell_value(2, group_row + 1, variant(12L)));
+    {
+        Qarta_vm_commander vm;
+        vm.machine().ns().system().set_function("TotalText", [](kernel::script::Script_machine&,
+                                                                kernel::script::Args a) {
+            return kernel::script::Value::from_text("Total " + std::to_string(kernel::script::to_long(a[0])));
+        });
+    }
+    preset.get_column(1)->add_expression_set(vq_string("system.TotalText(accumulator_value)"), 0,
+                                             Data_sheet_paint_source::expression_acc_format);
+    EXPECT_EQ(source.display_value(1, group_row).ToString().str(), "Total 12");
+    preset.get_column(1)->add_expression_set(vq_string("accumulator_value +"), 0,
+                                             Data_sheet_paint_source::expression_acc_format);
+    EXPECT_TRUE(source.display_value(1, group_row).IsEmpty())
+        << "a failing one falls back to the column's format (none for a row without an item)";
+
+    // The group's colour is the same in every paint source made over the same attributes.
+    Group_attributes_cache groups;
+    source.set_groups(&groups, static_cast<const Data_set_index*>(set->get_active_set()));
+    COLORREF first = 0, again = 0;
+    ASSERT_TRUE(source.group_back_colour(group_row, first));
+    Data_sheet_paint_source next_paint(sheet.get(), presenter->window(), &preset);
+    next_paint.set_groups(&groups, static_cast<const Data_set_index*>(set->get_active_set()));
+    ASSERT_TRUE(next_paint.group_back_colour(group_row, again));
+    EXPECT_EQ(first, again);
+}
+
+TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
+    Data_set_index index;
+    auto definition = std::make_shared<Data_accumulator_definition>();
+    definition->add_accumulator({1, 0, 2, Data_accumulator_definition::kind_sum, "self.Duration"});
+    index.accumulated = std::make_shared<iData_accumulator>(definition);
+    Tree_data_item total;
+    total.accumulator_key = index.accumulated->new_key();
+    index.accumulated->add(total.accumulator_key, {41.0});
+    index.accumulated->add(total.accumulator_key, {1.0});
+    index.insert_row(0, total);
+    Column_preset_definition preset;
+    preset.add_column(Column_definition(1, vq_string("Name"), 3000, cell_text));
+    preset.add_column(Column_definition(2, vq_string("Days"), 1000, cell_text));
+    Data_sheet_paint_source source(nullptr, nullptr, &preset);
+    EXPECT_EQ(source.summary_text(1), "") << "no index yet";
+    source.set_groups(nullptr, &index);
+    EXPECT_EQ(source.summary_text(0), "") << "a column without an accumulator";
+    EXPECT_EQ(source.summary_text(1), "42");
+
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen(450, 100);
+    Sheet_view_layout l;
+    l.column_extent = 4500;
+    l.row_extent = 1000;
+    l.summary_depth = 300;
+    std::vector<Sheet_paint_record> log;
+    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
+                          sheet_test::ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    ASSERT_TRUE(win32::detail::save_dc_png(screen.dc, (::testing::TempDir() + "summary_band.png").c_str()));
+    const auto it = std::find_if(log.begin(), log.end(),
+                                 [](const Sheet_paint_record& r) { return r.op == "summary value"; });
+    ASSERT_NE(it, log.end());
+    EXPECT_EQ(it->text, "42");
+    EXPECT_EQ(it->column, 1);
 }
 
 TEST(DataSheetPaintSource, NothingBoundMeansAnEmptySheet) {

@@ -1,0 +1,74 @@
+// The attributes of the group rows of a grouped sheet (back colour, label, picture, margins, lines,
+// label font), as the presentation's groups-attributes handler fills them, or a random light colour
+// when there is no handler or it declines. They are kept per group and stay the same on every repaint
+// until the generation is raised (a script asked for new attributes).
+#pragma once
+
+#include "vqkernel/script_value.h"
+
+#include "win32/win32_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct Sheet_group_attributes {
+    COLORREF back_colour = 0xFFFFFF;
+    std::int32_t picture_id = 0;
+    std::string label;
+    std::uint32_t options = 0;
+    std::int32_t picture_margins[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    std::int32_t headline_top_margin = 0, headline_height = 0, headline_bottom_margin = 0;
+    std::uint8_t separator_width = 1, separator_style = 0;
+    COLORREF separator_colour = 0x1000000; // transparent
+    std::uint8_t border_width = 1, border_style = 0;
+    COLORREF border_colour = 0x1000000;
+    std::string font_name;
+    std::int32_t font_size = 0;
+    COLORREF font_colour = 0;
+    std::int32_t picture_fixed_height = 0;
+};
+
+// One group row as the cache is asked about it.
+struct Sheet_group_row {
+    std::string identity;          // what the group is known by from one paint to the next
+    std::vector<std::string> keys; // its group key of each grouping level, from the top; none: a data row
+    std::int32_t span = 1;         // levels of the last criterion
+    // Group rows above this one in the whole sheet; asked for only when a handler runs.
+    std::function<std::int32_t()> groups_above;
+};
+
+class Group_attributes_cache {
+public:
+    // Fills the attributes of a group (name, key count, span, index from 1); false: the handler declines.
+    using Handler = std::function<bool(const std::string& name, int key_count, int span, int index,
+                                       Sheet_group_attributes& attributes)>;
+
+    // Asks for every group's attributes again at the next paint.
+    static void raise_generation() noexcept;
+    static std::uint64_t generation() noexcept;
+
+    void set_handler(Handler handler) { m_handler = std::move(handler); }
+    bool has_handler() const noexcept { return static_cast<bool>(m_handler); }
+    // The random generator for groups without attributes (tests fix it).
+    void set_random(unsigned (*next)()) noexcept { m_random = next; }
+
+    const Sheet_group_attributes& get(const Sheet_group_row& row);
+    void clear() noexcept { m_groups.clear(); }
+    std::size_t size() const noexcept { return m_groups.size(); }
+
+    // A handler over a script object whose type's first operation takes (name, n, span, index, obj)
+    // with a "GroupAttributes" object and answers a whole number (0 declines).
+    static Handler script_handler(kernel::script::Value handler_object);
+
+private:
+    struct Entry {
+        Sheet_group_attributes attributes;
+        std::uint64_t stamp = 0;
+    };
+    Handler m_handler;
+    unsigned (*m_random)() = nullptr;
+    std::map<std::string, Entry> m_groups;
+};

@@ -1,0 +1,201 @@
+#include "sheet_view/Spreadsheet_xy_cell_layout.h"
+
+#include "vqcore/variant.h"
+
+#include "win32/win32_gdi.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::int32_t clamp_to_int(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+} // namespace
+
+std::int32_t xy_sensor_integer(const variant& value) {
+    // An invalid value counts as none.
+    if (value.GetFlags() & 0x10000000u)
+        return 0;
+    switch (value.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+        return static_cast<std::int32_t>(value.ToLong());
+    case variant::vt_string:
+        return static_cast<std::int32_t>(std::atoi(value.ToString().str().c_str()));
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+        return clamp_to_int(value.ToDouble());
+    default:
+        // Items and other objects are no numbers: never read a word of them.
+        return 0;
+    }
+}
+
+Xy_fit_result xy_fit_graphics_column(const Xy_fit_request& q) {
+    Xy_fit_result r;
+    const Sheet_rect& G = q.grabbed_himetric;
+    const Sheet_rect& I = q.item_himetric;
+    const Sheet_rect& Gp = q.grabbed_pixels;
+    const Sheet_rect& Ip = q.item_pixels;
+    const Sheet_rect& Gg = q.grabbed_grid;
+    const Sheet_rect& Ig = q.item_grid;
+    auto across = [&](std::int32_t left, std::int32_t right, std::int32_t width) {
+        r.limit_mask = 1;
+        r.limits.left = left;
+        r.limits.right = right;
+        r.width = width;
+    };
+    auto down = [&](std::int32_t top, std::int32_t bottom, std::int32_t width) {
+        r.limit_mask = 2;
+        r.limits.top = top;
+        r.limits.bottom = bottom;
+        r.width = std::abs(width);
+    };
+    switch (q.mode) {
+    case 0:
+    case 2:
+        r.width = G.right - G.left - q.term;
+        break;
+    case 4:
+    case 6:
+        r.width = G.bottom - G.top - q.term;
+        break;
+    case 1:
+        if (Gp.left != Ip.left)
+            across(Ig.left, Gg.right, G.right - I.left);
+        else
+            across(Ig.right, Gg.right, G.right - I.right);
+        break;
+    case 3:
+        if (Gp.right != Ip.right)
+            across(Gg.left, Ig.right, I.right - G.left);
+        else
+            across(Gg.left, Ig.left, I.left - G.left);
+        break;
+    case 5:
+        if (Gp.bottom != Ip.bottom)
+            down(Ig.top, Ig.bottom, G.top - I.bottom);
+        else
+            down(Ig.top, Ig.top, G.top - I.top);
+        break;
+    case 7:
+        if (Gp.top == Ip.top && q.term >= 1)
+            down(Ig.bottom, Gg.bottom, G.bottom - I.bottom);
+        else
+            down(Ig.top, Gg.bottom, G.bottom - I.top);
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+bool xy_cell_refits_on(std::uint32_t code) {
+    switch (code) {
+    case 0x1008:
+    case 0x1010:
+    case 0x1011:
+    case 0x101F:
+    case 0x1022:
+    case 0x1025:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::int32_t xy_required_print_height(Xy_cell_pager& pager, const Sheet_rect& grabbed, int layout_kind) {
+    constexpr std::int32_t probe_length = 20000;
+    const bool downwards = layout_kind == 2;
+    Sheet_rect probe = grabbed;
+    if (downwards)
+        probe.bottom = probe.top + probe_length;
+    else
+        probe.right = probe.left + probe_length;
+    pager.set_probe(probe, false);
+    Xy_cell_pager::Page page;
+    pager.begin_paging(page);
+    std::int64_t height = page.position_after;
+    // The pager may report neither end on a last page that is exactly full or on no data at all; a page
+    // that shows nothing ends the count, and so does the page limit.
+    for (int pages = 1;
+         !page.data_ends && !page.no_further_page && page.position_after > 0 && pages < xy_max_print_pages;
+         ++pages) {
+        if (downwards) {
+            probe.top += probe_length;
+            probe.bottom += probe_length;
+        } else {
+            probe.left += probe_length;
+            probe.right += probe_length;
+        }
+        pager.set_probe(probe, true);
+        pager.show_next_page(page);
+        height += page.position_after;
+    }
+    height += pager.header_height();
+    return clamp_to_int(static_cast<double>(height));
+}
+
+int xy_paginated_pages(Xy_cell_pager& pager, const Sheet_rect& grabbed, std::int32_t width,
+                       std::int32_t height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    pager.set_probe({grabbed.left, grabbed.top, grabbed.left + width, grabbed.top + height}, false);
+    Xy_cell_pager::Page page;
+    pager.begin_paging(page);
+    pager.drop_last_page_row(page);
+    if (page.data_ends)
+        return 1;
+    int count = 1;
+    while (!page.data_ends && !page.no_further_page && count < xy_max_print_pages) {
+        pager.show_following_page(page);
+        // A page that shows no row would repeat for ever: the rows end here.
+        if (page.position_after <= 0)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+void xy_draw_placeholder(HDC dc, const RECT& rect, COLORREF colour, const std::string& text) {
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    ::FillRect(dc, &rect, brush);
+    ::DeleteObject(brush);
+    if (!text.empty()) {
+        HFONT across = ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = ::SelectObject(dc, across);
+        SIZE extent{};
+        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        if (w <= h && extent.cx > w) {
+            // A tall, narrow cell reads its text upwards from the bottom corner.
+            HFONT turned =
+                ::CreateFont(-11, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+            ::SelectObject(dc, turned);
+            ::TextOut(dc, rect.left + 6, rect.bottom - 6, text.c_str(), static_cast<int>(text.size()));
+            ::SelectObject(dc, old);
+            ::DeleteObject(turned);
+        } else {
+            ::TextOut(dc, rect.left + 6, rect.top + 6, text.c_str(), static_cast<int>(text.size()));
+            ::SelectObject(dc, old);
+        }
+        ::DeleteObject(across);
+    }
+    ::RestoreDC(dc, saved);
+}

@@ -1,0 +1,77 @@
+#include "sheet_view/Table_tool_scripts.h"
+
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include <exception>
+
+using kernel::script::Args;
+using kernel::script::Name_table;
+using kernel::script::Ref;
+using kernel::script::Script_item;
+using kernel::script::Script_object;
+using kernel::script::Value;
+
+Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call) {
+    auto p = kernel::script::make_ref<Name_table>("Presentation");
+    p->set_value("Name", Value::from_text(call.presentation_name));
+    p->set_value("SourceType", Value::from_text(call.source_type));
+    p->set_value("ViewWidth", Value::from_long(call.view_width));
+    p->set_value("CallDepth", Value::from_long(0));
+    return Ref<Script_object>(p.get());
+}
+
+bool Table_tool_scripts::run(Position position, const Call& call, std::string* error) {
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const Value* tools = machine.global_slot("vorelTools", false);
+    auto* item = tools ? dynamic_cast<Script_item*>(tools->object()) : nullptr;
+    if (!item)
+        return false;
+    Ref<Script_object> presentation = make_presentation_object(call);
+    auto* table = static_cast<Name_table*>(presentation.get());
+    const bool deeper = position == widths_changed || position == group_attributes ||
+                        position == columns_moved || position == attach;
+    if (deeper)
+        table->set_value("CallDepth", Value::from_long(1));
+    const Value p = Value::from_object(presentation);
+    const Value source = Value::from_text(call.source_type);
+    Value args[4];
+    std::size_t n = 0;
+    switch (position) {
+    case first_setup:
+        args[0] = source, args[1] = p, args[2] = call.target,
+        args[3] = Value::from_text(call.presentation_name);
+        n = 4;
+        break;
+    case widths_changed:
+    case columns_moved:
+        args[0] = call.target, args[1] = p;
+        n = 2;
+        break;
+    case group_attributes:
+        args[0] = source, args[1] = p, args[2] = call.target, args[3] = call.grouping;
+        n = 4;
+        break;
+    case attach:
+    case undo:
+    case redo:
+        args[0] = source, args[1] = p, args[2] = call.target;
+        n = 3;
+        break;
+    }
+    bool ran = false;
+    try {
+        Value result;
+        ran = Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, position, Args(args, n), &result);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        ran = false;
+    }
+    // A script may keep the object; it outlives the call at depth 0.
+    if (deeper)
+        table->set_value("CallDepth", Value::from_long(0));
+    return ran;
+}

@@ -1,0 +1,40 @@
+// A project's script library can follow what the user does with a sheet through the script global
+// "vorelTools": the table calls its type's operations at fixed positions (first set-up, attachment,
+// group attributes, changed widths, moved columns, undo and redo), each time with a fresh
+// "Presentation" object that describes the shown presentation. The scripts act by side effect; their
+// results are not used.
+#pragma once
+
+#include "vqkernel/script_value.h"
+
+#include <cstdint>
+#include <string>
+
+class Table_tool_scripts {
+public:
+    enum Position : int {
+        first_setup = 1,
+        widths_changed = 5,
+        group_attributes = 6,
+        columns_moved = 7,
+        attach = 8,
+        undo = 11,
+        redo = 12,
+    };
+
+    struct Call {
+        std::string source_type;        // the presentation's source type
+        std::string presentation_name;  // its signature as text (a number in decimal)
+        kernel::script::Value target;   // the holder's target item
+        std::int32_t view_width = 0;    // of the contract's view rectangle
+        kernel::script::Value grouping; // the grouping criterions object (group attributes only)
+    };
+
+    // Runs the operation at the position; false when there is no tools object, its type has no
+    // operation there, or the script failed (then `error` holds the machine's message).
+    static bool run(Position position, const Call& call, std::string* error = nullptr);
+
+    // The object handed to the scripts: type "Presentation" with Name, SourceType, ViewWidth and
+    // CallDepth (1 while an attachment, width, move or group-attributes script runs).
+    static kernel::script::Ref<kernel::script::Script_object> make_presentation_object(const Call& call);
+};

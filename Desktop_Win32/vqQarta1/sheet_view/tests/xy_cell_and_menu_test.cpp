@@ -1,0 +1,248 @@
+#include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Spreadsheet_xy_cell_layout.h"
+
+#include "vqcore/variant.h"
+#include "vqcore/vq_number.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- the XY cell ------------------------------------------------------------------------------------
+
+TEST(Spreadsheet_xy_cell, graphics_column_fitting_table) {
+    // G from 100 to 900 across and 50 to 450 down; I beside it.
+    struct Case {
+        const char* name;
+        int mode;
+        std::int32_t term;
+        Sheet_rect item;
+        std::int32_t width;
+        std::uint32_t mask;
+        Sheet_rect limits;
+    };
+    const Case cases[] = {
+        {"mode 0: the width less the term", 0, 300, {0, 0, 50, 50}, 500, 0, {}},
+        {"mode 6: the height less the term", 6, 100, {0, 0, 50, 50}, 300, 0, {}},
+        {"mode 1, left edges differ", 1, 0, {40, 0, 300, 0}, 860, 1, {40, 0, 900, 0}},
+        {"mode 1, left edges meet", 1, 0, {100, 0, 300, 0}, 600, 1, {300, 0, 900, 0}},
+        {"mode 3, right edges differ", 3, 0, {0, 0, 700, 0}, 600, 1, {100, 0, 700, 0}},
+        {"mode 3, right edges meet", 3, 0, {400, 0, 900, 0}, 300, 1, {100, 0, 400, 0}},
+        {"mode 5, bottoms differ", 5, 0, {0, 10, 0, 300}, 250, 2, {0, 10, 0, 300}},
+        {"mode 5, bottoms meet", 5, 0, {0, 10, 0, 450}, 40, 2, {0, 10, 0, 10}},
+        {"mode 7, tops meet and a term", 7, 1, {0, 50, 0, 200}, 250, 2, {0, 200, 0, 450}},
+        {"mode 7, otherwise", 7, 0, {0, 50, 0, 200}, 400, 2, {0, 50, 0, 450}},
+    };
+    for (const Case& c : cases) {
+        Xy_fit_request q;
+        q.mode = c.mode;
+        q.term = c.term;
+        q.grabbed_himetric = q.grabbed_pixels = q.grabbed_grid = {100, 50, 900, 450};
+        q.item_himetric = q.item_pixels = q.item_grid = c.item;
+        const Xy_fit_result r = xy_fit_graphics_column(q);
+        EXPECT_EQ(r.width, c.width) << c.name;
+        EXPECT_EQ(r.limit_mask, c.mask) << c.name;
+        if (c.mask == 1) {
+            EXPECT_EQ(r.limits.left, c.limits.left) << c.name;
+            EXPECT_EQ(r.limits.right, c.limits.right) << c.name;
+        } else if (c.mask == 2) {
+            EXPECT_EQ(r.limits.top, c.limits.top) << c.name;
+            EXPECT_EQ(r.limits.bottom, c.limits.bottom) << c.name;
+        }
+    }
+}
+
+TEST(Spreadsheet_xy_cell, sensor_numbers_and_refit_codes) {
+    variant flagged(12L);
+    flagged.SetFlag(0x10000000u);
+    struct Case {
+        const char* name;
+        variant value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"long", variant(42L), 42}, {"text", variant("17 px"), 17}, {"number", variant(vq_number(3.9)), 3},
+        {"empty", variant(), 0},    {"invalid", flagged, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xy_sensor_integer(c.value), c.expected) << c.name;
+    for (std::uint32_t code : {0x1008u, 0x1010u, 0x1011u, 0x101Fu, 0x1022u, 0x1025u})
+        EXPECT_TRUE(xy_cell_refits_on(code));
+    for (std::uint32_t code : {0x1001u, 0x1006u, 0x100Au, 0u})
+        EXPECT_FALSE(xy_cell_refits_on(code));
+}
+
+// Rows of 450 in pages of `room`; the pager reports ends only the way the data window does, which can
+// leave both ends unreported (an exactly full last page, or no rows at all).
+struct Pager : Xy_cell_pager {
+    int rows = 0, at = 0, per_page = 0;
+    bool reports_ends = true;
+    int pages_shown = 0;
+    std::vector<Sheet_rect> probes;
+    void set_probe(const Sheet_rect& p, bool) override { probes.push_back(p); }
+    void show(Page& page) {
+        ++pages_shown;
+        const int n = std::min(per_page, rows - at);
+        at += n;
+        page.position_after = n * 450;
+        page.data_ends = reports_ends && n < per_page;
+        page.no_further_page = reports_ends && at >= rows;
+    }
+    void begin_paging(Page& page) override {
+        at = 0;
+        show(page);
+    }
+    void show_next_page(Page& page) override { show(page); }
+    void show_following_page(Page& page) override { show(page); }
+    void drop_last_page_row(Page&) override {}
+    std::int32_t header_height() override { return 300; }
+};
+
+TEST(Spreadsheet_xy_cell, printing_pagination_ends) {
+    struct Case {
+        const char* name;
+        int rows;
+        bool reports_ends;
+        std::int32_t height;
+        int pages; // of 10 rows
+    };
+    const Case cases[] = {
+        {"a short last page", 25, true, 300 + 25 * 450, 3},
+        {"an exactly full last page, ends unreported", 20, false, 300 + 20 * 450, 2},
+        {"no data, ends unreported", 0, false, 300, 1},
+        {"one row", 1, true, 300 + 450, 1},
+    };
+    for (const Case& c : cases) {
+        Pager p;
+        p.rows = c.rows;
+        p.per_page = 10;
+        p.reports_ends = c.reports_ends;
+        EXPECT_EQ(xy_required_print_height(p, {0, 0, 5000, 4500}, 2), c.height) << c.name;
+        EXPECT_LE(p.pages_shown, c.rows / 10 + 2) << c.name;
+        EXPECT_EQ(p.probes.front().bottom, 20000) << c.name << ": a probe of 20000 downwards";
+        Pager q;
+        q.rows = c.rows;
+        q.per_page = 10;
+        q.reports_ends = c.reports_ends;
+        EXPECT_EQ(xy_paginated_pages(q, {0, 0, 5000, 4500}, 5000, 4500), c.pages) << c.name;
+    }
+    Pager across;
+    across.rows = 5;
+    across.per_page = 10;
+    xy_required_print_height(across, {100, 0, 5000, 4500}, 5);
+    EXPECT_EQ(across.probes.front().right, 20100) << "other layouts probe to the right";
+
+    // A pager that never reports an end and always shows rows still stops at the page limit.
+    struct Endless : Pager {
+        void show(Page& page) {
+            page.position_after = 450;
+            page.data_ends = page.no_further_page = false;
+        }
+        void begin_paging(Page& page) override { show(page); }
+        void show_next_page(Page& page) override { show(page); }
+        void show_following_page(Page& page) override { show(page); }
+    } endless;
+    EXPECT_EQ(xy_paginated_pages(endless, {0, 0, 10, 10}, 10, 10), xy_max_print_pages);
+}
+
+TEST(Spreadsheet_xy_cell, placeholder_fills_the_cell_and_writes_its_text) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 200);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 200};
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(dc, &all, white);
+    ::DeleteObject(white);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    xy_draw_placeholder(dc, {10, 10, 110, 40}, RGB(200, 220, 255), "Placeholder");
+    xy_draw_placeholder(dc, {150, 10, 170, 190}, RGB(200, 220, 255), "A long narrow text");
+    ASSERT_TRUE(win32::detail::save_dc_png(dc, (::testing::TempDir() + "xy_placeholder.png").c_str()));
+    EXPECT_EQ(::GetPixel(dc, 108, 38), RGB(200, 220, 255)) << "the cell's colour";
+    EXPECT_EQ(::GetPixel(dc, 120, 20), RGB(255, 255, 255)) << "nothing outside the cell";
+    auto dark_in = [&](int l, int t, int r, int b) {
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                n += GetRValue(::GetPixel(dc, x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(dark_in(16, 16, 100, 30), 0) << "the text across the wide cell";
+    EXPECT_GT(dark_in(150, 100, 170, 184), 0) << "the turned text runs up the narrow cell";
+    EXPECT_EQ(dark_in(171, 0, 200, 200), 0) << "and stays inside it";
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
+// ---- context menus ------------------------------------------------------------------------------------
+
+std::string ids(const std::vector<Sheet_menu_entry>& m) {
+    std::string out;
+    for (const Sheet_menu_entry& e : m) {
+        if (!out.empty())
+            out += ' ';
+        out += e.kind == Sheet_menu_entry::separator       ? "-"
+               : e.kind == Sheet_menu_entry::submenu_begin ? "[" + e.text
+               : e.kind == Sheet_menu_entry::submenu_end   ? "]"
+                                                           : std::to_string(e.id);
+    }
+    return out;
+}
+
+TEST(Sheet_context_menu, contents_per_area) {
+    using M = Sheet_context_menu;
+    const std::string expand = "[Espandi / riduci 1041 1042 1043 1044 1047 1045 ]";
+    auto item_commands = [](std::vector<Sheet_menu_entry>& m, int expression) {
+        m.push_back({Sheet_menu_entry::item, "item", 5000 + expression});
+    };
+    struct Case {
+        const char* name;
+        M::Request r;
+        std::string expected;
+    };
+    auto req = [&](std::uint32_t area, int column = 3) {
+        M::Request r;
+        r.area = area;
+        r.column = column;
+        r.add_item_commands = item_commands;
+        return r;
+    };
+    auto with = [](M::Request r, auto change) {
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"body cell", req(17), "5000 - " + expand + " 1048 - 1039 1040 -"},
+        {"fill mode", with(req(17), [](auto& r) { r.fill_mode = true; }), "1046"},
+        {"locked", with(req(17), [](auto& r) { r.locked = true; }), expand + " 1048 - 1039 1040 -"},
+        {"properties in selection mode",
+         with(req(17), [](auto& r) { r.selection_mode = r.show_properties = true; }),
+         "5000 - " + expand + " 1048 - 1039 1040 - 11000"},
+        {"gantt fixed area with a group row",
+         with(req(272), [](auto& r) { r.gantt = r.group_row_selected = true; }),
+         "5062 - 1038 - " + expand + " 1048 -"},
+        {"header, frozen left column 1", req(0x101000, 1), "1033 - 1037 - 1027 - 1025"},
+        {"header, column 2 may freeze right", req(0x101000, 2), "1033 1035 - 1037 - 1027 - 1025"},
+        {"header, unfreeze right", req(0x100010), "1036 - 1037 - 1027 - 1025"},
+        {"gantt header", with(req(0x110000), [](auto& r) { r.gantt = true; }), "5060 1034 - 1037 - 1027"},
+        {"embedded graphic", req(0x10000), ""},
+        {"other area", req(0x8000), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(M::build(c.r)), c.expected) << c.name;
+
+    EXPECT_EQ(ids(M::build_for_xy_cell(req(17))), "[Table 1025 ]") << "a body cell: Table, Setup only";
+    EXPECT_EQ(ids(M::build_for_xy_cell(with(req(17), [](auto& r) { r.gantt = true; }))), "");
+    EXPECT_EQ(ids(M::build_for_xy_cell(req(4352))), "5000 - " + expand + " 1048 - [Table 1025 ]");
+    EXPECT_EQ(ids(M::build_for_xy_cell(req(0x100010))), "1037 - [Table 1025 ]");
+    EXPECT_TRUE(M::is_menu_command(1048));
+    EXPECT_TRUE(M::is_menu_command(11000));
+    EXPECT_FALSE(M::is_menu_command(1049));
+}
+
+} // namespace
