@@ -1,0 +1,11 @@
+// The window that is modal now, and how a script's request ends it.
+#pragma once
+
+class CWnd;
+
+// Set by a modal dialog or sheet for the length of its modal run (the previous value is put back after).
+extern CWnd* g_pModalWnd;
+
+// Ends the window that is modal now with the code (IDOK, IDCANCEL, IDCLOSE, ...): a user dialog closes
+// the way its kind requires, any other dialog ends its modal loop. False when no window is modal.
+bool end_modal_window(int code);
