@@ -5,6 +5,8 @@
 #include "forms/modal_window.h"
 
 #include "controls/CFitDlgControl.h"
+#include "controls/CVQEditBoxCtrl.h"
+#include "controls/CVQEditTextCtrl.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
@@ -255,8 +257,6 @@ BOOL CUserDialog::OnInitDialog() {
     }
 
     // The dialog's "_pp" codes: the definition's presentation code sets them.
-    std::unique_ptr<Qvm_interpreter> local;
-    Qvm_interpreter& vm = interpreter_of(m_document, local);
     m_builder.EvaluatePresentationData(def != nullptr ? def->page_code : std::string(), true);
     const std::string initCode = m_builder.GetPresentationText("_ppPageInitCode");
     const std::string setActiveCode = m_builder.GetPresentationText("_ppPageSetActive");
@@ -266,7 +266,6 @@ BOOL CUserDialog::OnInitDialog() {
     SetPageSignature(std::atol(m_builder.GetPresentationText("_ppPageSignature").c_str()));
     const std::string disabledExpression = m_builder.GetPresentationText("_ppIsPageDisabledExpr");
     const std::string shownCode = m_builder.GetPresentationText("_ppOnPageShown");
-    (void)vm;
 
     if (GetServerItem() != nullptr) {
         RunCodeOnItem(initCode, "init code");
@@ -346,6 +345,8 @@ void CUserDialog::CreateButtonBar() {
         else
             x -= m_buttonWidth + 10;
     }
+    // The factory scales design units; the bar is measured in pixels of the client area.
+    PlaceBarButtons(client.right, client.bottom);
 }
 
 CWnd* CUserDialog::GetBarButton(int code) const {
@@ -357,6 +358,10 @@ CWnd* CUserDialog::GetBarButton(int code) const {
 
 void CUserDialog::OnSize(UINT, int cx, int cy) {
     m_builder.Relayout();
+    PlaceBarButtons(cx, cy);
+}
+
+void CUserDialog::PlaceBarButtons(int cx, int cy) {
     // The bar's buttons keep to the bottom-right corner.
     const bool column = (m_buttonFlags & buttons_in_column) != 0;
     int x = cx - m_buttonWidth - 10, y = cy - m_buttonHeight - 10;
@@ -395,11 +400,11 @@ BOOL CUserDialog::PreTranslateMessage(MSG* pMsg) {
             OnCancel();
             return TRUE;
         } else if (ctrl && (pMsg->wParam == 'Z' || pMsg->wParam == 'Y')) {
-            // An edit box undoes its own typing; anywhere else the kernel thread's last step goes.
-            char cls[64] = {};
-            ::GetClassNameA(pMsg->hwnd, cls, sizeof cls);
-            const std::string name = cls;
-            if ((name == "VQEditTextCtrl" || name == "VQEditBoxCtrl" || name == "Edit") &&
+            // An edit box undoes its own typing (the key reaches it, or its in-place editor, first);
+            // anywhere else the kernel thread's last step goes.
+            const HWND parent = ::GetParent(pMsg->hwnd);
+            if ((is_edit_control(CWnd::FromHandlePermanent(pMsg->hwnd)) ||
+                 is_edit_control(parent != nullptr ? CWnd::FromHandlePermanent(parent) : nullptr)) &&
                 ::SendMessageA(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam) == 0)
                 return TRUE;
             if (qThread* thread = Qarta_server::get_current_calling_thread()) {
@@ -537,6 +542,11 @@ void close_modeless_user_dialogs(CVQSuperDoc* document) {
 }
 
 // ---- The modal window and the scripts' way to end it
+
+bool is_edit_control(CWnd* window) {
+    return window != nullptr && (dynamic_cast<CVQEditBoxCtrl*>(window) != nullptr ||
+                                 dynamic_cast<CVQEditTextCtrl*>(window) != nullptr);
+}
 
 bool end_modal_window(int code) {
     CWnd* window = g_pModalWnd;

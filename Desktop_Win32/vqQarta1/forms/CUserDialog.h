@@ -108,6 +108,7 @@ protected:
 
 private:
     void PlaceWindow(int width, int height);
+    void PlaceBarButtons(int clientWidth, int clientHeight);
 
     std::string m_definitionName;
     std::string m_caption;

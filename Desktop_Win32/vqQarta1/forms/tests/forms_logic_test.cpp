@@ -3,12 +3,14 @@
 #include "forms_fixture.h"
 
 #include "forms/CFilterAnalyzer.h"
+#include "forms/CVQGridTool.h"
 #include "forms/CVQListBox.h"
 #include "forms/CVQStatusBar.h"
 #include "forms/Modal_counter_guard.h"
 #include "forms/image_stretch_mode.h"
 #include "forms/property_control_definition.h"
 
+#include "entity_grids/CVQGridControl.h"
 #include "mfc/afx_app.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQMDIFrame.h"
@@ -413,6 +415,90 @@ TEST_F(Filters, ControlDefinitionsSuitTheProperty) {
     CControlDef* check = add_property_control_definition(dialog, *t, done);
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->action_code, "self.Done=1;self.Done=0");
+}
+
+TEST(Grid_tool, DropsUnderTheCellAndGrowsFromTheCornerAwayFromIt) {
+    const RECT work{0, 0, 800, 600};
+    const RECT window{0, 0, 200, 150};
+    struct Case {
+        const char* what;
+        RECT cell;
+        SIZE requested;
+        RECT expected;
+        int corner;
+    } const cases[] = {
+        {"under the cell", {100, 100, 160, 120}, {0, 0}, {100, 120, 300, 270}, HTBOTTOMRIGHT},
+        {"right-aligned at the right edge", {700, 100, 760, 120}, {0, 0}, {560, 120, 760, 270}, HTBOTTOMLEFT},
+        {"above the cell at the bottom", {100, 500, 160, 520}, {0, 0}, {100, 350, 300, 500}, HTTOPRIGHT},
+        {"both", {700, 500, 760, 520}, {0, 0}, {560, 350, 760, 500}, HTTOPLEFT},
+        {"as wide as a wider cell", {100, 100, 400, 120}, {0, 0}, {100, 120, 400, 270}, HTBOTTOMRIGHT},
+        {"the requested size", {100, 100, 160, 120}, {250, 80}, {100, 120, 350, 200}, HTBOTTOMRIGHT},
+        {"cut at the work area", {10, 100, 60, 120}, {900, 0}, {10, 120, 800, 270}, HTBOTTOMRIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t placement = 0;
+        const RECT r = CVQGridTool::ComputePlacement(window, c.cell, c.requested, work, placement);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(CVQGridTool::ResizeCorner(placement), c.corner);
+    }
+    // Dragging never brings the moving edges within 20 pixels of the fixed ones.
+    const RECT tool{100, 120, 300, 270};
+    RECT r = CVQGridTool::ResizeTo(tool, POINT{110, 130}, CVQGridTool::align_left | CVQGridTool::below);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(r.bottom, 270);
+    r = CVQGridTool::ResizeTo(tool, POINT{400, 330}, CVQGridTool::align_left | CVQGridTool::below);
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 330);
+    r = CVQGridTool::ResizeTo(tool, POINT{50, 60}, CVQGridTool::align_right | CVQGridTool::above);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.right, 300);
+}
+
+TEST(Grid_tool, TheGridKeepsItsMarginsFromTheFirstResizeAndAPressOutsideEndsTheTool) {
+    const HWND host = make_host(800, 600);
+    for (int round = 0; round < 2; ++round) { // a second tool measures from its own start
+        SCOPED_TRACE(round);
+        CVQGridTool tool(CWnd::FromHandle(host));
+        tool.SetCellRect(RECT{100, 100, 160, 120});
+        tool.SetRequestedSize(SIZE{300, 200});
+        ASSERT_TRUE(tool.Create(CWnd::FromHandle(host)));
+        CVQGridControl* grid = tool.GetGridControl();
+        ASSERT_NE(grid, nullptr);
+        RECT client{}, g{};
+        ::GetClientRect(tool.GetSafeHwnd(), &client);
+        ::GetWindowRect(grid->GetSafeHwnd(), &g);
+        POINT br{g.right, g.bottom};
+        ::ScreenToClient(tool.GetSafeHwnd(), &br);
+        RECT w{};
+        ::GetWindowRect(tool.GetSafeHwnd(), &w);
+        EXPECT_EQ(w.left, 100);
+        EXPECT_EQ(w.top, 120);
+        EXPECT_EQ(w.right - w.left, 300) << "placed at the requested size";
+        // The placeholder's margin to the right and bottom edges survives the resize.
+        const int right_margin = client.right - br.x, bottom_margin = client.bottom - br.y;
+        EXPECT_GE(right_margin, 0);
+        EXPECT_LT(right_margin, 10);
+        EXPECT_LT(bottom_margin, 10);
+        ::SetWindowPos(tool.GetSafeHwnd(), nullptr, 0, 0, 360, 250, SWP_NOMOVE | SWP_NOZORDER);
+        ::GetClientRect(tool.GetSafeHwnd(), &client);
+        ::GetWindowRect(grid->GetSafeHwnd(), &g);
+        br = POINT{g.right, g.bottom};
+        ::ScreenToClient(tool.GetSafeHwnd(), &br);
+        EXPECT_EQ(client.right - br.x, right_margin);
+        EXPECT_EQ(client.bottom - br.y, bottom_margin);
+        // A press outside the tool closes it.
+        const HWND h = tool.GetSafeHwnd();
+        POINT outside{700, 500};
+        ::ScreenToClient(h, &outside);
+        ::SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(outside.x, outside.y));
+        EXPECT_FALSE(::IsWindow(h));
+    }
+    ::DestroyWindow(host);
 }
 
 } // namespace
