@@ -491,6 +491,10 @@ TEST(Grid_tool, TheGridKeepsItsMarginsFromTheFirstResizeAndAPressOutsideEndsTheT
         ::ScreenToClient(tool.GetSafeHwnd(), &br);
         EXPECT_EQ(client.right - br.x, right_margin);
         EXPECT_EQ(client.bottom - br.y, bottom_margin);
+        if (round == 0) {
+            ::RedrawWindow(tool.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            EXPECT_TRUE(win32::save_window_png(tool.GetSafeHwnd(), png_path("forms_grid_tool.png").c_str()));
+        }
         // A press outside the tool closes it.
         const HWND h = tool.GetSafeHwnd();
         POINT outside{700, 500};
