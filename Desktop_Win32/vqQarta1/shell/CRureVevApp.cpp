@@ -1,7 +1,7 @@
 #include "shell/CRureVevApp.h"
 
 #include "document/CRureVevDoc.h"
-#include "shell/CCloseQueue.h"
+#include "forms/CCloseQueue.h"
 #include "shell/CMainFrame.h"
 #include "shell/CProcessMonitor.h"
 #include "shell/CRureVevChildFrame.h"
@@ -160,7 +160,7 @@ CRureVevApp::CRureVevApp() : CVQApp(product_title) {
 }
 
 CRureVevApp::~CRureVevApp() {
-    CCloseQueue::Destroy();
+    destroy_close_queue();
 }
 
 // ---- Accessors --------------------------------------------------------------------------------------------
@@ -215,7 +215,7 @@ void CRureVevApp::ProcessPendingCloses() {
         if (CRureVevDoc* doc = GetFirstProjectDocument())
             doc->ProcessGoToRequests();
     }
-    CCloseQueue::ProcessPending();
+    close_queue_on_idle();
 }
 
 void CRureVevApp::LoadStdProfileSettings(UINT nMaxMRU) {
@@ -515,7 +515,7 @@ BOOL CRureVevApp::InitInstance() {
     m_runArguments = cmd.arguments();
     set_locale_formats(cmd.m_bWriteSettings, GetProgramFolder());
 
-    CCloseQueue::Create();
+    create_close_queue();
     if (!CheckKernelLayout())
         return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
     if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))
@@ -597,7 +597,7 @@ int CRureVevApp::ExitInstance() {
     data_set_worker.set_idle_kick({});
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->set_main_window(nullptr);
-    CCloseQueue::Destroy();
+    destroy_close_queue();
     CProcessMonitor::instance().Stop();
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->stop_threads();

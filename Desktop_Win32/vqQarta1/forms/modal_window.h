@@ -1,0 +1,14 @@
+// The window that is modal now, and how a script's request ends it.
+#pragma once
+
+class CWnd;
+
+// Set by a modal dialog or sheet for the length of its modal run (the previous value is put back after).
+extern CWnd* g_pModalWnd;
+
+// Whether the window is one of the program's edit controls (a text editor or an edit box).
+bool is_edit_control(CWnd* window);
+
+// Ends the window that is modal now with the code (IDOK, IDCANCEL, IDCLOSE, ...): a user dialog closes
+// the way its kind requires, any other dialog ends its modal loop. False when no window is modal.
+bool end_modal_window(int code);

@@ -1,0 +1,508 @@
+// The small pieces of the forms: fitting a picture into a rectangle, the modal counter while modal loops
+// run, and the filter analyzer's trees.
+#include "forms_fixture.h"
+
+#include "forms/CFilterAnalyzer.h"
+#include "forms/CVQGridTool.h"
+#include "forms/CVQListBox.h"
+#include "forms/CVQStatusBar.h"
+#include "forms/Modal_counter_guard.h"
+#include "forms/image_stretch_mode.h"
+#include "forms/property_control_definition.h"
+
+#include "entity_grids/CVQGridControl.h"
+#include "mfc/afx_app.h"
+#include "vqcore/informer.h"
+#include "vqframe/CVQMDIFrame.h"
+#include "win32/ctl_common.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using namespace formstest;
+
+std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
+}
+
+TEST(Image_stretch, ModesFitThePictureFromTheTopLeftCorner) {
+    struct Case {
+        const char* what;
+        int iw, ih;
+        std::uint32_t mode;
+        int w, h;
+    } const cases[] = {
+        {"picture size", 100, 50, 0, 100, 50},
+        {"covering", 100, 50, 1, 400, 200},
+        {"covering, wide box", 50, 100, 1, 200, 400},
+        {"stretch", 100, 50, 2, 200, 200},
+        {"fit width", 100, 50, 3, 200, 100},
+        {"fit height", 100, 50, 4, 400, 200},
+        {"stretch above 4", 100, 50, 5, 200, 200},
+        {"unknown mode", 100, 50, 7, 200, 200},
+        {"half up", 3, 7, 3, 200, 467},
+        {"no width: covering unchanged", 0, 50, 1, 200, 200},
+        {"no width: fit width unchanged", 0, 50, 3, 200, 200},
+        {"no width: fit height unchanged", 0, 50, 4, 200, 200},
+        {"no width: picture size", 0, 50, 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RECT r{10, 20, 210, 220};
+        apply_image_stretch_mode(r, c.iw, c.ih, c.mode);
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.top, 20);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+    }
+    RECT empty{5, 5, 5, 5};
+    apply_image_stretch_mode(empty, 100, 50, 1);
+    EXPECT_EQ(empty.right, 5) << "an empty rectangle stays empty";
+}
+
+class Counting_frame : public CVQMDIFrame {};
+
+TEST(Modal_counter, NestedGuardsCountOnceEachAndNeverGoBelowZero) {
+    CWinApp app;
+    auto* frame = new Counting_frame;
+    ASSERT_TRUE(
+        frame->CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    app.m_pMainWnd = frame;
+    {
+        std::optional<Modal_counter_guard> outer(std::in_place), inner(std::in_place);
+        EXPECT_EQ(frame->GetModalCounter(), 2);
+        outer.reset(); // guards may end in any order
+        EXPECT_EQ(frame->GetModalCounter(), 1);
+        inner.reset();
+        EXPECT_EQ(frame->GetModalCounter(), 0);
+    }
+    frame->DecModalCounter();
+    EXPECT_EQ(frame->GetModalCounter(), 0);
+    // A guard whose frame went away meanwhile lowers nothing.
+    std::optional<Modal_counter_guard> orphan(std::in_place);
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    orphan.reset();
+    { Modal_counter_guard none; } // no main window: nothing to count
+}
+
+class Tip_informer : public Stderr_informer {
+public:
+    Tip_informer() : m_previous(informer) { informer = this; }
+    ~Tip_informer() override { informer = m_previous; }
+    void show_tooltip(int id, int delay, int x, int y, vq_string& text) override {
+        tips.push_back({id, delay, x, y, text.str()});
+    }
+    struct Tip {
+        int id, delay, x, y;
+        std::string text;
+    };
+    std::vector<Tip> tips;
+
+private:
+    User_informer* m_previous;
+};
+
+TEST(Status_bar, HintsShowAsTooltipsAndAClickCopiesThem) {
+    Tip_informer tips;
+    const HWND frame = make_host(600, 200);
+    CVQStatusBar bar;
+    ASSERT_TRUE(bar.Create(CWnd::FromHandle(frame)));
+    const UINT panes[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
+    ASSERT_TRUE(bar.SetIndicators(panes, 3));
+    ::SetWindowPos(bar.GetSafeHwnd(), nullptr, 0, 0, 600, 22, SWP_NOZORDER);
+    for (int i = 1; i < 3; ++i)
+        bar.SetPaneInfo(i, ID_SEPARATOR, 0, 100);
+    bar.SetPaneHint(1, vq_string("Calendar: Standard 5 days"));
+    RECT hinted{}, plain{};
+    bar.GetItemRect(1, &hinted);
+    bar.GetItemRect(0, &plain);
+    const POINT on_hint{(hinted.left + hinted.right) / 2, (hinted.top + hinted.bottom) / 2};
+    const POINT on_plain{plain.left + 5, (plain.top + plain.bottom) / 2};
+    ASSERT_EQ(bar.HintPaneAt(on_hint), 1);
+    EXPECT_EQ(bar.HintPaneAt(on_plain), -1);
+    EXPECT_TRUE(bar.GetPaneHint(2).str().empty());
+
+    const auto move = [&](POINT p) {
+        ::SendMessageA(bar.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    };
+    move(on_hint);
+    move(on_hint);
+    ASSERT_EQ(tips.tips.size(), 2u) << "resting on a hint shows it at every move";
+    POINT screen = on_hint;
+    ::ClientToScreen(bar.GetSafeHwnd(), &screen);
+    EXPECT_EQ(tips.tips[0].id, CVQStatusBar::hint_tooltip_id);
+    EXPECT_EQ(tips.tips[0].delay, 100);
+    EXPECT_EQ(tips.tips[0].x, screen.x);
+    EXPECT_EQ(tips.tips[0].text, "Calendar: Standard 5 days");
+    move(on_plain);
+    EXPECT_EQ(status_bar_last_hint_point().x, on_plain.x);
+    move(on_plain);
+    EXPECT_EQ(tips.tips.size(), 2u);
+
+    win32::detail::clipboard_set_text("before");
+    ::SendMessageA(bar.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on_plain.x, on_plain.y));
+    EXPECT_EQ(win32::detail::clipboard_text(), "before") << "a pane without a hint copies nothing";
+    ::SendMessageA(bar.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on_hint.x, on_hint.y));
+    EXPECT_EQ(win32::detail::clipboard_text(), "Calendar: Standard 5 days");
+    bar.SetPaneText(1, "Standard 5 days");
+    bar.SetPaneText(2, "Week 12");
+    ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(win32::save_window_png(bar.GetSafeHwnd(), png_path("forms_status_bar.png").c_str()));
+    bar.DestroyWindow();
+    ::DestroyWindow(frame);
+}
+
+class Filters : public Planning_forms {
+public:
+    std::unique_ptr<CSubFilterInfo> analyze(const std::string& text) {
+        return CFilterAnalyzer().Analyze(text, project, project_type->get_member_no("Activities"));
+    }
+};
+
+TEST_F(Filters, ConditionsJoinedByAndWithElementPaths) {
+    CFilterAnalyzer analyzer;
+    auto root = analyzer.Analyze("element.Progress > 100 AND element.Code < 5", project,
+                                 project_type->get_member_no("Activities"));
+    ASSERT_NE(analyzer.GetElementType(), nullptr);
+    EXPECT_EQ(analyzer.GetElementType()->GetName(), "Activity");
+    ASSERT_TRUE(root->condition);
+    const CConditionInfo& first = *root->condition;
+    EXPECT_EQ(first.operator_text, ">");
+    ASSERT_TRUE(first.left && first.left->relation);
+    EXPECT_EQ(first.left->type_name, "Activity");
+    EXPECT_EQ(first.left->relation->kind, CRelationInfo::kind_property);
+    EXPECT_EQ(first.left->relation->name, "Progress");
+    EXPECT_EQ(first.left->owner, &first);
+    ASSERT_TRUE(first.right && first.right->has_value);
+    EXPECT_EQ(kernel::script::to_long(first.right->value), 100);
+    ASSERT_TRUE(root->next);
+    EXPECT_EQ(root->next->text, "AND");
+    EXPECT_EQ(root->next->before, root.get());
+    const CSubFilterInfo& second = *root->next->after;
+    EXPECT_EQ(second.previous, root->next.get());
+    ASSERT_TRUE(second.condition);
+    EXPECT_EQ(second.condition->left->relation->name, "Code");
+    EXPECT_EQ(second.condition->operator_text, "<");
+}
+
+TEST_F(Filters, AggregatesOverNestedCollections) {
+    struct Case {
+        const char* text;
+        int function;
+        int has_argument;
+        const char* name;
+        const char* op;
+        double right;
+    } const cases[] = {
+        {"element.Assignments.COUNT() > 3", CAggregateInfo::fn_count, 1, "Assignment", ">", 3},
+        {"element.Assignments.SUM(element.Units) >= 10.5", CAggregateInfo::fn_sum, 1, "Units", ">=", 10.5},
+        {"element.Assignments.max(element.Units) <> 2", CAggregateInfo::fn_max, 1, "Units", "<>", 2},
+        {"element.Assignments.MEDIAN = 1", 0, 0, "Assignment", "=", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto root = analyze(c.text);
+        ASSERT_TRUE(root->condition && root->condition->left && root->condition->left->relation);
+        const CRelationInfo& step = *root->condition->left->relation;
+        EXPECT_EQ(step.kind, CRelationInfo::kind_collection);
+        EXPECT_EQ(step.name, "Assignments");
+        ASSERT_TRUE(step.aggregate);
+        EXPECT_EQ(step.aggregate->function, c.function);
+        EXPECT_EQ(step.aggregate->has_argument, c.has_argument);
+        EXPECT_EQ(step.aggregate->name, c.name);
+        {
+            EXPECT_EQ(root->condition->operator_text, c.op);
+            ASSERT_TRUE(root->condition->right && root->condition->right->has_value);
+            EXPECT_DOUBLE_EQ(kernel::script::to_double(root->condition->right->value), c.right);
+        }
+    }
+}
+
+TEST_F(Filters, GroupsReturnToTheirParentChain) {
+    auto root = analyze("(element.Name = 1 OR element.Code = 2) AND element.Progress = 3");
+    EXPECT_FALSE(root->condition);
+    ASSERT_TRUE(root->sub_group);
+    const CSubFilterInfo& group = *root->sub_group;
+    EXPECT_EQ(group.parent, root.get());
+    ASSERT_TRUE(group.condition && group.next);
+    EXPECT_EQ(group.next->text, "OR");
+    EXPECT_EQ(group.next->after->parent, root.get());
+    EXPECT_EQ(group.next->after->condition->left->relation->name, "Code");
+    ASSERT_TRUE(root->next);
+    EXPECT_EQ(root->next->text, "AND");
+    EXPECT_EQ(root->next->after->condition->left->relation->name, "Progress");
+}
+
+TEST_F(Filters, LiteralsKeepTheirValueAndExpressionsAreEvaluatedOnTheItem) {
+    struct Case {
+        const char* text;
+        kernel::script::Value expected;
+    } const cases[] = {
+        {"element.Name = \"Clearing\"", kernel::script::Value::from_text("\"Clearing\"")},
+        {"element.Progress = -7", kernel::script::Value::from_long(-7)},
+        {"element.Progress = 0x1F", kernel::script::Value::from_long(31)},
+        {"element.Progress = 0.1", kernel::script::Value::from_number(0.1)},
+        {"element.Progress = 123456789.123", kernel::script::Value::from_number(123456789.123)},
+        {"element.Name = self.Name", kernel::script::Value::from_text("Ring road")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto root = analyze(c.text);
+        ASSERT_TRUE(root->condition && root->condition->right);
+        const CNodeInfo& right = *root->condition->right;
+        ASSERT_TRUE(right.has_value);
+        EXPECT_EQ(right.value.type(), c.expected.type());
+        if (c.expected.type() == kernel::script::Vt::text)
+            EXPECT_EQ(kernel::script::to_text(right.value), kernel::script::to_text(c.expected));
+        else
+            EXPECT_EQ(kernel::script::to_double(right.value), kernel::script::to_double(c.expected))
+                << "full double precision";
+    }
+    // A value on the left, and an unterminated string where the right one should be.
+    auto root = analyze("5 < element.Progress");
+    ASSERT_TRUE(root->condition && root->condition->left && root->condition->right);
+    EXPECT_EQ(kernel::script::to_long(root->condition->left->value), 5);
+    EXPECT_EQ(root->condition->right->relation->name, "Progress");
+    root = analyze("element.Name = \"open");
+    ASSERT_TRUE(root->condition);
+    EXPECT_FALSE(root->condition->right);
+}
+
+TEST_F(Filters, MalformedTextGivesAnIncompleteTreeWithoutFailing) {
+    std::string deep(100000, '(');
+    std::string chain = "element.Progress = 1";
+    for (int i = 0; i < 20000; ++i)
+        chain += " AND element.Progress = 1";
+    for (const std::string& text :
+         {std::string("(((("), std::string("element."), std::string(")"),
+          std::string("element.Assignments.SUM("), std::string("element.Nothing.Else = 1"),
+          std::string("element.Calendar.Name = 1"), std::string("AND OR ) ( = <"),
+          std::string("element.Progress ="), std::string(""), deep, chain}) {
+        auto root = analyze(text);
+        ASSERT_NE(root, nullptr);
+    }
+    auto root = analyze("element.Missing = 1");
+    ASSERT_TRUE(root->condition && root->condition->left->relation);
+    EXPECT_EQ(root->condition->left->relation->kind, 0) << "an unknown property leaves the step incomplete";
+    auto none = CFilterAnalyzer().Analyze("element.Progress = 1", project, 999);
+    EXPECT_TRUE(none->condition) << "without an element type the path stays unresolved";
+}
+
+class List_box : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        make_host_wnd(400, 300);
+        // Forty activities: far more than the box shows.
+        for (int i = 3; i < 40; ++i)
+            activities->CreateNewElement(thread)->SetProperty(
+                thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
+        thread->commit_transaction();
+        server.SetServerItem(project);
+        ASSERT_TRUE(box.Create(CWnd::FromHandle(host), RECT{0, 0, 200, 200}, 7));
+    }
+    void TearDown() override {
+        box.DestroyWindow();
+        server.SetServerItem(nullptr);
+        Planning_forms::TearDown();
+    }
+    CFitServer server;
+    CVQListBox box;
+};
+
+TEST_F(List_box, RowsAreMadeForTheViewAndEveryElementIsReachedByScrolling) {
+    box.Bind(&server, "Activities", "self.Name", "", "Activities");
+    ASSERT_EQ(box.GetElementCount(), 40);
+    EXPECT_EQ(box.GetRowsHeight(), 40 * 20);
+    RECT client{};
+    ::GetClientRect(box.GetSafeHwnd(), &client);
+    const int visible = client.bottom - CVQListBox::header_height;
+    EXPECT_EQ(box.GetVisibleHeight(), visible);
+    // As many rows as fit, plus the one the bottom edge crosses.
+    EXPECT_EQ(static_cast<int>(box.GetRows().size()), (visible + 19) / 20);
+    EXPECT_EQ(box.GetRows().front().text, "Clearing");
+
+    // Scrolled to the end, the last elements have rows of their own.
+    ::SendMessageA(box.GetSafeHwnd(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(box.GetScrollPos(), 800 - visible);
+    ASSERT_FALSE(box.GetRows().empty());
+    EXPECT_EQ(box.GetRows().back().index, 39);
+    EXPECT_EQ(box.GetRows().back().text, "Activity 39");
+    ::SendMessageA(box.GetSafeHwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(box.GetScrollPos(), 800 - visible) << "never past the end";
+    ::SendMessageA(box.GetSafeHwnd(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(box.GetRows().front().index, 0);
+
+    // Keys walk the whole collection.
+    struct Case {
+        UINT key;
+        int selected;
+    } const keys[] = {{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_END, 39}, {VK_UP, 38}, {VK_HOME, 0}};
+    for (const Case& k : keys) {
+        ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, k.key, 0);
+        EXPECT_EQ(box.GetSelectedIndex(), k.selected) << k.key;
+    }
+    for (int i = 0; i < 39; ++i)
+        ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(box.GetSelectedIndex(), 39);
+    bool shown = false;
+    for (const CVQListBox::Row& r : box.GetRows())
+        shown = shown || r.index == 39;
+    EXPECT_TRUE(shown) << "the selected last element is scrolled into view";
+    ::RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(win32::save_window_png(box.GetSafeHwnd(), png_path("forms_list_box.png").c_str()));
+}
+
+TEST_F(List_box, HeightsComeFromTheExpressionAndAChangeRefills) {
+    box.Bind(&server, "Activities", "self.Name", "40", "");
+    EXPECT_FALSE(box.HasHeader());
+    EXPECT_EQ(box.GetRowsHeight(), 40 * 40);
+    activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Late"));
+    thread->commit_transaction();
+    EXPECT_EQ(box.GetElementCount(), 40) << "nothing read before the notice";
+    box.Run(CVQListBox::run_changed, 0, nullptr, 0); // as the server tells its clients
+    EXPECT_EQ(box.GetElementCount(), 41);
+    CVQListBox unbound;
+    unbound.Bind(&server, "NoSuchCollection", "self.Name");
+    EXPECT_EQ(unbound.GetElementCount(), 0);
+    EXPECT_TRUE(unbound.GetRows().empty());
+}
+
+TEST_F(Filters, ControlDefinitionsSuitTheProperty) {
+    qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    ASSERT_NE(activity, nullptr);
+    struct Case {
+        const char* member;
+        bool made;
+        int kind;
+        int height;
+        const char* data;
+        const char* action;
+    } const cases[] = {
+        {"Assignments", true, 2, 100, "self.Assignments", ""},
+        {"Name", true, 1, 20, "self.Name", ""},
+        {"Start", true, 15, 20, "self.Start", ""},
+        {"Calendar", true, 0, 20, "self.Calendar", ""}, // a reference is shown, never written
+        {"Duration", false, 0, 0, "", ""},              // an operation
+    };
+    CDialogDef dialog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        CControlDef* def =
+            add_property_control_definition(dialog, *activity, activity->get_member_no(c.member));
+        ASSERT_EQ(def != nullptr, c.made);
+        if (!c.made)
+            continue;
+        EXPECT_EQ(def->kind, c.kind);
+        EXPECT_EQ(def->x, 10);
+        EXPECT_EQ(def->width, 100);
+        EXPECT_EQ(def->height, c.height);
+        EXPECT_EQ(def->name, c.member);
+        EXPECT_EQ(def->data_expression, c.data);
+        EXPECT_EQ(def->action_code, c.action);
+    }
+    EXPECT_EQ(dialog.controls.size(), 4u);
+    EXPECT_EQ(dialog.controls.back().id, 4) << "each control gets the next id";
+    qType* t = qEngine_resources::instance().create_type(0x7FFF0100, "t_Checks");
+    const int done = t->add_property("Done", variant::vt_bool);
+    Property_control_choice choice;
+    ASSERT_TRUE(choose_property_control_kind(*t, done, choice));
+    EXPECT_EQ(choice.kind, 3);
+    CControlDef* check = add_property_control_definition(dialog, *t, done);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->action_code, "self.Done=1;self.Done=0");
+}
+
+TEST(Grid_tool, DropsUnderTheCellAndGrowsFromTheCornerAwayFromIt) {
+    const RECT work{0, 0, 800, 600};
+    const RECT window{0, 0, 200, 150};
+    struct Case {
+        const char* what;
+        RECT cell;
+        SIZE requested;
+        RECT expected;
+        int corner;
+    } const cases[] = {
+        {"under the cell", {100, 100, 160, 120}, {0, 0}, {100, 120, 300, 270}, HTBOTTOMRIGHT},
+        {"right-aligned at the right edge", {700, 100, 760, 120}, {0, 0}, {560, 120, 760, 270}, HTBOTTOMLEFT},
+        {"above the cell at the bottom", {100, 500, 160, 520}, {0, 0}, {100, 350, 300, 500}, HTTOPRIGHT},
+        {"both", {700, 500, 760, 520}, {0, 0}, {560, 350, 760, 500}, HTTOPLEFT},
+        {"as wide as a wider cell", {100, 100, 400, 120}, {0, 0}, {100, 120, 400, 270}, HTBOTTOMRIGHT},
+        {"the requested size", {100, 100, 160, 120}, {250, 80}, {100, 120, 350, 200}, HTBOTTOMRIGHT},
+        {"cut at the work area", {10, 100, 60, 120}, {900, 0}, {10, 120, 800, 270}, HTBOTTOMRIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t placement = 0;
+        const RECT r = CVQGridTool::ComputePlacement(window, c.cell, c.requested, work, placement);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(CVQGridTool::ResizeCorner(placement), c.corner);
+    }
+    // Dragging never brings the moving edges within 20 pixels of the fixed ones.
+    const RECT tool{100, 120, 300, 270};
+    RECT r = CVQGridTool::ResizeTo(tool, POINT{110, 130}, CVQGridTool::align_left | CVQGridTool::below);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(r.bottom, 270);
+    r = CVQGridTool::ResizeTo(tool, POINT{400, 330}, CVQGridTool::align_left | CVQGridTool::below);
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 330);
+    r = CVQGridTool::ResizeTo(tool, POINT{50, 60}, CVQGridTool::align_right | CVQGridTool::above);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.right, 300);
+}
+
+TEST(Grid_tool, TheGridKeepsItsMarginsFromTheFirstResizeAndAPressOutsideEndsTheTool) {
+    const HWND host = make_host(800, 600);
+    for (int round = 0; round < 2; ++round) { // a second tool measures from its own start
+        SCOPED_TRACE(round);
+        CVQGridTool tool(CWnd::FromHandle(host));
+        tool.SetCellRect(RECT{100, 100, 160, 120});
+        tool.SetRequestedSize(SIZE{300, 200});
+        ASSERT_TRUE(tool.Create(CWnd::FromHandle(host)));
+        CVQGridControl* grid = tool.GetGridControl();
+        ASSERT_NE(grid, nullptr);
+        RECT client{}, g{};
+        ::GetClientRect(tool.GetSafeHwnd(), &client);
+        ::GetWindowRect(grid->GetSafeHwnd(), &g);
+        POINT br{g.right, g.bottom};
+        ::ScreenToClient(tool.GetSafeHwnd(), &br);
+        RECT w{};
+        ::GetWindowRect(tool.GetSafeHwnd(), &w);
+        EXPECT_EQ(w.left, 100);
+        EXPECT_EQ(w.top, 120);
+        EXPECT_EQ(w.right - w.left, 300) << "placed at the requested size";
+        // The placeholder's margin to the right and bottom edges survives the resize.
+        const int right_margin = client.right - br.x, bottom_margin = client.bottom - br.y;
+        EXPECT_GE(right_margin, 0);
+        EXPECT_LT(right_margin, 10);
+        EXPECT_LT(bottom_margin, 10);
+        ::SetWindowPos(tool.GetSafeHwnd(), nullptr, 0, 0, 360, 250, SWP_NOMOVE | SWP_NOZORDER);
+        ::GetClientRect(tool.GetSafeHwnd(), &client);
+        ::GetWindowRect(grid->GetSafeHwnd(), &g);
+        br = POINT{g.right, g.bottom};
+        ::ScreenToClient(tool.GetSafeHwnd(), &br);
+        EXPECT_EQ(client.right - br.x, right_margin);
+        EXPECT_EQ(client.bottom - br.y, bottom_margin);
+        if (round == 0) {
+            ::RedrawWindow(tool.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            EXPECT_TRUE(win32::save_window_png(tool.GetSafeHwnd(), png_path("forms_grid_tool.png").c_str()));
+        }
+        // A press outside the tool closes it.
+        const HWND h = tool.GetSafeHwnd();
+        POINT outside{700, 500};
+        ::ScreenToClient(h, &outside);
+        ::SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(outside.x, outside.y));
+        EXPECT_FALSE(::IsWindow(h));
+    }
+    ::DestroyWindow(host);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// Type folders: filing in name order, refusing a duplicate, removing a type with its record, pruning
+// records of vanished types, deleting folders with the notice clients expect, the explorer's data and
+// menus, reloading after a rename, and folders that survive saving and reopening the project.
+#include "forms_fixture.h"
+
+#include "document_test_support.h"
+
+#include "forms/CTypeFolder.h"
+
+#include "mfc/afx_app.h"
+#include "win32/win32_menus.h"
+
+namespace {
+
+using namespace formstest;
+using namespace type_folders;
+
+class Recording_client : public CFitClient {
+public:
+    int OnRun(long code, long index, CFitFace*, long) override {
+        runs.emplace_back(code, index);
+        return 1;
+    }
+    std::vector<std::pair<long, long>> runs;
+};
+
+class Quiet_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt != nullptr ? prompt : "");
+        return IDOK;
+    }
+    std::vector<std::string> prompts;
+};
+
+std::vector<std::string> names_of(const CTypeFolder& f) {
+    std::vector<std::string> out;
+    for (qType* t : f.GetTypes())
+        out.push_back(t->GetName());
+    return out;
+}
+
+std::uint32_t code_of(const char* type) {
+    return qEngine_resources::instance().get_qtype(type)->get_type_code();
+}
+
+std::vector<std::string> menu_texts(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.push_back(text[0] != '\0' ? text : "-");
+    }
+    return out;
+}
+
+class Type_folders : public Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        // The folder types are the system repository's.
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}};
+    }
+    void SetUp() override {
+        Planning_forms::SetUp();
+        app = std::make_unique<Quiet_app>();
+        server = std::make_unique<CTypeFolderServer>(nullptr);
+        client.link(server.get(), 0, 0);
+    }
+    void TearDown() override {
+        client.link(nullptr, 0, 0);
+        server.reset();
+        app.reset();
+        Planning_forms::TearDown();
+    }
+    int records(CTypeFolder* f) { return f->GetItem()->get_collection("TypeItems")->GetElementsNo(); }
+
+    std::unique_ptr<Quiet_app> app;
+    std::unique_ptr<CTypeFolderServer> server;
+    Recording_client client;
+};
+
+TEST_F(Type_folders, TypesAreFiledInNameOrderAndADuplicateIsRefused) {
+    CTypeFolder* f = server->AddFolder("Site \"works\"");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetName(), "Site \"works\"") << "the name is a value, never script text";
+    for (const char* t : {"Resource", "Activity", "Location"})
+        EXPECT_TRUE(f->FileType(code_of(t)));
+    EXPECT_EQ(names_of(*f), (std::vector<std::string>{"Activity", "Location", "Resource"}));
+    EXPECT_FALSE(f->FileType(code_of("Activity")));
+    EXPECT_EQ(app->prompts, std::vector<std::string>{"Type already exists"});
+    EXPECT_EQ(records(f), 3);
+    EXPECT_FALSE(f->FileType(0x7FFF0001)) << "no such type";
+}
+
+TEST_F(Type_folders, RemovingATypeDeletesItsRecordSoItStaysAwayAfterReading) {
+    CTypeFolder* f = server->AddFolder("Main");
+    for (const char* t : {"Activity", "Resource"})
+        f->FileType(code_of(t));
+    Recording_client watcher;
+    watcher.link(f, 0, 0);
+    EXPECT_TRUE(f->RemoveType(0));
+    EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_removed, 0}}));
+    EXPECT_EQ(records(f), 1);
+    f->Read();
+    EXPECT_EQ(names_of(*f), std::vector<std::string>{"Resource"});
+    EXPECT_FALSE(f->RemoveType(5));
+    watcher.link(nullptr, 0, 0);
+}
+
+TEST_F(Type_folders, RecordsOfVanishedTypesArePrunedWhileReading) {
+    CTypeFolder* f = server->AddFolder("Main");
+    f->FileType(code_of("Link"));
+    qCollection* items = f->GetItem()->get_collection("TypeItems");
+    for (long gone : {0x7FFF0002L, 0x7FFF0003L})
+        items->CreateNewElement(thread)->SetProperty(thread, "TypeId", variant(gone));
+    thread->commit_transaction();
+    ASSERT_EQ(records(f), 3);
+    f->Read();
+    EXPECT_EQ(names_of(*f), std::vector<std::string>{"Link"});
+    EXPECT_EQ(records(f), 1);
+}
+
+TEST_F(Type_folders, DeletingAFolderTellsClientsItsElementIndex) {
+    server->AddFolder("One");
+    CTypeFolder* two = server->AddFolder("Two");
+    two->FileType(code_of("Activity"));
+    qCollection* all = qEngine_resources::instance().get_qtype(folder_type)->GetQAllItemCollection();
+    const int folders = all->GetElementsNo();
+    client.runs.clear();
+    ASSERT_TRUE(server->DeleteFolder(1));
+    // "All Types" is element 0, so the second folder was element 2.
+    EXPECT_EQ(client.runs, (std::vector<std::pair<long, long>>{{notify_removed, 2}}));
+    EXPECT_EQ(server->GetFolderCount(), 1);
+    EXPECT_EQ(all->GetElementsNo(), folders - 1) << "the folder's item goes";
+    EXPECT_FALSE(server->DeleteFolder(3));
+}
+
+TEST_F(Type_folders, ExplorerDataNumbersAllTypesFirst) {
+    CTypeFolder* f = server->AddFolder("Main");
+    f->FileType(code_of("Resource"));
+    struct Case {
+        long id;
+        int element;
+        int handled;
+        const char* text;
+    } const cases[] = {
+        {data_text, 0, 1, "All Types"}, {data_text, 1, 1, "Main"}, {data_icon, 1, 1, "9"},
+        {data_text, 2, 0, ""},          {170020, 1, 0, ""},
+    };
+    EXPECT_EQ(server->GetPropertiesCount(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        variant v;
+        EXPECT_EQ(server->GetElementData(v, c.id, c.element), c.handled);
+        if (c.handled) {
+            EXPECT_EQ(v.ToString().str(), c.text);
+        }
+    }
+    variant v;
+    EXPECT_EQ(f->GetElementData(v, data_text, 0), 1);
+    EXPECT_EQ(v.ToString().str(), "Resource");
+    EXPECT_EQ(f->GetElementData(v, data_icon, 0), 1);
+    EXPECT_EQ(v.ToLong(), 3);
+    vq_string label;
+    void* out = &label;
+    EXPECT_EQ(server->OnServerCall(request_label, 1, nullptr, &out), 1);
+    EXPECT_EQ(label.str(), "Main");
+}
+
+TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
+    std::vector<std::string> asked;
+    server->SetPrompts({[&](const std::string& label, std::string& text) {
+                            asked.push_back(label);
+                            text = "Bridges";
+                            return true;
+                        },
+                        [](std::uint32_t& type) {
+                            type = code_of("Activity");
+                            return true;
+                        }});
+    const auto call = [&](int element, unsigned long code, long id) {
+        HMENU menu = ::CreatePopupMenu();
+        Menu_record record{0, menu};
+        void* cell = &element;
+        server->OnServerCall(code, id, &record, &cell);
+        auto texts = menu_texts(menu);
+        ::DestroyMenu(menu);
+        return texts;
+    };
+    EXPECT_EQ(call(-1, request_fill_menu, 1), std::vector<std::string>{"Add Folder"});
+    call(-1, request_command, cmd_add_folder);
+    ASSERT_EQ(server->GetFolderCount(), 1);
+    EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
+    EXPECT_EQ(call(1, request_fill_menu, 1),
+              (std::vector<std::string>{"Add Type", "-", "Change Folder Name", "Delete Folder"}));
+    call(1, request_command, cmd_add_type);
+    EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{"Activity"});
+
+    // A type inside the folder: its own entries, then the removal.
+    CTypeFolder* f = server->GetFolder(0);
+    const auto type_call = [&](int element, unsigned long code, long id) {
+        HMENU menu = ::CreatePopupMenu();
+        Menu_record record{0, menu};
+        void* cell = &element;
+        f->OnServerCall(code, id, &record, &cell);
+        auto texts = menu_texts(menu);
+        ::DestroyMenu(menu);
+        return texts;
+    };
+    EXPECT_EQ(type_call(0, request_fill_menu, 1), (std::vector<std::string>{"-", "Remove Type From Folder"}));
+    type_call(0, request_command | 1, cmd_remove_type);
+    EXPECT_TRUE(f->GetTypes().empty());
+    EXPECT_EQ(records(f), 0);
+
+    call(1, request_command, cmd_delete_folder);
+    EXPECT_EQ(server->GetFolderCount(), 0);
+    EXPECT_EQ(asked, std::vector<std::string>{"Type Name"});
+}
+
+TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
+    CTypeFolder* holding = server->AddFolder("Holding");
+    CTypeFolder* other = server->AddFolder("Other");
+    holding->FileType(code_of("Activity"));
+    holding->FileType(code_of("Location"));
+    other->FileType(code_of("Link"));
+    Recording_client watcher;
+    watcher.link(other, 0, 0);
+    server->OnTypeRenamed(qEngine_resources::instance().get_qtype("Activity"));
+    EXPECT_TRUE(holding->IsReloadPending());
+    EXPECT_FALSE(other->IsReloadPending());
+    EXPECT_EQ(watcher.runs.size(), 1u) << "every folder tells its clients";
+    server->OnShuttingDown(-1);
+    EXPECT_TRUE(holding->IsReloadPending());
+    server->OnShuttingDown(-2);
+    EXPECT_FALSE(holding->IsReloadPending());
+    EXPECT_EQ(names_of(*holding), (std::vector<std::string>{"Activity", "Location"}));
+
+    // A destroyed type leaves every folder that holds it.
+    watcher.runs.clear();
+    server->OnTypeDestroyed(qEngine_resources::instance().get_qtype("Link"));
+    EXPECT_TRUE(other->GetTypes().empty());
+    EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_removed, 0}}));
+    EXPECT_EQ(holding->GetPropertiesCount(), 2);
+    watcher.link(nullptr, 0, 0);
+}
+
+class Type_folders_in_project : public Document_fixture {};
+
+TEST_F(Type_folders_in_project, FoldersSurviveSavingAndReopening) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    {
+        CTypeFolderServer server(doc);
+        CTypeFolder* structures = server.AddFolder("Structures");
+        ASSERT_NE(structures, nullptr) << "the repository defines the folder types";
+        structures->FileType(code_of("Resource"));
+        structures->FileType(code_of("Activity"));
+        structures->FileType(code_of("Link"));
+        structures->RemoveType(2); // Resource
+        server.AddFolder("Empty");
+    }
+    const std::string file = path("projects/folders.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+
+    CTypeFolderServer server(doc);
+    server.LoadFolders();
+    ASSERT_EQ(server.GetFolderCount(), 2);
+    std::vector<std::string> folders;
+    for (int i = 0; i < server.GetFolderCount(); ++i)
+        folders.push_back(server.GetFolder(i)->GetName());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"Empty", "Structures"}));
+    const CTypeFolder* structures =
+        server.GetFolder(0)->GetName() == "Structures" ? server.GetFolder(0) : server.GetFolder(1);
+    EXPECT_EQ(names_of(*structures), (std::vector<std::string>{"Activity", "Link"}));
+    EXPECT_EQ(server.FindFolder(const_cast<CTypeFolder*>(structures)->GetObjectId()), structures);
+}
+
+} // namespace

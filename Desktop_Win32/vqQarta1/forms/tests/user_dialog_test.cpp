@@ -1,0 +1,326 @@
+// User dialogs: a repository dialog run modal over an item (filled and confirmed, or cancelled), the
+// refusals, the button bar, the placement over the owner, and the list of modeless dialogs.
+#include "forms_fixture.h"
+
+#include <cstdlib>
+
+#include "forms/CUserDialog.h"
+#include "forms/Form_controls.h"
+#include "forms/modal_window.h"
+#include "forms/target_variable.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+#include "mfc/afx_app.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "win32/win32_user.h"
+
+#include <functional>
+
+namespace {
+
+using namespace formstest;
+
+std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
+}
+
+// Runs one step inside the modal loop's idle time and keeps the message boxes' texts.
+class Step_app : public CWinApp {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (step) {
+            auto s = std::move(step);
+            step = nullptr;
+            s();
+        } else {
+            end_modal_window(-2); // a step that failed half-way must not leave the loop waiting
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt != nullptr ? prompt : "");
+        return IDOK;
+    }
+    std::function<void()> step;
+    std::vector<std::string> prompts;
+};
+
+class User_dialogs : public Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"test.qvrs", "dialog 920 \"Counted\" type Activity size 200 60\n"
+                              "  page \"_ppPageInitCode = \\\"nInit = nInit + 1\\\"\"\n"
+                              "  page \"_ppPageKillActive = \\\"nKill = nKill + 1\\\"\"\n"
+                              "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtName\"\n"
+                              "end\n"
+                              "dialog 921 \"Bare\"\n"
+                              "end\n"}};
+    }
+    void SetUp() override {
+        Planning_forms::SetUp();
+        app = std::make_unique<Step_app>();
+        make_host_wnd(800, 600);
+        // A permanent object: temporary ones go at idle time, and modal loops run idle passes.
+        main_wnd.Attach(host);
+        app->m_pMainWnd = &main_wnd;
+        activity = activities->GetAt(1);
+        Qvm_interpreter vm;
+        for (const char* n : {"nInit", "nKill"})
+            vm.SetValue(kernel::script::Value::from_long(0), n);
+    }
+    void TearDown() override {
+        app->m_pMainWnd = nullptr;
+        main_wnd.Detach();
+        MSG m;
+        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (m.message != WM_QUIT)
+                ::DispatchMessageA(&m);
+        app.reset();
+        Planning_forms::TearDown();
+    }
+    long counter(const char* name) {
+        Qvm_interpreter vm;
+        return kernel::script::to_long(vm.GetValue(name));
+    }
+    static CUserDialog* modal() { return dynamic_cast<CUserDialog*>(g_pModalWnd); }
+    static RECT client_rect_of(CWnd* child, HWND parent) {
+        RECT r{};
+        ::GetWindowRect(child->GetSafeHwnd(), &r);
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        ::ScreenToClient(parent, &tl);
+        ::ScreenToClient(parent, &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    }
+
+    std::unique_ptr<Step_app> app;
+    CWnd main_wnd;
+    qItem* activity = nullptr;
+};
+
+TEST_F(User_dialogs, RepositoryDialogIsShownFilledAndConfirmedIntoTheItem) {
+    bool shown = false;
+    std::string before;
+    app->step = [&] {
+        CUserDialog* dlg = modal();
+        ASSERT_NE(dlg, nullptr);
+        shown = ::IsWindowVisible(dlg->GetSafeHwnd()) != FALSE;
+        auto* name = dynamic_cast<CVQEditBoxCtrl*>(dlg->GetControlsBuilder().FindControlByName("EdtName"));
+        ASSERT_NE(name, nullptr);
+        before = name->GetShownText();
+        ASSERT_TRUE(name->RequestEdit());
+        name->GetInPlaceEdit()->SetWindowText("Earthworks \"lot 2\"");
+        name->CommitIfEditing();
+        EXPECT_TRUE(win32::save_window_png(dlg->GetSafeHwnd(), png_path("forms_user_dialog.png").c_str()));
+        auto* ok = dynamic_cast<CFormButton*>(dlg->GetBarButton(IDOK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->OnClicked());
+    };
+    CUserDialog dlg;
+    const int result = dlg.RunModal("ActivityDetails", "Activity", activity, true, false,
+                                    CUserDialog::button_ok | CUserDialog::button_cancel);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(before, "Earthworks");
+    EXPECT_EQ(text_of(activity, "Name"), "Earthworks \"lot 2\"");
+    EXPECT_EQ(g_pModalWnd, nullptr) << "the modal window is put back";
+    EXPECT_EQ(dlg.GetDefinitionId(), 200);
+}
+
+TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
+    app->step = [&] {
+        ASSERT_NE(modal(), nullptr);
+        MSG m{modal()->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+        EXPECT_TRUE(modal()->PreTranslateMessage(&m));
+    };
+    CUserDialog dlg;
+    EXPECT_EQ(dlg.RunModal("Counted", "", activity, true, false, 0), IDCANCEL);
+    EXPECT_EQ(counter("nInit"), 1);
+    EXPECT_EQ(counter("nKill"), 1);
+}
+
+TEST_F(User_dialogs, RefusedDialogsTellWhyAndKeepTheOldResult) {
+    struct Case {
+        const char* name;
+        bool item;
+        bool allow_no_item;
+        const char* prompt;
+    } const cases[] = {
+        {"ActivityDetails", false, false, "No item for dialog"},
+        {"", true, false, "No dialog template speciefied !"},
+        {"Nowhere", true, false, "User dialog template not found !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        app->prompts.clear();
+        CUserDialog dlg;
+        dlg.SetAllowNoItem(c.allow_no_item);
+        EXPECT_EQ(dlg.RunModal(c.name, "", c.item ? activity : nullptr, true, false, 0), 0);
+        ASSERT_EQ(app->prompts.size(), 1u);
+        EXPECT_EQ(app->prompts[0], c.prompt);
+        auto* modeless = new CUserDialog;
+        EXPECT_FALSE(modeless->CreateModeless(c.name, "", c.item ? activity : nullptr, nullptr));
+        EXPECT_TRUE(modeless_user_dialogs().empty()) << "the refused dialog deleted itself";
+    }
+}
+
+TEST_F(User_dialogs, ButtonBarHoldsTheAskedButtonsInTheCorner) {
+    struct Case {
+        std::uint32_t flags;
+        std::vector<int> ids; // from the corner inwards
+        bool column;
+    } const cases[] = {
+        {1, {IDCLOSE}, false},        {3, {IDCLOSE}, false},        {2, {IDOK}, false},
+        {6, {IDCANCEL, IDOK}, false}, {14, {IDCANCEL, IDOK}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        app->step = [&] {
+            CUserDialog* dlg = modal();
+            ASSERT_NE(dlg, nullptr);
+            RECT client{};
+            ::GetClientRect(dlg->GetSafeHwnd(), &client);
+            int expected_right = client.right - 10, expected_bottom = client.bottom - 10;
+            for (int id : c.ids) {
+                CWnd* b = dlg->GetBarButton(id);
+                ASSERT_NE(b, nullptr) << id;
+                const RECT r = client_rect_of(b, dlg->GetSafeHwnd());
+                EXPECT_EQ(r.right, expected_right) << id;
+                EXPECT_EQ(r.bottom, expected_bottom) << id;
+                if (c.column)
+                    expected_bottom -= 21 + 10;
+                else
+                    expected_right -= 70 + 10;
+            }
+            for (int other : {IDOK, IDCANCEL, IDCLOSE})
+                if (std::find(c.ids.begin(), c.ids.end(), other) == c.ids.end()) {
+                    EXPECT_EQ(dlg->GetBarButton(other), nullptr) << other;
+                }
+            // The definition's size plus the bar's room, in the frame.
+            RECT w{};
+            ::GetWindowRect(dlg->GetSafeHwnd(), &w);
+            const SIZE expected = dlg->ComputeWindowSize(320, 90);
+            EXPECT_EQ(w.right - w.left, expected.cx);
+            EXPECT_EQ(w.bottom - w.top, expected.cy);
+            dlg->CloseWithResult(77);
+        };
+        CUserDialog dlg;
+        dlg.SetPlacement(0);
+        EXPECT_EQ(dlg.RunModal("ActivityDetails", "", activity, false, false, c.flags), 77);
+    }
+    CUserDialog probe;
+    int w = 100, h = 50;
+    probe.AddButtonBarSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 50) << "no buttons, no room";
+}
+
+TEST_F(User_dialogs, PlacementPutsTheDialogOnTheOwnersEdges) {
+    ::SetWindowPos(host, nullptr, 100, 50, 800, 600, SWP_NOZORDER);
+    struct Case {
+        std::uint32_t flags;
+        bool left, top; // on the owner's left and top edge; else centred
+    } const cases[] = {{5, true, true}, {0, false, false}, {4, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        auto* dlg = new CDevUserDialog;
+        dlg->SetPlacement(c.flags);
+        ASSERT_TRUE(dlg->CreateModeless("ActivityDetails", "", activity, CWnd::FromHandle(host)));
+        RECT r{};
+        ::GetWindowRect(dlg->GetSafeHwnd(), &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        EXPECT_EQ(r.left, c.left ? 100 : 100 + 400 - w / 2);
+        EXPECT_EQ(r.top, c.top ? 50 : 50 + 300 - h / 2);
+        ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(User_dialogs, ModelessDialogsLeaveTheListWhenClosedOrWithTheirDocument) {
+    auto* first = new CDevUserDialog;
+    ASSERT_TRUE(first->CreateModeless("ActivityDetails", "One", activity, CWnd::FromHandle(host)));
+    auto* second = new CDevUserDialog;
+    second->SetAllowNoItem(true);
+    ASSERT_TRUE(second->CreateModeless("Bare", "Two", nullptr, CWnd::FromHandle(host)));
+    ASSERT_EQ(modeless_user_dialogs().size(), 2u);
+    EXPECT_FALSE(first->IsModal());
+    char caption[32] = {};
+    ::GetWindowTextA(first->GetSafeHwnd(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "One");
+
+    // Closing asks by message: the dialog runs its own close and deletes itself.
+    const HWND h = first->GetSafeHwnd();
+    first->CloseWithResult(IDOK);
+    MSG m;
+    while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&m);
+    EXPECT_FALSE(::IsWindow(h));
+    ASSERT_EQ(modeless_user_dialogs().size(), 1u);
+    EXPECT_EQ(modeless_user_dialogs()[0], second);
+
+    close_modeless_user_dialogs(nullptr);
+    EXPECT_TRUE(modeless_user_dialogs().empty());
+}
+
+TEST_F(User_dialogs, ModelessDialogThatCannotBeMadeIsNotLeftInTheList) {
+    // An owner that is already gone: the window cannot be made.
+    const HWND gone = make_host(50, 50);
+    CWnd* owner = CWnd::FromHandle(gone);
+    ::DestroyWindow(gone);
+    auto* dlg = new CUserDialog;
+    if (dlg->CreateModeless("ActivityDetails", "", activity, owner)) {
+        ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+        GTEST_SKIP() << "the window system made a dialog over a destroyed owner";
+    }
+    EXPECT_TRUE(modeless_user_dialogs().empty());
+}
+
+TEST_F(User_dialogs, WindowKeepsTheDefinitionsLeastSize) {
+    auto* dlg = new CDevUserDialog;
+    ASSERT_TRUE(dlg->CreateModeless("ActivityDetails", "", activity, CWnd::FromHandle(host)));
+    ::SetWindowPos(dlg->GetSafeHwnd(), nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER);
+    RECT r{};
+    ::GetWindowRect(dlg->GetSafeHwnd(), &r);
+    const SIZE least = dlg->ComputeWindowSize(300, 80);
+    EXPECT_EQ(r.right - r.left, least.cx);
+    EXPECT_EQ(r.bottom - r.top, least.cy);
+    // The edit box anchored to the right edge follows a wider window.
+    ::SetWindowPos(dlg->GetSafeHwnd(), nullptr, 0, 0, least.cx + 100, least.cy, SWP_NOMOVE | SWP_NOZORDER);
+    CWnd* name = dlg->GetControlsBuilder().FindControlByName("EdtName");
+    ASSERT_NE(name, nullptr);
+    RECT client{};
+    ::GetClientRect(dlg->GetSafeHwnd(), &client);
+    EXPECT_EQ(client_rect_of(name, dlg->GetSafeHwnd()).right, client.right - 14);
+    ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(User_dialogs, TargetNamesTheDialogsItemWhileAControlActsAndWhatItNamedBefore) {
+    auto* dlg = new CDevUserDialog;
+    ASSERT_TRUE(dlg->CreateModeless("ActivityDetails", "", activity, CWnd::FromHandle(host)));
+    kernel::script::Value* target = kernel::script::Script_machine::current().global_slot("Target");
+    ASSERT_NE(target, nullptr);
+    const auto named = [&]() -> qItem* {
+        return target->is_nullish() || target->is_invalid() ? nullptr
+                                                            : kernel::binding::object_item(target->object());
+    };
+    qItem* other = activities->GetAt(2);
+    struct Case {
+        const char* what;
+        qItem* before;
+    } const cases[] = {{"empty before", nullptr}, {"another item before", other}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *target = c.before != nullptr
+                      ? kernel::script::Value::from_object(kernel::binding::item_object(c.before))
+                      : kernel::script::Value();
+        {
+            Target_scope scope(dlg);
+            EXPECT_EQ(named(), activity);
+        }
+        EXPECT_EQ(named(), c.before);
+    }
+    ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+} // namespace
