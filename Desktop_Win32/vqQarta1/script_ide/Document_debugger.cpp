@@ -1,0 +1,30 @@
+#include "script_ide/Document_debugger.h"
+
+#include "script_ide/Browse_info.h"
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "script_ide/error_reporters.h"
+
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+
+Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, Qvm_interpreter& interpreter)
+    : m_interpreter(interpreter), m_pDebugger(std::make_unique<CBasicDebugger>(interpreter.machine())),
+      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &interpreter)) {
+    m_pDebugger->SetWndManager(m_pManager.get());
+}
+
+Document_script_debugger::~Document_script_debugger() {
+    m_pDebugger->SetWndManager(nullptr);
+    m_pManager.reset();
+    m_pDebugger.reset();
+}
+
+int Document_script_debugger::load_modules() {
+    m_errors.clear();
+    const int loaded = load_repository_modules(m_interpreter.machine().ns(), &m_errors);
+    CToFileReporter log;
+    for (const std::string& error : m_errors)
+        log.report_text(("Script module not loaded - " + error).c_str());
+    return loaded;
+}
