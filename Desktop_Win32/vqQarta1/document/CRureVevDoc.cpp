@@ -99,7 +99,7 @@ CRureVevDoc::CRureVevDoc() {
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
-        m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, *vm);
+        m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
 }
 
 CRureVevDoc::~CRureVevDoc() {

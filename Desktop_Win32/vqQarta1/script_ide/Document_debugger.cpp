@@ -5,12 +5,11 @@
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/error_reporters.h"
 
-#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
-Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, Qvm_interpreter& interpreter)
-    : m_interpreter(interpreter), m_pDebugger(std::make_unique<CBasicDebugger>(interpreter.machine())),
-      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &interpreter)) {
+Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine)
+    : m_interpreter(machine), m_pDebugger(std::make_unique<CBasicDebugger>(machine)),
+      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &m_interpreter)) {
     m_pDebugger->SetWndManager(m_pManager.get());
 }
 

@@ -3,6 +3,8 @@
 // compiled into the machine, so that breakpoints set in a module stop the operations that call it.
 #pragma once
 
+#include "vqkernel/script_interpreter.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +12,12 @@
 class CBasicDebugger;
 class CDbgWndManager;
 class CVQSuperDoc;
-class Qvm_interpreter;
 
 class Document_script_debugger {
 public:
-    Document_script_debugger(CVQSuperDoc* doc, Qvm_interpreter& interpreter);
+    // On the machine of the document's thread. The debugger keeps an interpreter of its own over it: the
+    // document makes its interpreter again with every project it opens.
+    Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine);
     ~Document_script_debugger();
     Document_script_debugger(const Document_script_debugger&) = delete;
     Document_script_debugger& operator=(const Document_script_debugger&) = delete;
@@ -30,7 +33,7 @@ public:
     const std::vector<std::string>& load_errors() const { return m_errors; }
 
 private:
-    Qvm_interpreter& m_interpreter;
+    Qvm_interpreter m_interpreter;
     // The window goes before the debugger it shows.
     std::unique_ptr<CBasicDebugger> m_pDebugger;
     std::unique_ptr<CDbgWndManager> m_pManager;
