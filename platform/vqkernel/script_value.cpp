@@ -118,11 +118,13 @@ bool equal_impl(const Value& a, const Value& b, bool for_ne) {
 } // namespace
 
 void Counted::destroy(const Counted* c) noexcept {
-    thread_local bool deleting = false;
-    thread_local std::vector<const Counted*> pending;
-    if (deleting) {
+    // Deletions met while one runs wait in the outermost call's list, so that a deep structure is not
+    // deleted by recursion. The list lives in that call's frame, not in thread storage: a thread's own
+    // values (its machine's globals) are released at thread exit, when such storage may already be gone.
+    thread_local std::vector<const Counted*>* pending = nullptr;
+    if (pending) {
         try {
-            pending.push_back(c);
+            pending->push_back(c);
             return;
         } catch (...) {
             // No room to defer: delete in place, as deep as it goes.
@@ -130,14 +132,15 @@ void Counted::destroy(const Counted* c) noexcept {
         delete c;
         return;
     }
-    deleting = true;
+    std::vector<const Counted*> list;
+    pending = &list;
     delete c;
-    while (!pending.empty()) {
-        const Counted* next = pending.back();
-        pending.pop_back();
+    while (!list.empty()) {
+        const Counted* next = list.back();
+        list.pop_back();
         delete next;
     }
-    deleting = false;
+    pending = nullptr;
 }
 
 Value Value::from_text(std::string s) {

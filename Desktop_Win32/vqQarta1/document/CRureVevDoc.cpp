@@ -3,6 +3,7 @@
 
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
+#include "script_ide/Document_debugger.h"
 #include "shell/CAppStartupSettings.h"
 #include "shell/file_commands.h"
 
@@ -97,9 +98,13 @@ CRureVevDoc::CRureVevDoc() {
     // Every new project sets the editing tools of its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);
+    if (Qvm_interpreter* vm = GetBasicInterpreter())
+        m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
 }
 
 CRureVevDoc::~CRureVevDoc() {
+    // The debugger window goes while the document it shows is still whole.
+    m_pScriptDebugger.reset();
     m_goToQueue.clear();
     // A later document at the same address must not inherit this one's identity.
     forget_document_identity(this);

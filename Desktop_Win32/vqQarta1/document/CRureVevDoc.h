@@ -34,6 +34,7 @@ class qItem;
 class qType;
 class CAppStartupSettings;
 class CRecentFileList;
+class Document_script_debugger;
 class h_target;
 class vq_memory;
 
@@ -230,6 +231,8 @@ public:
     virtual long GetApplicationType();
     afx_msg void OnSwitchDebugMode();
     afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
+    // The document's script debugger: made with the document, its window on the first break.
+    Document_script_debugger* GetScriptDebugger() const noexcept { return m_pScriptDebugger.get(); }
     // Called by the platform when the document becomes active or inactive.
     virtual void OnActivateDocument(bool bActivate);
 
@@ -424,6 +427,7 @@ private:
     std::unique_ptr<CFitClient> m_pAppTypeLink;
     // The kernel thread this document allocated, when the calling thread had none.
     qThread* m_pOwnThread = nullptr;
+    std::unique_ptr<Document_script_debugger> m_pScriptDebugger;
 };
 
 // The file name and extension of a path, without its folders.

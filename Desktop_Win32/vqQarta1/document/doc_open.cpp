@@ -2,6 +2,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/doc_detail.h"
 #include "document/view_ports.h"
+#include "script_ide/Document_debugger.h"
 
 #include "shell/CAppStartupSettings.h"
 #include "shell/CDesktopManager.h"
@@ -345,6 +346,9 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         m_strApplicationName = kernel::script::to_text(name).c_str();
     if (qvm_data_service != nullptr)
         qvm_data_service->on_binary_document_opened(0, 0);
+    // The repositories' script modules, before anything runs that may call them.
+    if (m_pScriptDebugger)
+        m_pScriptDebugger->load_modules();
     if (!bNewDocument && (qarta_archive::instance().m_nOptions & qarta_archive::option_on_open_programs))
         RunOnOpenPrograms();
 

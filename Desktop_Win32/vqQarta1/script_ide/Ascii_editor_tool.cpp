@@ -53,7 +53,7 @@ void Embedded_editor_viewer::OnTextSizeChanged() {
 
 // --- the tool
 
-Ascii_editor_tool::Ascii_editor_tool() : m_editor(*this) {}
+Ascii_editor_tool::Ascii_editor_tool() = default;
 
 Ascii_editor_tool::~Ascii_editor_tool() {
     if (m_pRequest && m_nTimerId)
@@ -71,10 +71,14 @@ int Ascii_editor_tool::run(Ascii_editor_request& r) {
     r.running_editor = &m_editor;
     m_pRequest = &r;
     m_bEnd = false;
+    m_editor.set_start_mode(r.start_mode);
     m_viewer.SetEditor(&m_editor);
     m_viewer.SetMsgInterface(this);
+    m_editor.observer = this;
     m_editor.set_viewer(&m_viewer);
+    m_editor.SetEditorKind(2);
     m_editor.set_accepts_tab(true);
+    m_editor.set_write_back(true);
     m_editor.set_input_commit_suppressed(false);
     m_editor.set_single_line(true);
     m_viewer.SetSyntaxColoring(false);
@@ -82,22 +86,21 @@ int Ascii_editor_tool::run(Ascii_editor_request& r) {
     m_viewer.SetWrapLines(true);
     m_viewer.SetMargins(0, 0, 0, 0);
     m_viewer.SetDrawBorder(false);
+    m_viewer.SetBackgroundBitmap(0);
+    m_viewer.SetBlendAlpha(0);
     m_viewer.SetTextColor(RGB(0, 0, 0));
     m_viewer.SetBackgroundColor(RGB(255, 255, 255));
     LOGFONT font{};
     CGDIObjectManager::GetDefaultLogFont(font);
     m_viewer.SetLogFont(font);
     m_viewer.cell = m_viewer.limit = r.rect;
-    m_viewer.previous_frame = m_viewer.frame;
-    m_viewer.frame = r.rect;
+    m_editor.set_cell_rect(r.rect);
 
     const bool fresh = !r.new_text.IsEmpty();
     const vq_string start = fresh ? r.new_text : r.current_text;
-    m_editor.initial_text = start;
+    m_editor.set_initial_text(start);
     m_viewer.frame_changed = true;
-    m_editor.load_text(start, {}, "", "", false, true, true);
-    if (r.at_end || r.start_mode == 1)
-        m_editor.set_caret_position(m_editor.get_text_buffer().get_length(true) - 1);
+    m_editor.start_editing(start, r.at_end, r.start_x, r.start_y, r.start_char);
     if (fresh)
         m_editor.set_modified();
 
@@ -187,8 +190,7 @@ bool Ascii_editor_tool::filter_key(UINT key, UINT, UINT) {
         finish(*m_pRequest);
         return true;
     case VK_ESCAPE:
-        m_editor.load_text(m_editor.initial_text, {}, "", "", false, true, false);
-        m_editor.get_text_and_clear_modified();
+        m_editor.revert_to_initial();
         finish(*m_pRequest);
         return true;
     case VK_TAB:
@@ -213,9 +215,13 @@ void Ascii_editor_tool::finish(Ascii_editor_request& r) {
         m_editor.on_kill_focus(dc, nullptr);
         ReleaseDC(dc);
     }
-    r.result = m_editor.get_text();
-    if (m_editor.is_modified())
-        r.result = m_editor.get_text_and_clear_modified();
+    const bool write_back = m_editor.get_write_back();
+    r.result = r.current_text;
+    if (m_editor.is_modified()) {
+        vq_string text = m_editor.get_text_and_clear_modified();
+        if (write_back)
+            r.result = text;
+    }
     const RECT was = m_viewer.frame;
     m_viewer.frame = m_viewer.previous_frame = empty_marker;
     m_viewer.frame_changed = false;

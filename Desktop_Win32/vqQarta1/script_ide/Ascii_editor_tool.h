@@ -3,8 +3,8 @@
 // the edit, and the resulting text handed back.
 #pragma once
 
-#include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
+#include "script_ide/Embedded_ascii_editor.h"
 
 class Common_wnd;
 
@@ -62,7 +62,7 @@ public:
     void finish(Ascii_editor_request& request);
     bool contains_screen_point(POINT pt) const;
     void paint_running_editor(CDC* dc);
-    Ascii_editor& editor() { return m_editor; }
+    Embedded_ascii_editor& editor() { return m_editor; }
     Embedded_editor_viewer& viewer() { return m_viewer; }
 
     // Starts the caret timer on a window with the first free id from 1001; a window that takes no timer
@@ -76,6 +76,7 @@ public:
     CDC* CreateDC() override;
     bool ReleaseDC(CDC* dc) override;
     void Invalidate(bool erase) override;
+    HWND GetGlueWindow() const override { return m_pRequest ? m_pRequest->window : nullptr; }
 
     // Observer.
     bool caret_before_line(int) override { return true; }
@@ -83,23 +84,11 @@ public:
     bool filter_key(UINT key, UINT repeat, UINT flags) override;
 
 private:
-    class Tool_editor : public Ascii_editor {
-    public:
-        explicit Tool_editor(Ascii_editor_tool& tool) : m_tool(tool) {}
-        bool pre_translate_key(CDC*, UINT key, UINT repeat, UINT flags, int) override {
-            return m_tool.filter_key(key, repeat, flags);
-        }
-        vq_string initial_text;
-
-    private:
-        Ascii_editor_tool& m_tool;
-    };
-
     // Answers 2 when the click ended the edit.
     int on_l_button_down(UINT flags, POINT pt);
     void handle(const MSG& msg);
 
-    Tool_editor m_editor;
+    Embedded_ascii_editor m_editor;
     Embedded_editor_viewer m_viewer;
     Ascii_editor_request* m_pRequest = nullptr;
     bool m_bEnd = false;

@@ -2,18 +2,46 @@
 
 #include "vqkernel/script_machine.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 using kernel::script::Break_info;
 using kernel::script::Script_debugger;
 using kernel::script::Script_machine;
 
+namespace {
+
+// Every live debugger, oldest first. When the one hooked into a machine goes, the newest other one of
+// the same machine takes the hook, so that closing a second document leaves the first one debuggable
+// and no machine keeps a debugger that is gone.
+std::mutex live_lock;
+std::vector<CBasicDebugger*>& live_debuggers() {
+    static std::vector<CBasicDebugger*> live;
+    return live;
+}
+
+} // namespace
+
 CBasicDebugger::CBasicDebugger(Script_machine& machine) : m_machine(machine) {
     m_hooks.viewer = [this](Script_machine& m, const Break_info& info) { return on_stop(m, info); };
+    std::lock_guard<std::mutex> lock(live_lock);
+    live_debuggers().push_back(this);
     m_machine.debugger = &m_hooks;
 }
 
 CBasicDebugger::~CBasicDebugger() {
-    if (m_machine.debugger == &m_hooks)
-        m_machine.debugger = nullptr;
+    std::lock_guard<std::mutex> lock(live_lock);
+    auto& live = live_debuggers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (m_machine.debugger != &m_hooks)
+        return;
+    m_machine.debugger = nullptr;
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if (&(*it)->m_machine == &m_machine) {
+            m_machine.debugger = &(*it)->m_hooks;
+            break;
+        }
 }
 
 int CBasicDebugger::on_stop(Script_machine& m, const Break_info& info) {

@@ -391,6 +391,9 @@ bool CBasicEditor::run_command_line(CDC* dc) {
         return false;
     const int text_line = text_line_of(m_caret.position);
     const bool last_line = text_line >= m_text.get_line_count() - 1;
+    // The host hears of a command before it runs and after.
+    if (m_pViewer)
+        m_pViewer->ForwardHook3(0, 0, 0, 0);
 
     std::string output;
     if (!developer_rights) {
@@ -438,6 +441,8 @@ bool CBasicEditor::run_command_line(CDC* dc) {
         }
         output += "\n";
     }
+    if (m_pViewer)
+        m_pViewer->ForwardHook4(0, 0, 0, 0);
     if (!m_caret.keep_selection)
         m_caret.anchor = -1;
     if (last_line) {

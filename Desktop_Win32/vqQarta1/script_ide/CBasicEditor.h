@@ -5,8 +5,10 @@
 
 #include "script_ide/Ascii_editor.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Ascii_editor_observer;
 class Browse_info_window;
@@ -17,6 +19,13 @@ struct Browse_request;
 namespace kernel::script {
 class Script_namespace;
 }
+
+// What a host offers the token list (F8): the window the popup belongs to and the tokens. The editor
+// passes one to its viewer's ForwardHook1 as the first word; a host that has tokens fills it.
+struct Token_list_source {
+    HWND window = nullptr;
+    std::vector<std::string> tokens;
+};
 
 class CBasicEditor : public Ascii_editor {
 public:
@@ -78,6 +87,15 @@ public:
     HWND popup_owner = nullptr;
     bool pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
     void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
+
+    // The token list (F8): the host's tokens in a popup beside the caret; the chosen one goes into the
+    // script variable "g_sTokenString" and into the text between braces, as one undo step.
+    void show_token_list(CDC* dc) override;
+    // Shows the tokens at a screen point and answers the chosen one, empty for none; by default a popup
+    // list on the owner window (Enter or a double click chooses, Escape or a click elsewhere does not).
+    static std::function<std::string(HWND owner, POINT at, const std::vector<std::string>& tokens)>
+        choose_token;
+    static std::string popup_token_list(HWND owner, POINT at, const std::vector<std::string>& tokens);
 
     // --- overridden operations
     bool handle_double_click(CDC* dc) override;

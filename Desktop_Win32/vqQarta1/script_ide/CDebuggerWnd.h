@@ -70,6 +70,7 @@ public:
     CDC* CreateDC() override;
     bool ReleaseDC(CDC* dc) override;
     void Invalidate(bool erase) override;
+    HWND GetGlueWindow() const override { return m_hWnd; }
     static constexpr int gutter = 18;
 
 private:

@@ -136,6 +136,15 @@ int CEditViewer::GetLineCount() const {
     return m_pEditor ? m_pEditor->get_display_line_count() : 0;
 }
 
+int CEditViewer::GetEditorTextWidth(CDC* dc) const {
+    return m_pEditor ? m_pEditor->get_text_width(dc) : 0;
+}
+
+void CEditViewer::ClientToScreen(POINT& pt) const {
+    if (HWND window = m_pGlue ? m_pGlue->GetGlueWindow() : nullptr)
+        ::ClientToScreen(window, &pt);
+}
+
 void CEditViewer::GetMargins(int* l, int* t, int* r, int* b) const {
     *l = m_margins[0];
     *t = m_margins[1];
@@ -180,6 +189,11 @@ CEditSyntaxViewer::CEditSyntaxViewer() : m_crBackground(GetSysColor(COLOR_WINDOW
 CEditSyntaxViewer::~CEditSyntaxViewer() {
     if (m_hBuffer)
         ::DeleteObject(m_hBuffer);
+}
+
+void CEditSyntaxViewer::ResetCaretPens() {
+    m_bCaretPenOn = true;
+    m_crOffPen = RGB(255, 255, 255);
 }
 
 void CEditSyntaxViewer::ResetFont() {

@@ -51,6 +51,14 @@ public:
     virtual void OnTextSizeChanged() {}
     virtual void NotifyWindow(int, int, int, int, int) {}
     virtual bool RelayoutWindow() { return false; }
+    // Hooks a host may take: the script editor calls the first pair around its token list (the first
+    // answers the token source, see Token_list_source) and the second pair around a console command.
+    virtual LRESULT ForwardHook1(WPARAM, LPARAM, LPARAM, LPARAM, LPARAM) { return 0; }
+    virtual void ForwardHook2(WPARAM, LPARAM, LPARAM, LPARAM) {}
+    virtual void ForwardHook3(WPARAM, LPARAM, LPARAM, LPARAM) {}
+    virtual void ForwardHook4(WPARAM, LPARAM, LPARAM, LPARAM) {}
+    // The window the glue is, when it is one; points convert to the screen through it.
+    virtual HWND GetGlueWindow() const { return nullptr; }
 
     CEditViewer* GetEditor() const { return m_pViewer; }
     Ascii_editor* SetEditor(CEditViewer* viewer);
@@ -126,7 +134,9 @@ public:
         m_nLastVisible = last;
     }
     void ScrollLines(int delta);
+    int GetPageSize(CDC* dc, const RECT& rc) { return GetPageLines(dc, rc); }
     int GetLineCount() const;
+    int GetEditorTextWidth(CDC* dc) const;
     int GetHorizontalScroll() const { return m_nHScroll; }
     int GetVerticalOffset() const { return m_nVOffset; }
     int GetScrollMode() const { return m_nScrollMode; }
@@ -142,6 +152,32 @@ public:
     RECT MarginsInPixels(CDC* dc) const;
     int GetMarkedLine() const { return m_nMarkedLine; }
     void SetMarkedLine(int line) { m_nMarkedLine = line; }
+    COLORREF GetEraseColor() const { return m_crErase; }
+    // A bitmap of the editor's document under the text (0: none), and how strongly the background
+    // colour covers it (0 not at all, 255 wholly).
+    int GetBackgroundBitmap() const { return m_nBackgroundBitmap; }
+    void SetBackgroundBitmap(int id) { m_nBackgroundBitmap = id; }
+    short GetBlendAlpha() const { return m_nBlendAlpha; }
+    void SetBlendAlpha(short level) { m_nBlendAlpha = level; }
+    // A point of the viewer's client area in screen coordinates, through the glue's window; left as it
+    // is when the glue is no window.
+    void ClientToScreen(POINT& pt) const;
+    // Forwarded to the glue; 0 without one.
+    LRESULT ForwardHook1(WPARAM a, LPARAM b, LPARAM c, LPARAM d, LPARAM e) {
+        return m_pGlue ? m_pGlue->ForwardHook1(a, b, c, d, e) : 0;
+    }
+    void ForwardHook2(WPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+        if (m_pGlue)
+            m_pGlue->ForwardHook2(a, b, c, d);
+    }
+    void ForwardHook3(WPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+        if (m_pGlue)
+            m_pGlue->ForwardHook3(a, b, c, d);
+    }
+    void ForwardHook4(WPARAM a, LPARAM b, LPARAM c, LPARAM d) {
+        if (m_pGlue)
+            m_pGlue->ForwardHook4(a, b, c, d);
+    }
 
     // Text the last viewer to lose the focus had selected.
     static vq_string get_last_selection_text();
@@ -161,6 +197,8 @@ protected:
     bool m_bMultiLine = true;
     int m_margins[4] = {70, 50, 70, 50};
     int m_nMarkedLine = -1;
+    int m_nBackgroundBitmap = 0;
+    short m_nBlendAlpha = 0;
 };
 
 class CEditSyntaxViewer : public CEditViewer {
@@ -198,6 +236,8 @@ public:
     void SetWrapLines(bool on);
     void SetSymbolLines(bool on);
     bool GetSymbolLines();
+    // Whether a paint draws routine separators now: colouring and the setting on, and lines collected.
+    bool AreSymbolLinesDrawn() const { return m_bSyntaxColoring && m_bSymbolLines && !m_symbolLines.empty(); }
     void CollectSymbolLines();
     void SetLogFont(const LOGFONT& font);
     const LOGFONT& GetLogFont() const { return m_font; }
@@ -213,6 +253,8 @@ public:
         m_bMeasured = false;
     }
     void ResetFont();
+    // The caret's pens as the viewer starts: drawn on, the off pen white.
+    void ResetCaretPens();
     void MeasureFont(CDC* dc);
     bool IsMeasured() const { return m_bMeasured; }
     void PaintText(CDC* dc, const RECT& client, const RECT& update, Ascii_editor* editor);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -152,6 +153,25 @@ TEST(ScriptLimits, DeeplyNestedListsAreFreedWithoutRecursion) {
                          "  x = l\nnext\nl = nothing\nx = nothing\n1",
                          S, Value::from_object(self.get()))),
               "3:1");
+}
+
+TEST(ScriptLimits, AThreadsMachineFreesNestedGlobalsAtThreadExit) {
+    // The thread frees a nested value first (so the freeing has run on it), then leaves nested tables in
+    // its own machine's globals, which go with the thread's storage when it ends.
+    std::thread worker([] {
+        Script_machine& m = Script_machine::current();
+        auto inner = make_ref<Name_table>("Inner");
+        inner->set_value("n", Value::from_long(1));
+        auto outer = make_ref<Name_table>("Outer");
+        outer->set_value("inner", Value::from_object(inner));
+        {
+            auto gone = make_ref<Name_table>("Gone");
+            gone->set_value("inner", Value::from_object(make_ref<Name_table>("GoneInner")));
+        }
+        *m.global_slot("_kept") = Value::from_object(outer);
+    });
+    worker.join();
+    SUCCEED() << "the thread ended; the sanitizer run checks the memory it freed";
 }
 
 TEST(ScriptLimits, TolerantParsingRecoversFromErrorsInsideContracts) {

@@ -269,6 +269,35 @@ TEST(DebuggerSession, QuitDuringABreakEndsTheScriptAndReachesTheApplication) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+TEST(DebuggerHook, TheNewestLiveDebuggerOfAMachineHoldsItsHook) {
+    // Debuggers made in order 0, 1, 2 and destroyed in the given order; after each the machine's hook
+    // is the named debugger's (-1: none).
+    struct Case {
+        const char* what;
+        std::vector<int> destroy;
+        std::vector<int> hooked;
+    };
+    const Case cases[] = {
+        {"newest first", {2, 1, 0}, {1, 0, -1}},
+        {"oldest first", {0, 1, 2}, {2, 2, -1}},
+        {"middle first", {1, 2, 0}, {2, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        Script_machine machine(std::make_shared<Script_namespace>());
+        Script_machine other(std::make_shared<Script_namespace>());
+        std::unique_ptr<CBasicDebugger> d[3];
+        for (auto& p : d)
+            p = std::make_unique<CBasicDebugger>(machine);
+        CBasicDebugger elsewhere(other);
+        for (std::size_t i = 0; i < c.destroy.size(); ++i) {
+            d[c.destroy[i]].reset();
+            const int h = c.hooked[i];
+            EXPECT_EQ(machine.debugger, h < 0 ? nullptr : &d[h]->hooks()) << c.what << ", step " << i;
+        }
+        EXPECT_EQ(other.debugger, &elsewhere.hooks()) << c.what << ": another machine keeps its own";
+    }
+}
+
 TEST(DebuggerSession, WindowWithoutHandleAnswersNoCommandAndTheScriptGoesOn) {
     auto ns = std::make_shared<Script_namespace>();
     Script_machine machine(ns);

@@ -19,8 +19,8 @@ public:
     int invalidations = 0;
 };
 
-struct Rig {
-    explicit Rig(const char* text = "") {
+template <class Editor = Ascii_editor> struct Basic_rig {
+    explicit Basic_rig(const char* text = "") {
         viewer.SetEditor(&ed);
         ed.set_viewer(&viewer);
         viewer.SetMsgInterface(&glue);
@@ -44,7 +44,8 @@ struct Rig {
     std::shared_ptr<CEditWorkspace> ws = std::make_shared<CEditWorkspace>();
     Glue glue;
     CEditSyntaxViewer viewer;
-    Ascii_editor ed;
+    Editor ed;
 };
+using Rig = Basic_rig<>;
 
 } // namespace edtest

@@ -1,0 +1,29 @@
+#include "script_ide/Document_debugger.h"
+
+#include "script_ide/Browse_info.h"
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "script_ide/error_reporters.h"
+
+#include "vqkernel/script_machine.h"
+
+Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine)
+    : m_interpreter(machine), m_pDebugger(std::make_unique<CBasicDebugger>(machine)),
+      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &m_interpreter)) {
+    m_pDebugger->SetWndManager(m_pManager.get());
+}
+
+Document_script_debugger::~Document_script_debugger() {
+    m_pDebugger->SetWndManager(nullptr);
+    m_pManager.reset();
+    m_pDebugger.reset();
+}
+
+int Document_script_debugger::load_modules() {
+    m_errors.clear();
+    const int loaded = load_repository_modules(m_interpreter.machine().ns(), &m_errors);
+    CToFileReporter log;
+    for (const std::string& error : m_errors)
+        log.report_text(("Script module not loaded - " + error).c_str());
+    return loaded;
+}

@@ -1,0 +1,291 @@
+#include "script_ide/Embedded_ascii_editor.h"
+
+#include "script_ide/Ascii_editor_tool.h"
+#include "script_ide/CEditViewer.h"
+
+#include <algorithm>
+
+namespace {
+
+Embedded_editor_viewer* embedded_viewer(CEditViewer* viewer) {
+    return dynamic_cast<Embedded_editor_viewer*>(viewer);
+}
+
+} // namespace
+
+// --- the cell
+
+void Embedded_ascii_editor::set_cell_rect(const RECT& rc) {
+    if (Embedded_editor_viewer* v = embedded_viewer(m_pViewer)) {
+        v->previous_frame = v->frame;
+        v->frame = rc;
+    }
+    m_nCellWidth = rc.right - rc.left;
+}
+
+void Embedded_ascii_editor::shift_cell_rect_x(int dx) {
+    Embedded_editor_viewer* v = embedded_viewer(m_pViewer);
+    if (!v)
+        return;
+    RECT rc{};
+    v->GetClientRect(&rc);
+    v->frame_changed = true;
+    v->previous_frame = v->frame;
+    v->frame = RECT{rc.left + dx, rc.top, rc.right + dx, rc.bottom};
+}
+
+void Embedded_ascii_editor::shift_cell_rect_y(int dy) {
+    Embedded_editor_viewer* v = embedded_viewer(m_pViewer);
+    if (!v)
+        return;
+    RECT rc{};
+    v->GetClientRect(&rc);
+    v->frame_changed = true;
+    v->previous_frame = v->frame;
+    v->frame = RECT{rc.left, rc.top + dy, rc.right, rc.bottom + dy};
+}
+
+bool Embedded_ascii_editor::is_cell_rect_changed() const {
+    const Embedded_editor_viewer* v = embedded_viewer(m_pViewer);
+    return v && v->frame_changed;
+}
+
+// --- starting and reverting
+
+void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, int x, int y, int position) {
+    load_text(text, Editor_commit_context{}, vq_string(), vq_string(), true, true, false);
+    if (!observer)
+        return;
+    const int length = m_text.get_length(true);
+    const int last = std::max(length - 1, 0);
+    if (!m_caret.keep_selection) {
+        if (length <= 1) {
+            m_caret.anchor = 0;
+            m_caret.position = 0;
+        } else {
+            switch (m_nStartMode) {
+            case start_at_beginning:
+                m_caret.position = 0;
+                m_caret.anchor = select ? last : 0;
+                break;
+            case start_at_end:
+                m_caret.position = last;
+                m_caret.anchor = select ? 0 : last;
+                break;
+            case start_at_char:
+                // The position counts CR LF line breaks; past the end means the end.
+                m_caret.position = position < 0 ? 0 : std::min(position_from_crlf_offset(position), last);
+                break;
+            default:
+                break;
+            }
+        }
+        m_caret.anchor = std::clamp(m_caret.anchor, -1, last);
+    }
+    if (m_nStartMode == start_at_point && !m_caret.keep_selection)
+        place_caret_at_point(nullptr, POINT{x, y}, 0);
+    if (!m_pViewer)
+        return;
+    CDC* dc = m_pViewer->GetDC();
+    RECT rc{};
+    m_pViewer->GetClientRect(&rc);
+    m_pViewer->UpdateVisibleLines(rc);
+    recalc_caret_position(dc);
+    const int page = std::max(m_pViewer->GetPageLines(dc, rc), 1);
+    const bool place = x != -1 || y != -1;
+    switch (m_nStartMode) {
+    case start_at_beginning:
+        show_line(0, false, true, -1);
+        break;
+    case start_at_end:
+        m_pViewer->EnsureCaretVisible(dc);
+        show_line(std::max(m_pViewer->GetLastVisibleLine() + 1 - page, 0), false, true, -1);
+        break;
+    case start_at_point:
+        if (!place)
+            show_line(std::max(m_caret.display_line - page + 1, 0), false, true, -1);
+        break;
+    default:
+        break;
+    }
+    if (place) {
+        const bool end = m_nStartMode == start_at_end;
+        const POINT at{x != -1 ? x : (end ? rc.right : rc.left), y != -1 ? y : (end ? rc.bottom : rc.top)};
+        place_caret_at_point(dc, at, 0x10000);
+    }
+    m_pViewer->ReleaseDC(dc);
+}
+
+void Embedded_ascii_editor::revert_to_initial() {
+    m_bModified = false;
+    if (get_modified_editor() == this)
+        register_modified_editor(nullptr);
+    start_editing(m_strInitialText, false, -1, -1, -1);
+}
+
+void Embedded_ascii_editor::load_as_modified(const vq_string& text) {
+    m_bModified = false;
+    start_editing(text, false, -1, -1, -1);
+    set_modified();
+}
+
+// --- reports
+
+POINT Embedded_ascii_editor::caret_point(CDC* dc) const {
+    POINT p{m_caret.x, m_caret.y};
+    if (m_pViewer) {
+        const RECT margins = m_pViewer->MarginsInPixels(dc);
+        p.x += margins.left;
+        p.y += margins.top;
+    }
+    return p;
+}
+
+int Embedded_ascii_editor::first_visible() const {
+    return m_pViewer ? m_pViewer->GetFirstVisibleLine() : 0;
+}
+
+int Embedded_ascii_editor::last_visible() const {
+    return m_pViewer ? m_pViewer->GetLastVisibleLine() : 0;
+}
+
+template <class Op> void Embedded_ascii_editor::edit_reported(CDC* dc, Scroll scroll, Op&& op) {
+    if (!observer) {
+        op();
+        return;
+    }
+    const int first = first_visible(), last = last_visible();
+    const int before = get_line_count(dc);
+    op();
+    const int after = get_line_count(dc);
+    if (after == before)
+        return;
+    ++m_nReports;
+    if (!observer->line_count_changed(first, before, after))
+        return;
+    const bool grew = after > before;
+    if (scroll == Scroll::last_line && last_visible() != last) {
+        ++m_nReports;
+        observer->view_scrolled(dc, last_visible() - last, after);
+    } else if ((scroll == Scroll::first_line || (scroll == Scroll::first_line_if_grew && grew)) &&
+               first_visible() != first) {
+        ++m_nReports;
+        observer->view_scrolled(dc, first_visible() - first, after);
+    }
+}
+
+template <class Op> void Embedded_ascii_editor::move_reported(CDC* dc, Op&& op) {
+    const int first = first_visible();
+    op();
+    if (observer && first_visible() != first) {
+        ++m_nReports;
+        observer->view_scrolled(dc, first_visible() - first, -1);
+    }
+}
+
+void Embedded_ascii_editor::caret_up(CDC* dc, int count, int modifiers) {
+    if (observer && modifiers == 0 && m_caret.display_line - count < 0) {
+        const POINT p = caret_point(dc);
+        if (observer->caret_above_text(count - m_caret.display_line, p.x, p.y, 0))
+            return;
+    }
+    move_reported(dc, [&] { CBasicEditor::caret_up(dc, count, modifiers); });
+}
+
+void Embedded_ascii_editor::caret_down(CDC* dc, int count, int modifiers) {
+    if (observer && modifiers == 0) {
+        const int amount = m_caret.display_line + count - get_line_count(dc) + 1;
+        const POINT p = caret_point(dc);
+        if (amount >= 1 && observer->caret_below_text(amount, p.x, p.y, 0))
+            return;
+    }
+    move_reported(dc, [&] { CBasicEditor::caret_down(dc, count, modifiers); });
+}
+
+void Embedded_ascii_editor::caret_right(CDC* dc, int count, int modifiers) {
+    if (observer && modifiers == 0) {
+        const int amount = m_caret.position + count - m_text.get_length(true) + 1;
+        if (amount > 0 && observer->caret_after_line(amount))
+            return;
+    }
+    move_reported(dc, [&] { CBasicEditor::caret_right(dc, count, modifiers); });
+}
+
+void Embedded_ascii_editor::caret_left(CDC* dc, int count, int modifiers) {
+    if (observer && modifiers == 0 && m_caret.position - count < 0 &&
+        observer->caret_before_line(count - m_caret.position))
+        return;
+    move_reported(dc, [&] { CBasicEditor::caret_left(dc, count, modifiers); });
+}
+
+void Embedded_ascii_editor::delete_forward(CDC* dc, int count, int modifiers) {
+    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_forward(dc, count, modifiers); });
+}
+
+void Embedded_ascii_editor::delete_backward(CDC* dc, int modifiers) {
+    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_backward(dc, modifiers); });
+}
+
+void Embedded_ascii_editor::insert_line_break(CDC* dc, int modifiers) {
+    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_line_break(dc, modifiers); });
+}
+
+void Embedded_ascii_editor::insert_tab(CDC* dc, int modifiers) {
+    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_tab(dc, modifiers); });
+}
+
+void Embedded_ascii_editor::caret_home(CDC* dc, int modifiers) {
+    move_reported(dc, [&] { CBasicEditor::caret_home(dc, modifiers); });
+}
+
+void Embedded_ascii_editor::caret_end(CDC* dc, int modifiers) {
+    move_reported(dc, [&] { CBasicEditor::caret_end(dc, modifiers); });
+}
+
+void Embedded_ascii_editor::select_all(CDC* dc) {
+    move_reported(dc, [&] { CBasicEditor::select_all(dc); });
+}
+
+void Embedded_ascii_editor::paste(CDC* dc) {
+    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::paste(dc); });
+}
+
+void Embedded_ascii_editor::cut(CDC* dc) {
+    edit_reported(dc, Scroll::none, [&] { CBasicEditor::cut(dc); });
+}
+
+void Embedded_ascii_editor::undo(CDC* dc) {
+    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::undo(dc); });
+}
+
+void Embedded_ascii_editor::redo(CDC* dc) {
+    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::redo(dc); });
+}
+
+void Embedded_ascii_editor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
+    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::on_char(dc, ch, repeat, flags); });
+}
+
+void Embedded_ascii_editor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) {
+    if (observer && observer->filter_key(key, repeat, flags))
+        return;
+    // The key's own command reports what it did; a key whose command did not is reported here.
+    const unsigned reports = m_nReports;
+    const int first = first_visible();
+    const int before = get_line_count(dc);
+    CBasicEditor::on_key_down(dc, key, repeat, flags);
+    if (!observer || m_nReports != reports)
+        return;
+    const int after = get_line_count(dc);
+    if (after != before && observer->line_count_changed(first, before, after) && first_visible() != first)
+        observer->view_scrolled(dc, first_visible() - first, after);
+}
+
+void Embedded_ascii_editor::start_find_unhosted(CDC* dc) {
+    if (!observer)
+        start_find(dc, vq_string());
+}
+
+void Embedded_ascii_editor::browse_symbol_reported(CDC* dc) {
+    edit_reported(dc, Scroll::last_line, [&] { browse_symbol(dc, 0); });
+}

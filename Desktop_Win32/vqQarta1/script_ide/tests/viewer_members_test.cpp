@@ -1,0 +1,251 @@
+// The viewer's background bitmap with the background colour blended over it, its forwarders to the window
+// glue, and the script editor's token list (F8) that the first forwarder feeds.
+#include "editor_fixture.h"
+
+#include "figura/CZadIvoruDoc.h"
+#include "mfc/afx_gdi.h"
+#include "script_ide/CBasicEditor.h"
+#include "vqcore/vq_memory.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "win32/input_injection.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kernel::script;
+
+// A packed bitmap of 2 x 2 pixels of one colour, 24 bits, bottom-up.
+vq_memory solid_dib(COLORREF c) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 2;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    std::vector<unsigned char> bytes(sizeof h + 2 * 8);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 2; ++x) {
+            unsigned char* p = bytes.data() + sizeof h + row * 8 + x * 3;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+        }
+    return vq_memory(bytes.data(), bytes.size());
+}
+
+// Paints the rig's viewer into a memory surface and answers the colour at a point.
+COLORREF painted_pixel(edtest::Rig& r, POINT at) {
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bm = ::CreateCompatibleBitmap(screen, 200, 100);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(mem, bm);
+    CDC dc;
+    dc.Attach(mem);
+    const RECT client{0, 0, 200, 100};
+    r.viewer.Paint(&dc, client, client);
+    const COLORREF c = ::GetPixel(mem, at.x, at.y);
+    dc.Detach();
+    ::SelectObject(mem, old);
+    ::DeleteObject(bm);
+    ::DeleteDC(mem);
+    return c;
+}
+
+bool near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 2;
+}
+
+TEST(ViewerBackground, TheDocumentsBitmapLiesUnderTheTextWithTheBackgroundBlendedOver) {
+    CZadIvoruDoc doc;
+    doc.SetBitmap(7, solid_dib(RGB(255, 0, 0)));
+    vq_memory damaged = solid_dib(RGB(0, 0, 255));
+    damaged.SetData(damaged.GetData(), damaged.GetSize() - 5);
+    doc.SetBitmap(8, damaged);
+    struct Case {
+        const char* what;
+        int bitmap;
+        short blend;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"no bitmap: the background colour", 0, 0, RGB(255, 255, 255)},
+        {"the bitmap stretched over the area", 7, 0, RGB(255, 0, 0)},
+        {"half blended", 7, 128, RGB(255, 127, 127)},
+        {"wholly covered", 7, 255, RGB(255, 255, 255)},
+        {"an id the document does not know", 9, 0, RGB(255, 255, 255)},
+        {"bytes too short for their rows", 8, 0, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        edtest::Rig r("text");
+        r.viewer.SetBackgroundColor(RGB(255, 255, 255));
+        r.ed.set_document(&doc);
+        r.viewer.SetBackgroundBitmap(c.bitmap);
+        r.viewer.SetBlendAlpha(c.blend);
+        EXPECT_EQ(r.viewer.GetBackgroundBitmap(), c.bitmap);
+        EXPECT_TRUE(near(painted_pixel(r, POINT{190, 90}), c.expected)) << c.what;
+    }
+}
+
+// A glue with a window of its own that offers tokens and counts the hooks.
+struct Token_glue : edtest::Glue {
+    HWND window = nullptr;
+    std::vector<std::string> tokens;
+    int hooks[4] = {0, 0, 0, 0};
+    HWND GetGlueWindow() const override { return window; }
+    LRESULT ForwardHook1(WPARAM source, LPARAM, LPARAM, LPARAM, LPARAM) override {
+        ++hooks[0];
+        auto* s = reinterpret_cast<Token_list_source*>(source);
+        s->window = window;
+        s->tokens = tokens;
+        return 1;
+    }
+    void ForwardHook2(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[1]; }
+    void ForwardHook3(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[2]; }
+    void ForwardHook4(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[3]; }
+};
+
+struct Token_rig {
+    explicit Token_rig(const char* text)
+        : machine(std::make_shared<Script_namespace>()), interpreter(machine) {
+        viewer.SetEditor(&ed);
+        ed.set_viewer(&viewer);
+        viewer.SetMsgInterface(&glue);
+        ed.set_edit_workspace(std::make_shared<CEditWorkspace>());
+        ed.SetInterpreter(&interpreter);
+        ed.load_text(text, {}, "", "Module1", false, true, true);
+        glue.window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 60, 70, 300, 120, nullptr,
+                                      nullptr, nullptr, nullptr);
+    }
+    ~Token_rig() {
+        DestroyWindow(glue.window);
+        CBasicEditor::choose_token = &CBasicEditor::popup_token_list;
+    }
+    std::string chosen() { return to_text(interpreter.GetValue("g_sTokenString")); }
+
+    Script_machine machine;
+    Qvm_interpreter interpreter;
+    Token_glue glue;
+    CEditSyntaxViewer viewer;
+    CBasicEditor ed;
+};
+
+TEST(TokenList, TheChosenTokenGoesIntoTheTextInBracesAsOneStep) {
+    Token_rig r("ab");
+    r.glue.tokens = {"Start", "End"};
+    r.ed.set_caret_position(1);
+    POINT shown{};
+    std::vector<std::string> offered;
+    CBasicEditor::choose_token = [&](HWND, POINT at, const std::vector<std::string>& tokens) {
+        shown = at;
+        offered = tokens;
+        return std::string("End");
+    };
+    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "a{End}b");
+    EXPECT_EQ(r.ed.get_caret().position, 6) << "after the closing brace";
+    EXPECT_EQ(r.chosen(), "End");
+    EXPECT_EQ(offered, r.glue.tokens);
+    EXPECT_GE(shown.x, 60) << "the point is on the screen, through the glue's window";
+    EXPECT_EQ(r.glue.hooks[0], 1);
+    EXPECT_EQ(r.glue.hooks[1], 1);
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "ab") << "one undo step";
+
+    // Nothing chosen, or nothing offered: the text stays and the variable is empty.
+    CBasicEditor::choose_token = [](HWND, POINT, const std::vector<std::string>&) { return std::string(); };
+    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+    r.glue.tokens.clear();
+    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "ab");
+    EXPECT_EQ(r.chosen(), "");
+}
+
+TEST(TokenList, ThePopupChoosesByEnterAndEscapeChoosesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<UINT> keys;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"Enter takes the first", {VK_RETURN}, "Start"},
+        {"Down then Enter", {VK_DOWN, VK_RETURN}, "End"},
+        {"Escape", {VK_DOWN, VK_ESCAPE}, ""},
+    };
+    for (const Case& c : cases) {
+        HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 60, 70, 300, 120, nullptr,
+                                     nullptr, nullptr, nullptr);
+        for (UINT k : c.keys)
+            PostMessageA(owner, WM_KEYDOWN, k, 1);
+        EXPECT_EQ(CBasicEditor::popup_token_list(owner, POINT{70, 80}, {"Start", "End"}), c.chosen) << c.what;
+        DestroyWindow(owner);
+        win32::pump_messages();
+    }
+}
+
+TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {
+    Token_rig r("?1+1");
+    CBasicEditor::developer_rights = true;
+    r.ed.set_caret_position(2);
+    r.ed.run_command_line(nullptr);
+    CBasicEditor::developer_rights = false;
+    EXPECT_EQ(r.glue.hooks[2], 1) << "before the command";
+    EXPECT_EQ(r.glue.hooks[3], 1) << "after it";
+    POINT p{5, 6};
+    r.viewer.ClientToScreen(p);
+    EXPECT_EQ(p.x, 65);
+    EXPECT_EQ(p.y, 76);
+
+    CEditSyntaxViewer lone;
+    EXPECT_EQ(lone.ForwardHook1(0, 0, 0, 0, 0), 0);
+    POINT q{5, 6};
+    lone.ClientToScreen(q);
+    EXPECT_EQ(q.x, 5) << "no glue, no window: the point stays";
+    EXPECT_EQ(lone.GetEditorTextWidth(nullptr), 0);
+    lone.SetEraseColor(RGB(1, 2, 3));
+    EXPECT_EQ(lone.GetEraseColor(), RGB(1, 2, 3));
+    lone.SetSymbolLines(true);
+    EXPECT_FALSE(lone.AreSymbolLinesDrawn()) << "no lines collected";
+}
+
+TEST(ViewerPicture, BackgroundBitmapHalfBlendedUnderAModule) {
+    CZadIvoruDoc doc;
+    doc.SetBitmap(3, solid_dib(RGB(0, 120, 255)));
+    edtest::Rig r("function Half(n)\n  return n / 2\nend function\n");
+    r.viewer.SetMargins(70, 50, 70, 50);
+    r.ed.set_document(&doc);
+    r.viewer.SetBackgroundBitmap(3);
+    r.viewer.SetBlendAlpha(160);
+    HWND hwnd = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, 240, 110, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HDC wdc = GetDC(hwnd);
+    CDC dc;
+    dc.Attach(wdc);
+    const RECT client{0, 0, 240, 110};
+    r.viewer.Paint(&dc, client, client);
+    dc.Detach();
+    const char* env = std::getenv("VQ_PNG_OUT");
+    const std::filesystem::path dir =
+        env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+    EXPECT_TRUE(win32::save_window_png(hwnd, (dir / "script_ide_viewer_background.png").string().c_str()));
+    const COLORREF corner = GetPixel(wdc, 230, 100);
+    EXPECT_TRUE(near(corner, RGB(160, 205, 255))) << std::hex << corner;
+    ReleaseDC(hwnd, wdc);
+    DestroyWindow(hwnd);
+}
+
+} // namespace
