@@ -6,9 +6,11 @@
 
 namespace {
 
+// Never destroyed by the exit handlers: the kernel a table lives in may be gone by then, so a table
+// still held at exit is left to the process's end (ReleaseCurrentFontTable lets it go earlier).
 ipointer<iTable_spreadsheet>& current_font_table() {
-    static ipointer<iTable_spreadsheet> table;
-    return table;
+    static auto* table = new ipointer<iTable_spreadsheet>();
+    return *table;
 }
 
 } // namespace
@@ -38,4 +40,8 @@ ipointer<iTable_spreadsheet> BuildFontTable() {
 
 iTable_spreadsheet* GetCurrentFontTable() {
     return current_font_table().get();
+}
+
+void ReleaseCurrentFontTable() {
+    current_font_table().reset();
 }

@@ -13,6 +13,8 @@ class iTable_spreadsheet;
 ipointer<iTable_spreadsheet> BuildFontTable();
 // The table the last BuildFontTable made (null before the first).
 iTable_spreadsheet* GetCurrentFontTable();
+// Lets the current table go (before the kernel shuts down).
+void ReleaseCurrentFontTable();
 // Appends one row per face (property 0 the face name).
 void FillFontTable(iTable_spreadsheet& table);
 void FillFontTable(iTable_spreadsheet& table, const std::vector<std::string>& names);

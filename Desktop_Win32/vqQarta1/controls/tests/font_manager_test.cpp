@@ -136,6 +136,8 @@ TEST(FontTable, EachRequestMakesANewTableOverTheSameSortedFaces) {
         EXPECT_EQ(std::string(second->get_value(0, r).ToString().c_str()),
                   installed[static_cast<std::size_t>(r)]);
     }
+    ReleaseCurrentFontTable();
+    EXPECT_EQ(GetCurrentFontTable(), nullptr);
 }
 
 } // namespace
