@@ -1,10 +1,12 @@
 #include "controls/CBasicButton.h"
 
+#include "controls/Fit_controls_host.h"
 #include "controls/action_parts.h"
 #include "controls/control_window.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
@@ -16,6 +18,11 @@ iSensor_id g_dataSensor, g_iconSensor, g_captionSensor, g_hintSensor;
 int g_nextSerial = 1000;
 CBasicButton* g_clickedButton = nullptr;
 bool g_showToolTips = true;
+
+CBasicButton::Drop_down_opener& drop_down_opener() {
+    static CBasicButton::Drop_down_opener opener;
+    return opener;
+}
 
 void on_button_sensor(CFitClient* client, long, long, long, void*) {
     if (auto* button = dynamic_cast<CBasicButton*>(client); button != nullptr)
@@ -291,11 +298,62 @@ void CBasicButton::OnClick(int x, int y) {
     OnClicked();
 }
 
+void CBasicButton::SetDropDownOpener(Drop_down_opener opener) {
+    drop_down_opener() = std::move(opener);
+}
+
+std::unique_ptr<CFitServer> CBasicButton::MakeTargetServer() {
+    if (m_targetExpression.empty())
+        return nullptr;
+    void* out = nullptr;
+    if (get_data_server(&out, 0, 0) != server_item || out == nullptr)
+        return nullptr;
+    kernel::script::Value result;
+    if (!Evaluate(result, m_targetExpression, VM_EVALUATE))
+        return nullptr;
+    // Only an item will do: an error, a number or a text gives nothing to act on.
+    qItem* item = kernel::binding::to_variant(result).GetItem();
+    if (item == nullptr)
+        return nullptr;
+    auto server = std::make_unique<CFitServer>();
+    server->SetServerItem(item);
+    return server;
+}
+
+bool CBasicButton::OpenDropDown() {
+    if (m_dropDownExpression.empty())
+        return false;
+    kernel::script::Value name_value;
+    if (!Evaluate(name_value, m_dropDownExpression, VM_EVALUATE))
+        return false;
+    Button_drop_down_request request;
+    request.dialog_name = kernel::binding::to_variant(name_value).ToString().c_str();
+    if (request.dialog_name.empty())
+        return false;
+    request.target = MakeTargetServer();
+    if (request.target == nullptr || !drop_down_opener())
+        return false;
+    request.button = this;
+    request.document = m_pDocument;
+    if (GetSafeHwnd() != nullptr)
+        ::GetWindowRect(m_hWnd, &request.anchor);
+    return drop_down_opener()(request);
+}
+
 void CBasicButton::OnClicked() {
     const long user_input = m_checkState == 0 ? 1 : 0;
     const std::weak_ptr<int> alive = Alive();
     if (!m_preActionCode.empty())
         RunAction(m_preActionCode, user_input);
+    if (alive.expired())
+        return;
+    // A button without an action is a drop-down button.
+    if (m_actions[0].empty() && !m_dropDownExpression.empty()) {
+        if (!OpenDropDown() && !alive.expired())
+            ResetHotParts();
+        if (alive.expired())
+            return;
+    }
     switch (m_actionMode) {
     case action_set_data:
         SetData(data_id_action_text, variant(m_actions[0].c_str()));
@@ -322,7 +380,11 @@ void CBasicButton::OnClicked() {
         return;
     if (m_dialogResult == result_ok || m_dialogResult == result_cancel) {
         if (HWND dialog = ::GetParent(m_hWnd); dialog != nullptr) {
-            ::EndDialog(dialog, m_dialogResult == result_ok ? IDOK : IDCANCEL);
+            // A dialog built from the repository ends itself (and may be deleted with the button);
+            // any other ends as a plain dialog.
+            Fit_controls_host* host = GetControlsHost(dialog);
+            if (host == nullptr || !host->CloseWithResult(m_dialogResult))
+                ::EndDialog(dialog, m_dialogResult == result_ok ? IDOK : IDCANCEL);
             return;
         }
     }
@@ -348,10 +410,11 @@ void CBasicButton::Step(WORD part, int delta) {
         }
         return;
     }
-    // A drop-down of dialog definitions needs the forms; without a drop-down nothing stays marked.
     m_highlightedParts = static_cast<WORD>(m_highlightedParts | part);
     m_bDropDownOpen = true;
-    if (m_dropDownExpression.empty())
+    const std::weak_ptr<int> alive = Alive();
+    // Without a dialog to show nothing stays marked.
+    if (!OpenDropDown() && !alive.expired())
         ResetHotParts();
 }
 

@@ -8,7 +8,22 @@
 #include "controls/CPushButton.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
+
+class CBasicButton;
+
+// What a button hands over when its strip (or an empty action) opens a drop-down dialog: the dialog
+// definition's name, the server of the item the dialog acts on (the opener takes it), the button's
+// window rectangle in screen coordinates to anchor at, and the button as the dialog's owner.
+struct Button_drop_down_request {
+    CBasicButton* button = nullptr;
+    CVQSuperDoc* document = nullptr;
+    std::string dialog_name;
+    std::unique_ptr<CFitServer> target;
+    RECT anchor{};
+};
 
 class CBasicButton : public CPushButton, public CFitDlgControl {
 public:
@@ -53,6 +68,18 @@ public:
     // Re-reads the sensors and repaints (sensor handler, server change, end of a press).
     void Refresh();
 
+    // The forms open drop-down dialogs: the opener answers whether a dialog opened. Without an opener
+    // (or when it fails) the strip's highlight goes at once.
+    using Drop_down_opener = std::function<bool(Button_drop_down_request&)>;
+    static void SetDropDownOpener(Drop_down_opener opener);
+    // Opens the drop-down dialog its expressions name; false when there is none or nothing to act on.
+    bool OpenDropDown();
+    // The drop-down dialog went away: the strip is no longer marked.
+    void OnDropDownClosed() { ResetHotParts(); }
+    bool IsDropDownOpen() const { return m_bDropDownOpen; }
+    const std::string& GetTargetExpression() const { return m_targetExpression; }
+    const std::string& GetDropDownExpression() const { return m_dropDownExpression; }
+
     // Push button.
     void OnClicked() override;
     void OnClick(int x, int y) override;
@@ -88,6 +115,7 @@ private:
     bool RunAction(const std::string& code, long user_input);
     bool IsThreePartMode() const;
     variant ReadData();
+    std::unique_ptr<CFitServer> MakeTargetServer();
 
     int m_serial;
     std::array<std::string, 3> m_actions; // by check state

@@ -56,6 +56,17 @@ public:
     // rgb_distance gets the smallest RGB distance over all entries.
     int FindNearestColor(int hue, int value, int saturation, bool named, double* rgb_distance) const;
     static COLORREF GetGreyShade(int position, int count);
+
+    // ---- What the palette control asks, by palette mode (0 the generated grid, else the named
+    // palette).
+    int GetUserPaletteMode() const { return m_paletteMode; }
+    // The grid's groups (one per step of the sort axis), each of columns (the larger of the other two
+    // axes) by rows (the smaller).
+    int GetGroupCount() { return GetPrimaryStepCount(); }
+    int GetGroupColumns() { return GetLargerStepCount(); }
+    int GetGroupRows() { return GetSmallerStepCount(); }
+    // The colour of an entry; the empty value (no_color) outside the palette.
+    COLORREF GetColorAt(int index, int mode) { return GetColorRGB(index, mode != 0); }
     // The step size whose smallest sufficient multiple brings `offset` to 0 or above is the smallest;
     // answers 3, 2 or 1 for C, B or A (ties in that order), 0 when no step can.
     static int ChooseStepAxis(int a, int b, int c, int offset, int& count);

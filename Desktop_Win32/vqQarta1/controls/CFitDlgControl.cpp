@@ -1,5 +1,8 @@
 #include "controls/CFitDlgControl.h"
 
+#include "controls/Fit_controls_host.h"
+#include "mfc/afx_wnd.h"
+
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -13,6 +16,7 @@
 #include <cctype>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -135,13 +139,114 @@ bool CFitDlgControl::SetValueMark1(bool on) {
 }
 
 void CFitDlgControl::RequestStateUpdate() {
-    if ((m_nFlags & flag_has_state_expression) == 0)
+    Fit_controls_host* host = GetEnclosingHost();
+    // A host that can disable all its controls asks for the state even when nothing of the control's
+    // own changed.
+    const bool host_disables = host != nullptr && host->HasDisabledExpression();
+    if ((m_nFlags & flag_has_state_expression) == 0 && !host_disables)
         return;
     if (GetControlHwnd() == nullptr && m_mode == mode_active)
         return;
-    if (SensorIsValid_Idx(SensorIdToIdx(1000)))
+    if (SensorIsValid_Idx(SensorIdToIdx(1000)) && !host_disables)
         return;
+    if (host != nullptr && host->ArrangesControls()) {
+        CFitDlgControlUpdater& updater = CFitDlgControlUpdater::shared();
+        if (updater.IsBusy())
+            UpdateState(true);
+        else
+            updater.UpdateHost(host);
+        return;
+    }
     UpdateState(true);
+}
+
+Fit_controls_host* CFitDlgControl::GetControlsHost(CWnd* window) {
+    return dynamic_cast<Fit_controls_host*>(window);
+}
+
+Fit_controls_host* CFitDlgControl::GetControlsHost(HWND hwnd) {
+    return hwnd != nullptr ? GetControlsHost(CWnd::FromHandlePermanent(hwnd)) : nullptr;
+}
+
+Fit_controls_host* CFitDlgControl::GetEnclosingHost() const {
+    HWND hwnd = GetControlHwnd();
+    if (hwnd == nullptr || !::IsWindow(hwnd))
+        return nullptr;
+    for (HWND h = ::GetAncestor(hwnd, GA_PARENT); h != nullptr; h = ::GetAncestor(h, GA_PARENT))
+        if (Fit_controls_host* host = GetControlsHost(h))
+            return host;
+    return nullptr;
+}
+
+namespace {
+
+std::vector<CFitDlgControl*> controls_of(CWnd* window) {
+    std::vector<CFitDlgControl*> controls;
+    if (Fit_controls_host* host = CFitDlgControl::GetControlsHost(window))
+        host->GetFitControls(controls);
+    return controls;
+}
+
+} // namespace
+
+void CFitDlgControl::ActivateAll(CWnd* host) {
+    for (CFitDlgControl* c : controls_of(host))
+        c->Activate();
+}
+
+void CFitDlgControl::DeactivateAll(CWnd* host) {
+    for (CFitDlgControl* c : controls_of(host))
+        c->Deactivate(false);
+}
+
+void CFitDlgControl::ProcessQueuedSensorsAll(CWnd* host) {
+    for (CFitDlgControl* c : controls_of(host))
+        c->ProcessQueuedSensors();
+}
+
+bool CFitDlgControl::ProcessQueuedSensors() {
+    CTimerManager::instance().ProcessQueuerdGroup(SensorGetGroup());
+    return false;
+}
+
+void CFitDlgControl::SetSensorGroupToParent() {
+    HWND hwnd = GetControlHwnd();
+    HWND parent = hwnd != nullptr ? ::GetAncestor(hwnd, GA_PARENT) : nullptr;
+    // The parent's handle only names the group; it is never turned back into a window.
+    SensorSetGroup(static_cast<long>(reinterpret_cast<std::intptr_t>(parent)));
+}
+
+CFitDlgControlUpdater& CFitDlgControlUpdater::shared() {
+    static CFitDlgControlUpdater updater;
+    return updater;
+}
+
+void CFitDlgControlUpdater::UpdateDialog(CWnd* dialog) {
+    UpdateHost(CFitDlgControl::GetControlsHost(dialog));
+}
+
+void CFitDlgControlUpdater::UpdateHost(Fit_controls_host* host) {
+    if (host == nullptr)
+        return;
+    struct Busy {
+        bool& flag;
+        bool saved;
+        explicit Busy(bool& f) : flag(f), saved(f) { flag = true; }
+        ~Busy() { flag = saved; }
+    } const busy(m_busy);
+    std::vector<CFitDlgControl*> controls;
+    host->GetFitControls(controls);
+    bool visibility_changed = controls.empty();
+    for (CFitDlgControl* c : controls) {
+        const HWND hwnd = c->GetControlHwnd();
+        const bool before = hwnd != nullptr && ::IsWindowVisible(hwnd);
+        c->RequestStateUpdate();
+        const HWND after_hwnd = c->GetControlHwnd();
+        const bool after = after_hwnd != nullptr && ::IsWindowVisible(after_hwnd);
+        visibility_changed = visibility_changed || before != after;
+    }
+    if (visibility_changed && host->ArrangesControls())
+        host->ArrangeControls();
 }
 
 void CFitDlgControl::ReleaseMouseCapture() {
@@ -228,17 +333,20 @@ int CFitDlgControl::EvaluateState() {
         target = m_ownerServer->GetEvaluatorItem();
     const Target_scope scope(target);
     const variant value = SensorGetExpression(1000).empty() ? variant() : SensorGetValue_Idx(idx);
-    long v = 0;
     if (m_linkDepth > 0 && value.IsEmpty()) {
         // A control following another one: no current item there disables it (or hides it).
         if (GetEvaluatorItem() == nullptr)
             return (m_nFlags & flag_auto_hide) != 0 ? state_hidden : state_disabled;
     } else {
-        v = value.ToLong(); // a value flagged not valid counts as 0
+        const long v = value.ToLong(); // a value flagged not valid counts as 0
+        if (m_valueMarks != 0)
+            return v == state_hidden ? state_hidden : state_disabled;
+        if (v != 0)
+            return static_cast<int>(v);
     }
-    if (m_valueMarks != 0)
-        return v == state_hidden ? state_hidden : state_disabled;
-    return static_cast<int>(v);
+    // The host's disabled expression disables every control that is not hidden or disabled already.
+    Fit_controls_host* host = GetEnclosingHost();
+    return host != nullptr && host->IsHostDisabled() ? state_disabled : state_normal;
 }
 
 bool CFitDlgControl::UpdateState(bool force) {

@@ -13,6 +13,8 @@
 #include <string_view>
 
 class CVQSuperDoc;
+class CWnd;
+class Fit_controls_host;
 
 class CFitDlgControl : public CFitServer {
 public:
@@ -98,7 +100,8 @@ public:
     bool SetValueMark1(bool on);
     unsigned GetValueMarks() const { return m_valueMarks; }
     void UpdateStateIfEvaluated() { UpdateState(false); }
-    // The state sensor changed: re-applies the state unless nothing can have changed.
+    // The state sensor changed: re-applies the state unless nothing can have changed. In a host that
+    // lays its controls out again, the whole host is updated.
     virtual void RequestStateUpdate();
     // A control may replace the evaluated state.
     virtual bool OverrideState(int& state) {
@@ -122,6 +125,20 @@ public:
     bool IsUpdatePending() const { return m_updatePending; }
     // The hidden control's state sensor is not delivered.
     virtual bool WantsSensorChange(long sensor_id) const;
+    // Delivers the queued sensor changes of the control's group now.
+    virtual bool ProcessQueuedSensors();
+    // The control's sensors are queued and delivered with those of its parent window's other controls.
+    virtual void SetSensorGroupToParent();
+
+    // ---- Dialog-wide operations over the data-bound controls of a host window (nothing for a window
+    // that holds none).
+    static void ActivateAll(CWnd* host);
+    static void DeactivateAll(CWnd* host);
+    static void ProcessQueuedSensorsAll(CWnd* host);
+    static Fit_controls_host* GetControlsHost(CWnd* window);
+    static Fit_controls_host* GetControlsHost(HWND hwnd);
+    // The nearest window above the control's own that holds controls, or null.
+    Fit_controls_host* GetEnclosingHost() const;
 
     // ---- Smaller settings.
     void SetContextMenuLock(int lock);
@@ -154,6 +171,19 @@ protected:
     CVQSuperDoc* m_pDocument = nullptr;
     int m_nControlState = state_unknown;
     long m_nFlags = 0;
+};
+
+// Evaluates the states of all controls of one host and lets the host lay them out again when a control
+// was shown or hidden. One program-wide instance serves the controls' own requests.
+class CFitDlgControlUpdater {
+public:
+    static CFitDlgControlUpdater& shared();
+    void UpdateDialog(CWnd* dialog);
+    void UpdateHost(Fit_controls_host* host);
+    bool IsBusy() const { return m_busy; }
+
+private:
+    bool m_busy = false;
 };
 
 // The statement an edit control runs for typed text: the action code as written when it takes the input

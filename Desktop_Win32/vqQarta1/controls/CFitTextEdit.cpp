@@ -64,6 +64,28 @@ void CFitTextEdit::SetControlInfo(const Fit_ctrl_info* info) {
     Run(2, 0, nullptr, 0);
 }
 
+namespace {
+
+Fit_ctrl_info_source* info_source_of(HWND hwnd) {
+    HWND parent = hwnd != nullptr ? ::GetAncestor(hwnd, GA_PARENT) : nullptr;
+    return parent != nullptr ? dynamic_cast<Fit_ctrl_info_source*>(CWnd::FromHandlePermanent(parent))
+                             : nullptr;
+}
+
+} // namespace
+
+void CFitTextEdit::PreSubclassWindow() {
+    CEdit::PreSubclassWindow();
+    Fit_ctrl_info_source* page = info_source_of(m_hWnd);
+    if (page == nullptr)
+        return;
+    const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)));
+    if (info == nullptr)
+        return;
+    link(page->GetInfoServer(), 0, 0);
+    SetControlInfo(info);
+}
+
 void CFitTextEdit::ShowText(const std::string& text) {
     m_bUpdating = true;
     int start = 0, end = 0;
@@ -233,6 +255,18 @@ void CFitButton::SetControlInfo(const Fit_ctrl_info* info) {
     SetDataIndex(info->data_index);
     Run(0x400, 0, nullptr, 0);
     Run(2, 0, nullptr, 0);
+}
+
+void CFitButton::PreSubclassWindow() {
+    Fit_ctrl_info_source* page = info_source_of(m_hWnd);
+    if (page != nullptr) {
+        if (const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)))) {
+            if (GetServer() == nullptr)
+                link(page->GetInfoServer(), 0, 0);
+            SetControlInfo(info);
+        }
+    }
+    CButton::PreSubclassWindow();
 }
 
 int CFitButton::OnRun(long code, long index, CFitFace* sender, long extra) {

@@ -26,6 +26,16 @@ struct Fit_ctrl_info {
     int max_length = 0;
 };
 
+// A page whose dialog resource holds page-bound edits and buttons: it gives each control, by its id,
+// the record of what it shows, and the server it shows it from.
+class Fit_ctrl_info_source {
+public:
+    virtual ~Fit_ctrl_info_source() = default;
+    // Null when the page has no record for the id (the control then shows and writes nothing).
+    virtual const Fit_ctrl_info* GetContolInfo(UINT id) = 0;
+    virtual CFitServer* GetInfoServer() = 0;
+};
+
 class CFitTextEdit : public CEdit, public CFitClient {
 public:
     CFitTextEdit();
@@ -38,6 +48,8 @@ public:
     // Writes the window's text to the data (not while the control itself is filling the window).
     virtual void CommitText();
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
+    // Taken over by its page: asks the page for its record and binds to the page's server.
+    void PreSubclassWindow() override;
 
     const std::string& GetLastText() const { return m_lastText; }
     std::string GetText() const;
@@ -69,6 +81,8 @@ public:
     // Writes a changed text as `target = UserInput`, the text bound as UserInput.
     void CommitText() override;
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
+    // Bound by its own sensor: never asks a page for a record.
+    void PreSubclassWindow() override { CEdit::PreSubclassWindow(); }
     // The display sensor changed.
     void OnDisplayChanged();
 
@@ -95,6 +109,9 @@ public:
     void SetOptions(unsigned char options) { m_options = options; }
     void SetBitMask(long mask) { m_bitMask = mask; }
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
+    // Taken over by its page: asks the page for its record and binds to the page's server (unless it
+    // has a server already).
+    void PreSubclassWindow() override;
     // The button was clicked: its state goes to the data unless the server refuses the change, which
     // puts the previous check state back.
     afx_msg void OnClicked();

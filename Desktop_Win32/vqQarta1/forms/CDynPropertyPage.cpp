@@ -2,6 +2,7 @@
 
 #include "forms/CFormGridControl.h"
 
+#include "controls/CFitDlgControl.h"
 #include "controls/control_window.h"
 
 #include "mfc/afx_gdi.h"
@@ -182,6 +183,7 @@ BOOL CDynPropertyPage::OnSetActive() {
         m_builder.Relayout();
         ShowWindow(SW_SHOW);
     }
+    CFitDlgControl::ActivateAll(this);
     if (built_now)
         m_builder.NotifyPageFirstShow();
     else
@@ -201,9 +203,17 @@ BOOL CDynPropertyPage::OnKillActive() {
     m_builder.NotifyPageHide(0);
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
+    // Controls of a page out of sight take no state updates until it is shown again.
+    CFitDlgControl::DeactivateAll(this);
     m_active = false;
     InsertIntoCache(this);
     return TRUE;
+}
+
+void CDynPropertyPage::GetFitControls(std::vector<CFitDlgControl*>& controls) {
+    for (int i = 0; i < m_builder.GetControlCount(); ++i)
+        if (const SCtrlInfo* info = m_builder.GetControlInfo(i); info != nullptr && info->control != nullptr)
+            controls.push_back(info->control);
 }
 
 bool CDynPropertyPage::IsDisabled() {

@@ -5,6 +5,8 @@
 
 #include "forms/CDynControlsBuilder.h"
 
+#include "controls/Fit_controls_host.h"
+
 #include "figura/Common_wnd.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
@@ -18,7 +20,7 @@ class CVQSuperDoc;
 class qItem;
 class qType;
 
-class CDynPropertyPage : public Common_wnd {
+class CDynPropertyPage : public Common_wnd, public Fit_controls_host {
 public:
     // Inactive pages kept built; a page pushed out further is reset.
     static constexpr std::size_t cache_limit = 25;
@@ -56,6 +58,11 @@ public:
     }
     // The disabled expression's answer; false without one.
     bool IsDisabled();
+
+    // The page as the host of its controls.
+    void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
+    bool HasDisabledExpression() const override { return !m_disabledExpression.empty(); }
+    bool IsHostDisabled() override { return IsDisabled(); }
 
     CDynControlsBuilder& GetBuilder() noexcept { return m_builder; }
     // What scripts ask for by name: a control, or the grid a named grid control hosts.

@@ -3,6 +3,7 @@
 // actions with the check value bound as UserInput.
 #include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
+#include "controls/Fit_controls_host.h"
 #include "controls/action_parts.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
@@ -397,6 +398,82 @@ TEST_F(BasicButtonTest, AHiddenButtonDoesNotRefreshAndAReadOnlyValueDisablesIt) 
     b.Refresh();
     EXPECT_EQ(b.GetHintText(), "B");
     EXPECT_EQ(b.GetToolTipText(), "B");
+}
+
+TEST_F(BasicButtonTest, TheStripOrAnEmptyActionOpensTheDropDownOverTheTargetItem) {
+    std::vector<std::pair<std::string, qItem*>> opened;
+    bool accept = true;
+    CBasicButton::SetDropDownOpener([&](Button_drop_down_request& r) {
+        opened.emplace_back(r.dialog_name, r.target != nullptr ? r.target->GetServerItem() : nullptr);
+        EXPECT_EQ(r.anchor.left, 30); // the button's screen rectangle: host at 20, button at 10
+        EXPECT_EQ(r.anchor.right, 110);
+        return accept;
+    });
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 120, 90, 144});
+    const long info[6] = {0, 0, 0, 0, 0, 0x1}; // a drop-down strip on the right
+    b.SetButtonInfo(info, "self", "\"Dlg\" & self.Duration");
+    click(b, 74, 12);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "Dlg3");
+    EXPECT_EQ(opened[0].second, item);
+    EXPECT_TRUE(b.IsDropDownOpen());
+    click(b, 74, 12); // the strip of an open drop-down only closes it
+    EXPECT_EQ(opened.size(), 1u);
+    b.OnDropDownClosed();
+    EXPECT_FALSE(b.IsDropDownOpen());
+
+    click(b, 30, 12); // no action: the press opens it too
+    EXPECT_EQ(opened.size(), 2u);
+    b.OnDropDownClosed();
+
+    accept = false; // the dialog could not open: nothing stays marked
+    click(b, 74, 12);
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_FALSE(b.IsDropDownOpen());
+    EXPECT_EQ(b.GetHighlightedParts(), 0);
+
+    accept = true;
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* name;
+    } const refused[] = {
+        {"a target that is no item", "self.Duration", "\"Dlg\""},
+        {"no target expression", "", "\"Dlg\""},
+        {"an empty dialog name", "self", "\"\""},
+        {"a name that fails", "self", "nosuch.thing"},
+    };
+    for (const Case& c : refused) {
+        b.SetButtonInfo(info, c.target, c.name);
+        click(b, 74, 12);
+        EXPECT_EQ(opened.size(), 3u) << c.what;
+        EXPECT_FALSE(b.IsDropDownOpen()) << c.what;
+    }
+    CBasicButton::SetDropDownOpener(nullptr);
+}
+
+TEST_F(BasicButtonTest, ADialogResultEndsAHostThatClosesItself) {
+    struct Closing_host : CWnd, Fit_controls_host {
+        void GetFitControls(std::vector<CFitDlgControl*>&) override {}
+        bool CloseWithResult(int result) override {
+            closed = result;
+            return true;
+        }
+        int closed = 0;
+    } dialog;
+    ASSERT_TRUE(
+        dialog.CreateEx(0, nullptr, "dialog", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100, nullptr, nullptr));
+    CBasicButton b;
+    b.link(&server, 0, 0);
+    ASSERT_TRUE(b.Create("", WS_VISIBLE, RECT{10, 10, 90, 34}, &dialog, 7));
+    b.SetActionCode("self.Duration = 8");
+    const long info[6] = {0, 0, 0, 0, 0, 0x02000000}; // Cancel
+    b.SetButtonInfo(info, "", "");
+    click(b, 40, 12);
+    EXPECT_EQ(days(), 8); // the action ran first
+    EXPECT_EQ(dialog.closed, CBasicButton::result_cancel);
+    b.DestroyWindow();
+    dialog.DestroyWindow();
 }
 
 TEST_F(BasicButtonTest, ALongTipIsShownWhole) {

@@ -1,6 +1,7 @@
 // The data-bound control base: the registry by control id, the state from the state expression through
 // its sensor, links to other controls, the marks of data values and the page life cycle.
 #include "controls/CFitDlgControl.h"
+#include "controls/Fit_controls_host.h"
 
 #include "mfc/afx_wnd.h"
 
@@ -23,6 +24,21 @@ public:
     }
     int changes = 0;
     int last_old = -2;
+};
+
+// A page holding controls: it may disable them all and lays them out again when one shows or hides.
+class Probe_host : public CWnd, public Fit_controls_host {
+public:
+    void GetFitControls(std::vector<CFitDlgControl*>& out) override {
+        out.insert(out.end(), controls.begin(), controls.end());
+    }
+    bool HasDisabledExpression() const override { return has_disabled_expression; }
+    bool IsHostDisabled() override { return disabled; }
+    bool ArrangesControls() const override { return arranges; }
+    void ArrangeControls() override { ++arrangements; }
+    std::vector<CFitDlgControl*> controls;
+    bool has_disabled_expression = false, disabled = false, arranges = false;
+    int arrangements = 0;
 };
 
 TEST(ControlRegistry, TheLaterControlWinsAndOnlyItsOwnEntryGoes) {
@@ -52,6 +68,7 @@ protected:
         ASSERT_TRUE(control.CreateEx(0, "STATIC", "probe", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, host.m_hWnd,
                                      nullptr));
         control.link(&server, 0, 0);
+        host.controls.push_back(&control);
     }
     void TearDown() override {
         control.DestroyWindow();
@@ -74,7 +91,7 @@ protected:
 
     qItem* item = nullptr;
     CFitServer server;
-    CWnd host;
+    Probe_host host;
     Probe_control control;
 };
 
@@ -176,6 +193,59 @@ TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
     control.SetHelpPopupTextIdExpr("\"12\"");
     EXPECT_EQ(control.GetHelpTopicId(file), 12);
     EXPECT_EQ(file, "");
+}
+
+TEST_F(FitDlgControlTest, TheHostsDisabledExpressionDisablesWhatItsOwnStateLeavesNormal) {
+    host.has_disabled_expression = host.disabled = true;
+    control.SetStateExpression("self.Duration - 3");
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_disabled);
+    set_duration(5); // hidden stays hidden
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_hidden);
+    host.disabled = false;
+    set_duration(3);
+    EXPECT_EQ(control.EvaluateState(), CFitDlgControl::state_normal);
+    // Without a state expression of its own the control still follows the host.
+    Probe_control plain;
+    ASSERT_TRUE(
+        plain.CreateEx(0, "STATIC", "plain", WS_CHILD | WS_VISIBLE, 5, 30, 50, 20, host.m_hWnd, nullptr));
+    host.disabled = true;
+    plain.RequestStateUpdate();
+    EXPECT_EQ(plain.GetControlState(), CFitDlgControl::state_disabled);
+    plain.DestroyWindow();
+}
+
+TEST_F(FitDlgControlTest, HostWideActivationAndTheUpdaterLayingOutOnlyWhenVisibilityChanged) {
+    Probe_control second;
+    ASSERT_TRUE(
+        second.CreateEx(0, "STATIC", "second", WS_CHILD | WS_VISIBLE, 5, 30, 50, 20, host.m_hWnd, nullptr));
+    second.link(&server, 0, 0);
+    second.SetStateExpression("1");
+    host.controls.push_back(&second);
+    host.arranges = true;
+    control.SetStateExpression("self.Duration - 3");
+
+    CFitDlgControl::ActivateAll(&host);
+    EXPECT_EQ(control.GetMode(), CFitDlgControl::mode_active);
+    EXPECT_EQ(second.GetMode(), CFitDlgControl::mode_active);
+    CFitDlgControlUpdater::shared().UpdateDialog(&host);
+    EXPECT_EQ(second.GetControlState(), CFitDlgControl::state_disabled);
+    EXPECT_EQ(host.arrangements, 0); // both stay visible
+    EXPECT_FALSE(CFitDlgControlUpdater::shared().IsBusy());
+
+    set_duration(5); // the sensor asks: the whole host is updated and laid out again
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_hidden);
+    EXPECT_EQ(host.arrangements, 1);
+
+    CFitDlgControl::DeactivateAll(&host);
+    EXPECT_EQ(second.GetMode(), CFitDlgControl::mode_suspended);
+    set_duration(3); // suspended: nothing changes, nothing is laid out
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_hidden);
+    EXPECT_EQ(host.arrangements, 1);
+
+    CWnd plain; // a window without controls is left alone
+    CFitDlgControl::ActivateAll(&plain);
+    CFitDlgControlUpdater::shared().UpdateDialog(&plain);
+    second.DestroyWindow();
 }
 
 TEST(ContextMenuLock, KeepsThreeBitsInPlace) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 class FitControlsTest : public Kernel_fixture {
@@ -52,6 +54,51 @@ TEST_F(FitControlsTest, APageEditShowsAndWritesItsDataIndex) {
     EXPECT_EQ(name_of(), "Beta");
     edit.Run(2, 0, nullptr, 0); // the refresh that follows changes nothing
     EXPECT_EQ(edit.GetText(), "Beta");
+}
+
+// A page whose resource holds the controls: records by control id, and its server.
+class Info_page : public CWnd, public Fit_ctrl_info_source {
+public:
+    const Fit_ctrl_info* GetContolInfo(UINT id) override {
+        const auto it = records.find(id);
+        return it != records.end() ? &it->second : nullptr;
+    }
+    CFitServer* GetInfoServer() override { return server; }
+    std::map<UINT, Fit_ctrl_info> records;
+    CFitServer* server = nullptr;
+};
+
+TEST_F(FitControlsTest, ControlsTakenOverByTheirPageBindToItsRecords) {
+    Info_page page;
+    page.server = &server;
+    page.records[20] = Fit_ctrl_info{name, Fit_ctrl_info::write_on_focus_loss, 12};
+    page.records[22] = Fit_ctrl_info{duration, 0, 0};
+    ASSERT_TRUE(page.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr));
+    for (int id : {20, 21, 22})
+        ASSERT_NE(::CreateWindowExA(0, id == 22 ? "BUTTON" : "EDIT", "", WS_CHILD | WS_VISIBLE, 5, 5 + id,
+                                    100, 20, page.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                    nullptr, nullptr),
+                  nullptr);
+    CFitTextEdit edit, unknown;
+    ASSERT_TRUE(edit.SubclassDlgItem(20, &page));
+    ASSERT_TRUE(unknown.SubclassDlgItem(21, &page));
+    EXPECT_EQ(edit.GetText(), "A");
+    EXPECT_EQ(edit.GetLimitText(), 12u);
+    EXPECT_EQ(edit.GetServer(), &server);
+    EXPECT_EQ(unknown.GetServer(), nullptr); // no record: shows and writes nothing
+    EXPECT_EQ(unknown.GetControlInfo(), nullptr);
+    CFitServer own;
+    own.SetServerItem(item);
+    CFitButton button;
+    button.link(&own, 0, 0); // a button with a server keeps it
+    ASSERT_TRUE(button.SubclassDlgItem(22, &page));
+    EXPECT_EQ(button.GetServer(), &own);
+    EXPECT_EQ(button.GetDataIndex(), duration);
+    CBasicFitTextEdit basic; // bound by its own sensor: the page is not asked
+    ASSERT_TRUE(basic.Create(WS_CHILD | WS_VISIBLE, RECT{5, 60, 100, 80}, &page, 20));
+    EXPECT_EQ(basic.GetServer(), nullptr);
+    page.DestroyWindow();
+    own.SetServerItem(nullptr);
 }
 
 TEST_F(FitControlsTest, ABasicEditWritesAnyTextAsUserInput) {

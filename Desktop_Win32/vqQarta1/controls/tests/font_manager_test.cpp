@@ -1,5 +1,8 @@
 // The font manager's listing rules and the collections it fills, and the sorted system font names.
 #include "controls/CFontManager.h"
+#include "controls/font_table.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
 
 #include "vqcore/string_collate.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -115,6 +118,26 @@ TEST(SystemFontNames, SortedWhateverTheOrderReported) {
     for (const std::string& n : installed)
         EXPECT_NE(n.front(), '@');
     EXPECT_EQ(&system_font_names(), &installed); // listed once
+}
+
+TEST(FontTable, EachRequestMakesANewTableOverTheSameSortedFaces) {
+    const auto& installed = system_font_names();
+    ipointer<iTable_spreadsheet> first = BuildFontTable();
+    ipointer<iTable_spreadsheet> second = BuildFontTable();
+    ASSERT_NE(first.get(), second.get());
+    EXPECT_EQ(GetCurrentFontTable(), second.get());
+    ASSERT_EQ(first->get_table_columns_count(), 1);
+    EXPECT_EQ(first->find_column("pt_col_preset"), 0);
+    ASSERT_EQ(first->get_table_rows_count(), static_cast<int>(installed.size()));
+    ASSERT_EQ(second->get_table_rows_count(), first->get_table_rows_count());
+    for (int r = 0; r < first->get_table_rows_count(); ++r) {
+        EXPECT_EQ(std::string(first->get_value(0, r).ToString().c_str()),
+                  installed[static_cast<std::size_t>(r)]);
+        EXPECT_EQ(std::string(second->get_value(0, r).ToString().c_str()),
+                  installed[static_cast<std::size_t>(r)]);
+    }
+    ReleaseCurrentFontTable();
+    EXPECT_EQ(GetCurrentFontTable(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "controls/CPaletteCombo.h"
+
+#include "controls/control_window.h"
+
+#include "entity_grids/entity_cells.h"
+
+namespace {
+constexpr const char* window_class = "PaletteCombo";
+}
+
+CPaletteCombo::CPaletteCombo()
+    : CPaletteCombo(new CEntityPaletteGridItem(nullptr, nullptr, 0, RECT{}, 0xFFFFFF)) {}
+
+CPaletteCombo::CPaletteCombo(CEntityPaletteGridItem* cell) : One_cell_grid_host(cell), m_pCell(cell) {
+    controls::register_control_class(window_class, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+}
+
+CPaletteCombo::~CPaletteCombo() = default;
+
+BOOL CPaletteCombo::Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CreateHost(window_class, name, style, rect, parent, id))
+        return FALSE;
+    SetSunkenBorder(true);
+    return TRUE;
+}
+
+void CPaletteCombo::SetPaletteExpression(const std::string& data_expression, const std::string& action_code) {
+    m_pCell->SetExpressions(data_expression, action_code);
+}
+
+void CPaletteCombo::UpdateCell() {
+    // The cell shows and writes the item this control's server shows.
+    m_pCell->SetRowItem(GetEvaluatorItem());
+    m_pCell->SetEditable(m_pCell->GetRowItem() != nullptr);
+    m_pCell->Update();
+    m_pCell->InvalidateItem();
+}
+
+long CPaletteCombo::Run(long code) {
+    const long result = One_cell_grid_host::Run(code);
+    if (code == run_redraw)
+        UpdateCell();
+    return result;
+}
+
+int CPaletteCombo::OnRun(long code, long index, CFitFace* sender, long extra) {
+    CFitDlgControl::OnRun(code, index, sender, extra);
+    Run(code);
+    return 1;
+}
+
+void CPaletteCombo::Activate() {
+    if (!m_bUpdatedOnce) {
+        UpdateCell();
+        m_bUpdatedOnce = true;
+    }
+    CFitDlgControl::Activate();
+}
+
+bool CPaletteCombo::ProcessQueuedSensors() {
+    CFitDlgControl::ProcessQueuedSensors();
+    TimersKick(16, 0, 0, 0);
+    return false;
+}
+
+void CPaletteCombo::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitDlgControl::on_data_server_changed(server, a, b);
+    if (m_bUpdatedOnce)
+        UpdateCell();
+}
