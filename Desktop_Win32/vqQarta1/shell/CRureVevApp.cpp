@@ -3,7 +3,7 @@
 #include "document/CRureVevDoc.h"
 #include "shell/CCloseQueue.h"
 #include "shell/CMainFrame.h"
-#include "shell/CProcessMonitor.h"
+#include "forms/CProcessMonitor.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/User_assistance_center.h"
