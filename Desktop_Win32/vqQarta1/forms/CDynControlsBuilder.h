@@ -149,6 +149,11 @@ public:
     CFitDlgControl* CreateSplitter(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateEntityGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
     CFitDlgControl* CreateSpreadsheet(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    // Window controls: the OLE control is listed but answers null, as it is no data-bound control.
+    CFitDlgControl* CreateWebView(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateOleControl(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateReportPreview(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreatePicture(const RECT& rect, const CControlDef& def);
 
 private:
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
