@@ -48,8 +48,8 @@ private:
 class WindowControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        parent.Attach(
-            ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr));
+        parent.Attach(::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                        nullptr, nullptr, nullptr));
     }
     void TearDown() override { ::DestroyWindow(parent.Detach()); }
     CWnd parent;
@@ -237,6 +237,10 @@ TEST_F(WindowControls, WebViewOpensOnlyWebAddressesAndOnlyAfterConfirmation) {
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "web_view.png";
     EXPECT_TRUE(win32::save_window_png(view.m_hWnd, path.string().c_str()));
+    HDC dc = ::GetDC(view.m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, 0, 0) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW)) << "the placeholder's frame";
+    EXPECT_EQ(::GetPixel(dc, 5, 5) & 0xFFFFFF, ::GetSysColor(COLOR_WINDOW));
+    ::ReleaseDC(view.m_hWnd, dc);
 }
 
 TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumber) {
