@@ -614,6 +614,15 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 53:
         control = CreatePicture(rect, def);
         break;
+    case 15:
+        control = CreateDateCombo(rect, def);
+        break;
+    case 43:
+        control = CreateColorControl(rect, def);
+        break;
+    case 44:
+        control = CreateColorCombo(rect, def);
+        break;
     case 104:
         control = CreateSpreadsheet(rect, def, fallbackGridType);
         break;

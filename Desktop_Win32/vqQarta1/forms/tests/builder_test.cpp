@@ -12,7 +12,10 @@
 #include "forms/CVQWebViewCtrl.h"
 #include "forms/Form_controls.h"
 
+#include "controls/CFitColorControll.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/Color_combo_ctrl.h"
+#include "controls/Date_combo_ctrl.h"
 #include "entity_grids/CFitEntityGrid.h"
 
 #include <typeinfo>
@@ -148,6 +151,9 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control 11 1 at 0 0 200 100 data \"self.Name\"", typeid(CVQWebViewCtrl)},
         {"control 18 1 at 0 0 80 20 data \"self.Name\"", typeid(COleControl)},
         {"control picture 1 at 0 0 80 20 data \"self.Name\"", typeid(CPictureControl)},
+        {"control datecombo 1 at 0 0 80 20 data \"self.Start\"", typeid(Date_combo_ctrl)},
+        {"control colorcombo 1 at 0 0 80 20 data \"self.Colour\"", typeid(Color_combo_ctrl)},
+        {"control colorcontrol 1 at 0 0 120 40 data \"self.Colour\"", typeid(CFitColorControll)},
     };
     for (const Case& c : cases) {
         builder.DestroyControls();
