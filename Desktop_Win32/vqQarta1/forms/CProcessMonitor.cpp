@@ -132,7 +132,8 @@ BOOL CProcessMonitorCtrl::create(CWnd* parent, const RECT& rect) {
     controls::register_control_class(class_name, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE);
     if (!CWnd::Create(class_name, "ProcessMonitor", WS_CHILD | WS_VISIBLE, rect, parent, control_id, nullptr))
         return FALSE;
-    SetTimer(timer_id, timer_ms, nullptr);
+    m_nPeriod = idle_timer_ms;
+    SetTimer(timer_id, m_nPeriod, nullptr);
     EnableToolTips(TRUE);
     return TRUE;
 }
@@ -147,8 +148,49 @@ void CProcessMonitorCtrl::reposition(CStatusBar* bar) {
 }
 
 void CProcessMonitorCtrl::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == timer_id)
+    if (nIDEvent != timer_id)
+        return;
+    if (update(::GetTickCount()))
         Invalidate(TRUE);
+    // Each tick wakes the user-interface thread's idle work: tick only as fast as the display can
+    // change (a blinking message), else once a second for the meters and the heartbeat.
+    const UINT period = m_look.blink_ms != 0 ? static_cast<UINT>(m_look.blink_ms) / 2 : idle_timer_ms;
+    if (period != m_nPeriod) {
+        m_nPeriod = period;
+        SetTimer(timer_id, period, nullptr);
+    }
+}
+
+void CProcessMonitorCtrl::take_message(DWORD now) {
+    if (auto newest = Process_statistic::instance().get_process_monitor_message()) {
+        m_message = std::move(newest);
+        m_nStamp = now;
+    } else if (m_message && message_expired(m_message->level, m_nStamp, now)) {
+        m_message.reset();
+    }
+}
+
+CProcessMonitorCtrl::Shown CProcessMonitorCtrl::shown_at(DWORD now) const {
+    Process_statistic& stats = Process_statistic::instance();
+    const Look look = look_of(m_message ? &*m_message : nullptr, stats.get_speed_info(speed_points, "b/s"));
+    Shown s;
+    s.text = look.text.c_str();
+    s.fill = fill_at(look, now);
+    s.heartbeat = (now / 1000) % 4 == 0;
+    for (int i = 0; i < 4; ++i)
+        s.sections[i] = Process_point::in_section(static_cast<std::uint16_t>(i));
+    const int threads = stats.monitored_threads_no();
+    for (int i = 0; i < threads; ++i) {
+        s.shares.push_back(stats.monitored_threads_in_meters(i));
+        for (int k = 1; k < Process_statistic::point_count; ++k)
+            s.shares.push_back(stats.get_percentage_statistic(k, i));
+    }
+    return s;
+}
+
+bool CProcessMonitorCtrl::update(DWORD now) {
+    take_message(now);
+    return !m_bPainted || !(shown_at(now) == m_painted);
 }
 
 BOOL CProcessMonitorCtrl::OnEraseBkgnd(CDC*) {
@@ -184,13 +226,10 @@ void CProcessMonitorCtrl::paint_monitor(HDC dc, const RECT& client, DWORD now) {
     RECT text_rect = client;
     text_rect.right = (slot_used[0] ? meters[0].left : x + 1) - 1;
 
-    if (auto newest = stats.get_process_monitor_message()) {
-        m_message = std::move(newest);
-        m_nStamp = now;
-    } else if (m_message && message_expired(m_message->level, m_nStamp, now)) {
-        m_message.reset();
-    }
+    take_message(now);
     m_look = look_of(m_message ? &*m_message : nullptr, stats.get_speed_info(speed_points, "b/s"));
+    m_painted = shown_at(now);
+    m_bPainted = true;
 
     fill(dc, text_rect, fill_at(m_look, now));
     LOGFONTA lf{};

@@ -2,8 +2,8 @@
 // 10-pixel meter shows the share of recent samples it spent in each process point; four bars show the
 // points the first sections are in; a heartbeat blinks; and a text shows the latest monitor message,
 // coloured and blinking by its level, or the throughput of points 5 to 10. A scanner thread samples
-// every 25 ms; the window lives on the user-interface thread and repaints every 200 ms, so that no
-// window of another thread sits in the frame's status bar.
+// every 25 ms; the window lives on the user-interface thread, so that no window of another thread sits
+// in the frame's status bar, and repaints only when what it shows has changed.
 #pragma once
 
 #include "figura/Common_wnd.h"
@@ -14,7 +14,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 class CStatusBar;
 
@@ -23,7 +25,7 @@ public:
     static constexpr const char* class_name = "VQProcessMonitor";
     static constexpr UINT control_id = 100;
     static constexpr UINT timer_id = 1;
-    static constexpr UINT timer_ms = 200;
+    static constexpr UINT idle_timer_ms = 1000;
     static constexpr int meter_slots = 40;
 
     struct Look {
@@ -43,6 +45,9 @@ public:
 
     // The whole display for a client rectangle at a time.
     void paint_monitor(HDC dc, const RECT& client, DWORD now);
+    // Takes the newest message and drops an expired one; answers whether the display would change
+    // from what was painted last, so that an idle monitor does not repaint.
+    bool update(DWORD now);
     const Look& current_look() const { return m_look; }
 
     static COLORREF meter_color(int point);
@@ -62,9 +67,24 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What the display shows, to tell whether a repaint would change anything.
+    struct Shown {
+        std::string text;
+        COLORREF fill = 0;
+        bool heartbeat = false;
+        int sections[4] = {};
+        std::vector<int> shares;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_at(DWORD now) const;
+    void take_message(DWORD now);
+
     std::optional<Process_monitor_message> m_message;
     DWORD m_nStamp = 0;
     Look m_look;
+    Shown m_painted;
+    UINT m_nPeriod = 0;
+    bool m_bPainted = false;
 };
 
 class CProcessMonitor {

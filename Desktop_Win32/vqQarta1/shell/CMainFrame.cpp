@@ -839,6 +839,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
     CVQMDIFrame::OnSize(nType, cx, cy);
     if (AfxGetMainWnd())
         CDesktopManager::Refresh();
+    // The status bar was laid out again: the monitor follows its pane.
+    CProcessMonitor::instance().reposition();
 }
 
 LRESULT CMainFrame::OnRenderFormat(WPARAM wParam, LPARAM) {

@@ -124,6 +124,17 @@ TEST_F(MonitorStatistics, SharesArePerMilleOfRecentSamplesAndPaintTheMeter) {
     EXPECT_EQ(::GetPixel(dc, 5, 15) & 0xFFFFFF, ::GetSysColor(COLOR_BTNFACE)) << "blinking";
     ctrl.paint_monitor(dc, RECT{0, 0, 146, 20}, 4000 + 5001);
     EXPECT_STRNE(ctrl.current_look().text.c_str(), "Saving:a") << "expired after 5 s";
+    // An idle monitor asks for no repaint; a message, a new heartbeat phase or a new share does.
+    EXPECT_FALSE(ctrl.update(4000 + 5001));
+    EXPECT_FALSE(ctrl.update(4000 + 5200));
+    EXPECT_TRUE(ctrl.update(12000)) << "the heartbeat";
+    ctrl.paint_monitor(dc, RECT{0, 0, 146, 20}, 12000);
+    stats.post_process_monitor_message({0, 0, 0, vq_string("Ready")});
+    EXPECT_TRUE(ctrl.update(12100));
+    ctrl.paint_monitor(dc, RECT{0, 0, 146, 20}, 12100);
+    EXPECT_FALSE(ctrl.update(12200));
+    stats.scan_process_points(12300);
+    EXPECT_TRUE(ctrl.update(12300)) << "the meter moved";
     ::SelectObject(dc, old);
     ::DeleteObject(bmp);
     ::DeleteDC(dc);
