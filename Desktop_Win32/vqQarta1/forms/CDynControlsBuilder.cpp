@@ -603,6 +603,26 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 103:
         control = CreateEntityGrid(rect, def, fallbackGridType);
         break;
+    case 10:
+        control = CreateReportPreview(rect, def);
+        break;
+    case 11:
+        control = CreateWebView(rect, def);
+        break;
+    case 18:
+        return CreateOleControl(rect, def);
+    case 53:
+        control = CreatePicture(rect, def);
+        break;
+    case 15:
+        control = CreateDateCombo(rect, def);
+        break;
+    case 43:
+        control = CreateColorControl(rect, def);
+        break;
+    case 44:
+        control = CreateColorCombo(rect, def);
+        break;
     case 104:
         control = CreateSpreadsheet(rect, def, fallbackGridType);
         break;

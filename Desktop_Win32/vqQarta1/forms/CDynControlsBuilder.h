@@ -149,6 +149,15 @@ public:
     CFitDlgControl* CreateSplitter(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateEntityGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
     CFitDlgControl* CreateSpreadsheet(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    // Window controls: the OLE control is listed but answers null, as it is no data-bound control.
+    CFitDlgControl* CreateWebView(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateOleControl(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateReportPreview(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreatePicture(const RECT& rect, const CControlDef& def);
+    // Edit boxes that drop down a calendar or a colour choice, and the colour control.
+    CFitDlgControl* CreateDateCombo(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateColorCombo(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateColorControl(const RECT& rect, const CControlDef& def);
 
 private:
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);

@@ -3,8 +3,8 @@
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
+#include "forms/CProcessMonitor.h"
 #include "shell/CDesktopManager.h"
-#include "shell/CProcessMonitor.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -245,6 +245,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
         return -1;
     if (!shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth))
         return -1;
+    // The monitor's pane comes and goes with the monitor; its window sits on the pane.
+    CProcessMonitor::instance().attach_status_bar(&m_wndStatusBar, [this] {
+        shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth);
+        RecalcLayout();
+        CProcessMonitor::instance().reposition();
+    });
     DWORD style = m_wndToolBar.GetBarStyle() | CBRS_FLYBY | CBRS_FLOAT_MULTI | CBRS_SIZE_DYNAMIC;
     if (button_tooltips_enabled)
         style |= CBRS_TOOLTIPS;
@@ -335,6 +341,7 @@ void CMainFrame::OnDestroy() {
         ::PostMessageA(m_hWnd, WM_EXITHELPMODE, 0, 0);
     CDesktopManager::DestroyDesktops();
     CDesktopManager::instance().Attach(nullptr, nullptr);
+    CProcessMonitor::instance().attach_status_bar(nullptr, nullptr);
     if (Clipboard_renderer::instance().owner_window() == m_hWnd)
         Clipboard_renderer::instance().set_owner_window(nullptr);
     if (m_hToolTip && ::IsWindow(m_hToolTip))
@@ -832,6 +839,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
     CVQMDIFrame::OnSize(nType, cx, cy);
     if (AfxGetMainWnd())
         CDesktopManager::Refresh();
+    // The status bar was laid out again: the monitor follows its pane.
+    CProcessMonitor::instance().reposition();
 }
 
 LRESULT CMainFrame::OnRenderFormat(WPARAM wParam, LPARAM) {

@@ -3,7 +3,7 @@
 #include "document/CRureVevDoc.h"
 #include "forms/CCloseQueue.h"
 #include "shell/CMainFrame.h"
-#include "shell/CProcessMonitor.h"
+#include "forms/CProcessMonitor.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/User_assistance_center.h"
@@ -490,7 +490,8 @@ BOOL CRureVevApp::InitInstance() {
     frame->UpdateWindow();
     frame->OnUpdateFrameTitle(FALSE);
 
-    CProcessMonitor::instance().Start();
+    // The process monitor is started from its command only: at start-up its live pane slowed the
+    // frame's own resizing under load.
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
 

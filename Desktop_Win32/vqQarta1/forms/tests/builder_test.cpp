@@ -6,9 +6,16 @@
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
+#include "forms/COleControl.h"
+#include "forms/CPictureControl.h"
+#include "forms/CRaportPreviewCtrl.h"
+#include "forms/CVQWebViewCtrl.h"
 #include "forms/Form_controls.h"
 
+#include "controls/CFitColorControll.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/Color_combo_ctrl.h"
+#include "controls/Date_combo_ctrl.h"
 #include "entity_grids/CFitEntityGrid.h"
 
 #include <typeinfo>
@@ -140,6 +147,13 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control spreadsheet 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
         {"control grid 1 at 0 0 200 100 data \"self.Activities\" datatype 0x4080005C",
          typeid(CFormGridControl)},
+        {"control 10 1 at 0 0 200 100", typeid(CRaportPreviewCtrl)},
+        {"control 11 1 at 0 0 200 100 data \"self.Name\"", typeid(CVQWebViewCtrl)},
+        {"control 18 1 at 0 0 80 20 data \"self.Name\"", typeid(COleControl)},
+        {"control picture 1 at 0 0 80 20 data \"self.Name\"", typeid(CPictureControl)},
+        {"control datecombo 1 at 0 0 80 20 data \"self.Start\"", typeid(Date_combo_ctrl)},
+        {"control colorcombo 1 at 0 0 80 20 data \"self.Colour\"", typeid(Color_combo_ctrl)},
+        {"control colorcontrol 1 at 0 0 120 40 data \"self.Colour\"", typeid(CFitColorControll)},
     };
     for (const Case& c : cases) {
         builder.DestroyControls();
@@ -152,6 +166,25 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         EXPECT_EQ(::GetDlgCtrlID(w->GetSafeHwnd()), 1) << c.line;
         EXPECT_TRUE(builder.GetBuildErrors().empty()) << c.line << ": " << builder.GetBuildErrors().front();
     }
+}
+
+TEST_F(Builder, PicturesTakeTheirPresentationSettings) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control picture 1 at 0 0 80 20 pp \"_ppKeepProportions = 2\\n_ppCtrlFrames = 3\"",
+        "  control picture 2 at 0 20 80 20",
+        "  control 18 3 at 0 40 80 20",
+    })));
+    ASSERT_EQ(builder.GetControlCount(), 3) << "the OLE control is listed";
+    EXPECT_EQ(builder.GetControlInfo(2)->control, nullptr) << "though it is no data-bound control";
+    auto* framed = dynamic_cast<CPictureControl*>(builder.GetControl(0));
+    auto* plain = dynamic_cast<CPictureControl*>(builder.GetControl(1));
+    ASSERT_NE(framed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(framed->GetKeepProportions());
+    EXPECT_EQ(framed->GetFrame(true), 3);
+    EXPECT_EQ(framed->GetFrame(false), 0);
+    EXPECT_TRUE(plain->GetKeepProportions()) << "without presentation text the control's defaults stay";
 }
 
 TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {

@@ -1,0 +1,91 @@
+#include "forms/COleControl.h"
+
+#include "controls/control_window.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+namespace {
+
+iSensor_id g_changeSensor;
+
+void on_change_sensor(CFitClient* client, long, long, long, void*) {
+    if (auto* control = dynamic_cast<COleControl*>(client); control != nullptr)
+        control->Repaint();
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(COleControl, Common_wnd)
+ON_WM_PAINT()
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+iSensor_class& COleControl::sensor_class() {
+    static iSensor_class c("COleControl", nullptr, {{change_sensor, &g_changeSensor, 8, &on_change_sensor}});
+    return c;
+}
+
+COleControl::COleControl(iSensor_class* derived) : CFitServer(1, -1, 0, 0, 0) {
+    sensor_set_sensor_class(&COleControl::sensor_class(), derived);
+    SetRunMask(1024 | 8 | 2 | 2048);
+    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
+                                     COLOR_BTNFACE);
+}
+
+COleControl::~COleControl() {
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void COleControl::Setup(const std::string& data_expression, const std::string& action_code,
+                        CVQSuperDoc* owner_document, long owner_item) {
+    m_dataExpression = data_expression;
+    m_actionCode = action_code;
+    m_pOwnerDocument = owner_document;
+    m_ownerItem = owner_item;
+    SensorSetExpression_Idx(SensorIdToIdx(change_sensor), "self.ChangeIndicator", false, false);
+    SensorGetValue(change_sensor);
+}
+
+BOOL COleControl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(class_name, "", style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id,
+                        nullptr);
+}
+
+bool COleControl::RepaintsOn(long code) {
+    const long c = code & ~1L;
+    return c == 1024 || c == 8 || c == 2 || c == 2048;
+}
+
+void COleControl::Repaint() {
+    ++m_nRepaints;
+    if (m_hWnd != nullptr)
+        Invalidate(TRUE);
+}
+
+int COleControl::OnRun(long code, long, CFitFace*, long) {
+    if (RepaintsOn(code))
+        Repaint();
+    return 0;
+}
+
+void COleControl::OnSize(UINT, int, int) {}
+
+void COleControl::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    // The object's place: a dotted outline, since no server can draw the object itself.
+    RECT mark{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    HPEN pen = ::CreatePen(PS_DOT, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, mark.left, mark.top, mark.right, mark.bottom);
+    ::SelectObject(dc, old_brush);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+    ::EndPaint(m_hWnd, &ps);
+}

@@ -1,0 +1,52 @@
+// Shows in the status bar where the mouse is over a chart: the values of the horizontal and vertical
+// axis under it (a date and time, a location, a linear value or a percentage, by the axis' mode),
+// followed by the pixel position.
+#pragma once
+
+#include "vqcore/vq_string.h"
+
+#include <functional>
+
+// What the indicator reads of the chart under the mouse.
+class Position_axes {
+public:
+    enum Mode : int { mode_percentage = 1, mode_location = 2, mode_date = 4, mode_linear = 8 };
+    virtual ~Position_axes() = default;
+    // The data values at a device point; false when the chart has no axes (not a time-location chart).
+    virtual bool to_values(long x, long y, double& horizontal, double& vertical) const = 0;
+    virtual int horizontal_mode() const = 0;
+    virtual int vertical_mode() const = 0;
+    virtual double location_unit_factor() const { return 1.0; }
+    virtual vq_string location_unit() const { return vq_string(); }
+    virtual double linear_unit_factor(bool horizontal) const {
+        (void)horizontal;
+        return 1.0;
+    }
+    virtual vq_string linear_unit(bool horizontal) const {
+        (void)horizontal;
+        return vq_string();
+    }
+};
+
+class CPositionIndicator {
+public:
+    // Where the text goes: the main frame's position pane.
+    using Output = std::function<void(const vq_string& text)>;
+
+    CPositionIndicator() = default;
+    explicit CPositionIndicator(Output output) : m_output(std::move(output)) {}
+
+    void SetOutput(Output output) { m_output = std::move(output); }
+    // The mouse moved over a chart (null: over no chart).
+    void OnMouseMove(long x, long y, const Position_axes* area);
+    // The position no longer applies: the pane is cleared, once.
+    void OnReset();
+    bool IsCleared() const { return m_cleared; }
+
+    static vq_string axis_text(int mode, double value, bool horizontal, const Position_axes& axes);
+    static vq_string position_text(long x, long y, const Position_axes* area);
+
+private:
+    Output m_output;
+    bool m_cleared = true;
+};

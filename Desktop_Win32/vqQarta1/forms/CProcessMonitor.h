@@ -1,0 +1,133 @@
+// The process monitor: a small live display in the status bar's pane 5. For each monitored thread a
+// 10-pixel meter shows the share of recent samples it spent in each process point; four bars show the
+// points the first sections are in; a heartbeat blinks; and a text shows the latest monitor message,
+// coloured and blinking by its level, or the throughput of points 5 to 10. A scanner thread samples
+// every 25 ms; the window lives on the user-interface thread, so that no window of another thread sits
+// in the frame's status bar, and repaints only when what it shows has changed.
+#pragma once
+
+#include "figura/Common_wnd.h"
+#include "forms/Process_statistic.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CStatusBar;
+
+class CProcessMonitorCtrl : public Common_wnd {
+public:
+    static constexpr const char* class_name = "VQProcessMonitor";
+    static constexpr UINT control_id = 100;
+    static constexpr UINT timer_id = 1;
+    static constexpr UINT idle_timer_ms = 1000;
+    static constexpr int meter_slots = 40;
+
+    struct Look {
+        vq_string text;
+        COLORREF background = 0;
+        COLORREF text_colour = 0;
+        int blink_ms = 0; // 0: steady; else the half period
+    };
+
+    CProcessMonitorCtrl() = default;
+    ~CProcessMonitorCtrl() override;
+
+    // The window over the rectangle of the parent, with its timer and tool tips.
+    BOOL create(CWnd* parent, const RECT& rect);
+    // Places the window on the status bar's pane 5, one pixel inside it.
+    void reposition(CStatusBar* bar);
+
+    // The whole display for a client rectangle at a time.
+    void paint_monitor(HDC dc, const RECT& client, DWORD now);
+    // Takes the newest message and drops an expired one; answers whether the display would change
+    // from what was painted last, so that an idle monitor does not repaint.
+    bool update(DWORD now);
+    const Look& current_look() const { return m_look; }
+
+    static COLORREF meter_color(int point);
+    static bool message_expired(int level, DWORD stamp, DWORD now);
+    static Look look_of(const Process_monitor_message* message, const vq_string& speed);
+    // The fill of the text area at a time: blinking alternates with the button face.
+    static COLORREF fill_at(const Look& look, DWORD now);
+    // The tool-tip area under x in a client width, or -1.
+    static int tool_area_at(long x, long left, long width);
+
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // What the display shows, to tell whether a repaint would change anything.
+    struct Shown {
+        std::string text;
+        COLORREF fill = 0;
+        bool heartbeat = false;
+        int sections[4] = {};
+        std::vector<int> shares;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_at(DWORD now) const;
+    void take_message(DWORD now);
+
+    std::optional<Process_monitor_message> m_message;
+    DWORD m_nStamp = 0;
+    Look m_look;
+    Shown m_painted;
+    UINT m_nPeriod = 0;
+    bool m_bPainted = false;
+};
+
+class CProcessMonitor {
+public:
+    static constexpr int pane = 5;
+    static constexpr int pane_width = 146;
+    static constexpr int scan_interval_ms = 25;
+
+    CProcessMonitor() = default;
+    ~CProcessMonitor();
+    CProcessMonitor(const CProcessMonitor&) = delete;
+    CProcessMonitor& operator=(const CProcessMonitor&) = delete;
+
+    // The program's monitor.
+    static CProcessMonitor& instance();
+
+    // The status bar that shows the monitor, and what rebuilds its panes (which then calls
+    // reposition); null detaches.
+    void attach_status_bar(CStatusBar* bar, std::function<void()> reset_panes);
+    bool IsRunning() const noexcept { return m_scanner.joinable(); }
+    // Unless running, starts the scanner and, with a status bar, the window; the calling thread is
+    // watched in meter slot 0.
+    void Start();
+    // Stops the scanner whenever it runs, and removes the window.
+    void Stop();
+    static int GetPaneWidth() noexcept { return pane_width; }
+    static int meter_count() noexcept { return CProcessMonitorCtrl::meter_slots; }
+    CProcessMonitorCtrl* get_window() const noexcept { return m_pWindow.get(); }
+    // Samples taken since the start.
+    long scans() const noexcept { return m_nScans.load(); }
+    // Keeps the window on its pane after the frame's layout changed.
+    void reposition();
+
+private:
+    void scan_loop();
+    void create_window();
+
+    std::thread m_scanner;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_bStop = false;
+    std::atomic<long> m_nScans{0};
+    std::unique_ptr<CProcessMonitorCtrl> m_pWindow;
+    CStatusBar* m_pBar = nullptr;
+    std::function<void()> m_resetPanes;
+};

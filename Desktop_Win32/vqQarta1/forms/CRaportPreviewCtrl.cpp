@@ -1,0 +1,365 @@
+#include "forms/CRaportPreviewCtrl.h"
+
+#include "controls/control_window.h"
+#include "mfc/afx_stddlg.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+iSensor_id g_commandSensors[6];
+
+void on_command_sensor(CFitClient* client, long id, long, long, void*) {
+    if (auto* preview = dynamic_cast<CRaportPreviewCtrl*>(client); preview != nullptr)
+        preview->OnCommandSensor(id);
+}
+
+LONG himetric_to_pixels(long himetric, int dpi) {
+    return ::MulDiv(static_cast<int>(himetric), dpi, 2540);
+}
+
+bool ask_print_setup(Report_print_job& job) {
+    CPrintDialog dialog(FALSE, 0x14000C);
+    dialog.m_pd.nMinPage = 1;
+    dialog.m_pd.nMaxPage = 0xFFFF;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    job.copies = std::max(1, dialog.GetCopies());
+    job.file = win32::last_print_setup().pdf_path;
+    return true;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CRaportPreviewCtrl, Common_wnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_SIZE()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+iSensor_class& CRaportPreviewCtrl::sensor_class() {
+    static iSensor_class c("CRaportPreviewCtrl", &CFitDlgControl::sensor_class(),
+                           {{1, &g_commandSensors[0], 0x448, &on_command_sensor},
+                            {2, &g_commandSensors[1], 0x448, &on_command_sensor},
+                            {3, &g_commandSensors[2], 0x448, &on_command_sensor},
+                            {4, &g_commandSensors[3], 0x448, &on_command_sensor},
+                            {5, &g_commandSensors[4], 0x448, &on_command_sensor},
+                            {6, &g_commandSensors[5], 0x448, &on_command_sensor}});
+    return c;
+}
+
+CRaportPreviewCtrl::CRaportPreviewCtrl(iSensor_class* derived)
+    : CFitDlgControl(derived != nullptr ? derived : &CRaportPreviewCtrl::sensor_class()),
+      m_printSetup(ask_print_setup) {
+    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
+}
+
+CRaportPreviewCtrl::~CRaportPreviewCtrl() {
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CRaportPreviewCtrl::SetReport(const std::string& data_expression, const std::string& template_name,
+                                   CVQSuperDoc* owner_document, qItem* report_item) {
+    m_dataExpression = data_expression;
+    m_templateName = template_name;
+    m_pOwnerDocument = owner_document;
+    m_reportItem = report_item;
+}
+
+BOOL CRaportPreviewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(class_name, nullptr, style | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP, rect, parent, id,
+                      nullptr))
+        return FALSE;
+    UpdateScrollBars(true);
+    return TRUE;
+}
+
+void CRaportPreviewCtrl::SetReportSource(std::unique_ptr<Report_preview_source> source) {
+    m_source = std::move(source);
+    m_shown = false;
+    UpdateScrollBars(true);
+}
+
+void CRaportPreviewCtrl::repaint() {
+    if (m_hWnd != nullptr)
+        Invalidate(TRUE);
+}
+
+void CRaportPreviewCtrl::PreviousPage() {
+    if (m_source && m_source->get_current_page() > 0) {
+        m_source->set_current_page(m_source->get_current_page() - 1);
+        repaint();
+    }
+}
+
+void CRaportPreviewCtrl::NextPage() {
+    if (m_source && m_source->get_current_page() + 1 < m_source->get_page_count()) {
+        m_source->set_current_page(m_source->get_current_page() + 1);
+        repaint();
+    }
+}
+
+void CRaportPreviewCtrl::RunCommand(long command) {
+    switch (command) {
+    case cmd_previous:
+        PreviousPage();
+        break;
+    case cmd_next:
+        NextPage();
+        break;
+    case cmd_zoom_100:
+        SetZoom(100);
+        break;
+    case cmd_print:
+        Print();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRaportPreviewCtrl::OnCommandSensor(long id) {
+    if (!SensorIsValid_Idx(SensorIdToIdx(1000)))
+        RequestStateUpdate();
+    if (GetControlState() == state_hidden)
+        return;
+    RunCommand(id);
+}
+
+void CRaportPreviewCtrl::SetZoom(int zoom) {
+    m_zoom = std::clamp(zoom, min_zoom, max_zoom);
+    UpdateScrollBars(true);
+}
+
+void CRaportPreviewCtrl::ZoomIn() {
+    if (m_zoom < 291)
+        m_zoom += 10;
+    UpdateScrollBars(true);
+}
+
+void CRaportPreviewCtrl::ZoomOut() {
+    if (m_zoom >= 20)
+        m_zoom -= 10;
+    UpdateScrollBars(true);
+}
+
+SIZE CRaportPreviewCtrl::client_size() const {
+    RECT r{};
+    if (m_hWnd != nullptr)
+        ::GetClientRect(m_hWnd, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+SIZE CRaportPreviewCtrl::GetPageSizePixels() const {
+    SIZE page{0, 0};
+    if (!m_source || !m_source->get_page_size(page))
+        return SIZE{0, 0};
+    HDC dc = ::GetDC(m_hWnd);
+    const int dpi_x = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    const int dpi_y = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc != nullptr)
+        ::ReleaseDC(m_hWnd, dc);
+    return SIZE{himetric_to_pixels(page.cx * m_zoom / 100, dpi_x),
+                himetric_to_pixels(page.cy * m_zoom / 100, dpi_y)};
+}
+
+void CRaportPreviewCtrl::UpdateScrollBars(bool repaint_now) {
+    const SIZE page = GetPageSizePixels();
+    const SIZE client = client_size();
+    m_scrollX = std::clamp(m_scrollX, 0, std::max(0, static_cast<int>(page.cx - client.cx)));
+    m_scrollY = std::clamp(m_scrollY, 0, std::max(0, static_cast<int>(page.cy - client.cy)));
+    if (m_hWnd != nullptr) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMax = page.cx;
+        si.nPage = static_cast<UINT>(std::max(0, static_cast<int>(client.cx)));
+        si.nPos = m_scrollX;
+        ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
+        si.nMax = page.cy;
+        si.nPage = static_cast<UINT>(std::max(0, static_cast<int>(client.cy)));
+        si.nPos = m_scrollY;
+        ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    }
+    if (repaint_now)
+        repaint();
+}
+
+POINT CRaportPreviewCtrl::GetPageOrigin() const {
+    const SIZE page = GetPageSizePixels();
+    const SIZE client = client_size();
+    return POINT{page.cx < client.cx ? (client.cx - page.cx) / 2 : -m_scrollX,
+                 page.cy < client.cy ? (client.cy - page.cy) / 2 : -m_scrollY};
+}
+
+void CRaportPreviewCtrl::Scroll(int bar, int request, int thumb) {
+    const SIZE client = client_size();
+    int& pos = bar == SB_VERT ? m_scrollY : m_scrollX;
+    const int page = bar == SB_VERT ? client.cy : client.cx;
+    switch (request) {
+    case SB_LINEUP:
+        pos -= 10;
+        break;
+    case SB_LINEDOWN:
+        pos += 10;
+        break;
+    case SB_PAGEUP:
+        pos -= page;
+        break;
+    case SB_PAGEDOWN:
+        pos += page;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        pos = thumb;
+        break;
+    case SB_TOP:
+        pos = 0;
+        break;
+    case SB_BOTTOM: // SB_RIGHT on the horizontal bar
+        if (bar == SB_VERT)
+            pos = GetPageSizePixels().cy; // the clamping stops at the page's last screenful
+        else
+            pos += 10;
+        break;
+    default:
+        break;
+    }
+    UpdateScrollBars(true);
+}
+
+std::vector<int> CRaportPreviewCtrl::ParseEndingCodes(const std::string& text) {
+    std::vector<int> codes;
+    long value = -1;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 0x10FFFF)
+                value = 0x10FFFF;
+        } else if (value >= 0) {
+            codes.push_back(static_cast<int>(value));
+            value = -1;
+        }
+    }
+    if (value >= 0)
+        codes.push_back(static_cast<int>(value));
+    return codes;
+}
+
+bool CRaportPreviewCtrl::Print() {
+    if (!m_source || !m_printOutput)
+        return false;
+    SIZE paper{};
+    if (!m_source->get_page_size(paper))
+        return false;
+    Report_print_job job;
+    job.file_printing = m_filePrinting;
+    job.line_ending = ParseEndingCodes(m_lineEndings);
+    job.page_ending = ParseEndingCodes(m_pageEndings);
+    if (!m_printSetup || !m_printSetup(job))
+        return false;
+    std::vector<int> pages;
+    for (int copy = 0; copy < std::max(1, job.copies); ++copy)
+        for (int page = 0; page < m_source->get_page_count(); ++page)
+            pages.push_back(page);
+    return m_printOutput(job, *m_source, pages);
+}
+
+BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
+    // Reading the command sensors re-arms them for their next change.
+    for (long id = 1; id <= 6; ++id)
+        if (!SensorGetExpression(id).empty())
+            SensorGetValue(id);
+    const HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+    SIZE paper{};
+    if (!m_source || !m_source->get_page_size(paper)) {
+        ::FillRect(dc, &client, shadow);
+        return;
+    }
+    m_shown = true;
+    const int w = client.right - client.left, h = client.bottom - client.top;
+    HDC mem = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max(1, w), std::max(1, h));
+    HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
+    RECT all{0, 0, w, h};
+    ::FillRect(mem, &all, shadow);
+    const int zoom = std::max(1, m_zoom);
+    ::SetMapMode(mem, MM_ANISOTROPIC);
+    ::SetWindowExtEx(mem, 100, 100, nullptr);
+    ::SetViewportExtEx(mem, zoom, zoom, nullptr);
+    const POINT origin = GetPageOrigin();
+    ::SetViewportOrgEx(mem, origin.x, origin.y, nullptr);
+    const SIZE page = GetPageSizePixels();
+    POINT corners[2] = {{origin.x, origin.y}, {origin.x + page.cx, origin.y + page.cy}};
+    ::SetViewportOrgEx(mem, 0, 0, nullptr);
+    ::DPtoLP(mem, corners, 2);
+    ::SetViewportOrgEx(mem, origin.x, origin.y, nullptr);
+    POINT sheet[2] = {{0, 0}, {corners[1].x - corners[0].x, corners[1].y - corners[0].y}};
+    HGDIOBJ old_brush = ::SelectObject(mem, ::GetStockObject(WHITE_BRUSH));
+    HGDIOBJ old_pen = ::SelectObject(mem, ::GetStockObject(BLACK_PEN));
+    ::Rectangle(mem, sheet[0].x, sheet[0].y, sheet[1].x, sheet[1].y);
+    ::SelectObject(mem, old_pen);
+    ::SelectObject(mem, old_brush);
+    m_source->draw_page(mem, m_source->get_current_page());
+    ::SetViewportOrgEx(mem, 0, 0, nullptr);
+    ::SetWindowExtEx(mem, 1, 1, nullptr);
+    ::SetViewportExtEx(mem, 1, 1, nullptr);
+    ::SetMapMode(mem, MM_TEXT);
+    ::BitBlt(dc, client.left, client.top, w, h, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(mem);
+}
+
+void CRaportPreviewCtrl::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    PaintView(dc, client);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CRaportPreviewCtrl::OnLButtonDown(UINT, CPoint) {
+    SetFocus();
+    ZoomIn();
+}
+
+void CRaportPreviewCtrl::OnRButtonDown(UINT, CPoint) {
+    ZoomOut();
+}
+
+void CRaportPreviewCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
+    if (nChar == 0x5A || nChar == 0x7A)
+        SetZoom(100);
+    else if (nChar == 0x47 || nChar == 0x67)
+        UpdateScrollBars(true);
+    Default();
+}
+
+void CRaportPreviewCtrl::OnSize(UINT, int, int) {
+    Default();
+    UpdateScrollBars(true);
+}
+
+void CRaportPreviewCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
+    Scroll(SB_VERT, static_cast<int>(nSBCode), static_cast<int>(nPos));
+}
+
+void CRaportPreviewCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
+    Scroll(SB_HORZ, static_cast<int>(nSBCode), static_cast<int>(nPos));
+}

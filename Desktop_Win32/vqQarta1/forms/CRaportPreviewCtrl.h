@@ -1,0 +1,141 @@
+// The report preview of run-time forms: one page of a laid-out report, zoomed from 10 to 300 per cent
+// and scrolled, with page navigation and printing. The report is laid out and drawn by its source; the
+// control supplies the window, the scaling, the scrolling, the print job and the commands, which reach
+// it as changes of its six command sensors.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+#include "figura/Common_wnd.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVQSuperDoc;
+class qItem;
+
+// What the preview needs of a laid-out report.
+class Report_preview_source {
+public:
+    virtual ~Report_preview_source() = default;
+    // The page in HIMETRIC; false without a paper.
+    virtual bool get_page_size(SIZE& himetric) const = 0;
+    virtual int get_page_count() const = 0;
+    virtual int get_current_page() const = 0;
+    virtual void set_current_page(int page) = 0;
+    // Draws a page into a context whose logical unit is one pixel of the page at 100 per cent.
+    virtual void draw_page(HDC dc, int page) = 0;
+};
+
+// One print job, as the print set-up chose it.
+struct Report_print_job {
+    std::string file; // where the pages go
+    int copies = 1;
+    bool file_printing = false;   // text printing into a file with the endings below
+    std::vector<int> line_ending; // character codes, kept apart ("13,10" is 13 then 10)
+    std::vector<int> page_ending;
+};
+
+class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
+public:
+    static constexpr const char* class_name = "VQRaportPreviewCtrl";
+    static constexpr int min_zoom = 10;
+    static constexpr int max_zoom = 300;
+    enum Command : long {
+        cmd_previous = 1,
+        cmd_next = 2,
+        cmd_zoom_100 = 3,
+        cmd_print = 4,
+        cmd_none = 5,
+        cmd_properties = 6
+    };
+    // Asks for the print set-up; false cancels.
+    using Print_setup = std::function<bool(Report_print_job& job)>;
+    // Prints the pages of a job; false when the output could not begin.
+    using Print_output = std::function<bool(const Report_print_job& job, Report_preview_source& source,
+                                            const std::vector<int>& pages)>;
+
+    explicit CRaportPreviewCtrl(iSensor_class* derived = nullptr);
+    ~CRaportPreviewCtrl() override;
+    static iSensor_class& sensor_class();
+
+    void SetReport(const std::string& data_expression, const std::string& template_name,
+                   CVQSuperDoc* owner_document, qItem* report_item);
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetReportSource(std::unique_ptr<Report_preview_source> source);
+    Report_preview_source* GetReportSource() const { return m_source.get(); }
+
+    void PreviousPage();
+    void NextPage();
+    void RunCommand(long command);
+    int GetZoom() const { return m_zoom; }
+    void SetZoom(int zoom);
+    void ZoomIn();
+    void ZoomOut();
+    POINT GetScroll() const { return POINT{m_scrollX, m_scrollY}; }
+    // The page in device pixels at the current zoom; 0 x 0 without a paper.
+    SIZE GetPageSizePixels() const;
+    // Clamps the scroll position to the page and sets the scroll bars.
+    void UpdateScrollBars(bool repaint);
+    // Where the page's top-left corner lands in the client area.
+    POINT GetPageOrigin() const;
+    void Scroll(int bar, int request, int thumb);
+
+    // Printing: every page, once per copy, through the output; false when nothing was printed.
+    bool Print();
+    void SetPrintSetup(Print_setup setup) { m_printSetup = std::move(setup); }
+    void SetPrintOutput(Print_output output) { m_printOutput = std::move(output); }
+    bool IsFilePrinting() const { return m_filePrinting; }
+    void SetFilePrinting(bool on) { m_filePrinting = on; }
+    const std::string& GetLineEndings() const { return m_lineEndings; }
+    const std::string& GetPageEndings() const { return m_pageEndings; }
+    void SetEndings(const std::string& line, const std::string& page) {
+        m_lineEndings = line;
+        m_pageEndings = page;
+    }
+    // The character codes of an ending text: each run of digits is one code; "13,10" is 13 then 10.
+    static std::vector<int> ParseEndingCodes(const std::string& text);
+
+    const std::string& GetDataExpression() const { return m_dataExpression; }
+    void SetDataExpression(const std::string& e) { m_dataExpression = e; }
+    const std::string& GetTemplateName() const { return m_templateName; }
+    long GetFlag() const { return m_flag; }
+    void SetFlag(long flag) { m_flag = flag; }
+    HWND GetControlHwnd() const override { return m_hWnd; }
+    // A command sensor changed.
+    void OnCommandSensor(long id);
+    // The whole view into a context of the client's size.
+    void PaintView(HDC dc, const RECT& client);
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    SIZE client_size() const;
+    void repaint();
+
+    std::unique_ptr<Report_preview_source> m_source;
+    std::string m_pageEndings = "10,10";
+    std::string m_lineEndings = "10";
+    int m_zoom = 100;
+    std::string m_dataExpression;
+    std::string m_templateName;
+    CVQSuperDoc* m_pOwnerDocument = nullptr;
+    bool m_shown = false;
+    long m_flag = 1;
+    qItem* m_reportItem = nullptr;
+    int m_scrollX = 0;
+    int m_scrollY = 0;
+    bool m_filePrinting = false;
+    Print_setup m_printSetup;
+    Print_output m_printOutput;
+};

@@ -1,0 +1,50 @@
+#include "forms/Open_combo_request.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+LONG Open_combo_request::popup_width_for(LONG anchor, LONG columns_width, bool ctrl_held) {
+    if (ctrl_held || columns_width <= 0)
+        return std::clamp(anchor, static_cast<LONG>(narrowest), static_cast<LONG>(widest));
+    const LONG w = std::max(anchor, std::min(columns_width, static_cast<LONG>(widest)));
+    return w < narrowest + 1 ? narrowest : w;
+}
+
+namespace forms {
+
+LONG screen_pixels_to_himetric_ratio() {
+    HDC screen = ::GetDC(nullptr);
+    int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen != nullptr)
+        ::ReleaseDC(nullptr, screen);
+    if (dpi <= 0)
+        dpi = 96;
+    return static_cast<LONG>(2540LL * 10000 / dpi);
+}
+
+LONG himetric_to_pixels(LONG himetric, LONG ratio) {
+    return ratio > 0 ? static_cast<LONG>(static_cast<long long>(himetric) * 10000 / ratio) : 0;
+}
+
+RECT place_popup(const RECT& anchor, const RECT& screen, SIZE size) {
+    RECT r{anchor.left, anchor.bottom, anchor.left + size.cx, anchor.bottom + size.cy};
+    const LONG below = screen.bottom - anchor.bottom;
+    const LONG above = anchor.top - screen.top;
+    if (size.cy > below && above > below) {
+        r.bottom = anchor.top;
+        r.top = anchor.top - size.cy;
+    }
+    if (r.right > screen.right) {
+        r.left -= r.right - screen.right;
+        r.right = screen.right;
+    }
+    if (r.left < screen.left) {
+        r.right += screen.left - r.left;
+        r.left = screen.left;
+    }
+    return r;
+}
+
+} // namespace forms

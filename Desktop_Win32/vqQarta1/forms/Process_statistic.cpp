@@ -1,0 +1,126 @@
+#include "forms/Process_statistic.h"
+
+#include "qvm_os/process_point.h"
+
+#include <algorithm>
+#include <cstdio>
+
+Process_statistic& Process_statistic::instance() {
+    static Process_statistic statistic;
+    return statistic;
+}
+
+void Process_statistic::monitor_thread(std::uint16_t thread_index, int meter_slot) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    meter_slot = std::clamp(meter_slot, 0, meter_slots - 1);
+    for (auto& w : m_threads)
+        if (w.thread_index == thread_index) {
+            w.meter_slot = meter_slot;
+            return;
+        }
+    m_threads.push_back(Watched{thread_index, meter_slot, {}});
+}
+
+void Process_statistic::forget_threads() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_threads.clear();
+}
+
+int Process_statistic::monitored_threads_no() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_threads.size());
+}
+
+std::uint16_t Process_statistic::monitored_thread(int i) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return i >= 0 && i < static_cast<int>(m_threads.size())
+               ? m_threads[static_cast<std::size_t>(i)].thread_index
+               : 0;
+}
+
+int Process_statistic::monitored_threads_in_meters(int i) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return i >= 0 && i < static_cast<int>(m_threads.size())
+               ? m_threads[static_cast<std::size_t>(i)].meter_slot
+               : 0;
+}
+
+void Process_statistic::scan_process_points(DWORD now) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto& w : m_threads) {
+        w.recent.push_back(Process_point::in_section(w.thread_index));
+        if (w.recent.size() > static_cast<std::size_t>(sample_window))
+            w.recent.pop_front();
+    }
+    if (!m_bRateStarted) {
+        m_bRateStarted = true;
+        m_rateStamp = now;
+        return;
+    }
+    const DWORD elapsed = now - m_rateStamp;
+    if (elapsed >= 1000) {
+        for (int p = 0; p < point_count; ++p) {
+            m_rate[static_cast<std::size_t>(p)] = m_bytes[static_cast<std::size_t>(p)] * 1000 / elapsed;
+            m_bytes[static_cast<std::size_t>(p)] = 0;
+        }
+        m_rateStamp = now;
+    }
+}
+
+int Process_statistic::get_percentage_statistic(int point, int entry) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (point < 1 || point >= point_count || entry < 0 || entry >= static_cast<int>(m_threads.size()))
+        return 0;
+    const auto& recent = m_threads[static_cast<std::size_t>(entry)].recent;
+    if (recent.empty())
+        return 0;
+    const auto n = std::count(recent.begin(), recent.end(), point);
+    return static_cast<int>(n * 1000 / static_cast<long>(recent.size()));
+}
+
+void Process_statistic::post_process_monitor_message(Process_monitor_message message) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_messages.push_back(std::move(message));
+    while (m_messages.size() > message_limit)
+        m_messages.pop_front();
+}
+
+std::optional<Process_monitor_message> Process_statistic::get_process_monitor_message() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_messages.empty())
+        return std::nullopt;
+    // Only the newest is shown; older ones would be replaced at once.
+    Process_monitor_message newest = std::move(m_messages.back());
+    m_messages.clear();
+    return newest;
+}
+
+void Process_statistic::count_bytes(int point, std::uint64_t bytes) {
+    if (point < 0 || point >= point_count)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bytes[static_cast<std::size_t>(point)] += bytes;
+}
+
+vq_string Process_statistic::get_speed_info(const int* points, const char* unit) const {
+    std::uint64_t total = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const int* p = points; p != nullptr && *p != 0; ++p)
+            if (*p > 0 && *p < point_count)
+                total += m_rate[static_cast<std::size_t>(*p)];
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(total),
+                  unit != nullptr ? unit : "");
+    return vq_string(text);
+}
+
+void Process_statistic::reset() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_threads.clear();
+    m_messages.clear();
+    m_bytes.fill(0);
+    m_rate.fill(0);
+    m_bRateStarted = false;
+}

@@ -1,0 +1,100 @@
+// The two drawing primitives of the windowless controls: a frame with a solid or shaded fill and a
+// one-pixel border whose sides may each have their own colour, and a label that paints a text or a
+// sample (a super line, an icon, a pen line, a hatch). Neither takes the mouse.
+#pragma once
+
+#include "forms/Virtual_control.h"
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_gdi.h"
+
+class vcFrame : public Virtual_control {
+public:
+    enum : unsigned long {
+        style_border = 0x100,
+        style_fill = 0x200,
+        style_gradient = 0x400,
+        style_left_colour = 0x1000000,
+        style_top_colour = 0x2000000,
+        style_right_colour = 0x4000000,
+        style_bottom_colour = 0x8000000,
+    };
+
+    vcFrame() noexcept : Virtual_control(kind_frame) {}
+    vcFrame(LONG id, const RECT& bounds, unsigned long style) noexcept
+        : Virtual_control(kind_frame, id, bounds, style) {}
+
+    void paint(CDC* dc) override;
+    bool hit_test(LONG, LONG) const override { return false; }
+    bool hit_test(const POINT&) const override { return false; }
+
+    LONG get_shade() const { return m_nShade; }
+    void set_shade(LONG shade) { m_nShade = shade; }
+    void set_background(COLORREF c) { m_background = c; }
+    COLORREF* get_background() { return &m_background; }
+    void set_border_color(COLORREF c) { m_border = c; }
+    COLORREF* get_border_color() { return &m_border; }
+    void set_left_color(COLORREF c);
+    COLORREF* get_left_color() { return &m_left; }
+    void set_top_color(COLORREF c);
+    COLORREF* get_top_color() { return &m_top; }
+    void set_right_color(COLORREF c);
+    COLORREF* get_right_color() { return &m_right; }
+    void set_bottom_color(COLORREF c);
+    COLORREF* get_bottom_color() { return &m_bottom; }
+    void draw_border(CDC* dc);
+    void fill_face(CDC* dc);
+    void fill_solid(CDC* dc);
+    // A vertical shade from the background colour, darker toward the bottom as the shade grows.
+    void fill_gradient(CDC* dc);
+
+private:
+    COLORREF m_background = 0;
+    COLORREF m_border = 0;
+    COLORREF m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    LONG m_nShade = 0;
+};
+
+class vcLabel : public Virtual_control {
+public:
+    enum Mode : LONG { mode_text = 1, mode_super_line = 2, mode_icon = 3, mode_line = 4, mode_hatch = 5 };
+    static constexpr unsigned long style_opaque = 0x200;
+
+    vcLabel(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style);
+
+    void paint(CDC* dc) override;
+    bool hit_test(LONG, LONG) const override { return false; }
+
+    void set_font(const LOGFONT& font) { m_font = font; }
+    LOGFONT* get_font() { return &m_font; }
+    void set_text(const vq_string& text);
+    vq_string get_text() const { return m_text; }
+    void set_format(unsigned format) { m_nFormat = format; }
+    unsigned get_format() const { return m_nFormat; }
+    void reset_font();
+    void set_image(LONG image) { m_nImage = image; }
+    LONG get_image() const { return m_nImage; }
+    void set_mode(LONG mode);
+    LONG get_mode() const { return m_nMode; }
+    void set_color(COLORREF c) { m_colour = c; }
+    COLORREF get_color() const { return m_colour; }
+    // The start, line and end parts of a super-line description ("start,line,end"), parsed on first
+    // use after the text or mode changed; absent parts are 0.
+    const LONG* get_super_line_parts();
+
+private:
+    void paint_text(CDC* dc);
+    void paint_super_line(CDC* dc);
+    void paint_icon(CDC* dc);
+    void paint_line(CDC* dc);
+    void paint_hatch(CDC* dc);
+
+    LOGFONT m_font;
+    vq_string m_text;
+    LONG m_nImage = 0;
+    unsigned m_nFormat = 0x800; // DT_NOPREFIX
+    COLORREF m_colour = 0;
+    LONG m_nMode = mode_text;
+    LONG m_parts[3] = {0, 0, 0};
+    bool m_bPartsParsed = false;
+};
