@@ -216,6 +216,8 @@ public:
     afx_msg void OnToggleBaseSwitch();
     afx_msg void OnUpdateBaseSwitch(CCmdUI* pCmdUI);
     afx_msg void OnNewToolbar() { CreateNewToolbar(); }
+    // The application settings dialog; tells the user to reopen the project when the document type changed.
+    afx_msg void OnApplicationSettings();
     bool IsBaseSwitchSet() const noexcept { return m_bBaseSwitch; }
     // The notifications in the build output window (false: "DontActivateEmptyOutput" kept an empty
     // output from showing).

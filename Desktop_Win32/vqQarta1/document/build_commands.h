@@ -21,6 +21,7 @@ enum : unsigned {
     ID_HIDE_ERROR_MESSAGES = 33198,
     ID_BASE_SWITCH = 33102,
     ID_NEW_TOOLBAR = 33070,
+    ID_APPLICATION_SETTINGS = 33156,
 };
 
 // The build output titles.

@@ -1,5 +1,6 @@
 // The document's build output, link-error and diagnostics commands, and its small switches.
 #include "document/CRureVevDoc.h"
+#include "document/app_settings_dialog.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
 
@@ -102,4 +103,13 @@ void CRureVevDoc::OnToggleBaseSwitch() {
 
 void CRureVevDoc::OnUpdateBaseSwitch(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_bBaseSwitch ? 1 : 0);
+}
+
+void CRureVevDoc::OnApplicationSettings() {
+    vqdoc::OnApplicationSettings(*this, [](long& type_id) {
+        CAppSettingsDlg dialog(type_id, AfxGetMainWnd());
+        const int answer = static_cast<int>(dialog.DoModal());
+        type_id = dialog.document_type_id();
+        return answer;
+    });
 }

@@ -2,6 +2,7 @@
 // and the commands run through the document's menu ids.
 #include "document_test_support.h"
 
+#include "document/app_settings_dialog.h"
 #include "document/database_commands.h"
 #include "document/database_dialogs.h"
 
@@ -10,6 +11,7 @@
 #include "mfc/afx_cmdtarget.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -97,6 +99,46 @@ TEST(Database_dialogs, SettingsTakeWholeNumbersOnlyAndKeepTheirBounds) {
         EXPECT_EQ(dialog.options().cache_size, c.cache_after);
         EXPECT_EQ(dialog.options().read_buffer, c.buffer_after);
         EXPECT_EQ(dialog.options().item_refresh_ms, c.refresh_ms_after);
+        dialog.DestroyWindow();
+    }
+}
+
+} // namespace
+
+namespace {
+
+using App_settings = Document_fixture;
+
+TEST_F(App_settings, TheDocumentTypeIsChosenAmongTheEntityTypesOrNone) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    (void)doc;
+    const auto types = CAppSettingsDlg::entity_types();
+    const auto project =
+        std::find_if(types.begin(), types.end(), [](const auto& t) { return t.second == "tl_Project"; });
+    ASSERT_NE(project, types.end());
+    for (const auto& t : types)
+        EXPECT_EQ(
+            qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(t.first))->is_script_class(),
+            false)
+            << t.second;
+    struct Case {
+        long current;
+        int pick; // combo index, 0 is "(none)"
+        long chosen;
+    } cases[] = {
+        {project->first, -1, project->first}, // as offered: the current type selected
+        {project->first, 0, 0},
+        {0, static_cast<int>(project - types.begin()) + 1, project->first},
+    };
+    for (const auto& c : cases) {
+        CAppSettingsDlg dialog(c.current);
+        ASSERT_TRUE(dialog.Create(CAppSettingsDlg::IDD));
+        HWND combo = ::GetDlgItem(dialog.m_hWnd, CAppSettingsDlg::IDC_DOCUMENT_TYPE);
+        EXPECT_EQ(::SendMessageA(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(types.size() + 1));
+        if (c.pick >= 0)
+            ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(c.pick), 0);
+        dialog.OnOK();
+        EXPECT_EQ(dialog.document_type_id(), c.chosen) << c.pick;
         dialog.DestroyWindow();
     }
 }
