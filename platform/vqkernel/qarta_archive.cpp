@@ -252,6 +252,9 @@ public:
     Image_load(const Image_load&) = delete;
     Image_load& operator=(const Image_load&) = delete;
     void keep();
+    // Tells the sensors and data sets of every value and collection a kept refresh changed, and of the
+    // items it made, so that what is on screen follows.
+    void announce_changes() const;
 
 private:
     void build(const Archive_image& image);
@@ -290,6 +293,21 @@ void Image_load::keep() {
     for (qItem* item : m_created_items)
         item->set_origin(m_origin);
     m_kept = true;
+}
+
+void Image_load::announce_changes() const {
+    for (const Item_state& before : m_changed_items) {
+        qItem* item = before.item;
+        // The sensors themselves deliver only the values that really changed.
+        for (int no = 0; no < item->property_slots(); ++no)
+            kernel::notify_change(item, no, kernel::Change_what::property);
+        if (auto* extra = item->extra(false))
+            for (auto& c : extra->collections)
+                if (c)
+                    kernel::notify_change(item, -1, kernel::Change_what::elements, c.get());
+    }
+    for (qItem* item : m_created_items)
+        kernel::notify_change(item, -1, kernel::Change_what::created);
 }
 
 void Image_load::roll_back() noexcept {
@@ -770,6 +788,7 @@ long qarta_archive::refresh_items(const Archive_image& image, const std::vector<
     try {
         Image_load load(wanted, 0, true);
         load.keep();
+        load.announce_changes();
     } catch (const std::exception& e) {
         m_last_error = std::string("qarta_archive::refresh_items - ") + e.what();
         return -1;

@@ -1,4 +1,7 @@
 #include "document/CRureVevDoc.h"
+#include "document/build_commands.h"
+#include "document/build_output.h"
+#include "document/database_commands.h"
 #include "document/grid_focus.h"
 
 #include "document/document_tools.h"
@@ -54,7 +57,39 @@ ON_COMMAND(ID_BIND_REPOSITORY, OnDoNothing)
 ON_UPDATE_COMMAND_UI(ID_BIND_REPOSITORY, OnUpdateRepositoryDocumentCommand)
 ON_COMMAND(ID_UPDATE_ALL_REPOSITORIES, UpdateAllRepositories)
 ON_UPDATE_COMMAND_UI(ID_UPDATE_ALL_REPOSITORIES, OnUpdateEnabled)
+ON_COMMAND(vqdoc::ID_SHOW_LINK_ERRORS, OnShowLinkErrors)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_SHOW_LINK_ERRORS, OnUpdateShowLinkErrors)
+ON_COMMAND(vqdoc::ID_SHOW_SCAN_OUTPUT, OnShowScanOutput)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_SHOW_SCAN_OUTPUT, OnUpdateEnabledUnchecked)
+ON_COMMAND(vqdoc::ID_SHOW_BUILD_OUTPUT, OnShowBuildOutput)
+ON_COMMAND(vqdoc::ID_SHOW_SYSTEM_NOTIFICATIONS, OnShowSystemNotifications)
+ON_COMMAND(vqdoc::ID_APPLY_PROJECT_CHANGES, OnApplyProjectChanges)
+ON_COMMAND(vqdoc::ID_HIDE_ERROR_MESSAGES, OnToggleHideErrorMessages)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_HIDE_ERROR_MESSAGES, OnUpdateHideErrorMessages)
+ON_UPDATE_COMMAND_UI(33119, OnUpdateEnabledUnchecked)
+ON_UPDATE_COMMAND_UI(33121, OnUpdateDeveloperState4)
+ON_COMMAND(33167, OnDoNothing)
+ON_UPDATE_COMMAND_UI(33167, OnUpdateWithoutDeveloperState4)
+ON_COMMAND(33168, OnDoNothing)
+ON_COMMAND(vqdoc::ID_BASE_SWITCH, OnToggleBaseSwitch)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_BASE_SWITCH, OnUpdateBaseSwitch)
+ON_COMMAND(vqdoc::ID_NEW_TOOLBAR, OnNewToolbar)
+ON_COMMAND(33036, OnDoNothing)
+ON_COMMAND(vqdoc::ID_APPLICATION_SETTINGS, OnApplicationSettings)
+ON_COMMAND(vqdoc::ID_DB_CREATE_DATA_DATABASE, OnCreateDataDatabase)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_CREATE_DATA_DATABASE, OnUpdateCreateDatabase)
+ON_COMMAND(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, OnCreateDeveloperDatabase)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, OnUpdateCreateDatabase)
+ON_COMMAND(vqdoc::ID_DB_DISCONNECT, OnDisconnectFromDatabase)
 ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_DISCONNECT, OnUpdateDisconnect)
+ON_COMMAND(vqdoc::ID_DB_ONLINE, OnToggleOnline)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_ONLINE, OnUpdateToggleOnline)
+ON_COMMAND(vqdoc::ID_DB_RELOGIN, OnRelogin)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_RELOGIN, OnUpdateRelogin)
+ON_COMMAND(vqdoc::ID_DB_SETTINGS, OnDatabaseSettings)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_SETTINGS, OnUpdateDatabaseSettings)
+ON_COMMAND(vqdoc::ID_DB_RELEASE_PROJECT, OnReleaseProject)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_RELEASE_PROJECT, OnUpdateEnabled)
 ON_COMMAND(vqdoc::ID_DB_COMMIT, OnCommitSyncItems)
 ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_COMMIT, OnUpdateCommit)
 ON_COMMAND(vqdoc::ID_DB_GET_LATEST_VERSION, OnGetLatestVersion)
@@ -154,6 +189,8 @@ int CRureVevDoc::ShowMessageBox(const std::string& text, UINT nType) {
 
 void CRureVevDoc::ReportError(const std::string& text) {
     CZadIvoruDoc::ReportError(text);
+    // Kept for the build output and the system notifications.
+    vqdoc::add_system_notification(User_informer_entry::error, text);
 }
 
 void CRureVevDoc::LoadAllSuperLineParts() {

@@ -37,6 +37,10 @@ class CRecentFileList;
 class Document_script_debugger;
 class h_target;
 class vq_memory;
+namespace vqdoc {
+class Database_session;
+struct Database_ui;
+} // namespace vqdoc
 
 // Messages of the program posted to the main window.
 enum : UINT {
@@ -197,6 +201,47 @@ public:
         m_bDatabaseConnection = connected;
     }
     const vqdoc::Server_mode& GetServerMode() const noexcept { return m_serverMode; }
+
+    // ---- Build output, link errors and diagnostics
+    afx_msg void OnShowLinkErrors();
+    afx_msg void OnUpdateShowLinkErrors(CCmdUI* pCmdUI);
+    afx_msg void OnShowScanOutput();
+    afx_msg void OnShowBuildOutput();
+    afx_msg void OnShowSystemNotifications();
+    afx_msg void OnApplyProjectChanges();
+    afx_msg void OnToggleHideErrorMessages();
+    afx_msg void OnUpdateHideErrorMessages(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEnabledUnchecked(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDeveloperState4(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateWithoutDeveloperState4(CCmdUI* pCmdUI);
+    afx_msg void OnToggleBaseSwitch();
+    afx_msg void OnUpdateBaseSwitch(CCmdUI* pCmdUI);
+    afx_msg void OnNewToolbar() { CreateNewToolbar(); }
+    // The application settings dialog; tells the user to reopen the project when the document type changed.
+    afx_msg void OnApplicationSettings();
+    bool IsBaseSwitchSet() const noexcept { return m_bBaseSwitch; }
+    // The notifications in the build output window (false: "DontActivateEmptyOutput" kept an empty
+    // output from showing).
+    virtual bool ShowBuildOutput();
+
+    // ---- Database commands (the project's binding to a data or developer database)
+    vqdoc::Database_session& GetDatabaseSession();
+    // The questions the database commands ask; by default the program's dialogs.
+    void SetDatabaseUi(const vqdoc::Database_ui& ui);
+    vqdoc::Database_ui GetDatabaseUi() const;
+    afx_msg void OnCreateDataDatabase();
+    afx_msg void OnCreateDeveloperDatabase();
+    afx_msg void OnUpdateCreateDatabase(CCmdUI* pCmdUI);
+    afx_msg void OnDisconnectFromDatabase();
+    afx_msg void OnToggleOnline();
+    afx_msg void OnUpdateToggleOnline(CCmdUI* pCmdUI);
+    afx_msg void OnRelogin();
+    afx_msg void OnUpdateRelogin(CCmdUI* pCmdUI);
+    afx_msg void OnDatabaseSettings();
+    afx_msg void OnUpdateDatabaseSettings(CCmdUI* pCmdUI);
+    afx_msg void OnReleaseProject();
+    // Asks for the old and the new password and changes it; true when changed.
+    virtual bool ChangePassword();
 
     // ---- Repositories
     afx_msg void OnAddRepository();
@@ -397,6 +442,7 @@ private:
     int m_nForcedSaveMode = -1;
     bool m_bOption1 = false;
     bool m_bOption2 = false;
+    bool m_bBaseSwitch = false;
     long m_nDocumentTypeId = 0;
     bool m_bExtensionVariant = false;
     UINT m_nNextBarId = 60000;
@@ -425,6 +471,8 @@ private:
     std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;
     // The link to the communicator of the model's "AppType" item, made by the set-up.
     std::unique_ptr<CFitClient> m_pAppTypeLink;
+    std::unique_ptr<vqdoc::Database_session> m_pDatabaseSession;
+    std::unique_ptr<vqdoc::Database_ui> m_pDatabaseUi;
     // The kernel thread this document allocated, when the calling thread had none.
     qThread* m_pOwnThread = nullptr;
     std::unique_ptr<Document_script_debugger> m_pScriptDebugger;

@@ -11,6 +11,27 @@ class CRureVevDoc;
 
 namespace vqdoc {
 
+// Command ids of the build output, the link check and the small switches.
+enum : unsigned {
+    ID_SHOW_LINK_ERRORS = 33187,
+    ID_SHOW_SCAN_OUTPUT = 33120,
+    ID_SHOW_BUILD_OUTPUT = 33122,
+    ID_SHOW_SYSTEM_NOTIFICATIONS = 33076,
+    ID_APPLY_PROJECT_CHANGES = 33065,
+    ID_HIDE_ERROR_MESSAGES = 33198,
+    ID_BASE_SWITCH = 33102,
+    ID_NEW_TOOLBAR = 33070,
+    ID_APPLICATION_SETTINGS = 33156,
+};
+
+// The build output titles.
+extern const char* const build_output_title;
+extern const char* const link_errors_title;
+
+// The link check: the invariant output becomes the missing-symbols report, a line feed and the
+// debug-information state, and is shown under "LINKING ERRORS DETECTED:". Answers the shown text.
+std::string ShowLinkErrors();
+
 // The process-wide interface-rebuild word: bit 0 while the user toolbar presets are applied, bit 1
 // while the interface is rebuilt. Dynamic property pages keep their windows enabled while either is set.
 enum : std::uint32_t { rebuild_applying_presets = 0x1, rebuild_interface = 0x2 };

@@ -48,6 +48,8 @@ constexpr std::size_t max_binding_text = 4096;
 struct Binding {
     std::string driver;
     std::string database;
+    // Data or developer database (the archive's mode bits); files written before it was kept say data.
+    std::uint32_t mode = qarta_archive::db_data;
     const Database_session* session = nullptr;
 };
 
@@ -91,14 +93,28 @@ std::vector<std::uint8_t> write_binding(CVQSuperDoc* doc) {
         return out;
     put_text(out, it->second.driver);
     put_text(out, it->second.database);
+    const std::uint32_t mode = (qarta_archive::instance().m_nDatabaseMode & qarta_archive::db_developer)
+                                   ? std::uint32_t(qarta_archive::db_developer)
+                                   : std::uint32_t(qarta_archive::db_data);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(mode >> (8 * i)));
     return out;
 }
 
 bool read_binding(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
     Binding b;
     std::size_t at = 0;
-    if (!data.empty() && (!get_text(data, at, b.driver) || !get_text(data, at, b.database) ||
-                          at != data.size() || !kernel::database::is_plain_driver_name(b.driver))) {
+    bool sound = data.empty() || (get_text(data, at, b.driver) && get_text(data, at, b.database) &&
+                                  kernel::database::is_plain_driver_name(b.driver));
+    if (sound && !data.empty() && at != data.size()) {
+        std::uint32_t mode = 0;
+        sound = data.size() - at == 4;
+        for (int i = 0; sound && i < 4; ++i)
+            mode |= static_cast<std::uint32_t>(data[at + static_cast<std::size_t>(i)]) << (8 * i);
+        sound = sound && (mode == qarta_archive::db_data || mode == qarta_archive::db_developer);
+        b.mode = mode;
+    }
+    if (!sound) {
         error = "the database binding of the project is damaged";
         return false;
     }
@@ -106,6 +122,7 @@ bool read_binding(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::
     Binding& kept = bindings()[doc];
     kept.driver = b.driver;
     kept.database = b.database;
+    kept.mode = b.mode;
     return true;
 }
 
@@ -183,6 +200,13 @@ bool project_image(CVQSuperDoc& doc, kernel::storage::Archive_image& image, std:
     }
     fs::remove_all(folder, ec);
     return ok;
+}
+
+// After other users' commits came in: the views draw again from the items (the bound controls follow
+// through their sensors).
+void tell_views_of_refresh(CVQSuperDoc& doc, long taken) {
+    if (taken > 0)
+        doc.UpdateAllViews(nullptr, database_refresh_hint);
 }
 
 bool login_into(Database_session& session, Db_driver& driver, const std::string& database,
@@ -271,6 +295,21 @@ void forget_database_binding(const CVQSuperDoc& doc) {
     } else {
         bindings().erase(it);
     }
+}
+
+bool restore_database_binding_state(const CVQSuperDoc& doc) {
+    register_binding_content();
+    std::uint32_t mode = 0;
+    {
+        std::lock_guard lock(bindings_mutex());
+        auto it = bindings().find(&doc);
+        if (it == bindings().end() || it->second.driver.empty())
+            return false;
+        mode = it->second.mode;
+    }
+    archive().m_nDatabaseMode = mode;
+    set_type_bits(type_database | type_capability_a | type_capability_b | type_offline, 0);
+    return true;
 }
 
 bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database) {
@@ -406,11 +445,13 @@ bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {
     if (!login_into(session, *driver, session.database_name(), db, ui))
         return false;
     std::string error;
-    if (TakeLatestCommits(*db, error) < 0) {
+    const long taken = TakeLatestCommits(*db, error);
+    if (taken < 0) {
         show(ui, "The latest version of the project could not be read from the database.\n" + error,
              mb_iconhand);
         return false;
     }
+    tell_views_of_refresh(session.document(), taken);
     session.bind(session.driver_name(), session.database_name(), driver, std::move(db));
     return true;
 }
@@ -470,11 +511,15 @@ bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
                      mb_iconexclamation);
                 return false;
             }
-        } else if (TakeLatestCommits(*db, error) < 0) {
-            // The plain project keeps everything the database holds, or the database stays.
-            show(ui, "The latest version of the project could not be read from the database.\n" + error,
-                 mb_iconhand);
-            return false;
+        } else {
+            const long taken = TakeLatestCommits(*db, error);
+            if (taken < 0) {
+                // The plain project keeps everything the database holds, or the database stays.
+                show(ui, "The latest version of the project could not be read from the database.\n" + error,
+                     mb_iconhand);
+                return false;
+            }
+            tell_views_of_refresh(doc, taken);
         }
     }
     const std::string current = doc.GetPathName().str();
@@ -585,8 +630,12 @@ void Database_session::on_timer(std::uint64_t now_ms) {
     }
     if (due(m_last_lock_sweep, o.erase_old_locks_interval_ms))
         m_db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
-    if (due(m_last_refresh, o.item_refresh_ms) && TakeLatestCommits(*m_db, error) < 0)
-        m_last_error = error;
+    if (due(m_last_refresh, o.item_refresh_ms)) {
+        const long taken = TakeLatestCommits(*m_db, error);
+        if (taken < 0)
+            m_last_error = error;
+        tell_views_of_refresh(m_doc, taken);
+    }
 }
 
 void Database_session::start_timers(std::uint64_t now_ms) {
@@ -594,6 +643,16 @@ void Database_session::start_timers(std::uint64_t now_ms) {
 }
 
 // ---- Options
+
+void apply_option_bounds(Database_options& o) {
+    if (o.read_buffer < 250)
+        o.read_buffer = 500;
+    if (o.cache_size <= 10000)
+        o.cache_size = 10000;
+    // Refreshing more often than every five seconds would keep the database busy for nothing.
+    if (static_cast<std::int32_t>(o.item_refresh_ms) <= 5000)
+        o.item_refresh_ms = 20000;
+}
 
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
     Database_options o;
@@ -623,13 +682,7 @@ bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
             get("DBEraseOldLocksInterval", o.erase_old_locks_interval_ms);
             get("DBEraseOldLocksTimeout", o.erase_old_locks_timeout_ms);
         }
-    if (o.read_buffer < 250)
-        o.read_buffer = 500;
-    if (o.cache_size <= 10000)
-        o.cache_size = 10000;
-    // Refreshing more often than every five seconds would keep the database busy for nothing.
-    if (static_cast<std::int32_t>(o.item_refresh_ms) <= 5000)
-        o.item_refresh_ms = 20000;
+    apply_option_bounds(o);
     session.options() = o;
     // Locks older than the timeout belong to clients that are gone.
     if (Project_database* db = session.database()) {
@@ -649,6 +702,10 @@ bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry) {
     RegSetValueExA(registry, "DB cache size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&cache),
                    sizeof(cache));
     return true;
+}
+
+bool database_settings_enabled() {
+    return archive().IsDocTypeSet(type_database);
 }
 
 // ---- Release

@@ -17,6 +17,19 @@ class Project_database;
 
 namespace vqdoc {
 
+// The database commands of the document's menu.
+enum : unsigned {
+    ID_DB_CREATE_DATA_DATABASE = 33157,
+    ID_DB_CREATE_DEVELOPER_DATABASE = 33158,
+    ID_DB_ONLINE = 33115,
+    ID_DB_RELOGIN = 33179,
+    ID_DB_SETTINGS = 33128,
+    ID_DB_RELEASE_PROJECT = 33130,
+};
+
+// The hint the views get when other users' commits were taken into the project's items.
+constexpr long database_refresh_hint = 0x4442;
+
 // The dialogs the commands show; tests answer them.
 struct Database_ui {
     using Message_box = std::function<int(const std::string& text, unsigned type)>;
@@ -42,6 +55,10 @@ struct Database_options {
     // How often the items are brought up to other users' commits while online.
     std::uint32_t item_refresh_ms = 0;
 };
+
+// The lower bounds the options always keep: a small cache or buffer, and an item refresh more often than
+// every five seconds, take their defaults.
+void apply_option_bounds(Database_options& options);
 
 // A project's binding to its database. One per document; the project file records the driver and
 // database names (never a password) so the binding survives a reopen.
@@ -93,6 +110,10 @@ private:
 // The binding a project file brought, read when the project was opened: empty names when none.
 bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database);
 
+// A project file read with a binding is a database project working offline until it goes online again
+// (its database mode is the one it was saved with). False, and nothing changed, for a plain project.
+bool restore_database_binding_state(const CVQSuperDoc& doc);
+
 // Drops the binding a closed project brought, so nothing of it reaches the next project of the document.
 void forget_database_binding(const CVQSuperDoc& doc);
 
@@ -140,6 +161,9 @@ bool can_relogin(bool windows_mode);
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry);
 // Writes "DB buffer size" and the cache size in use; false without a registry key.
 bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry);
+
+// "Database settings" is offered while the project belongs to a database.
+bool database_settings_enabled();
 
 // "Release project" (command 33130, and the "r" switch without asking): with `ask`, the user confirms
 // first. Answers whether the project was released.

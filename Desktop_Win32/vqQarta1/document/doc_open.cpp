@@ -1,5 +1,6 @@
 // Creating a project on the system repository and opening project files.
 #include "document/CRureVevDoc.h"
+#include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/view_ports.h"
 #include "script_ide/Document_debugger.h"
@@ -260,6 +261,9 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
                 LoadWorkspace(GetWorkspacePath(vq_string(path)));
             PostLoadSetup(0);
         }
+        // A database project comes back offline: going online asks for the login.
+        if (vqdoc::restore_database_binding_state(*this))
+            SetDatabaseState(true, false);
         archive.m_nDocumentState |= qarta_archive::doc_loaded;
         return TRUE;
     case qarta_archive::result_locked: {

@@ -501,6 +501,11 @@ void CRureVevDoc::OnCloseDocument() {
     // The next project read into this document brings its own identity, or none.
     forget_document_identity(this);
     vqdoc::forget_database_binding(*this);
+    // The project's database session ends with it; the next project logs in anew.
+    if (m_pDatabaseSession) {
+        m_pDatabaseSession->close();
+        SetDatabaseState(false, false);
+    }
     superlines::Superlines_archive::release(m_superLines);
     if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace kernel::database {
@@ -23,6 +25,25 @@ bool is_plain_driver_name(const std::string& name) {
 
 std::string driver_file_name(const std::string& name) {
     return "libvqdb_" + name + ".so";
+}
+
+std::vector<std::string> available_database_drivers(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const std::string prefix = "libvqdb_", suffix = ".so";
+    std::vector<std::string> names;
+    std::error_code ec;
+    const fs::path dir = folder.empty() ? fs::path(Qvm_service::program_folder()) : fs::path(folder);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() <= prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string name = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+        if (is_plain_driver_name(name))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Db_driver* load_database_driver(const std::string& name, std::string& error, const std::string& folder) {

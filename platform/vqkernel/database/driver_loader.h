@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kernel::database {
 
@@ -13,6 +14,9 @@ bool is_plain_driver_name(const std::string& name);
 // The library file of a driver: "libvqdb_<name>.so".
 std::string driver_file_name(const std::string& name);
 
+// The names of the drivers whose libraries stand in `folder` (the program's folder when empty), sorted;
+// files whose names are not plain driver names are left out.
+std::vector<std::string> available_database_drivers(const std::string& folder = {});
 // Loads the driver `name` from `folder` (the program's folder when empty). The library stays loaded
 // for the rest of the run. Answers null with `error` set when the name is not plain, the library is
 // missing or does not export a driver of this interface version.

@@ -2,7 +2,12 @@
 #include "document_test_support.h"
 
 #include "document/build_commands.h"
+#include "document/build_output.h"
 
+#include "mfc/afx_cmdtarget.h"
+#include "vqkernel/script_machine.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -160,6 +165,138 @@ TEST_F(Build_commands, BrokenTextPropertiesAreListedAndRepairedWhole) {
         }
         EXPECT_TRUE(vqdoc::ScanBrokenStringProperties(false).empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Informer_entry_list, RemovalKeepsTheLinksAndLeavesOtherListsNodesAlone) {
+    User_informer_entry_list list, other;
+    auto* a = list.add(new User_informer_entry{User_informer_entry::error, "a"});
+    auto* b = list.add(new User_informer_entry{User_informer_entry::warning, "b"});
+    auto* c = list.add(new User_informer_entry{User_informer_entry::message, "c"});
+    auto* foreign = other.add(new User_informer_entry{User_informer_entry::message, "x"});
+    list.set_cursor(b);
+
+    EXPECT_FALSE(User_informer_entry_list::remove(list, foreign, true)) << "a node of another list";
+    EXPECT_EQ(other.count(), 1u);
+    // Without destroy the entry stays with the caller.
+    User_informer_entry* kept = b->entry;
+    ASSERT_TRUE(User_informer_entry_list::remove(list, b, false));
+    EXPECT_EQ(kept->text, "b");
+    delete kept;
+    EXPECT_EQ(list.cursor(), c) << "the cursor moves on to the next node";
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(c->previous, a);
+    ASSERT_TRUE(User_informer_entry_list::remove(list, c, true));
+    EXPECT_EQ(list.tail(), a);
+    EXPECT_EQ(list.cursor(), nullptr);
+    ASSERT_TRUE(User_informer_entry_list::remove(list, a, true));
+    EXPECT_EQ(list.head(), nullptr);
+    EXPECT_EQ(list.tail(), nullptr);
+    EXPECT_EQ(list.count(), 0u);
+}
+
+class Build_output : public Document_fixture {
+protected:
+    void TearDown() override {
+        vqdoc::close_build_output_window();
+        vqdoc::clear_system_notifications();
+        vqdoc::clear_invariant_output();
+        kernel::script::Script_namespace::default_namespace()->add_module("LinkCheck", "");
+        Document_fixture::TearDown();
+    }
+    static std::string shown_text() {
+        CWnd* w = vqdoc::build_output_window();
+        if (!w)
+            return "(none)";
+        CString text;
+        w->GetDlgItemText(1013, text);
+        return std::string(static_cast<const char*>(text));
+    }
+    static std::string shown_title() {
+        CString title;
+        vqdoc::build_output_window()->GetWindowText(title);
+        return std::string(static_cast<const char*>(title));
+    }
+    struct Probe : CCmdUI {
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+        void SetCheck(int check) override { checked = check; }
+        bool enabled = true;
+        int checked = -1;
+    };
+    Probe probe(CRureVevDoc* doc, UINT id) {
+        Probe p;
+        p.m_nID = id;
+        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
+        return p;
+    }
+};
+
+TEST_F(Build_output, LinkErrorsNameTheMissingSymbolsAndTheCommandFollowsThem) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    ASSERT_FALSE(vqdoc::are_missing_symbols_reported()) << vqdoc::missing_symbols_report();
+    EXPECT_FALSE(probe(doc, vqdoc::ID_SHOW_LINK_ERRORS).enabled);
+    // Called all the same, it shows the line feed alone.
+    EXPECT_TRUE(doc->OnCmdMsg(vqdoc::ID_SHOW_LINK_ERRORS, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(shown_text(), "\r\n");
+    EXPECT_EQ(shown_title(), "LINKING ERRORS DETECTED:");
+
+    kernel::script::Script_namespace::default_namespace()->add_module("LinkCheck",
+                                                                      "declare function Later(a)\n");
+    const Probe on = probe(doc, vqdoc::ID_SHOW_LINK_ERRORS);
+    EXPECT_TRUE(on.enabled);
+    EXPECT_EQ(on.checked, 1);
+    EXPECT_EQ(vqdoc::ShowLinkErrors(), "Later\n\n");
+    EXPECT_EQ(shown_text(), "Later\r\n\r\n") << "one window, its text replaced";
+    // Applying the project's changes clears what the scans wrote.
+    doc->OnCmdMsg(vqdoc::ID_APPLY_PROJECT_CHANGES, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(vqdoc::invariant_output(), "");
+}
+
+TEST_F(Build_output, ReportedErrorsReachTheOutputAndAnEmptyOneMayStayHidden) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    EXPECT_EQ(vqdoc::ShowBuildOutput("t", "", true), nullptr) << "empty, and asked to stay hidden";
+    EXPECT_EQ(vqdoc::build_output_window(), nullptr);
+    doc->ReportError("Activity::Check - Duration below zero");
+    vqdoc::add_system_notification(User_informer_entry::message, "Build started");
+    EXPECT_EQ(vqdoc::system_notifications_text(User_informer_entry::error),
+              "Activity::Check - Duration below zero\n");
+    doc->OnCmdMsg(vqdoc::ID_SHOW_SYSTEM_NOTIFICATIONS, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(shown_text(), "Activity::Check - Duration below zero\r\nBuild started\r\n");
+    EXPECT_EQ(shown_title(), "Build (vm) output...");
+    // A run that keeps reporting keeps its latest thousand.
+    for (int i = 0; i < 1005; ++i)
+        vqdoc::add_system_notification(User_informer_entry::warning, std::to_string(i));
+    const std::string all = vqdoc::system_notifications_text(User_informer_entry::warning);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1000);
+    EXPECT_EQ(all.substr(0, 2), "5\n");
+}
+
+TEST_F(Build_output, SwitchesFlipAndASecondPressPutsThemBack) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    struct Case {
+        UINT id;
+        std::function<bool()> state;
+    } cases[] = {
+        {vqdoc::ID_HIDE_ERROR_MESSAGES, [doc] { return doc->IsErrMsgHidden(); }},
+        {vqdoc::ID_BASE_SWITCH, [doc] { return doc->IsBaseSwitchSet(); }},
+        {ID_DOC_OPTION_1, [doc] { return doc->IsOption1Set(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const bool before = c.state();
+        ASSERT_TRUE(doc->OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr));
+        EXPECT_NE(c.state(), before);
+        EXPECT_EQ(probe(doc, c.id).checked, c.state() ? 1 : 0);
+        doc->OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(c.state(), before);
+    }
+    doc->SetDeveloperState(4);
+    EXPECT_EQ(probe(doc, 33121).checked, 1);
+    EXPECT_FALSE(probe(doc, 33167).enabled);
+    doc->SetDeveloperState(0);
 }
 
 } // namespace

@@ -4,10 +4,18 @@
 
 #include "document/database_commands.h"
 
+#include "vqkernel/archive_storage.h"
 #include "vqkernel/database/driver_loader.h"
 #include "vqkernel/database/project_database.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/sensors.h"
+
+#include "mfc/afx_cmdtarget.h"
+#include "mfc/afx_frame.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 using kernel::database::Project_database;
@@ -345,6 +353,192 @@ TEST_F(Database_commands, TheRefreshTimerTakesOtherUsersCommitsAtItsInterval) {
             ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
         }
         EXPECT_EQ(session->last_timer_error(), "");
+    }
+}
+
+namespace {
+
+// A control bound to an item's name, and a view of the document: what a project window shows.
+struct Name_control : CFitClient {
+    std::vector<std::string> shown;
+};
+void on_name(CFitClient* client, long id, long, long, void*) {
+    auto* c = static_cast<Name_control*>(client);
+    c->shown.push_back(c->SensorGetValue(id).ToString().str());
+}
+iSensor_id refresh_name_id;
+iSensor_class refresh_watch_class("RefreshWatchControl", nullptr, {{2, &refresh_name_id, 0x48, &on_name}});
+
+struct Counting_view : CView {
+    std::vector<LPARAM> hints;
+    void OnUpdate(CView*, LPARAM hint, CObject*) override { hints.push_back(hint); }
+    void OnDraw(CDC*) override {}
+};
+
+void run_idle() {
+    while (CTimerManager::instance().OnIdle()) {
+    }
+}
+
+} // namespace
+
+TEST_F(Database_commands, OtherUsersCommitsReachTheBoundControlsAndTheViews) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected());
+    qItem* pour = activity("Pour");
+    CFitServer server;
+    server.SetServerItem(pour);
+    Name_control control;
+    control.link(&server, 0, 0);
+    control.sensor_set_sensor_class(&refresh_watch_class);
+    ASSERT_TRUE(control.SensorSetExpression(2, "self.Name"));
+    Counting_view view;
+    doc->AddView(&view);
+
+    // Another user's commit: the database has "Pour slab", the project "Pour" again.
+    ASSERT_TRUE(pour->setQString("Name", "Pour slab"));
+    std::string error;
+    ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
+    ASSERT_TRUE(pour->setQString("Name", "Pour"));
+    run_idle();
+    control.shown.clear();
+    view.hints.clear();
+
+    session->start_timers(0);
+    session->on_timer(session->options().item_refresh_ms);
+    run_idle();
+    EXPECT_EQ(control.shown, std::vector<std::string>{"Pour slab"}) << "the control shows the committed name";
+    EXPECT_EQ(view.hints, std::vector<LPARAM>{vqdoc::database_refresh_hint});
+
+    doc->RemoveView(&view);
+    control.sensor_set_sensor_class(nullptr);
+    server.SetServerItem(nullptr);
+}
+
+TEST_F(Database_commands, TheMenuCommandsRunThroughTheDocument) {
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    doc->SetDatabaseUi(ui);
+    struct Probe : CCmdUI {
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+        void SetCheck(int check) override { checked = check; }
+        bool enabled = true;
+        int checked = -1;
+    };
+    const auto probe = [&](UINT id) {
+        Probe p;
+        p.m_nID = id;
+        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
+        return p;
+    };
+    const auto run = [&](UINT id) { EXPECT_TRUE(doc->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id; };
+
+    EXPECT_TRUE(probe(vqdoc::ID_DB_CREATE_DATA_DATABASE).enabled);
+    EXPECT_FALSE(probe(vqdoc::ID_DB_SETTINGS).enabled) << "no database yet";
+    EXPECT_FALSE(probe(vqdoc::ID_DB_ONLINE).enabled);
+    run(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE);
+    ASSERT_TRUE(doc->GetDatabaseSession().is_connected()) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_TRUE(doc->HasDatabaseConnection());
+    EXPECT_FALSE(probe(vqdoc::ID_DB_CREATE_DATA_DATABASE).enabled);
+    EXPECT_FALSE(probe(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE).enabled);
+    EXPECT_TRUE(probe(vqdoc::ID_DB_SETTINGS).enabled);
+    EXPECT_TRUE(probe(vqdoc::ID_DB_DISCONNECT).enabled);
+
+    // Offline and back online: the check mark shows offline work.
+    EXPECT_EQ(probe(vqdoc::ID_DB_ONLINE).checked, 0);
+    run(vqdoc::ID_DB_ONLINE);
+    EXPECT_EQ(probe(vqdoc::ID_DB_ONLINE).checked, 1);
+    EXPECT_FALSE(doc->HasDatabaseConnection());
+    run(vqdoc::ID_DB_ONLINE);
+    EXPECT_EQ(probe(vqdoc::ID_DB_ONLINE).checked, 0);
+    EXPECT_TRUE(doc->HasDatabaseConnection());
+
+    // Disconnected into a new plain project file.
+    project_file = path("projects/plain.qvp");
+    run(vqdoc::ID_DB_DISCONNECT);
+    EXPECT_FALSE(doc->GetDatabaseSession().is_bound()) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_FALSE(doc->HasDatabaseConnection());
+    EXPECT_TRUE(fs::exists(project_file));
+    EXPECT_TRUE(probe(vqdoc::ID_DB_CREATE_DATA_DATABASE).enabled);
+
+    boxes.clear();
+    run(vqdoc::ID_DB_RELEASE_PROJECT);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Do you want release this project?"});
+}
+
+TEST_F(Database_commands, AReopenedDatabaseProjectComesBackOfflineWithItsModeAndGoesOnlineOnce) {
+    for (const UINT create : {vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, vqdoc::ID_DB_CREATE_DATA_DATABASE}) {
+        SCOPED_TRACE(create);
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+        database = path(std::to_string(create) + ".vqdb");
+        CRureVevDoc* doc = new_planning_project({"Dig"});
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(create, CN_COMMAND, nullptr, nullptr));
+        ASSERT_TRUE(doc->GetDatabaseSession().is_connected()) << (boxes.empty() ? "" : boxes.back());
+        const std::uint32_t mode = m_archive.m_nDatabaseMode;
+        doc->OnCloseDocument();
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+
+        ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+        EXPECT_EQ(m_archive.m_nDatabaseMode, mode);
+        EXPECT_FALSE(vqdoc::can_create_database());
+        EXPECT_TRUE(vqdoc::online_switch_checked()) << "offline until asked";
+        EXPECT_TRUE(doc->IsDatabaseReady());
+        EXPECT_FALSE(doc->HasDatabaseConnection());
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_ONLINE, CN_COMMAND, nullptr, nullptr));
+        EXPECT_TRUE(doc->HasDatabaseConnection()) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_FALSE(vqdoc::online_switch_checked());
+        doc->OnCloseDocument();
+        EXPECT_FALSE(doc->HasDatabaseConnection()) << "the session ends with the project";
+    }
+}
+
+TEST_F(Database_commands, TheBindingRecordIsReadWholeOrRefused) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, true);
+    ASSERT_TRUE(session->is_connected());
+    session.reset();
+    doc->OnCloseDocument();
+    kernel::storage::Archive_image image;
+    ASSERT_EQ(kernel::storage::read_archive(project_file, image).status, kernel::storage::Read_status::ok);
+    auto record = std::find_if(image.contents.begin(), image.contents.end(),
+                               [](const auto& c) { return c.tag == "DBBD"; });
+    ASSERT_NE(record, image.contents.end());
+    const std::vector<std::uint8_t> written = record->data;
+    ASSERT_GE(written.size(), 4u);
+    const std::vector<std::uint8_t> names(written.begin(), written.end() - 4);
+    auto with = [&](std::initializer_list<std::uint8_t> tail) {
+        std::vector<std::uint8_t> d = names;
+        d.insert(d.end(), tail);
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> data;
+        bool opens;
+        std::uint32_t mode;
+    } cases[] = {
+        {"as written: a developer database", written, true, qarta_archive::db_developer},
+        {"an older file without the mode: a data database", names, true, qarta_archive::db_data},
+        {"a mode that is neither", with({7, 0, 0, 0}), false, 0},
+        {"a mode cut short", with({4, 0, 0}), false, 0},
+        {"a byte too many", with({4, 0, 0, 0, 0}), false, 0},
+    };
+    const std::string copy = path("projects/copy.qvp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record->data = c.data;
+        std::string error;
+        ASSERT_TRUE(kernel::storage::write_archive(copy, image, error)) << error;
+        m_archive.m_nDatabaseMode = 0;
+        EXPECT_EQ(doc->OnOpenDocument(copy.c_str()) != FALSE, c.opens) << doc->GetLastErrorText();
+        if (c.opens) {
+            EXPECT_EQ(m_archive.m_nDatabaseMode, c.mode);
+            doc->OnCloseDocument();
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace kernel::database;
 using kernel::storage::Archive_image;
@@ -320,6 +321,20 @@ TEST(DriverLoader, OnlyPlainNamesFromTheProgramFolderLoad) {
     }
     std::string error;
     EXPECT_STREQ(load_database_driver("sqlite", error)->name(), "sqlite");
+}
+
+TEST(DriverLoader, TheDriverListNamesThePlainDriverLibrariesOfTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vq-drivers-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const char* file : {"libvqdb_sqlite.so", "libvqdb_postgresql.so", "libvqdb_.so", "libvqdb_a b.so",
+                             "libvqdb_x.so.1", "libother.so", "vqdb_y.so"})
+        std::ofstream(dir / file) << "";
+    EXPECT_EQ(available_database_drivers(dir.string()), (std::vector<std::string>{"postgresql", "sqlite"}));
+    EXPECT_TRUE(available_database_drivers((dir / "missing").string()).empty());
+    fs::remove_all(dir);
+    const auto built = available_database_drivers();
+    EXPECT_NE(std::find(built.begin(), built.end(), "sqlite"), built.end()) << "the program's folder";
 }
 
 TEST(DriverLoader, PostgresqlRefusesAPasswordInTheConnectionText) {

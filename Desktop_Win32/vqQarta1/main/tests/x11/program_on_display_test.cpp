@@ -110,21 +110,42 @@ TEST_P(OnDisplay, AboutBoxFromTheHelpMenuIsWholeOwnedAndTakesEnter) {
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     point_at(*main);
-    // File, Modifica, Visualizza, Finestra, ?: the help menu is the fifth, its about item "&Informazioni".
+    // File, Modifica, Visualizza, Database, Build, Finestra, ?: the help menu is the seventh, its about
+    // item "&Informazioni".
     input().key("alt+f");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         input().key("Right");
     const std::set<Window> known = known_windows();
     input().key("i");
     const std::optional<Top_window> about = wait_new_dialog(known);
     shot("about-box");
-    ASSERT_TRUE(about) << "Alt+F, Right x4, I did not bring the about box";
+    ASSERT_TRUE(about) << "Alt+F, Right x6, I did not bring the about box";
     EXPECT_EQ(about->title, "Informazioni su Vorel");
     expect_sound_dialog(*about, *main, about_min_w, about_min_h, "the about box");
     point_at(*about);
     input().key("Return");
     EXPECT_TRUE(wait_gone(about->id)) << "Enter does not close the about box";
     shot("about-closed");
+}
+
+TEST_P(OnDisplay, TheDatabaseMenuAsksForTheDriverOfANewDatabase) {
+    start_program({make_project("database.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    // Alt+D opens the Database menu; its first entry, enabled while the project has no database, creates
+    // a data database and first asks for the driver.
+    input().key("alt+d");
+    const std::set<Window> known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database driver");
+    shot("database-driver");
+    ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
+    expect_sound_dialog(*drivers, *main, 150, 90, "the driver choice");
+    point_at(*drivers);
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(drivers->id)) << "Esc does not close the driver choice";
+    shot("database-driver-closed");
 }
 
 // ---- Keyboard commands

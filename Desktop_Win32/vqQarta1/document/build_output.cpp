@@ -1,0 +1,182 @@
+#include "document/build_output.h"
+
+#include "vqframe/CVQDialog.h"
+#include "vqkernel/script_machine.h"
+
+#include <memory>
+#include <vector>
+
+// ---- The entry list
+
+User_informer_entry_list::~User_informer_entry_list() {
+    clear();
+}
+
+User_informer_entry_list::Node* User_informer_entry_list::add(User_informer_entry* entry) {
+    auto* node = new Node{entry, nullptr, m_tail, this};
+    if (m_tail)
+        m_tail->next = node;
+    else
+        m_head = node;
+    m_tail = node;
+    ++m_count;
+    return node;
+}
+
+bool User_informer_entry_list::remove(User_informer_entry_list& list, Node* node, bool destroy) {
+    if (node == nullptr || node->list != &list)
+        return false;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        list.m_head = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        list.m_tail = node->previous;
+    if (list.m_cursor == node)
+        list.m_cursor = node->next;
+    node->next = node->previous = nullptr;
+    node->list = nullptr;
+    if (destroy)
+        delete node->entry;
+    node->entry = nullptr;
+    delete node;
+    --list.m_count;
+    return true;
+}
+
+void User_informer_entry_list::clear() {
+    while (m_head)
+        remove(*this, m_head, true);
+}
+
+namespace vqdoc {
+
+namespace {
+
+constexpr std::size_t max_notifications = 1000;
+
+struct Collected {
+    std::mutex mutex;
+    User_informer_entry_list notifications;
+    std::string invariant_output;
+};
+
+Collected& collected() {
+    static Collected c;
+    return c;
+}
+
+// The build output window: a read-only text in a dialog of its own.
+class Build_output_dialog : public CVQDialog {
+public:
+    enum { IDD = 525, IDC_TEXT = 1013 };
+    Build_output_dialog() : CVQDialog(IDD, nullptr) {}
+    void OnOK() override { DestroyWindow(); }
+    void OnCancel() override { DestroyWindow(); }
+};
+
+std::unique_ptr<Build_output_dialog>& output_window() {
+    static std::unique_ptr<Build_output_dialog> w;
+    return w;
+}
+
+// The edit control breaks lines at "\r\n".
+std::string as_edit_text(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+void add_system_notification(int kind, const std::string& text) {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    // A long run that keeps reporting keeps only its latest notifications.
+    while (c.notifications.count() >= max_notifications)
+        User_informer_entry_list::remove(c.notifications, c.notifications.head(), true);
+    c.notifications.add(new User_informer_entry{kind, text});
+}
+
+std::string system_notifications_text(int kinds) {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    std::string out;
+    for (auto* node = c.notifications.head(); node; node = node->next)
+        if (node->entry->kind & kinds)
+            out += node->entry->text + "\n";
+    return out;
+}
+
+void clear_system_notifications() {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    c.notifications.clear();
+}
+
+void add_to_invariant_output(const std::string& text) {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    c.invariant_output += text;
+}
+
+void clear_invariant_output() {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    c.invariant_output.clear();
+}
+
+std::string invariant_output() {
+    Collected& c = collected();
+    std::lock_guard lock(c.mutex);
+    return c.invariant_output;
+}
+
+std::string missing_symbols_report() {
+    std::string out;
+    for (const std::string& name : kernel::script::Script_namespace::default_namespace()->missing_symbols())
+        out += name + "\n";
+    return out;
+}
+
+bool are_missing_symbols_reported() {
+    return !kernel::script::Script_namespace::default_namespace()->missing_symbols().empty();
+}
+
+CWnd* ShowBuildOutput(const std::string& title, const std::string& text, bool skip_empty) {
+    if (text.empty() && skip_empty)
+        return nullptr;
+    auto& window = output_window();
+    if (!window || !window->GetSafeHwnd()) {
+        window = std::make_unique<Build_output_dialog>();
+        if (!window->Create(Build_output_dialog::IDD)) {
+            window.reset();
+            return nullptr;
+        }
+    }
+    window->SetWindowText(title.c_str());
+    window->SetDlgItemText(Build_output_dialog::IDC_TEXT, as_edit_text(text).c_str());
+    window->ShowWindow(SW_SHOW);
+    return window.get();
+}
+
+CWnd* build_output_window() {
+    auto& window = output_window();
+    return window && window->GetSafeHwnd() ? window.get() : nullptr;
+}
+
+void close_build_output_window() {
+    auto& window = output_window();
+    if (window && window->GetSafeHwnd())
+        window->DestroyWindow();
+    window.reset();
+}
+
+} // namespace vqdoc

@@ -1,0 +1,115 @@
+// The document's build output, link-error and diagnostics commands, and its small switches.
+#include "document/CRureVevDoc.h"
+#include "document/app_settings_dialog.h"
+#include "document/build_commands.h"
+#include "document/build_output.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_cmdtarget.h"
+
+namespace vqdoc {
+
+const char* const build_output_title = "Build (vm) output...";
+const char* const link_errors_title = "LINKING ERRORS DETECTED:";
+
+std::string ShowLinkErrors() {
+    clear_invariant_output();
+    // Scripts are compiled as they are loaded, so their debug information is always current: the state
+    // report has nothing to add.
+    const std::string debug_info_state;
+    add_to_invariant_output(missing_symbols_report() + "\n" + debug_info_state);
+    const std::string text = invariant_output();
+    ShowBuildOutput(link_errors_title, text);
+    return text;
+}
+
+} // namespace vqdoc
+
+namespace {
+
+constexpr int developer_state_bit_4 = 4;
+constexpr int notifications_all =
+    User_informer_entry::error | User_informer_entry::warning | User_informer_entry::message;
+// The invariant scan reports errors and warnings.
+constexpr int notifications_scan = User_informer_entry::error | User_informer_entry::warning;
+
+bool empty_output_stays_hidden() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->GetProfileInt("Settings", "DontActivateEmptyOutput", 0) != 0;
+}
+
+std::string output_text(int kinds) {
+    return vqdoc::system_notifications_text(kinds) + vqdoc::invariant_output();
+}
+
+} // namespace
+
+bool CRureVevDoc::ShowBuildOutput() {
+    return vqdoc::ShowBuildOutput(vqdoc::build_output_title, output_text(notifications_scan),
+                                  empty_output_stays_hidden()) != nullptr;
+}
+
+void CRureVevDoc::OnShowLinkErrors() {
+    vqdoc::ShowLinkErrors();
+}
+
+void CRureVevDoc::OnUpdateShowLinkErrors(CCmdUI* pCmdUI) {
+    const bool reported = vqdoc::are_missing_symbols_reported();
+    pCmdUI->Enable(reported);
+    pCmdUI->SetCheck(reported ? 1 : 0);
+}
+
+void CRureVevDoc::OnShowScanOutput() {
+    ShowBuildOutput();
+}
+
+void CRureVevDoc::OnShowBuildOutput() {
+    vqdoc::ShowBuildOutput(vqdoc::build_output_title, output_text(notifications_all));
+}
+
+void CRureVevDoc::OnShowSystemNotifications() {
+    vqdoc::ShowBuildOutput(vqdoc::build_output_title, vqdoc::system_notifications_text(notifications_all));
+}
+
+void CRureVevDoc::OnApplyProjectChanges() {
+    vqdoc::clear_invariant_output();
+}
+
+void CRureVevDoc::OnToggleHideErrorMessages() {
+    HideErrMsg(!IsErrMsgHidden());
+}
+
+void CRureVevDoc::OnUpdateHideErrorMessages(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(IsErrMsgHidden() ? 1 : 0);
+}
+
+void CRureVevDoc::OnUpdateEnabledUnchecked(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(0);
+}
+
+void CRureVevDoc::OnUpdateDeveloperState4(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck((GetDeveloperState() & developer_state_bit_4) ? 1 : 0);
+}
+
+void CRureVevDoc::OnUpdateWithoutDeveloperState4(CCmdUI* pCmdUI) {
+    pCmdUI->Enable((GetDeveloperState() & developer_state_bit_4) == 0);
+}
+
+void CRureVevDoc::OnToggleBaseSwitch() {
+    m_bBaseSwitch = !m_bBaseSwitch;
+}
+
+void CRureVevDoc::OnUpdateBaseSwitch(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bBaseSwitch ? 1 : 0);
+}
+
+void CRureVevDoc::OnApplicationSettings() {
+    vqdoc::OnApplicationSettings(*this, [](long& type_id) {
+        CAppSettingsDlg dialog(type_id, AfxGetMainWnd());
+        const int answer = static_cast<int>(dialog.DoModal());
+        type_id = dialog.document_type_id();
+        return answer;
+    });
+}

@@ -1,0 +1,113 @@
+// The document's database commands: the session it keeps with its database and the questions the
+// commands ask through the program's dialogs.
+#include "document/CRureVevDoc.h"
+#include "document/database_commands.h"
+#include "document/database_dialogs.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_cmdtarget.h"
+#include "vqkernel/qThread.h"
+
+namespace {
+
+void update_connection_state(CRureVevDoc& doc, const vqdoc::Database_session& session) {
+    doc.SetDatabaseState(session.is_bound(), session.is_connected());
+}
+
+// The application's settings key, where the database options are kept (the caller closes it); null
+// without an application.
+HKEY options_key() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->GetAppRegistryKey() : nullptr;
+}
+
+void commit_open_transaction() {
+    if (qThread* thread = Qarta_server::get_current_calling_thread();
+        thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction();
+}
+
+} // namespace
+
+vqdoc::Database_session& CRureVevDoc::GetDatabaseSession() {
+    if (!m_pDatabaseSession)
+        m_pDatabaseSession = std::make_unique<vqdoc::Database_session>(*this);
+    return *m_pDatabaseSession;
+}
+
+void CRureVevDoc::SetDatabaseUi(const vqdoc::Database_ui& ui) {
+    m_pDatabaseUi = std::make_unique<vqdoc::Database_ui>(ui);
+}
+
+vqdoc::Database_ui CRureVevDoc::GetDatabaseUi() const {
+    return m_pDatabaseUi ? *m_pDatabaseUi : vqdoc::make_database_ui(AfxGetMainWnd());
+}
+
+void CRureVevDoc::OnCreateDataDatabase() {
+    commit_open_transaction();
+    vqdoc::Database_session& session = GetDatabaseSession();
+    vqdoc::CreateDataDatabase(session, GetDatabaseUi());
+    update_connection_state(*this, session);
+}
+
+void CRureVevDoc::OnCreateDeveloperDatabase() {
+    commit_open_transaction();
+    vqdoc::Database_session& session = GetDatabaseSession();
+    vqdoc::OnCreateDeveloperDatabase(session, GetDatabaseUi());
+    update_connection_state(*this, session);
+}
+
+void CRureVevDoc::OnUpdateCreateDatabase(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(vqdoc::can_create_database());
+}
+
+void CRureVevDoc::OnDisconnectFromDatabase() {
+    vqdoc::Database_session& session = GetDatabaseSession();
+    vqdoc::DisconnectFromDatabase(session, GetDatabaseUi());
+    update_connection_state(*this, session);
+}
+
+void CRureVevDoc::OnToggleOnline() {
+    vqdoc::Database_session& session = GetDatabaseSession();
+    vqdoc::OnToggleOnline(session, GetDatabaseUi());
+    update_connection_state(*this, session);
+}
+
+void CRureVevDoc::OnUpdateToggleOnline(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(vqdoc::online_switch_enabled());
+    pCmdUI->SetCheck(vqdoc::online_switch_checked() ? 1 : 0);
+}
+
+void CRureVevDoc::OnRelogin() {
+    vqdoc::Database_session& session = GetDatabaseSession();
+    vqdoc::OnRelogin(session, GetDatabaseUi(), IsWindowsModeSet());
+    update_connection_state(*this, session);
+}
+
+void CRureVevDoc::OnUpdateRelogin(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(vqdoc::can_relogin(IsWindowsModeSet()));
+}
+
+void CRureVevDoc::OnDatabaseSettings() {
+    commit_open_transaction();
+    HKEY key = options_key();
+    vqdoc::EditDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
+    if (key != nullptr)
+        RegCloseKey(key);
+}
+
+void CRureVevDoc::OnUpdateDatabaseSettings(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(vqdoc::database_settings_enabled());
+}
+
+void CRureVevDoc::OnReleaseProject() {
+    vqdoc::ReleaseProject(true, GetDatabaseUi());
+}
+
+bool CRureVevDoc::ChangePassword() {
+    CModifyPassDlg dialog(AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    return vqdoc::ChangePassword(GetDatabaseSession(), dialog.old_password(), dialog.new_password(),
+                                 dialog.repeated(), GetDatabaseUi());
+}
