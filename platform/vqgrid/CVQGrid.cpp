@@ -1427,14 +1427,17 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CONTEXTMENU: {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (at.x == -1 && at.y == -1) {
-            // From the keyboard: at the focused cell.
+        const bool fromKeyboard = at.x == -1 && at.y == -1;
+        if (fromKeyboard) {
+            // At the focused cell.
             const CVQGridItem* focus = GetFocusItem();
             at = focus ? POINT{focus->GetRect().left + 4, focus->GetRect().bottom} : POINT{0, 0};
         } else {
             ::ScreenToClient(m_hWnd, &at);
         }
+        m_bMenuFromKeyboard = fromKeyboard;
         ShowContextMenu(at);
+        m_bMenuFromKeyboard = false;
         return 0;
     }
     case WM_COMMAND:
