@@ -1126,7 +1126,10 @@ bool CVQGrid::OnISearchChar(unsigned) {
     return false;
 }
 
-void CVQGrid::OnColSizeChanged(int, int) {}
+void CVQGrid::OnColSizeChanged(int shown, int width) {
+    if (m_pFactory != nullptr)
+        m_pFactory->OnColSizeChanged(shown, width);
+}
 
 bool CVQGrid::DoLButtonDblClk(UINT, POINT) {
     return false;

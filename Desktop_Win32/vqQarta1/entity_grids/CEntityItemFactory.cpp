@@ -1003,6 +1003,15 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     return static_cast<int>(m_entityColumns.size()) - 1;
 }
 
+void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
+    const int all = ColumnsShownToAll(shown);
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return;
+    m_entityColumns[all].width = width;
+    if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
+        SaveState();
+}
+
 bool CEntityItemFactory::IsColumnFixed(int all) const {
     return (m_settingsFlags & settings_locked) != 0 || CVQPortItemFactory::IsColumnFixed(all);
 }

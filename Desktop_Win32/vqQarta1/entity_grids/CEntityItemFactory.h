@@ -356,6 +356,8 @@ public:
                      long flags);
 
     // ---- Geometry and appearance
+    // A width the user gives a column is kept in the saved layout, unless the grid keeps no settings.
+    void OnColSizeChanged(int shown, int width) override;
     // With "_ppLockSettings" every column is fixed.
     bool IsColumnFixed(int all) const override;
     // The font of a cell from "_ppFontNameExpression", "_ppFontSizeExpression" (points) and
