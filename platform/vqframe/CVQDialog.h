@@ -6,6 +6,8 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/vq_string.h"
 
+class CMenu;
+
 // WM_COMMAND notifications between a frame-library dialog and its controls: whether the focused control
 // claims the key being pressed (non-zero: it does), and the default button's command (non-zero: done).
 #define VQN_CLAIMS_KEY 0x2512
@@ -53,6 +55,14 @@ public:
     const CString& GetPopupTopicTextFile() const noexcept { return m_strPopupFile; }
     void SetDisabled(BOOL bDisabled) noexcept { m_bDisabled = bDisabled; }
     virtual BOOL IsDisabled() { return m_bDisabled; }
+    // A context menu opened on one of the dialog's controls: the dialog may add its own entries after
+    // forgetting those of the menu before. The plain dialog adds none.
+    virtual void resetContextMenu() {}
+    virtual void makeContextMenu(CWnd* pSource, CPoint point, CMenu* pMenu) {
+        (void)pSource;
+        (void)point;
+        (void)pMenu;
+    }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);

@@ -1126,7 +1126,10 @@ bool CVQGrid::OnISearchChar(unsigned) {
     return false;
 }
 
-void CVQGrid::OnColSizeChanged(int, int) {}
+void CVQGrid::OnColSizeChanged(int shown, int width) {
+    if (m_pFactory != nullptr)
+        m_pFactory->OnColSizeChanged(shown, width);
+}
 
 bool CVQGrid::DoLButtonDblClk(UINT, POINT) {
     return false;
@@ -1427,14 +1430,17 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CONTEXTMENU: {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (at.x == -1 && at.y == -1) {
-            // From the keyboard: at the focused cell.
+        const bool fromKeyboard = at.x == -1 && at.y == -1;
+        if (fromKeyboard) {
+            // At the focused cell.
             const CVQGridItem* focus = GetFocusItem();
             at = focus ? POINT{focus->GetRect().left + 4, focus->GetRect().bottom} : POINT{0, 0};
         } else {
             ::ScreenToClient(m_hWnd, &at);
         }
+        m_bMenuFromKeyboard = fromKeyboard;
         ShowContextMenu(at);
+        m_bMenuFromKeyboard = false;
         return 0;
     }
     case WM_COMMAND:

@@ -147,6 +147,8 @@ public:
     // Builds the menu at a client point, tracks it and carries out the command chosen; answers it
     // (0 for none or an empty menu).
     UINT ShowContextMenu(POINT point);
+    // While a menu opened from the keyboard is built (its point is then the focused cell's).
+    bool IsContextMenuFromKeyboard() const noexcept { return m_bMenuFromKeyboard; }
 
     // ---- Hooks of the layout pass and input; the defaults do nothing.
     virtual void OnValidatingGrid() {}
@@ -247,6 +249,7 @@ private:
     DWORD m_nBars = 0;
     long m_nMenuContext = 0;
     long m_nMenuLock = 0;
+    bool m_bMenuFromKeyboard = false;
     CDC m_backDC;
     HBITMAP m_hBackBmp = nullptr;
     HGDIOBJ m_hOldBmp = nullptr;

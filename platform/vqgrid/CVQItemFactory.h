@@ -109,6 +109,11 @@ public:
     virtual long FindRow(Doc_item* item);
     virtual bool IsPlaceholderRow(long row);
     virtual void OnHeaderClick(int shown);
+    // The user finished resizing a shown column (the width is already the column's).
+    virtual void OnColSizeChanged(int shown, int width) {
+        (void)shown;
+        (void)width;
+    }
     // After each layout pass, with every item placed.
     virtual void OnLayoutDone() {}
     // After the grid painted every item (overlays draw then).

@@ -11,8 +11,10 @@
 #include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
@@ -263,8 +265,29 @@ int CEntityItemFactory::GetGridRowSize(long row) {
 void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     // The rows of another port are new rows to the size questions.
     m_synchronisedRows.clear();
-    m_rowSelectActions = port != nullptr && m_pType != nullptr;
+    const bool changed = port != GetDocPort();
     CVQPortItemFactory::SetDocPort(port);
+    if (changed)
+        OnDocPortChange(port);
+    m_rowSelectActions = port != nullptr && m_pType != nullptr;
+}
+
+void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
+    const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
+    // A factory with its own type and saved settings keeps its columns whatever the port lists.
+    if (m_pType != nullptr && settingsAllowed)
+        return;
+    auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port);
+    qCollection* collection = collectionPort != nullptr ? collectionPort->GetCollection() : nullptr;
+    qType* portType = collection != nullptr ? collection->get_element_type() : nullptr;
+    // Without saved settings the columns are those of the type listed now: the old type's go.
+    if (!settingsAllowed && portType != nullptr && portType != m_pType && GetColsNumber() > 0)
+        RemovePropertyColumns(m_pType, 0xFFFF);
+    if (portType == nullptr || (portType == m_pType && GetColsNumber() > 0))
+        return;
+    m_pType = portType;
+    AddPropertyColumns(m_pType, settingsAllowed ? m_propertyFlagMask : -1, "");
+    LoadState();
 }
 
 void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
@@ -849,14 +872,26 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     case cmd_grid_context:
         EnterGridContext();
         return true;
+    case cmd_print_report:
+        PrintGridReport();
+        return true;
     case cmd_column_settings:
     case cmd_apply_settings:
-        // The columns live in the factory's own layout (LoadState); there is no separate grid type
-        // definition to apply again.
+        // The grid's definition is its saved layout: the columns go back to it.
+        if (GetSettingsItem() != nullptr) {
+            LoadState();
+            if (GetGrid() != nullptr)
+                GetGrid()->RereadRows(-1, 1, 1);
+        }
         return true;
     default:
         return false;
     }
+}
+
+bool CEntityItemFactory::IsContextMenuLocked(long kind) const noexcept {
+    return GetGrid() == nullptr || (m_contextMenuLock & (1L << kind)) != 0 ||
+           GetGrid()->isContextMenuLocked(kind);
 }
 
 int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow, int gridCol) {
@@ -882,6 +917,76 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     return 1;
 }
 
+bool CEntityItemFactory::PrintGridReport() {
+    using kernel::script::Value;
+    qItem* settings = GetSettingsItem();
+    if (settings == nullptr)
+        return false;
+    auto* port = dynamic_cast<CVQCollectionDocPort*>(GetDocPort());
+    if (port == nullptr) {
+        informer->MessageBoxA("Cannot open entity table for tree doc-port", print_report_message_type);
+        return false;
+    }
+    Qvm_interpreter interpreter;
+    // The report script reads the grid through these; the type goes by name and the port by its
+    // collection, never as a number that could be taken for an address.
+    qCollection* collection = port->GetCollection();
+    interpreter.SetValue(m_pType ? Value::from_text(m_pType->GetName()) : Value::null(), "g_pGridType");
+    interpreter.SetValue(collection ? Value::from_object(kernel::binding::collection_object(collection))
+                                    : Value::null(),
+                         "g_pGridPort");
+    interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(GetContext())), "g_nGridContext");
+    variant reportSettings;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (!settings->GetProperty(thread, "Settings", reportSettings) || reportSettings.GetItem() == nullptr)
+        return false;
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(reportSettings.GetItem())));
+    Value result;
+    const bool ok = interpreter.Evaluate(result, "system.PrintReport(\"\", RGF_GRIDREPORT)", 0, VM_EXECUTE);
+    interpreter.SetSelfRef(Value::null());
+    if (!ok) {
+        const basic_exeption* error = interpreter.GetLastError();
+        const std::string text = "CEntityItemFactory::PrintGridReport - the grid report did not run" +
+                                 (error != nullptr ? ": " + error->text() : std::string());
+        informer->MessageBoxA(text.c_str(), print_report_message_type);
+    }
+    return ok;
+}
+
+namespace {
+// The frame-library dialog that the grid's host control sits on, or null.
+CVQDialog* host_dialog(CVQGrid* grid) {
+    CWnd* host = grid != nullptr && grid->m_hWnd != nullptr ? grid->GetParent() : nullptr;
+    return dynamic_cast<CVQDialog*>(host != nullptr ? host->GetParent() : nullptr);
+}
+} // namespace
+
+bool CEntityItemFactory::IsOnDialog() const {
+    return host_dialog(GetGrid()) != nullptr;
+}
+
+int CEntityItemFactory::RedirectContextMenu2Dialog(CMenu& menu, POINT point) {
+    CVQDialog* dialog = host_dialog(GetGrid());
+    if (dialog == nullptr)
+        return 1;
+    dialog->resetContextMenu();
+    dialog->makeContextMenu(dialog, point, &menu);
+    return 1;
+}
+
+int CEntityItemFactory::ExecuteCommandByDialog(unsigned command, long parameter) {
+    if (host_dialog(GetGrid()) == nullptr)
+        return 1;
+    CWnd* host = GetGrid()->GetParent();
+    // A data-bound control is the host window and its own kernel server at once.
+    auto* control = dynamic_cast<CFitServer*>(host);
+    if (control == nullptr)
+        return 0;
+    // The server reads the parameter where it points; nothing travels as an address in a number.
+    void* result = nullptr;
+    return control->CallServer(dialog_command_code, static_cast<long>(command), &parameter, &result, 0, 0, 0);
+}
+
 int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string& expression,
                                      const std::string& dest, long flags) {
     Entity_column c;
@@ -896,6 +1001,15 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     c.kind = Entity_cell_kind::text;
     AddColumnRecord(std::move(c));
     return static_cast<int>(m_entityColumns.size()) - 1;
+}
+
+void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
+    const int all = ColumnsShownToAll(shown);
+    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+        return;
+    m_entityColumns[all].width = width;
+    if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
+        SaveState();
 }
 
 bool CEntityItemFactory::IsColumnFixed(int all) const {

@@ -189,6 +189,9 @@ public:
     // Runs "_ppActionOnRowSelect" when another element gets the focus: on the data server's item, with
     // the element bound as `element` and as the choice.
     void OnNewItemFocused(Doc_item* now, Doc_item* before) override;
+    // A factory without a type of its own takes the element type of the first collection it is given,
+    // with that type's columns and saved layout. Without saved settings ("_ppNoSettings") the columns
+    // follow the type listed: every property of the new type replaces the old type's columns.
     void SetDocPort(CVQDocPort* port) override;
     bool AreRowSelectActionsOn() const noexcept { return m_rowSelectActions; }
     // The records of the last synchronisation, in the order they were resolved.
@@ -310,8 +313,8 @@ public:
     long RemoveSpecialRow(long position);
     // The factory's own commands: 33010 inserts and 33011 removes a special row at the menu row,
     // 33013 adds a "NewColumn" showing "<Enter expression>" and 33017 an empty property column, both
-    // at the menu column; 33131 makes this the current grid context; 33144 prints the grid report.
-    // False for any other command.
+    // at the menu column; 33131 makes this the current grid context; 33139 and 33142 bring the saved
+    // layout back; 33144 prints the grid report. False for any other command.
     bool OnFactoryCommand(unsigned command);
     enum : unsigned {
         cmd_insert_special_row = 33010,
@@ -331,14 +334,30 @@ public:
     long GetMenuColumn() const noexcept { return m_menuColumn; }
     // The grid's lock of its context menu (kind 2 keeps the factory's entries out); locked without grid.
     void SetContextMenuLock(long kinds) noexcept { m_contextMenuLock = kinds; }
-    bool IsContextMenuLocked(long kind) const noexcept {
-        return GetGrid() == nullptr || (m_contextMenuLock & (1L << kind)) != 0;
-    }
+    bool IsContextMenuLocked(long kind) const noexcept;
+    // The grid report: the grid's element type (by name), its collection and its context go to the
+    // document's script as the variables g_pGridType, g_pGridPort and g_nGridContext, then
+    // "system.PrintReport" runs on the "Settings" item of the grid's settings item. Only a grid over a
+    // collection has a report (other grids tell the user). False when no report ran; a report script
+    // that fails is shown to the user.
+    bool PrintGridReport();
+    enum : long { print_report_message_type = 0x10 };
+    // On a data-bound control of a frame-library dialog the dialog adds its own entries to the grid's
+    // context menu. Answers 1.
+    int RedirectContextMenu2Dialog(CMenu& menu, POINT point);
+    // Hands a command to the grid's host control when that is a data-bound control of a frame-library
+    // dialog: its server's answer; 0 when the host is no data-bound control, 1 off a dialog.
+    int ExecuteCommandByDialog(unsigned command, long parameter);
+    // The grid's host control sits on a frame-library dialog.
+    bool IsOnDialog() const;
+    enum : long { dialog_command_code = 0xC0000000L };
     // Adds a column of kind 2 (text) with a unique name; answers its index.
     int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
                      long flags);
 
     // ---- Geometry and appearance
+    // A width the user gives a column is kept in the saved layout, unless the grid keeps no settings.
+    void OnColSizeChanged(int shown, int width) override;
     // With "_ppLockSettings" every column is fixed.
     bool IsColumnFixed(int all) const override;
     // The font of a cell from "_ppFontNameExpression", "_ppFontSizeExpression" (points) and
@@ -369,6 +388,7 @@ public:
     enum : unsigned { none_string_id = 62712 };
 
 private:
+    void OnDocPortChange(CVQDocPort* port);
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);

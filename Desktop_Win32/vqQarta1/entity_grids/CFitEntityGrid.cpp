@@ -30,6 +30,13 @@
 
 namespace {
 CBaseGrid::Properties_handler g_propertiesHandler = nullptr;
+
+// Groups of entries are parted by one separator, never two in a row nor one at the top.
+void append_separator(CMenu* menu) {
+    const int count = menu->GetMenuItemCount();
+    if (count > 0 && (menu->GetMenuState(static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR) == 0)
+        menu->AppendMenu(MF_SEPARATOR);
+}
 } // namespace
 
 void CBaseGrid::SetPropertiesHandler(Properties_handler handler) noexcept {
@@ -53,8 +60,7 @@ void CBaseGrid::BuildContextMenu(CMenu* menu, POINT point) {
     CFitGrid::BuildContextMenu(menu, point);
     if (menu == nullptr || !OnContextMenuBuild() || m_propertiesCaption.empty())
         return;
-    if (menu->GetMenuItemCount() > 0)
-        menu->AppendMenu(MF_SEPARATOR);
+    append_separator(menu);
     menu->AppendMenu(MF_STRING | (g_propertiesHandler ? 0 : MF_GRAYED), properties_command,
                      m_propertiesCaption.c_str());
 }
@@ -479,8 +485,7 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
         auto add = [&](UINT id, const char* text, bool enabled) {
             menu->AppendMenu(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
         };
-        if (menu->GetMenuItemCount() > 0)
-            menu->AppendMenu(MF_SEPARATOR);
+        append_separator(menu);
         add(cmd_sort, "&Ordina per...", f != nullptr && GetFocusShownCol() >= 0);
         add(cmd_filter, "&Filtra/Cerca...", listed && f != nullptr);
         add(cmd_find, "Cerca Elemento...", listed);
@@ -495,6 +500,17 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
             add(cmd_paste, "&Incolla",
                 CanUseClipboard() && canAdd && !win32::detail::clipboard_text().empty());
         }
+    }
+    // The factory keeps where the menu opened (for its special-row and column commands) and adds its
+    // entry; a grid on a dialog then takes the dialog's entries.
+    if (CEntityItemFactory* f = GetEntityFactory()) {
+        append_separator(menu);
+        const bool byMouse = !IsContextMenuFromKeyboard();
+        // Below the last row counts as the data.
+        if (row < 0)
+            row = GetHeaderRowsNo() - GetFooterRowsNo();
+        f->BuildContextMenu(*menu, byMouse, byMouse ? row : 0, byMouse ? std::max(col, 0) : 0);
+        f->RedirectContextMenu2Dialog(*menu, point);
     }
     CBaseGrid::BuildContextMenu(menu, point);
 }
@@ -542,8 +558,15 @@ bool CFitEntityGrid::OnCommand(UINT id) {
     case cmd_paste:
         PasteFromClipboard();
         return true;
-    default:
-        return CBaseGrid::OnCommand(id);
+    default: {
+        CEntityItemFactory* f = GetEntityFactory();
+        if (f != nullptr && f->OnFactoryCommand(id))
+            return true;
+        if (CBaseGrid::OnCommand(id))
+            return true;
+        // What neither the grid nor its factory knows may be an entry the dialog added.
+        return f != nullptr && f->IsOnDialog() && f->ExecuteCommandByDialog(id, 0) != 0;
+    }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "entity_grids/CEIFCacheObject.h"
 
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
 
 #include <random>
@@ -314,6 +315,49 @@ TEST(EntityCacheObjectPoolDeathTest, AfterShutDownCreatesNothingAndReleasesNothi
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+using namespace entitytest;
+
+TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
+    CVQCollectionDocPort activityPort(activities);
+    CVQCollectionDocPort calendarPort(project->get_collection("Calendars"));
+    auto typeColumns = [](const CEntityItemFactory& f, qType* type) {
+        int n = 0;
+        for (int all = 0; all < f.GetColsNumber(); ++all)
+            n += f.GetEntityColumn(all)->type_id == static_cast<long>(type->get_type_code());
+        return n;
+    };
+    qType* calendarType = qEngine_resources::instance().get_qtype("Calendar");
+
+    // The first collection's type, with every property of it.
+    CEntityItemFactory untyped(nullptr, nullptr, -1);
+    untyped.SetDocPort(&activityPort);
+    EXPECT_EQ(untyped.GetEntityType(), activity_type);
+    EXPECT_GE(untyped.FindColumnIndex("Name"), 0);
+    const int activityColumns = untyped.GetColsNumber();
+    EXPECT_GT(activityColumns, 3);
+    // A typed factory with saved settings keeps its type and columns.
+    untyped.SetDocPort(&calendarPort);
+    EXPECT_EQ(untyped.GetEntityType(), activity_type);
+    EXPECT_EQ(untyped.GetColsNumber(), activityColumns);
+    untyped.SetDocPort(nullptr);
+
+    // Without saved settings the columns follow the type listed.
+    CEntityItemFactory unsaved(nullptr, activity_type, -1);
+    unsaved.SetSettingsFlags(CEntityItemFactory::settings_none);
+    unsaved.SetDocPort(&activityPort);
+    unsaved.AddPropertyColumns(activity_type, -1, "");
+    ASSERT_GT(typeColumns(unsaved, activity_type), 0);
+    unsaved.SetDocPort(&calendarPort);
+    EXPECT_EQ(unsaved.GetEntityType(), calendarType);
+    EXPECT_EQ(typeColumns(unsaved, activity_type), 0);
+    EXPECT_GT(typeColumns(unsaved, calendarType), 0);
+    unsaved.SetDocPort(nullptr);
 }
 
 } // namespace

@@ -148,6 +148,40 @@ TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     EXPECT_EQ(code->GetItemText(), "A10");
 }
 
+TEST_F(Grid_layout, AColumnTheUserResizesKeepsItsWidth) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    auto drag_title_border = [&](int shown, int by) {
+        const int right = grid->ColToX(shown) + f->GetShownColumnWidth(shown);
+        ASSERT_TRUE(grid->IsInResizeZone(POINT{right, 5}));
+        SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(right, 5));
+        SendMessageA(grid->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(right + by, 5));
+        SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(right + by, 5));
+    };
+    auto saved_width = [&](const char* name) {
+        qCollection* columns = settings->get_collection("Columns");
+        for (int i = 0; i < columns->GetElementsNo(); ++i)
+            if (columns->GetAt(i)->getQString("Name").str() == name)
+                return columns->GetAt(i)->getQLong("Width");
+        return -1L;
+    };
+    // Without settings nothing is written; with "_ppNoSettings" neither.
+    drag_title_border(col_code, 20);
+    f->SetSettingsItem(settings);
+    f->SetSettingsFlags(CEntityItemFactory::settings_none);
+    drag_title_border(col_code, 20);
+    EXPECT_EQ(settings->get_collection("Columns")->GetElementsNo(), 0);
+    f->SetSettingsFlags(0);
+    drag_title_border(col_code, 30);
+    EXPECT_EQ(saved_width("Code"), 130);
+    EXPECT_EQ(saved_width("Name"), 120);
+    // A second grid with the same settings shows the width.
+    CEntityItemFactory* g = make_other();
+    g->SetSettingsItem(settings);
+    ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
+    EXPECT_EQ(g->GetShownColumnWidth(g->ColumnsAllToShown(g->FindColumnIndex("Code"))), 130);
+}
+
 TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
     make_grid();
     add_column("Start", "self.Start", 6)->setQLong("ComboContext", 0);

@@ -71,6 +71,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_copy, true},
                {G::cmd_cut, true},
                {G::cmd_paste, false},
+               {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
         {"text on the clipboard", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
          list({{G::cmd_sort, true},
@@ -81,6 +82,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_copy, true},
                {G::cmd_cut, true},
                {G::cmd_paste, true},
+               {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
         {"a read-only grid", [&] { control->GetFactory()->SetReadOnly(true); }, 1,
          list({{G::cmd_sort, true},
@@ -91,13 +93,14 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_copy, true},
                {G::cmd_cut, false},
                {G::cmd_paste, false},
+               {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
         {"own entries locked",
          [&] {
              control->GetFactory()->SetReadOnly(false);
              grid->setLockContextMenuFlags(CVQGrid::menu_lock_own);
          },
-         1, list({{props, false}})},
+         1, list({{CEntityItemFactory::cmd_column_settings, true}, {props, false}})},
         {"a properties handler",
          [&] {
              grid->setLockContextMenuFlags(0);
@@ -112,6 +115,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_copy, true},
                {G::cmd_cut, true},
                {G::cmd_paste, true},
+               {CEntityItemFactory::cmd_column_settings, true},
                {props, true}})},
         {"the placeholder row: nothing to delete", [] {}, 6,
          list({{G::cmd_sort, true},
@@ -122,6 +126,7 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_copy, true},
                {G::cmd_cut, false},
                {G::cmd_paste, true},
+               {CEntityItemFactory::cmd_column_settings, true},
                {props, true}})},
     };
     for (const Case& c : cases) {

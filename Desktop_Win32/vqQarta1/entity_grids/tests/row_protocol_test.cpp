@@ -120,8 +120,10 @@ TEST_F(Factory_rows, ANewlyFocusedElementRunsTheRowSelectAction) {
     factory->OnNewItemFocused(doc(2), doc(2));
     EXPECT_EQ(project->getQString("Name").str(), "kept") << "the same element again";
 
+    // A port that lists no collection gives no element type.
     CEntityItemFactory untyped(nullptr, nullptr, -1);
-    untyped.SetDocPort(port.get());
+    CVQDocPort plain;
+    untyped.SetDocPort(&plain);
     untyped.SetDocPortServer(&server);
     untyped.SetAction("_ppActionOnRowSelect", "self.Name = element.Name");
     untyped.OnNewItemFocused(doc(3), doc(2));
