@@ -30,12 +30,6 @@ function(vq_folder_library name)
   vq_warnings(${name})
 endfunction()
 
-# The test framework's header is the largest part of every test file: each test program parses it once.
-function(vq_test_pch target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <functional> <map> <memory> <string>
-                                              <string_view> <vector>)
-endfunction()
-
 # One test program per folder: every .cpp under tests/, labelled with the folder's name.
 #   vq_folder_tests(label LIBS lib...)
 function(vq_folder_tests label)
@@ -52,7 +46,6 @@ function(vq_folder_tests label)
   target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
                                                VQ_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
   vq_warnings(${target})
-  vq_test_pch(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
