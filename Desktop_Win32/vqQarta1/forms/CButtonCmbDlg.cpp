@@ -55,6 +55,17 @@ CButtonCmbDlg* CButtonCmbDlg::Open(CVQSuperDoc* document, HWND button, const std
     return dlg;
 }
 
+bool CButtonCmbDlg::OpenForButton(Button_drop_down_request& request) {
+    const HWND button = request.button != nullptr ? request.button->GetSafeHwnd() : nullptr;
+    if (button == nullptr || request.target == nullptr)
+        return false;
+    return Open(request.document, button, request.dialog_name, request.target->GetServerItem()) != nullptr;
+}
+
+void CButtonCmbDlg::InstallButtonOpener() {
+    CBasicButton::SetDropDownOpener(&CButtonCmbDlg::OpenForButton);
+}
+
 POINT CButtonCmbDlg::ComputeDropPosition(POINT origin, const RECT& ownerRect, SIZE dialog, const RECT& main,
                                          POINT mainOrigin) {
     const int ownerHeight = ownerRect.bottom - ownerRect.top;
@@ -169,6 +180,9 @@ BOOL CButtonCmbDlg::PreTranslateMessage(MSG* pMsg) {
 BOOL CButtonCmbDlg::DestroyWindow() {
     if (m_stacked)
         Unhook();
+    // The button that opened the drop-down no longer shows its strip pressed.
+    if (auto* owner = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(m_ownerButton)))
+        owner->OnDropDownClosed();
     return CUserDialog::DestroyWindow();
 }
 

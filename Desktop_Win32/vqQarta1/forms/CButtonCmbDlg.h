@@ -3,6 +3,7 @@
 // A drop-down asked to close is hidden at once and finished later through the close queue.
 #pragma once
 
+#include "controls/CBasicButton.h"
 #include "forms/CUserDialog.h"
 #include "forms/mouse_hook.h"
 
@@ -21,6 +22,10 @@ public:
 
     // Opens a drop-down of the named definition under the button window, over the item.
     static CButtonCmbDlg* Open(CVQSuperDoc* document, HWND button, const std::string& name, qItem* item);
+    // What a data-bound button asks for: its drop-down dialog under it, over the item of its target.
+    static bool OpenForButton(Button_drop_down_request& request);
+    // Makes the data-bound buttons open their drop-down dialogs through OpenForButton.
+    static void InstallButtonOpener();
 
     void SetOwnerRect(const RECT& r) noexcept { m_ownerRect = r; }
     const RECT& GetOwnerRect() const noexcept { return m_ownerRect; }

@@ -1,9 +1,10 @@
 #include "shell/CRureVevApp.h"
 
 #include "document/CRureVevDoc.h"
+#include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
-#include "shell/CMainFrame.h"
 #include "forms/CProcessMonitor.h"
+#include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/User_assistance_center.h"
@@ -490,8 +491,7 @@ BOOL CRureVevApp::InitInstance() {
     frame->UpdateWindow();
     frame->OnUpdateFrameTitle(FALSE);
 
-    // The process monitor is started from its command only: at start-up its live pane slowed the
-    // frame's own resizing under load.
+    CProcessMonitor::instance().Start();
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
 
@@ -517,6 +517,7 @@ BOOL CRureVevApp::InitInstance() {
     set_locale_formats(cmd.m_bWriteSettings, GetProgramFolder());
 
     create_close_queue();
+    CButtonCmbDlg::InstallButtonOpener();
     if (!CheckKernelLayout())
         return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
     if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))

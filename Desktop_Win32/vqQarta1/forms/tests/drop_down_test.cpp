@@ -187,6 +187,26 @@ TEST_F(Drop_downs, NestedDropDownHandsTheHookBackWhenItGoes) {
     EXPECT_EQ(CButtonCmbDlg::GetTop(), first);
 }
 
+TEST_F(Drop_downs, ADataBoundButtonOpensItsDropDownOverItsTarget) {
+    CBasicButton bound;
+    ASSERT_TRUE(bound.Create("...", WS_VISIBLE, RECT{10, 50, 110, 80}, &main_wnd, 7));
+    Button_drop_down_request request;
+    request.button = &bound;
+    request.dialog_name = "ActivityDetails";
+    EXPECT_FALSE(CButtonCmbDlg::OpenForButton(request)) << "no target, no dialog";
+    request.target = std::make_unique<CFitServer>();
+    request.target->SetServerItem(activities->GetAt(0));
+    ASSERT_TRUE(CButtonCmbDlg::OpenForButton(request));
+    CButtonCmbDlg* dlg = CButtonCmbDlg::GetTop();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetOwnerButton(), bound.GetSafeHwnd());
+    RECT r{};
+    ::GetWindowRect(bound.GetSafeHwnd(), &r);
+    EXPECT_EQ(dlg->GetOrigin().y, r.top);
+    delete dlg;
+    EXPECT_EQ(CButtonCmbDlg::GetTop(), nullptr);
+}
+
 TEST_F(Drop_downs, EnterAndEscapeFinishAtOnce) {
     for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
         CButtonCmbDlg* dlg = open();
