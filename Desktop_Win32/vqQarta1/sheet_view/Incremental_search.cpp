@@ -1,5 +1,7 @@
 #include "sheet_view/Incremental_search.h"
 
+#include "sheet_view/utf8_text.h"
+
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "win32/win32_user.h"
@@ -17,21 +19,7 @@ void drop_last_character(std::string& text) {
 }
 
 void append_character(std::string& text, unsigned ch) {
-    if (ch < 0x80) {
-        text += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        text += static_cast<char>(0xC0 | (ch >> 6));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        text += static_cast<char>(0xE0 | (ch >> 12));
-        text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (ch >> 18));
-        text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    }
+    append_utf8(text, static_cast<char32_t>(ch));
 }
 
 } // namespace

@@ -285,9 +285,7 @@ void Sheet_clip_guard::restore() {
 
 // ---- painter --------------------------------------------------------------------------------------------
 
-namespace {
-
-std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
+std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& s) {
     std::vector<Sheet_view_column> out;
     for (std::int32_t c = 0; c < s.column_count(); ++c) {
         const Column_definition* d = s.column(c);
@@ -304,7 +302,7 @@ std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
     return out;
 }
 
-std::vector<Sheet_view_row> rows_of(Sheet_paint_source& s) {
+std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& s) {
     std::vector<Sheet_view_row> out;
     out.reserve(static_cast<std::size_t>(std::max(s.row_count(), 0)));
     for (std::int32_t r = 0; r < s.row_count(); ++r)
@@ -312,16 +310,16 @@ std::vector<Sheet_view_row> rows_of(Sheet_paint_source& s) {
     return out;
 }
 
-} // namespace
+namespace {} // namespace
 
 Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
                                          const Sheet_paint_settings& settings,
                                          const Sheet_view_layout& layout, const Sheet_rect& client,
                                          const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, columns_of(source), rows_of(source), ratio_x, ratio_y), m_source(source),
-      m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area), m_client(client),
-      m_update(update) {
+    : Sheet_view_geometry(layout, sheet_view_columns(source), sheet_view_rows(source), ratio_x, ratio_y),
+      m_source(source), m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area),
+      m_client(client), m_update(update) {
     m_holder.dc = dc;
     m_area_mask = column_count() > 0 ? all_passes : pass_background;
     m_last_column = column_count() - 1;

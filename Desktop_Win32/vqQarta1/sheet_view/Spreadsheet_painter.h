@@ -95,6 +95,10 @@ public:
     virtual std::string summary_text(std::int32_t column);
 };
 
+// The column and row spans of the source's sheet, as the geometry takes them.
+std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& source);
+std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& source);
+
 // The presentation's switches and colours that the passes obey.
 struct Sheet_paint_settings {
     bool row_lines = true;

@@ -1,5 +1,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/utf8_text.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -18,46 +20,7 @@ bool is_text_like(std::uint8_t t) noexcept {
 
 std::string utf8_of(char32_t ch) {
     std::string out;
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    return out;
-}
-
-std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
-    std::vector<Sheet_view_column> out;
-    for (std::int32_t c = 0; c < s.column_count(); ++c) {
-        const Column_definition* d = s.column(c);
-        Sheet_view_column v;
-        if (d) {
-            v.width = d->get_width();
-            v.visible = d->is_visible();
-            v.cell_type = d->get_cell_type();
-        } else {
-            v.visible = false;
-        }
-        out.push_back(v);
-    }
-    return out;
-}
-
-std::vector<Sheet_view_row> rows_of(Sheet_paint_source& s) {
-    std::vector<Sheet_view_row> out;
-    out.reserve(static_cast<std::size_t>(std::max(s.row_count(), 0)));
-    for (std::int32_t r = 0; r < s.row_count(); ++r)
-        out.push_back(Sheet_view_row{s.row_height(r)});
+    append_utf8(out, ch);
     return out;
 }
 
@@ -178,8 +141,8 @@ Sheet_view_layout Spreadsheet_table::layout() const {
 Sheet_view_geometry Spreadsheet_table::geometry() const {
     if (!m_source)
         return Sheet_view_geometry(layout(), {}, {}, himetric_ratio, himetric_ratio);
-    return Sheet_view_geometry(layout(), columns_of(*m_source), rows_of(*m_source), himetric_ratio,
-                               himetric_ratio);
+    return Sheet_view_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source),
+                               himetric_ratio, himetric_ratio);
 }
 
 void Spreadsheet_table::paint(HDC dc, const RECT& update) {
