@@ -10,12 +10,6 @@
 
 Sheet_table_presenter::~Sheet_table_presenter() = default;
 
-namespace {
-
-bool is_text_like(std::uint8_t t) noexcept {
-    return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
-}
-
 std::string utf8_of(char32_t ch) {
     std::string out;
     if (ch < 0x80) {
@@ -34,6 +28,12 @@ std::string utf8_of(char32_t ch) {
         out += static_cast<char>(0x80 | (ch & 0x3F));
     }
     return out;
+}
+
+namespace {
+
+bool is_text_like(std::uint8_t t) noexcept {
+    return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
 }
 
 std::vector<Sheet_view_column> columns_of(Sheet_paint_source& s) {
