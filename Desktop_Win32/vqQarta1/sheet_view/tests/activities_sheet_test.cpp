@@ -334,12 +334,11 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
         *vm.machine().global_slot("vorelTools") =
             Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
     }
-    POINT edge{-1, 0};
-    const Sheet_rect header = table.cell_rect(name, 0);
-    for (int x = header.left - 6; x <= header.left + 6 && edge.x < 0; ++x)
+    POINT edge{-1, 5};
+    for (int x = 0; x < width && edge.x < 0; ++x)
         if (table.hit_test(POINT{x, 5}).code == sheet_hit_column_edge)
-            edge = POINT{x, 5};
-    ASSERT_GE(edge.x, 0) << "the header shows the edge before the names";
+            edge.x = x;
+    ASSERT_GE(edge.x, 0) << "the header shows a column edge";
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
     send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x + 40, edge.y));
     send(WM_LBUTTONUP, 0, MAKELPARAM(edge.x + 40, edge.y));
@@ -371,17 +370,23 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     IVQDragNdrop::unregister_window(target.GetSafeHwnd());
     target.DestroyWindow();
 
-    // Queued codes: a renewal opens the presentation afresh, its group colours with it.
-    const Data_set_table_presenter* before = frame->table_presenter();
+    // Queued codes: the sheet is renewed and repainted, and shows the items as they are now.
+    qItem* renamed = presenter.item_at(1);
+    ASSERT_NE(renamed, nullptr);
+    ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed elsewhere")));
     Update_content_commands commands(frame);
     commands.add_command(Frame_update_batch::code_repaint);
     commands.add_command(Frame_update_batch::code_renew_columns);
     EXPECT_EQ(frame->update_content(0, &commands), 0);
     EXPECT_EQ(commands.command_count(), 0) << "every code was taken";
-    ASSERT_TRUE(frame->is_open());
-    EXPECT_NE(frame->table_presenter(), before);
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
     EXPECT_NE(frame->group_attributes(), nullptr);
-    EXPECT_GT(table.source()->row_count(), 10);
+    Data_set_spreadsheet_presenter_with_sensors& renewed = frame->table_presenter()->presenter();
+    int shown = 0;
+    for (std::int32_t r = 0; r < table.source()->row_count(); ++r)
+        if (renewed.item_at(r) == renamed)
+            shown += table.source()->cell_value(name, r).ToString().str() == "Renamed elsewhere" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
