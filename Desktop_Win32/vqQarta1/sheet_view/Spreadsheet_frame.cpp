@@ -143,10 +143,9 @@ struct Spreadsheet_frame::Open_sheet {
 class Spreadsheet_frame::Update_actions : public Frame_update_actions {
 public:
     explicit Update_actions(Spreadsheet_frame& frame) : m_frame(frame) {}
-    void highlight() override { m_frame.Invalidate(FALSE); }
+    void highlight() override { repaint_all(); }
     void repaint(std::vector<std::unique_ptr<Update_content_command>>&, std::uint32_t) override {
-        m_frame.Invalidate(FALSE);
-        m_frame.update_bars();
+        repaint_all();
     }
     // A renewal opens the presentation afresh over the same collection.
     void renew(std::uint32_t, std::uint32_t) override {
