@@ -155,6 +155,8 @@ bool iSearch_handler::pre_translate_message(const MSG& msg) {
         end_search();
         return true;
     case WM_MOUSEMOVE:
+    // Windows still paint: the status line shows what was typed, the sheet its new current row.
+    case WM_PAINT:
         return false;
     case WM_LBUTTONDOWN: {
         const bool popup = m_request->table->in_popup();

@@ -1,5 +1,4 @@
 #include "sheet_view/Spreadsheet_table.h"
-
 #include "sheet_view/utf8_text.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -12,16 +11,16 @@
 
 Sheet_table_presenter::~Sheet_table_presenter() = default;
 
-namespace {
-
-bool is_text_like(std::uint8_t t) noexcept {
-    return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
-}
-
 std::string utf8_of(char32_t ch) {
     std::string out;
     append_utf8(out, ch);
     return out;
+}
+
+namespace {
+
+bool is_text_like(std::uint8_t t) noexcept {
+    return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
 }
 
 std::uint32_t tick_count() {

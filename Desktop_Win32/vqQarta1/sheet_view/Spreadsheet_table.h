@@ -19,6 +19,9 @@
 #include <memory>
 #include <string>
 
+// One character as UTF-8 text.
+std::string utf8_of(char32_t ch);
+
 // What the table asks of the presenter of its sheet. Rows count in the loaded window; lengths are
 // sheet units along the row axis.
 class Sheet_table_presenter {

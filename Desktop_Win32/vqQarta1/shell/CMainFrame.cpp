@@ -4,6 +4,7 @@
 #include "document/context_operations.h"
 #include "document/transactions.h"
 #include "forms/CProcessMonitor.h"
+#include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
@@ -529,8 +530,19 @@ LRESULT CMainFrame::OnRestartWithoutQuery(WPARAM, LPARAM) {
 // -----------------------------------------------------
 
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    const std::uint8_t kind =
+        data && data->lpData ? row_drag_block_kind(data->lpData, data->cbData) : std::uint8_t{0};
+    // Dragged rows of another instance: asked about or dropped on a window of this one.
+    if (kind == Row_drag_block_header::kind_can_drop || kind == Row_drag_block_header::kind_drop) {
+        const LRESULT taken = answer_row_drop_request(
+            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); });
+        if (taken && kind == Row_drag_block_header::kind_drop)
+            shell::bring_window_to_front(GetSafeHwnd());
+        return taken;
+    }
     Frame_request_handler handler(*this);
-    return shell::answer_instance_request(reinterpret_cast<const COPYDATASTRUCT*>(lParam), handler);
+    return shell::answer_instance_request(data, handler);
 }
 
 LRESULT CMainFrame::OnHotKey(WPARAM, LPARAM lParam) {

@@ -3,7 +3,10 @@
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
 #include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Drag_and_drop_tool.h"
+#include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Table_tool_scripts.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -14,6 +17,10 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -85,6 +92,33 @@ public:
         return IDOK;
     }
     std::vector<std::string> boxes;
+};
+
+// The frame's top-level window: it keeps the status texts it is sent.
+class Status_window : public CWnd {
+public:
+    std::vector<std::string> texts;
+
+protected:
+    afx_msg LRESULT OnSetMessageString(WPARAM id, LPARAM text) {
+        texts.push_back(text ? std::string(reinterpret_cast<const char*>(text)) : "#" + std::to_string(id));
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Status_window, CWnd)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+END_MESSAGE_MAP()
+
+// A window elsewhere on the screen that takes dropped rows.
+struct Drop_window : IVQDragNdrop {
+    Row_drag_items pasted;
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    bool can_paste(const Row_drag_items&, POINT, unsigned) override { return true; }
+    bool paste(const Row_drag_items& items, POINT, unsigned) override {
+        pasted = items;
+        return true;
+    }
 };
 
 class Activities_sheet : public ::testing::Test {
@@ -160,7 +194,7 @@ protected:
     Quiet_app app;
     qThread* thread = nullptr;
     CRureVevDoc* doc = nullptr;
-    CWnd parent;
+    Status_window parent;
     std::unique_ptr<Spreadsheet_frame> sheet;
 };
 
@@ -238,6 +272,121 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     for (int i = 0; i < activities->GetElementsNo(); ++i)
         renamed += activities->GetAt(i)->getQString("Name").str() == typed ? 1 : 0;
     EXPECT_EQ(renamed, 1);
+}
+
+TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
+    const char* make = "dim i, a\n"
+                       "for i = 1 to 30\n"
+                       "  a = self.Activities.CreateNewElement()\n"
+                       "  a.Code = \"A\" & i\n"
+                       "  a.Name = \"Activity \" & i\n"
+                       "next";
+    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    std::int32_t name = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name = c;
+    ASSERT_GE(name, 0);
+    auto press = [&](std::int32_t column, std::int32_t row) {
+        const Sheet_rect cell = table.cell_rect(column, row);
+        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    };
+    const POINT first = press(name, 0);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
+    Delayed_editor_start::instance().disarm();
+
+    // Ctrl+I searches the names while the user types; Escape ends the search.
+    for (char ch : std::string("Activity 12"))
+        ::PostMessage(sheet->GetSafeHwnd(), WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(table.on_key_down('I', Sheet_key_state{false, true, false}));
+    qItem* found = presenter.item_at(presenter.active_row());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getQString("Name").str(), "Activity 12");
+    ASSERT_FALSE(parent.texts.empty());
+    EXPECT_EQ(parent.texts.front(), "iS: ");
+    EXPECT_NE(std::find(parent.texts.begin(), parent.texts.end(), "iS: Activity 12"), parent.texts.end());
+    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+
+    // A widened column is heard by the project's tools.
+    using namespace kernel::script;
+    std::vector<int> heard;
+    {
+        Qarta_vm_commander vm;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("SheetToolsForTest");
+        for (int i = 0; i < 8; ++i) {
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                         [&heard, i](Script_machine&, Script_item&, Args) {
+                             heard.push_back(i);
+                             return Value();
+                         });
+            static const Value none;
+            for (const char* arg : {"a", "b", "c", "d"})
+                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
+        }
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    POINT edge{-1, 5};
+    for (int x = 0; x < width && edge.x < 0; ++x)
+        if (table.hit_test(POINT{x, 5}).code == sheet_hit_column_edge)
+            edge.x = x;
+    ASSERT_GE(edge.x, 0) << "the header shows a column edge";
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x + 40, edge.y));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(edge.x + 40, edge.y));
+    EXPECT_EQ(heard, std::vector<int>{static_cast<int>(Table_tool_scripts::widths_changed)});
+    {
+        Qarta_vm_commander vm;
+        *vm.machine().global_slot("vorelTools") = Value();
+    }
+
+    // A row dragged onto a window that takes rows arrives there as its item.
+    CWnd target;
+    ASSERT_TRUE(target.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 1200, 0, 200, 200,
+                                nullptr, nullptr));
+    Drop_window drop;
+    IVQDragNdrop::register_window(target.GetSafeHwnd(), &drop);
+    win32::pump_messages();
+    const POINT row4 = press(name, 4);
+    qItem* dragged = presenter.item_at(4);
+    ASSERT_NE(dragged, nullptr);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row4.x, row4.y));
+    win32::inject_mouse_move(1250, 50);
+    win32::inject_mouse_button(1250, 50, win32::Button::left, false);
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row4.x + 20, row4.y + 20));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(row4.x + 20, row4.y + 20));
+    Delayed_editor_start::instance().disarm();
+    ASSERT_EQ(drop.pasted.records.size(), 1u);
+    EXPECT_EQ(drop.pasted.records[0].handle, dragged->get_handle());
+    EXPECT_EQ(drop.pasted.records[0].type_key, dragged->get_type_code());
+    IVQDragNdrop::unregister_window(target.GetSafeHwnd());
+    target.DestroyWindow();
+
+    // Queued codes: the sheet is renewed and repainted, and shows the items as they are now.
+    qItem* renamed = presenter.item_at(1);
+    ASSERT_NE(renamed, nullptr);
+    ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed elsewhere")));
+    Update_content_commands commands(frame);
+    commands.add_command(Frame_update_batch::code_repaint);
+    commands.add_command(Frame_update_batch::code_renew_columns);
+    EXPECT_EQ(frame->update_content(0, &commands), 0);
+    EXPECT_EQ(commands.command_count(), 0) << "every code was taken";
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
+    EXPECT_NE(frame->group_attributes(), nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& renewed = frame->table_presenter()->presenter();
+    int shown = 0;
+    for (std::int32_t r = 0; r < table.source()->row_count(); ++r)
+        if (renewed.item_at(r) == renamed)
+            shown += table.source()->cell_value(name, r).ToString().str() == "Renamed elsewhere" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

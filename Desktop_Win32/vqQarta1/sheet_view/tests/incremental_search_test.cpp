@@ -62,6 +62,11 @@ MSG chr(unsigned c) {
     m.wParam = c;
     return m;
 }
+MSG plain(UINT message) {
+    MSG m{};
+    m.message = message;
+    return m;
+}
 
 TEST(Incremental_search, modal_rules) {
     struct Step {
@@ -102,6 +107,10 @@ TEST(Incremental_search, modal_rules) {
         {"Home ends and still moves", "b", false, {{key(VK_HOME), false, "", 1, true}}},
         {"Right ends and still moves", "b", false, {{key(VK_RIGHT), false, "", 1, true}}},
         {"other keys go on", "b", false, {{key(VK_F5), false, "b", 1, false}}},
+        {"paints go on, so the status line shows the text",
+         "b",
+         false,
+         {{plain(WM_PAINT), false, "b", 1, false}}},
     };
     for (const Case& c : cases) {
         Rows rows;

@@ -5,6 +5,7 @@
 #include "shell_test_support.h"
 
 #include "document/CRureVevDoc.h"
+#include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
@@ -367,6 +368,65 @@ TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsProject) {
     block.resize(block.size() - 1);
     EXPECT_EQ(ask(block), 0) << "a short block is refused";
     EXPECT_EQ(m_frame->SendMessage(WM_COPYDATA, 0, 0), 0);
+}
+
+// A window of this instance that takes rows dragged from another one.
+struct Remote_drop_window : IVQDragNdrop {
+    bool accepts = true;
+    std::vector<Drag_item_record> asked;
+    std::vector<std::uint8_t> dropped;
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    bool can_paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+    bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+    bool can_paste_remote(const std::vector<Drag_item_record>& items, POINT) override {
+        asked = items;
+        return accepts;
+    }
+    bool paste_remote(const std::vector<std::uint8_t>& payload, POINT) override {
+        dropped = payload;
+        return accepts;
+    }
+};
+
+TEST_F(Main_frame, RowsDraggedFromAnotherInstanceReachTheWindowOfTheirToken) {
+    CWnd target;
+    ASSERT_TRUE(target.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50},
+                                m_frame, 77));
+    Remote_drop_window dnd;
+    IVQDragNdrop::register_window(target.GetSafeHwnd(), &dnd);
+    const std::uint32_t token = shell::register_drop_target(target.GetSafeHwnd());
+    auto send = [&](const std::vector<std::uint8_t>& block) {
+        COPYDATASTRUCT cds{};
+        cds.cbData = static_cast<DWORD>(block.size());
+        cds.lpData = const_cast<std::uint8_t*>(block.data());
+        return m_frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    Drag_item_block question{token, {{7, 0x10}, {9, 0x10}}};
+    EXPECT_EQ(send(question.encode()), 1);
+    EXPECT_EQ(dnd.asked, question.items);
+    Dropped_items_block drop{token, {1, 2, 3}};
+    EXPECT_EQ(send(drop.encode()), 1);
+    EXPECT_EQ(dnd.dropped, drop.payload);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> block;
+        bool accepts;
+    };
+    std::vector<std::uint8_t> cut = drop.encode();
+    cut.pop_back();
+    const Case refused[] = {
+        {"the window refuses", question.encode(), false},
+        {"a token never handed out", Drag_item_block{token + 1000, {{7, 0x10}}}.encode(), true},
+        {"a block shorter than its header says", cut, true},
+    };
+    for (const Case& c : refused) {
+        dnd.accepts = c.accepts;
+        EXPECT_EQ(send(c.block), 0) << c.name;
+    }
+    IVQDragNdrop::unregister_window(target.GetSafeHwnd());
+    shell::unregister_drop_target(target.GetSafeHwnd());
+    target.DestroyWindow();
 }
 
 TEST_F(Main_frame, RestartHandsOnTheArgumentsWithoutDocumentsAndOneShotSwitches) {
