@@ -79,7 +79,7 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     EXPECT_EQ(pages->GetInfoBar().GetText(), "Project: Cantiere Nord");
     CRect bar;
     explorer->GetWindowRect(&bar);
-    EXPECT_GE(bar.Width(), 600) << "the bar makes room for the pages";
+    EXPECT_GE(bar.Width(), 360) << "the bar keeps room for the pages beside the activities sheet";
     // A picture of the main window with the project window in it, to look at.
     drain();
     const char* out = std::getenv("VQ_PNG_OUT");
