@@ -200,6 +200,12 @@ TEST(Informer_entry_list, RemovalKeepsTheLinksAndLeavesOtherListsNodesAlone) {
 
 class Build_output : public Document_fixture {
 protected:
+    // The notifications are the program's: earlier tests in this process may have left some.
+    void SetUp() override {
+        Document_fixture::SetUp();
+        vqdoc::clear_system_notifications();
+        vqdoc::clear_invariant_output();
+    }
     void TearDown() override {
         vqdoc::close_build_output_window();
         vqdoc::clear_system_notifications();
