@@ -491,7 +491,8 @@ BOOL CRureVevApp::InitInstance() {
     frame->UpdateWindow();
     frame->OnUpdateFrameTitle(FALSE);
 
-    CProcessMonitor::instance().Start();
+    // The process monitor starts from its command: its scanner samples forty times a second, too
+    // much for a program that should stay quiet while the user does nothing.
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
 
