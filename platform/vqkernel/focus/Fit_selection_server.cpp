@@ -43,8 +43,10 @@ int Fit_selection_server::get_items_count() const {
 
 std::vector<qItem*> Fit_selection_server::get_items() const {
     std::vector<qItem*> items;
-    for (int i = 0; CFitServer* s = GetServer(i); ++i)
-        if (auto* d = dynamic_cast<Doc_item*>(s); d && d->GetQItem())
+    // Rows without a server leave a gap; the rows after it still count.
+    const long rows = std::max<long>(m_rows, get_items_count());
+    for (long i = 0; i < rows; ++i)
+        if (auto* d = dynamic_cast<Doc_item*>(GetServer(i)); d && d->GetQItem())
             items.push_back(d->GetQItem());
     return items;
 }

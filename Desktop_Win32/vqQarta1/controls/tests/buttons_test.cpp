@@ -513,6 +513,7 @@ TEST_F(BasicButtonTest, OverASelectionTheDropDownTargetsEverySelectedRow) {
         EXPECT_EQ(targets->get_row_server(0)->GetServerItem(), first);
         EXPECT_EQ(targets->get_row_server(1), nullptr);
         EXPECT_EQ(targets->get_row_server(2)->GetServerItem(), last);
+        EXPECT_EQ(targets->get_items(), (std::vector<qItem*>{first, last})) << "the row after the gap counts";
         CFitClient dialog_control;
         dialog_control.link(targets, 0, 0);
         void* answer = nullptr;
