@@ -133,6 +133,22 @@ private:
 
 } // namespace
 
+// The frame as a place rows are dropped on.
+class Frame_row_drop_target : public IVQDragNdrop {
+public:
+    explicit Frame_row_drop_target(Spreadsheet_frame& frame) : m_frame(frame) {}
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_frame.can_take_rows(items, client);
+    }
+    bool paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_frame.take_rows(items, client);
+    }
+
+private:
+    Spreadsheet_frame& m_frame;
+};
+
 struct Spreadsheet_frame::Open_sheet {
     ipointer<Presentation_contract> contract;
     std::unique_ptr<Presentation_resolver> resolver;
@@ -267,6 +283,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {
+    if (m_hWnd)
+        IVQDragNdrop::unregister_window(m_hWnd);
     close();
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
@@ -275,7 +293,42 @@ Spreadsheet_frame::~Spreadsheet_frame() {
 
 BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
-    return CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id);
+    if (!CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
+        return FALSE;
+    m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
+    IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
+    return TRUE;
+}
+
+std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) const {
+    std::vector<qItem*> out;
+    const Data_set_table_presenter* p = table_presenter();
+    const RECT& table = m_table.client();
+    if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
+        client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
+        return out;
+    for (const Drag_item_record& record : items.records) {
+        // Handles are looked up: one that names no live item, or an item of another type, is passed over.
+        qItem* item = qItem::from_handle(record.handle);
+        if (item && !item->is_deleted() && item->get_type() == m_collection->get_element_type() &&
+            m_collection->find_position(item) < 0 && std::find(out.begin(), out.end(), item) == out.end())
+            out.push_back(item);
+    }
+    return out;
+}
+
+bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) const {
+    return !rows_to_take(items, client).empty();
+}
+
+bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
+    bool taken = false;
+    for (qItem* item : rows_to_take(items, client))
+        taken = m_collection->add_element(nullptr, item) || taken;
+    // The sheet collects its rows again with the new ones.
+    if (taken)
+        post_update(Frame_update_batch::code_renew);
+    return taken;
 }
 
 bool Spreadsheet_frame::open(qCollection* source, const std::string& presentation) {
@@ -672,6 +725,7 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void Spreadsheet_frame::OnDestroy() {
+    IVQDragNdrop::unregister_window(m_hWnd);
     if (m_timer)
         KillTimer(editor_timer);
     m_timer = false;

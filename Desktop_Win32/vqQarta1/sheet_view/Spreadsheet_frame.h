@@ -21,6 +21,9 @@
 #include <vector>
 
 class Data_set_table_presenter;
+class Frame_row_drop_target;
+class qItem;
+struct Row_drag_items;
 class Group_attributes_cache;
 class Row_drag_image;
 class qCollection;
@@ -57,6 +60,10 @@ public:
     // 3); true when the zones changed.
     enum : int { lock_left = 16, unlock_left = 48, lock_right = 1, unlock_right = 3 };
     bool lock_columns(int mode, int column);
+    // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
+    // join it. Both answer false when nothing would join (or the sheet takes no paste).
+    bool can_take_rows(const Row_drag_items& items, POINT client) const;
+    bool take_rows(const Row_drag_items& items, POINT client);
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);
     // The level "expand to level" asks for; false: the user cancelled. Without one the level is 1.
@@ -109,6 +116,8 @@ private:
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // The dropped items the shown collection would take.
+    std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client) const;
 
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
@@ -119,6 +128,7 @@ private:
     qCollection* m_collection = nullptr;
     std::string m_presentation;
     std::unique_ptr<Row_drag_image> m_drag_image;
+    std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_timer = false;
     int m_menu_column = -1;

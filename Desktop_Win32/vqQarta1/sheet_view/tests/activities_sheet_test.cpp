@@ -472,10 +472,34 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_collapse_all));
     EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 30);
 
+    // Rows dropped onto the sheet: an activity it does not list joins the collection; listed ones,
+    // handles of nothing and drops on the bars are refused.
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qItem* loose = qEngine_resources::instance().create_item(thread, activities->get_element_type());
+    ASSERT_NE(loose, nullptr);
+    IVQDragNdrop* target = IVQDragNdrop::from_window(frame->GetSafeHwnd());
+    ASSERT_NE(target, nullptr);
+    qItem* listed = presenter.item_at(0);
+    ASSERT_NE(listed, nullptr);
+    Row_drag_items dropped;
+    dropped.records = {{listed->get_handle(), listed->get_type_code()}, {0xFFFFFF0u, 1}};
+    const POINT inside{width / 2, height / 2};
+    EXPECT_FALSE(target->can_paste(dropped, inside, 0));
+    dropped.records.push_back({loose->get_handle(), loose->get_type_code()});
+    EXPECT_FALSE(target->can_paste(dropped, POINT{width - 5, height / 2}, 0)) << "on the bar";
+    EXPECT_TRUE(target->can_paste(dropped, inside, 0));
+    (void)requests->take(frame);
+    ASSERT_TRUE(target->paste(dropped, inside, 0));
+    EXPECT_EQ(activities->GetElementsNo(), 31);
+    EXPECT_FALSE(target->can_paste(dropped, inside, 0)) << "listed now";
+    std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
+    ASSERT_NE(renewal, nullptr);
+    EXPECT_EQ(frame->update_content(0, renewal.get()), 0);
+    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
+
     // A second view of the activities keeps its rows when the first renews its presentation.
     Spreadsheet_frame second;
     ASSERT_TRUE(second.CreateFrame(&parent, RECT{0, 0, width, height}, 2));
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_TRUE(second.open(activities, "Activities")) << second.last_error();
     const std::int32_t rows = second.table().source()->row_count();
     ASSERT_GT(rows, 0);
@@ -484,8 +508,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(frame->update_content(0, &renew), 0);
     ASSERT_TRUE(frame->is_open()) << frame->last_error();
     EXPECT_EQ(second.table().source()->row_count(), rows);
-    EXPECT_EQ(second.table_presenter()->presenter().get_entry_count(), 30);
-    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 30);
+    EXPECT_EQ(second.table_presenter()->presenter().get_entry_count(), 31);
+    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
     second.DestroyWindow();
 }
 
