@@ -32,11 +32,11 @@ constexpr long data_target_item = 200790;
 // The scheme written before the explorer's root path.
 constexpr const char* root_path_prefix = "http:\\\\";
 constexpr std::size_t test_block_size = 10 * 1024 * 1024;
-// The explorer's width while the activities sheet shows beside it: a third of the project window, at
-// least what its pages need, and never more than half, so that the sheet keeps most of the room.
+// The explorer's width while the activities sheet shows beside it: two fifths of the project window,
+// so that the sheet keeps most of the room, and never less than its pages need.
 int explorer_width_beside_sheet(int window_width) {
     constexpr int pages_minimum = 360;
-    return std::min(std::max(window_width / 3, pages_minimum), std::max(window_width / 2, 1));
+    return std::max(window_width * 2 / 5, pages_minimum);
 }
 
 // Blocks the test commands hold; growth as the framework's pointer arrays.
