@@ -152,3 +152,24 @@ void Sheet_scroll_bar::draw(HDC dc) const {
     if (t.right > t.left && t.bottom > t.top)
         win32::detail::draw_button_face(dc, t, false, false);
 }
+
+int Sheet_scroll_bar::autoscroll_zone(const Sheet_scroll_bar& v, const Sheet_scroll_bar& h, POINT p) {
+    const auto near = [](int distance) { return distance >= 0 && distance < autoscroll_margin; };
+    const auto can_go_back = [](const Sheet_scroll_bar& b) { return b.m_holder.get_position(b.m_id) > 0; };
+    const auto can_go_on = [](const Sheet_scroll_bar& b) {
+        return b.is_enabled() && b.m_holder.get_position(b.m_id) + b.m_holder.get_page(b.m_id) < 10000;
+    };
+    if (v.m_visible) {
+        if (near(p.y - v.m_rect.top))
+            return can_go_back(v) ? scroll_up : scroll_none;
+        if (near(v.m_rect.bottom - p.y))
+            return can_go_on(v) ? scroll_down : scroll_none;
+    }
+    if (h.m_visible) {
+        if (near(p.x - h.m_rect.left))
+            return can_go_back(h) ? scroll_left : scroll_none;
+        if (near(h.m_rect.right - p.x))
+            return can_go_on(h) ? scroll_right : scroll_none;
+    }
+    return scroll_none;
+}

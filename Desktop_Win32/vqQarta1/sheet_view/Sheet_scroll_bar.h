@@ -54,6 +54,14 @@ public:
 
     void draw(HDC dc) const;
 
+    // While rows are dragged over the sheet, the edges that scroll it: within `autoscroll_margin`
+    // pixels of the vertical bar's top (5: up) or bottom (6: down), else of the horizontal bar's left
+    // (7) or right (8) end, where there is something to scroll that way; 0 elsewhere.
+    static constexpr int autoscroll_margin = 21;
+    enum : int { scroll_none = 0, scroll_up = 5, scroll_down = 6, scroll_left = 7, scroll_right = 8 };
+    static int autoscroll_zone(const Sheet_scroll_bar& vertical_bar, const Sheet_scroll_bar& horizontal_bar,
+                               POINT point);
+
 private:
     // Along the bar: the coordinate of a point, and the ends of a rectangle.
     int along(POINT p) const noexcept { return m_orientation == vertical ? p.y : p.x; }

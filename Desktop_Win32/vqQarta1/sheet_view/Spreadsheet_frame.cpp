@@ -137,6 +137,18 @@ private:
 class Frame_row_drop_target : public IVQDragNdrop {
 public:
     explicit Frame_row_drop_target(Spreadsheet_frame& frame) : m_frame(frame) {}
+    int GetAutoScrollStatus(POINT client) override {
+        return Sheet_scroll_bar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
+    }
+    void DoAutoScroll(int status, POINT) override {
+        using B = Sheet_scroll_bar;
+        const int bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().id()
+                                                                          : m_frame.horizontal_bar().id();
+        const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
+                                                                             : Spreadsheet_frame::line_px;
+        if (status != B::scroll_none)
+            m_frame.scroll_bar_by(bar, 0, step);
+    }
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
     bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
         return m_frame.can_take_rows(items, client);

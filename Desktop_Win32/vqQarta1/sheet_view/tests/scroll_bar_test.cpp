@@ -112,4 +112,36 @@ TEST_F(Bar, TheDraggedThumbFollowsTheMouseWithinTheTrack) {
     EXPECT_EQ(holder.scrolled.size(), calls) << "a move after the release drags nothing";
 }
 
+TEST(SheetScrollBars, RowsDraggedNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
+    Holder rows, columns;
+    Sheet_scroll_bar vertical(rows, 101010, Sheet_scroll_bar::vertical);
+    Sheet_scroll_bar horizontal(columns, 202020, Sheet_scroll_bar::horizontal);
+    // A 300 x 200 frame: the bars at its right and bottom edges.
+    vertical.set_rect(RECT{283, 0, 300, 183});
+    horizontal.set_rect(RECT{0, 183, 283, 200});
+    rows.position = 2000;
+    rows.page = 5000;
+    columns.position = 0;
+    columns.page = 8000;
+    struct Case {
+        POINT at;
+        int zone;
+    };
+    using S = Sheet_scroll_bar;
+    const Case cases[] = {
+        {{100, 20}, S::scroll_up},     {{100, 21}, S::scroll_none}, // 21 pixels down is outside
+        {{100, 163}, S::scroll_down},  {{100, 162}, S::scroll_none},
+        {{5, 100}, S::scroll_none},    // nothing to the left
+        {{270, 100}, S::scroll_right}, {{140, 100}, S::scroll_none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, c.at), c.zone) << c.at.x << "," << c.at.y;
+    rows.position = 0;
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none) << "at the top already";
+    rows.position = 5000;
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none) << "at the end already";
+    columns.position = 2000;
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{5, 100}), S::scroll_left);
+}
+
 } // namespace
