@@ -304,7 +304,9 @@ public:
     // over. The visitor answers false to stop.
     void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;
     // The value of a cell of any entry, loaded or not.
-    variant value_of_entry(int column, const tIndex_position& entry) { return entry_cell_value(column, entry); }
+    variant value_of_entry(int column, const tIndex_position& entry) {
+        return entry_cell_value(column, entry);
+    }
 
     // ---- item changes --------------------------------------------------------------------------------
     // The kernel's item changes of the container reach the index and the loaded rows follow them.

@@ -228,7 +228,8 @@ Presentation_tree_expander expander_of(const P& p) {
 bool Data_set_table_presenter::set_active_expanded(bool expanded) {
     const tIndex_data_window* window = m_presenter.window();
     const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
-    auto* entry = row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
+    auto* entry =
+        row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
     if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
         ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expanded)
         return false;
@@ -326,8 +327,8 @@ namespace {
 
 // A cell's text on one line of a tab-separated text: tabs and line ends become spaces.
 std::string flat(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; },
-                    ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
     return text;
 }
 

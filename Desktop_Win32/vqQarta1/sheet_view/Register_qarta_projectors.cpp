@@ -11,7 +11,8 @@ Data_set_spreadsheet_projector& Data_set_spreadsheet_projector::instance() {
 
 void* Data_set_spreadsheet_projector::make_presenter(qThread* thread, iData_set_spreadsheet* sheet,
                                                      void* contract) {
-    return create_data_set_spreadsheet_presenter(thread, sheet, static_cast<Presentation_contract*>(contract));
+    return create_data_set_spreadsheet_presenter(thread, sheet,
+                                                 static_cast<Presentation_contract*>(contract));
 }
 
 Presenter_info* Register_qarta_projectors::register_presenters(Presenter_registry& registry,

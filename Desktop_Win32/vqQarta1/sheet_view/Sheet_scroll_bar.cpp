@@ -43,7 +43,8 @@ RECT Sheet_scroll_bar::thumb_rect() const {
     // The positions run from 0 to 10000 - page as the thumb runs over the room it leaves.
     const int room = length - size;
     const std::int64_t span = 10000 - page;
-    const int from = span > 0 ? static_cast<int>(std::clamp<std::int64_t>(room * position / span, 0, room)) : 0;
+    const int from =
+        span > 0 ? static_cast<int>(std::clamp<std::int64_t>(room * position / span, 0, room)) : 0;
     RECT r = track;
     if (m_orientation == vertical) {
         r.top = track.top + from;
@@ -130,8 +131,8 @@ void Sheet_scroll_bar::draw(HDC dc) const {
         return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     // The track a little lighter than the buttons.
-    HBRUSH track_brush = CreateSolidBrush(RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2,
-                                              (GetBValue(face) + 255) / 2));
+    HBRUSH track_brush = CreateSolidBrush(
+        RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2, (GetBValue(face) + 255) / 2));
     const RECT track = track_rect();
     FillRect(dc, &track, track_brush);
     DeleteObject(track_brush);

@@ -143,9 +143,9 @@ public:
     void DoAutoScroll(int status, POINT) override {
         using B = Sheet_scroll_bar;
         const int bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().id()
-                                                                          : m_frame.horizontal_bar().id();
+                                                                           : m_frame.horizontal_bar().id();
         const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
-                                                                             : Spreadsheet_frame::line_px;
+                                                                            : Spreadsheet_frame::line_px;
         if (status != B::scroll_none)
             m_frame.scroll_bar_by(bar, 0, step);
     }
@@ -372,7 +372,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_table.attach(m_open->source.get(), m_open->presenter.get());
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
-    m_open->groups.set_handler(Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
+    m_open->groups.set_handler(
+        Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
     m_collection = source;
     m_presentation = presentation;
     if (GetSafeHwnd()) {
@@ -446,7 +447,8 @@ void Spreadsheet_frame::invalidate_bar(int bar) {
 Sheet_scroll_bar* Spreadsheet_frame::bar_at(POINT client) {
     for (Sheet_scroll_bar* b : {&m_vertical, &m_horizontal}) {
         const RECT& r = b->rect();
-        if (b->is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top && client.y < r.bottom)
+        if (b->is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
+            client.y < r.bottom)
             return b;
     }
     return nullptr;
@@ -590,10 +592,9 @@ void Spreadsheet_frame::context_menu(POINT client) {
     HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
     POINT screen = client;
     ::ClientToScreen(m_hWnd, &screen);
-    const int chosen =
-        m_menu_tracker ? m_menu_tracker(menu, screen, m_hWnd)
-                       : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd,
-                                          nullptr);
+    const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, m_hWnd)
+                                      : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
+                                                         screen.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(menu);
     if (chosen != 0)
         run_command(chosen, m_menu_column);
@@ -669,8 +670,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
     };
     switch (id) {
     case M::cmd_reset_to_default:
-        post_update(m_open->resolver->get_presentation_name().str().empty() ? Frame_update_batch::code_renew_layout
-                                                                            : Frame_update_batch::code_renew_presets);
+        post_update(m_open->resolver->get_presentation_name().str().empty()
+                        ? Frame_update_batch::code_renew_layout
+                        : Frame_update_batch::code_renew_presets);
         return true;
     case M::cmd_freeze_left:
         return lock_columns(lock_left, column);

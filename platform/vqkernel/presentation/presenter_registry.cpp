@@ -37,5 +37,6 @@ Register_projector_interface* Register_projector_interface::instance() noexcept 
 void register_projectors() {
     // The kernel has one projector module: the spreadsheet presentations'.
     if (Register_projector_interface* registration = Register_projector_interface::instance())
-        registration->register_presenters(Presenter_registry::instance(), Register_projector_interface::register_records);
+        registration->register_presenters(Presenter_registry::instance(),
+                                          Register_projector_interface::register_records);
 }

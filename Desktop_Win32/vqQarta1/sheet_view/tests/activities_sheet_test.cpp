@@ -423,7 +423,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     // The right button on the name's header: the header menu; "freeze left" freezes up to the name.
     POINT header{-1, 5};
     for (int x = 0; x < width && header.x < 0; ++x)
-        if (const Sheet_hit hit = table.hit_test(POINT{x, 5}); (hit.code & sheet_hit_header) && hit.column == name)
+        if (const Sheet_hit hit = table.hit_test(POINT{x, 5});
+            (hit.code & sheet_hit_header) && hit.column == name)
             header.x = x + 5;
     ASSERT_GE(header.x, 0);
     std::vector<Sheet_menu_entry> shown;
@@ -462,7 +463,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(static_cast<std::size_t>(std::count(copied.begin(), copied.end(), '\n')), selected);
     // The right-clicked row is the one selected.
     ASSERT_NE(presenter.item_at(3), nullptr);
-    EXPECT_NE(copied.find(presenter.item_at(3)->getQString("Name").str() + "\t"), std::string::npos) << copied;
+    EXPECT_NE(copied.find(presenter.item_at(3)->getQString("Name").str() + "\t"), std::string::npos)
+        << copied;
     ASSERT_TRUE(frame->run_command(Sheet_context_menu::cmd_copy_as_text));
     const std::string sheet_text = win32::detail::clipboard_text();
     EXPECT_NE(sheet_text.find("Name"), std::string::npos);

@@ -39,9 +39,9 @@ TEST_F(Bar, TheThumbShowsThePageAtItsPosition) {
     const Case cases[] = {
         {0, 5000, 17, 108},     // half the track, at its start
         {5000, 5000, 109, 200}, // the last position puts the thumb at the track's end
-        {2500, 5000, 63, 154},
-        {0, 10, 17, 25},      // never thinner than the minimum
-        {9990, 10, 192, 200}, // and still reaching the end
+        {2500, 5000, 63, 154},  // between
+        {0, 10, 17, 25},        // never thinner than the minimum
+        {9990, 10, 192, 200},   // and still reaching the end
     };
     for (const Case& c : cases) {
         holder.position = c.position;
@@ -69,8 +69,10 @@ TEST_F(Bar, APressScrollsByTheLineOrThePageOfTheZoneItLandsOn) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {{8, 5}, S::arrow_back, 0, -17},   {{8, 210}, S::arrow_forward, 0, 17},
-        {{8, 30}, S::page_back, 0, -400},  {{8, 170}, S::page_forward, 0, 400},
+        {{8, 5}, S::arrow_back, 0, -17},
+        {{8, 210}, S::arrow_forward, 0, 17},
+        {{8, 30}, S::page_back, 0, -400},
+        {{8, 170}, S::page_forward, 0, 400},
     };
     for (const Case& c : cases) {
         holder.scrolled.clear();
@@ -131,15 +133,17 @@ TEST(SheetScrollBars, RowsDraggedNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
     const Case cases[] = {
         {{100, 20}, S::scroll_up},     {{100, 21}, S::scroll_none}, // 21 pixels down is outside
         {{100, 163}, S::scroll_down},  {{100, 162}, S::scroll_none},
-        {{5, 100}, S::scroll_none},    // nothing to the left
+        {{5, 100}, S::scroll_none}, // nothing to the left
         {{270, 100}, S::scroll_right}, {{140, 100}, S::scroll_none},
     };
     for (const Case& c : cases)
         EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, c.at), c.zone) << c.at.x << "," << c.at.y;
     rows.position = 0;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none) << "at the top already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none)
+        << "at the top already";
     rows.position = 5000;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none) << "at the end already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none)
+        << "at the end already";
     columns.position = 2000;
     EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{5, 100}), S::scroll_left);
 }

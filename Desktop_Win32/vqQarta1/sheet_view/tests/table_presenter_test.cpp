@@ -170,7 +170,8 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
     ASSERT_EQ(registry.records().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(registry.records()[i].type, &itspreadsheet);
-        EXPECT_EQ(registry.records()[i].kind, i % 2 == 0 ? presenter_kind_sheet : presenter_kind_sheet_control);
+        EXPECT_EQ(registry.records()[i].kind,
+                  i % 2 == 0 ? presenter_kind_sheet : presenter_kind_sheet_control);
         EXPECT_EQ(registry.records()[i].projector, &Data_set_spreadsheet_projector::instance());
     }
     EXPECT_EQ(registry.find(&itspreadsheet, 4), nullptr);
