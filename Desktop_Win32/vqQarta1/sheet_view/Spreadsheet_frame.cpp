@@ -596,8 +596,9 @@ void Spreadsheet_frame::context_menu(POINT client) {
                                       : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
                                                          screen.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(menu);
+    // Carried out from the message queue, so a frame closed while its menu was open runs nothing.
     if (chosen != 0)
-        run_command(chosen, m_menu_column);
+        ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
 }
 
 BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {

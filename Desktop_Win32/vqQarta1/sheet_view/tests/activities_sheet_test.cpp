@@ -430,6 +430,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     std::vector<Sheet_menu_entry> shown;
     frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });
     send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(header.x, header.y));
+    win32::pump_messages();
     const auto has = [](const std::vector<Sheet_menu_entry>& menu, int id) {
         return std::any_of(menu.begin(), menu.end(), [id](const Sheet_menu_entry& e) { return e.id == id; });
     };
