@@ -125,6 +125,18 @@ POINT to_screen(HWND window, POINT p) {
     return p;
 }
 
+// The colour grid of a cell, which Escape also leaves when no number field is being edited.
+class Sheet_colour_popup : public Color_ctrl {
+protected:
+    bool pre_translate_message(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && active_field() == Field::none) {
+            end_popup();
+            return true;
+        }
+        return Color_ctrl::pre_translate_message(msg);
+    }
+};
+
 } // namespace
 
 Sheet_cell_popups::Sheet_cell_popups() = default;
@@ -142,7 +154,7 @@ Calendar_ctrl* Sheet_cell_popups::calendar() {
 
 Color_ctrl* Sheet_cell_popups::colour() {
     if (!m_colour) {
-        auto colour = std::make_unique<Color_ctrl>();
+        auto colour = std::make_unique<Sheet_colour_popup>();
         if (!colour->create(nullptr))
             return nullptr;
         m_colour = std::move(colour);
@@ -162,7 +174,12 @@ Sheet_choice_list* Sheet_cell_popups::choice_list() {
 
 bool Sheet_cell_popups::open(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
                              const Sheet_rect& cell, char32_t seed) {
-    switch (sheet_popup_kind(table.get_effective_cell_type(column))) {
+    const Sheet_popup_kind kind = sheet_popup_kind(table.get_effective_cell_type(column));
+    // The popup takes the mouse while it runs: a capture the press left on the sheet would steal its
+    // clicks.
+    if (kind != Sheet_popup_kind::none && ::GetCapture() != nullptr)
+        ::ReleaseCapture();
+    switch (kind) {
     case Sheet_popup_kind::date:
         return open_date(table, window, column, row, cell);
     case Sheet_popup_kind::colour:

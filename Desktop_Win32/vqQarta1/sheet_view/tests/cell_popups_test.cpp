@@ -136,14 +136,28 @@ void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
         g_user();
 }
 
-void when_open(std::function<void()> user) {
-    g_user = std::move(user);
-    ::SetTimer(nullptr, 0, 10, play_user);
-}
-
 void press(UINT key) {
     win32::inject_key(key, true);
     win32::inject_key(key, false);
+}
+
+// A popup that missed the user's input is left by a click outside it after a while, so the test fails
+// instead of waiting for ever.
+bool g_gave_up = false;
+UINT_PTR g_give_up = 0;
+
+void CALLBACK give_up(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    g_give_up = 0;
+    g_gave_up = true;
+    win32::inject_click(2, 2);
+}
+
+void when_open(std::function<void()> user) {
+    g_user = std::move(user);
+    ::SetTimer(nullptr, 0, 10, play_user);
+    if (g_give_up == 0)
+        g_give_up = ::SetTimer(nullptr, 0, 3000, give_up);
 }
 
 // Writes what the table hands over into the sheet and offers the locations as choices.
@@ -215,6 +229,11 @@ public:
         table->attach(&sheet, &presenter);
     }
     void TearDown() override {
+        EXPECT_FALSE(g_gave_up) << "a popup did not get the user's input";
+        if (g_give_up != 0)
+            ::KillTimer(nullptr, g_give_up);
+        g_give_up = 0;
+        g_gave_up = false;
         g_user = nullptr;
         table.reset();
         host.DestroyWindow();
@@ -275,12 +294,19 @@ TEST_F(SheetPopupDropDown, AClickOnTheCurrentColourCellOpensTheGridAndAPickedCol
         ::ClientToScreen(grid->m_hWnd, &p);
         win32::inject_click(p.x, p.y);
     });
+    // The sheet's window takes the mouse on a press, as the frame does.
+    ::SetCapture(host.m_hWnd);
     table->on_left_button_down(centre(colour, 2), {});
     ASSERT_EQ(presenter.handed.size(), 1u);
     EXPECT_EQ(presenter.handed[0].GetType(), variant::vt_long);
     EXPECT_EQ(static_cast<COLORREF>(presenter.handed[0].GetLong()),
               Color_ctrl::standard_colors()[static_cast<std::size_t>(grid->layout().columns)].color);
     EXPECT_TRUE(messages.empty());
+
+    // Escape leaves the grid and the cell keeps its colour.
+    when_open([] { press(VK_ESCAPE); });
+    table->on_left_button_down(centre(colour, 2), {});
+    EXPECT_EQ(presenter.handed.size(), 1u);
 
     // A read-only cell opens nothing and takes nothing.
     presenter.editable = false;
@@ -319,6 +345,7 @@ TEST_F(SheetPopupDropDown, AClickPicksFromTheListAndOnlyOneListRunsAtATime) {
         win32::inject_click(p.x, p.y);
     });
     EXPECT_EQ(table->hit_test(centre(location, 1)).code, sheet_hit_combobox);
+    ::SetCapture(host.m_hWnd);
     table->on_left_button_down(centre(location, 1), {});
     EXPECT_FALSE(second_opened);
     EXPECT_TRUE(presenter.handed.empty()) << "the presenter asked for the choice not to be written";
