@@ -4,7 +4,7 @@
 // scroll of the columns and answers the scroll bars in ten-thousandths.
 //
 // The table owns no window: its holder (the spreadsheet frame, a control, a cell of a grid) forwards
-// the window's keys, characters and mouse presses and asks it to paint. Parts built elsewhere join it
+// the window's keys, characters and mouse presses and asks it to paint. Pieces built elsewhere join it
 // through the hooks: the incremental search, the tool scripts after column changes, the row drag and the
 // user's messages. The cell popups (choices, calendar, colours) are its own unless a hook replaces them.
 #pragma once
