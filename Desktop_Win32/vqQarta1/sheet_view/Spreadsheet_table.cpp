@@ -1,4 +1,5 @@
 #include "sheet_view/Spreadsheet_table.h"
+#include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/utf8_text.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -25,6 +26,30 @@ bool is_text_like(std::uint8_t t) noexcept {
 
 std::uint32_t tick_count() {
     return GetTickCount();
+}
+
+// The hit code of the current cell whose click opens its popup; 0 for the other types.
+std::uint32_t popup_hit_code(std::uint8_t type) noexcept {
+    switch (type) {
+    case cell_combobox:
+        return sheet_hit_combobox;
+    case cell_dictionary_box:
+        return sheet_hit_dictionary_box;
+    case cell_color:
+        return sheet_hit_color;
+    case cell_pattern:
+        return sheet_hit_pattern;
+    case cell_sline:
+        return sheet_hit_sline;
+    case cell_windows_line:
+        return sheet_hit_windows_line;
+    case cell_bitmap:
+        return sheet_hit_bitmap;
+    case cell_font:
+        return sheet_hit_font;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -289,10 +314,14 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         done = start_cell_edit(s.active_column, s.active_row, a.text ? utf8_of(a.text) : std::string(),
                                (a.flags & 1) ? 1 : 2);
         break;
-    case A::popup:
-        done = m_hooks.popup && m_hooks.popup(*this, s.active_column, s.active_row,
-                                              cell_rect(s.active_column, s.active_row), a.text);
+    case A::popup: {
+        // The popup runs its own loop, in which the table may be closed.
+        const std::shared_ptr<Spreadsheet_table*> self = m_self;
+        done = open_cell_popup(s.active_column, s.active_row, a.text);
+        if (!*self)
+            return done;
         break;
+    }
     case A::search:
         done = focus.row_count > 0 && m_hooks.incremental_search &&
                m_hooks.incremental_search(*this, s.active_column, a.text);
@@ -346,7 +375,8 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
         return false;
     Delayed_editor_start::instance().disarm();
     const std::uint8_t type = effective_cell_type(column);
-    if (!is_text_like(type) && type != cell_date)
+    // A dictionary box without a list to pick from takes its text typed.
+    if (!is_text_like(type) && type != cell_date && type != cell_dictionary_box)
         return false;
     // Read-only cells and disabled sheets take no edit, however it is started.
     if (!m_presenter->is_cell_editable(column, row))
@@ -371,6 +401,35 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
     const bool started = m_editor.start(q);
     changed();
     return started;
+}
+
+bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed) {
+    if (!m_presenter || !m_source || m_editor.is_active())
+        return false;
+    Delayed_editor_start::instance().disarm();
+    const Sheet_rect cell = cell_rect(column, row);
+    if (m_hooks.popup)
+        return m_hooks.popup(*this, column, row, cell, seed);
+    if (!m_popups)
+        m_popups = std::make_shared<Sheet_cell_popups>();
+    // The popup opens from a key or a press that reached the table's window, which has the focus.
+    const std::shared_ptr<Sheet_cell_popups> popups = m_popups;
+    return popups->open(*this, ::GetFocus(), column, row, cell, seed);
+}
+
+bool Spreadsheet_table::commit_cell_value(std::int32_t column, std::int32_t row, const variant& value) {
+    if (!m_presenter || !m_source)
+        return false;
+    if (!m_presenter->is_cell_editable(column, row)) {
+        if (m_hooks.message)
+            m_hooks.message("The cell cannot be changed.");
+        return false;
+    }
+    const bool taken = m_presenter->set_cell_value(column, row, value);
+    if (!taken && m_hooks.message)
+        m_hooks.message("The value was not accepted.");
+    changed();
+    return taken;
 }
 
 void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& o) {
@@ -469,8 +528,12 @@ Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
         const Sheet_table_presenter::State st = m_presenter->state();
         const std::uint8_t type = effective_cell_type(hit.column);
         if (st.active_row == hit.row && st.active_column == hit.column &&
-            (is_text_like(type) || type == cell_date) && m_presenter->is_cell_editable(hit.column, hit.row))
-            hit.code = sheet_hit_edit_cell;
+            m_presenter->is_cell_editable(hit.column, hit.row)) {
+            if (is_text_like(type) || type == cell_date)
+                hit.code = sheet_hit_edit_cell;
+            else if (const std::uint32_t popup = popup_hit_code(type))
+                hit.code = popup;
+        }
     }
     return hit;
 }
@@ -508,7 +571,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     m_columns_resized = false;
     m_press_row = -1;
     const Sheet_hit hit = hit_test(point);
-    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && !mods.alt) {
+    if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;
     }
@@ -528,6 +591,23 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             Delayed_editor_start::instance().arm(m_self, hit.column, hit.row, point,
                                                  m_hooks.now ? m_hooks.now() : tick_count());
             return;
+        }
+        [[fallthrough]];
+    case sheet_hit_combobox:
+    case sheet_hit_dictionary_box:
+    case sheet_hit_color:
+    case sheet_hit_pattern:
+    case sheet_hit_sline:
+    case sheet_hit_windows_line:
+    case sheet_hit_bitmap:
+    case sheet_hit_font:
+        if (!mods.alt && !mods.shift && !mods.ctrl) {
+            m_press_row = -1; // the popup takes the press; no drag follows it
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
+            open_cell_popup(hit.column, hit.row, 0);
+            if (!*self)
+                return;
+            break;
         }
         [[fallthrough]];
     case sheet_hit_cell:
@@ -586,7 +666,7 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state) {
         return;
     Delayed_editor_start::instance().disarm();
     const Sheet_hit hit = hit_test(point);
-    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && m_hooks.row_double_click)
+    if (hit.row >= 0 && m_hooks.row_double_click)
         m_hooks.row_double_click(*this, hit.column, hit.row);
 }
 
@@ -596,7 +676,7 @@ void Spreadsheet_table::on_right_button_down(POINT point) {
     if (m_editor.is_active() && !commit_edit())
         return;
     const Sheet_hit hit = hit_test(point);
-    if ((hit.code == sheet_hit_cell || hit.code == sheet_hit_edit_cell) && m_source->row_count() > 0) {
+    if (hit.row >= 0 && m_source->row_count() > 0) {
         m_presenter->select_cell(hit.column, hit.row, false);
         changed();
     }

@@ -4,9 +4,9 @@
 // scroll of the columns and answers the scroll bars in ten-thousandths.
 //
 // The table owns no window: its holder (the spreadsheet frame, a control, a cell of a grid) forwards
-// the window's keys, characters and mouse presses and asks it to paint. Parts built elsewhere join it
-// through the hooks: the incremental search, the tool scripts after column changes, the row drag, the
-// popups and the user's messages.
+// the window's keys, characters and mouse presses and asks it to paint. Pieces built elsewhere join it
+// through the hooks: the incremental search, the tool scripts after column changes, the row drag and the
+// user's messages. The cell popups (choices, calendar, colours) are its own unless a hook replaces them.
 #pragma once
 
 #include "sheet_view/Cell_font_cache.h"
@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class Sheet_cell_popups;
 
 // One character as UTF-8 text.
 std::string utf8_of(char32_t ch);
@@ -67,6 +69,15 @@ enum : std::uint32_t {
     sheet_hit_cell = 0x1,
     sheet_hit_header = 0x2,
     sheet_hit_column_edge = 0x20,
+    // The current cell, when a click on it opens its popup.
+    sheet_hit_combobox = 0x1000,
+    sheet_hit_dictionary_box = 0x4000,
+    sheet_hit_color = 0x10000,
+    sheet_hit_pattern = 0x20000,
+    sheet_hit_sline = 0x40000,
+    sheet_hit_windows_line = 0x80000,
+    sheet_hit_bitmap = 0x100000,
+    sheet_hit_font = 0x200000,
     sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
 };
 
@@ -114,7 +125,8 @@ public:
     struct Hooks {
         // An incremental search in a column, seeded with a character (0: none); true when it ran.
         std::function<bool(Spreadsheet_table&, std::int32_t column, char32_t seed)> incremental_search;
-        // A popup of the focus cell (combo, date, colour, dictionary) on its device rectangle.
+        // A popup of the focus cell (combo, date, colour, dictionary) on its device rectangle; when
+        // unset, the table opens its own.
         std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row, const Sheet_rect& cell,
                            char32_t seed)>
             popup;
@@ -192,6 +204,13 @@ public:
     bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode);
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
+    // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
+    // edits, and a refusal reaches the user. True when the presenter took the value.
+    bool commit_cell_value(std::int32_t column, std::int32_t row, const variant& value);
+    // The cell type a column edits with (a column typed by its values edits as text).
+    std::uint8_t get_effective_cell_type(std::int32_t column) const { return effective_cell_type(column); }
+    // Opens the popup of a cell next to it; true when one ran.
+    bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
     bool commit_edit();
     // The device rectangle of a cell inside its grid lines; empty when it is not in view.
@@ -237,4 +256,6 @@ private:
     POINT m_press_point{0, 0};
     bool m_columns_resized = false;
     std::shared_ptr<Spreadsheet_table*> m_self;
+    // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.
+    std::shared_ptr<Sheet_cell_popups> m_popups;
 };

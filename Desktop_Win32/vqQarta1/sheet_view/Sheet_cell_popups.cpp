@@ -1,0 +1,284 @@
+#include "sheet_view/Sheet_cell_popups.h"
+
+#include "sheet_view/Sheet_choice_list.h"
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "controls/Calendar_ctrl.h"
+#include "controls/Color_ctrl.h"
+#include "forms/Open_combo_request.h"
+
+#include "vqcore/vq_date.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+Sheet_choice_presenter::~Sheet_choice_presenter() = default;
+
+Sheet_popup_kind sheet_popup_kind(std::uint8_t type) noexcept {
+    switch (type) {
+    case cell_date:
+        return Sheet_popup_kind::date;
+    case cell_color:
+        return Sheet_popup_kind::colour;
+    case cell_combobox:
+    case cell_pattern:
+    case cell_sline:
+    case cell_windows_line:
+    case cell_bitmap:
+    case cell_font:
+    case cell_dictionary_box:
+        return Sheet_popup_kind::choice;
+    default:
+        return Sheet_popup_kind::none;
+    }
+}
+
+bool sheet_popup_origin(int kind, const Sheet_rect& cell, SIZE popup, POINT& at) noexcept {
+    const std::int32_t l = std::min(cell.left, cell.right), r = std::max(cell.left, cell.right);
+    const std::int32_t t = std::min(cell.top, cell.bottom), b = std::max(cell.top, cell.bottom);
+    switch (kind) {
+    case 2:
+        at = {r - popup.cx, b};
+        return true;
+    case 3:
+        at = {r - popup.cx, t - popup.cy};
+        return true;
+    case 4:
+        at = {l - popup.cx, t};
+        return true;
+    case 5:
+        at = {r, t};
+        return true;
+    default:
+        return false;
+    }
+}
+
+COLORREF sheet_colour_of(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+        return static_cast<COLORREF>(v.GetLong());
+    case variant::vt_string:
+        return static_cast<COLORREF>(std::atoi(v.GetString().c_str()));
+    case variant::vt_number:
+    case variant::vt_span:
+        return static_cast<COLORREF>(v.ToLong());
+    default:
+        return 0;
+    }
+}
+
+variant sheet_colour_value(const variant& current, COLORREF colour) {
+    const variant number(static_cast<int>(colour));
+    switch (current.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_number:
+    case variant::vt_span: {
+        variant v = current;
+        v.AssignKeepType(number);
+        return v;
+    }
+    case variant::vt_value32: {
+        variant v;
+        v.SetValue32(static_cast<std::int32_t>(colour));
+        return v;
+    }
+    default:
+        // A kind that holds no number (no value, a text, a date, a reference) takes a fresh integer
+        // rather than failing the user's pick.
+        return number;
+    }
+}
+
+namespace {
+
+// The popup runs its own message loop: the table may be closed meanwhile, so it is asked for again
+// through its weak handle once the popup is done.
+Spreadsheet_table* still_there(const std::weak_ptr<Spreadsheet_table*>& handle) {
+    const std::shared_ptr<Spreadsheet_table*> table = handle.lock();
+    return table ? *table : nullptr;
+}
+
+void give_focus_back(HWND window) {
+    if (window != nullptr && ::IsWindow(window))
+        ::SetFocus(window);
+}
+
+bool editable(Spreadsheet_table& table, std::int32_t column, std::int32_t row) {
+    return table.presenter() && table.source() && table.presenter()->is_cell_editable(column, row);
+}
+
+// A dictionary box with nothing to pick from is typed into instead, starting with the seed.
+bool type_instead(Spreadsheet_table& table, std::int32_t column, std::int32_t row, char32_t seed) {
+    if (table.get_effective_cell_type(column) != cell_dictionary_box)
+        return false;
+    return table.start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), seed != 0 ? 2 : 1);
+}
+
+POINT to_screen(HWND window, POINT p) {
+    if (window != nullptr)
+        ::ClientToScreen(window, &p);
+    return p;
+}
+
+// The colour grid of a cell, which Escape also leaves when no number field is being edited.
+class Sheet_colour_popup : public Color_ctrl {
+protected:
+    bool pre_translate_message(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && active_field() == Field::none) {
+            end_popup();
+            return true;
+        }
+        return Color_ctrl::pre_translate_message(msg);
+    }
+};
+
+} // namespace
+
+Sheet_cell_popups::Sheet_cell_popups() = default;
+Sheet_cell_popups::~Sheet_cell_popups() = default;
+
+Calendar_ctrl* Sheet_cell_popups::calendar() {
+    if (!m_calendar) {
+        auto calendar = std::make_unique<Calendar_ctrl>();
+        if (!calendar->create(nullptr, 1, 2))
+            return nullptr;
+        m_calendar = std::move(calendar);
+    }
+    return m_calendar.get();
+}
+
+Color_ctrl* Sheet_cell_popups::colour() {
+    if (!m_colour) {
+        auto colour = std::make_unique<Sheet_colour_popup>();
+        if (!colour->create(nullptr))
+            return nullptr;
+        m_colour = std::move(colour);
+    }
+    return m_colour.get();
+}
+
+Sheet_choice_list* Sheet_cell_popups::choice_list() {
+    if (!m_list) {
+        auto list = std::make_unique<Sheet_choice_list>();
+        if (!list->create())
+            return nullptr;
+        m_list = std::move(list);
+    }
+    return m_list.get();
+}
+
+bool Sheet_cell_popups::open(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
+                             const Sheet_rect& cell, char32_t seed) {
+    const Sheet_popup_kind kind = sheet_popup_kind(table.get_effective_cell_type(column));
+    // The popup takes the mouse while it runs: a capture the press left on the sheet would steal its
+    // clicks.
+    if (kind != Sheet_popup_kind::none && ::GetCapture() != nullptr)
+        ::ReleaseCapture();
+    switch (kind) {
+    case Sheet_popup_kind::date:
+        return open_date(table, window, column, row, cell);
+    case Sheet_popup_kind::colour:
+        return open_colour(table, window, column, row, cell);
+    case Sheet_popup_kind::choice:
+        return open_choice(table, window, column, row, cell, seed);
+    default:
+        return false;
+    }
+}
+
+bool Sheet_cell_popups::open_date(Spreadsheet_table& table, HWND window, std::int32_t column,
+                                  std::int32_t row, const Sheet_rect& cell) {
+    if (!editable(table, column, row) || cell.right <= cell.left)
+        return false;
+    Calendar_ctrl* popup = calendar();
+    if (popup == nullptr || popup->is_loop_running())
+        return false;
+    POINT at{};
+    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup->get_width(), popup->get_height()}, at))
+        return false;
+    at = to_screen(window, at);
+    const variant current = table.source()->cell_value(column, row);
+    const vq_date start = current.GetType() == variant::vt_date ? current.GetDate() : vq_date();
+    Win_message_handler_contract contract;
+    contract.owner_height = std::abs(cell.bottom - cell.top);
+    const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
+    popup->run(at, start, contract);
+    give_focus_back(window);
+    if (Spreadsheet_table* t = still_there(handle); t && popup->is_cancelled() == 0)
+        t->commit_cell_value(column, row, variant(popup->get_date()));
+    return true;
+}
+
+bool Sheet_cell_popups::open_colour(Spreadsheet_table& table, HWND window, std::int32_t column,
+                                    std::int32_t row, const Sheet_rect& cell) {
+    if (!editable(table, column, row) || cell.right <= cell.left)
+        return false;
+    Color_ctrl* popup = colour();
+    if (popup == nullptr || popup->is_loop_running())
+        return false;
+    POINT at{};
+    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup->get_width(), popup->get_height()}, at))
+        return false;
+    at = to_screen(window, at);
+    const variant current = table.source()->cell_value(column, row);
+    Win_message_handler_contract contract;
+    contract.owner_height = std::abs(cell.bottom - cell.top);
+    const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
+    popup->run(at, sheet_colour_of(current), contract);
+    give_focus_back(window);
+    if (Spreadsheet_table* t = still_there(handle); t && popup->is_accepted())
+        t->commit_cell_value(column, row, sheet_colour_value(current, popup->get_color()));
+    return true;
+}
+
+bool Sheet_cell_popups::open_choice(Spreadsheet_table& table, HWND window, std::int32_t column,
+                                    std::int32_t row, const Sheet_rect& cell, char32_t seed) {
+    if (!editable(table, column, row) || cell.right <= cell.left)
+        return false;
+    auto* presenter = dynamic_cast<Sheet_choice_presenter*>(table.presenter());
+    if (presenter == nullptr)
+        return type_instead(table, column, row, seed);
+    // One list at a time, wherever it was opened from.
+    if (m_list && m_list->is_loop_running())
+        return false;
+    Sheet_choice_request request;
+    if (!presenter->fill_choices(column, row, request) || request.choices.empty())
+        return type_instead(table, column, row, seed);
+    Sheet_choice_list* popup = choice_list();
+    if (popup == nullptr)
+        return false;
+    popup->set_choices(request.choices, request.selected);
+    if (seed != 0)
+        popup->on_char(seed);
+
+    const POINT top_left = to_screen(window, POINT{cell.left, cell.top});
+    const POINT bottom_right = to_screen(window, POINT{cell.right, cell.bottom});
+    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    const RECT placed = forms::place_popup(anchor, screen, popup->size_for(anchor.right - anchor.left));
+
+    Win_message_handler_contract contract;
+    contract.owner_height = anchor.bottom - anchor.top;
+    const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
+    const bool chosen = popup->run(placed, contract);
+    give_focus_back(window);
+    Spreadsheet_table* t = still_there(handle);
+    if (!chosen || t == nullptr)
+        return true;
+    request.chosen = popup->selected();
+    const auto index = static_cast<std::size_t>(request.chosen);
+    if (request.write_choice)
+        t->commit_cell_value(column, row,
+                             index < request.values.size() ? request.values[index]
+                                                           : variant(request.choices[index].c_str()));
+    // The presenter may have gone with a renewed sheet while the list was open.
+    if (auto* still = dynamic_cast<Sheet_choice_presenter*>(t->presenter()))
+        still->apply_choice(column, row, request);
+    return true;
+}
