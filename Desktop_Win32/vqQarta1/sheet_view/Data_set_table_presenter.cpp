@@ -10,6 +10,8 @@
 #include "presentation/Data_window.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 
@@ -436,4 +438,48 @@ bool Data_set_table_presenter::paste() {
         ++row;
     }
     return any;
+}
+
+bool Data_set_table_presenter::fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) {
+    m_combo = Combo_request();
+    if (!m_presenter.prepare_combo(m_combo, column, row))
+        return false;
+    if (const iTable_spreadsheet* list = m_combo.list_table.get()) {
+        const variant current = m_presenter.sheet() ? m_presenter.sheet()->get_data_cell_value(column + 1, row + 1)
+                                                    : variant();
+        for (int r = 0; r < list->get_table_rows_count(); ++r) {
+            const variant& value = list->get_value(0, r);
+            if (value.GetType() == current.GetType() && value.ToString().str() == current.ToString().str())
+                request.selected = r;
+            request.choices.push_back(value.ToString().str());
+            request.values.push_back(value);
+        }
+        request.write_choice = true;
+        return true;
+    }
+    if (m_combo.offers_none) {
+        request.choices.emplace_back("<none>");
+        request.values.emplace_back();
+    }
+    for (const variant& v : m_combo.items) {
+        qItem* item = v.GetItem();
+        if (item == nullptr)
+            continue;
+        if (item == m_combo.chosen)
+            request.selected = static_cast<std::int32_t>(request.choices.size());
+        request.choices.push_back(item->GetDisplayText().str());
+        request.values.push_back(v);
+    }
+    // The item is assigned through the column's source, not written as the cell's value.
+    request.write_choice = false;
+    return true;
+}
+
+void Data_set_table_presenter::apply_choice(std::int32_t, std::int32_t, const Sheet_choice_request& request) {
+    if (m_combo.list_table.get() != nullptr || request.chosen < 0 ||
+        static_cast<std::size_t>(request.chosen) >= request.values.size())
+        return;
+    m_combo.chosen = request.values[static_cast<std::size_t>(request.chosen)].GetItem();
+    m_presenter.apply_combo_choice(m_combo);
+    m_combo = Combo_request();
 }

@@ -3,19 +3,21 @@
 // them; edits, toggles, widths and sorts go to the presenter's own operations, which honour the
 // presentation's read-only, disabled and "Disable F3"/"Disable delete" settings. Rows expand and
 // collapse, the whole tree or the selection at once too; copy and paste carry cells as tab-separated
-// text, and the whole presentation can be copied as such a text.
+// text, and the whole presentation can be copied as such a text. A cell whose column draws its choices
+// from a collection, or a fixed list (patterns, line styles, fonts), offers them in a drop-down list.
 #pragma once
 
+#include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Spreadsheet_table.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/tIndex.h"
 
 #include <string>
 #include <vector>
 
-class Data_set_spreadsheet_presenter_with_sensors;
-
-class Data_set_table_presenter : public Sheet_table_presenter {
+class Data_set_table_presenter : public Sheet_table_presenter, public Sheet_choice_presenter {
 public:
     explicit Data_set_table_presenter(Data_set_spreadsheet_presenter_with_sensors& presenter) noexcept
         : m_presenter(presenter) {}
@@ -38,6 +40,12 @@ public:
     void scroll_rows(int mode, std::int32_t amount) override;
     std::int32_t row_bar_position() const override;
     std::int32_t row_bar_page() const override;
+
+    // The list: a fixed list's values, or the collection's items by their display texts after a
+    // "<none>" row when the column offers none. A fixed value goes into the cell as typed; an item is
+    // assigned through the column's source (or its select action) when the choice is applied.
+    bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
+    void apply_choice(std::int32_t column, std::int32_t row, const Sheet_choice_request& request) override;
 
     Data_set_spreadsheet_presenter_with_sensors& presenter() const noexcept { return m_presenter; }
 
@@ -67,4 +75,6 @@ private:
 
     Data_set_spreadsheet_presenter_with_sensors& m_presenter;
     bool m_loaded = false;
+    // The list the open drop-down shows, until its choice is applied.
+    Combo_request m_combo;
 };

@@ -185,6 +185,43 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
     EXPECT_EQ(Register_projector_interface::instance(), nullptr);
 }
 
+TEST_F(Grouped_table, ACellsDropDownListsItsCollectionAndAssignsThePick) {
+    const std::int32_t row = row_named("Survey");
+    qItem* survey = presenter->item_at(row);
+    std::vector<qItem*> made;
+    for (const char* s : {"s1", "s2", "s3"}) {
+        made.push_back(survey->get_collection(steps)->CreateNewElement(thread));
+        made.back()->set_property(thread, step_name, variant(s));
+    }
+    Column_definition pick(3, vq_string("Step"), 2000, cell_text);
+    pick.add_expression_set(vq_string("self.Anything"), 0, P::expression_source);
+    pick.add_expression_set(vq_string("self.Steps"), 0, P::expression_combo_collection);
+    preset.add_column(pick);
+    Column_definition pattern(4, vq_string("Pattern"), 1000, 15);
+    pattern.add_expression_set(vq_string("self.Duration"), 0, P::expression_source);
+    preset.add_column(pattern);
+
+    Sheet_choice_request request;
+    EXPECT_FALSE(table->fill_choices(0, row, request)) << "a plain property offers no list";
+    ASSERT_TRUE(table->fill_choices(2, row, request));
+    ASSERT_EQ(request.choices.size(), 3u);
+    EXPECT_FALSE(request.write_choice) << "an item is assigned through the source";
+    EXPECT_EQ(request.selected, -1);
+    request.chosen = 1;
+    table->apply_choice(2, row, request);
+    EXPECT_EQ(survey->get_property(any).GetItem(), made[1]);
+
+    Sheet_choice_request again;
+    ASSERT_TRUE(table->fill_choices(2, row, again));
+    EXPECT_EQ(again.selected, 1) << "the list opens on the current choice";
+
+    Sheet_choice_request fixed;
+    ASSERT_TRUE(table->fill_choices(3, row, fixed));
+    EXPECT_EQ(fixed.choices.size(), 6u) << "a pattern cell offers the six patterns";
+    EXPECT_TRUE(fixed.write_choice);
+    EXPECT_EQ(fixed.values[4].ToLong(), 4);
+}
+
 TEST_F(Kernel_fixture, TheGroupCacheCallsThePresentationsGroupAttributesHandler) {
     EXPECT_FALSE(Group_attributes_cache::handler_of(nullptr));
     EXPECT_FALSE(Group_attributes_cache::handler_of(new_activity("Not a handler", 1)))
