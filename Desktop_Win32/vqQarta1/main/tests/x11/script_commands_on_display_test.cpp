@@ -14,8 +14,9 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Edit script module");
-    shot("module-choice");
     ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), choice->client) > 3; })) << "not painted";
+    shot("module-choice");
     expect_sound_dialog(*choice, *main, 150, 100, "the module choice");
 
     // The first module is chosen already: Enter opens it.
@@ -29,13 +30,16 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }))
         << "the module's text is not painted";
 
-    // The gutter is plain until F9 puts a breakpoint on the caret line.
+    // The gutter down the left edge (below whatever caption the window draws itself) gains the colours
+    // of a breakpoint mark when F9 sets one on the caret line. Every colour counts: a limit could be
+    // reached by the caption alone.
+    constexpr int all_colours = 4096;
     const Box gutter{editor->client.x + 3, editor->client.y + 2, 12, editor->client.h - 30};
-    const int plain = distinct_colours(dpy(), gutter);
+    const int plain = distinct_colours(dpy(), gutter, all_colours);
     point_at(*editor);
     input().key("Down");
     input().key("F9");
-    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), gutter) > plain; }))
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), gutter, all_colours) > plain; }))
         << "F9 drew no breakpoint mark";
     shot("breakpoint-set");
     EXPECT_TRUE(program_running());
@@ -49,8 +53,9 @@ TEST_P(OnDisplay, CtrlShiftFBringsTheSearchInTheScriptSources) {
     const std::set<Window> known = known_windows();
     input().key("ctrl+shift+f");
     const std::optional<Top_window> find = wait_new_window_titled(known, "Find in project files");
-    shot("find-in-files");
     ASSERT_TRUE(find) << "Ctrl+Shift+F did not bring the search";
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), find->client) > 3; })) << "not painted";
+    shot("find-in-files");
     expect_sound_dialog(*find, *main, 200, 100, "the search dialog");
     point_at(*find);
     input().type("total");
