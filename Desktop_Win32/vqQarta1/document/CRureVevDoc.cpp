@@ -143,6 +143,7 @@ CRureVevDoc::CRureVevDoc() {
         install_document_tools(resources->m_pGraphicsManager);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
         m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
+    vqdoc::InstallModuleSourceOpener();
     // Ctrl+Shift+F searches the script sources of the project in front.
     shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
                                        [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });

@@ -4,10 +4,12 @@
 #include "document/build_output.h"
 
 #include "controls/CFontManager.h"
+#include "script_ide/CBasicEditor.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/Document_debugger.h"
 #include "script_ide/Script_module_window.h"
+#include "shell/CRureVevApp.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -125,6 +127,16 @@ std::string FindInBasicFiles(CRureVevDoc& doc, const Find_in_files_dialog& dialo
 bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line) {
     Document_script_debugger* debugger = doc.GetScriptDebugger();
     return debugger && !name.empty() && debugger->module_windows().open(name, line, main_window()) != nullptr;
+}
+
+void InstallModuleSourceOpener() {
+    if (CBasicEditor::open_source)
+        return;
+    CBasicEditor::open_source = [](const std::string& module, int line) {
+        auto* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
+        CRureVevDoc* doc = app ? app->GetFirstProjectDocument() : nullptr;
+        return doc && OpenScriptModule(*doc, module, line);
+    };
 }
 
 bool EditScriptModule(CRureVevDoc& doc, const Module_chooser& chooser) {

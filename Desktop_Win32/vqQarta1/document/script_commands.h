@@ -44,6 +44,9 @@ using Module_chooser = std::function<std::string(const std::vector<std::string>&
 bool EditScriptModule(CRureVevDoc& doc, const Module_chooser& chooser);
 // Opens a module at a one-based line (a message line's double click); false when there is no such module.
 bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line);
+// Message lines that name a module and line (errors, the call stack) open that module, in the first
+// project of the program, when double-clicked in a script editor.
+void InstallModuleSourceOpener();
 
 // The program's settings as scripts see them ("settings"): the installed fonts' names and scripts, listed
 // by the font manager the first time a script asks.
