@@ -39,8 +39,7 @@ Script_module_window::Script_module_window(Qvm_interpreter& interpreter, kernel:
     : m_interpreter(interpreter) {
     m_source.hooks = hooks;
     m_source.editor().SetInterpreter(&m_interpreter);
-    if (CEditSyntaxViewer* viewer = &m_source.viewer())
-        viewer->SetSyntaxColoring(true);
+    m_source.viewer().SetSyntaxColoring(true);
     m_source.key_hook = [this](UINT key, bool ctrl) {
         if (ctrl && key == 'S') {
             save();

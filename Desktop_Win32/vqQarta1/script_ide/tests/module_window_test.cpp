@@ -176,6 +176,16 @@ TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     ASSERT_EQ(debugger->module_windows().open("Planning"), w);
     EXPECT_FALSE(w->is_modified()) << "opened again, it shows what the module holds";
     EXPECT_EQ(asked.size(), 2u);
+
+    // Closing the project asks about the module first; Cancel keeps both open.
+    w->source().editor().replace_range(0, 0, "' again\n");
+    answer = IDCANCEL;
+    EXPECT_FALSE(doc->SaveModified());
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(w->is_window());
+    answer = IDNO;
+    doc->SaveModified();
+    EXPECT_FALSE(w->is_window());
 }
 
 } // namespace
