@@ -34,12 +34,12 @@ char fold(char c) {
 
 bool word_char(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0x80;
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' ||
+           u >= 0x80;
 }
 
 // Calls `each(line_number, line)` for every line of `text`, numbered from one.
-template <class F>
-void for_each_line(const std::string& text, F&& each) {
+template <class F> void for_each_line(const std::string& text, F&& each) {
     std::size_t start = 0;
     int number = 1;
     while (start <= text.size()) {
@@ -102,8 +102,8 @@ bool Source_search_tool::line_matches(const std::string& line, const std::string
     return false;
 }
 
-const std::vector<Source_search_tool::Hit>& Source_search_tool::FindInFiles(
-    const std::string& text, const kernel::script::Script_namespace* ns) {
+const std::vector<Source_search_tool::Hit>&
+Source_search_tool::FindInFiles(const std::string& text, const kernel::script::Script_namespace* ns) {
     m_hits.clear();
     m_strSearched = text;
     std::array<std::uint8_t, option_count> o{};
@@ -116,8 +116,12 @@ const std::vector<Source_search_tool::Hit>& Source_search_tool::FindInFiles(
         return m_hits;
     const bool match_case = o[opt_match_case] != 0, whole_word = o[opt_whole_word] != 0;
     const bool only_local = o[opt_only_local] != 0;
-    const auto matches = [&](const std::string& line) { return line_matches(line, text, match_case, whole_word); };
-    const auto taken = [&](const qItem* item) { return item && !item->is_deleted() && (!only_local || item->origin() == 0); };
+    const auto matches = [&](const std::string& line) {
+        return line_matches(line, text, match_case, whole_word);
+    };
+    const auto taken = [&](const qItem* item) {
+        return item && !item->is_deleted() && (!only_local || item->origin() == 0);
+    };
 
     qEngine_resources& engine = qEngine_resources::instance();
     std::vector<qType*> types = engine.get_types();
@@ -144,7 +148,8 @@ const std::vector<Source_search_tool::Hit>& Source_search_tool::FindInFiles(
             for_each_line(source, [&](int number, const std::string& line) {
                 const bool is_invariant = invariant_lines.count(number) > 0;
                 if ((o[opt_basic_modules] || (is_invariant && o[opt_type_invariants])) && matches(line))
-                    m_hits.push_back({is_invariant ? Hit::invariant : Hit::module_line, name, number, trimmed(line)});
+                    m_hits.push_back(
+                        {is_invariant ? Hit::invariant : Hit::module_line, name, number, trimmed(line)});
             });
         }
     }
@@ -160,7 +165,8 @@ const std::vector<Source_search_tool::Hit>& Source_search_tool::FindInFiles(
                     continue;
                 for_each_line(member->text, [&](int number, const std::string& line) {
                     if (matches(line))
-                        m_hits.push_back({Hit::type_operation, type->GetName() + "." + member->name, number, trimmed(line)});
+                        m_hits.push_back({Hit::type_operation, type->GetName() + "." + member->name, number,
+                                          trimmed(line)});
                 });
             }
         }
@@ -205,7 +211,8 @@ std::string Source_search_tool::results_text() const {
         else
             out += hit.source + " (" + std::to_string(hit.line) + ")  " + hit.text + "\n";
     }
-    out += std::to_string(m_hits.size()) + (m_hits.size() == 1 ? " occurrence found.\n" : " occurrences found.\n");
+    out += std::to_string(m_hits.size()) +
+           (m_hits.size() == 1 ? " occurrence found.\n" : " occurrences found.\n");
     return out;
 }
 

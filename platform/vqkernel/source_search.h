@@ -28,7 +28,12 @@ public:
     // Where a hit was found: the module (or "Type.Operation", or the item and property) and the
     // one-based line within that text.
     struct Hit {
-        enum Kind : std::uint8_t { module_line, invariant, interface_text, type_operation } kind = module_line;
+        enum Kind : std::uint8_t {
+            module_line,
+            invariant,
+            interface_text,
+            type_operation
+        } kind = module_line;
         std::string source;
         int line = 0;
         std::string text;

@@ -39,7 +39,8 @@ class Script_settings : public kernel::script::Name_table {
 public:
     Script_settings() : Name_table("Settings") {}
 
-    bool get_member(kernel::script::Script_machine& m, const kernel::script::Member_name& name, Value& out) override {
+    bool get_member(kernel::script::Script_machine& m, const kernel::script::Member_name& name,
+                    Value& out) override {
         if (is_font_list(name))
             std::call_once(m_fonts_listed, [this] { list_fonts(); });
         return Name_table::get_member(m, name, out);
@@ -204,7 +205,8 @@ void CFindInFilesDlg::OnOK() {
     m_strText = static_cast<const char*>(text);
     for (std::size_t i = 0; i < option_controls.size(); ++i)
         m_options[i] =
-            ::SendMessageA(::GetDlgItem(m_hWnd, option_controls[i]), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+            ::SendMessageA(::GetDlgItem(m_hWnd, option_controls[i]), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1
+                                                                                                       : 0;
     EndDialog(IDOK);
 }
 
@@ -226,8 +228,9 @@ BOOL Module_choice_dialog::OnInitDialog() {
 
 void Module_choice_dialog::OnOK() {
     const auto at = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_MODULES), LB_GETCURSEL, 0, 0);
-    m_strChosen = at >= 0 && static_cast<std::size_t>(at) < m_names.size() ? m_names[static_cast<std::size_t>(at)]
-                                                                           : std::string();
+    m_strChosen = at >= 0 && static_cast<std::size_t>(at) < m_names.size()
+                      ? m_names[static_cast<std::size_t>(at)]
+                      : std::string();
     EndDialog(IDOK);
 }
 

@@ -234,7 +234,8 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN: {
-        m_bSwallowChar = key_hook && key_hook(static_cast<UINT>(wp), (::GetKeyState(VK_CONTROL) & 0x8000) != 0);
+        const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        m_bSwallowChar = key_hook && key_hook(static_cast<UINT>(wp), ctrl);
         if (m_bSwallowChar)
             return 0;
         OnKeyDown(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));

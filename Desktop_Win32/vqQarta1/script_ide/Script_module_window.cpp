@@ -35,7 +35,8 @@ qItem* find_module_item(const std::string& name) {
 
 } // namespace
 
-Script_module_window::Script_module_window(Qvm_interpreter& interpreter, kernel::script::Script_debugger* hooks)
+Script_module_window::Script_module_window(Qvm_interpreter& interpreter,
+                                           kernel::script::Script_debugger* hooks)
     : m_interpreter(interpreter) {
     m_source.hooks = hooks;
     m_source.editor().SetInterpreter(&m_interpreter);
@@ -59,8 +60,6 @@ Script_module_window::~Script_module_window() {
         ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
     }
-    if (m_pItem)
-        m_pItem->release();
 }
 
 bool Script_module_window::is_window() const {
@@ -93,8 +92,9 @@ bool Script_module_window::create(HWND owner) {
         m_hWnd = nullptr;
         return false;
     }
-    m_hStatus = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 4, client.bottom - status_height + 3,
-                                  client.right - 8, status_height - 4, m_hWnd, nullptr, nullptr, nullptr);
+    m_hStatus = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 4,
+                                  client.bottom - status_height + 3, client.right - 8, status_height - 4,
+                                  m_hWnd, nullptr, nullptr, nullptr);
     layout();
     return true;
 }
@@ -108,20 +108,18 @@ void Script_module_window::layout() {
     if (m_source.hwnd())
         ::MoveWindow(m_source.hwnd(), 0, 0, client.right, text_bottom, TRUE);
     if (m_hStatus)
-        ::MoveWindow(m_hStatus, 4, text_bottom + 3, std::max<int>(client.right - 8, 0), status_height - 4, TRUE);
+        ::MoveWindow(m_hStatus, 4, text_bottom + 3, std::max<int>(client.right - 8, 0), status_height - 4,
+                     TRUE);
 }
 
 bool Script_module_window::open(qItem* module, HWND owner) {
     if (!is_module(module))
         return false;
-    if (module != m_pItem) {
+    const std::string name = module->getQString("Name").str();
+    if (name != m_strName) {
         if (is_modified() && !close())
             return false;
-        module->add_ref();
-        if (m_pItem)
-            m_pItem->release();
-        m_pItem = module;
-        m_strName = module->getQString("Name").str();
+        m_strName = name;
         m_strSaved = module->getQString("Source").str();
         CBasicEditor& editor = m_source.editor();
         editor.clear_module_id();
@@ -150,7 +148,8 @@ void Script_module_window::go_to_line(int line) {
 }
 
 bool Script_module_window::is_modified() const {
-    return m_pItem && const_cast<Script_source_view&>(m_source).editor().get_text().str() != m_strSaved;
+    return !m_strName.empty() &&
+           const_cast<Script_source_view&>(m_source).editor().get_text().str() != m_strSaved;
 }
 
 std::string Script_module_window::title() const {
@@ -169,7 +168,9 @@ void Script_module_window::show_status(const std::string& text) {
 
 Script_module_window::Save_result Script_module_window::save() {
     Save_result r;
-    if (!m_pItem || m_pItem->is_deleted()) {
+    // Looked up by name each time: the item may have gone with its repository since the window opened.
+    qItem* item = find_module_item(m_strName);
+    if (!item) {
         r.message = "The module is no longer in the project";
         show_status(r.message);
         return m_lastSave = r;
@@ -177,7 +178,7 @@ Script_module_window::Save_result Script_module_window::save() {
     const std::string text = m_source.editor().get_text().str();
     // The text goes into the module item first, so that nothing typed is lost whatever follows.
     qThread* thread = Qarta_server::get_current_calling_thread();
-    r.saved = m_pItem->setQString("Source", text.c_str());
+    r.saved = item->setQString("Source", text.c_str());
     if (r.saved && thread && thread->has_open_transaction())
         thread->commit_transaction();
     if (!r.saved) {
@@ -187,14 +188,15 @@ Script_module_window::Save_result Script_module_window::save() {
     }
     m_strSaved = text;
 
-    const CBasicEditor::Compile_result compiled = m_source.editor().compile_module(m_interpreter.machine().ns(), m_strName);
+    const CBasicEditor::Compile_result compiled =
+        m_source.editor().compile_module(m_interpreter.machine().ns(), m_strName);
     r.compiled = compiled.ok;
     r.line = compiled.line;
     if (!compiled.ok)
         r.message = compiled.message;
 
     // A repository module is stored in its repository's file; a module of the project goes with the project.
-    if (const int origin = m_pItem->origin(); origin > 0) {
+    if (const int origin = item->origin(); origin > 0) {
         qarta_archive& archive = qarta_archive::instance();
         const auto& files = archive.repositories();
         if (static_cast<std::size_t>(origin) <= files.size()) {
@@ -238,8 +240,9 @@ bool Script_module_window::close() {
     m_hWnd = nullptr;
     m_hStatus = nullptr;
     // The editor shows the saved text again, so a later open starts from what the module holds.
-    if (m_pItem && m_source.editor().get_text().str() != m_strSaved)
-        m_source.editor().load_text_with_item(m_strSaved.c_str(), kernel::script::Value(), "", 0, m_strName.c_str());
+    if (!m_strName.empty() && m_source.editor().get_text().str() != m_strSaved)
+        m_source.editor().load_text_with_item(m_strSaved.c_str(), kernel::script::Value(), "", 0,
+                                              m_strName.c_str());
     return true;
 }
 

@@ -73,7 +73,6 @@ private:
     HWND m_hWnd = nullptr;
     HWND m_hStatus = nullptr;
     Script_source_view m_source;
-    qItem* m_pItem = nullptr; // counted reference
     std::string m_strName;
     std::string m_strSaved;
     Save_result m_lastSave;

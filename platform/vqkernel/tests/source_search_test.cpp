@@ -18,8 +18,13 @@ protected:
         module->add_property("Name", variant::vt_string);
         module->add_property("Source", variant::vt_string);
         add_module("Local", "function Total(a)\n  return a.Cost\nend function\n", 0);
-        add_module("Shared", "' total of costs\ncontext Activity inv: self.Cost >= 0\nfunction TotalCost()\nend function\n", 1);
-        ns.add_module("Shared", engine.get_qtype("s_Module")->GetQAllItemCollection()->GetAt(1)->getQString("Source").str());
+        add_module(
+            "Shared",
+            "' total of costs\ncontext Activity inv: self.Cost >= 0\nfunction TotalCost()\nend function\n",
+            1);
+        ns.add_module(
+            "Shared",
+            engine.get_qtype("s_Module")->GetQAllItemCollection()->GetAt(1)->getQString("Source").str());
         qType* page = engine.create_type(0x40480004, "PageType");
         page->add_property("Name", variant::vt_string);
         page->add_property("Caption", variant::vt_string);
@@ -71,12 +76,21 @@ TEST_F(SourceSearch, EachOptionTakesInItsSources) {
         V expected;
     } const cases[] = {
         {"modules, any case", {T::opt_basic_modules}, "total", V{"Local:1", "Shared:1", "Shared:3"}},
-        {"modules, matching case", {T::opt_basic_modules, T::opt_match_case}, "Total", V{"Local:1", "Shared:3"}},
-        {"modules, whole words", {T::opt_basic_modules, T::opt_whole_word}, "total", V{"Local:1", "Shared:1"}},
+        {"modules, matching case",
+         {T::opt_basic_modules, T::opt_match_case},
+         "Total",
+         V{"Local:1", "Shared:3"}},
+        {"modules, whole words",
+         {T::opt_basic_modules, T::opt_whole_word},
+         "total",
+         V{"Local:1", "Shared:1"}},
         {"the project's own modules only", {T::opt_basic_modules, T::opt_only_local}, "total", V{"Local:1"}},
         {"invariant lines only", {T::opt_type_invariants}, "cost", V{"Shared:2"}},
         {"the types' operations", {T::opt_class_templates}, "self.start", V{"Activity.Shift:1"}},
-        {"interface texts, not the project's data", {T::opt_user_interface}, "total cost", V{"PageType \"Costs\".Caption:1"}},
+        {"interface texts, not the project's data",
+         {T::opt_user_interface},
+         "total cost",
+         V{"PageType \"Costs\".Caption:1"}},
         {"nothing chosen finds nothing", {}, "total", V{}},
         {"an empty text finds nothing", {T::opt_basic_modules}, "", V{}},
     };
@@ -89,10 +103,12 @@ TEST_F(SourceSearch, EachOptionTakesInItsSources) {
 TEST_F(SourceSearch, TheResultsNameModuleAndLineAndTheTextIsKeptForTheNextTool) {
     set({Source_search_tool::opt_basic_modules, Source_search_tool::opt_match_case});
     tool.FindInFiles("a.Cost", &ns);
-    EXPECT_EQ(tool.results_text(), "Searching for 'a.Cost'...\nLocal:2  return a.Cost\n1 occurrence found.\n");
+    EXPECT_EQ(tool.results_text(),
+              "Searching for 'a.Cost'...\nLocal:2  return a.Cost\n1 occurrence found.\n");
     EXPECT_EQ(Source_search_tool().GetLastSearchStr(), "a.Cost");
     EXPECT_EQ(Source_search_tool().GetOption(Source_search_tool::opt_match_case), 1);
-    EXPECT_FALSE(Source_search_tool::line_matches("a.Cost", "a.Cost and more", true, false)) << "longer than the line";
+    EXPECT_FALSE(Source_search_tool::line_matches("a.Cost", "a.Cost and more", true, false))
+        << "longer than the line";
 }
 
 } // namespace

@@ -52,16 +52,18 @@ TEST_F(Script_commands, FindInBasicFilesSearchesWithTheChosenOptionsAndOffersThe
     std::string offered;
     vqdoc::Search_options given{};
     // Modules only, whole words: "days" is found as a word, not inside "DaysBetween".
-    const std::string results = vqdoc::FindInBasicFiles(*doc, [&](std::string& text, vqdoc::Search_options& o) {
-        offered = text;
-        given = o;
-        text = "days";
-        o = {0, 1, 0, 0, 0, 0, 1};
-        return true;
-    });
+    const std::string results =
+        vqdoc::FindInBasicFiles(*doc, [&](std::string& text, vqdoc::Search_options& o) {
+            offered = text;
+            given = o;
+            text = "days";
+            o = {0, 1, 0, 0, 0, 0, 1};
+            return true;
+        });
     EXPECT_EQ(given[Source_search_tool::opt_basic_modules], 1) << "modules are searched unless unchecked";
     EXPECT_NE(results.find("Planning:5  return days\n"), std::string::npos) << results;
-    EXPECT_EQ(results.find("DaysBetween(first, last)"), std::string::npos) << "not a whole word, nor the case";
+    EXPECT_EQ(results.find("DaysBetween(first, last)"), std::string::npos)
+        << "not a whole word, nor the case";
     ASSERT_NE(vqdoc::build_output_window(), nullptr) << "the results are shown";
     CString title;
     vqdoc::build_output_window()->GetWindowText(title);
@@ -110,8 +112,10 @@ TEST_F(Script_commands, EditScriptModuleOpensTheChosenModuleAndNothingWhenNoneIs
     }));
     EXPECT_EQ(listed, std::vector<std::string>{"Planning"});
     EXPECT_EQ(doc->GetScriptDebugger()->module_windows().count(), 0u);
-    EXPECT_FALSE(vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>&) { return std::string("Nope"); }));
-    ASSERT_TRUE(vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>& names) { return names.front(); }));
+    EXPECT_FALSE(
+        vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>&) { return std::string("Nope"); }));
+    ASSERT_TRUE(
+        vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>& names) { return names.front(); }));
     Script_module_window* w = doc->GetScriptDebugger()->module_windows().find("Planning");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(::IsWindowVisible(w->hwnd()));
