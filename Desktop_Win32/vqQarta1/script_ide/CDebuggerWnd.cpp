@@ -999,6 +999,7 @@ int CDbgWndManager::Show(int) {
     GetViewer();
     if (!m_pWindow || !m_pWindow->is_window())
         return 0;
+    ::SetWindowTextA(m_pWindow->hwnd(), "Debugger window");
     ::ShowWindow(m_pWindow->hwnd(), SW_SHOWNORMAL);
     ::SetForegroundWindow(m_pWindow->hwnd());
     return 1;

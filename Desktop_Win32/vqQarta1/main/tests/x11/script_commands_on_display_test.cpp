@@ -1,5 +1,6 @@
 // The script commands of the Build menu on a real X server: a module chosen from the menu opens in its
-// own editor window, where F9 marks a breakpoint; Ctrl+Shift+F brings the search in the script sources.
+// own editor window, where F9 marks a breakpoint; the debugger's window shows on request; Ctrl+Shift+F
+// brings the search in the script sources.
 #include "x_fixture.h"
 
 namespace x11test {
@@ -42,6 +43,32 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), gutter, all_colours) > plain; }))
         << "F9 drew no breakpoint mark";
     shot("breakpoint-set");
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
+    start_program({make_project("debugger.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    // "Context &watch" switches exception debugging on; the menu then shows it checked.
+    input().key("alt+b");
+    input().key("w");
+    input().key("alt+b");
+    shot("build-menu-checked");
+    input().key("Escape");
+    input().key("Escape");
+    point_at(*main);
+    // "Show &debugger" brings the debugger's window without a script standing.
+    input().key("alt+b");
+    const std::set<Window> known = known_windows();
+    input().key("d");
+    const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");
+    ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
+    expect_keeps_geometry(debugger->id, 500ms, "the debugger window");
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; })) << "not painted";
+    shot("debugger-shown");
+    EXPECT_TRUE(debugger->outer.inside(screen())) << describe(*debugger);
     EXPECT_TRUE(program_running());
 }
 
