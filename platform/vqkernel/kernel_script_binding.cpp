@@ -125,6 +125,7 @@ public:
     Ref<Script_object> create_element(Script_machine&) override {
         return item_object(m_collection->CreateNewElement(nullptr));
     }
+    qCollection* collection() const noexcept { return m_collection; }
 
 private:
     qCollection* m_collection;
@@ -178,6 +179,11 @@ Ref<Script_object> collection_object(qCollection* collection) {
 qItem* object_item(Script_object* object) {
     auto* o = dynamic_cast<Item_object*>(object);
     return o ? o->item() : nullptr;
+}
+
+qCollection* object_collection(Script_object* object) {
+    auto* o = dynamic_cast<Collection_object*>(object);
+    return o ? o->collection() : nullptr;
 }
 
 Value to_value(const variant& v) {

@@ -19,6 +19,8 @@ kernel::script::Ref<kernel::script::Script_object> item_object(qItem* item);
 kernel::script::Ref<kernel::script::Script_object> collection_object(qCollection* collection);
 // The kernel item of a script object, or null when it is none of ours.
 qItem* object_item(kernel::script::Script_object* object);
+// The kernel collection of a script object, or null when it is none of ours.
+qCollection* object_collection(kernel::script::Script_object* object);
 
 // An operation the kernel itself gives every item of a model type, beside the model's own members:
 // scripts call it on such an item with exactly `arg_count` arguments (none: also without

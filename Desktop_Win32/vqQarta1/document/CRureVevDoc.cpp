@@ -3,11 +3,13 @@
 #include "document/build_output.h"
 #include "document/database_commands.h"
 #include "document/grid_focus.h"
+#include "document/script_commands.h"
 
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
 #include "script_ide/Document_debugger.h"
 #include "shell/CAppStartupSettings.h"
+#include "shell/app_pump.h"
 #include "shell/file_commands.h"
 
 #include "figura/CGraphicsManager.h"
@@ -76,6 +78,12 @@ ON_UPDATE_COMMAND_UI(vqdoc::ID_BASE_SWITCH, OnUpdateBaseSwitch)
 ON_COMMAND(vqdoc::ID_NEW_TOOLBAR, OnNewToolbar)
 ON_COMMAND(33036, OnDoNothing)
 ON_COMMAND(vqdoc::ID_APPLICATION_SETTINGS, OnApplicationSettings)
+ON_COMMAND(vqdoc::ID_SHOW_DEBUGGER, OnShowDebugger)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_SHOW_DEBUGGER, OnUpdateShowDebugger)
+ON_COMMAND(vqdoc::ID_FIND_IN_BASIC_FILES, OnFindInBasicFiles)
+ON_COMMAND(vqdoc::ID_TOGGLE_EXCEPTION_DEBUGGING, OnToggleExceptionDebugging)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_TOGGLE_EXCEPTION_DEBUGGING, OnUpdateExceptionDebugging)
+ON_COMMAND(vqdoc::ID_EDIT_SCRIPT_MODULE, OnEditScriptModule)
 ON_COMMAND(vqdoc::ID_DB_CREATE_DATA_DATABASE, OnCreateDataDatabase)
 ON_UPDATE_COMMAND_UI(vqdoc::ID_DB_CREATE_DATA_DATABASE, OnUpdateCreateDatabase)
 ON_COMMAND(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, OnCreateDeveloperDatabase)
@@ -135,6 +143,10 @@ CRureVevDoc::CRureVevDoc() {
         install_document_tools(resources->m_pGraphicsManager);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
         m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
+    vqdoc::InstallModuleSourceOpener();
+    // Ctrl+Shift+F searches the script sources of the project in front.
+    shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
+                                       [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });
 }
 
 CRureVevDoc::~CRureVevDoc() {

@@ -224,6 +224,14 @@ public:
     // output from showing).
     virtual bool ShowBuildOutput();
 
+    // ---- Script commands: the debugger window, exception debugging, the source search, module editing
+    afx_msg void OnShowDebugger();
+    afx_msg void OnUpdateShowDebugger(CCmdUI*) {}
+    afx_msg void OnFindInBasicFiles();
+    afx_msg void OnToggleExceptionDebugging();
+    afx_msg void OnUpdateExceptionDebugging(CCmdUI* pCmdUI);
+    afx_msg void OnEditScriptModule();
+
     // ---- Database commands (the project's binding to a data or developer database)
     vqdoc::Database_session& GetDatabaseSession();
     // The questions the database commands ask; by default the program's dialogs.

@@ -2,6 +2,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
+#include "document/script_commands.h"
 #include "document/view_ports.h"
 #include "script_ide/Document_debugger.h"
 
@@ -342,6 +343,7 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     m_pAppTypeLink->link(appTypeItem != nullptr ? CEntityDocItem::CreateItemCommunicator(appTypeItem)
                                                 : nullptr,
                          0, app_type_link_slot);
+    vqdoc::BindScriptSettings(*this);
     // A project without the setting has no name of its own.
     kernel::script::Value name;
     m_strApplicationName.Empty();

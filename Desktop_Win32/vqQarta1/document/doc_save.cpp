@@ -4,6 +4,8 @@
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/uiFocus_activator.h"
+#include "script_ide/Document_debugger.h"
+#include "script_ide/Script_module_window.h"
 
 #include "shell/CAppStartupSettings.h"
 #include "shell/CRureVevChildFrame.h"
@@ -471,6 +473,9 @@ BOOL CRureVevDoc::CanCloseFrame(CFrameWnd* pFrame) {
 }
 
 BOOL CRureVevDoc::SaveModified() {
+    // Each module window with changes asks first; a Cancel there keeps the project open.
+    if (m_pScriptDebugger && !m_pScriptDebugger->module_windows().close_all())
+        return FALSE;
     if (!IsModified())
         return TRUE;
     CString name = GetPathName().IsEmpty() ? GetTitle() : CString(file_title_of_path(GetPathName()).c_str());

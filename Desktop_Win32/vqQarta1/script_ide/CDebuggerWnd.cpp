@@ -234,14 +234,27 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN: {
+        const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        m_bSwallowChar = key_hook && key_hook(static_cast<UINT>(wp), ctrl);
+        if (m_bSwallowChar)
+            return 0;
         OnKeyDown(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));
         if (wp == VK_F9 && breakpoints_changed)
             breakpoints_changed();
+        if (text_changed)
+            text_changed();
         Invalidate(false);
         return 0;
     }
     case WM_CHAR:
+        // The character of a key the hook took is not typed.
+        if (m_bSwallowChar) {
+            m_bSwallowChar = false;
+            return 0;
+        }
         OnChar(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));
+        if (text_changed)
+            text_changed();
         return 0;
     case WM_LBUTTONDOWN:
         ::SetFocus(m_hWnd);
@@ -980,6 +993,16 @@ CAbstractDebugViewer* CDbgWndManager::GetViewer() {
             m_pDebugger->creating_window = false;
     }
     return m_pWindow.get();
+}
+
+int CDbgWndManager::Show(int) {
+    GetViewer();
+    if (!m_pWindow || !m_pWindow->is_window())
+        return 0;
+    ::SetWindowTextA(m_pWindow->hwnd(), "Debugger window");
+    ::ShowWindow(m_pWindow->hwnd(), SW_SHOWNORMAL);
+    ::SetForegroundWindow(m_pWindow->hwnd());
+    return 1;
 }
 
 bool CDbgWndManager::ActivateForBreak(int reason) {

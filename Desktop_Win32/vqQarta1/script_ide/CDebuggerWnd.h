@@ -64,6 +64,10 @@ public:
     kernel::script::Script_debugger* hooks = nullptr;
     // Told after F9 switched a breakpoint.
     std::function<void()> breakpoints_changed;
+    // Offered each key first (with Ctrl's state); answering true keeps it from the editor.
+    std::function<bool(UINT key, bool ctrl)> key_hook;
+    // Told after each key or character the editor took.
+    std::function<void()> text_changed;
 
     // Window glue.
     void GetClientRect(RECT* rc) override;
@@ -79,6 +83,7 @@ private:
     void paint_gutter(HDC dc);
 
     HWND m_hWnd = nullptr;
+    bool m_bSwallowChar = false;
     CEditSyntaxViewer m_viewer;
     CBasicEditor m_editor;
 };
@@ -197,6 +202,9 @@ public:
     bool GetKernelFlag() override { return m_bKernelFlag; }
     CAbstractDebugViewer* GetViewer() override;
     CDebuggerWnd* window() const { return m_pWindow.get(); }
+    // Shows the debugger window outside a break (the window is made on first use); `how` is reserved
+    // (-1). Answers 1, 0 when the window cannot be made.
+    int Show(int how);
 
     // The context watch: a window of its own that shows self, element, choice, Target and UserInput
     // where the script stands; it follows every stop.

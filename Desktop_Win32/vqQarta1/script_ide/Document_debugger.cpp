@@ -3,17 +3,20 @@
 #include "script_ide/Browse_info.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Script_module_window.h"
 #include "script_ide/error_reporters.h"
 
 #include "vqkernel/script_machine.h"
 
 Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine)
     : m_interpreter(machine), m_pDebugger(std::make_unique<CBasicDebugger>(machine)),
-      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &m_interpreter)) {
+      m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &m_interpreter)),
+      m_pModuleWindows(std::make_unique<Script_module_windows>(m_interpreter, &m_pDebugger->hooks())) {
     m_pDebugger->SetWndManager(m_pManager.get());
 }
 
 Document_script_debugger::~Document_script_debugger() {
+    m_pModuleWindows.reset();
     m_pDebugger->SetWndManager(nullptr);
     m_pManager.reset();
     m_pDebugger.reset();
@@ -26,4 +29,12 @@ int Document_script_debugger::load_modules() {
     for (const std::string& error : m_errors)
         log.report_text(("Script module not loaded - " + error).c_str());
     return loaded;
+}
+
+bool Document_script_debugger::is_exception_debugging_on() const {
+    return m_pDebugger->hooks().break_on_error;
+}
+
+void Document_script_debugger::set_exception_debugging(bool on) {
+    m_pDebugger->hooks().break_on_error = on;
 }

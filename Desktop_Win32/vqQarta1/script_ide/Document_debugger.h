@@ -12,6 +12,7 @@
 class CBasicDebugger;
 class CDbgWndManager;
 class CVQSuperDoc;
+class Script_module_windows;
 
 class Document_script_debugger {
 public:
@@ -24,6 +25,11 @@ public:
 
     CBasicDebugger& debugger() { return *m_pDebugger; }
     CDbgWndManager& manager() { return *m_pManager; }
+    // The windows in which the document's script modules are edited.
+    Script_module_windows& module_windows() { return *m_pModuleWindows; }
+    // Exception debugging: a script error stops in the debugger.
+    bool is_exception_debugging_on() const;
+    void set_exception_debugging(bool on);
 
     // Compiles the script modules of the loaded repositories into the machine's namespace (a module of
     // the same name is replaced, so loading again after a reload is safe). A module that does not
@@ -37,5 +43,6 @@ private:
     // The window goes before the debugger it shows.
     std::unique_ptr<CBasicDebugger> m_pDebugger;
     std::unique_ptr<CDbgWndManager> m_pManager;
+    std::unique_ptr<Script_module_windows> m_pModuleWindows;
     std::vector<std::string> m_errors;
 };

@@ -1,0 +1,98 @@
+// The script commands of the Build menu on a real X server: a module chosen from the menu opens in its
+// own editor window, where F9 marks a breakpoint; the debugger's window shows on request; Ctrl+Shift+F
+// brings the search in the script sources.
+#include "x_fixture.h"
+
+namespace x11test {
+
+TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
+    start_program({make_project("modules.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    // Alt+B opens the Build menu; "Edit script &module..." is the only entry on M.
+    input().key("alt+b");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Edit script module");
+    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), choice->client) > 3; })) << "not painted";
+    shot("module-choice");
+    expect_sound_dialog(*choice, *main, 150, 100, "the module choice");
+
+    // The first module is chosen already: Enter opens it.
+    point_at(*choice);
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Module Planning");
+    shot("module-window");
+    ASSERT_TRUE(editor) << "Enter did not open the module's window";
+    EXPECT_TRUE(editor->outer.inside(screen())) << describe(*editor);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }))
+        << "the module's text is not painted";
+
+    // The gutter down the left edge (below whatever caption the window draws itself) gains the colours
+    // of a breakpoint mark when F9 sets one on the caret line. Every colour counts: a limit could be
+    // reached by the caption alone.
+    constexpr int all_colours = 4096;
+    const Box gutter{editor->client.x + 3, editor->client.y + 2, 12, editor->client.h - 30};
+    const int plain = distinct_colours(dpy(), gutter, all_colours);
+    point_at(*editor);
+    input().key("Down");
+    input().key("F9");
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), gutter, all_colours) > plain; }))
+        << "F9 drew no breakpoint mark";
+    shot("breakpoint-set");
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
+    start_program({make_project("debugger.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    // "Context &watch" switches exception debugging on; the menu then shows it checked.
+    input().key("alt+b");
+    input().key("w");
+    input().key("alt+b");
+    shot("build-menu-checked");
+    input().key("Escape");
+    input().key("Escape");
+    point_at(*main);
+    // "Show &debugger" brings the debugger's window without a script standing.
+    input().key("alt+b");
+    const std::set<Window> known = known_windows();
+    input().key("d");
+    const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");
+    ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
+    expect_keeps_geometry(debugger->id, 500ms, "the debugger window");
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; })) << "not painted";
+    shot("debugger-shown");
+    EXPECT_TRUE(debugger->outer.inside(screen())) << describe(*debugger);
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, CtrlShiftFBringsTheSearchInTheScriptSources) {
+    start_program({make_project("search.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    const std::set<Window> known = known_windows();
+    input().key("ctrl+shift+f");
+    const std::optional<Top_window> find = wait_new_window_titled(known, "Find in project files");
+    ASSERT_TRUE(find) << "Ctrl+Shift+F did not bring the search";
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), find->client) > 3; })) << "not painted";
+    shot("find-in-files");
+    expect_sound_dialog(*find, *main, 200, 100, "the search dialog");
+    point_at(*find);
+    input().type("total");
+    const std::set<Window> before_results = known_windows();
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(find->id)) << "Enter does not start the search";
+    const std::optional<Top_window> results = wait_new_window_titled(before_results, "Find in Basic files");
+    shot("find-results");
+    EXPECT_TRUE(results) << "the results are not shown";
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test

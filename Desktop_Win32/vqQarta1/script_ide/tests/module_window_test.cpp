@@ -1,0 +1,191 @@
+// A repository module edited in its own window: F9 there sets a breakpoint the document's debugger
+// stops at, Ctrl+S writes the module item, the machine and the repository file, a syntax error keeps
+// the text and the working module, and closing asks about changes.
+#include "document_test_support.h"
+
+#include "script_ide/CBasicDebugger.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Document_debugger.h"
+#include "script_ide/Script_module_window.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "win32/input_injection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// "return days" of ActivityDays in the default repository's "Planning" module.
+constexpr int return_days_line = 5;
+
+void pump() {
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+void press(std::initializer_list<UINT> keys) {
+    for (UINT k : keys)
+        win32::inject_key(k, true);
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+        win32::inject_key(*k, false);
+    pump();
+}
+
+class ModuleWindow : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        doc = new_planning_project({"Dig", "Pour"});
+        doc->PostLoadSetup(1);
+        debugger = doc->GetScriptDebugger();
+        ASSERT_NE(debugger, nullptr);
+        module = machine().ns().find_module("Planning");
+        ASSERT_GT(module, 0);
+    }
+    kernel::script::Script_machine& machine() { return doc->GetBasicInterpreter()->machine(); }
+    Script_module_window* open_planning(int line = 0) {
+        Script_module_window* w = debugger->module_windows().open("Planning", line);
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    bool run(const std::string& text, kernel::script::Value& result) {
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        vm->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(project_item())));
+        const bool ok = vm->Evaluate(result, text, VM_EXECUTE);
+        vm->SetSelfRef(kernel::script::Value());
+        return ok;
+    }
+    qItem* planning_item() const {
+        qType* type = qEngine_resources::instance().get_qtype("s_Module");
+        qCollection* all = type->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            if (all->GetAt(i)->getQString("Name").str() == "Planning")
+                return all->GetAt(i);
+        return nullptr;
+    }
+    std::string repository_file() const {
+        const qItem* item = planning_item();
+        return m_archive.repositories().at(static_cast<std::size_t>(item->origin()) - 1);
+    }
+
+    CRureVevDoc* doc = nullptr;
+    Document_script_debugger* debugger = nullptr;
+    int module = 0;
+};
+
+TEST_F(ModuleWindow, F9InTheModuleWindowSetsABreakpointTheDocumentsDebuggerStopsAt) {
+    EXPECT_EQ(Script_module_windows::module_names(), std::vector<std::string>{"Planning"});
+    EXPECT_EQ(debugger->module_windows().open("NoSuchModule"), nullptr);
+    Script_module_window* w = open_planning(return_days_line);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(w->hwnd()));
+    EXPECT_EQ(w->title(), "Module Planning");
+    EXPECT_EQ(::GetFocus(), w->source().hwnd());
+    EXPECT_EQ(debugger->module_windows().open("Planning"), w) << "one window per module";
+
+    press({VK_F9});
+    kernel::script::Script_debugger& hooks = debugger->debugger().hooks();
+    ASSERT_TRUE(hooks.has_breakpoint(module, return_days_line)) << "F9 sets it on the caret line";
+
+    std::vector<int> stops;
+    CDbgWndManager& manager = debugger->manager();
+    manager.GetViewer();
+    manager.window()->break_shown = [&] {
+        stops.push_back(manager.window()->source().editor().get_execution_line() + 1);
+        ::PostMessageA(manager.window()->hwnd(), WM_KEYDOWN, VK_F5, 0);
+    };
+    kernel::script::Value result;
+    ASSERT_TRUE(run("TotalDays(self)", result));
+    EXPECT_EQ(stops, (std::vector<int>{return_days_line, return_days_line})) << "once per activity";
+
+    ::SetFocus(w->source().hwnd());
+    press({VK_F9});
+    EXPECT_FALSE(hooks.has_breakpoint(module, return_days_line)) << "a second F9 clears it";
+    EXPECT_FALSE(w->is_modified()) << "breakpoints are no change to the text";
+}
+
+TEST_F(ModuleWindow, CtrlSStoresTheModuleInItsItemTheMachineAndTheRepositoryFile) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    const std::string file = repository_file();
+    const std::string before = read(file);
+    w->source().editor().replace_range(0, 0, "function Seven()\n  return 7\nend function\n");
+    EXPECT_TRUE(w->is_modified());
+    EXPECT_EQ(w->title(), "Module Planning *");
+
+    const std::string typed = w->source().editor().get_text().str();
+    press({VK_CONTROL, 'S'});
+    const Script_module_window::Save_result& r = w->last_save();
+    EXPECT_TRUE(r.saved && r.compiled && r.stored) << r.message;
+    EXPECT_FALSE(w->is_modified());
+    EXPECT_EQ(w->title(), "Module Planning");
+    EXPECT_EQ(w->source().editor().get_text().str(), typed) << "Ctrl+S types nothing";
+    EXPECT_NE(planning_item()->getQString("Source").str().find("function Seven()"), std::string::npos);
+    kernel::script::Value result;
+    ASSERT_TRUE(run("Seven()", result));
+    EXPECT_EQ(kernel::script::to_text(result), "7") << "the machine runs the saved text";
+    const std::string after = read(file);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("function Seven()"), std::string::npos) << "the repository file holds the new text";
+}
+
+TEST_F(ModuleWindow, ASyntaxErrorKeepsTheTextAndTheModuleThatRan) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    w->source().editor().replace_range(0, 0, "function Broken(\n");
+    const Script_module_window::Save_result r = w->save();
+    EXPECT_TRUE(r.saved) << "what was typed is kept";
+    EXPECT_FALSE(r.compiled);
+    EXPECT_EQ(r.line, 1);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_EQ(w->source().editor().get_caret().display_line, 0) << "the caret goes to the error";
+    EXPECT_NE(planning_item()->getQString("Source").str().find("function Broken("), std::string::npos);
+    kernel::script::Value result;
+    EXPECT_TRUE(run("Scaled(2, 3)", result)) << "the module that compiled before still runs";
+    EXPECT_EQ(kernel::script::to_text(result), "6");
+}
+
+TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    const std::string saved = planning_item()->getQString("Source").str();
+    std::vector<std::string> asked;
+    int answer = IDCANCEL;
+    w->ask = [&](const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    };
+    w->source().editor().replace_range(0, 0, "' note\n");
+    ::SendMessageA(w->hwnd(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Save the changes to module Planning?");
+    EXPECT_TRUE(w->is_window()) << "Cancel keeps the window and its text";
+    EXPECT_TRUE(w->is_modified());
+
+    answer = IDNO;
+    ::SendMessageA(w->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(w->is_window());
+    EXPECT_EQ(planning_item()->getQString("Source").str(), saved) << "No drops the changes";
+    ASSERT_EQ(debugger->module_windows().open("Planning"), w);
+    EXPECT_FALSE(w->is_modified()) << "opened again, it shows what the module holds";
+    EXPECT_EQ(asked.size(), 2u);
+
+    // Closing the project asks about the module first; Cancel keeps both open.
+    w->source().editor().replace_range(0, 0, "' again\n");
+    answer = IDCANCEL;
+    EXPECT_FALSE(doc->SaveModified());
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(w->is_window());
+    answer = IDNO;
+    doc->SaveModified();
+    EXPECT_FALSE(w->is_window());
+}
+
+} // namespace
