@@ -560,25 +560,52 @@ void Spreadsheet_painter::paint_cells() {
         paint_zone_cells(m_layout.right_margin_column, column_count() - 1);
 }
 
+const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t row) {
+    if (m_key_paths.empty() && row_count() > 0) {
+        // One walk down the rows: a row that carries its group keys keeps them; any other row takes
+        // the keys of the group rows that enclose it, a group row adding its own at its level.
+        m_key_paths.resize(static_cast<std::size_t>(row_count()));
+        Key_path open{};
+        for (std::int32_t r = 0; r < row_count(); ++r) {
+            const Tree_data_item* rec = m_source.row_record(r);
+            Key_path& path = m_key_paths[static_cast<std::size_t>(r)];
+            if (!rec)
+                continue;
+            const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+            if (!group && rec->group_keys[0] != 0) {
+                std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), path.begin());
+                continue;
+            }
+            const std::size_t depth =
+                std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, open.size());
+            std::fill(open.begin() + static_cast<std::ptrdiff_t>(depth), open.end(), 0u);
+            if (group && depth < open.size())
+                open[depth] = rec->group_keys[0];
+            std::copy(open.begin(),
+                      open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, open.size())),
+                      path.begin());
+        }
+    }
+    static const Key_path none{};
+    return row >= 0 && row < static_cast<std::int32_t>(m_key_paths.size())
+               ? m_key_paths[static_cast<std::size_t>(row)]
+               : none;
+}
+
 bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
                                          std::int32_t& last) {
-    constexpr std::int32_t keys = 4;
-    const std::int32_t n = std::clamp(level, 1, keys);
-    const auto path = [&](std::int32_t r, std::uint32_t* out) {
-        const Tree_data_item* rec = m_source.row_record(r);
-        if (!rec)
-            return false;
-        for (std::int32_t i = 0; i < n; ++i) {
-            out[i] = rec->group_keys[i];
-            if (out[i] == 0)
-                return false; // a placeholder: the criterion does not reach this level
-        }
-        return true;
+    const std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(level, 1, key_path_length));
+    // A placeholder (0) at a level means that the row's criterion does not reach it.
+    const auto filed = [n](const Key_path& p) {
+        return std::find(p.begin(), p.begin() + n, 0u) == p.begin() + n;
     };
-    std::uint32_t own[keys] = {}, other[keys] = {};
-    if (!path(row, own))
+    const Key_path& own = key_path(row);
+    if (!filed(own))
         return false;
-    const auto same = [&](std::int32_t r) { return path(r, other) && std::equal(own, own + n, other); };
+    const auto same = [&](std::int32_t r) {
+        const Key_path& other = key_path(r);
+        return filed(other) && std::equal(own.begin(), own.begin() + n, other.begin());
+    };
     first = last = row;
     while (first > 0 && same(first - 1))
         --first;

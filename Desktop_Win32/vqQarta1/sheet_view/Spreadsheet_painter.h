@@ -23,6 +23,7 @@
 
 #include "vqcore/variant.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -321,6 +322,11 @@ public:
     // when the row belongs to none (a key of the path is missing). The path holds at most the four
     // keys a row record carries; deeper levels are read as the fourth.
     bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
+    // The group keys of a row from the top grouping level: its own when it carries them, else those
+    // of the group rows above that enclose it. 0 where a level has no key.
+    static constexpr std::int32_t key_path_length = 4;
+    using Key_path = std::array<std::uint32_t, key_path_length>;
+    const Key_path& key_path(std::int32_t row);
     // The group attributes of a row: the sheet's, else a light colour of the painter's own for the key.
     const Sheet_group_attributes& get_group_attributes(std::int32_t row, std::uint32_t fallback_key);
 
@@ -424,6 +430,7 @@ private:
     std::map<std::uint32_t, Sheet_group_attributes> m_own_groups; // groups the sheet keeps no attributes of
     Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
+    std::vector<Key_path> m_key_paths;     // by row, made on first use
     std::vector<Sheet_paint_record>* m_log = nullptr;
     HGDIOBJ m_old_font = nullptr;
 };

@@ -323,10 +323,10 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
             if (!ribbon_segment(r, level, s.first, s.last))
                 continue;
             r = s.last;
-            const Tree_data_item* rec = m_source.row_record(s.first);
+            const Key_path& path = key_path(s.first);
             s.key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
-            for (std::int32_t i = 0; i < std::min(level, 4); ++i)
-                s.key = (s.key ^ rec->group_keys[i]) * 16777619u;
+            for (std::int32_t i = 0; i < std::min(level, key_path_length); ++i)
+                s.key = (s.key ^ path[static_cast<std::size_t>(i)]) * 16777619u;
             draw_ribbon_segment(s, *def);
         }
     }
@@ -341,9 +341,9 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     s.start_in_view = start >= top;
     s.end_in_view = end <= bottom;
     s.full = zone_rect_to_device({c0, start, c1, end});
+    if (std::max(start, top) >= std::min(end, bottom))
+        return; // the rows after the last one in view
     s.clipped = zone_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
-    if (rect_empty(s.clipped))
-        return;
 
     // The group row that heads the segment gives its attributes: the first row when it is one, else
     // the nearest group row above of a lower tree level.

@@ -220,6 +220,42 @@ TEST(RibbonColumn, BordersAndColoursComeFromTheGroupAttributes) {
     EXPECT_TRUE(s.ops("ribbon label").empty());
 }
 
+TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
+    // Only the group rows carry their group, as a grouped data set gives them: two levels of groups.
+    struct Line {
+        std::uint16_t level;
+        bool group;
+        std::uint32_t key;
+    };
+    const Line lines[] = {{1, true, 5}, {2, true, 6},  {3, false, 0}, {3, false, 0},
+                          {2, true, 7}, {3, false, 0}, {1, true, 9},  {2, false, 0}};
+    const struct {
+        std::int32_t level;
+        std::vector<std::string> bands; // first row: rectangle
+    } cases[] = {
+        {1, {"0:0,50,100,230", "6:0,230,100,290"}},
+        // Level 2: the top group rows reach no second key; row 7 lies under a group of level 1 only.
+        {2, {"1:0,80,100,170", "4:0,170,100,230"}},
+    };
+    for (const auto& c : cases) {
+        Group_sheet s({{cell_ribbon, 1000}, {cell_text, 2000}}, 8);
+        s.sheet.columns[0]->add_expression_set_long(c.level, 0, Spreadsheet_painter::expression_ribbon_level);
+        for (std::size_t r = 0; r < std::size(lines); ++r) {
+            Tree_data_item& rec = s.sheet.rows[r].record;
+            s.sheet.rows[r].height = 300; // 30 pixels
+            rec.level = lines[r].level;
+            rec.group_keys[0] = lines[r].key;
+            if (lines[r].group)
+                rec.flags |= Tree_data_item::flag_group_own_value;
+        }
+        s.paint();
+        std::vector<std::string> bands;
+        for (const Sheet_paint_record& r : s.ops("ribbon"))
+            bands.push_back(std::to_string(r.row) + ":" + str(r.rect));
+        EXPECT_EQ(bands, c.bands) << "level " << c.level;
+    }
+}
+
 TEST(GroupHeadline, BandStartsAfterLeadingColumnsAndLabelsTheFirstGroupNameColumn) {
     const struct {
         const char* name;
