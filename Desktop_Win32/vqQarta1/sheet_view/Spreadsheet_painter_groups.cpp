@@ -595,10 +595,11 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
     fill(band, back);
     log("headline", band, a.label, back, -1, row);
 
-    if (label >= band_first && label <= zone_last) {
-        // The cells after the label column; the first one that shows something ends the label.
+    if (label >= 0) {
+        // The cells after the label column (all of the zone's when the label lies in a zone before
+        // it); the first one that shows something ends the label.
         std::int32_t label_end = c1;
-        for (std::int32_t c = label + 1; c <= zone_last; ++c) {
+        for (std::int32_t c = label < band_first ? band_first : label + 1; c <= zone_last; ++c) {
             Column_definition* d = m_source.column(c);
             if (!d || column_width(c) <= 0)
                 continue;
@@ -614,7 +615,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                 line(to_device(at, s0), to_device(at, e0), grid_colour());
             }
         }
-        if (shows_label) {
+        if (shows_label && label >= band_first && label <= zone_last) {
             select_group_font(a, 0);
             m_cell_column = label;
             m_cell_row = row;

@@ -359,6 +359,26 @@ TEST(GroupHeadline, AttributesGiveLabelColourAndBorderAndCellsBoundTheLabel) {
     EXPECT_EQ(s.screen.pixel(200, 50), GetSysColor(COLOR_BTNSHADOW));
 }
 
+TEST(GroupHeadline, EachZoneDrawsItsPartOfTheBand) {
+    // The label column is frozen: the scrolled zone's part of the band still shows the group's cells.
+    Group_sheet s({{cell_text, 1000}, {cell_text, 2000}, {cell_text, 1500}}, 2);
+    s.sheet.columns[0]->set_display_group_name(true);
+    s.group(0, 3, 1);
+    s.sheet.set(0, 0, variant("Phase one"));
+    s.sheet.set(1, 0, variant("42"));
+    s.layout.frozen_columns = 1;
+    s.settings.show_headlines = true;
+    s.paint();
+    std::vector<std::string> bands;
+    for (const Sheet_paint_record& r : s.ops("headline"))
+        bands.push_back(str(r.rect));
+    EXPECT_EQ(bands, (std::vector<std::string>{"100,50,600,95", "0,50,100,95"}));
+    EXPECT_EQ(s.ops("headline label").size(), 1u);
+    const auto texts = s.ops("text");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const Sheet_paint_record& r) { return r.text == "42" && r.row == 0; }));
+}
+
 TEST(GroupHeadline, TreeLabelOnHeadlines) {
     Group_sheet s({{cell_tree, 2000}, {cell_text, 2000}}, 3);
     s.sheet.columns[0]->set_display_group_name(true);
