@@ -398,6 +398,7 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
                 log("ribbon picture", s.picture, {}, static_cast<std::uint32_t>(a.picture_id), c, s.first);
             }
         }
+        picture_clip.restore(); // the separator lies on the picture area's edge, on either side
         if (has_label && !is_transparent(a.back_colour) && (a.options & group_picture_on_white) &&
             !is_transparent(a.separator_colour)) {
             // The separator between the label band and the picture.

@@ -162,14 +162,38 @@ TEST(RibbonColumn, LabelKeepsToTheWholeGroupWhenScrolledHalfOutOfView) {
 }
 
 TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
+    // The group runs over rows 0 to 3 (50 to 230 pixels); the label band is the column's label space
+    // deep (200 units).
     const struct {
         const char* name;
+        std::uint32_t side;
         std::int32_t margins[4];
         std::int32_t fixed_height;
+        const char* label;
         const char* picture;
+        int separator_y;
     } cases[] = {
-        {"fills the rest of the group, less its margins", {100, 0, 100, 0}, 0, "10,70,90,230"},
-        {"a fixed height keeps the picture's proportions", {0, 0, 0, 0}, 40, "0,70,20,110"},
+        {"label on top; the picture fills the rest, less its margins",
+         0x20000,
+         {100, 0, 100, 0},
+         0,
+         "0,50,100,70",
+         "10,70,90,230",
+         70},
+        {"a fixed height keeps the picture's proportions",
+         0x20000,
+         {0, 0, 0, 0},
+         40,
+         "0,50,100,70",
+         "0,70,20,110",
+         70},
+        {"label at the bottom; the separator on the picture area's far edge",
+         0x30000,
+         {100, 0, 100, 0},
+         0,
+         "0,210,100,230",
+         "10,50,90,210",
+         210},
     };
     for (const auto& c : cases) {
         Ribbon_sheet s;
@@ -178,25 +202,24 @@ TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
         Sheet_group_attributes& a = s.sheet.attributes[0];
         a.options = Spreadsheet_painter::group_label_shown | Spreadsheet_painter::group_horizontal_label |
                     Spreadsheet_painter::group_picture_shown | Spreadsheet_painter::group_picture_on_white |
-                    0x20000; // the label band at the top
+                    c.side;
         a.picture_id = 7;
         std::copy(std::begin(c.margins), std::end(c.margins), a.picture_margins);
         a.picture_fixed_height = c.fixed_height;
         a.separator_colour = RGB(200, 0, 0);
         s.paint();
-        // The label band is the column's label space deep (200 units).
         const auto labels = s.ops("ribbon label");
         ASSERT_EQ(labels.size(), 1u) << c.name;
-        EXPECT_EQ(str(labels[0].rect), "0,50,100,70") << c.name;
+        EXPECT_EQ(str(labels[0].rect), c.label) << c.name;
         const auto pictures = s.ops("ribbon picture");
         ASSERT_EQ(pictures.size(), 1u) << c.name;
         EXPECT_EQ(str(pictures[0].rect), c.picture) << c.name;
         EXPECT_EQ(pictures[0].value, 7u) << c.name;
         EXPECT_EQ(s.screen.pixel(pictures[0].rect.left + 2, 100), RGB(0, 160, 0)) << c.name;
-        // The picture area around the picture is white; the separator runs under the label band.
+        // The picture area around the picture is white; the separator runs between band and picture.
         EXPECT_EQ(s.screen.pixel(95, 150), RGB(255, 255, 255)) << c.name;
         ASSERT_EQ(s.ops("ribbon separator").size(), 1u) << c.name;
-        EXPECT_EQ(s.screen.pixel(50, 70), RGB(200, 0, 0)) << c.name;
+        EXPECT_EQ(s.screen.pixel(60, c.separator_y), RGB(200, 0, 0)) << c.name;
         DeleteObject(green);
     }
 }
