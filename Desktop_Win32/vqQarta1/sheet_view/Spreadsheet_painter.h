@@ -362,8 +362,9 @@ private:
     void place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a, std::int32_t label_space);
     void place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a, bool has_label);
     void select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement);
-    // One line of text turned by the escapement (tenths of a degree, counter-clockwise), placed in the
-    // rectangle by the alignment in the text's own directions and clipped to `clip`.
+    // A text turned by the escapement (tenths of a degree, counter-clockwise), broken between words into
+    // lines that fit the rectangle's length, placed by the alignment in the text's own directions and
+    // clipped to `clip`.
     void draw_turned_text(const std::string& text, const Sheet_rect& rect, std::uint32_t align,
                           std::int32_t escapement, const Sheet_rect& clip);
     COLORREF grid_colour() const noexcept;

@@ -253,26 +253,48 @@ void Spreadsheet_painter::draw_turned_text(const std::string& text, const Sheet_
                                            std::int32_t escapement, const Sheet_rect& clip) {
     if (text.empty() || rect_empty(r))
         return;
-    SIZE size{};
-    GetTextExtentPoint32(m_holder.dc, text.c_str(), static_cast<int>(text.size()), &size);
     const std::int32_t e = normal_escapement(escapement);
     const bool upright = e == 900 || e == 2700;
     const std::int32_t along = upright ? r.bottom - r.top : r.right - r.left;
     const std::int32_t across = upright ? r.right - r.left : r.bottom - r.top;
-    const std::int32_t oa = (align & 1) ? (along - size.cx) / 2 : (align & 2) ? along - size.cx : 0;
-    const std::int32_t ob = (align & 4) ? (across - size.cy) / 2 : (align & 8) ? across - size.cy : 0;
-    // The text's start corner: where its first letter's top lies once the text is turned.
-    Sheet_point at{r.left + oa, r.top + ob};
-    if (e == 900)
-        at = {r.left + ob, r.bottom - oa};
-    else if (e == 1800)
-        at = {r.right - oa, r.bottom - ob};
-    else if (e == 2700)
-        at = {r.right - ob, r.top + oa};
+    const auto extent = [this](const std::string& s) {
+        SIZE size{};
+        GetTextExtentPoint32(m_holder.dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return size;
+    };
+    // Words go on one line while they fit; a word longer than a line keeps a line of its own.
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t word_end = std::min(text.find(' ', from), text.size());
+        const std::string word = text.substr(from, word_end - from);
+        if (!lines.empty() && extent(lines.back() + ' ' + word).cx <= along)
+            lines.back() += ' ' + word;
+        else if (!word.empty() || lines.empty())
+            lines.push_back(word);
+        from = word_end + 1;
+    }
+    const std::int32_t line_height = extent(text).cy;
+    const std::int32_t height = line_height * static_cast<std::int32_t>(lines.size());
+    std::int32_t ob = (align & 4) ? (across - height) / 2 : (align & 8) ? across - height : 0;
     SetTextAlign(m_holder.dc, 0);
     const RECT c = to_win(clip);
-    ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &c, text.c_str(), static_cast<UINT>(text.size()),
-               nullptr);
+    for (const std::string& line : lines) {
+        const std::int32_t w = extent(line).cx;
+        const std::int32_t oa = (align & 1) ? (along - w) / 2 : (align & 2) ? along - w : 0;
+        // The line's start corner: where its first letter's top lies once the text is turned.
+        Sheet_point at{r.left + oa, r.top + ob};
+        if (e == 900)
+            at = {r.left + ob, r.bottom - oa};
+        else if (e == 1800)
+            at = {r.right - oa, r.bottom - ob};
+        else if (e == 2700)
+            at = {r.right - ob, r.top + oa};
+        ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &c, line.c_str(), static_cast<UINT>(line.size()),
+                   nullptr);
+        log("text line", {at.x, at.y, at.x + 1, at.y + 1}, line, 0, m_cell_column, m_cell_row);
+        ob += line_height;
+    }
 }
 
 // ---- ribbon columns ---------------------------------------------------------------------------------------
@@ -374,6 +396,8 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
             select_group_font(a, angle == -90 ? 900 : 0);
             Sheet_clip_guard label_clip(m_holder, s.clipped, 1);
             if (label_clip.enabled() && !rect_empty(m_holder.clip)) {
+                m_cell_column = c;
+                m_cell_row = s.first;
                 draw_turned_text(a.label, s.label, align, m_escapement + (angle == -90 ? 900 : 0), s.clipped);
                 log("ribbon label", s.label, a.label, align, c, s.first);
             }

@@ -161,6 +161,33 @@ TEST(RibbonColumn, LabelKeepsToTheWholeGroupWhenScrolledHalfOutOfView) {
     }
 }
 
+TEST(RibbonColumn, LabelBreaksBetweenWordsToFitItsBand) {
+    const struct {
+        const char* name;
+        std::uint32_t options;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"across a band 25 pixels wide", Spreadsheet_painter::group_horizontal_label, {"Aa", "Bb", "Cc"}},
+        {"along the group's 180 pixels", 0, {"Aa Bb Cc"}},
+    };
+    for (const auto& c : cases) {
+        Ribbon_sheet s;
+        s.sheet.columns[0]->set_width(250);
+        Sheet_group_attributes& a = s.sheet.attributes[0];
+        a.label = "Aa Bb Cc";
+        a.options = Spreadsheet_painter::group_label_shown | 0x1000 | 0x4000 | c.options;
+        s.paint();
+        std::vector<std::string> lines;
+        std::int32_t last = -1000;
+        for (const Sheet_paint_record& r : s.ops("text line")) {
+            lines.push_back(r.text);
+            EXPECT_GT(r.rect.top, last) << c.name; // each line below the one before
+            last = r.rect.top;
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
 TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
     // The group runs over rows 0 to 3 (50 to 230 pixels); the label band is the column's label space
     // deep (200 units).
