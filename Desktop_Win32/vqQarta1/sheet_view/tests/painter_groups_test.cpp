@@ -409,7 +409,7 @@ TEST(GroupHeadline, AttributesGiveLabelColourAndBorderAndCellsBoundTheLabel) {
     EXPECT_EQ(s.screen.pixel(200, 50), GetSysColor(COLOR_BTNSHADOW));
 }
 
-TEST(GroupHeadline, EachZoneDrawsItsPartOfTheBand) {
+TEST(GroupHeadline, EachZoneDrawsItsShareOfTheBand) {
     // The label column is frozen: the scrolled zone's part of the band still shows the group's cells.
     Group_sheet s({{cell_text, 1000}, {cell_text, 2000}, {cell_text, 1500}}, 2);
     s.sheet.columns[0]->set_display_group_name(true);
