@@ -333,6 +333,16 @@ bool save_dc_png(HDC hdc, const char* path) {
     return s && s->save_png(path);
 }
 
+bool set_dc_device(HDC hdc, int technology, int dpi_x, int dpi_y) {
+    ObjectPtr o = find_dc(hdc);
+    if (!o || !o->dc->memory || dpi_x < 1 || dpi_y < 1)
+        return false;
+    o->dc->technology = technology;
+    o->dc->dpi_x = dpi_x;
+    o->dc->dpi_y = dpi_y;
+    return true;
+}
+
 } // namespace win32::detail
 
 using namespace win32::detail;
@@ -406,17 +416,18 @@ int GetDeviceCaps(HDC hdc, int index) {
     display::Surface* s = dc_target(*o->dc);
     const int w = o->dc->memory ? (s ? s->width() : 0) : display::screen_width();
     const int h = o->dc->memory ? (s ? s->height() : 0) : display::screen_height();
+    const Dc& dc = *o->dc;
     switch (index) {
     case TECHNOLOGY:
-        return DT_RASDISPLAY;
+        return dc.technology;
     case HORZRES:
         return w;
     case VERTRES:
         return h;
     case HORZSIZE:
-        return MulDiv(w, 254, 960);
+        return MulDiv(w, 254, dc.dpi_x * 10);
     case VERTSIZE:
-        return MulDiv(h, 254, 960);
+        return MulDiv(h, 254, dc.dpi_y * 10);
     case BITSPIXEL:
         return 32;
     case PLANES:
@@ -426,8 +437,9 @@ int GetDeviceCaps(HDC hdc, int index) {
     case RASTERCAPS:
         return RC_BITBLT | RC_STRETCHBLT;
     case LOGPIXELSX:
+        return dc.dpi_x;
     case LOGPIXELSY:
-        return 96;
+        return dc.dpi_y;
     case SIZEPALETTE:
         return 0;
     case PHYSICALWIDTH:

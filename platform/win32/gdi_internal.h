@@ -44,6 +44,9 @@ struct DcState {
 
 struct Dc {
     bool memory = false;
+    // What the device is and its resolution, as GetDeviceCaps reports them.
+    int technology = DT_RASDISPLAY;
+    int dpi_x = 96, dpi_y = 96;
     display::Surface* window_surface = nullptr; // surface DCs
     POINT origin{0, 0};                         // surface pixel of device (0,0)
     bool has_visible = false;

@@ -201,7 +201,10 @@
 #define PHYSICALHEIGHT 111
 #define PHYSICALOFFSETX 112
 #define PHYSICALOFFSETY 113
+#define DT_PLOTTER 0
 #define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define DT_METAFILE 5
 #define RC_BITBLT 1
 #define RC_STRETCHBLT 0x0800
 
@@ -740,4 +743,7 @@ bool save_bitmap_png(HBITMAP hbm, const char* path);
 bool save_dc_png(HDC hdc, const char* path);
 // The window a surface DC was made for (nullptr for memory DCs and stale handles).
 HWND dc_window(HDC hdc);
+// Makes a memory DC stand for a printer's page or a metafile: GetDeviceCaps then reports that
+// technology (DT_RASPRINTER, DT_METAFILE) and resolution. False for other DCs or a resolution below 1.
+bool set_dc_device(HDC hdc, int technology, int dpi_x, int dpi_y);
 } // namespace win32::detail

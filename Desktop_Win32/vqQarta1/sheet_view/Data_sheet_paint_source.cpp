@@ -141,10 +141,10 @@ std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
     }
 }
 
-bool Data_sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
+const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {
     const Tree_data_item* rec = row_record(row);
     if (!m_groups || !rec)
-        return false;
+        return nullptr;
     const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
     const Data_set_group* group = group_row && m_group_index ? m_group_index->group_of(*rec) : nullptr;
     Sheet_group_row g;
@@ -168,8 +168,7 @@ bool Data_sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colo
         }
         return n;
     };
-    colour = m_groups->get(g).back_colour;
-    return true;
+    return &m_groups->get(g);
 }
 
 bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, const Tree_data_item& rec,

@@ -36,9 +36,9 @@ public:
     // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
     // expression fails).
     std::string caption_text(std::int32_t column) override;
-    // The group's colour from the table's group attributes, which keep it from one paint to the next;
-    // false without them.
-    bool group_back_colour(std::int32_t row, COLORREF& colour) override;
+    // The group's attributes from the table's cache, which keeps them from one paint to the next; null
+    // without the cache.
+    const Sheet_group_attributes* group_attributes(std::int32_t row) override;
     // The accumulated value of the column for the first row of the index, as text.
     std::string summary_text(std::int32_t column) override;
 

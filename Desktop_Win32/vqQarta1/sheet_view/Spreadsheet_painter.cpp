@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -14,39 +15,9 @@
 #include <cstring>
 #include <utility>
 
+using namespace sheet_paint;
+
 namespace {
-
-bool rect_empty(const Sheet_rect& r) noexcept {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    return rect_empty(r) ? Sheet_rect{} : r;
-}
-
-Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    if (rect_empty(a))
-        return b;
-    if (rect_empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
-Sheet_rect inset(const Sheet_rect& r, std::int32_t l, std::int32_t t, std::int32_t rt,
-                 std::int32_t b) noexcept {
-    return {r.left + l, r.top + t, r.right - rt, r.bottom - b};
-}
-
-RECT to_win(const Sheet_rect& r) noexcept {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
-bool is_transparent(COLORREF c) noexcept {
-    return (c & 0xFF000000u) != 0;
-}
 
 bool is_numeric(const variant& v) noexcept {
     const std::uint32_t t = v.GetType();
@@ -72,73 +43,12 @@ long whole_number(const variant& v) {
     }
 }
 
-std::string text_of(const variant& v) {
-    if (v.IsEmpty())
-        return {};
-    return v.ToString().str();
-}
-
 constexpr std::uint8_t max_cell_type = 21;
 const char* const cell_type_names[] = {
     "",      "TEXT",     "COMBOBOX",         "CHECKBOX",          "TREE",           "ICON",
     "LTREE", "GRAPHICS", "SAMPLE",           "NUMBERING",         "DATE",           "COLOR",
     "SLINE", "BITMAP",   "WINDOWS LINE",     "PATTERN",           "DICTIONARY BOX", "CIRCLE",
     "FONT",  "RIBBON",   "CONDITIONAL TEXT", "CONDITIONAL CIRCLE"};
-
-// RGB to hue, saturation and lightness, each 0 to 255, and back.
-struct Hsl {
-    int h, s, l;
-};
-
-Hsl to_hsl(COLORREF c) {
-    const double r = GetRValue(c) / 255.0, g = GetGValue(c) / 255.0, b = GetBValue(c) / 255.0;
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const double l = (mx + mn) / 2;
-    double h = 0, s = 0;
-    if (mx != mn) {
-        const double d = mx - mn;
-        s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-        if (mx == r)
-            h = (g - b) / d + (g < b ? 6 : 0);
-        else if (mx == g)
-            h = (b - r) / d + 2;
-        else
-            h = (r - g) / d + 4;
-        h /= 6;
-    }
-    return {static_cast<int>(std::lround(h * 255)), static_cast<int>(std::lround(s * 255)),
-            static_cast<int>(std::lround(l * 255))};
-}
-
-COLORREF from_hsl(Hsl x) {
-    const double h = x.h / 255.0, s = x.s / 255.0, l = x.l / 255.0;
-    if (s == 0) {
-        const int v = static_cast<int>(std::lround(l * 255));
-        return RGB(v, v, v);
-    }
-    const auto hue = [](double p, double q, double t) {
-        if (t < 0)
-            t += 1;
-        if (t > 1)
-            t -= 1;
-        if (t < 1.0 / 6)
-            return p + (q - p) * 6 * t;
-        if (t < 0.5)
-            return q;
-        if (t < 2.0 / 3)
-            return p + (q - p) * (2.0 / 3 - t) * 6;
-        return p;
-    };
-    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-    const double p = 2 * l - q;
-    return RGB(static_cast<int>(std::lround(hue(p, q, h + 1.0 / 3) * 255)),
-               static_cast<int>(std::lround(hue(p, q, h) * 255)),
-               static_cast<int>(std::lround(hue(p, q, h - 1.0 / 3) * 255)));
-}
-
-unsigned default_random() {
-    return static_cast<unsigned>(std::rand());
-}
 
 } // namespace
 
@@ -176,8 +86,15 @@ std::int32_t Sheet_paint_source::search_row() {
 std::string Sheet_paint_source::search_text() {
     return {};
 }
-bool Sheet_paint_source::group_back_colour(std::int32_t, COLORREF&) {
-    return false;
+const Sheet_group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
+    return nullptr;
+}
+bool Sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
+    const Sheet_group_attributes* a = group_attributes(row);
+    if (!a)
+        return false;
+    colour = a->back_colour;
+    return true;
 }
 
 std::string Sheet_paint_source::summary_text(std::int32_t) {
@@ -205,6 +122,22 @@ void find_search_match(const std::string& search, const std::string& text, std::
         }
         s.pop_back();
     }
+}
+
+std::int32_t device_himetric_ratio(HDC dc, bool vertical) {
+    const int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
+    // 10000 pixels are 10000 / dpi inches of 2540 HIMETRIC units; a device that names no resolution
+    // counts as 96 dots per inch.
+    return MulDiv(10000, 2540, dpi > 0 ? dpi : 96);
+}
+
+bool is_metafile_device(HDC dc) {
+    return GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE;
+}
+
+bool is_non_screen_device(HDC dc) {
+    const int kind = GetDeviceCaps(dc, TECHNOLOGY);
+    return kind == DT_RASPRINTER || kind == DT_METAFILE;
 }
 
 COLORREF random_group_colour(unsigned (*next)()) {
@@ -310,17 +243,20 @@ std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& s) {
     return out;
 }
 
-namespace {} // namespace
-
 Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
                                          const Sheet_paint_settings& settings,
                                          const Sheet_view_layout& layout, const Sheet_rect& client,
                                          const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, sheet_view_columns(source), sheet_view_rows(source), ratio_x, ratio_y),
+    : Sheet_view_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
+                          ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
+                          ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
       m_source(source), m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area),
       m_client(client), m_update(update) {
     m_holder.dc = dc;
+    m_holder.metafile = is_metafile_device(dc);
+    if (is_non_screen_device(dc))
+        m_settings.screen = false;
     m_area_mask = column_count() > 0 ? all_passes : pass_background;
     m_last_column = column_count() - 1;
     m_last_row = row_count() - 1;
@@ -502,6 +438,13 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
         paint_cells();
     if (mask & pass_row_lines)
         paint_row_lines();
+    if (mask & (pass_cells | pass_row_lines)) {
+        // Over the cells and the grid: the ribbons, then the headline bands of each zone.
+        for (std::uint32_t zone : {zone_scrolled, zone_frozen_columns, zone_margin_columns}) {
+            paint_ribbons(zone);
+            paint_headlines(zone);
+        }
+    }
     if (mask & (pass_header | pass_summary))
         paint_header_bands(mask);
 }
@@ -615,29 +558,54 @@ void Spreadsheet_painter::paint_cells() {
         paint_zone_cells(m_first_column, m_last_column);
     if (m_layout.right_margin_column >= 0)
         paint_zone_cells(m_layout.right_margin_column, column_count() - 1);
-    paint_ribbons();
-    paint_headlines();
+}
+
+const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t row) {
+    if (m_key_paths.empty() && row_count() > 0) {
+        // One walk down the rows: a row that carries its group keys keeps them; any other row takes
+        // the keys of the group rows that enclose it, a group row adding its own at its level.
+        m_key_paths.resize(static_cast<std::size_t>(row_count()));
+        Key_path open{};
+        for (std::int32_t r = 0; r < row_count(); ++r) {
+            const Tree_data_item* rec = m_source.row_record(r);
+            Key_path& path = m_key_paths[static_cast<std::size_t>(r)];
+            if (!rec)
+                continue;
+            const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+            if (!group && rec->group_keys[0] != 0) {
+                std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), path.begin());
+                continue;
+            }
+            const std::size_t depth =
+                std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, open.size());
+            std::fill(open.begin() + static_cast<std::ptrdiff_t>(depth), open.end(), 0u);
+            if (group && depth < open.size())
+                open[depth] = rec->group_keys[0];
+            std::copy(open.begin(),
+                      open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, open.size())),
+                      path.begin());
+        }
+    }
+    static const Key_path none{};
+    return row >= 0 && row < static_cast<std::int32_t>(m_key_paths.size())
+               ? m_key_paths[static_cast<std::size_t>(row)]
+               : none;
 }
 
 bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
                                          std::int32_t& last) {
-    constexpr std::int32_t keys = 4;
-    const std::int32_t n = std::clamp(level, 1, keys);
-    const auto path = [&](std::int32_t r, std::uint32_t* out) {
-        const Tree_data_item* rec = m_source.row_record(r);
-        if (!rec)
-            return false;
-        for (std::int32_t i = 0; i < n; ++i) {
-            out[i] = rec->group_keys[i];
-            if (out[i] == 0)
-                return false; // a placeholder: the criterion does not reach this level
-        }
-        return true;
+    const std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(level, 1, key_path_length));
+    // A placeholder (0) at a level means that the row's criterion does not reach it.
+    const auto filed = [n](const Key_path& p) {
+        return std::find(p.begin(), p.begin() + n, 0u) == p.begin() + n;
     };
-    std::uint32_t own[keys] = {}, other[keys] = {};
-    if (!path(row, own))
+    const Key_path& own = key_path(row);
+    if (!filed(own))
         return false;
-    const auto same = [&](std::int32_t r) { return path(r, other) && std::equal(own, own + n, other); };
+    const auto same = [&](std::int32_t r) {
+        const Key_path& other = key_path(r);
+        return filed(other) && std::equal(own.begin(), own.begin() + n, other.begin());
+    };
     first = last = row;
     while (first > 0 && same(first - 1))
         --first;
@@ -651,43 +619,6 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
     if (it == m_group_colours.end())
         it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
     return it->second;
-}
-
-void Spreadsheet_painter::paint_ribbons() {
-    const COLORREF grid =
-        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-    for (std::int32_t c = 0; c < column_count(); ++c) {
-        Column_definition* def = m_source.column(c);
-        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
-            continue;
-        const std::int32_t level = def->get_expression_long(0, 63); // "Ribbon group level"
-        if (level <= 0)
-            continue;
-        Sheet_rect zone;
-        get_range_rect(c, -1, c, -1, zone, band_rows);
-        Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
-        if (!guard.enabled() || rect_empty(m_holder.clip))
-            continue;
-        // Each segment once, over all its rows, so that one scrolled half out of view keeps its band whole.
-        for (std::int32_t r = std::max(m_first_row, 0); r <= m_last_row; ++r) {
-            std::int32_t first = 0, last = 0;
-            if (!ribbon_segment(r, level, first, last))
-                continue;
-            const Tree_data_item* rec = m_source.row_record(r);
-            std::uint32_t key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
-            for (std::int32_t i = 0; i < std::min(level, 4); ++i)
-                key = (key ^ rec->group_keys[i]) * 16777619u;
-            const Sheet_rect band =
-                zone_rect_to_device({column_start(c), row_start(first), column_start(c) + column_width(c),
-                                     row_start(last) + row_height(last)});
-            const COLORREF colour = key_colour(key);
-            fill(band, colour);
-            line(to_device(column_start(c), row_start(first)),
-                 to_device(column_start(c) + column_width(c), row_start(first)), grid);
-            log("ribbon", band, {}, colour, c, first);
-            r = last;
-        }
-    }
 }
 
 void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32_t last_column) {
@@ -755,6 +686,15 @@ void Spreadsheet_painter::paint_row_lines() {
             if (r > m_first_row && r <= m_last_row && row_height(r - 1) == 0)
                 continue; // a line was just drawn here
             const Sheet_point a = to_device(0, at), b = to_device(end_c, at);
+            // A group row starts with its group's border line when it has one.
+            const Tree_data_item* rec = r <= m_last_row ? m_source.row_record(r) : nullptr;
+            if (rec && (rec->flags & Tree_data_item::flag_group_own_value)) {
+                const Sheet_group_attributes& g = get_group_attributes(r, group_identity(*rec));
+                if (has_border_line(g)) {
+                    line(a, b, g.border_colour, std::max<int>(g.border_width, 1), g.border_style);
+                    continue;
+                }
+            }
             line(a, b, colour);
         }
         log("row lines", m_area, {}, colour);
@@ -774,159 +714,6 @@ void Spreadsheet_painter::paint_row_lines() {
             continue;
         const std::int32_t at = column_start(c) + column_width(c);
         line(to_device(at, top), to_device(at, bottom), grid);
-    }
-}
-
-void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
-    const COLORREF colour =
-        m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
-    const COLORREF grid =
-        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-    bool summary_font = false;
-    const auto band = [&](std::int32_t from, std::int32_t to, bool captions) {
-        if (to <= from)
-            return;
-        const Sheet_rect d = zone_rect_to_device({0, from, m_layout.column_extent, to});
-        Sheet_clip_guard guard(m_holder, d, 1);
-        if (!guard.enabled() || rect_empty(m_holder.clip))
-            return;
-        // A shaded band: lighter towards the start of the row axis.
-        Hsl light = to_hsl(colour);
-        light.l = std::min(255, light.l + (255 - light.l) * 70 / 100);
-        fill(d, colour);
-        const std::int32_t half = (to - from) / 2;
-        fill(zone_rect_to_device({0, from, m_layout.column_extent, from + half}), from_hsl(light));
-        log(captions ? "header" : "summary", d, {}, colour);
-        if (captions)
-            select_cell_font(0, -1, nullptr);
-        for (std::int32_t c = 0; c < column_count(); ++c) {
-            const std::int32_t w = column_width(c);
-            if (w <= 0)
-                continue;
-            const std::int32_t start = column_start(c);
-            if (m_settings.grid_lines && c != last_visible_column())
-                line(to_device(start + w, from), to_device(start + w, to), grid);
-            if (!captions) {
-                std::string total = m_source.summary_text(c);
-                if (total.empty())
-                    continue;
-                if (!summary_font) {
-                    select_cell_font(0, -1, nullptr);
-                    summary_font = true;
-                }
-                const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
-                SIZE size{};
-                GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
-                const bool fits = size.cx <= get_column_axis_length(cell);
-                const Sheet_point at = fit_text(total, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
-                text_out(at, total, cell);
-                log("summary value", cell, total, 0, c);
-                continue;
-            }
-            const Column_definition* def = m_source.column(c);
-            m_cell_column = c;
-            m_cell_row = -1; // a header cell, not a row's
-            std::string caption =
-                def ? (def->get_cell_type() == cell_numbering ? std::string("#") : m_source.caption_text(c))
-                    : "";
-            const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
-            SIZE size{};
-            GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-            const bool fits = size.cx <= get_column_axis_length(cell);
-            const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
-            text_out(at, caption, cell);
-            log("caption", cell, caption, 0, c);
-            const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
-                                                                 Column_definition::flag_sort_descending)
-                                           : 0;
-            if (sort && !is_transposed()) {
-                // A small triangle after the caption: apex up ascending, down descending.
-                const int s = std::max<int>((size.cy - 3) & ~1, 2);
-                const int x = std::min<int>(at.x + size.cx + 10, cell.right - s - 1);
-                const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
-                POINT p[3];
-                if (sort & Column_definition::flag_sort_descending)
-                    p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
-                else
-                    p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
-                HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-                HBRUSH brush = CreateSolidBrush(RGB(200, 200, 200));
-                HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
-                Polygon(m_holder.dc, p, 3);
-                SelectObject(m_holder.dc, op);
-                SelectObject(m_holder.dc, ob);
-                DeleteObject(pen);
-                DeleteObject(brush);
-                log("sort mark", cell, {}, sort, c);
-            }
-        }
-    };
-    if (mask & pass_header)
-        band(0, m_layout.header_depth, true);
-    if (mask & pass_summary)
-        band(m_layout.row_extent - m_layout.summary_depth, m_layout.row_extent, false);
-}
-
-COLORREF Spreadsheet_painter::group_colour(std::int32_t row) {
-    COLORREF c = 0;
-    if (m_source.group_back_colour(row, c))
-        return c;
-    const Tree_data_item* rec = m_source.row_record(row);
-    const std::uint32_t key = rec ? (rec->item ? rec->item : rec->group_keys[0] ^ 0x80000000u) : 0;
-    auto it = m_group_colours.find(key);
-    if (it == m_group_colours.end())
-        it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
-    return it->second;
-}
-
-void Spreadsheet_painter::paint_headlines() {
-    for (std::int32_t r : m_headlines) {
-        const Tree_data_item* rec = m_source.row_record(r);
-        if (!rec)
-            continue;
-        const Sheet_rect band = row_device_rect(r);
-        const COLORREF back = group_colour(r);
-        fill(band, is_transparent(back) ? 0xFFFFFF : back);
-        log("headline", band, {}, back, -1, r);
-        // The label: the group's value in the first column that displays group names.
-        std::int32_t label_column = -1;
-        for (std::int32_t c = 0; c < column_count() && label_column < 0; ++c) {
-            const Column_definition* d = m_source.column(c);
-            if (d && column_width(c) > 0 && d->is_group_name_displayed())
-                label_column = c;
-        }
-        if (label_column >= 0) {
-            Cell_font f = m_fonts.column_font(0);
-            f.font.lfWeight = FW_BOLD;
-            select_font(f);
-            m_cell_column = label_column;
-            m_cell_row = r;
-            std::string label = text_of(m_source.cell_value(label_column, r));
-            std::int32_t s = 0, e = 0;
-            get_row_span(r, r, s, e);
-            const std::int32_t level_indent = tree_step * std::max<std::int32_t>(rec->level - 1, 0);
-            const Sheet_rect text_rect = zone_rect_to_device(
-                {column_start(label_column) + level_indent + 53 + 500, s + 53, scrolling_end(), e - 53});
-            if (m_settings.screen && (rec->flags & Tree_data_item::flag_has_children)) {
-                const Sheet_point corner = get_origin_corner(text_rect);
-                const std::int32_t box = std::max(m_step * 2 / 3, 5);
-                const Sheet_point at = along(corner, -dev_x(500) + m_step / 5, 0);
-                draw_node_mark({std::min(at.x, at.x + (column_step().x + row_step().x) * box),
-                                std::min(at.y, at.y + (column_step().y + row_step().y) * box),
-                                std::max(at.x, at.x + (column_step().x + row_step().x) * box),
-                                std::max(at.y, at.y + (column_step().y + row_step().y) * box)},
-                               !(rec->flags & Tree_data_item::flag_collapsed));
-            }
-            const Sheet_point at = fit_text(label, text_rect, 0, false);
-            text_out(at, label, text_rect);
-            log("headline label", text_rect, label, 0, label_column, r);
-        }
-        if (m_settings.grid_lines) {
-            const COLORREF grid =
-                m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-            const std::int32_t at = row_start(r);
-            line(to_device(0, at), to_device(scrolling_end(), at), grid);
-        }
     }
 }
 
@@ -958,6 +745,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     if (rec && (rec->flags2 & Tree_data_item::flag2_headline_band) && type != cell_ribbon)
         return false;
     m_cell_column = column;
+    m_cell_level = -1;
     m_cell_row = row;
     variant value = m_source.cell_value(column, row);
     if (type == 0) {
@@ -1101,6 +889,7 @@ void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text, cons
         return;
     SetTextAlign(m_holder.dc, 0);
     const RECT r = to_win(clip);
+    measure_for_fit(text);
     ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()),
                nullptr);
     log("text", clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
@@ -1501,14 +1290,15 @@ void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
 }
 
 void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& rec,
-                                         const Sheet_rect& cell, std::uint32_t flags) {
+                                         const Sheet_rect& cell, std::uint32_t flags,
+                                         const std::string* label) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     const Column_definition* def = m_source.column(column);
     HICON icon = def && def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
     m_cell_level = rec.level;
-    const std::string text = text_of(m_source.cell_value(column, row));
+    const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top});
     const std::int32_t u = m_step;

@@ -16,12 +16,14 @@
 #pragma once
 
 #include "sheet_view/Cell_font_cache.h"
+#include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_view_geometry.h"
 
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -89,8 +91,11 @@ public:
     // The incremental search: the row it reached, -1 for none, and its text.
     virtual std::int32_t search_row();
     virtual std::string search_text();
-    // A group's back colour from the presentation's groups-attributes handler; false without one.
-    virtual bool group_back_colour(std::int32_t row, COLORREF& colour);
+    // The attributes of the row's group (back colour, label, picture, lines, label font) as the
+    // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
+    virtual const Sheet_group_attributes* group_attributes(std::int32_t row);
+    // The back colour of the row's group attributes; false without them.
+    bool group_back_colour(std::int32_t row, COLORREF& colour);
     // The column's accumulated value shown in the summary band, as text; empty for none.
     virtual std::string summary_text(std::int32_t column);
 };
@@ -113,11 +118,27 @@ struct Sheet_paint_settings {
     bool mark_not_editable = false;
     bool bold_summary_lines = false;
     bool show_headlines = false;
+    bool tree_on_headlines = false; // headline labels drawn as tree cells
     std::int32_t marked_column = -1;
     std::int32_t focus_cell_mode = 0; // 0 lets the current cell show its drop-down button
     bool screen = true;               // printers and metafiles draw no selection and no marks
     std::int32_t selected_first_column = -1, selected_last_column = -1; // -1: every column
 };
+
+// Column fitting: while it is attached, the painter records the widest text it draws in the column,
+// each row counted once, with the tree indentation of tree cells.
+struct Sheet_column_fit {
+    std::int32_t column = -1;
+    std::int32_t width = 0;     // device pixels
+    std::vector<bool> measured; // by row of the data window
+};
+
+// The width in sheet units the column needs for the widest text the painter draws in it over the rows
+// in view, with the cell margins; 0 when it draws no text there.
+std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fonts,
+                                const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                                const Sheet_rect& client, std::int32_t column, std::int32_t ratio_x = 0,
+                                std::int32_t ratio_y = 0);
 
 // One thing the painter drew, for a log.
 struct Sheet_paint_record {
@@ -159,6 +180,13 @@ private:
     bool m_enabled = false;
     bool m_was_unknown = false;
 };
+
+// HIMETRIC units that 10000 pixels of the device measure along x (or y), from its resolution: a printer
+// or a metafile is drawn at its own scale.
+std::int32_t device_himetric_ratio(HDC dc, bool vertical);
+// Printers and metafiles are not screens: they show no selection and no expand marks.
+bool is_non_screen_device(HDC dc);
+bool is_metafile_device(HDC dc);
 
 // The longest leading part of the search text found in the cell text, letter case ignored: its start
 // and end in the cell text; both 0 when either text is empty.
@@ -203,17 +231,61 @@ public:
         cell_suppress_zero = 0x4000,
         cell_hide_on_summary = 0x8000,
     };
+    // Zones of the ribbon and headline passes: the scrolled columns, the frozen ones, the right margin.
+    enum : std::uint32_t { zone_scrolled = 0, zone_frozen_columns = 32, zone_margin_columns = 128 };
+    // Band codes of the header and summary bands: what a band of a zone draws besides its background
+    // and column separators.
+    enum : std::uint32_t {
+        band_leading_line = 2,
+        band_content = 4,
+        band_scrolled = 8,
+        band_captions = 16,
+        band_values = 32,
+        band_scrolled_header = 28,
+        band_scrolled_summary = 44,
+        band_frozen_header = 20,
+        band_frozen_summary = 0,
+        band_margin_header = 22,
+        band_margin_summary = 2,
+    };
+    // Options of group attributes that the ribbons and headlines obey.
+    enum : std::uint32_t {
+        group_picture_on_clipped = 0x4,
+        group_picture_on_white = 0x8,
+        group_horizontal_label = 0x200,
+        group_label_on_clipped = 0x400,
+        group_label_side = 0x30000,
+        group_picture_shown = 0x80000,
+        group_label_shown = 0x100000,
+        group_own_font = 0x1000000,
+        group_bold = 0x2000000,
+        group_italic = 0x4000000,
+        group_underline = 0x8000000,
+    };
     static constexpr int max_dirty = 5;
+    // Column expressions of a RIBBON column.
+    static constexpr int expression_ribbon_level = 63;
+    static constexpr int expression_ribbon_label_space = 71;
+    // Whether a ribbon's label is drawn (headlines hidden and the label shown), and its angle (0 or
+    // -90 degrees) and alignment (1 centre, 2 far end along the text; 4 middle, 8 far side across).
+    static bool ribbon_label_orientation(std::uint32_t options, bool headlines_shown, bool transposed,
+                                         std::int32_t& angle, std::uint32_t& align) noexcept;
+    // A border line is drawn when its colour is not transparent and its style is not "none".
+    static bool has_border_line(const Sheet_group_attributes& a) noexcept;
 
+    // Ratios of 0 take the device's own resolution. A printer or metafile device context draws as a
+    // non-screen device whatever the settings say.
     Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
                         const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
                         const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags = 0,
-                        std::int32_t ratio_x = 264583, std::int32_t ratio_y = 264583);
+                        std::int32_t ratio_x = 0, std::int32_t ratio_y = 0);
     ~Spreadsheet_painter();
     Spreadsheet_painter(const Spreadsheet_painter&) = delete;
     Spreadsheet_painter& operator=(const Spreadsheet_painter&) = delete;
 
     void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+    // Measures the texts drawn in the fit's column while it is attached.
+    void set_column_fit(Sheet_column_fit* fit) noexcept { m_fit = fit; }
 
     // Takes the sheet's commands (repaints and scrolls; others stay queued, in order) and paints.
     void paint(Update_content_commands* commands, std::uint32_t pass_mask = all_passes);
@@ -250,6 +322,13 @@ public:
     // when the row belongs to none (a key of the path is missing). The path holds at most the four
     // keys a row record carries; deeper levels are read as the fourth.
     bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
+    // The group keys of a row from the top grouping level: its own when it carries them, else those
+    // of the group rows above that enclose it. 0 where a level has no key.
+    static constexpr std::int32_t key_path_length = 4;
+    using Key_path = std::array<std::uint32_t, key_path_length>;
+    const Key_path& key_path(std::int32_t row);
+    // The group attributes of a row: the sheet's, else a light colour of the painter's own for the key.
+    const Sheet_group_attributes& get_group_attributes(std::int32_t row, std::uint32_t fallback_key);
 
 private:
     struct Dirty {
@@ -267,8 +346,31 @@ private:
     void paint_zone_cells(std::int32_t first_column, std::int32_t last_column);
     void paint_row_lines();
     void paint_header_bands(std::uint32_t mask);
-    void paint_headlines();
-    void paint_ribbons();
+    struct Ribbon_segment {
+        std::int32_t column = -1, first = 0, last = 0; // rows of the data window
+        std::uint32_t key = 0;                         // the group key path, hashed
+        bool start_in_view = false, end_in_view = false;
+        Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
+        std::uint32_t side = 0; // the label band's side on the screen
+    };
+    // The columns of a zone that the current area paints; false when it has none.
+    bool zone_columns(std::uint32_t zone, std::int32_t& first, std::int32_t& last) const noexcept;
+    void paint_headlines(std::uint32_t zone);
+    void draw_headline(std::int32_t row, const Tree_data_item& rec, std::uint32_t zone);
+    void paint_ribbons(std::uint32_t zone);
+    void draw_ribbon_segment(Ribbon_segment& s, Column_definition& column);
+    void place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a, std::int32_t label_space);
+    void place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a, bool has_label);
+    void select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement);
+    // A text turned by the escapement (tenths of a degree, counter-clockwise), broken between words into
+    // lines that fit the rectangle's length, placed by the alignment in the text's own directions and
+    // clipped to `clip`.
+    void draw_turned_text(const std::string& text, const Sheet_rect& rect, std::uint32_t align,
+                          std::int32_t escapement, const Sheet_rect& clip);
+    COLORREF grid_colour() const noexcept;
+    void paint_band(std::uint32_t code, std::int32_t first_column, std::int32_t last_column,
+                    std::int32_t from, std::int32_t to);
+    void measure_for_fit(const std::string& text);
     Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
     Sheet_rect row_device_rect(std::int32_t row) const noexcept;
 
@@ -288,8 +390,9 @@ private:
     void draw_circle_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
                                const Sheet_rect& cell, std::uint32_t flags, bool circle);
+    // A tree cell; a headline label gives its own text instead of the cell's value.
     void draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& record,
-                        const Sheet_rect& cell, std::uint32_t flags);
+                        const Sheet_rect& cell, std::uint32_t flags, const std::string* label = nullptr);
     void draw_circle(const Sheet_rect& inset, COLORREF colour, std::uint32_t align);
     void draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags);
     void draw_not_editable_mark(Sheet_point corner);
@@ -325,7 +428,10 @@ private:
     std::int32_t m_step = 0;                    // the tree step in pixels
     std::vector<std::uint8_t> m_resolved_types; // a type-0 column's type, per cell pass only
     std::map<std::uint32_t, COLORREF> m_group_colours;
+    std::map<std::uint32_t, Sheet_group_attributes> m_own_groups; // groups the sheet keeps no attributes of
+    Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
+    std::vector<Key_path> m_key_paths;     // by row, made on first use
     std::vector<Sheet_paint_record>* m_log = nullptr;
     HGDIOBJ m_old_font = nullptr;
 };

@@ -134,6 +134,22 @@ TEST(GdiHandles, ObjectDescriptions) {
     DeleteObject(font);
 }
 
+TEST(GdiCaps, PrinterAndMetafilePagesReportTheirKindAndResolution) {
+    Canvas c(600, 300);
+    EXPECT_EQ(GetDeviceCaps(c.dc, TECHNOLOGY), DT_RASDISPLAY);
+    ASSERT_TRUE(win32::detail::set_dc_device(c.dc, DT_RASPRINTER, 600, 300));
+    EXPECT_EQ(GetDeviceCaps(c.dc, TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSY), 300);
+    EXPECT_EQ(GetDeviceCaps(c.dc, HORZSIZE), 25); // 600 pixels at 600 dpi: one inch
+    EXPECT_EQ(GetDeviceCaps(c.dc, VERTSIZE), 25);
+    ASSERT_TRUE(win32::detail::set_dc_device(c.dc, DT_METAFILE, 96, 96));
+    EXPECT_EQ(GetDeviceCaps(c.dc, TECHNOLOGY), DT_METAFILE);
+    // Only memory DCs stand for pages, and only at a real resolution.
+    EXPECT_FALSE(win32::detail::set_dc_device(c.dc, DT_RASPRINTER, 0, 600));
+    EXPECT_FALSE(win32::detail::set_dc_device(nullptr, DT_RASPRINTER, 600, 600));
+}
+
 TEST(GdiCaps, ScreenFacts) {
     Canvas c(30, 20);
     EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSX), 96);

@@ -444,10 +444,12 @@ TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
     EXPECT_GE(GetGValue(bands[0].value), 150);
     EXPECT_GE(GetBValue(bands[0].value), 200);
     EXPECT_EQ(s.screen.pixel(590, 60), bands[0].value);
-    // The headline row's cells are not drawn cell by cell; its label is.
+    // The headline rows' cells are not drawn by the cell pass, only by the headline pass after their band.
     EXPECT_EQ(s.ops("headline label").size(), 2u);
-    for (const Sheet_paint_record& r : s.ops("cell"))
-        EXPECT_NE(r.row, 0);
+    const auto first_band = std::find_if(s.log.begin(), s.log.end(),
+                                         [](const Sheet_paint_record& r) { return r.op == "headline"; });
+    for (auto it = s.log.begin(); it != first_band; ++it)
+        EXPECT_FALSE(it->op == "cell" && (it->row == 0 || it->row == 2));
 }
 
 TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {

@@ -31,7 +31,10 @@ public:
     std::map<std::pair<int, int>, HICON> icons;
     std::int32_t search_at = -1;
     std::string search;
-    std::map<int, COLORREF> intervals; // number -> colour
+    std::map<int, COLORREF> intervals;                // number -> colour
+    std::map<int, Sheet_group_attributes> attributes; // by row
+    std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
+    std::map<int, std::string> totals;                // summary band values by column
 
     Column_definition& add_column(const char* caption, std::int32_t width, std::uint8_t type) {
         columns.push_back(std::make_unique<Column_definition>(static_cast<std::int32_t>(columns.size()),
@@ -76,6 +79,18 @@ public:
                 return true;
         }
         return false;
+    }
+    const Sheet_group_attributes* group_attributes(std::int32_t r) override {
+        auto it = attributes.find(r);
+        return it == attributes.end() ? nullptr : &it->second;
+    }
+    HBITMAP bitmap(std::int32_t id) override {
+        auto it = bitmaps.find(id);
+        return it == bitmaps.end() ? nullptr : it->second;
+    }
+    std::string summary_text(std::int32_t c) override {
+        auto it = totals.find(c);
+        return it == totals.end() ? std::string() : it->second;
     }
     std::int32_t search_row() override { return search_at; }
     std::string search_text() override { return search; }

@@ -1,0 +1,738 @@
+// The painter's group passes (ribbon columns and group headlines), the header and summary bands of each
+// zone, and the measuring of columns to fit.
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include "sheet_view/Sheet_paint_helpers.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace sheet_paint;
+
+namespace {
+
+constexpr std::uint32_t side_left = 0, side_right = 0x10000, side_top = 0x20000, side_bottom = 0x30000;
+
+// The side of a ribbon's label band on the screen: a transposed sheet turns the side it names.
+std::uint32_t screen_side(std::uint32_t options, bool transposed) noexcept {
+    const std::uint32_t side = options & Spreadsheet_painter::group_label_side;
+    if (!transposed)
+        return side;
+    switch (side) {
+    case side_left:
+        return side_bottom;
+    case side_right:
+        return side_top;
+    case side_top:
+        return side_left;
+    default:
+        return side_right;
+    }
+}
+
+// Where a zone lies along the column axis.
+void zone_span(const Sheet_view_geometry& g, std::uint32_t zone, std::int32_t& start, std::int32_t& end) {
+    switch (zone) {
+    case Spreadsheet_painter::zone_frozen_columns:
+        start = 0;
+        end = g.frozen_end();
+        break;
+    case Spreadsheet_painter::zone_margin_columns:
+        start = g.scrolling_end();
+        end = g.layout().column_extent;
+        break;
+    default:
+        start = g.frozen_end();
+        end = g.scrolling_end();
+        break;
+    }
+}
+
+std::int32_t normal_escapement(std::int32_t e) noexcept {
+    return ((e % 3600) + 3600) % 3600;
+}
+
+} // namespace
+
+// ---- zones ------------------------------------------------------------------------------------------------
+
+COLORREF Spreadsheet_painter::grid_colour() const noexcept {
+    return m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+}
+
+bool Spreadsheet_painter::zone_columns(std::uint32_t zone, std::int32_t& first,
+                                       std::int32_t& last) const noexcept {
+    switch (zone) {
+    case zone_frozen_columns:
+        first = 0;
+        last = std::min(m_layout.frozen_columns, column_count()) - 1;
+        break;
+    case zone_margin_columns:
+        if (m_layout.right_margin_column < 0)
+            return false;
+        first = m_layout.right_margin_column;
+        last = column_count() - 1;
+        break;
+    default: {
+        const std::int32_t end =
+            m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
+        first = std::max(m_first_column, first_scrolling_column());
+        last = std::min(m_last_column, end);
+        break;
+    }
+    }
+    return first >= 0 && last >= first;
+}
+
+// ---- header and summary bands -----------------------------------------------------------------------------
+
+void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
+    const std::int32_t summary_from = m_layout.row_extent - m_layout.summary_depth;
+    const struct {
+        std::uint32_t zone, header, summary;
+    } zones[] = {
+        {zone_scrolled, band_scrolled_header, band_scrolled_summary},
+        {zone_frozen_columns, band_frozen_header, band_frozen_summary},
+        {zone_margin_columns, band_margin_header, band_margin_summary},
+    };
+    for (const auto& z : zones) {
+        std::int32_t first = 0, last = -1;
+        if (!zone_columns(z.zone, first, last))
+            continue;
+        if (mask & pass_header)
+            paint_band(z.header, first, last, 0, m_layout.header_depth);
+        if (mask & pass_summary)
+            paint_band(z.summary, first, last, summary_from, m_layout.row_extent);
+    }
+}
+
+void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std::int32_t last,
+                                     std::int32_t from, std::int32_t to) {
+    if (to <= from || last < first)
+        return;
+    const std::uint32_t zone = (code & band_scrolled)              ? zone_scrolled
+                               : column_zone(first) == zone_frozen ? zone_frozen_columns
+                                                                   : zone_margin_columns;
+    std::int32_t c0 = 0, c1 = 0;
+    zone_span(*this, zone, c0, c1);
+    const Sheet_rect d = zone_rect_to_device({c0, from, c1, to});
+    Sheet_clip_guard guard(m_holder, d, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const COLORREF colour =
+        m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
+    const COLORREF grid = grid_colour();
+    // A shaded band: lighter towards the start of the row axis.
+    Hsl light = to_hsl(colour);
+    light.l = std::min(255, light.l + (255 - light.l) * 70 / 100);
+    fill(d, colour);
+    fill(zone_rect_to_device({c0, from, c1, from + (to - from) / 2}), from_hsl(light));
+    const bool header = (code & band_captions) != 0;
+    const bool captions = header && (code & band_content);
+    const bool values = (code & band_values) && (code & band_content);
+    log(header ? "header" : "summary", d, {}, code);
+    if ((code & band_leading_line) && m_settings.grid_lines)
+        line(to_device(c0, from), to_device(c0, to), grid);
+    bool font = false;
+    for (std::int32_t c = first; c <= last; ++c) {
+        const std::int32_t w = column_width(c);
+        if (w <= 0)
+            continue;
+        const std::int32_t start = column_start(c);
+        if (m_settings.grid_lines && c != last_visible_column())
+            line(to_device(start + w, from), to_device(start + w, to), grid);
+        if (!captions && !values)
+            continue;
+        if (!font) {
+            select_cell_font(0, -1, nullptr);
+            font = true;
+        }
+        const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
+        m_cell_column = c;
+        m_cell_row = -1; // a band's cell, not a row's
+        if (values) {
+            std::string total = m_source.summary_text(c);
+            if (total.empty())
+                continue;
+            SIZE size{};
+            GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
+            const bool fits = size.cx <= get_column_axis_length(cell);
+            const Sheet_point at = fit_text(total, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
+            text_out(at, total, cell);
+            log("summary value", cell, total, 0, c);
+            continue;
+        }
+        const Column_definition* def = m_source.column(c);
+        std::string caption =
+            def ? (def->get_cell_type() == cell_numbering ? std::string("#") : m_source.caption_text(c)) : "";
+        SIZE size{};
+        GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        const bool fits = size.cx <= get_column_axis_length(cell);
+        const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
+        text_out(at, caption, cell);
+        log("caption", cell, caption, 0, c);
+        const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
+                                                             Column_definition::flag_sort_descending)
+                                       : 0;
+        if (sort && !is_transposed()) {
+            // A small triangle after the caption: apex up ascending, down descending.
+            const int s = std::max<int>((size.cy - 3) & ~1, 2);
+            const int x = std::min<int>(at.x + size.cx + 10, cell.right - s - 1);
+            const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
+            POINT p[3];
+            if (sort & Column_definition::flag_sort_descending)
+                p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
+            else
+                p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
+            HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+            HBRUSH brush = CreateSolidBrush(RGB(200, 200, 200));
+            HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
+            Polygon(m_holder.dc, p, 3);
+            SelectObject(m_holder.dc, op);
+            SelectObject(m_holder.dc, ob);
+            DeleteObject(pen);
+            DeleteObject(brush);
+            log("sort mark", cell, {}, sort, c);
+        }
+    }
+}
+
+// ---- group attributes -------------------------------------------------------------------------------------
+
+bool Spreadsheet_painter::has_border_line(const Sheet_group_attributes& a) noexcept {
+    return !is_transparent(a.border_colour) && a.border_style != PS_NULL;
+}
+
+const Sheet_group_attributes& Spreadsheet_painter::get_group_attributes(std::int32_t row,
+                                                                        std::uint32_t fallback_key) {
+    if (const Sheet_group_attributes* a = m_source.group_attributes(row))
+        return *a;
+    auto it = m_own_groups.find(fallback_key);
+    if (it == m_own_groups.end()) {
+        Sheet_group_attributes a;
+        a.back_colour = key_colour(fallback_key);
+        it = m_own_groups.emplace(fallback_key, std::move(a)).first;
+    }
+    return it->second;
+}
+
+COLORREF Spreadsheet_painter::group_colour(std::int32_t row) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    return get_group_attributes(row, rec ? group_identity(*rec) : 0).back_colour;
+}
+
+void Spreadsheet_painter::select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement) {
+    Cell_font f = m_fonts.column_font(0);
+    if (a.options & group_own_font) {
+        if (!a.font_name.empty()) {
+            const std::size_t n = std::min(a.font_name.size(), sizeof f.font.lfFaceName - 1);
+            std::memcpy(f.font.lfFaceName, a.font_name.data(), n);
+            f.font.lfFaceName[n] = '\0';
+        }
+        f.font.lfHeight =
+            cell_font_height(a.font_size > 0 ? a.font_size : 8, GetDeviceCaps(m_holder.dc, LOGPIXELSY), zoom);
+        f.font.lfWeight = (a.options & group_bold) ? FW_BOLD : FW_NORMAL;
+        f.font.lfItalic = (a.options & group_italic) ? 1 : 0;
+        f.font.lfUnderline = (a.options & group_underline) ? 1 : 0;
+        f.text_colour = a.font_colour;
+    } else {
+        f.font.lfWeight = FW_BOLD;
+    }
+    HGDIOBJ old =
+        SelectObject(m_holder.dc, m_fonts.font_handle(f, normal_escapement(m_escapement + extra_escapement)));
+    if (!m_old_font)
+        m_old_font = old;
+    SetTextColor(m_holder.dc, f.text_colour);
+    SetBkMode(m_holder.dc, TRANSPARENT);
+}
+
+void Spreadsheet_painter::draw_turned_text(const std::string& text, const Sheet_rect& r, std::uint32_t align,
+                                           std::int32_t escapement, const Sheet_rect& clip) {
+    if (text.empty() || rect_empty(r))
+        return;
+    const std::int32_t e = normal_escapement(escapement);
+    const bool upright = e == 900 || e == 2700;
+    const std::int32_t along = upright ? r.bottom - r.top : r.right - r.left;
+    const std::int32_t across = upright ? r.right - r.left : r.bottom - r.top;
+    const auto extent = [this](const std::string& s) {
+        SIZE size{};
+        GetTextExtentPoint32(m_holder.dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return size;
+    };
+    // Words go on one line while they fit; a word longer than a line keeps a line of its own.
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t word_end = std::min(text.find(' ', from), text.size());
+        const std::string word = text.substr(from, word_end - from);
+        if (!lines.empty() && extent(lines.back() + ' ' + word).cx <= along)
+            lines.back() += ' ' + word;
+        else if (!word.empty() || lines.empty())
+            lines.push_back(word);
+        from = word_end + 1;
+    }
+    const std::int32_t line_height = extent(text).cy;
+    const std::int32_t height = line_height * static_cast<std::int32_t>(lines.size());
+    std::int32_t ob = (align & 4) ? (across - height) / 2 : (align & 8) ? across - height : 0;
+    SetTextAlign(m_holder.dc, 0);
+    const RECT c = to_win(clip);
+    for (const std::string& line : lines) {
+        const std::int32_t w = extent(line).cx;
+        const std::int32_t oa = (align & 1) ? (along - w) / 2 : (align & 2) ? along - w : 0;
+        // The line's start corner: where its first letter's top lies once the text is turned.
+        Sheet_point at{r.left + oa, r.top + ob};
+        if (e == 900)
+            at = {r.left + ob, r.bottom - oa};
+        else if (e == 1800)
+            at = {r.right - oa, r.bottom - ob};
+        else if (e == 2700)
+            at = {r.right - ob, r.top + oa};
+        ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &c, line.c_str(), static_cast<UINT>(line.size()),
+                   nullptr);
+        log("text line", {at.x, at.y, at.x + 1, at.y + 1}, line, 0, m_cell_column, m_cell_row);
+        ob += line_height;
+    }
+}
+
+// ---- ribbon columns ---------------------------------------------------------------------------------------
+
+bool Spreadsheet_painter::ribbon_label_orientation(std::uint32_t o, bool headlines_shown, bool transposed,
+                                                   std::int32_t& angle, std::uint32_t& align) noexcept {
+    angle = 0;
+    align = 0;
+    if (headlines_shown || !(o & group_label_shown))
+        return false;
+    const bool h = (o & group_horizontal_label) || transposed;
+    angle = h ? 0 : -90;
+    if (o & 0x1000)
+        align = h ? 1 : 4;
+    else if (o & 0x2000)
+        align = h ? 2 : 8;
+    if (o & 0x4000)
+        align += h ? 4 : 1;
+    else if (o & 0x8000)
+        align += h ? 8 : 0;
+    else if (!h)
+        align += 2;
+    return true;
+}
+
+void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
+    std::int32_t first = 0, last = -1;
+    if (!zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
+        return;
+    Sheet_rect rows{};
+    zone_span(*this, zone, rows.left, rows.right);
+    get_band_span(rows.top, rows.bottom, band_rows);
+    Sheet_clip_guard guard(m_holder, zone_rect_to_device(rows), 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    for (std::int32_t c = first; c <= last; ++c) {
+        Column_definition* def = m_source.column(c);
+        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
+            continue;
+        const std::int32_t level = def->get_expression_long(0, expression_ribbon_level);
+        if (level <= 0)
+            continue;
+        // Each segment once, over all its rows in the data window, so that a group scrolled half out
+        // of view keeps its band and label whole.
+        for (std::int32_t r = m_first_row; r <= m_last_row; ++r) {
+            Ribbon_segment s;
+            s.column = c;
+            if (!ribbon_segment(r, level, s.first, s.last))
+                continue;
+            r = s.last;
+            const Key_path& path = key_path(s.first);
+            s.key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
+            for (std::int32_t i = 0; i < std::min(level, key_path_length); ++i)
+                s.key = (s.key ^ path[static_cast<std::size_t>(i)]) * 16777619u;
+            draw_ribbon_segment(s, *def);
+        }
+    }
+}
+
+void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definition& def) {
+    const std::int32_t c = s.column;
+    std::int32_t top = 0, bottom = 0;
+    get_band_span(top, bottom, band_rows);
+    const std::int32_t start = row_start(s.first), end = row_start(s.last) + row_height(s.last);
+    const std::int32_t c0 = column_start(c), c1 = c0 + column_width(c);
+    s.start_in_view = start >= top;
+    s.end_in_view = end <= bottom;
+    s.full = zone_rect_to_device({c0, start, c1, end});
+    if (std::max(start, top) >= std::min(end, bottom))
+        return; // the rows after the last one in view
+    s.clipped = zone_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
+
+    // The group row that heads the segment gives its attributes: the first row when it is one, else
+    // the nearest group row above of a lower tree level.
+    std::int32_t head = s.first;
+    const Tree_data_item* first_rec = m_source.row_record(s.first);
+    if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
+        for (std::int32_t r = s.first - 1; r >= 0; --r) {
+            const Tree_data_item* rec = m_source.row_record(r);
+            if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && rec->level < first_rec->level) {
+                head = r;
+                break;
+            }
+        }
+    }
+    const Sheet_group_attributes& a = get_group_attributes(head, s.key);
+    const COLORREF back = is_transparent(a.back_colour) ? 0xFFFFFF : a.back_colour;
+    fill(s.clipped, back);
+    log("ribbon", s.clipped, a.label, back, c, s.first);
+
+    std::int32_t angle = 0;
+    std::uint32_t align = 0;
+    bool has_label = false;
+    s.side = screen_side(a.options, is_transposed());
+    if (ribbon_label_orientation(a.options, m_settings.show_headlines, is_transposed(), angle, align)) {
+        place_ribbon_label(s, a, def.get_expression_long(0, expression_ribbon_label_space));
+        has_label = !rect_empty(s.label);
+        if (has_label && !a.label.empty()) {
+            select_group_font(a, angle == -90 ? 900 : 0);
+            Sheet_clip_guard label_clip(m_holder, s.clipped, 1);
+            if (label_clip.enabled() && !rect_empty(m_holder.clip)) {
+                m_cell_column = c;
+                m_cell_row = s.first;
+                draw_turned_text(a.label, s.label, align, m_escapement + (angle == -90 ? 900 : 0), s.clipped);
+                log("ribbon label", s.label, a.label, align, c, s.first);
+            }
+        }
+    }
+    if (a.options & group_picture_shown) {
+        place_ribbon_picture(s, a, has_label);
+        Sheet_clip_guard picture_clip(m_holder, s.picture_area, 1);
+        if (picture_clip.enabled() && !rect_empty(m_holder.clip)) {
+            if (a.options & group_picture_on_white)
+                fill(s.picture_area, 0xFFFFFF);
+            HBITMAP bm =
+                a.picture_id != 0 && !rect_empty(s.picture) ? m_source.bitmap(a.picture_id) : nullptr;
+            BITMAP info{};
+            if (bm && GetObject(bm, sizeof info, &info) && info.bmWidth > 0 && info.bmHeight > 0) {
+                HDC src = CreateCompatibleDC(m_holder.dc);
+                HGDIOBJ old = SelectObject(src, bm);
+                StretchBlt(m_holder.dc, s.picture.left, s.picture.top, s.picture.right - s.picture.left,
+                           s.picture.bottom - s.picture.top, src, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+                SelectObject(src, old);
+                DeleteDC(src);
+                log("ribbon picture", s.picture, {}, static_cast<std::uint32_t>(a.picture_id), c, s.first);
+            }
+        }
+        picture_clip.restore(); // the separator lies on the picture area's edge, on either side
+        if (has_label && !is_transparent(a.back_colour) && (a.options & group_picture_on_white) &&
+            !is_transparent(a.separator_colour)) {
+            // The separator between the label band and the picture.
+            const Sheet_rect& l = s.label;
+            Sheet_point p{}, q{};
+            switch (s.side) {
+            case side_left:
+                p = {l.right, l.top}, q = {l.right, l.bottom};
+                break;
+            case side_right:
+                p = {l.left, l.top}, q = {l.left, l.bottom};
+                break;
+            case side_top:
+                p = {l.left, l.bottom}, q = {l.right, l.bottom};
+                break;
+            default:
+                p = {l.left, l.top}, q = {l.right, l.top};
+                break;
+            }
+            line(p, q, a.separator_colour, std::max<int>(a.separator_width, 1), a.separator_style);
+            log("ribbon separator",
+                {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1}, {},
+                a.separator_colour, c, s.first);
+        }
+    }
+    if (!m_settings.grid_lines)
+        return;
+    // The lines where the group starts and ends, where they are in view.
+    COLORREF colour = grid_colour();
+    int width = 1, style = PS_SOLID;
+    if (has_border_line(a)) {
+        colour = a.border_colour;
+        width = std::max<int>(a.border_width, 1);
+        style = a.border_style;
+    }
+    if (s.start_in_view)
+        line(to_device(c0, start), to_device(c1, start), colour, width, style);
+    if (s.end_in_view)
+        line(to_device(c0, end), to_device(c1, end), colour, width, style);
+}
+
+void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a,
+                                             std::int32_t label_space) {
+    const Sheet_rect base = (a.options & group_label_on_clipped) ? s.clipped : s.full;
+    const bool at_side = s.side == side_left || s.side == side_right;
+    // With a picture the band is as deep as the column's label space; else it fills the rectangle.
+    std::int32_t depth = at_side ? s.full.right - s.full.left : s.full.bottom - s.full.top;
+    if (a.options & group_picture_shown)
+        depth = at_side ? dev_x(label_space) : dev_y(label_space);
+    Sheet_rect band;
+    switch (s.side) {
+    case side_left:
+        band = {s.full.left, base.top, s.full.left + depth, base.bottom};
+        break;
+    case side_right:
+        band = {s.full.right - depth, base.top, s.full.right, base.bottom};
+        break;
+    case side_top:
+        band = {base.left, s.full.top, base.right, s.full.top + depth};
+        break;
+    default:
+        band = {base.left, s.full.bottom - depth, base.right, s.full.bottom};
+        break;
+    }
+    s.label = intersect(band, s.full);
+    if (rect_empty(s.label) || !at_side || (a.options & group_horizontal_label))
+        return;
+    // A band along the rows is as long as the whole group, so that its alignment keeps to the group.
+    const std::int32_t missing = (s.full.bottom - s.full.top) - (s.label.bottom - s.label.top);
+    if (a.options & 0x4000) {
+        s.label.top -= missing / 2;
+        s.label.bottom += missing - missing / 2;
+    } else if (a.options & 0x8000) {
+        s.label.top -= missing;
+    } else {
+        s.label.bottom += missing;
+    }
+}
+
+void Spreadsheet_painter::place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a,
+                                               bool has_label) {
+    Sheet_rect r = (a.options & group_picture_on_clipped) ? s.clipped : s.full;
+    if (has_label) {
+        switch (s.side) {
+        case side_left:
+            r.left = s.label.right;
+            break;
+        case side_right:
+            r.right = s.label.left;
+            break;
+        case side_top:
+            r.top = s.label.bottom;
+            break;
+        default:
+            r.bottom = s.label.top;
+            break;
+        }
+    }
+    s.picture_area = intersect(r, s.full);
+    if (a.picture_fixed_height != 0) {
+        // The picture keeps its proportions at the fixed height.
+        HBITMAP bm = a.picture_id != 0 ? m_source.bitmap(a.picture_id) : nullptr;
+        BITMAP info{};
+        if (!bm || !GetObject(bm, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) {
+            s.picture = {};
+            return;
+        }
+        const std::int32_t h = a.picture_fixed_height;
+        r = {r.left, r.top, r.left + MulDiv(h, info.bmWidth, info.bmHeight), r.top + h};
+    }
+    r = inset(r, dev_x(a.picture_margins[0]), dev_y(a.picture_margins[1]), dev_x(a.picture_margins[2]),
+              dev_y(a.picture_margins[3]));
+    s.picture = intersect(r, s.full);
+}
+
+// ---- group headlines --------------------------------------------------------------------------------------
+
+void Spreadsheet_painter::paint_headlines(std::uint32_t zone) {
+    std::int32_t first = 0, last = -1;
+    if (m_headlines.empty() || !zone_columns(zone, first, last))
+        return;
+    Sheet_rect rows{};
+    zone_span(*this, zone, rows.left, rows.right);
+    get_band_span(rows.top, rows.bottom, band_rows);
+    Sheet_clip_guard guard(m_holder, zone_rect_to_device(rows), 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    for (std::int32_t r : m_headlines)
+        if (const Tree_data_item* rec = m_source.row_record(r))
+            draw_headline(r, *rec, zone);
+}
+
+void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& rec, std::uint32_t zone) {
+    // The whole zone, not only the area's columns: a label reaches over the columns after its own.
+    std::int32_t zone_first = 0, zone_last = -1;
+    zone_columns(zone, zone_first, zone_last);
+    if (zone == zone_scrolled) {
+        zone_first = first_scrolling_column();
+        zone_last = m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
+    }
+    const Sheet_group_attributes& a = get_group_attributes(row, group_identity(rec));
+    const std::int32_t level = rec.level;
+
+    // Leading numbering, graphics and ribbon columns keep the band behind them; the first column that
+    // shows group names carries the label.
+    std::int32_t start = 0, label = -1, first_other = -1;
+    bool overlap = false;
+    for (std::int32_t c = 0; c < column_count() && label < 0; ++c) {
+        const Column_definition* d = m_source.column(c);
+        if (!d || column_width(c) <= 0)
+            continue;
+        const std::uint8_t type = d->get_cell_type();
+        if ((type == cell_graphics || type == cell_numbering) && first_other < 0) {
+            start = c + 1;
+            overlap = false;
+            continue;
+        }
+        if (type == cell_ribbon) {
+            const std::int32_t ribbon_level = d->get_expression_long(0, expression_ribbon_level);
+            if (ribbon_level <= level) {
+                start = c + 1;
+                overlap = ribbon_level == level;
+                continue;
+            }
+        }
+        if (first_other < 0)
+            first_other = c;
+        if (d->is_group_name_displayed())
+            label = c;
+    }
+    const bool shows_label = label >= 0;
+    if (!shows_label)
+        label = first_other;
+    const std::int32_t band_first = std::max(start, zone_first);
+    if (band_first > zone_last)
+        return;
+
+    std::int32_t s0 = 0, e0 = 0, c0 = 0, c1 = 0;
+    get_row_span(row, row, s0, e0);
+    get_column_span(band_first, zone_last, c0, c1);
+    Sheet_rect band = zone_rect_to_device({c0, s0, c1, e0});
+    if (overlap && band_first == start) {
+        // The band reaches 5 pixels into the ribbon of its own level.
+        const Sheet_point step = column_step();
+        if (step.x > 0)
+            band.left -= 5;
+        else if (step.x < 0)
+            band.right += 5;
+        else if (step.y > 0)
+            band.top -= 5;
+        else
+            band.bottom += 5;
+    }
+    const COLORREF back = is_transparent(a.back_colour) ? 0xFFFFFF : a.back_colour;
+    fill(band, back);
+    log("headline", band, a.label, back, -1, row);
+
+    if (label >= 0) {
+        // The cells after the label column (all of the zone's when the label lies in a zone before
+        // it); the first one that shows something ends the label.
+        std::int32_t label_end = c1;
+        for (std::int32_t c = label < band_first ? band_first : label + 1; c <= zone_last; ++c) {
+            Column_definition* d = m_source.column(c);
+            if (!d || column_width(c) <= 0)
+                continue;
+            Cell_font f = m_fonts.column_font(m_fonts.get_column_font_index(*d, 0, false));
+            select_font(f);
+            SetBkMode(m_holder.dc, TRANSPARENT);
+            const Sheet_rect cell = cell_device_rect(c, row);
+            const bool content = draw_cell_content(c, row, cell, (f.align & cell_align_mask) | cell_headline);
+            if (content && label_end == c1)
+                label_end = column_start(c);
+            if (label_end != c1 && m_settings.grid_lines) {
+                const std::int32_t at = column_start(c) + column_width(c);
+                line(to_device(at, s0), to_device(at, e0), grid_colour());
+            }
+        }
+        if (shows_label && label >= band_first && label <= zone_last) {
+            select_group_font(a, 0);
+            m_cell_column = label;
+            m_cell_row = row;
+            m_cell_level = -1;
+            std::string text = a.label.empty() ? text_of(m_source.cell_value(label, row)) : a.label;
+            const std::int32_t label_start = column_start(label);
+            if (m_settings.tree_on_headlines) {
+                const Sheet_rect cell = zone_rect_to_device({label_start, s0, label_end, e0});
+                draw_tree_cell(label, row, rec, cell, cell_headline | cell_screen_icons, &text);
+                log("headline label", cell, text, 0, label, row);
+            } else {
+                const Sheet_rect room =
+                    zone_rect_to_device({label_start + 53, s0 + 53, label_end - 53, e0 - 53});
+                const Sheet_rect text_rect =
+                    zone_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
+                if (m_settings.screen && (rec.flags & Tree_data_item::flag_has_children) &&
+                    !rect_empty(room)) {
+                    // The expand mark sits centred in a box of 530 by 425 units placed 0.2 tree steps
+                    // into the room before the text, across the row on its first tree step.
+                    const std::int32_t w = to_device_length(530);
+                    const std::int32_t half = std::max(m_step / 3, 3);
+                    const Sheet_point corner =
+                        get_origin_corner(zone_rect_to_device({label_start, s0, label_end, e0}));
+                    const Sheet_point c =
+                        along(corner, to_device_length(53) + m_step / 5 + w / 2, m_step / 2);
+                    draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1},
+                                   !(rec.flags & Tree_data_item::flag_collapsed));
+                }
+                const Sheet_point at = fit_text(text, text_rect, 0, false);
+                text_out(at, text, text_rect);
+                log("headline label", text_rect, text, 0, label, row);
+            }
+        }
+    }
+    if (m_settings.grid_lines) {
+        COLORREF colour = grid_colour();
+        int width = 1, style = PS_SOLID;
+        if (has_border_line(a)) {
+            colour = a.border_colour;
+            width = std::max<int>(a.border_width, 1);
+            style = a.border_style;
+        }
+        line(to_device(c0, s0), to_device(c1, s0), colour, width, style);
+    }
+}
+
+// ---- column fitting ---------------------------------------------------------------------------------------
+
+void Spreadsheet_painter::measure_for_fit(const std::string& text) {
+    if (!m_fit || m_cell_column != m_fit->column || m_cell_row < 0 || m_cell_row >= row_count())
+        return;
+    std::vector<bool>& measured = m_fit->measured;
+    if (measured.size() < static_cast<std::size_t>(row_count()))
+        measured.resize(static_cast<std::size_t>(row_count()), false);
+    if (measured[static_cast<std::size_t>(m_cell_row)])
+        return;
+    SIZE size{};
+    GetTextExtentPoint32(m_holder.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::int32_t width = size.cx + m_step * std::max(m_cell_level - 1, 0);
+    if (width > m_fit->width) {
+        m_fit->width = width;
+        measured[static_cast<std::size_t>(m_cell_row)] = true;
+    }
+}
+
+std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fonts,
+                                const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                                const Sheet_rect& client, std::int32_t column, std::int32_t ratio_x,
+                                std::int32_t ratio_y) {
+    if (rect_empty(client) || column < 0 || column >= source.column_count())
+        return 0;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bm);
+    Sheet_column_fit fit;
+    fit.column = column;
+    std::int32_t result = 0;
+    {
+        Sheet_paint_settings quiet = settings;
+        quiet.screen = false; // no selection, no marks: only what every row shows
+        Spreadsheet_painter painter(dc, source, fonts, quiet, layout, client, client, 0, ratio_x, ratio_y);
+        painter.set_column_fit(&fit);
+        painter.paint(nullptr, Spreadsheet_painter::pass_cells);
+        if (fit.width > 0) {
+            // Back to sheet units along the column axis, with the cell's margins on both sides.
+            const std::int32_t ratio = painter.is_transposed() ? painter.ratio_y : painter.ratio_x;
+            const std::int64_t px = fit.width + 2 * std::max(painter.dev_x(53), 1) + 1;
+            result = static_cast<std::int32_t>(px * ratio / painter.zoom);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+    return result;
+}
