@@ -142,10 +142,12 @@ tIndex_leaf_lock::~tIndex_leaf_lock() {
 
 // ---- lookups -----------------------------------------------------------------------------------------
 
-// Near the leaves the leaf's second cache line (its storage pointers) is asked for early, as every
-// lookup and insertion goes on to read it.
-tIndex_node_base* tIndex_base::leaf_at_row(int row, int& slot) const noexcept {
-    node_t* n = m_pRoot;
+namespace {
+
+// From the root of a non-empty tree to the leaf of a row; the row becomes its slot there. Near the
+// leaves the leaf's second cache line (its storage pointers) is asked for early, as every lookup and
+// insertion goes on to read it. Kept local so every caller gets it inlined.
+node_t* descend(node_t* n, int& row) noexcept {
     while (!n->is_leaf()) {
         const int left_count = n->left_count;
         const bool go_right = row >= left_count;
@@ -155,15 +157,21 @@ tIndex_node_base* tIndex_base::leaf_at_row(int row, int& slot) const noexcept {
             __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
         n = next;
     }
-    slot = row;
     return n;
+}
+
+} // namespace
+
+tIndex_node_base* tIndex_base::leaf_at_row(int row, int& slot) const noexcept {
+    slot = row;
+    return descend(m_pRoot, slot);
 }
 
 std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot) const noexcept {
     if (row < 0 || row >= m_nCount || !m_pRoot)
         return nullptr;
-    int at = 0;
-    node_t* n = leaf_at_row(row, at);
+    int at = row;
+    node_t* n = descend(m_pRoot, at);
     if (at >= n->count)
         return nullptr;
     if (leaf)
@@ -454,7 +462,8 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         leaf = rightmost_leaf(m_pRoot);
         slot = leaf->count;
     } else {
-        leaf = leaf_at_row(row, slot);
+        slot = row;
+        leaf = descend(m_pRoot, slot);
     }
     insert_item(entry, leaf, slot, out);
     return true;
