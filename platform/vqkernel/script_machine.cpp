@@ -494,15 +494,19 @@ void Script_namespace::link() {
     }
     // Constants are literal expressions or expressions over earlier constants, evaluated over this
     // namespace (not owned here: the aliasing pointer shares nothing).
+    // The machine that evaluates them, with its whole stack, is made only for modules that have any.
     linking_thread_ = std::this_thread::get_id();
-    Script_machine scratch(std::shared_ptr<Script_namespace>(std::shared_ptr<void>(), this));
+    std::unique_ptr<Script_machine> scratch;
     for (auto& m : modules_) {
         if (!m.code)
             continue;
         for (const auto& c : m.code->constants) {
+            if (!scratch)
+                scratch = std::make_unique<Script_machine>(
+                    std::shared_ptr<Script_namespace>(std::shared_ptr<void>(), this));
             Value v;
             try {
-                v = scratch.evaluate_node(c.value, Value());
+                v = scratch->evaluate_node(c.value, Value());
             } catch (const basic_exeption&) {
                 v = Value::null();
             }

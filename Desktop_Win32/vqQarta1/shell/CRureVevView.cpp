@@ -79,6 +79,11 @@ const class_description* const view_class_description = register_view_methods();
 
 IMPLEMENT_DYNCREATE(CRureVevView, CVQView)
 
+namespace {
+// Posted to the view by its first update: the activities sheet is built when the view takes it.
+constexpr UINT open_activities_sheet_message = WM_APP + 0x161;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CRureVevView, CVQView)
 ON_WM_CREATE()
 ON_WM_DESTROY()
@@ -92,6 +97,7 @@ ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(ID_TEST_ALLOC_MEMORY, OnTestAllocMemory)
 ON_COMMAND(ID_TEST_FREE_MEMORY, OnTestFreeMemory)
+ON_MESSAGE(open_activities_sheet_message, OnOpenActivitiesSheet)
 END_MESSAGE_MAP()
 
 CRureVevView::CRureVevView() = default;
@@ -173,7 +179,19 @@ void CRureVevView::OnInitialUpdate() {
     if (CVQPropertyExplorer* explorer = GetExplorer())
         explorer->OnInit(0, 0);
     CVQView::OnInitialUpdate();
+    // Collecting the activities for the sheet is the dearest part of showing a project. It waits for
+    // the message loop, which takes posted messages before it paints; a run that only follows its
+    // command line and quits never gets there and builds no sheet nobody would see.
+    if (!m_bSheetRequested && GetSafeHwnd() != nullptr) {
+        m_bSheetRequested = true;
+        PostMessage(open_activities_sheet_message, 0, 0);
+    }
+}
+
+LRESULT CRureVevView::OnOpenActivitiesSheet(WPARAM, LPARAM) {
+    m_bSheetRequested = false;
     OpenActivitiesSheet();
+    return 0;
 }
 
 void CRureVevView::OpenActivitiesSheet() {

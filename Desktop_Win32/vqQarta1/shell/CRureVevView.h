@@ -50,7 +50,8 @@ public:
     // Tells the pages and the focus when the frame came to the top of the MDI client or left it.
     void UpdateTopmostState();
     BOOL IsFrameOnTop() const noexcept { return m_bFrameOnTop; }
-    // The activities spreadsheet, null when the project has none to show.
+    // The activities spreadsheet, null when the project has none to show or before the view first
+    // takes its messages: the sheet is built then, so a run that ends before that builds none.
     Spreadsheet_frame* GetActivitiesSheet() const noexcept { return m_pSheet.get(); }
     // The object whose item becomes the script's "Target".
     static void set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object);
@@ -88,6 +89,7 @@ protected:
     afx_msg void OnFilePrintPreview();
     afx_msg void OnTestAllocMemory();
     afx_msg void OnTestFreeMemory();
+    afx_msg LRESULT OnOpenActivitiesSheet(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -96,6 +98,7 @@ private:
 
     BOOL m_bFrameOnTop = FALSE;
     std::unique_ptr<Spreadsheet_frame> m_pSheet;
+    bool m_bSheetRequested = false;
 };
 
 // The property explorer of the window's parent frame when that frame is a project window; else null.

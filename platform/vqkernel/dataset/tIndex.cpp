@@ -21,7 +21,7 @@ int height_of(const node_t* n) noexcept {
 }
 
 void update_height(node_t* n) noexcept {
-    n->height = 1 + std::max(height_of(n->left), height_of(n->right));
+    n->height = static_cast<std::int16_t>(1 + std::max(height_of(n->left), height_of(n->right)));
 }
 
 int balance_of(const node_t* n) noexcept {
@@ -33,9 +33,9 @@ int row_of(const tIndex_position& p) noexcept {
     if (!p.entry() || !n)
         return -1;
     int row = n->slot_of(p.entry());
-    for (; n->parent; n = n->parent)
-        if (n == n->parent->right)
-            row += n->parent->left_count;
+    // The side a node hangs on is as good as random, so the count is added through a mask, not a branch.
+    for (node_t* parent = n->parent; parent; n = parent, parent = n->parent)
+        row += parent->left_count & -static_cast<int>(n == parent->right);
     return row;
 }
 
@@ -142,27 +142,43 @@ tIndex_leaf_lock::~tIndex_leaf_lock() {
 
 // ---- lookups -----------------------------------------------------------------------------------------
 
+namespace {
+
+// From the root of a non-empty tree to the leaf of a row; the row becomes its slot there. Near the
+// leaves the leaf's second cache line (its storage pointers) is asked for early, as every lookup and
+// insertion goes on to read it. Kept local so every caller gets it inlined.
+node_t* descend(node_t* n, int& row) noexcept {
+    while (!n->is_leaf()) {
+        const int left_count = n->left_count;
+        const bool go_right = row >= left_count;
+        row -= go_right ? left_count : 0;
+        node_t* next = go_right ? n->right : n->left;
+        if (n->height <= 3)
+            __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
+        n = next;
+    }
+    return n;
+}
+
+} // namespace
+
+tIndex_node_base* tIndex_base::leaf_at_row(int row, int& slot) const noexcept {
+    slot = row;
+    return descend(m_pRoot, slot);
+}
+
 std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot) const noexcept {
     if (row < 0 || row >= m_nCount || !m_pRoot)
         return nullptr;
-    node_t* n = m_pRoot;
-    while (!n->is_leaf()) {
-        if (row < n->left_count) {
-            n = n->left;
-        } else {
-            row -= n->left_count;
-            n = n->right;
-        }
-        if (!n)
-            return nullptr;
-    }
-    if (row >= n->count)
+    int at = row;
+    node_t* n = descend(m_pRoot, at);
+    if (at >= n->count)
         return nullptr;
     if (leaf)
         *leaf = n;
     if (slot)
-        *slot = row;
-    return n->entry_at(row);
+        *slot = at;
+    return n->entries + static_cast<std::size_t>(n->order[at]) * m_nEntrySize;
 }
 
 int tIndex_base::attach_position_at_row(int row, tIndex_position& position) const {
@@ -176,7 +192,12 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 // ---- insertion ---------------------------------------------------------------------------------------
 
 std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
-    return tIndex_leaf_capacity * (m_nEntrySize + 2 * sizeof(std::uint16_t));
+    // Whole cache lines, and an odd number of them: with entries of 60 bytes a leaf would take exactly
+    // 32 KB, and the slot tables of all leaves would then fall into the same few cache sets and keep
+    // evicting one another.
+    const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + 2 * sizeof(std::uint16_t));
+    const std::size_t lines = (bytes + 63) / 64;
+    return (lines | 1) * 64;
 }
 
 namespace {
@@ -235,6 +256,9 @@ std::byte* tIndex_base::take_leaf_storage() {
                              ? 1
                              : std::min(m_nBlockLeaves * 2, std::max<std::size_t>(largest_block / bytes, 1));
         Leaf_block block{nullptr, m_nBlockLeaves * bytes, false};
+        // A large block takes whole huge pages, so none of it falls back to small ones.
+        if (block.bytes >= huge_page)
+            block.bytes = (block.bytes + huge_page - 1) / huge_page * huge_page;
         if (block.bytes >= huge_page) {
             // Over-map by one huge page and trim, so the block starts on a huge-page boundary.
             void* mapped = mmap(nullptr, block.bytes + huge_page, PROT_READ | PROT_WRITE,
@@ -257,7 +281,7 @@ std::byte* tIndex_base::take_leaf_storage() {
             block.base = static_cast<std::byte*>(::operator new (block.bytes, std::align_val_t{64}));
         m_leafBlocks.push_back(block);
         m_pBlockNext = block.base;
-        m_pBlockEnd = block.base + block.bytes;
+        m_pBlockEnd = block.base + block.bytes / bytes * bytes;
     }
     std::byte* storage = m_pBlockNext;
     m_pBlockNext += bytes;
@@ -320,11 +344,11 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     slot = std::clamp(slot, 0, leaf->count);
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
-    for (node_t* n = leaf; n->parent; n = n->parent) {
-        if (n == n->parent->left)
-            ++n->parent->left_count;
-        else
-            ++n->parent->right_count;
+    // Without a branch on the side, which is as good as random.
+    for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
+        const bool from_left = n == parent->left;
+        parent->left_count += from_left;
+        parent->right_count += !from_left;
     }
     insert_into_leaf(leaf, slot, entry);
     ++m_nCount;
@@ -431,13 +455,15 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         insert_item(entry, nullptr, 0, out);
         return true;
     }
+    // An append goes to the end of the last leaf: the way down is the right edge.
     node_t* leaf = nullptr;
     int slot = 0;
     if (row == m_nCount) {
-        entry_at_row(row - 1, &leaf, &slot);
-        ++slot;
+        leaf = rightmost_leaf(m_pRoot);
+        slot = leaf->count;
     } else {
-        entry_at_row(row, &leaf, &slot);
+        slot = row;
+        leaf = descend(m_pRoot, slot);
     }
     insert_item(entry, leaf, slot, out);
     return true;

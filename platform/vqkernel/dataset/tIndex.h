@@ -34,7 +34,7 @@ struct tIndex_position_access {
 // the positions registered with it).
 class tIndex_node_base : public Observable {
 public:
-    enum Kind : std::int32_t { kind_inner = 1, kind_leaf = 2 };
+    enum Kind : std::int16_t { kind_inner = 1, kind_leaf = 2 };
 
     tIndex_node_base(tIndex_base* owner, tIndex_node_base* parent) noexcept : parent(parent), owner(owner) {}
     ~tIndex_node_base();
@@ -57,16 +57,17 @@ public:
     // Sets the position on the slot of this leaf (registering it here unless it is passive); the slot.
     int attach_position(int slot, tIndex_position& position) const;
 
-    // What a descent reads, kept in one cache line.
+    // What a descent or a walk to the root reads, kept in the node's first cache line (with the
+    // observer list before it).
     tIndex_node_base* left = nullptr;
     tIndex_node_base* right = nullptr;
     tIndex_node_base* parent;
     Kind kind = kind_leaf;
+    std::int16_t height = 1;
     std::int32_t count = 0; // leaf: its entries
     std::int32_t left_count = 0;
     std::int32_t right_count = 0;
     tIndex_base* owner;
-    std::int32_t height = 1;
     // A leaf's entries stay in the record where they were written until they leave the leaf, so an
     // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
     // of a slot (records of free slots follow the used ones); `rank[record]` is the slot of a record.
@@ -121,6 +122,9 @@ public:
     int attach_position_at_row(int row, tIndex_position& position) const;
     // The entry of a row, or null outside.
     std::byte* entry_at_row(int row, tIndex_node_base** leaf = nullptr, int* slot = nullptr) const noexcept;
+    // The leaf that holds a row of a non-empty index (0..size-1) and the row's slot in it. Reads no
+    // entry and no slot table.
+    tIndex_node_base* leaf_at_row(int row, int& slot) const noexcept;
 
     // Inserts a copy of the entry before slot (0..count) of the leaf; a null leaf means the empty index.
     // The out position, when given, is set on the new entry.

@@ -207,6 +207,26 @@ TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
     }
 }
 
+TEST(IndexSplit, AppendsAfterAnEmptiedLastLeafGoAtTheEnd) {
+    Int_index index;
+    append(index, 0, 513); // 256 | 257
+    while (index.root()->right->count > 0)
+        index.remove_row(index.size() - 1);
+    ASSERT_EQ(leaves(index).size(), 2u);
+    tIndex_entry last;
+    index.attach_position_at_row(255, last);
+    append(index, 1000, 600); // fills the empty leaf and splits it
+    ASSERT_EQ(index.size(), 856);
+    EXPECT_EQ(index.check_invariants(), "");
+    for (int row : {0, 255, 256, 767, 768, 855})
+        EXPECT_EQ(*index.at_row(row), row < 256 ? row : 1000 + row - 256) << "row " << row;
+    EXPECT_EQ(value_at(last), 255);
+    EXPECT_EQ(last.get_row_number(), 255);
+    tIndex_entry next;
+    ASSERT_TRUE(last.next_into(next));
+    EXPECT_EQ(value_at(next), 1000);
+}
+
 // ---- removal and collapse ----------------------------------------------------------------------------
 
 TEST(IndexErase, ErasedEntryMovesItsPositionsOn) {
