@@ -257,15 +257,44 @@ CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
 
 CDynPropertyPage* CFormsExplorer::PageFor(int index) {
     const CPageTemplate& t = m_templates[static_cast<std::size_t>(index)];
-    auto& page = m_pages[t.name];
+    return PageFor(t.name, &t);
+}
+
+CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTemplate* pageTemplate) {
+    auto& page = m_pages[key];
     if (!page) {
         page = std::make_unique<CDynPropertyPage>(m_document);
-        page->SetPageTemplate(t);
+        if (pageTemplate != nullptr)
+            page->SetPageTemplate(*pageTemplate);
         if (GetSafeHwnd() != nullptr &&
-            !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(index)))
-            m_pages.erase(t.name);
+            !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(m_pages.size()))) {
+            m_pages.erase(key);
+            return nullptr;
+        }
     }
-    return GetPage(t.name);
+    return page.get();
+}
+
+bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::string& name, qItem* item,
+                              bool addToHistory) {
+    if (page == nullptr)
+        return false;
+    if (m_active != nullptr && m_active != page)
+        m_active->OnKillActive();
+    m_active = page;
+    m_activeIndex = treeIndex;
+    if (page->GetSafeHwnd() != nullptr) {
+        const RECT r = GetPageRect();
+        ::MoveWindow(page->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+    page->SetItem(item);
+    page->OnSetActive();
+    if (addToHistory)
+        m_history.Visit(name, item);
+    m_infoBar.SetInfo(name, item);
+    if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
+        m_tree.SetCurSel(treeIndex);
+    return true;
 }
 
 bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
@@ -273,33 +302,28 @@ bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
         return false;
     if (item == nullptr)
         item = GetProject();
-    CDynPropertyPage* page = PageFor(index);
-    if (page == nullptr)
-        return false;
-    if (m_active != nullptr && m_active != page)
-        m_active->OnKillActive();
-    m_active = page;
-    m_activeIndex = index;
-    if (page->GetSafeHwnd() != nullptr) {
-        const RECT r = GetPageRect();
-        ::MoveWindow(page->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-    }
-    page->SetItem(item);
-    page->OnSetActive();
-    const std::string& name = m_templates[static_cast<std::size_t>(index)].name;
-    if (addToHistory)
-        m_history.Visit(name, item);
-    m_infoBar.SetInfo(name, item);
-    if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != index)
-        m_tree.SetCurSel(index);
-    return true;
+    return Activate(PageFor(index), index, m_templates[static_cast<std::size_t>(index)].name, item,
+                    addToHistory);
 }
 
 bool CFormsExplorer::ShowPage(const std::string& name, qItem* item, bool addToHistory) {
     for (int i = 0; i < GetPageCount(); ++i)
         if (m_templates[static_cast<std::size_t>(i)].name == name)
             return ShowPage(i, item, addToHistory);
-    return false;
+    return item != nullptr && item != GetProject() && ShowItem(item, addToHistory);
+}
+
+bool CFormsExplorer::ShowItem(qItem* item, bool addToHistory) {
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    if (type == nullptr)
+        return false;
+    if (item == GetProject())
+        return ShowPage(0, item, addToHistory);
+    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+        if (t.type_name == type->GetName())
+            return Activate(PageFor(t.name, &t), -1, t.name, item, addToHistory);
+    // Generated pages are kept apart from the repository's, whose names they may share.
+    return Activate(PageFor("\x01" + type->GetName(), nullptr), -1, type->GetName(), item, addToHistory);
 }
 
 bool CFormsExplorer::GoBack() {

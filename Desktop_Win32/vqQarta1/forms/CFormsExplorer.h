@@ -91,7 +91,11 @@ public:
     std::vector<std::string> GetTreeTexts() const;
     // Shows the page of the tree entry with the item; false for an entry that does not exist.
     bool ShowPage(int index, qItem* item = nullptr, bool addToHistory = true);
+    // By name: a page of the tree, else the page of the item's type.
     bool ShowPage(const std::string& name, qItem* item = nullptr, bool addToHistory = true);
+    // Shows an item on its own page: the first page the repository lists for its type, else a page
+    // generated from its type. False for no item.
+    bool ShowItem(qItem* item, bool addToHistory = true);
     bool GoBack();
     bool GoForward();
     CExplorerHistory& GetHistory() noexcept { return m_history; }
@@ -113,6 +117,10 @@ protected:
 private:
     void Place();
     CDynPropertyPage* PageFor(int index);
+    // The page kept under a key, made (from the template, or generated without one) when missing.
+    CDynPropertyPage* PageFor(const std::string& key, const CPageTemplate* pageTemplate);
+    bool Activate(CDynPropertyPage* page, int treeIndex, const std::string& name, qItem* item,
+                  bool addToHistory);
 
     CVQSuperDoc* m_document;
     CListBox m_tree;
