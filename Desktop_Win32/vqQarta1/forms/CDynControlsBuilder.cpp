@@ -619,11 +619,11 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 17:
         control = CreatePaletteControl(rect, def);
         break;
-    case 43:
-        control = CreateColorControl(rect, def);
-        break;
     case 40:
         control = CreateTextEditor(rect, def);
+        break;
+    case 43:
+        control = CreateColorControl(rect, def);
         break;
     case 101:
         control = CreateStringCombo(rect, def);
