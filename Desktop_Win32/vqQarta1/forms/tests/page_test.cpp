@@ -367,6 +367,45 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_FALSE(explorer->ShowItem(nullptr));
 }
 
+TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
+    explorer->SetProject(project);
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    const auto visible = [&bar] {
+        return (::GetWindowLongPtrA(bar.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
+    EXPECT_EQ(bar.GetClassicFont().lfHeight, -14) << "without a size the font is 14 pixels high";
+    EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
+
+    Info_bar_template t;
+    t.expressions[CInfoBarCtrl::sensor_visible] = "-1";
+    t.expressions[CInfoBarCtrl::sensor_text] = "self.Name + \" (project)\"";
+    t.expressions[CInfoBarCtrl::sensor_background] = "255";
+    t.expressions[CInfoBarCtrl::sensor_size] = "10";
+    t.expressions[CInfoBarCtrl::sensor_bold] = "0";
+    bar.ApplyTemplate(t);
+    EXPECT_TRUE(visible()) << "a template shows the strip for any value but 0";
+    EXPECT_EQ(bar.GetText(), "Ring road (project)");
+    EXPECT_EQ(bar.GetClassicBackground(), 255u);
+    const LOGFONTA font = bar.GetClassicFont();
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(font.lfHeight, -::MulDiv(10, dpi, 72));
+    EXPECT_EQ(font.lfWeight, 0);
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Bypass (project)") << "the text follows the item";
+
+    // The same value reported by the sensor later hides the strip, and the page takes its height.
+    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(explorer->GetPageRect().top, 0);
+    bar.SetForceVisible(true);
+    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
+    EXPECT_TRUE(visible()) << "a strip forced visible stays";
+    EXPECT_GT(explorer->GetPageRect().top, 0);
+}
+
 TEST_F(Explorer, TheInfoBarsDocumentTemplatesGoWithTheirExplorer) {
     const auto* doc = reinterpret_cast<const CVQSuperDoc*>(explorer.get()); // a key only, never used
     const std::size_t before = CInfoBarCtrl::DocumentTemplateCount();
