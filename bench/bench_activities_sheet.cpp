@@ -5,21 +5,15 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "collected_sheet.h"
 
 #include "document/CRureVevDoc.h"
 
 #include "mfc/afx_app.h"
 #include "vqcore/vq_number.h"
-#include "vqkernel/dataset/collector.h"
-#include "vqkernel/dataset/data_set.h"
-#include "vqkernel/dataset/data_set_spreadsheet.h"
-#include "vqkernel/presentation/Column_definition.h"
-#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
-#include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_gdi.h"
 
@@ -134,51 +128,16 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
 BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
 
 // A sheet of a million items of a small type, shown by the table over its presenter.
-struct Million_rows {
-    qThread* thread = nullptr;
-    qType* type = nullptr;
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
+struct Million_rows : Collected_sheet {
     std::unique_ptr<Data_set_table_presenter> adapter;
     std::unique_ptr<Data_sheet_paint_source> source;
     Spreadsheet_table table;
 
-    Million_rows() {
-        auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        type = engine.create_type(0x40480E31, "BenchMillionRow");
-        const int name = type->add_property("Name", variant::vt_string);
-        const int days = type->add_property("Days", variant::vt_long);
-        thread->set_journaling(false);
-        for (int i = 0; i < 1000000; ++i) {
-            qItem* item = engine.create_item(thread, type);
-            item->set_property(thread, name, variant(("Row " + std::to_string(i)).c_str()));
-            item->set_property(thread, days, variant(i % 30));
-        }
-        auto code =
-            build_auto_collector_instructions(type, source_kind_unowned_collection, Source_descriptor());
-        collector = new Auto_data_collector();
-        collector->set_auto_code(*code);
-        collector->set_source_collection(type->GetQAllItemCollection());
-        set = new iData_set();
-        collector->attach_to_set(set.get());
-        collector->collect_data(thread, Collector_context());
-        Column_definition n(1, vq_string("Name"), 4000, 1);
-        n.add_expression_set(vq_string("self.Name"), 0,
-                             Data_set_spreadsheet_presenter_with_sensors::expression_source);
-        Column_definition d(2, vq_string("Days"), 1500, 1);
-        d.add_expression_set(vq_string("self.Days"), 0,
-                             Data_set_spreadsheet_presenter_with_sensors::expression_source);
-        preset.add_column(n);
-        preset.add_column(d);
-        sheet = new iData_set_spreadsheet();
-        auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(
-            create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
-        presenter->bind(set->get_active_set(), &preset, collector.get());
+    Million_rows()
+        : Collected_sheet(
+              0x40480E31, "BenchMillionRow", {{"Name", variant::vt_string}, {"Days", variant::vt_long}}, 1000000,
+              [](int i, int p) { return p == 0 ? variant(("Row " + std::to_string(i)).c_str()) : variant(i % 30); },
+              {{"Name", 4000, 1, "self.Name"}, {"Days", 1500, 1, "self.Days"}}) {
         adapter = std::make_unique<Data_set_table_presenter>(*presenter);
         source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
         table.attach(source.get(), adapter.get());
@@ -189,13 +148,6 @@ struct Million_rows {
         table.detach();
         source.reset();
         adapter.reset();
-        sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
     }
 };
 

@@ -2,17 +2,7 @@
 // last row, and a step to the next match that goes round the whole set.
 #include "sheet_view/Incremental_search.h"
 
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
-
-#include "vqkernel/dataset/collector.h"
-#include "vqkernel/dataset/data_set.h"
-#include "vqkernel/dataset/data_set_spreadsheet.h"
-#include "vqkernel/presentation/Column_definition.h"
-#include "vqkernel/presentation/presentation_components.h"
-#include "vqkernel/qEngine_resources.h"
-#include "vqkernel/qItem.h"
-#include "vqkernel/qThread.h"
-#include "vqkernel/qType.h"
+#include "collected_sheet.h"
 
 #include "win32/win32_user.h"
 
@@ -22,56 +12,17 @@
 
 namespace {
 
-using P = Data_set_spreadsheet_presenter_with_sensors;
-
-struct Sheet {
-    qType* type = nullptr;
-    qThread* thread = nullptr;
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
-    P* presenter = nullptr;
-
-    // Activities "Task 0" .. "Task n-2", then one "Zeta".
-    explicit Sheet(int items) {
-        auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        type = engine.create_type(0x40480E22, "BenchSearchActivity");
-        const int name = type->add_property("Name", variant::vt_string);
-        thread->set_journaling(false);
-        for (int i = 0; i < items; ++i) {
-            qItem* item = engine.create_item(thread, type);
-            const std::string text = i + 1 == items ? "Zeta" : "Task " + std::to_string(i);
-            item->set_property(thread, name, variant(text.c_str()));
-        }
-        auto code =
-            build_auto_collector_instructions(type, source_kind_unowned_collection, Source_descriptor());
-        collector = new Auto_data_collector();
-        collector->set_auto_code(*code);
-        collector->set_source_collection(type->GetQAllItemCollection());
-        set = new iData_set();
-        collector->attach_to_set(set.get());
-        collector->collect_data(thread, Collector_context());
-        Column_definition n(1, vq_string("Name"), 3000, 0);
-        n.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
-        preset.add_column(n);
-        sheet = new iData_set_spreadsheet();
-        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
-        presenter->bind(set->get_active_set(), &preset, collector.get());
+// Activities "Task 0" .. "Task n-2", then one "Zeta".
+struct Sheet : Collected_sheet {
+    explicit Sheet(int items)
+        : Collected_sheet(0x40480E22, "BenchSearchActivity", {{"Name", variant::vt_string}}, items,
+                          [items](int i, int) {
+                              return variant(i + 1 == items ? std::string("Zeta").c_str()
+                                                            : ("Task " + std::to_string(i)).c_str());
+                          },
+                          {{"Name", 3000, 0, "self.Name"}}) {
         presenter->set_layout(9000, 40 * 450);
         presenter->refresh();
-    }
-    ~Sheet() {
-        sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
     }
 };
 

@@ -90,6 +90,12 @@ void CVQItemFactory::InitCustomColumns(int count, int fixed) {
     ColumnsChanged();
 }
 
+void CVQItemFactory::SetFixedColumns(int count) {
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i].fixed = static_cast<int>(i) < count;
+    ColumnsChanged();
+}
+
 bool CVQItemFactory::ShowColumn(int all, int width, bool visible) {
     if (all < 0 || all >= GetColsNumber())
         return false;

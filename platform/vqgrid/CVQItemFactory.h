@@ -52,6 +52,8 @@ public:
     // `count` plain columns named "C1", "C2" ..., the first `fixed` of them fixed.
     void InitCustomColumns(int count, int fixed);
     bool ShowColumn(int all, int width, bool visible);
+    // The first `count` columns keep their place and width; the others do not.
+    void SetFixedColumns(int count);
     int ColumnsAllToShown(int all) const;
     int ColumnsShownToAll(int shown) const;
     int ColumnsGridToShown(int grid) const;

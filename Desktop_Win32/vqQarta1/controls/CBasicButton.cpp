@@ -5,6 +5,7 @@
 #include "controls/control_window.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
@@ -306,18 +307,35 @@ std::unique_ptr<CFitServer> CBasicButton::MakeTargetServer() {
     if (m_targetExpression.empty())
         return nullptr;
     void* out = nullptr;
-    if (get_data_server(&out, 0, 0) != server_item || out == nullptr)
+    const int answer = get_data_server(&out, 0, 0);
+    if (answer == server_item && out != nullptr) {
+        qItem* item = TargetOf(GetEvaluatorItem());
+        if (item == nullptr)
+            return nullptr;
+        auto server = std::make_unique<CFitServer>();
+        server->SetServerItem(item);
+        return server;
+    }
+    // Over a selection the dialog acts on every selected row's target, row by row.
+    auto* selection =
+        answer == server_multi ? dynamic_cast<Fit_selection_server*>(static_cast<CFitServer*>(out)) : nullptr;
+    if (selection == nullptr)
         return nullptr;
+    auto targets = std::make_unique<Fit_selection_server>();
+    targets->set_rows(selection->get_rows());
+    for (long row = 0; row < selection->get_rows(); ++row)
+        if (CFitServer* row_server = selection->get_row_server(row))
+            if (qItem* item = TargetOf(row_server->GetServerItem()))
+                targets->link_item(row, item);
+    return targets;
+}
+
+qItem* CBasicButton::TargetOf(qItem* self) {
     kernel::script::Value result;
-    if (!Evaluate(result, m_targetExpression, VM_EVALUATE))
+    if (!EvaluateOn(self, result, m_targetExpression, VM_EVALUATE))
         return nullptr;
     // Only an item will do: an error, a number or a text gives nothing to act on.
-    qItem* item = kernel::binding::to_variant(result).GetItem();
-    if (item == nullptr)
-        return nullptr;
-    auto server = std::make_unique<CFitServer>();
-    server->SetServerItem(item);
-    return server;
+    return kernel::binding::to_variant(result).GetItem();
 }
 
 bool CBasicButton::OpenDropDown() {

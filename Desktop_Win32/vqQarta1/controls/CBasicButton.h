@@ -116,6 +116,8 @@ private:
     bool IsThreePartMode() const;
     variant ReadData();
     std::unique_ptr<CFitServer> MakeTargetServer();
+    // The item the target expression gives with `self` as its item; null for anything else.
+    qItem* TargetOf(qItem* self);
 
     int m_serial;
     std::array<std::string, 3> m_actions; // by check state

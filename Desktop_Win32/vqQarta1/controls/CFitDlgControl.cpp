@@ -414,6 +414,13 @@ bool CFitDlgControl::Evaluate(kernel::script::Value& result, const std::string& 
     return run_on(vm, GetEvaluatorItem(), result, text, flags);
 }
 
+bool CFitDlgControl::EvaluateOn(qItem* self, kernel::script::Value& result, const std::string& text,
+                                int flags) {
+    Qvm_interpreter local;
+    Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
+    return run_on(vm, self, result, text, flags);
+}
+
 bool CFitDlgControl::RunWithUserInput(const std::string& statement, const std::string& user_text) {
     return RunWithUserInput(statement, kernel::script::Value::from_text(user_text));
 }

@@ -73,6 +73,8 @@ public:
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.
     virtual bool Evaluate(kernel::script::Value& result, const std::string& text, int flags);
+    // The same with `self` being the given item (none for null).
+    bool EvaluateOn(qItem* self, kernel::script::Value& result, const std::string& text, int flags);
     // Runs `statement` with the user's text bound as the variable UserInput: the text is data, never
     // part of the statement.
     bool RunWithUserInput(const std::string& statement, const std::string& user_text);

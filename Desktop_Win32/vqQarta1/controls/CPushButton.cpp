@@ -207,7 +207,11 @@ bool CPushButton::UpdateHotState(const POINT* client_point, int reserved) {
 }
 
 void CPushButton::OnTabKey(bool backwards) {
-    HWND next = ::GetWindow(m_hWnd, backwards ? GW_HWNDPREV : GW_HWNDNEXT);
+    // The nearest sibling that can take the focus: hidden and disabled ones are passed over.
+    const UINT step = backwards ? GW_HWNDPREV : GW_HWNDNEXT;
+    HWND next = ::GetWindow(m_hWnd, step);
+    while (next != nullptr && (!::IsWindowVisible(next) || !::IsWindowEnabled(next)))
+        next = ::GetWindow(next, step);
     if (next == nullptr)
         if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
             next = ::GetNextDlgTabItem(parent, nullptr, backwards ? TRUE : FALSE);

@@ -52,6 +52,7 @@ CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long pr
 }
 
 CEntityItemFactory::~CEntityItemFactory() {
+    m_remoteControl.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
     // The second port and the own one may be the same port: it is deleted once.
@@ -543,11 +544,15 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         return;
     if (mode & 2) {
         SetColumnExpression(all, text);
+        if (IsRemoteControlActive())
+            m_remoteControl->SetColumnExpression(all, text);
     } else {
         const int special = GridRowToSpecialRow(row);
         if (special <= 0)
             return;
         SetHeaderCellText(all, special, text);
+        if (IsRemoteControlActive())
+            m_remoteControl->SetSpecialCellExpression(all, special, text);
     }
     // The cell that called is kept by the reread: it only reads again.
     grid->RereadRows(-1, 1, 1);
@@ -917,6 +922,38 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     return 1;
 }
 
+bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
+    using kernel::script::Value;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (!m_contextSettingsName.empty()) {
+        // The name and the context reach the query as variables, never as part of its text.
+        Qvm_interpreter interpreter;
+        interpreter.SetValue(Value::from_text(m_contextSettingsName), "_rcGridName");
+        interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(m_contextId)), "_rcContext");
+        Value result;
+        const bool ok = interpreter.Evaluate(result,
+                                             "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
+                                             "and element.GridName = _rcGridName and element.SpecialRows = "
+                                             "_rcContext).first",
+                                             0, VM_EVALUATE);
+        const variant found = ok ? kernel::binding::to_variant(result) : variant();
+        SetSettingsItem(found.GetType() == variant::vt_item ? found.GetItem() : nullptr);
+    }
+    qItem* settings = GetSettingsItem();
+    if (settingsItem != nullptr)
+        *settingsItem = settings;
+    if (m_remoteControl != nullptr)
+        return false;
+    variant object;
+    if (settings != nullptr && settings->GetProperty(thread, "Settings", object) &&
+        object.GetType() == variant::vt_item && object.GetItem() != nullptr) {
+        m_remoteControl = CEIFRemoteControl::Create(object.GetItem());
+        if (m_remoteControl != nullptr)
+            m_remoteControl->Init(this);
+    }
+    return true;
+}
+
 bool CEntityItemFactory::PrintGridReport() {
     using kernel::script::Value;
     qItem* settings = GetSettingsItem();
@@ -1008,7 +1045,9 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
     if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
         return;
     m_entityColumns[all].width = width;
-    if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
+    if (IsRemoteControlActive())
+        m_remoteControl->SetColumnWidth(all, width);
+    else if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
         SaveState();
 }
 
@@ -1156,7 +1195,8 @@ Entity_cell_kind cell_kind_of(const Entity_column& c) {
 bool CEntityItemFactory::LoadState() {
     m_stateError.clear();
     qItem* settings = GetSettingsItem();
-    if ((m_settingsFlags & settings_none) != 0)
+    // Columns kept in a settings object are the remote control's.
+    if ((m_settingsFlags & settings_none) != 0 || (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
     if (settings == nullptr || m_pType == nullptr) {
         CheckPreset();

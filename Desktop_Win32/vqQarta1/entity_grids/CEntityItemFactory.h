@@ -4,6 +4,7 @@
 #pragma once
 
 #include "entity_grids/CEIFCacheObject.h"
+#include "entity_grids/CEIFRemoteControl.h"
 
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
@@ -384,6 +385,18 @@ public:
     bool SaveState();
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
+    // ---- Columns kept in a script settings object (the "Settings" of the settings item)
+    // With a context settings name, the local settings item of that grid name and context is looked
+    // up first. Reports the settings item through `settingsItem`. False when a remote control is
+    // attached already; true otherwise, with the remote control attached when the settings item has
+    // a "Settings" object.
+    bool AttachRemoteControl(qItem** settingsItem);
+    CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
+    // The remote control takes the user's column changes: it holds columns and settings are kept.
+    bool IsRemoteControlActive() const noexcept {
+        return m_remoteControl != nullptr && m_remoteControl->HasColumns() && (m_settingsFlags & settings_none) == 0;
+    }
+
     // The string that names the empty choice in the title row.
     enum : unsigned { none_string_id = 62712 };
 
@@ -437,6 +450,7 @@ private:
     std::unique_ptr<qItemPtr> m_settingsItem;
     long m_settingsFlags = 0;
     std::string m_stateError;
+    std::unique_ptr<CEIFRemoteControl> m_remoteControl;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The

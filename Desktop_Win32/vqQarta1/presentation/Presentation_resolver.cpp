@@ -7,6 +7,7 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/presentation/Type_name_index.h"
+#include "vqkernel/presentation/presenter_registry.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -198,8 +199,13 @@ void* Presentation_resolver::get_presenter() {
     Presentation_contract& k = c();
     if (k.m_pPresenter)
         return k.m_pPresenter;
-    if (Presenter_factory factory = g_presenter_factory.load())
-        k.m_pPresenter = factory(Qarta_server::get_current_calling_thread(), k.m_dataSheet.get(), &k);
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // The registered projector of spreadsheet presentations first, else the installed factory.
+    if (Projector_interface* projector =
+            Presenter_registry::instance().find(&itspreadsheet, presenter_kind_sheet))
+        k.m_pPresenter = projector->make_presenter(thread, k.m_dataSheet.get(), &k);
+    else if (Presenter_factory factory = g_presenter_factory.load())
+        k.m_pPresenter = factory(thread, k.m_dataSheet.get(), &k);
     return k.m_pPresenter;
 }
 

@@ -58,46 +58,55 @@ bool next_at_or_above(tIndex_entry& at) {
 } // namespace
 
 void Presentation_tree_expander::run(Walk walk, const tIndex_position* from, int levels) {
-    if (!m_contract)
+    if (!m_contract) {
+        if (m_rows)
+            walk_rows(walk, from, levels, *m_rows, nullptr, m_collector, nullptr);
         return;
+    }
     Presentation_resolver resolver(m_contract);
     if (resolver.get_source_kind() == source_kind_collector)
         return;
     iData_set* set = resolver.get_data_set();
     Data_set_index* rows = set ? set->get_active_index() : nullptr;
-    if (!rows || rows->size() == 0 || (from && !in_index(*from, *rows)))
+    if (!rows)
         return;
     CE_Lookup* lookup = resolver.get_ce_lookup();
-    Walk_hooks hooks(resolver.get_data_collector(), rows, lookup);
-    {
-        // The walk rewrites row flags: no job may read the rows meanwhile.
-        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &rows->lock_record(), 2);
-        tIndex_entry at;
-        if (from)
-            at = *from;
-        else
-            rows->attach_position_at_row(0, at);
-        switch (walk) {
-        case Walk::expand:
-            expand_subtree(*rows, at, from != nullptr, hooks);
-            break;
-        case Walk::collapse:
-            collapse_subtree(*rows, at, from != nullptr, hooks);
-            break;
-        case Walk::to_level:
-            if (from) {
-                expand_subtree_to_level(*rows, at, levels, hooks);
-                break;
-            }
-            // From the root: each top-level row and what lies below it.
-            do
-                expand_subtree_to_level(*rows, at, levels, hooks);
-            while (next_at_or_above(at));
-            break;
-        }
-    }
+    walk_rows(walk, from, levels, *rows, rows, resolver.get_data_collector(), lookup);
     if (lookup && lookup->is_empty())
         resolver.remove_ce_lookup();
+}
+
+void Presentation_tree_expander::walk_rows(Walk walk, const tIndex_position* from, int levels,
+                                           Tree_data_index_set& rows, const Data_set_index* keyed,
+                                           Auto_data_collector* collector, CE_Lookup* lookup) {
+    if (rows.size() == 0 || (from && !in_index(*from, rows)))
+        return;
+    Walk_hooks hooks(collector, keyed, lookup);
+    // The walk rewrites row flags: no job may read the rows meanwhile.
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &rows.lock_record(), 2);
+    tIndex_entry at;
+    if (from)
+        at = *from;
+    else
+        rows.attach_position_at_row(0, at);
+    switch (walk) {
+    case Walk::expand:
+        expand_subtree(rows, at, from != nullptr, hooks);
+        break;
+    case Walk::collapse:
+        collapse_subtree(rows, at, from != nullptr, hooks);
+        break;
+    case Walk::to_level:
+        if (from) {
+            expand_subtree_to_level(rows, at, levels, hooks);
+            break;
+        }
+        // From the root: each top-level row and what lies below it.
+        do
+            expand_subtree_to_level(rows, at, levels, hooks);
+        while (next_at_or_above(at));
+        break;
+    }
 }
 
 void Presentation_tree_expander::expand_all(const tIndex_position& position) {

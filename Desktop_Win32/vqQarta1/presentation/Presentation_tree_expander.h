@@ -4,14 +4,23 @@
 // the next collection.
 #pragma once
 
+#include "vqkernel/dataset/Index_set.h"
+
 #include "vqcore/counted_ptr.h"
 
+class Auto_data_collector;
+class CE_Lookup;
+class Data_set_index;
 class Presentation_contract;
 struct Tree_data_item;
 
 class Presentation_tree_expander {
 public:
     explicit Presentation_tree_expander(Presentation_contract* contract) noexcept : m_contract(contract) {}
+    // A tree shown without a presentation: its rows and the collector that brings rows below a row;
+    // no expansion lookup keeps what the walks change.
+    Presentation_tree_expander(Tree_data_index_set* rows, Auto_data_collector* collector) noexcept
+        : m_rows(rows), m_collector(collector) {}
 
     // Every level below the row (the row itself stays as it is).
     void expand_all(const tIndex_position& position);
@@ -30,6 +39,11 @@ public:
 private:
     enum class Walk { expand, collapse, to_level };
     void run(Walk walk, const tIndex_position* from, int levels);
+    // The walk over the rows; `keyed` and `lookup` (both or neither) record what it changes.
+    static void walk_rows(Walk walk, const tIndex_position* from, int levels, Tree_data_index_set& rows,
+                          const Data_set_index* keyed, Auto_data_collector* collector, CE_Lookup* lookup);
 
-    Presentation_contract* m_contract;
+    Presentation_contract* m_contract = nullptr;
+    Tree_data_index_set* m_rows = nullptr;
+    Auto_data_collector* m_collector = nullptr;
 };

@@ -2090,6 +2090,50 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
     copy_window_to_sheet();
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::for_each_shown_entry(
+    const std::function<bool(const tIndex_position&)>& visit) const {
+    tIndex_entry at(false);
+    if (!first_valid(at))
+        return;
+    do {
+        if (!visit(at))
+            return;
+        tIndex_entry next(false);
+        if (!next_valid(at, next))
+            return;
+        at = next;
+    } while (at.entry());
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_all_rows() {
+    m_interaction_level = 2;
+    if (!m_sheet || row_count() == 0)
+        return;
+    if (!(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
+        return;
+    const std::int32_t active = std::max<std::int32_t>(active_row(), 0);
+    const Data_window_row* focus = row_record(active);
+    if (!focus)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        c.ctx.clear_selection(false);
+        iSelection_set::instance().set_active_container(this, false);
+        for_each_shown_entry([&](const tIndex_position& at) {
+            if (at.entry() != focus->position.entry())
+                c.ctx.select_entry(at, true, 0, 1);
+            return true;
+        });
+        // The active row's entry last: it stays the focus of the selection.
+        c.ctx.select_entry(focus->position, true, 0, 1);
+        c.ctx.new_active_row = active;
+        c.l()[L::selection_changed] = 1;
+    }
+    if (!m_anchor.entry())
+        m_anchor = focus->position;
+    copy_window_to_sheet();
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column, std::int32_t row) {
     const Data_window_row* r = row_record(row);
     const Item* e = r ? record_of(r->position) : nullptr;

@@ -297,6 +297,16 @@ public:
     std::string choice_path(const tIndex_position& entry) const;
     // The items whose entries carry the selected mark, in index order.
     std::vector<qItem*> selected_items() const;
+    // Every shown entry joins the selection (one row only where the sheet takes one); the active row
+    // stays where it is.
+    void select_all_rows();
+    // The shown entries from the first, in index order: collapsed subtrees and hidden rows are passed
+    // over. The visitor answers false to stop.
+    void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;
+    // The value of a cell of any entry, loaded or not.
+    variant value_of_entry(int column, const tIndex_position& entry) {
+        return entry_cell_value(column, entry);
+    }
 
     // ---- item changes --------------------------------------------------------------------------------
     // The kernel's item changes of the container reach the index and the loaded rows follow them.
@@ -315,6 +325,8 @@ public:
     tIndex_data_window* window() const noexcept { return m_window.get(); }
     Sensors_matrix* sensors() const noexcept { return m_matrix.get(); }
     Tree_data_index_set* active_set() const noexcept { return m_active_set; }
+    Presentation_contract* contract() const noexcept { return m_contract; }
+    Auto_data_collector* collector() const noexcept { return m_collector.get(); }
     Column_preset_definition* column_preset() const noexcept { return m_preset; }
     std::int32_t row_count() const noexcept;
     // The active row's window offset, -1 when the selected entry is not loaded.

@@ -1,12 +1,21 @@
 #include "sheet_view/Data_set_table_presenter.h"
 
+#include "sheet_view/Sheet_cell_editor.h"
+
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Presentation_resolver.h"
+#include "presentation/Presentation_tree_expander.h"
 
 #include "presentation/Data_window.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
+
+#include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "win32/ctl_common.h"
 
 #include <algorithm>
 
@@ -144,6 +153,9 @@ bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
         m_presenter.scroll_rows(0, m_presenter.row_room());
         move_to_row(column, last_whole_row(), extend);
         return true;
+    case 0x11: // every row
+        m_presenter.select_all_rows();
+        return true;
     default:
         return false;
     }
@@ -199,4 +211,229 @@ std::int32_t Data_set_table_presenter::row_bar_position() const {
 
 std::int32_t Data_set_table_presenter::row_bar_page() const {
     return m_presenter.get_scroll_page();
+}
+
+// ---- tree --------------------------------------------------------------------------------------------
+
+namespace {
+
+Presentation_tree_expander expander_of(const P& p) {
+    if (p.contract())
+        return Presentation_tree_expander(p.contract());
+    return Presentation_tree_expander(p.active_set(), p.collector());
+}
+
+} // namespace
+
+bool Data_set_table_presenter::set_active_expanded(bool expanded) {
+    const tIndex_data_window* window = m_presenter.window();
+    const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+    auto* entry =
+        row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
+    if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
+        ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expanded)
+        return false;
+    if (Auto_data_collector* collector = m_presenter.collector()) {
+        // The collector brings the rows below a row whose children were never collected.
+        if (!collector->set_entry_expansion(row->position, expanded ? 2 : 1))
+            return false;
+        entry = static_cast<Tree_data_item*>(row->position.entry());
+    } else if (expanded) {
+        entry->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+    } else {
+        entry->flags |= Tree_data_item::flag_collapsed;
+    }
+    if (entry)
+        expander_of(m_presenter).set_node_expanded(*entry, expanded);
+    m_presenter.rebuild_rows();
+    return true;
+}
+
+bool Data_set_table_presenter::expand_row(std::uint32_t) {
+    return set_active_expanded(true);
+}
+
+bool Data_set_table_presenter::collapse_row(std::uint32_t) {
+    return set_active_expanded(false);
+}
+
+bool Data_set_table_presenter::run_tree_command(Tree_command command, int levels) {
+    Tree_data_index_set* rows = m_presenter.active_set();
+    if (!rows || rows->size() == 0)
+        return false;
+    Presentation_tree_expander expander = expander_of(m_presenter);
+    using T = Tree_command;
+    if (command == T::expand_all || command == T::collapse_all || command == T::expand_all_to_level) {
+        if (command == T::expand_all)
+            expander.expand_all_from_root();
+        else if (command == T::collapse_all)
+            expander.collapse_all_from_root();
+        else
+            expander.expand_to_level_from_root(levels);
+    } else {
+        // Every selected row, or the active one when nothing is selected.
+        std::vector<tIndex_entry> selected;
+        m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+            const auto* e = static_cast<const Tree_data_item*>(at.entry());
+            if (e && (e->flags & Tree_data_item::flag_selected))
+                selected.emplace_back(false) = at;
+            return true;
+        });
+        if (selected.empty()) {
+            const tIndex_data_window* window = m_presenter.window();
+            const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+            if (!row || !row->position.entry())
+                return false;
+            selected.emplace_back(false) = row->position;
+        }
+        // A collapse walks from the last row up, so that a row below a collapsed one is still there.
+        if (command == T::collapse_selection)
+            std::reverse(selected.begin(), selected.end());
+        for (const tIndex_entry& at : selected) {
+            if (!at.entry())
+                continue;
+            if (command == T::expand_selection)
+                expander.expand_all(at);
+            else if (command == T::collapse_selection)
+                expander.collapse_all(at);
+            else
+                expander.expand_to_level(at, levels);
+        }
+    }
+    m_presenter.rebuild_rows();
+    return true;
+}
+
+// ---- clipboard ---------------------------------------------------------------------------------------
+
+bool Data_set_table_presenter::is_clipboard_disabled() const {
+    if (!m_presenter.contract())
+        return false;
+    Presentation_resolver resolver(m_presenter.contract());
+    const General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    return settings && settings->is_copy_cut_paste_disabled();
+}
+
+std::vector<std::int32_t> Data_set_table_presenter::visible_columns() const {
+    std::vector<std::int32_t> out;
+    if (const Column_preset_definition* preset = m_presenter.column_preset())
+        for (std::int32_t c = 0; c < preset->get_columns_count(); ++c)
+            if (const Column_definition* d = preset->get_column(c); d && d->is_visible())
+                out.push_back(c);
+    return out;
+}
+
+namespace {
+
+// A cell's text on one line of a tab-separated text: tabs and line ends become spaces.
+std::string flat(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
+    return text;
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    for (;;) {
+        const auto to = text.find(at, from);
+        parts.push_back(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
+        if (to == std::string::npos)
+            return parts;
+        from = to + 1;
+    }
+}
+
+} // namespace
+
+std::string Data_set_table_presenter::row_text(const std::vector<std::int32_t>& columns,
+                                               const tIndex_position& entry) {
+    std::string line;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            line += '\t';
+        line += flat(Var2String(m_presenter.value_of_entry(columns[i], entry)).str());
+    }
+    return line + '\n';
+}
+
+std::string Data_set_table_presenter::sheet_as_text() {
+    const std::vector<std::int32_t> columns = visible_columns();
+    if (columns.empty())
+        return {};
+    std::string text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            text += '\t';
+        text += flat(m_presenter.column_preset()->get_column(columns[i])->get_caption().str());
+    }
+    text += '\n';
+    m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+        text += row_text(columns, at);
+        return true;
+    });
+    return text;
+}
+
+bool Data_set_table_presenter::copy() {
+    if (is_clipboard_disabled())
+        return false;
+    const std::vector<std::int32_t> columns = visible_columns();
+    std::string text;
+    m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (e && (e->flags & Tree_data_item::flag_selected))
+            text += row_text(columns, at);
+        return true;
+    });
+    if (text.empty()) {
+        // Nothing selected: the active row.
+        const tIndex_data_window* window = m_presenter.window();
+        const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+        if (!row || !row->position.entry() || columns.empty())
+            return false;
+        text = row_text(columns, row->position);
+    }
+    // The text stands for the rows as they are now: it is written at once, and earlier promises of
+    // the program's clipboard go.
+    Clipboard_renderer::instance().begin_content();
+    win32::detail::clipboard_set_text(text);
+    return true;
+}
+
+bool Data_set_table_presenter::paste() {
+    if (is_clipboard_disabled())
+        return false;
+    std::string text = win32::detail::clipboard_text();
+    std::erase(text, '\r');
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const State s = state();
+    if (text.empty() || s.active_row < 0)
+        return false;
+    // From the active cell: lines go down the rows, tabs across the visible columns.
+    const std::vector<std::int32_t> columns = visible_columns();
+    const auto first = std::find(columns.begin(), columns.end(), s.active_column);
+    if (first == columns.end())
+        return false;
+    bool any = false;
+    std::int32_t row = s.active_row;
+    for (const std::string& line : split(text, '\n')) {
+        if (row >= m_presenter.row_count())
+            break;
+        auto column = first;
+        for (const std::string& cell : split(line, '\t')) {
+            if (column == columns.end())
+                break;
+            const Column_definition* d = m_presenter.column_preset()->get_column(*column);
+            variant value;
+            // A text the cell cannot take (a date that does not read) leaves the cell as it was.
+            if (Sheet_cell_editor::value_for_text(d->get_cell_type(), cell, value) &&
+                set_cell_value(*column, row, value))
+                any = true;
+            ++column;
+        }
+        ++row;
+    }
+    return any;
 }

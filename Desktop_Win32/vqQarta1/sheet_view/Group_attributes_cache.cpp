@@ -149,3 +149,9 @@ Group_attributes_cache::Handler Group_attributes_cache::script_handler(kernel::s
         return true;
     };
 }
+
+Group_attributes_cache::Handler Group_attributes_cache::handler_of(h_target* presentation_handler) {
+    if (const auto* script = dynamic_cast<const Group_attributes_script*>(presentation_handler))
+        return script_handler(script->object());
+    return {};
+}

@@ -6,6 +6,8 @@
 
 #include "vqkernel/script_value.h"
 
+#include "vqcore/h_ptr.h"
+
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -40,6 +42,17 @@ struct Sheet_group_row {
     std::function<std::int32_t()> groups_above;
 };
 
+// A presentation's groups-attributes handler as its contract keeps it: the script object whose type's
+// first operation fills a "GroupAttributes" object.
+class Group_attributes_script : public h_target {
+public:
+    explicit Group_attributes_script(kernel::script::Value object) : m_object(std::move(object)) {}
+    const kernel::script::Value& object() const noexcept { return m_object; }
+
+private:
+    kernel::script::Value m_object;
+};
+
 class Group_attributes_cache {
 public:
     // Fills the attributes of a group (name, key count, span, index from 1); false: the handler declines.
@@ -62,6 +75,9 @@ public:
     // A handler over a script object whose type's first operation takes (name, n, span, index, obj)
     // with a "GroupAttributes" object and answers a whole number (0 declines).
     static Handler script_handler(kernel::script::Value handler_object);
+    // The handler for what a presentation keeps as its groups-attributes handler; none for nothing or
+    // for an object the cache cannot call.
+    static Handler handler_of(h_target* presentation_handler);
 
 private:
     struct Entry {

@@ -85,38 +85,49 @@ bool Spreadsheet_control_window::swallow_repeated_mouse_move(POINT screen) {
 }
 
 HMENU Spreadsheet_control_window::make_menu(const std::vector<Sheet_menu_entry>& entries) {
-    std::vector<HMENU> open{::CreatePopupMenu()};
-    std::vector<std::string> titles;
+    // Separators only stand between entries: none opens or closes a menu, and two come as one.
+    struct Level {
+        HMENU menu;
+        std::string title;
+        bool has_entries = false;
+        bool separator_due = false;
+    };
+    std::vector<Level> open{{::CreatePopupMenu(), {}}};
+    const auto before_entry = [&open] {
+        Level& l = open.back();
+        if (l.separator_due)
+            ::AppendMenuA(l.menu, MF_SEPARATOR, 0, nullptr);
+        l.separator_due = false;
+        l.has_entries = true;
+    };
+    const auto close_level = [&open, &before_entry] {
+        Level sub = open.back();
+        open.pop_back();
+        before_entry();
+        ::AppendMenuA(open.back().menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub.menu), sub.title.c_str());
+    };
     for (const Sheet_menu_entry& e : entries) {
         switch (e.kind) {
         case Sheet_menu_entry::item:
-            ::AppendMenuA(open.back(), MF_STRING, static_cast<UINT_PTR>(e.id), e.text.c_str());
+            before_entry();
+            ::AppendMenuA(open.back().menu, MF_STRING, static_cast<UINT_PTR>(e.id), e.text.c_str());
             break;
         case Sheet_menu_entry::separator:
-            ::AppendMenuA(open.back(), MF_SEPARATOR, 0, nullptr);
+            open.back().separator_due = open.back().has_entries;
             break;
         case Sheet_menu_entry::submenu_begin:
-            open.push_back(::CreatePopupMenu());
-            titles.push_back(e.text);
+            open.push_back({::CreatePopupMenu(), e.text});
             break;
         case Sheet_menu_entry::submenu_end:
-            if (open.size() > 1) {
-                HMENU sub = open.back();
-                open.pop_back();
-                ::AppendMenuA(open.back(), MF_POPUP, reinterpret_cast<UINT_PTR>(sub), titles.back().c_str());
-                titles.pop_back();
-            }
+            if (open.size() > 1)
+                close_level();
             break;
         }
     }
     // An unclosed submenu still goes in, at its place at the end.
-    while (open.size() > 1) {
-        HMENU sub = open.back();
-        open.pop_back();
-        ::AppendMenuA(open.back(), MF_POPUP, reinterpret_cast<UINT_PTR>(sub), titles.back().c_str());
-        titles.pop_back();
-    }
-    return open.front();
+    while (open.size() > 1)
+        close_level();
+    return open.front().menu;
 }
 
 void Spreadsheet_control_window::drop_buffer() {

@@ -6,6 +6,8 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Spreadsheet_control_window.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -20,7 +22,9 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
+#include "win32/ctl_common.h"
 
 #include "vqcore/counted_ptr.h"
 
@@ -36,8 +40,6 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
-ON_WM_VSCROLL()
-ON_WM_HSCROLL()
 ON_WM_TIMER()
 ON_WM_KILLFOCUS()
 ON_WM_DESTROY()
@@ -130,6 +132,34 @@ private:
 };
 
 } // namespace
+
+// The frame as a place rows are dropped on.
+class Frame_row_drop_target : public IVQDragNdrop {
+public:
+    explicit Frame_row_drop_target(Spreadsheet_frame& frame) : m_frame(frame) {}
+    int GetAutoScrollStatus(POINT client) override {
+        return Sheet_scroll_bar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
+    }
+    void DoAutoScroll(int status, POINT) override {
+        using B = Sheet_scroll_bar;
+        const int bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().id()
+                                                                           : m_frame.horizontal_bar().id();
+        const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
+                                                                            : Spreadsheet_frame::line_px;
+        if (status != B::scroll_none)
+            m_frame.scroll_bar_by(bar, 0, step);
+    }
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_frame.can_take_rows(items, client);
+    }
+    bool paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_frame.take_rows(items, client);
+    }
+
+private:
+    Spreadsheet_frame& m_frame;
+};
 
 struct Spreadsheet_frame::Open_sheet {
     ipointer<Presentation_contract> contract;
@@ -265,6 +295,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {
+    if (m_hWnd)
+        IVQDragNdrop::unregister_window(m_hWnd);
     close();
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
@@ -273,8 +305,42 @@ Spreadsheet_frame::~Spreadsheet_frame() {
 
 BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
-    return CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, rect, parent,
-                    id);
+    if (!CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
+        return FALSE;
+    m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
+    IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
+    return TRUE;
+}
+
+std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) const {
+    std::vector<qItem*> out;
+    const Data_set_table_presenter* p = table_presenter();
+    const RECT& table = m_table.client();
+    if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
+        client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
+        return out;
+    for (const Drag_item_record& record : items.records) {
+        // Handles are looked up: one that names no live item, or an item of another type, is passed over.
+        qItem* item = qItem::from_handle(record.handle);
+        if (item && !item->is_deleted() && item->get_type() == m_collection->get_element_type() &&
+            m_collection->find_position(item) < 0 && std::find(out.begin(), out.end(), item) == out.end())
+            out.push_back(item);
+    }
+    return out;
+}
+
+bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) const {
+    return !rows_to_take(items, client).empty();
+}
+
+bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
+    bool taken = false;
+    for (qItem* item : rows_to_take(items, client))
+        taken = m_collection->add_element(nullptr, item) || taken;
+    // The sheet collects its rows again with the new ones.
+    if (taken)
+        post_update(Frame_update_batch::code_renew);
+    return taken;
 }
 
 bool Spreadsheet_frame::open(qCollection* source, const std::string& presentation) {
@@ -284,7 +350,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_error = "Spreadsheet_frame::open - no collection to show";
         return false;
     }
-    install_data_set_spreadsheet_presenter_factory();
+    register_qarta_projectors();
     m_open = std::make_unique<Open_sheet>();
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
@@ -304,13 +370,16 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
     m_table.attach(m_open->source.get(), m_open->presenter.get());
+    // Group rows take the presentation's colours where it has a handler for them (the table's tool
+    // scripts may have just installed it).
+    m_open->groups.set_handler(
+        Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
     m_collection = source;
     m_presentation = presentation;
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);
-        m_table.set_client(client);
-        update_bars();
+        lay_out(client.right, client.bottom);
         Invalidate(FALSE);
     }
     return true;
@@ -335,20 +404,58 @@ void Spreadsheet_frame::draw(HDC dc) {
 }
 
 void Spreadsheet_frame::update_bars() {
+    invalidate_bar(m_vertical.id());
+    invalidate_bar(m_horizontal.id());
+}
+
+void Spreadsheet_frame::lay_out(int cx, int cy) {
+    // The bars at the right and bottom edges, the box where they meet left empty; the table the rest.
+    const int t = Sheet_scroll_bar::thickness;
+    const int right = std::max(cx - t, 0), bottom = std::max(cy - t, 0);
+    m_vertical.set_rect(RECT{right, 0, cx, bottom});
+    m_horizontal.set_rect(RECT{0, bottom, right, cy});
+    m_table.set_client(RECT{0, 0, right, bottom});
+}
+
+std::int32_t Spreadsheet_frame::get_position(int bar) const {
+    return m_table.get_scroll_position(bar);
+}
+
+std::int32_t Spreadsheet_frame::get_page(int bar) const {
+    return m_table.is_attached() ? m_table.get_scroll_page(bar) : 10000;
+}
+
+void Spreadsheet_frame::scroll_bar_by(int bar, int action, std::int32_t value) {
+    // Only the frame's own bars scroll it.
+    if (bar != m_vertical.id() && bar != m_horizontal.id())
+        return;
+    m_table.scroll_bar(bar, action, value);
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void Spreadsheet_frame::invalidate_bar(int bar) {
     if (!GetSafeHwnd())
         return;
-    const int bars[2] = {SB_VERT, SB_HORZ};
-    const int ids[2] = {Spreadsheet_table::vertical_bar, Spreadsheet_table::horizontal_bar};
-    for (int i = 0; i < 2; ++i) {
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-        si.nMin = 0;
-        si.nMax = 10000;
-        si.nPage = static_cast<UINT>(std::clamp(m_table.get_scroll_page(ids[i]), 0, 10001));
-        si.nPos = std::clamp(m_table.get_scroll_position(ids[i]), 0, 10000);
-        SetScrollInfo(bars[i], &si, TRUE);
+    const Sheet_scroll_bar& b = bar == m_vertical.id() ? m_vertical : m_horizontal;
+    if (bar != b.id())
+        return;
+    RECT r = b.rect();
+    InvalidateRect(&r, FALSE);
+}
+
+Sheet_scroll_bar* Spreadsheet_frame::bar_at(POINT client) {
+    for (Sheet_scroll_bar* b : {&m_vertical, &m_horizontal}) {
+        const RECT& r = b->rect();
+        if (b->is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
+            client.y < r.bottom)
+            return b;
     }
+    return nullptr;
+}
+
+Sheet_scroll_bar* Spreadsheet_frame::pressed_bar() {
+    return m_vertical.is_pressed() ? &m_vertical : m_horizontal.is_pressed() ? &m_horizontal : nullptr;
 }
 
 void Spreadsheet_frame::OnPaint() {
@@ -363,7 +470,14 @@ void Spreadsheet_frame::OnPaint() {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
     HGDIOBJ old = SelectObject(back, bitmap);
     FillRect(back, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    m_table.paint(back, client);
+    RECT table = m_table.client();
+    m_table.paint(back, table);
+    m_vertical.draw(back);
+    m_horizontal.draw(back);
+    RECT corner{table.right, table.bottom, client.right, client.bottom};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(back, &corner, face);
+    DeleteObject(face);
     BitBlt(screen, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
     SelectObject(back, old);
     DeleteObject(bitmap);
@@ -375,8 +489,7 @@ BOOL Spreadsheet_frame::OnEraseBkgnd(CDC*) {
 }
 
 void Spreadsheet_frame::OnSize(UINT, int cx, int cy) {
-    m_table.set_client(RECT{0, 0, cx, cy});
-    update_bars();
+    lay_out(cx, cy);
     Invalidate(FALSE);
 }
 
@@ -409,26 +522,206 @@ void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
 void Spreadsheet_frame::OnLButtonDown(UINT, CPoint point) {
     SetFocus();
     SetCapture();
-    m_table.on_left_button_down(POINT{point.x, point.y}, key_state());
+    const POINT at{point.x, point.y};
+    if (Sheet_scroll_bar* bar = bar_at(at)) {
+        const RECT view = m_table.client();
+        const int page = bar == &m_vertical ? view.bottom - view.top : view.right - view.left;
+        bar->on_button_down(at, line_px, std::max(page - line_px, line_px));
+        return;
+    }
+    m_table.on_left_button_down(at, key_state());
     arm_editor_timer();
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT, CPoint point) {
     if (GetCapture() == this)
         ReleaseCapture();
+    if (Sheet_scroll_bar* bar = pressed_bar()) {
+        bar->on_button_up();
+        return;
+    }
     m_table.on_left_button_up(POINT{point.x, point.y});
 }
 
-void Spreadsheet_frame::OnLButtonDblClk(UINT, CPoint point) {
+void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    // On a bar the second press of a double click scrolls again.
+    if (bar_at(POINT{point.x, point.y})) {
+        OnLButtonDown(nFlags, point);
+        return;
+    }
     m_table.on_left_double_click(POINT{point.x, point.y}, key_state());
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
     SetFocus();
     m_table.on_right_button_down(POINT{point.x, point.y});
+    context_menu(POINT{point.x, point.y});
+}
+
+Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
+    using M = Sheet_context_menu;
+    M::Request r;
+    r.column = hit.column;
+    const Data_set_table_presenter* p = table_presenter();
+    const Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    if (hit.code & sheet_hit_header) {
+        const int right_first = preset ? preset->get_right_margin_first() : -1;
+        if (preset && hit.column >= 0 && hit.column < preset->get_frozen_columns())
+            r.area = M::area_header_left_frozen;
+        else if (right_first >= 0 && hit.column >= right_first)
+            r.area = M::area_header_right_frozen;
+        else
+            r.area = M::area_header_left;
+    } else if ((hit.code & (sheet_hit_cell | sheet_hit_edit_cell)) && !hit.beyond_rows) {
+        r.area = M::area_body_cell;
+    }
+    r.copy_paste_disabled = p && p->is_clipboard_disabled();
+    return r;
+}
+
+void Spreadsheet_frame::context_menu(POINT client) {
+    if (!m_open || !GetSafeHwnd())
+        return;
+    const Sheet_hit hit = m_table.hit_test(client);
+    m_last_menu = Sheet_context_menu::build(menu_request(hit));
+    if (m_last_menu.empty())
+        return;
+    m_menu_column = hit.column;
+    if (GetCapture() == this)
+        ReleaseCapture();
+    HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
+    POINT screen = client;
+    ::ClientToScreen(m_hWnd, &screen);
+    const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, m_hWnd)
+                                      : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
+                                                         screen.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(menu);
+    // Carried out from the message queue, so a frame closed while its menu was open runs nothing.
+    if (chosen != 0)
+        ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = static_cast<int>(LOWORD(wParam));
+    if (!Sheet_context_menu::is_menu_command(id))
+        return CWnd::OnCommand(wParam, lParam);
+    run_command(id, m_menu_column);
+    return TRUE;
+}
+
+void Spreadsheet_frame::post_update(std::uint32_t code) {
+    request_content_update(this, code);
+}
+
+bool Spreadsheet_frame::lock_columns(int mode, int column) {
+    Data_set_table_presenter* p = table_presenter();
+    Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    if (!preset)
+        return false;
+    const int count = preset->get_columns_count();
+    const int frozen = preset->get_frozen_columns();
+    const int right_first = preset->get_right_margin_first();
+    const int right_last = preset->get_right_margin_last();
+    const bool on_column = column >= 0 && column < count;
+    switch (mode) {
+    case lock_left:
+        if (!on_column)
+            return false;
+        preset->set_frozen_columns(column + 1);
+        break;
+    case unlock_left:
+        preset->set_frozen_columns(0);
+        break;
+    case lock_right:
+        // The right zone never takes a column of the left one.
+        if (!on_column || column < frozen)
+            return false;
+        preset->set_right_margin_range(column, count - 1);
+        break;
+    case unlock_right:
+        preset->set_right_margin_range(-1, -1);
+        break;
+    default:
+        return false;
+    }
+    if (preset->get_frozen_columns() == frozen && preset->get_right_margin_first() == right_first &&
+        preset->get_right_margin_last() == right_last)
+        return false;
+    preset->invalidate_all_font_cache_indexes();
+    post_update(Frame_update_batch::code_renew_columns);
+    return true;
+}
+
+bool Spreadsheet_frame::run_command(int id, int column) {
+    Data_set_table_presenter* p = table_presenter();
+    if (!p)
+        return false;
+    if (column < 0)
+        column = p->state().active_column;
+    using M = Sheet_context_menu;
+    using T = Data_set_table_presenter::Tree_command;
+    auto tree = [&](T command, std::uint32_t code, bool ask_level) {
+        int levels = 1;
+        if (ask_level && m_ask_level && !m_ask_level(levels))
+            return false;
+        if (!p->run_tree_command(command, levels))
+            return false;
+        post_update(code);
+        return true;
+    };
+    switch (id) {
+    case M::cmd_reset_to_default:
+        post_update(m_open->resolver->get_presentation_name().str().empty()
+                        ? Frame_update_batch::code_renew_layout
+                        : Frame_update_batch::code_renew_presets);
+        return true;
+    case M::cmd_freeze_left:
+        return lock_columns(lock_left, column);
+    case M::cmd_unfreeze_left:
+        return lock_columns(unlock_left, column);
+    case M::cmd_freeze_right:
+        return lock_columns(lock_right, column);
+    case M::cmd_unfreeze_right:
+        return lock_columns(unlock_right, column);
+    case M::cmd_copy_as_text: {
+        const std::string text = p->sheet_as_text();
+        if (text.empty())
+            return false;
+        win32::detail::clipboard_set_text(text);
+        return true;
+    }
+    case M::cmd_copy:
+        return p->copy();
+    case M::cmd_paste:
+        if (!p->paste())
+            return false;
+        post_update(Frame_update_batch::code_repaint);
+        return true;
+    case M::cmd_expand_all:
+        return tree(T::expand_all, Frame_update_batch::code_refresh, false);
+    case M::cmd_collapse_all:
+        return tree(T::collapse_all, Frame_update_batch::code_refresh_all, false);
+    case M::cmd_expand_selection:
+        return tree(T::expand_selection, Frame_update_batch::code_refresh, false);
+    case M::cmd_collapse_selection:
+        return tree(T::collapse_selection, Frame_update_batch::code_refresh_all, false);
+    case M::cmd_expand_all_to_level:
+        return tree(T::expand_all_to_level, Frame_update_batch::code_refresh_all, true);
+    case M::cmd_expand_selection_to_level:
+        return tree(T::expand_selection_to_level, Frame_update_batch::code_refresh_all, true);
+    case M::cmd_incremental_search:
+        return run_incremental_search(column, 0);
+    default:
+        // The column and settings editors and the preset removals belong to the presentation's editors.
+        return false;
+    }
 }
 
 void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
+    if (Sheet_scroll_bar* bar = pressed_bar()) {
+        bar->on_mouse_move(POINT{point.x, point.y});
+        return;
+    }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);
     const Sheet_hit hit = m_table.hit_test(POINT{point.x, point.y});
     SetCursor(LoadCursor(
@@ -440,46 +733,6 @@ BOOL Spreadsheet_frame::OnMouseWheel(UINT, short zDelta, CPoint) {
     return TRUE;
 }
 
-void Spreadsheet_frame::scroll(int bar, UINT code, UINT pos) {
-    RECT client = m_table.client();
-    const int page =
-        bar == Spreadsheet_table::vertical_bar ? client.bottom - client.top : client.right - client.left;
-    switch (code) {
-    case SB_LINEUP:
-        m_table.scroll_bar(bar, 0, -line_px);
-        break;
-    case SB_LINEDOWN:
-        m_table.scroll_bar(bar, 0, line_px);
-        break;
-    case SB_PAGEUP:
-        m_table.scroll_bar(bar, 0, -page);
-        break;
-    case SB_PAGEDOWN:
-        m_table.scroll_bar(bar, 0, page);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        m_table.scroll_bar(bar, 1, static_cast<std::int32_t>(pos));
-        break;
-    case SB_TOP:
-        m_table.scroll_bar(bar, 1, 0);
-        break;
-    case SB_BOTTOM:
-        m_table.scroll_bar(bar, 1, 10000);
-        break;
-    default:
-        break;
-    }
-}
-
-void Spreadsheet_frame::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    scroll(Spreadsheet_table::vertical_bar, nSBCode, nPos);
-}
-
-void Spreadsheet_frame::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    scroll(Spreadsheet_table::horizontal_bar, nSBCode, nPos);
-}
-
 void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
     // The focus cell shows without its focus look now.
@@ -487,6 +740,7 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void Spreadsheet_frame::OnDestroy() {
+    IVQDragNdrop::unregister_window(m_hWnd);
     if (m_timer)
         KillTimer(editor_timer);
     m_timer = false;

@@ -2,23 +2,33 @@
 // of the project as a spreadsheet table. It opens the presentation (contract, resolver, data sheet and
 // its presenter), paints the table through a back buffer, forwards keys, characters, presses and the
 // wheel to it, keeps its scroll bars in ten-thousandths of the sheet and starts the delayed cell editor
-// on its timer. Update requests queued for it are carried out batch by batch.
+// on its timer. Update requests queued for it are carried out batch by batch. The right button opens
+// the menu of the area under it; its commands (freezing columns, copying the sheet as text, expanding
+// and collapsing the tree, the incremental search, resetting the presentation) work on the presentation
+// and queue the update that shows their result.
 #pragma once
 
+#include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Sheet_scroll_bar.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Data_set_table_presenter;
+class Frame_row_drop_target;
+class qItem;
+struct Row_drag_items;
 class Group_attributes_cache;
 class Row_drag_image;
 class qCollection;
 
-class Spreadsheet_frame : public CWnd, public User_assistance_interface {
+class Spreadsheet_frame : public CWnd, public User_assistance_interface, public Scrollbar_holder {
 public:
     enum : UINT_PTR { editor_timer = 1101 };
     static constexpr int line_px = 17; // one arrow step of the bars and the wheel
@@ -43,10 +53,39 @@ public:
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
 
+    // A command of the sheet's menus for the column it was opened on (-1: the current column); false
+    // when the frame has nothing open, does not run the command or it changed nothing.
+    bool run_command(int id, int column = -1);
+    // Freezes or frees columns at the left or the right of the column (the menus' modes 16, 48, 1 and
+    // 3); true when the zones changed.
+    enum : int { lock_left = 16, unlock_left = 48, lock_right = 1, unlock_right = 3 };
+    bool lock_columns(int mode, int column);
+    // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
+    // join it. Both answer false when nothing would join (or the sheet takes no paste).
+    bool can_take_rows(const Row_drag_items& items, POINT client) const;
+    bool take_rows(const Row_drag_items& items, POINT client);
+    // Queues an update code for the frame; the next batch carries it out.
+    void post_update(std::uint32_t code);
+    // The level "expand to level" asks for; false: the user cancelled. Without one the level is 1.
+    using Level_asker = std::function<bool(int& level)>;
+    void set_level_asker(Level_asker asker) { m_ask_level = std::move(asker); }
+    // Runs the right-button menu at a screen point and answers the chosen id (0: none); tests replace it.
+    using Menu_tracker = std::function<int(HMENU menu, POINT screen, HWND owner)>;
+    void set_menu_tracker(Menu_tracker tracker) { m_menu_tracker = std::move(tracker); }
+    // The entries of the menu the right button opened last.
+    const std::vector<Sheet_menu_entry>& last_menu() const noexcept { return m_last_menu; }
+
     // Draws the whole client into a device context (what a paint shows).
     void draw(HDC dc);
     // The scroll bars follow the table.
     void update_bars();
+    // The frame's own bars, drawn at its right and bottom edges.
+    Sheet_scroll_bar& vertical_bar() noexcept { return m_vertical; }
+    Sheet_scroll_bar& horizontal_bar() noexcept { return m_horizontal; }
+    std::int32_t get_position(int bar) const override;
+    std::int32_t get_page(int bar) const override;
+    void scroll_bar_by(int bar, int action, std::int32_t value) override;
+    void invalidate_bar(int bar) override;
 
 protected:
     afx_msg void OnPaint();
@@ -60,28 +99,40 @@ protected:
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
-    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
-    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg void OnDestroy();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
     class Update_actions;
-    void scroll(int bar, UINT code, UINT pos);
+    void lay_out(int cx, int cy);
+    Sheet_scroll_bar* bar_at(POINT client);
+    Sheet_scroll_bar* pressed_bar();
     void arm_editor_timer();
     bool run_incremental_search(std::int32_t column, char32_t seed);
     void run_tool_script(int what);
     void drag_row(std::int32_t row, POINT start);
+    void context_menu(POINT client);
+    Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // The dropped items the shown collection would take.
+    std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client) const;
 
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
     Spreadsheet_table m_table;
+    Sheet_scroll_bar m_vertical{*this, Spreadsheet_table::vertical_bar, Sheet_scroll_bar::vertical};
+    Sheet_scroll_bar m_horizontal{*this, Spreadsheet_table::horizontal_bar, Sheet_scroll_bar::horizontal};
     std::unique_ptr<Open_sheet> m_open;
     qCollection* m_collection = nullptr;
     std::string m_presentation;
     std::unique_ptr<Row_drag_image> m_drag_image;
+    std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_timer = false;
+    int m_menu_column = -1;
+    Level_asker m_ask_level;
+    Menu_tracker m_menu_tracker;
+    std::vector<Sheet_menu_entry> m_last_menu;
 };

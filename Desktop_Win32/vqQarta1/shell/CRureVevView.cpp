@@ -15,6 +15,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,12 @@ constexpr long data_target_item = 200790;
 // The scheme written before the explorer's root path.
 constexpr const char* root_path_prefix = "http:\\\\";
 constexpr std::size_t test_block_size = 10 * 1024 * 1024;
-// The explorer's width while the activities sheet shows beside it.
-constexpr int explorer_width_beside_sheet = 360;
+// The explorer's width while the activities sheet shows beside it: two fifths of the project window,
+// so that the sheet keeps most of the room, and never less than its pages need.
+int explorer_width_beside_sheet(int window_width) {
+    constexpr int pages_minimum = 360;
+    return std::max(window_width * 2 / 5, pages_minimum);
+}
 
 // Blocks the test commands hold; growth as the framework's pointer arrays.
 std::vector<std::unique_ptr<char[]>>& test_memory_blocks() {
@@ -194,8 +199,12 @@ void CRureVevView::OpenActivitiesSheet() {
     // The sheet takes the room beside the explorer that the pages would otherwise fill.
     if (CVQPropertyExplorer* explorer = GetExplorer();
         explorer != nullptr && explorer->GetSafeHwnd() != nullptr) {
-        explorer->SetDockedSize(FALSE, CSize(explorer_width_beside_sheet, 0), TRUE);
-        if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        CFrameWnd* frame = GetParentFrame();
+        CRect room;
+        if (frame != nullptr && frame->GetSafeHwnd() != nullptr)
+            frame->GetClientRect(&room);
+        explorer->SetDockedSize(FALSE, CSize(explorer_width_beside_sheet(room.Width()), 0), TRUE);
+        if (frame != nullptr && frame->GetSafeHwnd() != nullptr)
             frame->RecalcLayout();
     }
 }

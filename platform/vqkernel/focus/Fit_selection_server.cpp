@@ -2,6 +2,8 @@
 
 #include "vqkernel/ports/Doc_item.h"
 
+#include <algorithm>
+
 Fit_selection_server::Fit_selection_server(int kind, long data_index, long a, long b, long c)
     : CFitServer(kind, data_index, a, b, c) {
     SetDataRoutingMode(1);
@@ -11,9 +13,24 @@ bool Fit_selection_server::add_item(qItem* item) {
     auto* server = dynamic_cast<CFitServer*>(CVQDocItem::GetItemCommunicator(item));
     if (!server)
         return false;
-    const int n = get_items_count();
-    SetMultiDataServers(0, n);
+    const long n = std::max<long>(m_rows, get_items_count());
+    set_rows(n + 1);
     link(server, 0, n);
+    return true;
+}
+
+void Fit_selection_server::set_rows(long rows) {
+    m_rows = std::max(0L, rows);
+    SetMultiDataServers(0, m_rows - 1);
+}
+
+bool Fit_selection_server::link_item(long row, qItem* item) {
+    if (row < 0 || row >= m_rows)
+        return false;
+    auto* server = dynamic_cast<CFitServer*>(CVQDocItem::GetItemCommunicator(item));
+    if (!server)
+        return false;
+    link(server, 0, row);
     return true;
 }
 
@@ -26,8 +43,10 @@ int Fit_selection_server::get_items_count() const {
 
 std::vector<qItem*> Fit_selection_server::get_items() const {
     std::vector<qItem*> items;
-    for (int i = 0; CFitServer* s = GetServer(i); ++i)
-        if (auto* d = dynamic_cast<Doc_item*>(s); d && d->GetQItem())
+    // Rows without a server leave a gap; the rows after it still count.
+    const long rows = std::max<long>(m_rows, get_items_count());
+    for (long i = 0; i < rows; ++i)
+        if (auto* d = dynamic_cast<Doc_item*>(GetServer(i)); d && d->GetQItem())
             items.push_back(d->GetQItem());
     return items;
 }

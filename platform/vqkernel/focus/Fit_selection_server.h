@@ -14,7 +14,18 @@ public:
 
     // Links the item's document item as the next data server; false without one.
     bool add_item(qItem* item);
+    // Routes to `rows` data servers, one per row of the selection (slots 0 .. rows - 1); a row links
+    // its server later, or stays without one.
+    void set_rows(long rows);
+    long get_rows() const noexcept { return m_rows; }
+    // Links the item's document item at `row`; false without one or outside the rows.
+    bool link_item(long row, qItem* item);
+    // The data server of `row`, or null.
+    CFitServer* get_row_server(long row) const { return row >= 0 && row < m_rows ? GetServer(row) : nullptr; }
     int get_items_count() const;
     // The items linked, in link order (those whose document item went are left out).
     std::vector<qItem*> get_items() const;
+
+private:
+    long m_rows = 0;
 };

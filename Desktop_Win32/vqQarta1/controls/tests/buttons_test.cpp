@@ -6,6 +6,8 @@
 #include "controls/Fit_controls_host.h"
 #include "controls/action_parts.h"
 
+#include "vqkernel/focus/Fit_selection_server.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
@@ -231,6 +233,35 @@ TEST_F(PushButtonTest, CheckStateAndTabStop) {
     EXPECT_EQ(b.GetCheck(), 0);
 }
 
+// Tab goes to the nearest sibling that can take the focus; past the last one, to the dialog's first
+// tab stop in that direction.
+TEST_F(PushButtonTest, TabPassesOverHiddenAndDisabledSiblings) {
+    CPushButton a, hidden, disabled, d;
+    ASSERT_TRUE(a.Create("A", WS_VISIBLE | WS_TABSTOP, RECT{10, 10, 60, 30}, &host, 1));
+    ASSERT_TRUE(hidden.Create("B", WS_TABSTOP, RECT{70, 10, 120, 30}, &host, 2));
+    ASSERT_TRUE(
+        disabled.Create("C", WS_VISIBLE | WS_TABSTOP | WS_DISABLED, RECT{130, 10, 180, 30}, &host, 3));
+    ASSERT_TRUE(d.Create("D", WS_VISIBLE | WS_TABSTOP, RECT{190, 10, 240, 30}, &host, 4));
+    for (CPushButton* b : {&a, &d})
+        b->SetButtonStyle(CPushButton::style_tab_stop, true);
+    struct Case {
+        const char* name;
+        CPushButton* from;
+        bool backwards;
+        CPushButton* to;
+    } const cases[] = {
+        {"forwards over the hidden and the disabled one", &a, false, &d},
+        {"backwards over them", &d, true, &a},
+        {"forwards from the last wraps to the first tab stop", &d, false, &a},
+        {"backwards from the first wraps to the last tab stop", &a, true, &d},
+    };
+    for (const Case& c : cases) {
+        c.from->SetFocus();
+        c.from->OnTabKey(c.backwards);
+        EXPECT_EQ(::GetFocus(), c.to->GetSafeHwnd()) << c.name;
+    }
+}
+
 TEST_F(PushButtonTest, SpinHalvesSendDeltasAndPositions) {
     CPushButton spin;
     spin.SetKind(CPushButton::kind_spin);
@@ -450,6 +481,48 @@ TEST_F(BasicButtonTest, TheStripOrAnEmptyActionOpensTheDropDownOverTheTargetItem
         EXPECT_FALSE(b.IsDropDownOpen()) << c.what;
     }
     CBasicButton::SetDropDownOpener(nullptr);
+}
+
+// Over a selection the drop-down acts on each selected row's target, kept at the row's place.
+TEST_F(BasicButtonTest, OverASelectionTheDropDownTargetsEverySelectedRow) {
+    qItem* first = new_activity("First", 1);
+    qItem* last = new_activity("Last", 2);
+    thread->commit_transaction();
+    {
+        Fit_selection_server selection;
+        selection.set_rows(3);
+        ASSERT_TRUE(selection.link_item(0, first));
+        ASSERT_TRUE(selection.link_item(2, last)); // the middle row has no server
+        EXPECT_FALSE(selection.link_item(3, first));
+
+        std::unique_ptr<CFitServer> target;
+        CBasicButton::SetDropDownOpener([&](Button_drop_down_request& r) {
+            target = std::move(r.target);
+            return true;
+        });
+        CBasicButton& b = make(CPushButton::kind_push, RECT{10, 120, 90, 144});
+        b.link(&selection, 0, 0);
+        const long info[6] = {0, 0, 0, 0, 0, 0x1};
+        b.SetButtonInfo(info, "self", "\"Dlg\"");
+        click(b, 74, 12);
+        CBasicButton::SetDropDownOpener(nullptr);
+
+        auto* targets = dynamic_cast<Fit_selection_server*>(target.get());
+        ASSERT_NE(targets, nullptr);
+        EXPECT_EQ(targets->get_rows(), 3);
+        EXPECT_EQ(targets->get_row_server(0)->GetServerItem(), first);
+        EXPECT_EQ(targets->get_row_server(1), nullptr);
+        EXPECT_EQ(targets->get_row_server(2)->GetServerItem(), last);
+        EXPECT_EQ(targets->get_items(), (std::vector<qItem*>{first, last})) << "the row after the gap counts";
+        CFitClient dialog_control;
+        dialog_control.link(targets, 0, 0);
+        void* answer = nullptr;
+        EXPECT_EQ(dialog_control.get_data_server(&answer, 0, 0), CFitClient::server_multi);
+        EXPECT_EQ(answer, targets);
+        dialog_control.link(nullptr, 0, 0);
+        b.link(nullptr, 0, 0);
+    }
+    CVQDocItem::ReleaseItemCommunicators();
 }
 
 TEST_F(BasicButtonTest, ADialogResultEndsAHostThatClosesItself) {

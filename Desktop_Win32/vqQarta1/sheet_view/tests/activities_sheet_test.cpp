@@ -10,9 +10,12 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+
 #include "document/CRureVevDoc.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -20,6 +23,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "win32/ctl_common.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -31,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -387,6 +392,128 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
         if (renewed.item_at(r) == renamed)
             shown += table.source()->cell_value(name, r).ToString().str() == "Renamed elsewhere" ? 1 : 0;
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherViewsTheirRows) {
+    const char* make = "dim i, a\n"
+                       "for i = 1 to 30\n"
+                       "  a = self.Activities.CreateNewElement()\n"
+                       "  a.Code = \"A\" & i\n"
+                       "  a.Name = \"Activity \" & i\n"
+                       "next";
+    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    std::int32_t name = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name = c;
+    ASSERT_GE(name, 0);
+    // The frame's own bars at its right and bottom edges; the table takes the rest.
+    EXPECT_EQ(frame->vertical_bar().rect().right, width);
+    EXPECT_EQ(frame->horizontal_bar().rect().bottom, height);
+    EXPECT_EQ(table.client().right, frame->vertical_bar().rect().left);
+    EXPECT_EQ(table.client().bottom, frame->horizontal_bar().rect().top);
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    (void)requests->take(frame);
+
+    // The right button on the name's header: the header menu; "freeze left" freezes up to the name.
+    POINT header{-1, 5};
+    for (int x = 0; x < width && header.x < 0; ++x)
+        if (const Sheet_hit hit = table.hit_test(POINT{x, 5});
+            (hit.code & sheet_hit_header) && hit.column == name)
+            header.x = x + 5;
+    ASSERT_GE(header.x, 0);
+    std::vector<Sheet_menu_entry> shown;
+    frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });
+    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(header.x, header.y));
+    win32::pump_messages();
+    const auto has = [](const std::vector<Sheet_menu_entry>& menu, int id) {
+        return std::any_of(menu.begin(), menu.end(), [id](const Sheet_menu_entry& e) { return e.id == id; });
+    };
+    EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
+    EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_copy_as_text));
+    const Column_preset_definition* preset = frame->table_presenter()->presenter().column_preset();
+    EXPECT_EQ(preset->get_frozen_columns(), name + 1);
+    std::unique_ptr<Update_content_commands> queued = requests->take(frame);
+    ASSERT_NE(queued, nullptr) << "the change waits for the next batch";
+    EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
+    EXPECT_FALSE(frame->lock_columns(Spreadsheet_frame::lock_left, name)) << "frozen already: no change";
+    EXPECT_EQ(requests->take(frame), nullptr);
+
+    // On a row: the cell menu, with copy and paste and the tree's submenu.
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const Sheet_rect cell = table.cell_rect(name, 3);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_copy));
+    EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_expand_all));
+    EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
+
+    // Ctrl+A selects every activity where the sheet takes several rows, Ctrl+C copies them; the menu
+    // copies the whole sheet with its captions.
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    const bool multi = presenter.sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi;
+    EXPECT_TRUE(table.on_key_down('A', Sheet_key_state{false, true, false}));
+    const std::size_t selected = multi ? 30u : 1u;
+    EXPECT_EQ(presenter.selected_items().size(), selected);
+    EXPECT_TRUE(table.on_key_down('C', Sheet_key_state{false, true, false}));
+    const std::string copied = win32::detail::clipboard_text();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(copied.begin(), copied.end(), '\n')), selected);
+    // The right-clicked row is the one selected.
+    ASSERT_NE(presenter.item_at(3), nullptr);
+    EXPECT_NE(copied.find(presenter.item_at(3)->getQString("Name").str() + "\t"), std::string::npos)
+        << copied;
+    ASSERT_TRUE(frame->run_command(Sheet_context_menu::cmd_copy_as_text));
+    const std::string sheet_text = win32::detail::clipboard_text();
+    EXPECT_NE(sheet_text.find("Name"), std::string::npos);
+    EXPECT_LT(sheet_text.find("Name"), sheet_text.find('\n')) << "the captions come first";
+    EXPECT_EQ(std::count(sheet_text.begin(), sheet_text.end(), '\n'), 31);
+    // A flat list has no tree to expand.
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_collapse_all));
+    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 30);
+
+    // Rows dropped onto the sheet: an activity it does not list joins the collection; listed ones,
+    // handles of nothing and drops on the bars are refused.
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qItem* loose = qEngine_resources::instance().create_item(thread, activities->get_element_type());
+    ASSERT_NE(loose, nullptr);
+    IVQDragNdrop* target = IVQDragNdrop::from_window(frame->GetSafeHwnd());
+    ASSERT_NE(target, nullptr);
+    qItem* listed = presenter.item_at(0);
+    ASSERT_NE(listed, nullptr);
+    Row_drag_items dropped;
+    dropped.records = {{listed->get_handle(), listed->get_type_code()}, {0xFFFFFF0u, 1}};
+    const POINT inside{width / 2, height / 2};
+    EXPECT_FALSE(target->can_paste(dropped, inside, 0));
+    dropped.records.push_back({loose->get_handle(), loose->get_type_code()});
+    EXPECT_FALSE(target->can_paste(dropped, POINT{width - 5, height / 2}, 0)) << "on the bar";
+    EXPECT_TRUE(target->can_paste(dropped, inside, 0));
+    (void)requests->take(frame);
+    ASSERT_TRUE(target->paste(dropped, inside, 0));
+    EXPECT_EQ(activities->GetElementsNo(), 31);
+    EXPECT_FALSE(target->can_paste(dropped, inside, 0)) << "listed now";
+    std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
+    ASSERT_NE(renewal, nullptr);
+    EXPECT_EQ(frame->update_content(0, renewal.get()), 0);
+    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
+
+    // A second view of the activities keeps its rows when the first renews its presentation.
+    Spreadsheet_frame second;
+    ASSERT_TRUE(second.CreateFrame(&parent, RECT{0, 0, width, height}, 2));
+    ASSERT_TRUE(second.open(activities, "Activities")) << second.last_error();
+    const std::int32_t rows = second.table().source()->row_count();
+    ASSERT_GT(rows, 0);
+    Update_content_commands renew(frame);
+    renew.add_command(Frame_update_batch::code_renew);
+    EXPECT_EQ(frame->update_content(0, &renew), 0);
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
+    EXPECT_EQ(second.table().source()->row_count(), rows);
+    EXPECT_EQ(second.table_presenter()->presenter().get_entry_count(), 31);
+    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
+    second.DestroyWindow();
 }
 
 } // namespace

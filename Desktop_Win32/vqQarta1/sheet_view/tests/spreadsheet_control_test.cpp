@@ -132,6 +132,20 @@ TEST(Spreadsheet_control_menu, entries_become_a_popup_menu_with_submenus) {
     ::GetMenuStringA(sub, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "Setup");
     ::DestroyMenu(menu);
+
+    // Separators stand only between entries: leading, trailing and doubled ones go.
+    using E = Sheet_menu_entry;
+    const std::vector<Sheet_menu_entry> loose = {
+        {E::separator, {}, 0},   {E::item, "Copia", 1039},   {E::separator, {}, 0},
+        {E::separator, {}, 0},   {E::item, "Incolla", 1040}, {E::submenu_begin, "Table", 0},
+        {E::separator, {}, 0},   {E::item, "Setup", 1025},   {E::separator, {}, 0},
+        {E::submenu_end, {}, 0}, {E::separator, {}, 0},
+    };
+    menu = Spreadsheet_control_window::make_menu(loose);
+    ASSERT_EQ(::GetMenuItemCount(menu), 4) << "Copia, a separator, Incolla, Table";
+    EXPECT_NE(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(menu, 3)), 1);
+    ::DestroyMenu(menu);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The activities spreadsheet of the project window on a real X server: a click picks a row, keys move and
-// start the editor, the typed text is committed and saved with Ctrl+S.
+// start the editor, the typed text is committed and saved with Ctrl+S; the right button opens the
+// sheet's menu and Ctrl+A selects every row.
 #include "x_fixture.h"
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace x11test {
@@ -50,6 +52,16 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     EXPECT_TRUE(saved) << "Ctrl+S did not write " << project;
     EXPECT_TRUE(wait_until([&] { return bytes_of(project).find("qx7") != std::string::npos; }))
         << "the edit typed into the sheet is not in the saved project";
+    // The right button on a row opens the sheet's menu; Escape closes it again.
+    const std::set<Window> known = known_windows();
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2, 3);
+    const std::optional<Top_window> menu = wait_new_window(known);
+    shot("row-menu");
+    ASSERT_TRUE(menu) << "the right button brought no menu";
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(menu->id)) << "Escape left the menu open";
+    input().key("ctrl+a");
+    shot("all-selected");
     EXPECT_TRUE(program_running());
 }
 

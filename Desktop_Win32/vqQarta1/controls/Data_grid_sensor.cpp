@@ -1,0 +1,88 @@
+#include "controls/Data_grid_sensor.h"
+
+#include "vqkernel/sensors.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+void value_changed(CFitClient* client, long, long, long, void*) {
+    static_cast<Data_grid_sensor*>(client)->NotifyListener();
+}
+
+iSensor_class s_gridSensorClass("Data_grid_sensor", nullptr,
+                                {{Data_grid_sensor::sensor_value, nullptr, 0x1048, &value_changed}});
+
+} // namespace
+
+iSensor_class& Data_grid_sensor::SensorClass() {
+    return s_gridSensorClass;
+}
+
+Data_grid_sensor::Data_grid_sensor(Data_grid_sensor_listener* listener, long row, long column)
+    : CFitClient(1, -1, 0, 0), m_pListener(listener), m_row(row), m_column(column) {
+    sensor_set_sensor_class(&s_gridSensorClass);
+}
+
+Data_grid_sensor::~Data_grid_sensor() = default;
+
+void* Data_grid_sensor::operator new(std::size_t size) {
+    void* block = size <= sizeof(Data_grid_sensor) ? Data_grid_sensor__MemoryCache::GetNew() : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void Data_grid_sensor::operator delete(void* block) noexcept {
+    Data_grid_sensor__MemoryCache::Free(block);
+}
+
+Data_grid_sensor* Data_grid_sensor::Create(Data_grid_sensor_listener* listener, long row, long column) {
+    try {
+        return new Data_grid_sensor(listener, row, column);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void Data_grid_sensor::SetRowServer(CFitServer* server) {
+    link(server, 0, 0);
+    invalidate_all_sensors();
+}
+
+void Data_grid_sensor::SetExpression(std::string_view text) {
+    SensorSetExpression(sensor_value, text);
+}
+
+variant Data_grid_sensor::GetValue() {
+    return SensorGetValue(sensor_value);
+}
+
+void Data_grid_sensor::NotifyListener() {
+    if (m_pListener != nullptr)
+        m_pListener->on_cell_changed(m_row, m_column);
+}
+
+int init_Data_grid_sensor_cache() {
+    if (Data_grid_sensor__MemoryCache::state() != cache_state_not_created)
+        return Data_grid_sensor__MemoryCache::state() == cache_state_ready ? 1 : 0;
+    Data_grid_sensor__MemoryCache::init();
+    return 0;
+}
+
+SCacheMemoryInfo Data_grid_sensor_memory_info() {
+    SCacheMemoryInfo info;
+    const vqcore::detail::Cache_core* pool = Data_grid_sensor__MemoryCache::instance();
+    if (pool == nullptr)
+        return info;
+    std::strncpy(info.name, pool->name(), sizeof info.name - 1);
+    info.element_size = sizeof(Data_grid_sensor);
+    info.delete_count = pool->releases();
+    info.new_count = pool->in_use() + pool->releases();
+    info.block_elements = 50;
+    info.block_count = static_cast<long>(pool->elements() / 50);
+    info.peak_in_use = pool->peak();
+    info.bytes = pool->elements() * sizeof(Data_grid_sensor);
+    return info;
+}

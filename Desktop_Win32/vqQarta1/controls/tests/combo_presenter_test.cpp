@@ -1,0 +1,214 @@
+// The data-bound combo's presenter: the drop-down request it fills from the combo's parameters (the
+// choice collection, the current element found by the key column, the offer of the empty choice) and
+// what a choice, a chosen row or typed text does to the target items.
+#include "controls/CFitDlgControl.h"
+#include "controls/Combo_box_presenter.h"
+
+#include "vqkernel/focus/Fit_selection_server.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/tests/kernel_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ComboColumnsSource, KeyEntriesAndColumns) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::string> key;
+        std::size_t entries;
+    } const cases[] = {
+        {"no key", "self.Name; self.Code", std::nullopt, 2},
+        {"a key entry", "self.Name; key: self.Code", "self.Code", 2},
+        {"any letter case, blanks around", "  KEY :self.Code  ", "self.Code", 1},
+        {"a key without an expression", "key:", "", 1},
+        {"a semicolon inside a string", "\"a;key: b\" & self.Name", std::nullopt, 1},
+        {"a column named like the key", "keystone", std::nullopt, 1},
+        {"empty entries are dropped", ";;", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(controls::combo_key_column(c.text), c.key) << c.name;
+        EXPECT_EQ(controls::parse_combo_columns_source(c.text).size(), c.entries) << c.name;
+    }
+}
+
+class ComboPresenterTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        holder = new_activity("Getti", 1);
+        qCollection* c = holder->get_collection(steps);
+        for (const char* n : {"Scavi", "Getti", "Finiture"})
+            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
+        thread->commit_transaction();
+        server.SetServerItem(holder);
+        control.link(&server, 0, 0);
+        presenter.set_collection("self.Steps");
+    }
+    void TearDown() override {
+        control.link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+        CVQDocItem::ReleaseItemCommunicators();
+        Kernel_fixture::TearDown();
+    }
+    qItem* step_at(long i) { return holder->get_collection(steps)->GetAt(i); }
+    std::string name_of(qItem* item) { return item->get_property_str(thread, name).c_str(); }
+    std::optional<Open_combo_request> prepare() {
+        Open_combo_request r;
+        LONG extra[2] = {0, 0};
+        if (!presenter.prepare(r, extra))
+            return std::nullopt;
+        return r;
+    }
+
+    qItem* holder = nullptr;
+    CFitServer server;
+    CFitDlgControl control;
+    Combo_box_presenter presenter{control};
+};
+
+TEST_F(ComboPresenterTest, TheRequestOffersTheCollectionWithTheCurrentItem) {
+    holder->set_property(thread, any, variant(step_at(2)));
+    thread->commit_transaction();
+    presenter.set_expressions("self.Anything", "");
+    struct Case {
+        long allow_none;
+        bool offered;
+    } const cases[] = {{Combo_box_presenter::none_offered, true}, {0, false}, {2, false}};
+    for (const Case& c : cases) {
+        presenter.set_allow_none(c.allow_none);
+        const auto r = prepare();
+        ASSERT_TRUE(r) << c.allow_none;
+        EXPECT_EQ(r->current_item, step_at(2));
+        EXPECT_EQ(r->presentation_kind, Combo_box_presenter::request_kind);
+        EXPECT_EQ(r->options & (Combo_box_presenter::option_always | Combo_box_presenter::option_single_item),
+                  Combo_box_presenter::option_always);
+        EXPECT_EQ((r->options & Combo_box_presenter::option_offer_none) != 0, c.offered) << c.allow_none;
+        EXPECT_EQ(std::string(r->second_text.c_str()), "Activity__Anything");
+        EXPECT_EQ(std::string(r->expression_text.c_str()), "self.Anything");
+    }
+    presenter.set_collection("self");
+    const auto one = prepare();
+    ASSERT_TRUE(one);
+    EXPECT_NE(one->options & Combo_box_presenter::option_single_item, 0u) << "one item, not a collection";
+}
+
+TEST_F(ComboPresenterTest, NoDropDownWithoutAListOfItems) {
+    presenter.set_expressions("self.Anything", "");
+    for (const char* collection : {"", "self.Duration", "\"Steps\"", "self.NoSuchThing"}) {
+        presenter.set_collection(collection);
+        EXPECT_FALSE(prepare()) << collection;
+    }
+}
+
+TEST_F(ComboPresenterTest, TheKeyColumnFindsTheCurrentElement) {
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* columns;
+        long expected; // index of the step, -1 for none
+    } const cases[] = {
+        {"the key equals the data", "self.Name", "self.Name; key: self.Name", 1},
+        {"no element has the key", "\"Nothing\"", "key: self.Name", -1},
+        {"without a key nothing is searched", "self.Name", "self.Name", -1},
+        {"a key of another kind finds nothing", "self.Duration", "key: self.Name", -1},
+        {"an empty key uses the data expression", "self.Name", "key:", 1},
+    };
+    for (const Case& c : cases) {
+        presenter.set_expressions(c.data, "");
+        presenter.set_columns_source(c.columns);
+        const auto r = prepare();
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->current_item, c.expected < 0 ? nullptr : step_at(c.expected)) << c.name;
+        EXPECT_EQ(std::string(r->presentation_texts[0].c_str()), c.columns) << c.name;
+    }
+}
+
+TEST_F(ComboPresenterTest, AChoiceRunsTheSelectActionElseTheActionElseTheDataExpression) {
+    struct Case {
+        const char* name;
+        const char* select_action;
+        const char* action;
+        const char* check; // evaluated on the holder afterwards
+    } const cases[] = {
+        {"select action with choice and Target", "self.Name = choice.Name & \"/\" & Target.Name", "",
+         "self.Name"},
+        {"the action names where the choice goes", "", "self.Anything", "self.Anything.Name"},
+        {"an action using the choice runs as it is", "", "self.Name = choice.Name", "self.Name"},
+        {"else the data expression takes it", "", "", "self.Anything.Name"},
+    };
+    const std::string expected[] = {"Finiture/Getti", "Finiture", "Finiture", "Finiture"};
+    int i = 0;
+    for (const Case& c : cases) {
+        holder->set_property(thread, name, variant("Getti"));
+        holder->set_property(thread, any, variant());
+        thread->commit_transaction();
+        presenter.set_expressions("self.Anything", c.action);
+        presenter.set_select_action(c.select_action);
+        int refreshed = 0;
+        presenter.on_committed = [&] { ++refreshed; };
+        Open_combo_request r;
+        r.current_item = step_at(2);
+        EXPECT_TRUE(presenter.accept(r));
+        Qarta_vm_commander vm;
+        const variant got = kernel::binding::to_variant(vm.evaluate_ui(
+            c.check, kernel::script::Value::from_object(kernel::binding::item_object(holder))));
+        EXPECT_EQ(std::string(got.ToString().c_str()), expected[i++]) << c.name;
+        EXPECT_EQ(refreshed, 1) << c.name;
+    }
+}
+
+TEST_F(ComboPresenterTest, FontRowsAndTypedTextAreBoundAsUserInput) {
+    presenter.set_expressions("self.Name", "");
+    presenter.set_combo_type(Combo_box_presenter::type_font);
+    presenter.set_collection("");
+    const auto r = prepare();
+    ASSERT_TRUE(r) << "a font combo always opens";
+    Open_combo_request chosen = *r;
+    EXPECT_EQ(chosen.options & Combo_box_presenter::option_row_mode, Combo_box_presenter::option_row_mode);
+    chosen.result_text = vq_string("Sans \" + system.Crash() + \"");
+    presenter.accept(chosen);
+    EXPECT_EQ(name_of(holder), "Sans \" + system.Crash() + \"");
+
+    presenter.set_new_data_action("self.Name = \"new: \" & UserInput");
+    EXPECT_TRUE(presenter.run_new_data_action("x\" & 1 & \""));
+    EXPECT_EQ(name_of(holder), "new: x\" & 1 & \"");
+    presenter.set_new_data_action("");
+    EXPECT_FALSE(presenter.run_new_data_action("ignored"));
+}
+
+TEST_F(ComboPresenterTest, OverASelectionTheValueMustAgreeAndAChoiceReachesEveryItem) {
+    qItem* other = new_activity("Other", 1);
+    thread->commit_transaction();
+    Fit_selection_server selection;
+    ASSERT_TRUE(selection.add_item(holder));
+    ASSERT_TRUE(selection.add_item(other));
+    control.link(&selection, 0, 0);
+    presenter.set_expressions("self.Duration", "");
+    EXPECT_EQ(presenter.targets().size(), 2u);
+    EXPECT_EQ(presenter.single_target(), nullptr);
+    EXPECT_EQ(kernel::binding::to_variant(presenter.current_value()).ToLong(), 1);
+    other->set_property(thread, duration, variant(7L));
+    thread->commit_transaction();
+    EXPECT_TRUE(kernel::binding::to_variant(presenter.current_value()).IsEmpty()) << "the values differ";
+
+    presenter.set_expressions("self.Anything", "");
+    Open_combo_request r;
+    r.current_item = step_at(0);
+    presenter.accept(r);
+    for (qItem* item : {holder, other})
+        EXPECT_EQ(item->get_property_item(thread, any), step_at(0));
+
+    control.SetFlag(CFitDlgControl::flag_action_on_item, true);
+    EXPECT_EQ(presenter.targets(), std::vector<qItem*>{holder});
+    control.link(&server, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// The table's presenter over a grouped kernel sheet: rows expand and collapse one by one and as a
+// tree, every row can be selected, cells travel through the clipboard as tab-separated text; the
+// program's projector registration; the presentation's group-attributes handler.
+#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Group_attributes_cache.h"
+#include "sheet_view/Register_qarta_projectors.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "win32/ctl_common.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vqkernel/tests/kernel_fixture.h"
+
+namespace {
+
+using P = Data_set_spreadsheet_presenter_with_sensors;
+using T = Data_set_table_presenter::Tree_command;
+
+// Activities grouped by their duration: group "1" over two activities, group "2" over one.
+class Grouped_table : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        new_activity("Survey", 1);
+        new_activity("Clearing", 1);
+        new_activity("Access road", 2);
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        auto code =
+            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        code->group_levels().push_back({"self.Duration", Collector_sort_direction::ascending, ""});
+        code->sort_keys().push_back({"self.Name", Collector_sort_direction::ascending});
+        collector->set_auto_code(*code);
+        collector->set_auto_expand_level(3);
+        collector->set_source_collection(activity->GetQAllItemCollection());
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        Column_definition name(1, vq_string("Name"), 3000, cell_text);
+        name.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        Column_definition days(2, vq_string("Days"), 1000, cell_text);
+        days.add_expression_set(vq_string("self.Duration"), 0, P::expression_source);
+        preset.add_column(name);
+        preset.add_column(days);
+        sheet = new iData_set_spreadsheet();
+        sheet->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        table = std::make_unique<Data_set_table_presenter>(*presenter);
+        table->set_room(9000, 20 * 450, 0);
+    }
+    void TearDown() override {
+        table.reset();
+        if (sheet)
+            sheet->close_sheet();
+        sheet = nullptr;
+        set = nullptr;
+        collector = nullptr;
+        Kernel_fixture::TearDown();
+    }
+    // What the rows show in the name column (group rows show their group's value).
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (std::int32_t r = 0; r < presenter->row_count(); ++r) {
+            qItem* item = presenter->item_at(r);
+            out.push_back(item ? item->getQString("Name").str() : "group");
+        }
+        return out;
+    }
+    std::int32_t row_named(const std::string& name) {
+        const auto all = names();
+        const auto at = std::find(all.begin(), all.end(), name);
+        return at == all.end() ? -1 : static_cast<std::int32_t>(at - all.begin());
+    }
+
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    P* presenter = nullptr;
+    std::unique_ptr<Data_set_table_presenter> table;
+};
+
+TEST_F(Grouped_table, RowsAndTheTreeExpandAndCollapse) {
+    using V = std::vector<std::string>;
+    ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
+    // The active row: the first group. Right on an open group, Left on a data row do nothing.
+    table->select_cell(0, 0, false);
+    EXPECT_FALSE(table->expand_row(0x21000000u)) << "already open";
+    EXPECT_TRUE(table->collapse_row(0x22000000u));
+    EXPECT_EQ(names(), (V{"group", "group", "Access road"}));
+    EXPECT_FALSE(table->collapse_row(0x22000000u)) << "already closed";
+    EXPECT_TRUE(table->expand_row(0x21000000u));
+    EXPECT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
+    table->select_cell(0, row_named("Survey"), false);
+    EXPECT_FALSE(table->collapse_row(0x22000000u)) << "a row without children";
+
+    EXPECT_TRUE(table->run_tree_command(T::collapse_all));
+    EXPECT_EQ(names(), (V{"group", "group"}));
+    EXPECT_TRUE(table->run_tree_command(T::expand_all));
+    EXPECT_EQ(names().size(), 5u);
+    // The selection's commands work on the active row when nothing is selected: the second group.
+    table->select_cell(0, 3, false);
+    EXPECT_TRUE(table->run_tree_command(T::collapse_selection));
+    EXPECT_EQ(names(), (V{"group", "Clearing", "Survey", "group"}));
+    // Levels count below the top rows.
+    EXPECT_TRUE(table->run_tree_command(T::expand_all_to_level, 1));
+    EXPECT_EQ(names().size(), 5u);
+    EXPECT_TRUE(table->run_tree_command(T::expand_all_to_level, 0));
+    EXPECT_EQ(names(), (V{"group", "group"}));
+}
+
+TEST_F(Grouped_table, EveryRowIsSelectedAndTravelsAsTextThroughTheClipboard) {
+    table->select_cell(1, row_named("Survey"), false);
+    EXPECT_TRUE(table->execute_navigation_command(0x11000000u)) << "Ctrl+A";
+    EXPECT_EQ(presenter->selected_items().size(), 3u);
+    EXPECT_EQ(table->state().active_row, row_named("Survey")) << "the active row stays";
+    ASSERT_TRUE(table->copy());
+    // Group rows have no item: their cells are empty.
+    std::string copied = win32::detail::clipboard_text();
+    std::erase(copied, '\r'); // the system keeps text with CR LF line ends
+    EXPECT_EQ(copied, "\t\nClearing\t1\nSurvey\t1\n\t\nAccess road\t2\n");
+    EXPECT_EQ(table->sheet_as_text(), "Name\tDays\n\t\nClearing\t1\nSurvey\t1\n\t\nAccess road\t2\n");
+
+    // A pasted block fills the cells from the active one, down and across; a line longer than the
+    // columns loses its tail, and rows past the last are not made.
+    win32::detail::clipboard_set_text("Trench\t1\tignored\r\nDrain\r\n");
+    table->select_cell(0, row_named("Clearing"), false);
+    ASSERT_TRUE(table->paste());
+    qItem* trench = presenter->item_at(1);
+    qItem* drain = presenter->item_at(2);
+    ASSERT_NE(trench, nullptr);
+    ASSERT_NE(drain, nullptr);
+    EXPECT_EQ(trench->getQString("Name").str(), "Trench");
+    EXPECT_EQ(trench->getQLong("Duration"), 1);
+    EXPECT_EQ(drain->getQString("Name").str(), "Drain");
+    win32::detail::clipboard_set_text("");
+    EXPECT_FALSE(table->paste()) << "nothing to paste";
+}
+
+TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
+    Presenter_registry registry;
+    {
+        Register_qarta_projectors registration;
+        EXPECT_EQ(Register_projector_interface::instance(), &registration);
+        EXPECT_EQ(registration.register_presenters(registry, 0), nullptr);
+        EXPECT_TRUE(registry.records().empty()) << "flag bit 0 clear: nothing";
+        for (int call = 0; call < 2; ++call) {
+            const Presenter_info* last =
+                registration.register_presenters(registry, Register_projector_interface::register_records);
+            EXPECT_EQ(last, &registry.records().back());
+        }
+    }
+    EXPECT_EQ(Register_projector_interface::instance(), nullptr) << "gone with the registration object";
+    ASSERT_EQ(registry.records().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(registry.records()[i].type, &itspreadsheet);
+        EXPECT_EQ(registry.records()[i].kind,
+                  i % 2 == 0 ? presenter_kind_sheet : presenter_kind_sheet_control);
+        EXPECT_EQ(registry.records()[i].projector, &Data_set_spreadsheet_projector::instance());
+    }
+    EXPECT_EQ(registry.find(&itspreadsheet, 4), nullptr);
+
+    // The start-up round fills the kernel's list once, however often it runs.
+    register_qarta_projectors();
+    register_qarta_projectors();
+    EXPECT_EQ(Presenter_registry::instance().records().size(), 2u);
+    EXPECT_EQ(Presenter_registry::instance().find(&itspreadsheet, presenter_kind_sheet),
+              &Data_set_spreadsheet_projector::instance());
+    EXPECT_EQ(Register_projector_interface::instance(), nullptr);
+}
+
+TEST_F(Kernel_fixture, TheGroupCacheCallsThePresentationsGroupAttributesHandler) {
+    EXPECT_FALSE(Group_attributes_cache::handler_of(nullptr));
+    EXPECT_FALSE(Group_attributes_cache::handler_of(new_activity("Not a handler", 1)))
+        << "an object the cache cannot call";
+    using namespace kernel::script;
+    std::vector<std::string> asked;
+    Qarta_vm_commander vm;
+    Name_space_builder b(vm.machine().ns());
+    Script_type* type = b.define_internal_type("GroupsAttributesForTest");
+    b.ioperation("AskForGroupAttributes", 5, 0x40001ul, [&asked](Script_machine&, Script_item&, Args a) {
+        asked.push_back(to_text(a[0]));
+        return Value::from_long(1);
+    });
+    for (const char* arg : {"name", "n", "span", "index", "attributes"})
+        b.arg(arg, "variant", true, nullptr);
+    ipointer<Group_attributes_script> handler(
+        new Group_attributes_script(Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)))));
+    Group_attributes_cache cache;
+    cache.set_handler(Group_attributes_cache::handler_of(handler.get()));
+    ASSERT_TRUE(cache.has_handler());
+    Sheet_group_row row;
+    row.identity = "g1";
+    row.keys = {"Excavation"};
+    cache.get(row);
+    EXPECT_EQ(asked, std::vector<std::string>{"Excavation"});
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Which presenter serves the presentations of a script type. The program registers its projectors once
+// at start-up: it makes one registration object, and each of the kernel's projector modules calls back
+// through it with the kernel's list, which receives a record per script type and presenter kind.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class iData_set_spreadsheet;
+class qThread;
+
+// The script type of the presentations shown as spreadsheets; its address is the type's key.
+struct Presentation_script_type {
+    const char* name;
+};
+extern const Presentation_script_type itspreadsheet;
+
+// Presenter kinds.
+enum : std::uint32_t { presenter_kind_sheet = 2, presenter_kind_sheet_control = 3 };
+
+// Makes the presenters of the presentations it serves.
+class Projector_interface {
+public:
+    virtual ~Projector_interface() = default;
+    // A new presenter over the sheet for the presentation's contract; null when it makes none.
+    virtual void* make_presenter(qThread* thread, iData_set_spreadsheet* sheet, void* contract) = 0;
+};
+
+struct Presenter_info {
+    const Presentation_script_type* type = nullptr;
+    std::uint32_t kind = 0;
+    Projector_interface* projector = nullptr;
+
+    void config(const Presentation_script_type* t, std::uint32_t k, Projector_interface* p) noexcept {
+        type = t;
+        kind = k;
+        projector = p;
+    }
+};
+
+// The kernel's list of presenter records.
+class Presenter_registry {
+public:
+    static Presenter_registry& instance();
+
+    std::vector<Presenter_info>& records() noexcept { return m_records; }
+    // A zeroed record at the end of the list, to be filled.
+    Presenter_info& append() { return m_records.emplace_back(); }
+    // The projector of the first record for the type and kind; null when none.
+    Projector_interface* find(const Presentation_script_type* type, std::uint32_t kind) const noexcept;
+    void clear() noexcept { m_records.clear(); }
+
+private:
+    std::vector<Presenter_info> m_records;
+};
+
+// The program's registration. Making one installs it, so that the projector modules reach it; there is
+// at most one at a time, and destroying it uninstalls it.
+class Register_projector_interface {
+public:
+    Register_projector_interface() noexcept;
+    virtual ~Register_projector_interface();
+    Register_projector_interface(const Register_projector_interface&) = delete;
+    Register_projector_interface& operator=(const Register_projector_interface&) = delete;
+
+    static Register_projector_interface* instance() noexcept;
+
+    // Flag bit 0 asks for the records; answers the last record appended (null when none was).
+    enum : std::uint8_t { register_records = 0x1 };
+    virtual Presenter_info* register_presenters(Presenter_registry& registry, std::uint8_t flags) = 0;
+};
+
+// The projector modules' registration round: each calls back through the installed registration object
+// with the kernel's list. Nothing happens without one.
+void register_projectors();
