@@ -62,6 +62,15 @@ const char* const presentation_variables[] = {
     "_ppEnableLocalMode",
     "_ppUserPaletteMode",
     "_ppLockPaletteMode",
+    "_ppType",
+    "_ppCollection",
+    "_ppSelectAction",
+    "_ppNewDataAction",
+    "_ppComboColumnsSource",
+    "_ppComboFocusItem",
+    "_ppAllowNone",
+    "_ppComboOptionsItemSource",
+    "_ppComboOrderExpr",
 };
 
 int g_dpiX = 0, g_dpiY = 0;
@@ -88,8 +97,6 @@ int scale(int v, int dpi) {
 
 const char* kind_name(int kind) {
     switch (kind) {
-    case 6:
-        return "combo box";
     case 8:
         return "XY entity grid";
     case 10:
@@ -589,6 +596,9 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 5:
     case 52:
         control = CreateButton(rect, def);
+        break;
+    case 6:
+        control = CreateComboBox(rect, def);
         break;
     case 7:
         control = CreateGroupFrame(rect, def);

@@ -164,7 +164,9 @@ public:
     CFitDlgControl* CreateTextEditor(const RECT& rect, const CControlDef& def);
     static int GetEditorPairCounter();
     static CFitDlgControl* GetWaitingPairedEditor();
-    // Choice controls: the palette, and the combo boxes over plain values and over kernel items.
+    // Choice controls: the combo box over a script-driven list, the palette, and the combo boxes over plain
+    // values and over kernel items.
+    CFitDlgControl* CreateComboBox(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreatePaletteControl(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);

@@ -2,6 +2,8 @@
 // control, the palette and the combo boxes over plain values and over kernel items.
 #include "forms/CDynControlsBuilder.h"
 
+#include "forms/Combo_box_ctrl.h"
+
 #include "controls/CColorManager.h"
 #include "controls/CFitColorControll.h"
 #include "controls/CPaletteControl.h"
@@ -63,6 +65,19 @@ CFitDlgControl* CDynControlsBuilder::CreateColorControl(const RECT& rect, const 
     colour->SetDocument(m_document);
     CFitDlgControl* part = colour.get();
     Append(std::move(colour), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateComboBox(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<Combo_box_ctrl>();
+    if (!combo->Create(0x52011000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the combo box's window could not be made");
+        return nullptr;
+    }
+    combo->SetExpressions(def.data_expression, def.action_code);
+    combo->LoadParameters();
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, def.name);
     return part;
 }
 

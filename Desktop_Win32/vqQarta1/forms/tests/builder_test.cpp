@@ -12,6 +12,7 @@
 #include "forms/CVQGroupFrameCtrl.h"
 #include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
+#include "forms/Combo_box_ctrl.h"
 #include "forms/Form_controls.h"
 
 #include "controls/CFitColorControll.h"
@@ -162,6 +163,7 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control colorcontrol 1 at 0 0 120 40 data \"self.Colour\"", typeid(CFitColorControll)},
         {"control palette 1 at 0 0 200 100 data \"self.Colour\"", typeid(CPaletteControl)},
         {"control stringcombo 1 at 0 0 120 20", typeid(Combo_box_sys)},
+        {"control combo 1 at 0 0 120 20 data \"self.Name\"", typeid(Combo_box_ctrl)},
         {"control itemcombo 1 at 0 0 120 20 data \"self.Resources\"", typeid(qCombo_box)},
     };
     for (const Case& c : cases) {
@@ -232,6 +234,19 @@ TEST_F(Builder, ChoiceControlsTakeTheirListsAndModes) {
     ASSERT_NE(locked->GetColorManager(), nullptr);
     EXPECT_EQ(locked->GetColorManager(), free->GetColorManager())
         << "the form's palettes share their colours";
+    builder.DestroyControls();
+
+    // A combo over a script-driven list takes its own presentation settings, never the one's before.
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control combo 1 at 0 0 120 20 data \"self.Name\" name \"Hatched\" pp \"_ppType = 8\"",
+        "  control combo 2 at 0 20 120 20 data \"self.Name\" name \"Plain\"",
+    })));
+    auto* hatched = dynamic_cast<Combo_box_ctrl*>(builder.FindControlByName("Hatched"));
+    auto* plain = dynamic_cast<Combo_box_ctrl*>(builder.FindControlByName("Plain"));
+    ASSERT_TRUE(hatched && plain);
+    EXPECT_EQ(hatched->Presenter().combo_type(), 8);
+    EXPECT_EQ(plain->Presenter().combo_type(), 0);
 }
 
 TEST_F(Builder, TextEditorsTakeTheirOptionsAndPairInCreationOrder) {
