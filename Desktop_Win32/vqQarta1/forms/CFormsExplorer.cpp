@@ -176,10 +176,7 @@ std::size_t CInfoBarCtrl::DocumentTemplateCount() {
 }
 
 void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
-    std::string text = GetDocumentTemplate(m_document);
-    replace_all(text, "{page}", page);
-    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
-    m_text = std::move(text);
+    m_page = page;
     m_shown.SetServerItem(item);
     m_shown.refresh_clients(-1, &m_shown);
     if (GetSafeHwnd() != nullptr)
@@ -199,7 +196,14 @@ long CInfoBarCtrl::SensorLong(long sensor) {
 }
 
 std::string CInfoBarCtrl::GetText() {
-    return SensorGetExpression(sensor_text) == "self" ? m_text : SensorText(sensor_text);
+    if (SensorGetExpression(sensor_text) != "self")
+        return SensorText(sensor_text);
+    // The item's name as it is now: a renamed item shows its new name.
+    std::string text = GetDocumentTemplate(m_document);
+    qItem* item = m_shown.GetServerItem();
+    replace_all(text, "{page}", m_page);
+    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
+    return text;
 }
 
 void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {

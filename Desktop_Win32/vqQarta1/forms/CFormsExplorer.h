@@ -109,7 +109,7 @@ private:
     long SensorLong(long sensor);
 
     const CVQSuperDoc* m_document = nullptr;
-    std::string m_text;
+    std::string m_page;
     bool m_forceVisible = false;
     CFitServer m_shown; // the item shown, for the sensors
 };

@@ -375,6 +375,9 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     };
     EXPECT_EQ(bar.GetClassicFont().lfHeight, -14) << "without a size the font is 14 pixels high";
     EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
+    project->SetProperty(thread, "Name", variant("Ring road east"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Project: Ring road east") << "a renamed item shows its new name";
 
     Info_bar_template t;
     t.expressions[CInfoBarCtrl::sensor_visible] = "-1";
@@ -384,7 +387,7 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     t.expressions[CInfoBarCtrl::sensor_bold] = "0";
     bar.ApplyTemplate(t);
     EXPECT_TRUE(visible()) << "a template shows the strip for any value but 0";
-    EXPECT_EQ(bar.GetText(), "Ring road (project)");
+    EXPECT_EQ(bar.GetText(), "Ring road east (project)");
     EXPECT_EQ(bar.GetClassicBackground(), 255u);
     const LOGFONTA font = bar.GetClassicFont();
     HDC screen = ::GetDC(nullptr);
