@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Points a thread reports to the profiler while it waits or locks.
 enum : int {
@@ -30,6 +31,31 @@ public:
     static void reset_thread(std::uint16_t thread_index);
 
 private:
+    static void set_current(std::uint16_t thread_index, std::int32_t value);
+
     std::uint16_t m_nThread;
     std::int32_t m_nSaved;
+};
+
+// Lets a sampler sleep while none of the threads it samples enters or leaves a point. While a watch on
+// a thread exists, every change of that thread's point moves the change count on; a sampler takes the
+// count, checks that what it samples is steady, and then waits for the count to move. A change made
+// between taking the count and waiting moves it too, so no change is missed. Threads nobody watches
+// change points at full speed.
+class Process_point_watch {
+public:
+    explicit Process_point_watch(std::vector<std::uint16_t> thread_indexes);
+    ~Process_point_watch();
+    Process_point_watch(const Process_point_watch&) = delete;
+    Process_point_watch& operator=(const Process_point_watch&) = delete;
+
+    static std::uint32_t change_count();
+    // Returns once the change count differs from `seen`.
+    static void wait_for_change(std::uint32_t seen);
+    // Moves the count on without a point change (a watcher is asked to stop, or something else it
+    // samples changed); nothing while nobody watches.
+    static void notify();
+
+private:
+    std::vector<std::uint16_t> m_threads;
 };

@@ -140,6 +140,11 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
             c.style = static_cast<std::uint32_t>(number(next(w, i, "style"), "style", 0, 0xFFFFFFFFll));
         } else if (key == "link") {
             c.link_target = static_cast<std::int32_t>(number(next(w, i, "link"), "link", 0, 0x7FFFFFFF));
+        } else if (key == "editor") {
+            c.editor_options =
+                static_cast<std::uint16_t>(number(next(w, i, "editor"), "editor options", 0, 0xFFFF));
+            c.editor_options_ex =
+                static_cast<std::uint32_t>(number(next(w, i, "editor"), "editor options", 0, 0xFFFFFFFFll));
         } else if (key == "datatype") {
             c.data_type =
                 static_cast<std::uint32_t>(number(next(w, i, "datatype"), "datatype", 0, 0xFFFFFFFFll));

@@ -52,6 +52,9 @@ struct CControlDef {
     std::string state_expression;
     std::string presentation;
     std::string name; // what scripts find the control by; empty for none
+    // A text editor's options: a 16-bit word and a 32-bit word (all off without a description).
+    std::uint16_t editor_options = 0;
+    std::uint32_t editor_options_ex = 0;
     int source_line = 0;
 
     // The design rectangle (left, top, right, bottom) in design units.

@@ -26,6 +26,18 @@ bool qCombo_box::SetSource(const std::string& expression) {
     return true;
 }
 
+void qCombo_box::SetDataExpression(const std::string& expression) {
+    m_source = expression;
+    if (!expression.empty())
+        SetSource(expression);
+}
+
+void qCombo_box::on_data_server_changed(CFitServer* server, long a, long b) {
+    Combo_box_base::on_data_server_changed(server, a, b);
+    if (!m_source.empty())
+        SetSource(m_source);
+}
+
 qItem* qCombo_box::GetItem(int index) const {
     if (index < 0 || index >= GetItemCount())
         return nullptr;

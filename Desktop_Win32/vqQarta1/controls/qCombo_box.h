@@ -18,6 +18,9 @@ public:
     // False, and the list as it was, when it gives no collection.
     bool SetSource(const std::string& expression);
     const std::string& GetSource() const { return m_source; }
+    // Keeps the expression and reads it now and whenever the control's data server changes, so a form
+    // can set it before the control is linked to the item it shows.
+    void SetDataExpression(const std::string& expression);
 
     int GetItemCount() const override { return static_cast<int>(m_items.size()); }
     std::string GetItemText(int index) const override;
@@ -26,6 +29,7 @@ public:
 
 protected:
     void NotifySelChange(int) override {}
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
 
 private:
     std::string m_source;

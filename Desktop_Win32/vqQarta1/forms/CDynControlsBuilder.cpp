@@ -2,8 +2,11 @@
 
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
+#include "forms/CVQGroupFrameCtrl.h"
+#include "forms/CVQStatic.h"
 #include "forms/Form_controls.h"
 
+#include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
 
 #include "mfc/afx_wnd.h"
@@ -56,6 +59,18 @@ const char* const presentation_variables[] = {
     "_ppOnCancelDragging",
     "_ppCanDropItem",
     "_ppOnDropItem",
+    "_ppEnableLocalMode",
+    "_ppUserPaletteMode",
+    "_ppLockPaletteMode",
+    "_ppType",
+    "_ppCollection",
+    "_ppSelectAction",
+    "_ppNewDataAction",
+    "_ppComboColumnsSource",
+    "_ppComboFocusItem",
+    "_ppAllowNone",
+    "_ppComboOptionsItemSource",
+    "_ppComboOrderExpr",
 };
 
 int g_dpiX = 0, g_dpiY = 0;
@@ -82,8 +97,6 @@ int scale(int v, int dpi) {
 
 const char* kind_name(int kind) {
     switch (kind) {
-    case 6:
-        return "combo box";
     case 8:
         return "XY entity grid";
     case 10:
@@ -92,12 +105,8 @@ const char* kind_name(int kind) {
         return "web view";
     case 15:
         return "date combo";
-    case 17:
-        return "palette";
     case 18:
         return "OLE object";
-    case 40:
-        return "text editor";
     case 42:
         return "mouse zoomer";
     case 43:
@@ -118,10 +127,6 @@ const char* kind_name(int kind) {
         return "sheet view";
     case 100:
         return "data grid";
-    case 101:
-        return "string combo";
-    case 102:
-        return "item combo";
     case 300:
         return "context toolbar";
     default:
@@ -260,6 +265,7 @@ void CDynControlsBuilder::NotifyPageHide(int) {
 
 void CDynControlsBuilder::DestroyControls() {
     for (SCtrlInfo& c : m_controls) {
+        ForgetPairedEditor(c.control);
         if (c.window && c.window->GetSafeHwnd() != nullptr) {
             if (::GetFocus() == c.window->GetSafeHwnd())
                 ::SetFocus(nullptr);
@@ -591,6 +597,9 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 52:
         control = CreateButton(rect, def);
         break;
+    case 6:
+        control = CreateComboBox(rect, def);
+        break;
     case 7:
         control = CreateGroupFrame(rect, def);
         break;
@@ -617,8 +626,20 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 15:
         control = CreateDateCombo(rect, def);
         break;
+    case 17:
+        control = CreatePaletteControl(rect, def);
+        break;
+    case 40:
+        control = CreateTextEditor(rect, def);
+        break;
     case 43:
         control = CreateColorControl(rect, def);
+        break;
+    case 101:
+        control = CreateStringCombo(rect, def);
+        break;
+    case 102:
+        control = CreateItemCombo(rect, def);
         break;
     case 44:
         control = CreateColorCombo(rect, def);
@@ -643,16 +664,27 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
 
 void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def) {
     control->SetDocument(m_document);
+    control->SetControlId(def.id);
     control->SetStateExpression(def.state_expression);
+    // Each definition decides auto-hide afresh; the context menu lock is only ever added.
+    control->SetAutoHide(GetPresentationLong("_ppAutoHide") != 0);
+    if (GetPresentationLong("_ppLockContextMenu") != 0)
+        control->SetContextMenuLock(4);
+    control->SetHelpTopicIdExpr(GetPresentationText("_ppHelpTopicIdExpr"));
+    control->SetHelpPopupTextIdExpr(GetPresentationText("_ppHelpPopupTextIdExpr"));
+    control->SetFlag(CFitDlgControl::flag_on_property_sheet, m_sheetOption);
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CControlDef& def) {
-    auto s = std::make_unique<CFormStatic>();
+    auto s = std::make_unique<CVQStatic>();
+    // Right wins over centred when a definition asks for both.
     if (def.style & 0x10)
-        s->SetAlignment(CFormStatic::align_right);
+        s->SetAlignment(CVQStatic::align_right);
     else if (def.style & 0x08)
-        s->SetAlignment(CFormStatic::align_centre);
-    if (!s->Create(def.text.c_str(), 0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
+        s->SetAlignment(CVQStatic::align_centre);
+    const bool font_sample = def.kind == 54;
+    s->SetFontSampleKind(font_sample);
+    if (!s->Create(def.text.c_str(), 0x50000000, rect, m_host, static_cast<UINT>(def.id), font_sample)) {
         Fail(def, "the static's window could not be made");
         return nullptr;
     }
@@ -710,7 +742,7 @@ CFitDlgControl* CDynControlsBuilder::CreateButton(const RECT& rect, const CContr
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateGroupFrame(const RECT& rect, const CControlDef& def) {
-    auto f = std::make_unique<CFormGroupFrame>();
+    auto f = std::make_unique<CVQGroupFrameCtrl>();
     if (!f->Create(def.text.c_str(), 0x50000007, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the frame's window could not be made");
         return nullptr;

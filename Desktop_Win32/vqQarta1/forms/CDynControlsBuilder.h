@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CColorManager;
 class CFitDlgControl;
 class CFitServer;
 class CVQSuperDoc;
@@ -158,8 +159,20 @@ public:
     CFitDlgControl* CreateDateCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateColorCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateColorControl(const RECT& rect, const CControlDef& def);
+    // The text and script editor; editors whose options mark them as one side of a differences view
+    // are paired in creation order.
+    CFitDlgControl* CreateTextEditor(const RECT& rect, const CControlDef& def);
+    static int GetEditorPairCounter();
+    static CFitDlgControl* GetWaitingPairedEditor();
+    // Choice controls: the combo box over a script-driven list, the palette, and the combo boxes over plain
+    // values and over kernel items.
+    CFitDlgControl* CreateComboBox(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreatePaletteControl(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);
 
 private:
+    static void ForgetPairedEditor(const CFitDlgControl* control);
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
     void ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def);
     void RegisterControlLayout(const CControlDef& def);
@@ -177,4 +190,7 @@ private:
     const CDialogDef* m_currentDialog = nullptr;
     bool m_sheetOption = false;
     Sheet_create_info m_lastSheetInfo;
+    // The colours the form's palettes offer, made with the first palette and kept until the builder
+    // goes, after its controls.
+    std::unique_ptr<CColorManager> m_colorManager;
 };

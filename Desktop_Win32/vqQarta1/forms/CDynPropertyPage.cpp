@@ -9,12 +9,14 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -125,7 +127,22 @@ bool CDynPropertyPage::BuildPage() {
         ResetPage();
     if (GetSafeHwnd() == nullptr)
         return false;
-    const CDialogDef* def = m_hasDialogDefinition ? CUIStorage::instance().GetDialogDef(m_dialogId) : nullptr;
+    m_generated = false;
+    if (!m_hasDialogDefinition) {
+        if (type == nullptr)
+            return false;
+        m_dialogId = -1;
+        m_generatedDialog = MakeTypeDialog(*type);
+        m_builder.Build(m_generatedDialog);
+        m_generated = true;
+        m_generatedPageName = type->GetName();
+        m_optimalWidth = m_generatedDialog.width;
+        m_optimalHeight = m_generatedDialog.height;
+        m_built = true;
+        m_builtForType = type;
+        return true;
+    }
+    const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_dialogId);
     if (def == nullptr)
         return false;
     m_builder.Build(*def);
@@ -134,6 +151,75 @@ bool CDynPropertyPage::BuildPage() {
     m_builtForType = type;
     RunPageCode(m_initCode, "page init code");
     return true;
+}
+
+namespace {
+
+// Property names go into the generated controls' expressions: only plain names are taken.
+bool is_plain_name(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+} // namespace
+
+CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
+    constexpr int margin = 8, row = 28, height = 22, label_width = 110, field_x = 124, field_width = 220;
+    CDialogDef dialog;
+    dialog.id = -1;
+    dialog.name = type.GetName();
+    dialog.entity_type = type.GetName();
+    std::int32_t id = 1;
+    int y = margin;
+    const auto add = [&](int kind, int x, int width, std::string text, std::string data, std::string action,
+                         std::string name) {
+        CControlDef c;
+        c.id = id++;
+        c.kind = static_cast<std::int16_t>(kind);
+        c.x = static_cast<std::uint16_t>(x);
+        c.y = static_cast<std::uint16_t>(y);
+        c.width = static_cast<std::uint16_t>(width);
+        c.height = height;
+        c.text = std::move(text);
+        c.data_expression = std::move(data);
+        c.action_code = std::move(action);
+        c.name = std::move(name);
+        if (kind != 0 || x == field_x)
+            c.right = CControlAnchor{static_cast<std::int16_t>(-margin), 100, 0, true};
+        dialog.controls.push_back(std::move(c));
+    };
+    for (int no = 0; no < type.get_members_count(); ++no) {
+        const qMember* m = type.get_member(no);
+        if (m == nullptr || m->kind != member_property || !is_plain_name(m->name))
+            continue;
+        const std::string self = "self." + m->name;
+        switch (m->value_type) {
+        case variant::vt_bool:
+            add(3, field_x, field_width, m->name, self, self + " = not " + self, "ChkBox" + m->name);
+            break;
+        case variant::vt_date:
+            add(0, margin, label_width, m->name, "", "", "");
+            add(15, field_x, field_width, "", self, self, "Edt" + m->name);
+            break;
+        case variant::vt_item:
+            add(0, margin, label_width, m->name, "", "", "");
+            add(0, field_x, field_width, "", self, "", "Txt" + m->name);
+            break;
+        case variant::vt_array:
+        case variant::vt_memory:
+            continue;
+        default:
+            add(0, margin, label_width, m->name, "", "", "");
+            add(1, field_x, field_width, "", self, self, "Edt" + m->name);
+            break;
+        }
+        y += row;
+    }
+    dialog.width = field_x + field_width + margin;
+    dialog.height = std::max(y, 2 * margin);
+    return dialog;
 }
 
 void CDynPropertyPage::ResetPage() {

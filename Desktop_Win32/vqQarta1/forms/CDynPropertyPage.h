@@ -44,8 +44,16 @@ public:
     BOOL OnSetActive();
     BOOL OnKillActive();
     bool IsActive() const noexcept { return m_active; }
-    // Builds the controls when the page has none (or has them for another type).
+    // Builds the controls when the page has none (or has them for another type). A page without a
+    // template generates its controls from the type of the item it shows.
     bool BuildPage();
+    bool IsGenerated() const noexcept { return m_generated; }
+    // The name a generated page goes by: its type's name.
+    const std::string& GetGeneratedPageName() const noexcept { return m_generatedPageName; }
+    // The dialog a type's page is generated from: a label and a control for each property, an edit
+    // box for text and numbers, a date box for dates, a check box for yes/no values and the shown
+    // name for a reference.
+    static CDialogDef MakeTypeDialog(const qType& type);
     // Drops the controls; the next showing builds them again.
     void ResetPage();
     bool IsBuilt() const noexcept { return m_built; }
@@ -110,6 +118,9 @@ private:
     int m_optimalWidth = 200, m_optimalHeight = 100;
     int m_designWidth = 0, m_designHeight = 0;
     bool m_hasDialogDefinition = false;
+    bool m_generated = false;
+    std::string m_generatedPageName;
+    CDialogDef m_generatedDialog; // what a generated page was built from
     qType* m_builtForType = nullptr;
     std::string m_initCode, m_setActiveCode, m_killActiveCode, m_disabledExpression;
     bool m_built = false;

@@ -6,11 +6,13 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -111,12 +113,40 @@ void CExplorerHistory::Prune() {
 
 // ---- Info bar
 
+iSensor_class& CInfoBarCtrl::sensor_class() {
+    static iSensor_id ids[10];
+    static const auto changed = [](CFitClient* client, long sensor, long, long, void*) {
+        if (auto* bar = dynamic_cast<CInfoBarCtrl*>(client))
+            bar->OnSensorChanged(sensor);
+    };
+    static iSensor_class c("CInfoBarCtrl", nullptr,
+                           {{1, &ids[1], 0x448, changed},
+                            {2, &ids[2], 0x448, changed},
+                            {3, &ids[3], 0x448, changed},
+                            {4, &ids[4], 0x448, changed},
+                            {5, &ids[5], 0x448, changed},
+                            {6, &ids[6], 0x448, changed},
+                            {7, &ids[7], 0x448, changed},
+                            {8, &ids[8], 0x448, changed},
+                            {9, &ids[9], 0x448, changed}});
+    return c;
+}
+
 BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
+CInfoBarCtrl::CInfoBarCtrl() {
+    sensor_set_sensor_class(&sensor_class());
+    SensorSetExpression_Idx(SensorIdToIdx(sensor_text), "self");
+    SensorSetExpression_Idx(SensorIdToIdx(sensor_icon), "50");
+    link(&m_shown, 0, 0);
+}
+
 CInfoBarCtrl::~CInfoBarCtrl() {
+    link(nullptr, 0, 0);
+    m_shown.SetServerItem(nullptr);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -146,12 +176,102 @@ std::size_t CInfoBarCtrl::DocumentTemplateCount() {
 }
 
 void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
-    std::string text = GetDocumentTemplate(m_document);
-    replace_all(text, "{page}", page);
-    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
-    m_text = std::move(text);
+    m_page = page;
+    m_shown.SetServerItem(item);
+    m_shown.refresh_clients(-1, &m_shown);
     if (GetSafeHwnd() != nullptr)
         Invalidate(TRUE);
+}
+
+std::string CInfoBarCtrl::SensorText(long sensor) {
+    if (SensorGetExpression(sensor).empty())
+        return {};
+    return SensorGetValue(sensor).get_formatted_variant(nullptr).c_str();
+}
+
+long CInfoBarCtrl::SensorLong(long sensor) {
+    if (SensorGetExpression(sensor).empty())
+        return 0;
+    return SensorGetValue(sensor).ToLong();
+}
+
+std::string CInfoBarCtrl::GetText() {
+    if (SensorGetExpression(sensor_text) != "self")
+        return SensorText(sensor_text);
+    // The item's name as it is now: a renamed item shows its new name.
+    std::string text = GetDocumentTemplate(m_document);
+    qItem* item = m_shown.GetServerItem();
+    replace_all(text, "{page}", m_page);
+    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
+    return text;
+}
+
+void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    for (long sensor = sensor_visible; sensor <= sensor_italic; ++sensor)
+        if (!t.expressions[sensor].empty())
+            SensorSetExpression_Idx(SensorIdToIdx(sensor), t.expressions[sensor]);
+    ShowByValue(true);
+    Invalidate(TRUE);
+}
+
+void CInfoBarCtrl::ShowByValue(bool anyNonZero) {
+    if (GetSafeHwnd() == nullptr || SensorGetExpression(sensor_visible).empty())
+        return;
+    // A template shows the strip for any value but 0; a later change only for a value above 0.
+    const long v = SensorLong(sensor_visible);
+    const bool show = anyNonZero ? v != 0 : v > 0;
+    ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
+    if (HWND parent = ::GetParent(m_hWnd))
+        ::SendMessageA(parent, WM_SIZE, 0, MAKELPARAM(1, 1));
+}
+
+void CInfoBarCtrl::SetForceVisible(bool on) {
+    m_forceVisible = on;
+    if (GetSafeHwnd() != nullptr)
+        ::ShowWindow(m_hWnd, SW_SHOW);
+}
+
+void CInfoBarCtrl::OnSensorChanged(long sensor) {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    if (sensor == sensor_visible) {
+        if (!m_forceVisible)
+            ShowByValue(false);
+        return;
+    }
+    Invalidate(TRUE);
+}
+
+COLORREF CInfoBarCtrl::GetClassicBackground() {
+    return SensorGetExpression(sensor_background).empty()
+               ? ::GetSysColor(COLOR_BTNSHADOW)
+               : static_cast<COLORREF>(SensorLong(sensor_background));
+}
+
+COLORREF CInfoBarCtrl::GetTextColour() {
+    return SensorGetExpression(sensor_text_colour).empty()
+               ? ::GetSysColor(COLOR_HIGHLIGHTTEXT)
+               : static_cast<COLORREF>(SensorLong(sensor_text_colour));
+}
+
+LOGFONTA CInfoBarCtrl::GetClassicFont() {
+    LOGFONTA f{};
+    const std::string face = SensorGetExpression(sensor_face).empty() ? "Arial" : SensorText(sensor_face);
+    std::strncpy(f.lfFaceName, face.c_str(), sizeof f.lfFaceName - 1);
+    int dpi = 96;
+    if (GetSafeHwnd() != nullptr) {
+        HDC dc = ::GetDC(m_hWnd);
+        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+        ::ReleaseDC(m_hWnd, dc);
+    }
+    f.lfHeight = SensorGetExpression(sensor_size).empty()
+                     ? -14
+                     : -::MulDiv(static_cast<int>(SensorLong(sensor_size)), dpi > 0 ? dpi : 96, 72);
+    f.lfWeight = SensorGetExpression(sensor_bold).empty() ? 700 : SensorLong(sensor_bold) >= 1 ? 700 : 0;
+    f.lfItalic = static_cast<BYTE>(SensorLong(sensor_italic) != 0 ? 1 : 0);
+    return f;
 }
 
 BOOL CInfoBarCtrl::OnEraseBkgnd(CDC*) {
@@ -163,16 +283,28 @@ void CInfoBarCtrl::OnPaint() {
     const HDC dc = paint.m_hDC;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    controls::fill(dc, client, ::GetSysColor(COLOR_BTNSHADOW));
+    controls::fill(dc, client, GetClassicBackground());
     RECT text = client;
     text.left += 6;
-    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    // Without font sensors the strip keeps the dialog font.
+    const bool own_font =
+        !SensorGetExpression(sensor_face).empty() || !SensorGetExpression(sensor_size).empty() ||
+        !SensorGetExpression(sensor_bold).empty() || !SensorGetExpression(sensor_italic).empty();
+    HFONT font = nullptr;
+    if (own_font) {
+        const LOGFONTA lf = GetClassicFont();
+        font = ::CreateFontIndirect(&lf);
+    }
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     const int mode = ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
-    ::DrawText(dc, m_text.c_str(), static_cast<int>(m_text.size()), &text,
+    ::SetTextColor(dc, GetTextColour());
+    const std::string shown = GetText();
+    ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     ::SetBkMode(dc, mode);
     ::SelectObject(dc, old);
+    if (font != nullptr)
+        ::DeleteObject(font);
 }
 
 // ---- Explorer
@@ -246,8 +378,12 @@ RECT CFormsExplorer::GetPageRect() const {
     RECT client{};
     if (GetSafeHwnd() != nullptr)
         ::GetClientRect(m_hWnd, &client);
-    return RECT{tree_width + 2, info_bar_height + 2, std::max<LONG>(client.right, tree_width + 2),
-                std::max<LONG>(client.bottom, info_bar_height + 2)};
+    // A hidden info bar leaves its height to the page.
+    const HWND bar = m_infoBar.GetSafeHwnd();
+    const LONG top =
+        bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0 ? 0 : info_bar_height + 2;
+    return RECT{tree_width + 2, top, std::max<LONG>(client.right, tree_width + 2),
+                std::max<LONG>(client.bottom, top)};
 }
 
 CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
@@ -257,15 +393,44 @@ CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
 
 CDynPropertyPage* CFormsExplorer::PageFor(int index) {
     const CPageTemplate& t = m_templates[static_cast<std::size_t>(index)];
-    auto& page = m_pages[t.name];
+    return PageFor(t.name, &t);
+}
+
+CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTemplate* pageTemplate) {
+    auto& page = m_pages[key];
     if (!page) {
         page = std::make_unique<CDynPropertyPage>(m_document);
-        page->SetPageTemplate(t);
+        if (pageTemplate != nullptr)
+            page->SetPageTemplate(*pageTemplate);
         if (GetSafeHwnd() != nullptr &&
-            !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(index)))
-            m_pages.erase(t.name);
+            !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(m_pages.size()))) {
+            m_pages.erase(key);
+            return nullptr;
+        }
     }
-    return GetPage(t.name);
+    return page.get();
+}
+
+bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::string& name, qItem* item,
+                              bool addToHistory) {
+    if (page == nullptr)
+        return false;
+    if (m_active != nullptr && m_active != page)
+        m_active->OnKillActive();
+    m_active = page;
+    m_activeIndex = treeIndex;
+    if (page->GetSafeHwnd() != nullptr) {
+        const RECT r = GetPageRect();
+        ::MoveWindow(page->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+    page->SetItem(item);
+    page->OnSetActive();
+    if (addToHistory)
+        m_history.Visit(name, item);
+    m_infoBar.SetInfo(name, item);
+    if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
+        m_tree.SetCurSel(treeIndex);
+    return true;
 }
 
 bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
@@ -273,33 +438,28 @@ bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
         return false;
     if (item == nullptr)
         item = GetProject();
-    CDynPropertyPage* page = PageFor(index);
-    if (page == nullptr)
-        return false;
-    if (m_active != nullptr && m_active != page)
-        m_active->OnKillActive();
-    m_active = page;
-    m_activeIndex = index;
-    if (page->GetSafeHwnd() != nullptr) {
-        const RECT r = GetPageRect();
-        ::MoveWindow(page->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-    }
-    page->SetItem(item);
-    page->OnSetActive();
-    const std::string& name = m_templates[static_cast<std::size_t>(index)].name;
-    if (addToHistory)
-        m_history.Visit(name, item);
-    m_infoBar.SetInfo(name, item);
-    if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != index)
-        m_tree.SetCurSel(index);
-    return true;
+    return Activate(PageFor(index), index, m_templates[static_cast<std::size_t>(index)].name, item,
+                    addToHistory);
 }
 
 bool CFormsExplorer::ShowPage(const std::string& name, qItem* item, bool addToHistory) {
     for (int i = 0; i < GetPageCount(); ++i)
         if (m_templates[static_cast<std::size_t>(i)].name == name)
             return ShowPage(i, item, addToHistory);
-    return false;
+    return item != nullptr && item != GetProject() && ShowItem(item, addToHistory);
+}
+
+bool CFormsExplorer::ShowItem(qItem* item, bool addToHistory) {
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    if (type == nullptr)
+        return false;
+    if (item == GetProject())
+        return ShowPage(0, item, addToHistory);
+    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+        if (t.type_name == type->GetName())
+            return Activate(PageFor(t.name, &t), -1, t.name, item, addToHistory);
+    // Generated pages are kept apart from the repository's, whose names they may share.
+    return Activate(PageFor("\x01" + type->GetName(), nullptr), -1, type->GetName(), item, addToHistory);
 }
 
 bool CFormsExplorer::GoBack() {

@@ -6,7 +6,9 @@
 
 #include "figura/Common_wnd.h"
 #include "mfc/afx_controls.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/ui_storage.h"
+#include "win32/win32_gdi.h"
 
 #include <cstdint>
 #include <map>
@@ -47,14 +49,47 @@ private:
     int m_current = -1;
 };
 
-// The strip above the page: what is shown (page and item) by the template kept for the document.
-class CInfoBarCtrl : public Common_wnd {
+// What an info-bar template sets: an expression per sensor of the strip (1 visibility, 2 text, 3 icon,
+// 4 text colour, 5 background, 6 font face, 7 font size in points, 8 bold, 9 italic); an empty one
+// leaves its sensor as it is.
+struct Info_bar_template {
+    std::string expressions[10];
+};
+
+// The strip above the page: what is shown (page and item) by the template kept for the document. Its
+// sensors, evaluated on the item shown, can hide it, replace its text and choose its colours and font.
+class CInfoBarCtrl : public Common_wnd, public CFitClient {
 public:
-    CInfoBarCtrl() = default;
+    enum : long {
+        sensor_visible = 1,
+        sensor_text = 2,
+        sensor_icon = 3,
+        sensor_text_colour = 4,
+        sensor_background = 5,
+        sensor_face = 6,
+        sensor_size = 7,
+        sensor_bold = 8,
+        sensor_italic = 9
+    };
+
+    CInfoBarCtrl();
     ~CInfoBarCtrl() override;
+    static iSensor_class& sensor_class();
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
     void SetInfo(const std::string& page, qItem* item);
-    const std::string& GetText() const noexcept { return m_text; }
+    // The text shown: the document's caption template while the text sensor shows the item itself,
+    // else the text sensor's value.
+    std::string GetText();
+    // Sets the sensors' expressions; a non-zero visibility shows the strip, zero hides it.
+    void ApplyTemplate(const Info_bar_template& t);
+    // While forced visible, the visibility sensor neither shows nor hides the strip.
+    void SetForceVisible(bool on);
+    bool IsForceVisible() const noexcept { return m_forceVisible; }
+    // The background and font of the strip as its sensors choose them.
+    COLORREF GetClassicBackground();
+    COLORREF GetTextColour();
+    LOGFONTA GetClassicFont();
+    void OnSensorChanged(long sensor);
     // The caption template of a document: "{page}" and "{item}" stand for what is shown.
     static void SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text);
     static std::string GetDocumentTemplate(const CVQSuperDoc* document);
@@ -69,8 +104,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ShowByValue(bool anyNonZero);
+    std::string SensorText(long sensor);
+    long SensorLong(long sensor);
+
     const CVQSuperDoc* m_document = nullptr;
-    std::string m_text;
+    std::string m_page;
+    bool m_forceVisible = false;
+    CFitServer m_shown; // the item shown, for the sensors
 };
 
 class CFormsExplorer : public Common_wnd {
@@ -91,7 +132,11 @@ public:
     std::vector<std::string> GetTreeTexts() const;
     // Shows the page of the tree entry with the item; false for an entry that does not exist.
     bool ShowPage(int index, qItem* item = nullptr, bool addToHistory = true);
+    // By name: a page of the tree, else the page of the item's type.
     bool ShowPage(const std::string& name, qItem* item = nullptr, bool addToHistory = true);
+    // Shows an item on its own page: the first page the repository lists for its type, else a page
+    // generated from its type. False for no item.
+    bool ShowItem(qItem* item, bool addToHistory = true);
     bool GoBack();
     bool GoForward();
     CExplorerHistory& GetHistory() noexcept { return m_history; }
@@ -113,6 +158,10 @@ protected:
 private:
     void Place();
     CDynPropertyPage* PageFor(int index);
+    // The page kept under a key, made (from the template, or generated without one) when missing.
+    CDynPropertyPage* PageFor(const std::string& key, const CPageTemplate* pageTemplate);
+    bool Activate(CDynPropertyPage* page, int treeIndex, const std::string& name, qItem* item,
+                  bool addToHistory);
 
     CVQSuperDoc* m_document;
     CListBox m_tree;

@@ -328,6 +328,7 @@ void CProcessMonitor::Stop() {
             m_bStop = true;
         }
         m_wake.notify_all();
+        Process_point_watch::notify();
         m_scanner.join();
     }
     const bool had_window = m_pWindow != nullptr;
@@ -342,13 +343,22 @@ void CProcessMonitor::reposition() {
 }
 
 void CProcessMonitor::scan_loop() {
-    std::unique_lock<std::mutex> lock(m_lock);
+    Process_statistic& statistic = Process_statistic::instance();
     while (!m_bStop) {
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(scan_interval_ms), [this] { return m_bStop; }))
-            break;
-        lock.unlock();
-        Process_statistic::instance().scan_process_points(::GetTickCount());
+        statistic.scan_process_points(::GetTickCount());
         ++m_nScans;
-        lock.lock();
+        if (statistic.is_steady()) {
+            Process_point_watch watch(statistic.monitored_thread_indexes());
+            const std::uint32_t seen = Process_point_watch::change_count();
+            // Checked again under the watch: a point that moved since the sample shows here, and one
+            // that moves from now on moves the count.
+            if (statistic.is_steady() && !m_bStop) {
+                m_bAsleep = true;
+                Process_point_watch::wait_for_change(seen);
+                m_bAsleep = false;
+            }
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(scan_interval_ms), [this] { return m_bStop.load(); });
     }
 }

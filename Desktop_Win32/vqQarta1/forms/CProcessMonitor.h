@@ -2,8 +2,9 @@
 // 10-pixel meter shows the share of recent samples it spent in each process point; four bars show the
 // points the first sections are in; a heartbeat blinks; and a text shows the latest monitor message,
 // coloured and blinking by its level, or the throughput of points 5 to 10. A scanner thread samples
-// every 25 ms; the window lives on the user-interface thread, so that no window of another thread sits
-// in the frame's status bar, and repaints only when what it shows has changed.
+// every 25 ms while something moves and sleeps while another sample would change nothing, until a
+// thread enters or leaves a process point; the window lives on the user-interface thread, so that no window
+// of another thread sits in the frame's status bar, and repaints only when what it shows has changed.
 #pragma once
 
 #include "figura/Common_wnd.h"
@@ -113,8 +114,10 @@ public:
     static int GetPaneWidth() noexcept { return pane_width; }
     static int meter_count() noexcept { return CProcessMonitorCtrl::meter_slots; }
     CProcessMonitorCtrl* get_window() const noexcept { return m_pWindow.get(); }
-    // Samples taken since the start.
+    // Samples taken since the start: each is one wake-up of the scanner.
     long scans() const noexcept { return m_nScans.load(); }
+    // The scanner sleeps until a process point moves.
+    bool is_asleep() const noexcept { return m_bAsleep.load(); }
     // Keeps the window on its pane after the frame's layout changed.
     void reposition();
 
@@ -125,7 +128,8 @@ private:
     std::thread m_scanner;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    bool m_bStop = false;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bAsleep{false};
     std::atomic<long> m_nScans{0};
     std::unique_ptr<CProcessMonitorCtrl> m_pWindow;
     CStatusBar* m_pBar = nullptr;

@@ -1,13 +1,20 @@
 #include "forms/CRaportPreviewCtrl.h"
 
+#include "forms/Report_print_dialogs.h"
+
 #include "controls/control_window.h"
 #include "mfc/afx_stddlg.h"
+#include "vqcore/variant.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -23,6 +30,17 @@ LONG himetric_to_pixels(long himetric, int dpi) {
 }
 
 bool ask_print_setup(Report_print_job& job) {
+    if (job.file_printing) {
+        CFilePrintingDlg files;
+        files.m_endLine = job.line_ending_text.c_str();
+        files.m_endPage = job.page_ending_text.c_str();
+        if (files.DoModal() != IDOK)
+            return false;
+        job.file = static_cast<const char*>(files.m_file);
+        job.line_ending_text = static_cast<const char*>(files.m_endLine);
+        job.page_ending_text = static_cast<const char*>(files.m_endPage);
+        return true;
+    }
     CPrintDialog dialog(FALSE, 0x14000C);
     dialog.m_pd.nMinPage = 1;
     dialog.m_pd.nMaxPage = 0xFFFF;
@@ -30,6 +48,41 @@ bool ask_print_setup(Report_print_job& job) {
         return false;
     job.copies = std::max(1, dialog.GetCopies());
     job.file = win32::last_print_setup().pdf_path;
+    return true;
+}
+
+bool ask_properties(Report_settings& settings, bool& file_printing) {
+    CSetPropertiesDlg dialog;
+    dialog.m_text1 = settings.texts[0].c_str();
+    dialog.m_text2 = settings.texts[1].c_str();
+    dialog.m_text3 = settings.texts[2].c_str();
+    dialog.m_textPrinting = settings.text_printing ? 1 : 0;
+    dialog.m_printingToFile = file_printing ? 1 : 0;
+    dialog.m_firstPage = std::to_string(settings.first_page + 1).c_str();
+    const bool open_ended = settings.last_page < 0;
+    dialog.m_rangeEnd =
+        open_ended ? CSetPropertiesDlg::range_end_of_report : CSetPropertiesDlg::range_to_page;
+    dialog.m_lastPage =
+        std::to_string(open_ended ? settings.first_page + 10 : settings.last_page + 1).c_str();
+    if (dialog.DoModal() != IDOK)
+        return false;
+    settings.texts[0] = static_cast<const char*>(dialog.m_text1);
+    settings.texts[1] = static_cast<const char*>(dialog.m_text2);
+    settings.texts[2] = static_cast<const char*>(dialog.m_text3);
+    settings.text_printing = dialog.m_textPrinting != 0;
+    file_printing = dialog.m_printingToFile != 0;
+    settings.first_page = std::atoi(dialog.m_firstPage) - 1;
+    settings.last_page =
+        dialog.m_rangeEnd == CSetPropertiesDlg::range_to_page ? std::atoi(dialog.m_lastPage) - 1 : -1;
+    return true;
+}
+
+bool ask_page_number(int& page_number) {
+    CPageNoSelectDlg dialog;
+    dialog.m_pageNumber = page_number;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    page_number = dialog.m_pageNumber;
     return true;
 }
 
@@ -59,7 +112,8 @@ iSensor_class& CRaportPreviewCtrl::sensor_class() {
 
 CRaportPreviewCtrl::CRaportPreviewCtrl(iSensor_class* derived)
     : CFitDlgControl(derived != nullptr ? derived : &CRaportPreviewCtrl::sensor_class()),
-      m_printSetup(ask_print_setup) {
+      m_printSetup(ask_print_setup), m_propertiesEditor(ask_properties),
+      m_pageNumberRequest(ask_page_number) {
     controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
 }
 
@@ -122,6 +176,9 @@ void CRaportPreviewCtrl::RunCommand(long command) {
         break;
     case cmd_print:
         Print();
+        break;
+    case cmd_properties:
+        EditProperties();
         break;
     default:
         break;
@@ -264,15 +321,49 @@ bool CRaportPreviewCtrl::Print() {
         return false;
     Report_print_job job;
     job.file_printing = m_filePrinting;
-    job.line_ending = ParseEndingCodes(m_lineEndings);
-    job.page_ending = ParseEndingCodes(m_pageEndings);
+    job.line_ending_text = m_lineEndings;
+    job.page_ending_text = m_pageEndings;
     if (!m_printSetup || !m_printSetup(job))
         return false;
+    // The endings chosen for a file stay for the next printing.
+    if (job.file_printing)
+        SetEndings(job.line_ending_text, job.page_ending_text);
+    job.line_ending = ParseEndingCodes(m_lineEndings);
+    job.page_ending = ParseEndingCodes(m_pageEndings);
     std::vector<int> pages;
     for (int copy = 0; copy < std::max(1, job.copies); ++copy)
         for (int page = 0; page < m_source->get_page_count(); ++page)
             pages.push_back(page);
     return m_printOutput(job, *m_source, pages);
+}
+
+bool CRaportPreviewCtrl::EditProperties() {
+    Report_settings settings = m_settings;
+    bool file_printing = m_filePrinting;
+    if (!m_propertiesEditor || !m_propertiesEditor(settings, file_printing))
+        return false;
+    m_settings = settings;
+    m_filePrinting = file_printing;
+    if (m_reportItem != nullptr)
+        if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+            m_reportItem->SetProperty(thread, "TextMode", variant(settings.text_printing ? "1" : "0"));
+            if (thread->has_open_transaction())
+                thread->commit_transaction();
+        }
+    repaint();
+    return true;
+}
+
+bool CRaportPreviewCtrl::GoToPage() {
+    if (!m_source || !m_pageNumberRequest)
+        return false;
+    int number = m_source->get_current_page() + 1;
+    if (!m_pageNumberRequest(number))
+        return false;
+    const int last = std::max(0, m_source->get_page_count() - 1);
+    m_source->set_current_page(std::clamp(number - 1, 0, last));
+    repaint();
+    return true;
 }
 
 BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {

@@ -32,9 +32,20 @@ public:
 struct Report_print_job {
     std::string file; // where the pages go
     int copies = 1;
-    bool file_printing = false;   // text printing into a file with the endings below
+    bool file_printing = false; // text printing into a file with the endings below
+    // The endings as the user writes them; a file-printing set-up may change them.
+    std::string line_ending_text;
+    std::string page_ending_text;
     std::vector<int> line_ending; // character codes, kept apart ("13,10" is 13 then 10)
     std::vector<int> page_ending;
+};
+
+// What the report properties set: the output and the pages the preview shows.
+struct Report_settings {
+    std::string texts[3] = {"1", "1", ""}; // carried through the properties unchanged
+    bool text_printing = false;            // the text paper instead of the graphic one
+    int first_page = 0;
+    int last_page = -1; // -1: to the end of the report
 };
 
 class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
@@ -50,8 +61,13 @@ public:
         cmd_none = 5,
         cmd_properties = 6
     };
-    // Asks for the print set-up; false cancels.
+    // Asks for the print set-up (the printer, or in file-printing mode the file and endings); false
+    // cancels.
     using Print_setup = std::function<bool(Report_print_job& job)>;
+    // Shows the report properties for editing; false cancels.
+    using Properties_editor = std::function<bool(Report_settings& settings, bool& file_printing)>;
+    // Asks for a page number (1 is the first page); false cancels.
+    using Page_number_request = std::function<bool(int& page_number)>;
     // Prints the pages of a job; false when the output could not begin.
     using Print_output = std::function<bool(const Report_print_job& job, Report_preview_source& source,
                                             const std::vector<int>& pages)>;
@@ -94,6 +110,14 @@ public:
         m_lineEndings = line;
         m_pageEndings = page;
     }
+    // The report properties dialog: on OK the settings and the paper change, and the report item's
+    // "TextMode" follows the text-printing choice. False when cancelled.
+    bool EditProperties();
+    void SetPropertiesEditor(Properties_editor editor) { m_propertiesEditor = std::move(editor); }
+    const Report_settings& GetReportSettings() const { return m_settings; }
+    // Asks for a page number and shows that page (kept within the report). False when cancelled.
+    bool GoToPage();
+    void SetPageNumberRequest(Page_number_request request) { m_pageNumberRequest = std::move(request); }
     // The character codes of an ending text: each run of digits is one code; "13,10" is 13 then 10.
     static std::vector<int> ParseEndingCodes(const std::string& text);
 
@@ -138,4 +162,7 @@ private:
     bool m_filePrinting = false;
     Print_setup m_printSetup;
     Print_output m_printOutput;
+    Report_settings m_settings;
+    Properties_editor m_propertiesEditor;
+    Page_number_request m_pageNumberRequest;
 };

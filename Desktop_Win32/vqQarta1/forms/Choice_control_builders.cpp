@@ -1,9 +1,15 @@
-// The control factory's builders of the date and colour edit boxes and the colour control.
+// The control factory's builders of the choice controls: the date and colour edit boxes, the colour
+// control, the palette and the combo boxes over plain values and over kernel items.
 #include "forms/CDynControlsBuilder.h"
 
+#include "forms/Combo_box_ctrl.h"
+
+#include "controls/CColorManager.h"
 #include "controls/CFitColorControll.h"
+#include "controls/CPaletteControl.h"
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
+#include "controls/qCombo_box.h"
 
 #include <memory>
 
@@ -59,5 +65,67 @@ CFitDlgControl* CDynControlsBuilder::CreateColorControl(const RECT& rect, const 
     colour->SetDocument(m_document);
     CFitDlgControl* part = colour.get();
     Append(std::move(colour), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateComboBox(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<Combo_box_ctrl>();
+    if (!combo->Create(0x52011000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the combo box's window could not be made");
+        return nullptr;
+    }
+    combo->SetExpressions(def.data_expression, def.action_code);
+    combo->LoadParameters();
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreatePaletteControl(const RECT& rect, const CControlDef& def) {
+    if (!m_colorManager) {
+        m_colorManager = std::make_unique<CColorManager>();
+        m_colorManager->Attach(m_document);
+    }
+    auto palette = std::make_unique<CPaletteControl>(nullptr, m_colorManager.get());
+    if (!palette->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the palette's window could not be made");
+        return nullptr;
+    }
+    palette->SetDocument(m_document);
+    palette->SetCellSizeFromItem(nullptr);
+    palette->SetDefinition(def.data_expression, def.action_code);
+    // Without presentation text the palette keeps the modes its colour manager gives it.
+    if (!def.presentation.empty()) {
+        if (GetPresentationLong("_ppEnableLocalMode") != 0)
+            palette->EnableLocalMode();
+        palette->SetUserPaletteMode(static_cast<int>(GetPresentationLong("_ppUserPaletteMode")));
+        if (GetPresentationLong("_ppLockPaletteMode") != 0)
+            palette->LockPaletteMode();
+    }
+    CFitDlgControl* part = palette.get();
+    Append(std::move(palette), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateStringCombo(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<Combo_box_sys>(m_document);
+    if (!combo->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the combo box's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateItemCombo(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<qCombo_box>(m_document);
+    if (!combo->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the combo box's window could not be made");
+        return nullptr;
+    }
+    combo->SetDataExpression(def.data_expression);
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, def.name);
     return part;
 }

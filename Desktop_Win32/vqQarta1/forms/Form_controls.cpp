@@ -9,48 +9,24 @@
 
 namespace {
 
-constexpr const char* static_class = "VQFormStatic";
 constexpr const char* button_class = "VQFormButton";
-constexpr const char* frame_class = "VQFormGroupFrame";
 
-iSensor_id g_staticText;
 iSensor_id g_buttonData;
-iSensor_id g_frameCaption;
 
-void on_static_text(CFitClient* client, long, long, long, void*) {
-    if (auto* s = dynamic_cast<CFormStatic*>(client))
-        s->OnDataChanged();
-}
 void on_button_data(CFitClient* client, long, long, long, void*) {
     if (auto* b = dynamic_cast<CFormButton*>(client))
         b->OnDataChanged();
 }
 
-iSensor_class& static_sensors() {
-    static iSensor_class c("CFormStatic", &CFitDlgControl::sensor_class(),
-                           {{0, &g_staticText, 0x448, &on_static_text}});
-    return c;
-}
 iSensor_class& button_sensors() {
     static iSensor_class c("CFormButton", &CFitDlgControl::sensor_class(),
                            {{0, &g_buttonData, 0x448, &on_button_data}});
-    return c;
-}
-iSensor_class& frame_sensors() {
-    static iSensor_class c("CFormGroupFrame", &CFitDlgControl::sensor_class(),
-                           {{0, &g_frameCaption, 0x448, nullptr}});
     return c;
 }
 
 HGDIOBJ window_font(HWND hwnd) {
     const LRESULT f = ::SendMessageA(hwnd, WM_GETFONT, 0, 0);
     return f != 0 ? reinterpret_cast<HGDIOBJ>(f) : ::GetStockObject(DEFAULT_GUI_FONT);
-}
-
-std::string value_text(CFitClient& client, long sensor) {
-    if (client.SensorGetExpression(sensor).empty())
-        return {};
-    return client.SensorGetValue(sensor).get_formatted_variant(nullptr).c_str();
 }
 
 void draw_text(HDC dc, HWND hwnd, const std::string& text, RECT r, UINT format) {
@@ -72,64 +48,6 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
 }
 
 } // namespace
-
-// ---- Static text
-
-BEGIN_MESSAGE_MAP(CFormStatic, Common_wnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-CFormStatic::CFormStatic() : CFitDlgControl(&static_sensors()) {
-    controls::register_control_class(static_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE + 1);
-}
-
-CFormStatic::~CFormStatic() {
-    if (GetSafeHwnd() != nullptr)
-        DestroyWindow();
-}
-
-BOOL CFormStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    m_fixedText = text != nullptr ? text : "";
-    if (!CWnd::Create(static_class, text, style, rect, parent, id))
-        return FALSE;
-    m_nControlState = state_normal;
-    return TRUE;
-}
-
-void CFormStatic::SetTextExpression(const std::string& expression) {
-    SensorSetExpression_Idx(SensorIdToIdx(0), expression);
-}
-
-std::string CFormStatic::GetShownText() {
-    return SensorGetExpression(0).empty() ? m_fixedText : value_text(*this, 0);
-}
-
-void CFormStatic::OnDataChanged() {
-    if (GetSafeHwnd() != nullptr)
-        Invalidate(TRUE);
-}
-
-void CFormStatic::on_data_server_changed(CFitServer* server, long a, long b) {
-    CFitDlgControl::on_data_server_changed(server, a, b);
-    OnDataChanged();
-}
-
-BOOL CFormStatic::OnEraseBkgnd(CDC*) {
-    return TRUE;
-}
-
-void CFormStatic::OnPaint() {
-    CPaintDC paint(this);
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    controls::fill(paint.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
-    const UINT align = m_alignment == align_right    ? DT_RIGHT
-                       : m_alignment == align_centre ? DT_CENTER
-                                                     : DT_LEFT;
-    draw_text(paint.m_hDC, m_hWnd, GetShownText(), client, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
 
 // ---- Button
 
@@ -261,83 +179,4 @@ void CFormButton::OnPaint() {
     line(dc, client.right - 1, 0, client.right - 1, client.bottom, shadow);
     line(dc, 0, client.bottom - 1, client.right, client.bottom - 1, shadow);
     draw_text(dc, m_hWnd, caption, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-}
-
-// ---- Group frame
-
-BEGIN_MESSAGE_MAP(CFormGroupFrame, Common_wnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-CFormGroupFrame::CFormGroupFrame() : CFitDlgControl(&frame_sensors()) {
-    controls::register_control_class(frame_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE + 1);
-}
-
-CFormGroupFrame::~CFormGroupFrame() {
-    if (GetSafeHwnd() != nullptr)
-        DestroyWindow();
-}
-
-BOOL CFormGroupFrame::Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    m_caption = caption != nullptr ? caption : "";
-    // The frame takes no input: clicks inside it belong to the controls it groups.
-    if (!CWnd::Create(frame_class, caption, (style & ~WS_TABSTOP) | WS_DISABLED, rect, parent, id))
-        return FALSE;
-    m_nControlState = state_normal;
-    return TRUE;
-}
-
-void CFormGroupFrame::SetCaptionExpression(const std::string& expression) {
-    SensorSetExpression_Idx(SensorIdToIdx(0), expression);
-}
-
-std::string CFormGroupFrame::GetCaption() {
-    return SensorGetExpression(0).empty() ? m_caption : value_text(*this, 0);
-}
-
-BOOL CFormGroupFrame::OnEraseBkgnd(CDC*) {
-    return TRUE;
-}
-
-void CFormGroupFrame::OnPaint() {
-    CPaintDC paint(this);
-    const HDC dc = paint.m_hDC;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    // The controls the frame groups lie over it: its face is painted around them, never over them.
-    if (HWND parent = ::GetParent(m_hWnd))
-        for (HWND s = ::GetWindow(parent, GW_CHILD); s != nullptr; s = ::GetWindow(s, GW_HWNDNEXT)) {
-            if (s == m_hWnd || !::IsWindowVisible(s))
-                continue;
-            RECT r{};
-            ::GetWindowRect(s, &r);
-            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-            ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
-        }
-    controls::fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
-    const COLORREF shadow = ::GetSysColor(COLOR_3DSHADOW), light = ::GetSysColor(COLOR_3DHIGHLIGHT);
-    const int y = 7;
-    line(dc, 0, y, client.right, y, shadow);
-    line(dc, 0, y + 1, client.right, y + 1, light);
-    if (!m_line) {
-        line(dc, 0, y, 0, client.bottom - 1, shadow);
-        line(dc, 1, y + 1, 1, client.bottom - 1, light);
-        line(dc, client.right - 2, y, client.right - 2, client.bottom - 1, shadow);
-        line(dc, client.right - 1, y, client.right - 1, client.bottom, light);
-        line(dc, 0, client.bottom - 2, client.right - 1, client.bottom - 2, shadow);
-        line(dc, 0, client.bottom - 1, client.right, client.bottom - 1, light);
-    }
-    const std::string caption = GetCaption();
-    if (!caption.empty()) {
-        RECT text{8, 0, client.right - 8, 15};
-        HGDIOBJ old = ::SelectObject(dc, window_font(m_hWnd));
-        SIZE size{};
-        ::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-        ::SelectObject(dc, old);
-        RECT back{6, 0, std::min<LONG>(10 + size.cx, client.right - 4), 15};
-        controls::fill(dc, back, ::GetSysColor(COLOR_BTNFACE));
-        draw_text(dc, m_hWnd, caption, text, DT_LEFT | DT_TOP | DT_SINGLELINE);
-    }
 }

@@ -1,5 +1,4 @@
-// The plain controls of run-time forms: a static text (fixed, or the value of its text expression), a
-// button (check box, radio button, push button, spin) and a group frame, each a data-bound control.
+// The button of run-time forms (check box, radio button, push button, spin), a data-bound control.
 #pragma once
 
 #include "controls/CFitDlgControl.h"
@@ -7,32 +6,6 @@
 #include "figura/Common_wnd.h"
 
 #include <string>
-
-class CFormStatic : public Common_wnd, public CFitDlgControl {
-public:
-    enum : int { align_left = 0, align_right = 2, align_centre = 6 };
-
-    CFormStatic();
-    ~CFormStatic() override;
-    BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-    void SetAlignment(int alignment) noexcept { m_alignment = alignment; }
-    int GetAlignment() const noexcept { return m_alignment; }
-    void SetTextExpression(const std::string& expression);
-    // What the static shows: the expression's value, else its fixed text.
-    std::string GetShownText();
-    HWND GetControlHwnd() const override { return m_hWnd; }
-    void OnDataChanged();
-
-protected:
-    void on_data_server_changed(CFitServer* server, long a, long b) override;
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::string m_fixedText;
-    int m_alignment = align_left;
-};
 
 class CFormButton : public Common_wnd, public CFitDlgControl {
 public:
@@ -75,26 +48,4 @@ private:
     std::string m_preAction;
     std::string m_postAction;
     bool m_alwaysShowCues = false;
-};
-
-class CFormGroupFrame : public Common_wnd, public CFitDlgControl {
-public:
-    CFormGroupFrame();
-    ~CFormGroupFrame() override;
-    BOOL Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-    void SetCaptionExpression(const std::string& expression);
-    // A line instead of a box.
-    void SetLineStyle(bool line) noexcept { m_line = line; }
-    bool IsLineStyle() const noexcept { return m_line; }
-    std::string GetCaption();
-    HWND GetControlHwnd() const override { return m_hWnd; }
-
-protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::string m_caption;
-    bool m_line = false;
 };

@@ -19,6 +19,7 @@ void Process_statistic::monitor_thread(std::uint16_t thread_index, int meter_slo
             return;
         }
     m_threads.push_back(Watched{thread_index, meter_slot, {}});
+    Process_point_watch::notify();
 }
 
 void Process_statistic::forget_threads() {
@@ -45,6 +46,14 @@ int Process_statistic::monitored_threads_in_meters(int i) const {
                : 0;
 }
 
+std::vector<std::uint16_t> Process_statistic::monitored_thread_indexes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::uint16_t> out;
+    for (const auto& w : m_threads)
+        out.push_back(w.thread_index);
+    return out;
+}
+
 void Process_statistic::scan_process_points(DWORD now) {
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto& w : m_threads) {
@@ -65,6 +74,20 @@ void Process_statistic::scan_process_points(DWORD now) {
         }
         m_rateStamp = now;
     }
+}
+
+bool Process_statistic::is_steady() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& w : m_threads) {
+        if (w.recent.size() < static_cast<std::size_t>(sample_window))
+            return false;
+        const std::int32_t now = Process_point::in_section(w.thread_index);
+        if (std::any_of(w.recent.begin(), w.recent.end(), [now](std::int32_t p) { return p != now; }))
+            return false;
+    }
+    const auto zero = [](std::uint64_t v) { return v == 0; };
+    return std::all_of(m_bytes.begin(), m_bytes.end(), zero) &&
+           std::all_of(m_rate.begin(), m_rate.end(), zero);
 }
 
 int Process_statistic::get_percentage_statistic(int point, int entry) const {
@@ -98,8 +121,11 @@ std::optional<Process_monitor_message> Process_statistic::get_process_monitor_me
 void Process_statistic::count_bytes(int point, std::uint64_t bytes) {
     if (point < 0 || point >= point_count)
         return;
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_bytes[static_cast<std::size_t>(point)] += bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bytes[static_cast<std::size_t>(point)] += bytes;
+    }
+    Process_point_watch::notify();
 }
 
 vq_string Process_statistic::get_speed_info(const int* points, const char* unit) const {

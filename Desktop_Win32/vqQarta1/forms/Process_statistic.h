@@ -35,9 +35,13 @@ public:
     int monitored_threads_no() const;
     std::uint16_t monitored_thread(int i) const;
     int monitored_threads_in_meters(int i) const;
+    std::vector<std::uint16_t> monitored_thread_indexes() const;
 
     // One sample of every monitored thread's current point.
     void scan_process_points(DWORD now);
+    // Nothing another sample would change: every monitored thread spent its whole sample window in
+    // the point it is in now, and no bytes were counted or are still shown as a rate.
+    bool is_steady() const;
     // Per mille of the thread entry's recent samples spent in the point (0 for points outside 1..39).
     int get_percentage_statistic(int point, int entry) const;
 
@@ -45,8 +49,8 @@ public:
     void post_process_monitor_message(Process_monitor_message message);
     std::optional<Process_monitor_message> get_process_monitor_message();
 
-    // Bytes counted at a process point, and the rate of the listed points (zero-terminated) in the
-    // second before the last scan that measured it.
+    // Bytes counted at a process point (this wakes a sleeping scanner), and the rate of the listed points
+    // (zero-terminated) in the second before the last scan that measured it.
     void count_bytes(int point, std::uint64_t bytes);
     vq_string get_speed_info(const int* points, const char* unit) const;
 

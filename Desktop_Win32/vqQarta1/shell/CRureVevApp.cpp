@@ -491,8 +491,7 @@ BOOL CRureVevApp::InitInstance() {
     frame->UpdateWindow();
     frame->OnUpdateFrameTitle(FALSE);
 
-    // The process monitor starts from its command: its scanner samples forty times a second, too
-    // much for a program that should stay quiet while the user does nothing.
+    CProcessMonitor::instance().Start();
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
 

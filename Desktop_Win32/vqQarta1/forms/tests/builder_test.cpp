@@ -9,14 +9,21 @@
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
 #include "forms/CRaportPreviewCtrl.h"
+#include "forms/CVQGroupFrameCtrl.h"
+#include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
+#include "forms/Combo_box_ctrl.h"
 #include "forms/Form_controls.h"
 
 #include "controls/CFitColorControll.h"
+#include "controls/CPaletteControl.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/CVQEditTextCtrl.h"
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
+#include "controls/qCombo_box.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "script_ide/Ascii_editor.h"
 
 #include <typeinfo>
 
@@ -133,14 +140,14 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         const char* line;
         const std::type_info& type;
     } const cases[] = {
-        {"control static 1 \"Name\" at 0 0 80 20", typeid(CFormStatic)},
-        {"control fontsample 1 at 0 0 80 20", typeid(CFormStatic)},
+        {"control static 1 \"Name\" at 0 0 80 20", typeid(CVQStatic)},
+        {"control fontsample 1 at 0 0 80 20", typeid(CVQStatic)},
         {"control edit 1 at 0 0 80 20 data \"self.Name\"", typeid(CVQEditBoxCtrl)},
         {"control check 1 \"Done\" at 0 0 80 20", typeid(CFormButton)},
         {"control radio 1 \"One\" at 0 0 80 20", typeid(CFormButton)},
         {"control button 1 \"Go\" at 0 0 80 20", typeid(CFormButton)},
         {"control spin 1 at 0 0 80 20", typeid(CFormButton)},
-        {"control frame 1 \"Box\" at 0 0 80 20", typeid(CFormGroupFrame)},
+        {"control frame 1 \"Box\" at 0 0 80 20", typeid(CVQGroupFrameCtrl)},
         {"control vsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control hsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control entitygrid 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
@@ -154,6 +161,10 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control datecombo 1 at 0 0 80 20 data \"self.Start\"", typeid(Date_combo_ctrl)},
         {"control colorcombo 1 at 0 0 80 20 data \"self.Colour\"", typeid(Color_combo_ctrl)},
         {"control colorcontrol 1 at 0 0 120 40 data \"self.Colour\"", typeid(CFitColorControll)},
+        {"control palette 1 at 0 0 200 100 data \"self.Colour\"", typeid(CPaletteControl)},
+        {"control stringcombo 1 at 0 0 120 20", typeid(Combo_box_sys)},
+        {"control combo 1 at 0 0 120 20 data \"self.Name\"", typeid(Combo_box_ctrl)},
+        {"control itemcombo 1 at 0 0 120 20 data \"self.Resources\"", typeid(qCombo_box)},
     };
     for (const Case& c : cases) {
         builder.DestroyControls();
@@ -166,6 +177,113 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         EXPECT_EQ(::GetDlgCtrlID(w->GetSafeHwnd()), 1) << c.line;
         EXPECT_TRUE(builder.GetBuildErrors().empty()) << c.line << ": " << builder.GetBuildErrors().front();
     }
+}
+
+TEST_F(Builder, TheCommonStepAppliesEachDefinitionsOwnSettings) {
+    builder.SetSheetOption(true);
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control edit 71 at 0 0 80 20 data \"self.Name\" name \"Hiding\" pp "
+        "\"_ppAutoHide = 1\\n_ppLockContextMenu = 1\\n_ppHelpTopicIdExpr = \\\"7\\\"\"",
+        "  control edit 72 at 0 20 80 20 data \"self.Name\" name \"Shown\" pp \"_ppAutoHide = 0\"",
+        "  control edit 73 at 0 40 80 20 data \"self.Name\" name \"Plain\" pp \"_ppLockContextMenu = 0\"",
+    })));
+    CFitDlgControl* hiding = builder.FindFitControlByName("Hiding");
+    CFitDlgControl* shown = builder.FindFitControlByName("Shown");
+    CFitDlgControl* plain = builder.FindFitControlByName("Plain");
+    ASSERT_TRUE(hiding && shown && plain);
+    EXPECT_EQ(CFitDlgControl::FindControl(71), hiding) << "every built control is found by its id";
+    EXPECT_EQ(CFitDlgControl::FindControl(73), plain);
+    EXPECT_TRUE(hiding->GetFlags() & CFitDlgControl::flag_auto_hide);
+    EXPECT_FALSE(shown->GetFlags() & CFitDlgControl::flag_auto_hide) << "0 clears what the one before set";
+    EXPECT_EQ(hiding->GetContextMenuLock(), 4);
+    EXPECT_EQ(plain->GetContextMenuLock(), 0) << "0 leaves the lock as constructed";
+    std::string popup;
+    EXPECT_EQ(hiding->GetHelpTopicId(popup), 7);
+    EXPECT_EQ(shown->GetHelpTopicId(popup), 0);
+    for (CFitDlgControl* c : {hiding, shown, plain})
+        EXPECT_TRUE(c->GetFlags() & CFitDlgControl::flag_on_property_sheet) << "the sheet option is copied";
+    builder.DestroyControls();
+    EXPECT_EQ(CFitDlgControl::FindControl(71), nullptr) << "a destroyed control leaves the registry";
+}
+
+TEST_F(Builder, ChoiceControlsTakeTheirListsAndModes) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control itemcombo 1 at 0 0 120 20 data \"self.Resources\" name \"Resource\"",
+        "  control stringcombo 2 at 0 20 120 20 name \"Values\"",
+        "  control palette 3 at 0 40 200 100 name \"Locked\" pp "
+        "\"_ppEnableLocalMode = 1\\n_ppUserPaletteMode = 1\\n_ppLockPaletteMode = 1\"",
+        "  control palette 4 at 0 140 200 100 name \"Free\"",
+    })));
+    auto* items = dynamic_cast<qCombo_box*>(builder.FindControlByName("Resource"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->GetItemCount(), 2) << "the collection is read once the combo shows the form's item";
+    EXPECT_EQ(items->GetItemText(0), "Excavator");
+    EXPECT_EQ(items->GetItemText(1), "Paver");
+    auto* values = dynamic_cast<Combo_box_sys*>(builder.FindControlByName("Values"));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->GetItemCount(), 0) << "a combo over plain values starts with no list";
+    auto* locked = dynamic_cast<CPaletteControl*>(builder.FindControlByName("Locked"));
+    auto* free = dynamic_cast<CPaletteControl*>(builder.FindControlByName("Free"));
+    ASSERT_TRUE(locked && free);
+    EXPECT_TRUE(locked->IsPaletteModeLocked());
+    EXPECT_TRUE(locked->GetPaletteFlags() & CPaletteControl::flag_local_mode);
+    EXPECT_FALSE(free->IsPaletteModeLocked());
+    EXPECT_FALSE(free->GetPaletteFlags() & CPaletteControl::flag_local_mode);
+    ASSERT_NE(locked->GetColorManager(), nullptr);
+    EXPECT_EQ(locked->GetColorManager(), free->GetColorManager())
+        << "the form's palettes share their colours";
+    builder.DestroyControls();
+
+    // A combo over a script-driven list takes its own presentation settings, never the one's before.
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control combo 1 at 0 0 120 20 data \"self.Name\" name \"Hatched\" pp \"_ppType = 8\"",
+        "  control combo 2 at 0 20 120 20 data \"self.Name\" name \"Plain\"",
+    })));
+    auto* hatched = dynamic_cast<Combo_box_ctrl*>(builder.FindControlByName("Hatched"));
+    auto* plain = dynamic_cast<Combo_box_ctrl*>(builder.FindControlByName("Plain"));
+    ASSERT_TRUE(hatched && plain);
+    EXPECT_EQ(hatched->Presenter().combo_type(), 8);
+    EXPECT_EQ(plain->Presenter().combo_type(), 0);
+}
+
+TEST_F(Builder, TextEditorsTakeTheirOptionsAndPairInCreationOrder) {
+    const int before = CDynControlsBuilder::GetEditorPairCounter();
+    if (before % 2 == 1) // a pair left open elsewhere in the program takes the first editor
+        GTEST_SKIP() << "an editor of another form waits for its partner";
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"\" type tl_Project",
+        "  control texteditor 1 at 0 0 200 60 data \"self.Name\" editor 0x21 0x1 name \"Plain\" pp "
+        "\"_ppSysCtrlKind = 2\"",
+        "  control texteditor 2 at 0 60 200 60 data \"self.Name\" editor 0 0x10 name \"Left\" pp "
+        "\"_ppSysCtrlKind = 4\"",
+        "  control texteditor 3 at 0 120 200 60 data \"self.Name\" editor 0 0x10 name \"Right\"",
+        "  control texteditor 4 at 0 180 200 60 data \"self.Name\" editor 0 0x10 name \"Waiting\"",
+    })));
+    ASSERT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+    auto* plain = dynamic_cast<CVQEditTextCtrl*>(builder.FindControlByName("Plain"));
+    auto* left = dynamic_cast<CVQEditTextCtrl*>(builder.FindControlByName("Left"));
+    auto* right = dynamic_cast<CVQEditTextCtrl*>(builder.FindControlByName("Right"));
+    auto* waiting = dynamic_cast<CVQEditTextCtrl*>(builder.FindControlByName("Waiting"));
+    ASSERT_TRUE(plain && left && right && waiting);
+    EXPECT_EQ(plain->GetDocumentName(), "Document.txt") << "a dialog without a name";
+    EXPECT_TRUE(plain->GetAsciiEditor()->is_input_commit_suppressed());
+    EXPECT_EQ(plain->GetServerNotifyKind(), 2);
+    EXPECT_EQ(left->GetServerNotifyKind(), 4);
+    EXPECT_EQ(plain->GetDiffRole(), 0);
+    EXPECT_EQ(left->GetDiffPartner(), right);
+    EXPECT_EQ(right->GetDiffPartner(), left);
+    EXPECT_EQ(left->GetDocumentName(), "ShowDifferencesPanel_1");
+    EXPECT_EQ(right->GetDocumentName(), "ShowDifferencesPanel_2");
+    EXPECT_EQ(waiting->GetDiffRole(), 1) << "the third starts a new pair";
+    EXPECT_EQ(waiting->GetDiffPartner(), nullptr);
+    EXPECT_EQ(CDynControlsBuilder::GetWaitingPairedEditor(), waiting);
+    builder.DestroyControls();
+    EXPECT_EQ(CDynControlsBuilder::GetWaitingPairedEditor(), nullptr)
+        << "the waiting editor goes with its form";
+    EXPECT_EQ(CDynControlsBuilder::GetEditorPairCounter(), 0) << "and the next paired editor starts a pair";
 }
 
 TEST_F(Builder, PicturesTakeTheirPresentationSettings) {
@@ -191,7 +309,7 @@ TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\"",
         "  control static 1 \"A\" at 0 0 80 20",
-        "  control texteditor 2 at 0 20 80 20",
+        "  control sheetview 2 at 0 20 80 20",
         "  control 61 3 at 0 40 80 20",
         "  control vsplit 4 at 0 60 10 20",
         "  control -1 5 at 0 80 10 20",
@@ -202,7 +320,7 @@ TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
     EXPECT_EQ(builder.GetControlInfo(1)->id, 6);
     ASSERT_EQ(builder.GetBuildErrors().size(), 2u);
     EXPECT_EQ(builder.GetBuildErrors()[0],
-              "control 2 (line 3): a text editor (kind 40) is not built in forms yet");
+              "control 2 (line 3): a sheet view (kind 62) is not built in forms yet");
     EXPECT_EQ(builder.GetBuildErrors()[1], "control 3 (line 4): kind 61 builds no control");
 }
 

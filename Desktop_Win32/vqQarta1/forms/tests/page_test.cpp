@@ -4,9 +4,12 @@
 
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CVQStatic.h"
 
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/Date_combo_ctrl.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
 namespace {
@@ -182,8 +185,94 @@ TEST_F(Pages, TheCacheKeepsTheMostRecentInactivePagesBuilt) {
     EXPECT_EQ(std::find(cache.begin(), cache.end(), gone), cache.end());
 }
 
+TEST(TypeDialog, EachPropertyGetsTheControlOfItsValueType) {
+    qType probe(0x40480FF0, "Probe");
+    probe.add_property("Title", variant::vt_string);
+    probe.add_property("Done", variant::vt_bool);
+    probe.add_property("Due", variant::vt_date);
+    probe.add_property("Owner", variant::vt_item);
+    probe.add_property("Weight", variant::vt_number);
+    probe.add_property("Blob", variant::vt_memory);
+    probe.add_property("Bad name", variant::vt_string);
+    probe.add_collection("Pieces", 0x40480FF1);
+    struct Case {
+        const char* name;
+        int kind;
+        const char* data;
+        const char* action;
+    } const cases[] = {
+        {"EdtTitle", 1, "self.Title", "self.Title"},
+        {"ChkBoxDone", 3, "self.Done", "self.Done = not self.Done"},
+        {"EdtDue", 15, "self.Due", "self.Due"},
+        {"TxtOwner", 0, "self.Owner", ""},
+        {"EdtWeight", 1, "self.Weight", "self.Weight"},
+    };
+    const CDialogDef dialog = CDynPropertyPage::MakeTypeDialog(probe);
+    std::vector<const CControlDef*> fields;
+    std::vector<std::string> labels;
+    for (const CControlDef& c : dialog.controls)
+        if (c.name.empty())
+            labels.push_back(c.text);
+        else
+            fields.push_back(&c);
+    ASSERT_EQ(fields.size(), std::size(cases)) << "memory, odd names and collections get no control";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(fields[i]->name, c.name);
+        EXPECT_EQ(fields[i]->kind, c.kind) << c.name;
+        EXPECT_EQ(fields[i]->data_expression, c.data) << c.name;
+        EXPECT_EQ(fields[i]->action_code, c.action) << c.name;
+        EXPECT_TRUE(fields[i]->right.set) << c.name << " stretches with the page";
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Title", "Due", "Owner", "Weight"}))
+        << "a check box carries its own caption";
+    EXPECT_EQ(fields[1]->text, "Done");
+    EXPECT_LT(fields[0]->y, fields[1]->y) << "one row per property, in the type's order";
+}
+
+TEST_F(Pages, APageWithoutTemplateIsGeneratedFromTheTypeItShows) {
+    auto page = std::make_unique<CDynPropertyPage>();
+    ASSERT_TRUE(page->Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+    page->OnSetActive();
+    EXPECT_FALSE(page->IsBuilt()) << "without an item there is no type to build from";
+    page->OnKillActive();
+
+    qItem* clearing = activities->GetAt(0);
+    page->SetItem(clearing);
+    page->OnSetActive();
+    ASSERT_TRUE(page->IsBuilt());
+    EXPECT_TRUE(page->IsGenerated());
+    EXPECT_EQ(page->GetGeneratedPageName(), "Activity");
+    EXPECT_TRUE(page->GetBuildErrors().empty()) << page->GetBuildErrors().front();
+    EXPECT_TRUE(dynamic_cast<Date_combo_ctrl*>(page->GetBuilder().FindControlByName("EdtStart")));
+    EXPECT_TRUE(dynamic_cast<CVQStatic*>(page->GetBuilder().FindControlByName("TxtCalendar")));
+    auto* name = dynamic_cast<CVQEditBoxCtrl*>(page->GetBuilder().FindControlByName("EdtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetShownText(), "Clearing");
+    ASSERT_TRUE(name->RequestEdit());
+    name->GetInPlaceEdit()->SetWindowText("Clearing \"east\"");
+    name->CommitIfEditing();
+    EXPECT_EQ(text_of(clearing, "Name"), "Clearing \"east\"") << "typed text is a value, never code";
+
+    // Another item of the same type keeps the controls; another type builds its own.
+    CWnd* before = page->GetBuilder().FindControlByName("EdtName");
+    page->OnKillActive();
+    page->SetItem(activities->GetAt(1));
+    page->OnSetActive();
+    EXPECT_EQ(page->GetBuilder().FindControlByName("EdtName"), before);
+    page->OnKillActive();
+    page->SetItem(project->get_collection("Resources")->GetAt(0));
+    page->OnSetActive();
+    EXPECT_EQ(page->GetGeneratedPageName(), "Resource");
+    EXPECT_NE(page->GetBuilder().FindControlByName("EdtKind"), nullptr);
+    EXPECT_EQ(page->GetBuilder().FindControlByName("EdtStart"), nullptr);
+}
+
 class Explorer : public Planning_forms {
 public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"test.qvrs", "page \"ActivityPage\" dialog 200 for Activity order 9\n"}};
+    }
     void SetUp() override {
         Planning_forms::SetUp();
         make_host_wnd(720, 420);
@@ -249,6 +338,75 @@ TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
     EXPECT_FALSE(h.CanGoForward());
     h.Prune();
     EXPECT_EQ(h.GetCount(), 3);
+}
+
+TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
+    explorer->SetProject(project);
+    qItem* resource = project->get_collection("Resources")->GetAt(1);
+    ASSERT_TRUE(explorer->ShowItem(resource));
+    CDynPropertyPage* generated = explorer->GetActivePage();
+    ASSERT_NE(generated, nullptr);
+    EXPECT_TRUE(generated->IsGenerated());
+    EXPECT_EQ(explorer->GetActivePageIndex(), -1) << "a page outside the tree selects no entry";
+    EXPECT_EQ(explorer->GetTree().GetCurSel(), -1);
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Resource: Paver");
+    EXPECT_FALSE(explorer->GetPage("Project")->IsActive());
+
+    // A page the repository lists for the type wins over a generated one.
+    ASSERT_TRUE(explorer->ShowItem(activities->GetAt(0)));
+    EXPECT_FALSE(explorer->GetActivePage()->IsGenerated());
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "ActivityPage");
+    EXPECT_NE(explorer->GetActivePage()->GetControl("EdtCode"), nullptr);
+
+    // History returns to the generated page with its item.
+    ASSERT_TRUE(explorer->GoBack());
+    EXPECT_EQ(explorer->GetActivePage(), generated);
+    EXPECT_EQ(generated->GetItem(), resource);
+    ASSERT_TRUE(explorer->ShowItem(project));
+    EXPECT_EQ(explorer->GetActivePageIndex(), 0) << "the project shows on the first page of the tree";
+    EXPECT_FALSE(explorer->ShowItem(nullptr));
+}
+
+TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
+    explorer->SetProject(project);
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    const auto visible = [&bar] {
+        return (::GetWindowLongPtrA(bar.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
+    EXPECT_EQ(bar.GetClassicFont().lfHeight, -14) << "without a size the font is 14 pixels high";
+    EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
+    project->SetProperty(thread, "Name", variant("Ring road east"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Project: Ring road east") << "a renamed item shows its new name";
+
+    Info_bar_template t;
+    t.expressions[CInfoBarCtrl::sensor_visible] = "-1";
+    t.expressions[CInfoBarCtrl::sensor_text] = "self.Name + \" (project)\"";
+    t.expressions[CInfoBarCtrl::sensor_background] = "255";
+    t.expressions[CInfoBarCtrl::sensor_size] = "10";
+    t.expressions[CInfoBarCtrl::sensor_bold] = "0";
+    bar.ApplyTemplate(t);
+    EXPECT_TRUE(visible()) << "a template shows the strip for any value but 0";
+    EXPECT_EQ(bar.GetText(), "Ring road east (project)");
+    EXPECT_EQ(bar.GetClassicBackground(), 255u);
+    const LOGFONTA font = bar.GetClassicFont();
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(font.lfHeight, -::MulDiv(10, dpi, 72));
+    EXPECT_EQ(font.lfWeight, 0);
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Bypass (project)") << "the text follows the item";
+
+    // The same value reported by the sensor later hides the strip, and the page takes its height.
+    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(explorer->GetPageRect().top, 0);
+    bar.SetForceVisible(true);
+    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
+    EXPECT_TRUE(visible()) << "a strip forced visible stays";
+    EXPECT_GT(explorer->GetPageRect().top, 0);
 }
 
 TEST_F(Explorer, TheInfoBarsDocumentTemplatesGoWithTheirExplorer) {

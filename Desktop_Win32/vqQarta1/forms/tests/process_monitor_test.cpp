@@ -1,5 +1,6 @@
 // The process monitor: message expiry, texts and colours by level, blinking, the meters' segments
-// painted from the sampled shares, and the scanner and window starting and stopping cleanly.
+// painted from the sampled shares, the scanner and window starting and stopping cleanly, and an idle
+// scanner sleeping until a watched thread's point moves.
 #include "forms/CProcessMonitor.h"
 
 #include "mfc/afx_bars.h"
@@ -184,6 +185,47 @@ TEST(ProcessMonitorRun, ScannerAndWindowStartAndStopCleanly) {
     EXPECT_FALSE(monitor.IsRunning());
     bar.DestroyWindow();
     ::DestroyWindow(parent.Detach());
+}
+
+// Waits up to five seconds for a condition of another thread.
+template <class Done> bool wait_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(ProcessMonitorRun, AnIdleScannerSleepsUntilAWatchedPointMoves) {
+    Process_statistic::instance().reset();
+    CProcessMonitor monitor;
+    monitor.Start(); // watches this thread
+    ASSERT_TRUE(wait_until([&] { return monitor.is_asleep(); })) << "a steady second puts it to sleep";
+    const long asleep = monitor.scans();
+    EXPECT_GE(asleep, Process_statistic::sample_window);
+    {
+        // Points of threads it does not watch leave it asleep.
+        Process_point elsewhere(4001, 7);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(monitor.scans(), asleep) << "no wake-up while nothing it watches moves";
+    EXPECT_TRUE(monitor.is_asleep());
+
+    {
+        Process_point moved(7);
+        EXPECT_TRUE(wait_until([&] { return monitor.scans() > asleep; })) << "a watched point wakes it";
+        EXPECT_TRUE(
+            wait_until([&] { return Process_statistic::instance().get_percentage_statistic(7, 0) > 0; }));
+    }
+    ASSERT_TRUE(wait_until([&] { return monitor.is_asleep(); }));
+    const auto stop_started = std::chrono::steady_clock::now();
+    monitor.Stop(); // a sleeping scanner ends at once
+    EXPECT_FALSE(monitor.IsRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - stop_started, std::chrono::seconds(1));
+    Process_statistic::instance().reset();
+    Process_point::reset_thread(4001);
 }
 
 } // namespace

@@ -1,0 +1,235 @@
+// The static text and the group frame of forms: fixed and expression texts, alignment, font samples
+// bound to a font item, the state's text colour, blank caption expressions, the line style, and a frame
+// that paints around the controls over it.
+#include "forms_fixture.h"
+
+#include "forms/CDynControlsBuilder.h"
+#include "forms/CVQGroupFrameCtrl.h"
+#include "forms/CVQStatic.h"
+
+#include "figura/ui_settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace formstest;
+
+std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
+}
+
+// Whether any pixel of the window's client area differs from the button face.
+bool paints_anything(HWND hwnd) {
+    ::UpdateWindow(hwnd);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HDC dc = ::GetDC(hwnd);
+    bool found = false;
+    for (int y = 0; y < client.bottom && !found; ++y)
+        for (int x = 0; x < client.right && !found; ++x)
+            found = (::GetPixel(dc, x, y) & 0xFFFFFF) != ::GetSysColor(COLOR_BTNFACE);
+    ::ReleaseDC(hwnd, dc);
+    return found;
+}
+
+class Statics : public Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"fonts.qvrs", "type 0x40480FE0 FontName\n  property Value text\nend\n"
+                               "type 0x40480FE1 FontSize\n  property Key long\nend\n"
+                               "type 0x40480FE2 FontItem\n  property Bold bool\n  property Italic bool\n"
+                               "  property Underline bool\n  property StrikeOut bool\n"
+                               "  property FontColour long\n  property FontSizes item\n"
+                               "  property FontNames item\nend\n"}};
+    }
+    void SetUp() override {
+        Planning_forms::SetUp();
+        make_host_wnd(400, 200);
+        server.SetServerItem(project);
+        builder.SetHostWindow(CWnd::FromHandle(host));
+        builder.SetOwnerServer(&server);
+    }
+    void TearDown() override {
+        builder.DestroyControls();
+        server.SetServerItem(nullptr);
+        Planning_forms::TearDown();
+    }
+    CDialogDef dialog(const std::vector<std::string>& lines) {
+        CDialogDef def;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(kernel::ui_source::parse_dialog(lines, 1, def, errors));
+        return def;
+    }
+    qItem* make_font(const char* face, long size, bool bold, bool italic, COLORREF colour) {
+        auto& engine = qEngine_resources::instance();
+        qItem* name = engine.create_item(thread, engine.get_qtype("FontName"));
+        name->SetProperty(thread, "Value", variant(face));
+        qItem* height = engine.create_item(thread, engine.get_qtype("FontSize"));
+        height->SetProperty(thread, "Key", variant(size));
+        qItem* font = engine.create_item(thread, engine.get_qtype("FontItem"));
+        font->SetProperty(thread, "Bold", variant(bold));
+        font->SetProperty(thread, "Italic", variant(italic));
+        font->SetProperty(thread, "FontColour", variant(static_cast<long>(colour)));
+        font->SetProperty(thread, "FontNames", variant(name));
+        font->SetProperty(thread, "FontSizes", variant(height));
+        thread->commit_transaction();
+        return font;
+    }
+    CFitServer server;
+    CDynControlsBuilder builder;
+};
+
+TEST_F(Statics, TextsAndAlignmentComeFromTheDefinition) {
+    struct Case {
+        const char* line;
+        const char* shown;
+        int alignment;
+        DWORD style_bits;
+    } const cases[] = {
+        {"control static 1 \"Name\" at 0 0 120 20", "Name", CVQStatic::align_left, 0},
+        {"control static 1 \"Name\" at 0 0 120 20 data \"self.Name\"", "Ring road", CVQStatic::align_left, 0},
+        {"control static 1 \"R\" at 0 0 120 20 style 0x10", "R", CVQStatic::align_right, SS_RIGHT},
+        {"control static 1 \"C\" at 0 0 120 20 style 0x08", "C", CVQStatic::align_centre, SS_CENTER},
+        {"control static 1 \"Both\" at 0 0 120 20 style 0x18", "Both", CVQStatic::align_right, SS_RIGHT},
+    };
+    for (const Case& c : cases) {
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(dialog({"dialog 1 \"T\" type tl_Project", c.line})));
+        auto* s = dynamic_cast<CVQStatic*>(builder.GetControl(0));
+        ASSERT_NE(s, nullptr) << c.line;
+        EXPECT_EQ(s->GetShownText(), c.shown) << c.line;
+        EXPECT_EQ(s->GetAlignment(), c.alignment) << c.line;
+        EXPECT_EQ(::GetWindowLongPtrA(s->GetSafeHwnd(), GWL_STYLE) & (SS_RIGHT | SS_CENTER),
+                  static_cast<LONG_PTR>(c.style_bits))
+            << c.line;
+        EXPECT_STREQ(s->GetWindowClassName(), CVQStatic::standard_class);
+    }
+    // The expression's value is followed.
+    builder.DestroyControls();
+    ASSERT_TRUE(builder.Build(
+        dialog({"dialog 1 \"T\" type tl_Project", "control static 1 at 0 0 120 20 data \"self.Name\""})));
+    auto* s = dynamic_cast<CVQStatic*>(builder.GetControl(0));
+    ASSERT_NE(s, nullptr);
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    EXPECT_EQ(s->GetShownText(), "Bypass");
+}
+
+TEST_F(Statics, AFontSampleWithoutDescriptionShowsOnlyItsBackground) {
+    ASSERT_TRUE(builder.Build(
+        dialog({"dialog 1 \"T\" type tl_Project", "control fontsample 1 \"Sample\" at 0 0 120 30",
+                "control static 2 \"Sample\" at 0 40 120 30"})));
+    auto* sample = dynamic_cast<CVQStatic*>(builder.GetControl(0));
+    auto* plain = dynamic_cast<CVQStatic*>(builder.GetControl(1));
+    ASSERT_TRUE(sample && plain);
+    EXPECT_TRUE(sample->IsFontSampleKind());
+    EXPECT_STREQ(sample->GetWindowClassName(), CVQStatic::own_class);
+    EXPECT_FALSE(paints_anything(sample->GetSafeHwnd()));
+    EXPECT_TRUE(paints_anything(plain->GetSafeHwnd())) << "the plain static draws its caption";
+}
+
+TEST_F(Statics, FontsComeFromTheDescriptionOrFromTheBoundFontItem) {
+    CVQStatic described;
+    const Font_spec spec{Font_spec::bold | Font_spec::italic, RGB(0, 0, 200), 12, "Courier"};
+    described.SetFontSampleKind(true);
+    described.SetFontDescription(&spec);
+    ASSERT_TRUE(described.Create("Sample", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 40}, CWnd::FromHandle(host),
+                                 3, true));
+    EXPECT_EQ(described.GetLogFont().lfWeight, 800) << "bold is 800, not 700";
+    EXPECT_EQ(described.GetLogFont().lfItalic, 1);
+    EXPECT_STREQ(described.GetLogFont().lfFaceName, "Courier");
+    EXPECT_EQ(described.GetTextColour(), RGB(0, 0, 200));
+    EXPECT_TRUE(paints_anything(described.GetSafeHwnd())) << "with a description it draws its text";
+
+    // Its text "self" on a font item: the sample line names the item's font and draws in its colour.
+    qItem* font = make_font("Arial", 10, true, false, RGB(200, 0, 0));
+    CFitServer shows_font;
+    shows_font.SetServerItem(font);
+    CVQStatic sample;
+    sample.SetFontSampleKind(true);
+    sample.SetFontDescription(&spec);
+    ASSERT_TRUE(
+        sample.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 50, 300, 90}, CWnd::FromHandle(host), 4, true));
+    sample.link(&shows_font, 0, 0);
+    sample.SetTextExpression("self");
+    ::InvalidateRect(sample.GetSafeHwnd(), nullptr, TRUE);
+    ::UpdateWindow(sample.GetSafeHwnd());
+    EXPECT_TRUE(sample.IsFontSampleBound());
+    EXPECT_EQ(sample.GetShownText(), "FontFace: Arial\nHeight: 10, Bold");
+    EXPECT_EQ(sample.GetTextColour(), RGB(200, 0, 0));
+    EXPECT_EQ(sample.GetLogFont().lfWeight, 800);
+    EXPECT_EQ(sample.GetLogFont().lfItalic, 0) << "the item's parts win over the description";
+    EXPECT_TRUE(win32::save_window_png(sample.GetSafeHwnd(), png_path("font_sample.png").c_str()));
+
+    // A disabled control draws grey whatever its colour expression says.
+    sample.SetStateExpression("1");
+    EXPECT_EQ(sample.GetTextColour(), ::GetSysColor(COLOR_GRAYTEXT));
+    sample.link(nullptr, 0);
+    shows_font.SetServerItem(nullptr);
+}
+
+TEST_F(Statics, FrameCaptionsIgnoreBlankExpressionsAndTheLineStyleTrails) {
+    ASSERT_TRUE(builder.Build(
+        dialog({"dialog 1 \"T\" type tl_Project", "control frame 1 \"Fixed\" at 0 0 200 100 data \"   \"",
+                "control frame 2 \"Fixed\" at 0 100 200 80 data \"  self.Name \"",
+                "control frame 3 \"Line\" at 0 180 200 20 style 0x200"})));
+    auto* blank = dynamic_cast<CVQGroupFrameCtrl*>(builder.GetControl(0));
+    auto* bound = dynamic_cast<CVQGroupFrameCtrl*>(builder.GetControl(1));
+    auto* line = dynamic_cast<CVQGroupFrameCtrl*>(builder.GetControl(2));
+    ASSERT_TRUE(blank && bound && line);
+    EXPECT_FALSE(blank->HasCaptionExpression());
+    EXPECT_EQ(blank->GetCaption(), "Fixed");
+    EXPECT_EQ(blank->GetCaptionX(), 9);
+    EXPECT_EQ(bound->GetCaption(), "Ring road");
+    EXPECT_TRUE(line->IsLineStyle());
+    EXPECT_EQ(line->GetCaption(), "Line ");
+    EXPECT_EQ(line->GetCaptionX(), 0);
+}
+
+TEST_F(Statics, AFramePaintsAroundTheControlsOverIt) {
+    CWnd* parent = CWnd::FromHandle(host);
+    CVQGroupFrameCtrl frame;
+    ASSERT_TRUE(frame.Create("", 0x50000007, RECT{10, 10, 210, 110}, parent, 1));
+    // A sibling lies across the frame's left edge.
+    HWND sibling = ::CreateWindowExA(0, "VQFormsTestHost", "", WS_CHILD | WS_VISIBLE, 0, 50, 60, 20, host,
+                                     nullptr, nullptr, nullptr);
+    struct Look {
+        int ui_mode;
+        COLORREF inner_edge; // the second ring of the frame
+    } const looks[] = {{GetUIMode() & ~4, ::GetSysColor(COLOR_BTNHIGHLIGHT)},
+                       {GetUIMode() | 4, ::GetSysColor(COLOR_BTNFACE)}};
+    const int mode = GetUIMode();
+    for (const Look& look : looks) {
+        SetUIMode(look.ui_mode);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, 200, 100);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        RECT all{0, 0, 200, 100};
+        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+        ::FillRect(dc, &all, red);
+        ::DeleteObject(red);
+        frame.PaintFrame(dc);
+        EXPECT_EQ(::GetPixel(dc, 0, 80) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW))
+            << "the frame's left edge";
+        EXPECT_EQ(::GetPixel(dc, 1, 80) & 0xFFFFFF, look.inner_edge) << look.ui_mode;
+        EXPECT_EQ(::GetPixel(dc, 0, 45) & 0xFFFFFF, RGB(255, 0, 0)) << "under the sibling nothing is painted";
+        EXPECT_EQ(::GetPixel(dc, 40, 50) & 0xFFFFFF, RGB(255, 0, 0));
+        EXPECT_EQ(::GetPixel(dc, 100, 3) & 0xFFFFFF, ::GetSysColor(COLOR_BTNFACE)) << "above the top line";
+        EXPECT_EQ(::GetPixel(dc, 100, 6) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW)) << "the top line";
+        if (look.ui_mode == (mode & ~4)) {
+            EXPECT_TRUE(win32::detail::save_dc_png(dc, png_path("group_frame.png").c_str()));
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(dc);
+    }
+    SetUIMode(mode);
+    ::DestroyWindow(sibling);
+}
+
+} // namespace

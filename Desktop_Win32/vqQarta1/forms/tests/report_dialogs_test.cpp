@@ -1,0 +1,216 @@
+// The report preview's dialogs, answered as a user would: the report properties with their page-range
+// checks, printing to a file with its endings, and going to a page.
+#include "forms/CRaportPreviewCtrl.h"
+#include "forms/Report_print_dialogs.h"
+
+#include "win32/win32_controls.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_system.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
+}
+
+class Pages : public Report_preview_source {
+public:
+    explicit Pages(int count) : m_count(count) {}
+    bool get_page_size(SIZE& himetric) const override {
+        himetric = SIZE{21000, 29700};
+        return true;
+    }
+    int get_page_count() const override { return m_count; }
+    int get_current_page() const override { return m_current; }
+    void set_current_page(int p) override { m_current = p; }
+    void draw_page(HDC, int) override {}
+
+private:
+    int m_count;
+    int m_current = 0;
+};
+
+// What the user does once the dialog of the caption is up; it runs from a timer of the dialog's loop.
+std::function<void(HWND)> g_user;
+const char* g_caption = nullptr;
+
+void CALLBACK act(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dlg = ::FindWindowA(nullptr, g_caption);
+    if (dlg == nullptr)
+        return;
+    ::KillTimer(nullptr, id);
+    g_user(dlg);
+}
+
+void when_shown(const char* caption, std::function<void(HWND)> user) {
+    g_caption = caption;
+    g_user = std::move(user);
+    ::SetTimer(nullptr, 0, 1, act);
+}
+
+std::string text_of(HWND dlg, int id) {
+    char buf[64] = {};
+    ::GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+void click(HWND dlg, int id) {
+    HWND button = ::GetDlgItem(dlg, id);
+    const bool radio = id == CSetPropertiesDlg::IDC_END_OF_REPORT || id == CSetPropertiesDlg::IDC_TO_PAGE;
+    ::SendMessageA(
+        button, BM_SETCHECK,
+        radio || ::SendMessageA(button, BM_GETCHECK, 0, 0) != BST_CHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+class ReportDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent.Attach(::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                        nullptr, nullptr, nullptr));
+        ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 10));
+        auto source = std::make_unique<Pages>(30);
+        pages = source.get();
+        preview.SetReportSource(std::move(source));
+        win32::set_standard_dialog_hook([this](const char* kind, HWND box) {
+            if (std::string(kind) != "message")
+                return;
+            char text[128] = {};
+            for (HWND c = ::GetWindow(box, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                ::GetWindowTextA(c, text, sizeof text);
+                if (std::string(text).find("page") != std::string::npos)
+                    messages.emplace_back(text);
+            }
+            ::EndDialog(box, IDOK);
+        });
+    }
+    void TearDown() override {
+        win32::set_standard_dialog_hook(nullptr);
+        preview.DestroyWindow();
+        ::DestroyWindow(parent.Detach());
+    }
+    CWnd parent;
+    CRaportPreviewCtrl preview;
+    Pages* pages = nullptr;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ReportDialogs, PropertiesShowTheRangeAndRefuseABadOne) {
+    std::string first, last;
+    bool last_enabled = true, to_file_enabled = true, to_file_after_text = false;
+    when_shown("Report properties", [&](HWND dlg) {
+        first = text_of(dlg, CSetPropertiesDlg::IDC_FIRST_PAGE);
+        last = text_of(dlg, CSetPropertiesDlg::IDC_LAST_PAGE);
+        last_enabled = ::IsWindowEnabled(::GetDlgItem(dlg, CSetPropertiesDlg::IDC_LAST_PAGE));
+        to_file_enabled = ::IsWindowEnabled(::GetDlgItem(dlg, CSetPropertiesDlg::IDC_PRINTING_TO_FILE));
+        click(dlg, CSetPropertiesDlg::IDC_TEXT_PRINTING);
+        to_file_after_text = ::IsWindowEnabled(::GetDlgItem(dlg, CSetPropertiesDlg::IDC_PRINTING_TO_FILE));
+        click(dlg, CSetPropertiesDlg::IDC_TO_PAGE);
+        win32::save_window_png(dlg, png_path("report_properties.png").c_str());
+        // A first page of 0, then a last page before the first: each is refused and the dialog stays.
+        ::SetDlgItemTextA(dlg, CSetPropertiesDlg::IDC_FIRST_PAGE, "0");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        ::SetDlgItemTextA(dlg, CSetPropertiesDlg::IDC_FIRST_PAGE, "6");
+        ::SetDlgItemTextA(dlg, CSetPropertiesDlg::IDC_LAST_PAGE, "5");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        ::SetDlgItemTextA(dlg, CSetPropertiesDlg::IDC_FIRST_PAGE, "2");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    preview.RunCommand(CRaportPreviewCtrl::cmd_properties);
+    EXPECT_EQ(first, "1");
+    EXPECT_EQ(last, "10") << "without an end \"to page:\" shows the first page's index + 10";
+    EXPECT_FALSE(last_enabled) << "\"end of report\" is chosen";
+    EXPECT_FALSE(to_file_enabled);
+    EXPECT_TRUE(to_file_after_text) << "printing to a file goes with text printing";
+    EXPECT_EQ(messages, (std::vector<std::string>{"First preview page must be >= 1",
+                                                  "Last preview page must be greater than or equal first"}));
+    const Report_settings& s = preview.GetReportSettings();
+    EXPECT_TRUE(s.text_printing);
+    EXPECT_EQ(s.first_page, 1);
+    EXPECT_EQ(s.last_page, 4);
+
+    // Shown again: the range it has now; a cancel changes nothing.
+    when_shown("Report properties", [&](HWND dlg) {
+        first = text_of(dlg, CSetPropertiesDlg::IDC_FIRST_PAGE);
+        last = text_of(dlg, CSetPropertiesDlg::IDC_LAST_PAGE);
+        click(dlg, CSetPropertiesDlg::IDC_END_OF_REPORT);
+        ::SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(preview.EditProperties());
+    EXPECT_EQ(first, "2");
+    EXPECT_EQ(last, "5");
+    EXPECT_EQ(preview.GetReportSettings().last_page, 4);
+}
+
+TEST_F(ReportDialogs, PrintingToAFileAsksForTheFileAndKeepsTheEndings) {
+    preview.SetFilePrinting(true);
+    Report_print_job printed;
+    int jobs = 0;
+    preview.SetPrintOutput([&](const Report_print_job& job, Report_preview_source&, const std::vector<int>&) {
+        printed = job;
+        ++jobs;
+        return true;
+    });
+    std::string shown_line, shown_page;
+    when_shown("Printing to file", [&](HWND dlg) {
+        shown_line = text_of(dlg, CFilePrintingDlg::IDC_END_LINE);
+        shown_page = text_of(dlg, CFilePrintingDlg::IDC_END_PAGE);
+        ::SetDlgItemTextA(dlg, CFilePrintingDlg::IDC_FILE, "report.txt");
+        ::SetDlgItemTextA(dlg, CFilePrintingDlg::IDC_END_LINE, "13,10");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(preview.Print());
+    EXPECT_EQ(shown_line, "10");
+    EXPECT_EQ(shown_page, "10,10");
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(printed.file, "report.txt");
+    EXPECT_EQ(printed.line_ending, (std::vector<int>{13, 10}));
+    EXPECT_EQ(printed.page_ending, (std::vector<int>{10, 10}));
+    EXPECT_EQ(preview.GetLineEndings(), "13,10") << "kept for the next printing";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, CFilePrintingDlg::endings_key, 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char value[32] = {};
+    DWORD size = sizeof value - 1;
+    EXPECT_EQ(::RegQueryValueExA(key, "EndLine", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(value, "13,10");
+    ::RegCloseKey(key);
+
+    when_shown("Printing to file", [](HWND dlg) { ::SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_FALSE(preview.Print()) << "a cancelled dialog prints nothing";
+    EXPECT_EQ(jobs, 1);
+}
+
+TEST_F(ReportDialogs, GoToPageShowsTheNumberEnteredWithinTheReport) {
+    struct Case {
+        const char* entry; // null cancels
+        int page;
+    } const cases[] = {{"3", 2}, {"1", 0}, {"99", 29}, {"0", 0}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        pages->set_current_page(4);
+        std::string shown;
+        when_shown("Page number select", [&](HWND dlg) {
+            shown = text_of(dlg, CPageNoSelectDlg::IDC_PAGE_NUMBER);
+            if (c.entry != nullptr)
+                ::SetDlgItemTextA(dlg, CPageNoSelectDlg::IDC_PAGE_NUMBER, c.entry);
+            ::SendMessageA(dlg, WM_COMMAND, c.entry != nullptr ? IDOK : IDCANCEL, 0);
+        });
+        const std::string name = c.entry != nullptr ? c.entry : "cancel";
+        EXPECT_EQ(preview.GoToPage(), c.entry != nullptr) << name;
+        EXPECT_EQ(shown, "5") << name;
+        EXPECT_EQ(pages->get_current_page(), c.entry != nullptr ? c.page : 4) << name;
+    }
+}
+
+} // namespace
