@@ -1,6 +1,7 @@
 // A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does.
 // The window's title tells what the activity is called, how the last sheet ended and, while a sheet
 // runs, where its name box and close button are on the screen.
+#include "controls/CFitDlgControl.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 
@@ -46,11 +47,11 @@ void update_title(HWND host) {
     if (CEntityModalSheet* sheet = CEntityModalSheet::GetRunning()) {
         auto* tab = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
         CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
-        CWnd* box = page != nullptr ? page->GetControl("EdtName") : nullptr;
+        CFitDlgControl* box = page != nullptr ? page->GetControl("EdtName") : nullptr;
         HWND close = ::GetDlgItem(sheet->GetSafeHwnd(), IDOK);
-        if (box != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd()))
-            title +=
-                " | name " + at(box->GetSafeHwnd(), POINT{60, 10}) + " | close " + at(close, POINT{30, 10});
+        const HWND name = box != nullptr ? box->GetControlHwnd() : nullptr;
+        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd()))
+            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10});
     }
     char now[512]{};
     ::GetWindowTextA(host, now, sizeof now);
