@@ -1,4 +1,5 @@
 #include "forms/CTypeFolder.h"
+
 #include "forms/type_folder_prompts.h"
 
 #include "mfc/afx_app.h"
