@@ -1,12 +1,17 @@
-// A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does.
-// The window's title tells what the activity is called, how the last sheet ended and, while a sheet
-// runs, where its name box and close button are on the screen.
+// A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does,
+// above a date cell and a palette cell whose clicks drop their calendar and palette down. The window's
+// title tells what the activity is called, how the last sheet ended, what the cells hold and, while a
+// sheet runs, where its name box and close button are on the screen.
 #include "controls/CFitDlgControl.h"
+#include "forms/CDateCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
+#include "forms/CPaletteCmbDlg.h"
 
+#include "entity_grids/entity_cells.h"
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_gdi.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -22,6 +27,10 @@ namespace {
 
 qItem* g_activity = nullptr;
 std::string g_state = "ready";
+CDateGridItem* g_date = nullptr;
+CPaletteGridItem* g_palette = nullptr;
+// Clicks above this line open the sheet; the cells are below it.
+constexpr int sheet_area_bottom = 40;
 constexpr UINT_PTR title_timer = 1;
 
 std::string read_text(const std::string& path) {
@@ -43,7 +52,13 @@ std::string at(HWND w, POINT p) {
 }
 
 void update_title(HWND host) {
-    std::string title = g_state + " | " + name_of(g_activity);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%06lx", static_cast<unsigned long>(g_palette->GetColorValue()));
+    std::string title =
+        g_state + " | " + name_of(g_activity) + " | date " + g_date->GetText() + " | colour " + colour;
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    title += " | datecell " + at(host, middle(g_date->GetRect())) + " | palettecell " +
+             at(host, middle(g_palette->GetRect()));
     if (CEntityModalSheet* sheet = CEntityModalSheet::GetRunning()) {
         auto* tab = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
         CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
@@ -67,7 +82,25 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         update_title(hwnd);
         return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        g_date->Draw(CDC::FromHandle(dc));
+        g_palette->Draw(CDC::FromHandle(dc));
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
+        if (static_cast<short>(HIWORD(lp)) >= sheet_area_bottom) {
+            const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+            if (::PtInRect(&g_date->GetRect(), p))
+                g_date->DropDown();
+            else if (::PtInRect(&g_palette->GetRect(), p))
+                g_palette->DropDown();
+            ::InvalidateRect(hwnd, nullptr, TRUE);
+            update_title(hwnd);
+            return 0;
+        }
         if (CEntityModalSheet::GetRunning() == nullptr) {
             g_state = "open";
             const int result = show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(g_activity),
@@ -110,16 +143,29 @@ int main() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "SheetDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
-                                  120, nullptr, nullptr, nullptr, nullptr);
+    HWND host = ::CreateWindowExA(0, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160,
+                                  nullptr, nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
+    CDateCmbDlg::InstallCellOpener();
+    CPaletteCmbDlg::InstallCellOpener();
+    CWnd grid;
+    grid.Attach(host);
+    CDateGridItem date(&grid, RECT{10, 50, 160, 72}, "03/02/2025");
+    CPaletteGridItem palette(&grid, RECT{10, 90, 160, 112}, RGB(10, 20, 30));
+    for (CVQColorGridItem* cell :
+         {static_cast<CVQColorGridItem*>(&date), static_cast<CVQColorGridItem*>(&palette)})
+        cell->SetEditable(true);
+    g_date = &date;
+    g_palette = &palette;
+    ::ShowWindow(host, SW_SHOW);
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};
     while (::GetMessageA(&msg, nullptr, 0, 0)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
+    grid.Detach();
     CEntityDocItem::RemoveAllItemCommunicators();
     return 0;
 }
