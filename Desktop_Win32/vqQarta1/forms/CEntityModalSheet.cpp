@@ -207,14 +207,24 @@ kernel::script::Value popup_item(kernel::script::Script_machine&, kernel::script
         AfxMessageBox("Error 1 in PopupItem argument", MB_ICONSTOP);
         return Value::from_long(IDCANCEL);
     }
-    const CString caption = args.size() > 1 ? CString(kernel::script::to_text(args[1]).c_str()) : CString();
+    // The further arguments, in order: caption, close text, third text, first flag, number, page group,
+    // second flag and options; those left out are empty, false, 0, all groups and 0.
+    const auto text = [&](std::size_t i) {
+        return args.size() > i ? CString(kernel::script::to_text(args[i]).c_str()) : CString();
+    };
+    const auto number = [&](std::size_t i, long otherwise) {
+        return args.size() > i ? kernel::script::to_long(args[i]) : otherwise;
+    };
     CFitServer server;
     server.SetServerItem(item);
-    return Value::from_long(show_entity_modal_sheet(&server, caption, "", "", false, 0, -1, false, 0));
+    const int result = show_entity_modal_sheet(
+        &server, text(1), text(2), text(3), number(4, 0) != 0, static_cast<int>(number(5, 0)),
+        static_cast<int>(number(6, -1)), number(7, 0) != 0, static_cast<unsigned>(number(8, 0)));
+    return Value::from_long(result);
 }
 
 } // namespace
 
 void register_entity_sheet_script_members() {
-    kernel::script::Script_machine::current().ns().system().set_function("PopupItem", popup_item, 1, 2);
+    kernel::script::Script_machine::current().ns().system().set_function("PopupItem", popup_item, 1, 9);
 }

@@ -85,6 +85,7 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
                             const CString& thirdText, bool firstFlag, int number, int pageGroup,
                             bool secondFlag, unsigned options);
 
-// The scripts' system.PopupItem(item [, caption]): the item's sheet; a first argument that is no item is
-// refused with a message and answers 2 (IDCANCEL).
+// The scripts' system.PopupItem(item [, caption, close text, third text, first flag, number, page group,
+// second flag, options]): the item's sheet; a first argument that is no item is refused with a message
+// and answers 2 (IDCANCEL).
 void register_entity_sheet_script_members();

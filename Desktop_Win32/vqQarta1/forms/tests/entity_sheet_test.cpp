@@ -164,6 +164,7 @@ TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {
     bool shown = false;
     app->step = [&] {
         shown = CEntityModalSheet::GetRunning() != nullptr;
+        EXPECT_STREQ(static_cast<const char*>(CEntityModalSheet::GetRunning()->GetCaption()), "Drainage");
         type_name("Ditches");
         end_modal_window(IDOK);
     };
@@ -172,6 +173,21 @@ TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(kernel::script::to_long(result), IDOK);
     EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "Ditches");
+
+    // The script's further arguments: the close text, a page group and the options.
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        char close[32] = {};
+        ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
+        EXPECT_STREQ(close, "Fine");
+        EXPECT_STREQ(static_cast<const char*>(sheet->GetSaveQuestion()), "Vuoi salvare le modifiche?");
+        end_modal_window(IDOK);
+    };
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"Drainage\", \"Fine\", \"\", 0, 0, -1, 0, 1)"));
+    EXPECT_EQ(kernel::script::to_long(result), IDOK);
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"\", \"\", \"\", 0, 0, 5)"));
+    EXPECT_EQ(kernel::script::to_long(result), -1) << "the activity has no page of group 5";
 
     ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(12)"));
     EXPECT_EQ(kernel::script::to_long(result), IDCANCEL);
