@@ -7,6 +7,7 @@
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 Page_definitions::~Page_definitions() = default;
 

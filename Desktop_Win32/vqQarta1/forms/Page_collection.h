@@ -24,7 +24,6 @@ struct SUserPageInfo {
     std::string text_1, text_2;
     bool include_mode_a = false; // taken by page sets with flag bit 0
     bool include_default = true; // taken by page sets without it
-    bool item_as_is = true;
     std::int32_t order = 0;
     std::int32_t value_1 = 0;
     std::int32_t include_mode_b = 0; // non-zero: taken by page sets with flag bit 3
@@ -36,8 +35,7 @@ struct SUserPageInfo {
 struct SInterfaceExtraServerInfo {
     std::string server_expression;     // yields the other item; empty: the declaration is skipped
     std::string visibility_expression; // empty: always shown
-    bool item_as_is = true;
-    std::string caption_expression; // its text extends the display prefix of the other item's pages
+    std::string caption_expression;    // its text extends the display prefix of the other item's pages
     std::int32_t order = 0;
     std::uint8_t enabled = 1;
 };
