@@ -609,8 +609,46 @@ void CDateGridItem::OnDropDownAccept() {
     CommitText(m_text.GetText());
 }
 
+namespace {
+Date_drop_down_opener date_opener = nullptr;
+Color_drop_down_opener color_opener = nullptr;
+} // namespace
+
+void set_date_drop_down_opener(Date_drop_down_opener opener) {
+    date_opener = opener;
+}
+
+void set_color_drop_down_opener(Color_drop_down_opener opener) {
+    color_opener = opener;
+}
+
+bool CVQDateComboBoxOb::CanCloseDropDown(int accept) {
+    auto* cell = dynamic_cast<CDateGridItem*>(GetParent());
+    return cell == nullptr || cell->CanCloseDropDown(accept != 0);
+}
+
+bool CVQPaletteComboBoxOb::CanCloseDropDown(int accept) {
+    auto* cell = dynamic_cast<CPaletteGridItem*>(GetParent());
+    return cell == nullptr || cell->CanCloseDropDown(accept != 0);
+}
+
 bool CDateGridItem::DropDown() {
-    return BeginEdit();
+    if (date_opener == nullptr)
+        return BeginEdit();
+    if (!IsEditable() || IsDisabled())
+        return false;
+    vq_date date = GetDate();
+    m_button.SetDroppedDown(true);
+    const bool accepted = date_opener(*this, date);
+    m_button.SetDroppedDown(false);
+    if (accepted) {
+        SetDate(date);
+        OnDropDownAccept();
+    } else {
+        OnDropDownCancel();
+    }
+    InvalidateItem();
+    return true;
 }
 
 RECT CDateGridItem::GetButtonRect() const {
@@ -728,6 +766,20 @@ bool CPaletteGridItem::DropDown() {
     if (!IsEditable() || IsDisabled() || m_dropDown.IsOpen())
         return false;
     BeginDropDown();
+    if (color_opener != nullptr) {
+        COLORREF color = m_value;
+        m_button.SetDroppedDown(true);
+        const bool accepted = color_opener(*this, color);
+        m_button.SetDroppedDown(false);
+        if (accepted) {
+            SetPendingColor(color);
+            OnDropDownAccept();
+        } else {
+            OnDropDownCancel();
+        }
+        InvalidateItem();
+        return true;
+    }
     std::vector<Cell_drop_down::Entry> entries;
     int current = -1;
     const auto& colors = StandardColors();

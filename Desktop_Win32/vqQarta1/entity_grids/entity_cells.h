@@ -47,17 +47,31 @@ protected:
     std::string m_error;
 };
 
+class CDateGridItem;
+class CPaletteGridItem;
+
 // The drop-down button of a date cell.
 class CVQDateComboBoxOb : public CVQComboBoxOb {
 public:
     explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+    // Whether the cell lets its drop-down close with the answer (1 accept, 0 cancel).
+    bool CanCloseDropDown(int accept);
 };
 
 // The drop-down button of a palette cell.
 class CVQPaletteComboBoxOb : public CVQComboBoxOb {
 public:
     explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+    bool CanCloseDropDown(int accept);
 };
+
+// The dialogs that drop down under date and palette cells live above the grids; the program installs
+// them here. An opener runs its dialog modal and answers true when the user accepted, with the value.
+// Without an opener, a date cell opens its text for editing and a palette cell lists its colours.
+using Date_drop_down_opener = bool (*)(CDateGridItem& cell, vq_date& date);
+using Color_drop_down_opener = bool (*)(CPaletteGridItem& cell, COLORREF& color);
+void set_date_drop_down_opener(Date_drop_down_opener opener);
+void set_color_drop_down_opener(Color_drop_down_opener opener);
 
 // A horizontal line in the pen style the cell's value names (list cells of display type 12).
 class CCommonLine : public CVQGraphObject {
@@ -104,6 +118,15 @@ public:
     void CloseDropDown();
     bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen(); }
     Cell_drop_down& GetDropDown() noexcept { return m_dropDown; }
+    // The cell's button: the graphic object a grid tool dropped down under the cell belongs to.
+    CVQComboBoxOb& GetDropDownButton() noexcept { return m_button; }
+
+    // A grid tool under the cell asks whether it may close with the answer, then tells how it ended
+    // (the OK or Cancel answer, by the mouse or the keyboard) and that it closed.
+    virtual bool CanCloseDropDown(bool) { return true; }
+    virtual void OnDropDownAccepted(bool) {}
+    virtual void OnDropDownCancelled(bool) {}
+    virtual void OnDropDownClosed() {}
 
     void Draw(CDC* pDC) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
@@ -257,6 +280,7 @@ public:
     virtual void OnDropDownAccept();
     virtual void OnDropDownCancel() {}
     bool DropDown();
+    CVQDateComboBoxOb& GetDropDownButton() noexcept { return m_button; }
 
     void Draw(CDC* pDC) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
@@ -313,6 +337,7 @@ public:
     bool DropDown();
     bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen(); }
     Cell_drop_down& GetDropDown() noexcept { return m_dropDown; }
+    CVQPaletteComboBoxOb& GetDropDownButton() noexcept { return m_button; }
 
     void Draw(CDC* pDC) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;

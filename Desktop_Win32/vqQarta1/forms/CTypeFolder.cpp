@@ -1,5 +1,7 @@
 #include "forms/CTypeFolder.h"
 
+#include "forms/type_folder_prompts.h"
+
 #include "mfc/afx_app.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
@@ -278,7 +280,8 @@ void CTypeFolder::Notify(long code, long arg) {
 
 // ---- CTypeFolderServer
 
-CTypeFolderServer::CTypeFolderServer(CVQSuperDoc* document) : m_document(document) {}
+CTypeFolderServer::CTypeFolderServer(CVQSuperDoc* document)
+    : m_document(document), m_prompts(type_folders::dialog_prompts()) {}
 
 CTypeFolderServer::~CTypeFolderServer() = default;
 

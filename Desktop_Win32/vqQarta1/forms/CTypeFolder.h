@@ -129,6 +129,7 @@ public:
     long GetClassId() override { return class_id; }
     long GetObjectId() override { return 1; }
     CVQSuperDoc* GetDocument() const noexcept { return m_document; }
+    // A new server asks through the type folders' own dialogs.
     void SetPrompts(type_folders::Prompts prompts) { m_prompts = std::move(prompts); }
     const type_folders::Prompts& GetPrompts() const noexcept { return m_prompts; }
 

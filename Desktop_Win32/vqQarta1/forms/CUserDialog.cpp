@@ -1,6 +1,7 @@
 #include "forms/CUserDialog.h"
 
 #include "forms/CButtonCmbDlg.h"
+#include "forms/CEntityModalSheet.h"
 #include "forms/Modal_counter_guard.h"
 #include "forms/modal_window.h"
 
@@ -10,6 +11,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
+#include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -563,6 +565,10 @@ bool end_modal_window(int code) {
         dialog->EndDialog(code);
         return true;
     }
+    if (auto* sheet = dynamic_cast<CModalSheet*>(window)) {
+        sheet->EndModal(code);
+        return true;
+    }
     return false;
 }
 
@@ -576,6 +582,7 @@ void register_user_dialog_script_members() {
             return Value::from_bool(end_modal_window(static_cast<int>(code)));
         },
         0, 1);
+    register_entity_sheet_script_members();
     const std::pair<const char*, int> codes[] = {
         {"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDCLOSE", IDCLOSE}};
     for (const auto& [name, value] : codes)

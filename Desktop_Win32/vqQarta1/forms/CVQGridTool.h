@@ -17,6 +17,9 @@ public:
     static constexpr int grid_control_id = 112;
     // The grid asks the tool to close with the OK answer (wParam bit 4).
     static constexpr UINT end_tool_message = 0x423;
+    // Tool flags: start an incremental search with the text; a cell tool that runs modeless and deletes
+    // itself.
+    enum : std::uint32_t { start_search = 1, modeless_cell_tool = 0x1000 };
     // Placement flags.
     enum : std::uint32_t {
         align_left = 1,  // on the cell's left edge, growing to the right
@@ -38,6 +41,9 @@ public:
     CVQGrid* GetGrid() const noexcept { return m_grid; }
     CVQGridControl* GetGridControl() const noexcept { return m_gridControl; }
     std::uint32_t GetPlacement() const noexcept { return m_placement; }
+    std::uint32_t GetToolFlags() const noexcept { return m_toolFlags; }
+    const CString& GetToolText() const noexcept { return m_toolText; }
+    bool IsModeless() const noexcept { return m_modeless; }
     // Creates the tool modeless over the parent.
     BOOL Create(CWnd* parent);
     // Closes the tool with the OK or Cancel answer; true when it closed.

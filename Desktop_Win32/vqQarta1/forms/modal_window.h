@@ -10,5 +10,6 @@ extern CWnd* g_pModalWnd;
 bool is_edit_control(CWnd* window);
 
 // Ends the window that is modal now with the code (IDOK, IDCANCEL, IDCLOSE, ...): a user dialog closes
-// the way its kind requires, any other dialog ends its modal loop. False when no window is modal.
+// the way its kind requires, any other dialog or a modal sheet ends its modal loop. False when no window
+// is modal.
 bool end_modal_window(int code);

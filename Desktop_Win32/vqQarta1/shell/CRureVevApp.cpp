@@ -3,6 +3,8 @@
 #include "document/CRureVevDoc.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
+#include "forms/CDateCmbDlg.h"
+#include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
@@ -518,6 +520,8 @@ BOOL CRureVevApp::InitInstance() {
 
     create_close_queue();
     CButtonCmbDlg::InstallButtonOpener();
+    CDateCmbDlg::InstallCellOpener();
+    CPaletteCmbDlg::InstallCellOpener();
     if (!CheckKernelLayout())
         return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
     if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))

@@ -6,9 +6,14 @@
 #include "document_test_support.h"
 
 #include "forms/CTypeFolder.h"
+#include "forms/type_folder_prompts.h"
 
 #include "mfc/afx_app.h"
 #include "win32/win32_menus.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -30,7 +35,21 @@ public:
         prompts.emplace_back(prompt != nullptr ? prompt : "");
         return IDOK;
     }
+    // Answers a prompt dialog in the idle time of its modal loop; a dialog nobody answers is cancelled.
+    BOOL OnIdle(LONG lCount) override {
+        HWND focus = ::GetFocus();
+        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
+        if (dialog != nullptr && (answer || ::GetDlgItem(dialog, IDCANCEL) != nullptr)) {
+            auto a = std::move(answer);
+            answer = nullptr;
+            if (a)
+                a(dialog);
+            ::SendMessageA(dialog, WM_COMMAND, a ? IDOK : IDCANCEL, 0);
+        }
+        return CWinApp::OnIdle(lCount);
+    }
     std::vector<std::string> prompts;
+    std::function<void(HWND)> answer;
 };
 
 std::vector<std::string> names_of(const CTypeFolder& f) {
@@ -276,6 +295,46 @@ TEST_F(Type_folders_in_project, FoldersSurviveSavingAndReopening) {
         server.GetFolder(0)->GetName() == "Structures" ? server.GetFolder(0) : server.GetFolder(1);
     EXPECT_EQ(names_of(*structures), (std::vector<std::string>{"Activity", "Link"}));
     EXPECT_EQ(server.FindFolder(const_cast<CTypeFolder*>(structures)->GetObjectId()), structures);
+}
+
+TEST_F(Type_folders, TheCommandsAskForANameAndATypeInTheirDialogs) {
+    Menu_record record{0, nullptr};
+    const auto command = [&](CFitServer& target, int element, long id) {
+        HMENU menu = ::CreatePopupMenu();
+        record.menu = menu;
+        void* cell = &element;
+        if (auto* s = dynamic_cast<CTypeFolderServer*>(&target))
+            s->OnServerCall(request_command, id, &record, &cell);
+        else
+            static_cast<CTypeFolder&>(target).OnServerCall(request_command, id, &record, &cell);
+        ::DestroyMenu(menu);
+    };
+    app->answer = [](HWND dialog) {
+        char label[32] = {};
+        ::GetDlgItemTextA(dialog, CTypeNameDlg::label_id, label, sizeof label);
+        EXPECT_STREQ(label, "Type Name:");
+        ::SetDlgItemTextA(dialog, CTypeNameDlg::name_id, "Bridges");
+    };
+    command(*server, -1, cmd_add_folder);
+    ASSERT_EQ(server->GetFolderCount(), 1);
+    EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
+
+    const auto types = CTypeChoiceDlg::FileableTypes();
+    const auto activity =
+        std::find_if(types.begin(), types.end(), [](const auto& t) { return t.first == "Activity"; });
+    ASSERT_NE(activity, types.end());
+    EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
+    app->answer = [&](HWND dialog) {
+        ::SendDlgItemMessageA(dialog, CTypeChoiceDlg::list_id, LB_SETCURSEL, activity - types.begin(), 0);
+    };
+    command(*server->GetFolder(0), -1, cmd_add_type);
+    EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{"Activity"});
+
+    // Cancelled, or answered with nothing, a prompt changes nothing.
+    command(*server->GetFolder(0), -1, cmd_rename_folder);
+    app->answer = [](HWND dialog) { ::SetDlgItemTextA(dialog, CTypeNameDlg::name_id, ""); };
+    command(*server->GetFolder(0), -1, cmd_rename_folder);
+    EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
 }
 
 } // namespace

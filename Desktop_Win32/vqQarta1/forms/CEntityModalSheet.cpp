@@ -1,0 +1,230 @@
+#include "forms/CEntityModalSheet.h"
+
+#include "forms/CDynPropertyPage.h"
+#include "forms/Modal_counter_guard.h"
+#include "forms/modal_window.h"
+
+#include "mfc/afx_app.h"
+#include "vqframe/CFocusState.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/ui_storage.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+CEntityModalSheet* running_sheet = nullptr;
+
+const CPageTemplate* find_template(const std::vector<CPageTemplate>& templates, std::int32_t dialog_id) {
+    for (const CPageTemplate& t : templates)
+        if (t.dialog_id == dialog_id)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- The tab control
+
+// Makes a tab's page from the request of its identifier; a set restricted to one group gets no page of
+// another group.
+class CEntitySheetTabCtrl::Page_creator : public CPageCreator {
+public:
+    explicit Page_creator(CEntitySheetTabCtrl& tabs) : m_tabs(tabs) {}
+    CVQPage* CreatePage(std::uint64_t id, CString& caption) override {
+        const CPagesSet& set = m_tabs.m_pages;
+        const SPageRequestInfo* request = nullptr;
+        for (int i = 0; i < set.GetCount() && request == nullptr; ++i)
+            if (set.GetPtrAt(i)->id == id)
+                request = set.GetPtrAt(i);
+        if (request == nullptr || request->item == nullptr)
+            return nullptr;
+        if (set.IsSingleGroup() && request->group != set.GetGroup())
+            return nullptr;
+        const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
+        const CPageTemplate* t = find_template(templates, PageIdOf(id));
+        if (t == nullptr || CUIStorage::instance().GetDialogDef(t->dialog_id) == nullptr)
+            return nullptr;
+        caption = t->name.c_str();
+        return new CEntitySheetPage(*t, request->item, m_tabs.m_document);
+    }
+
+private:
+    CEntitySheetTabCtrl& m_tabs;
+};
+
+CEntitySheetTabCtrl::CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info)
+    : CFitDlgTabCtrl(info), m_creator(std::make_unique<Page_creator>(*this)) {
+    SetPageCreator(m_creator.get());
+}
+
+CEntitySheetTabCtrl::~CEntitySheetTabCtrl() {
+    // The pages go before the creator they came from.
+    RemoveAllPages();
+    SetPageCreator(nullptr);
+}
+
+void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
+    std::vector<const SPageRequestInfo*> requests;
+    for (int i = 0; i < m_pages.GetCount(); ++i)
+        if (m_pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
+            requests.push_back(m_pages.GetPtrAt(i));
+    if (m_pages.IsSingleGroup())
+        std::stable_sort(requests.begin(), requests.end(),
+                         [](const SPageRequestInfo* a, const SPageRequestInfo* b) {
+                             return a->sort_value < b->sort_value;
+                         });
+    for (const SPageRequestInfo* r : requests)
+        AddEnabledPage(r->id);
+    PutPages(0, 1, 0);
+}
+
+// ---- The page host
+
+CEntitySheetPage::CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* item, CVQSuperDoc* document)
+    : CVQPage(template_id), m_template(pageTemplate), m_item(item), m_document(document) {
+    SetMaximizeWhenOnlyActive(pageTemplate.maximize ? TRUE : FALSE);
+}
+
+CEntitySheetPage::~CEntitySheetPage() {
+    if (m_page != nullptr && m_page->GetSafeHwnd() != nullptr)
+        m_page->DestroyWindow();
+}
+
+BOOL CEntitySheetPage::OnInitDialog() {
+    CVQPage::OnInitDialog();
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_page = std::make_unique<CDynPropertyPage>(m_document);
+    m_page->SetPageTemplate(m_template);
+    if (!m_page->Create(this, client, 1)) {
+        m_page.reset();
+        return TRUE;
+    }
+    m_page->SetItem(m_item.get());
+    return TRUE;
+}
+
+BOOL CEntitySheetPage::OnSetActive() {
+    if (m_page != nullptr) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        ::MoveWindow(m_page->GetSafeHwnd(), 0, 0, client.right, client.bottom, FALSE);
+        m_page->OnSetActive();
+    }
+    return CVQPage::OnSetActive();
+}
+
+BOOL CEntitySheetPage::OnKillActive() {
+    if (m_page != nullptr && m_page->IsActive())
+        m_page->OnKillActive();
+    return CVQPage::OnKillActive();
+}
+
+// ---- The sheet
+
+BEGIN_MESSAGE_MAP(CEntityModalSheet, CModalSheet)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CEntityModalSheet::CEntityModalSheet(const Multi_tab_ctrl_info& info, CFitServer* server,
+                                     const CString& caption, const CString& closeText,
+                                     const CString& thirdText, const CString& saveQuestion)
+    : CModalSheet(info, caption, closeText, thirdText, saveQuestion), m_server(server),
+      m_entityTabs(new CEntitySheetTabCtrl(info)) {
+    ReplaceTabCtrl(m_entityTabs);
+}
+
+CEntityModalSheet::~CEntityModalSheet() {
+    if (running_sheet == this)
+        running_sheet = nullptr;
+}
+
+CEntityModalSheet* CEntityModalSheet::GetRunning() {
+    return running_sheet;
+}
+
+void CEntityModalSheet::OnContextMenu(CWnd*, CPoint) {
+    // The sheet offers no menu of its own.
+}
+
+int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString closeText,
+                            const CString& thirdText, bool, int, int pageGroup, bool, unsigned options) {
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    if (item == nullptr)
+        return -1;
+    CFocusState focus(true);
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // Changes made before the sheet stay whatever it answers; those of its pages follow the answer.
+    const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
+    if (closeText.IsEmpty())
+        closeText = "Chiudi";
+    const CString question = (options & 1) != 0 ? CString("Vuoi salvare le modifiche?") : CString();
+    Multi_tab_ctrl_info info;
+    info.nKind = 2;
+    CEntityModalSheet sheet(info, server, caption, closeText, thirdText, question);
+    CEntitySheetTabCtrl* tabs = sheet.GetEntityTabCtrl();
+    if (pageGroup >= 0)
+        tabs->GetPagesSet().SetSingleGroup(true, pageGroup);
+    tabs->SetDocument(thread != nullptr ? thread->m_pDocument : nullptr);
+    collect_item_pages(item, tabs->GetPagesSet());
+    tabs->PrepareContextAllowedPages();
+
+    CWnd* const savedModal = g_pModalWnd;
+    CEntityModalSheet* const savedRunning = running_sheet;
+    int result;
+    {
+        Modal_counter_guard guard;
+        g_pModalWnd = &sheet;
+        running_sheet = &sheet;
+        result = static_cast<int>(sheet.DoModal(0));
+        g_pModalWnd = savedModal;
+        running_sheet = savedRunning;
+    }
+    if (thread != nullptr) {
+        if (result == IDCANCEL)
+            thread->rollback_to(mark);
+        else if (mark == 0 && thread->has_open_transaction())
+            thread->commit_transaction();
+    }
+    return result;
+}
+
+namespace {
+
+kernel::script::Value popup_item(kernel::script::Script_machine&, kernel::script::Args args) {
+    using kernel::script::Value;
+    qItem* item = nullptr;
+    if (!args.empty())
+        if (kernel::script::Script_object* object = args[0].object())
+            item = kernel::binding::object_item(object);
+    if (item == nullptr) {
+        AfxMessageBox("Error 1 in PopupItem argument", MB_ICONSTOP);
+        return Value::from_long(IDCANCEL);
+    }
+    // The further arguments, in order: caption, close text, third text, first flag, number, page group,
+    // second flag and options; those left out are empty, false, 0, all groups and 0.
+    const auto text = [&](std::size_t i) {
+        return args.size() > i ? CString(kernel::script::to_text(args[i]).c_str()) : CString();
+    };
+    const auto number = [&](std::size_t i, long otherwise) {
+        return args.size() > i ? kernel::script::to_long(args[i]) : otherwise;
+    };
+    CFitServer server;
+    server.SetServerItem(item);
+    const int result = show_entity_modal_sheet(
+        &server, text(1), text(2), text(3), number(4, 0) != 0, static_cast<int>(number(5, 0)),
+        static_cast<int>(number(6, -1)), number(7, 0) != 0, static_cast<unsigned>(number(8, 0)));
+    return Value::from_long(result);
+}
+
+} // namespace
+
+void register_entity_sheet_script_members() {
+    kernel::script::Script_machine::current().ns().system().set_function("PopupItem", popup_item, 1, 9);
+}

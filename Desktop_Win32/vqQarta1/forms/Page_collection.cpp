@@ -1,0 +1,214 @@
+#include "forms/Page_collection.h"
+
+#include "figura/CEntityDocItem.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
+#include "vqkernel/ui_storage.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+Page_definitions::~Page_definitions() = default;
+
+namespace {
+
+class Repository_page_definitions : public Page_definitions {
+public:
+    std::vector<SUserPageInfo> GetPages(qType* type) const override {
+        std::vector<SUserPageInfo> pages;
+        if (type == nullptr)
+            return pages;
+        const std::string name = type->GetName();
+        for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates()) {
+            if (!t.type_name.empty() && t.type_name != name)
+                continue;
+            SUserPageInfo info;
+            info.page_id = t.dialog_id;
+            info.caption = t.name;
+            info.order = t.order;
+            pages.push_back(std::move(info));
+        }
+        return pages;
+    }
+    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType*) const override { return {}; }
+};
+
+// Extra servers already followed since the last outermost collection: a server lends its pages once.
+std::set<const qItem*>& collected_extra_servers() {
+    static std::set<const qItem*> servers;
+    return servers;
+}
+
+bool truthy(const variant& v) {
+    if (v.IsEmpty())
+        return false;
+    if (v.GetType() == variant::vt_string)
+        return std::atoi(v.ToString().str().c_str()) != 0;
+    if (v.GetType() == variant::vt_item)
+        return v.GetItem() != nullptr;
+    return v.ToLong() != 0;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+struct Candidate {
+    std::int32_t order = 0;
+    bool is_extra = false;
+    std::size_t index = 0; // into the pages or the extra servers
+    int nest = 0;
+};
+
+} // namespace
+
+const Page_definitions& repository_page_definitions() {
+    static const Repository_page_definitions definitions;
+    return definitions;
+}
+
+CUIVisibilityObserver::CUIVisibilityObserver(qItem* item, std::string visibility, std::string server)
+    : m_item(item), m_visibility(std::move(visibility)), m_server(std::move(server)) {}
+
+bool CUIVisibilityObserver::IsVisible() const {
+    if (m_visibility.empty())
+        return true;
+    variant v;
+    // An expression that fails hides the pages.
+    return m_item != nullptr && kernel::evaluate_sensor_expression(m_item, m_visibility, v) && truthy(v);
+}
+
+qItem* CUIVisibilityObserver::GetEvaluatedServer() const {
+    variant v;
+    if (m_item == nullptr || m_server.empty() || !kernel::evaluate_sensor_expression(m_item, m_server, v))
+        return nullptr;
+    return v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+}
+
+void CPagesSet::AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1,
+                        const std::string& text_2) {
+    SPageRequestInfo request;
+    request.id = id;
+    request.server = server;
+    request.text_1 = text_1;
+    request.text_2 = text_2;
+    m_requests.push_back(std::move(request));
+}
+
+void CPagesSet::AddPageRedirectionInfo(std::unique_ptr<CUIVisibilityObserver> observer) {
+    if (observer != nullptr)
+        m_observers.push_back(std::move(observer));
+}
+
+void CPagesSet::wwwSort() {
+    std::stable_sort(
+        m_requests.begin(), m_requests.end(),
+        [](const SPageRequestInfo& a, const SPageRequestInfo& b) { return a.sort_value < b.sort_value; });
+}
+
+const SPageRequestInfo* CPagesSet::GetPtrAt(int i) const {
+    return i >= 0 && i < GetCount() ? &m_requests[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefix,
+                        std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
+                        const Page_definitions& definitions) {
+    if (item == nullptr)
+        return;
+    Page_visited_set own;
+    if (visited == nullptr)
+        visited = &own;
+    if (!visited->insert(item).second)
+        return;
+    const std::string level_prefix = trimmed(prefix) + " ";
+    if (nest == 0)
+        collected_extra_servers().clear();
+
+    qType* type = item->get_type();
+    const std::vector<SUserPageInfo> pages = definitions.GetPages(type);
+    const std::vector<SInterfaceExtraServerInfo> extras = definitions.GetExtraServers(type);
+    const std::uint32_t flags = set.GetFlags();
+
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const SUserPageInfo& p = pages[i];
+        bool taken;
+        if (flags & CPagesSet::flag_mode_b)
+            taken = p.include_mode_b != 0;
+        else if (set.IsSingleGroup())
+            taken = p.group == set.GetGroup();
+        else
+            taken = (flags & CPagesSet::flag_mode_a) ? p.include_mode_a : p.include_default;
+        if (!taken)
+            taken = p.level >= -99 && p.level <= 0;
+        if (taken)
+            candidates.push_back({p.order, false, i, 0});
+    }
+    int counter = nest > 0 ? nest * 25 : 25;
+    for (std::size_t i = 0; i < extras.size(); ++i) {
+        ++counter;
+        if (!extras[i].server_expression.empty() && extras[i].enabled != 0)
+            candidates.push_back({extras[i].order, true, i, counter});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+
+    CFitServer* own_server = CEntityDocItem::CreateItemCommunicator(item);
+    int added = 0;
+    for (const Candidate& c : candidates) {
+        if (!c.is_extra) {
+            const SUserPageInfo& p = pages[c.index];
+            CFitServer* server = own_server;
+            if (server == nullptr)
+                continue;
+            SPageRequestInfo request;
+            request.id = MakePageIdentifier(set.UsesNestingContext() ? nest : 0, p.page_id);
+            request.server = server;
+            request.text_1 = p.text_1;
+            request.text_2 = p.text_2;
+            request.prefix = level_prefix;
+            request.item = item;
+            request.value_1 = p.value_1;
+            request.include_mode_b = p.include_mode_b;
+            request.group = p.group;
+            request.packed = (static_cast<std::uint32_t>(p.sub_value) << 16) |
+                             (static_cast<std::uint32_t>(p.group) & 0xFFFFu);
+            request.sort_value = p.order;
+            set.AddPageExt(request);
+            if (names != nullptr)
+                (*names)[request.id] = level_prefix + " " + p.caption;
+            ++added;
+            continue;
+        }
+        const SInterfaceExtraServerInfo& e = extras[c.index];
+        auto observer =
+            std::make_unique<CUIVisibilityObserver>(item, e.visibility_expression, e.server_expression);
+        const CUIVisibilityObserver& watch = *observer;
+        set.AddPageRedirectionInfo(std::move(observer));
+        if (!watch.IsVisible())
+            continue;
+        qItem* server = watch.GetEvaluatedServer();
+        // The item itself, or a server followed already, lends nothing: cycles end here.
+        if (server == nullptr || server == item || collected_extra_servers().count(server) != 0)
+            continue;
+        std::string caption;
+        if (!e.caption_expression.empty()) {
+            variant v;
+            if (kernel::evaluate_sensor_expression(item, e.caption_expression, v))
+                caption = v.ToString().str();
+        }
+        collected_extra_servers().insert(server);
+        collect_item_pages(server, set, c.nest, level_prefix + caption, names, visited, definitions);
+    }
+    if (flags & CPagesSet::flag_mode_b)
+        set.wwwSort();
+    if (added == 0)
+        set.AddPage(static_cast<std::uint64_t>(-1), own_server, {}, {});
+    if (definitions.GetResetActivePages(type) && nest == 0)
+        set.ResetActivatePage();
+}

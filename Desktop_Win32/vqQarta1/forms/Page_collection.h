@@ -1,0 +1,142 @@
+// Which pages a tab control offers for an item, in which order: the page definitions of the item's type
+// that the page set takes, and the pages of other items the type lends its pages from (extra data
+// servers, each shown while its visibility expression holds), followed recursively with guards against
+// cycles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CFitServer;
+class qItem;
+class qType;
+
+// One page definition of a type.
+struct SUserPageInfo {
+    std::int32_t page_id = 0; // the dialog definition the page is built from
+    std::string caption;
+    // Outside -99..0 the page is left out unless the page set's own rule takes it.
+    std::int32_t level = 0;
+    std::string text_1, text_2;
+    bool include_mode_a = false; // taken by page sets with flag bit 0
+    bool include_default = true; // taken by page sets without it
+    std::int32_t order = 0;
+    std::int32_t value_1 = 0;
+    std::int32_t include_mode_b = 0; // non-zero: taken by page sets with flag bit 3
+    std::int32_t group = 0;
+    std::uint16_t sub_value = 0;
+};
+
+// Another item whose pages an item shows as its own.
+struct SInterfaceExtraServerInfo {
+    std::string server_expression;     // yields the other item; empty: the declaration is skipped
+    std::string visibility_expression; // empty: always shown
+    std::string caption_expression;    // its text extends the display prefix of the other item's pages
+    std::int32_t order = 0;
+    std::uint8_t enabled = 1;
+};
+
+// Where the page definitions of a type come from.
+class Page_definitions {
+public:
+    virtual ~Page_definitions();
+    virtual std::vector<SUserPageInfo> GetPages(qType* type) const = 0;
+    virtual std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType* type) const = 0;
+    // Whether a tab control showing the type's pages starts again on its first page.
+    virtual bool GetResetActivePages(qType*) const { return false; }
+};
+// The definitions of the repository's user-interface storage: a page template for the type (or for any
+// type) is a page definition whose id is its dialog's.
+const Page_definitions& repository_page_definitions();
+
+// Decides whether another item's pages are shown: evaluates its two expressions on the item.
+class CUIVisibilityObserver {
+public:
+    CUIVisibilityObserver(qItem* item, std::string visibility, std::string server);
+    bool IsVisible() const;
+    // The item the server expression names, or null.
+    qItem* GetEvaluatedServer() const;
+
+private:
+    qItem* m_item; // the collection's item, alive for the set's life
+    std::string m_visibility;
+    std::string m_server;
+};
+
+// One page request: the page's identifier and what it shows.
+struct SPageRequestInfo {
+    std::uint64_t id = 0;
+    CFitServer* server = nullptr;
+    std::string text_1, text_2;
+    std::string prefix; // display prefix of the level the page was collected at
+    qItem* item = nullptr;
+    std::int32_t value_1 = 0;
+    std::int32_t include_mode_b = 0;
+    std::int32_t group = 0;
+    std::uint32_t packed = 0;    // sub value in the high half, group in the low half
+    std::int32_t sort_value = 0; // the definition's order
+};
+
+// The page identifier of a page definition in a context (the nesting of extra servers).
+inline std::uint64_t MakePageIdentifier(std::int32_t context, std::int32_t page_id) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(context)) << 32) |
+           static_cast<std::uint32_t>(page_id);
+}
+inline std::int32_t PageIdOf(std::uint64_t identifier) {
+    return static_cast<std::int32_t>(identifier & 0xFFFFFFFFu);
+}
+
+// The page requests a tab control's tabs are made from.
+class CPagesSet {
+public:
+    enum : std::uint32_t { flag_mode_a = 0x1, flag_mode_b = 0x8 };
+
+    explicit CPagesSet(std::uint32_t flags = 0) : m_flags(flags) {}
+    std::uint32_t GetFlags() const noexcept { return m_flags; }
+    // Restricted to the pages of one group.
+    void SetSingleGroup(bool on, std::int32_t group) noexcept {
+        m_singleGroup = on;
+        m_group = group;
+    }
+    bool IsSingleGroup() const noexcept { return m_singleGroup; }
+    std::int32_t GetGroup() const noexcept { return m_group; }
+    // Identifiers carry the nesting of extra servers as their context.
+    void SetNestingContext(bool on) noexcept { m_nestingContext = on; }
+    bool UsesNestingContext() const noexcept { return m_nestingContext; }
+
+    void AddPageExt(const SPageRequestInfo& request) { m_requests.push_back(request); }
+    // A request that only names a server (the placeholder of an item with no page).
+    void AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1, const std::string& text_2);
+    void AddPageRedirectionInfo(std::unique_ptr<CUIVisibilityObserver> observer);
+    std::size_t GetRedirectionCount() const noexcept { return m_observers.size(); }
+    // Orders the requests by their sort values (stable).
+    void wwwSort();
+    void ResetActivatePage() noexcept { m_resetActive = true; }
+    bool WantsActivePageReset() const noexcept { return m_resetActive; }
+
+    int GetCount() const noexcept { return static_cast<int>(m_requests.size()); }
+    const SPageRequestInfo* GetPtrAt(int i) const;
+
+private:
+    std::uint32_t m_flags;
+    bool m_singleGroup = false;
+    std::int32_t m_group = 0;
+    bool m_nestingContext = false;
+    bool m_resetActive = false;
+    std::vector<SPageRequestInfo> m_requests;
+    std::vector<std::unique_ptr<CUIVisibilityObserver>> m_observers;
+};
+
+// Items already collected in one collection.
+using Page_visited_set = std::set<const qItem*>;
+
+// Fills the set with the item's pages. `nest` is 0 at the outermost call; `names`, when given, gets the
+// display text of each page under its identifier.
+void collect_item_pages(qItem* item, CPagesSet& set, int nest = 0, std::string prefix = {},
+                        std::map<std::uint64_t, std::string>* names = nullptr,
+                        Page_visited_set* visited = nullptr,
+                        const Page_definitions& definitions = repository_page_definitions());

@@ -1,0 +1,168 @@
+// The grid tool of a list cell: how it tells its cell that it ended (answer, mouse or keyboard), the
+// cell that refuses to let a modal tool close, and the modeless tool that deletes itself.
+#include "forms_fixture.h"
+
+#include "forms/CGridToolForGridItem.h"
+
+#include "entity_grids/entity_cells.h"
+
+#include "mfc/afx_app.h"
+#include "vqframe/CVQMDIFrame.h"
+#include "vqgrid/CVQGrid.h"
+#include "win32/win32_user.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace formstest;
+
+class Recording_cell : public CListGridItem {
+public:
+    using CListGridItem::CListGridItem;
+    bool CanCloseDropDown(bool ok) override {
+        events.push_back(ok ? "may close ok?" : "may close cancel?");
+        return ok ? accepts : true;
+    }
+    void OnDropDownAccepted(bool byMouse) override {
+        events.push_back(byMouse ? "accepted by mouse" : "accepted");
+        if (on_accept)
+            on_accept();
+    }
+    void OnDropDownCancelled(bool byMouse) override {
+        events.push_back(byMouse ? "cancelled by mouse" : "cancelled");
+    }
+    void OnDropDownClosed() override { events.push_back("closed"); }
+    bool accepts = true;
+    std::function<void()> on_accept;
+    std::vector<std::string> events;
+};
+
+class Step_app : public CWinApp {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (!steps.empty()) {
+            auto s = std::move(steps.front());
+            steps.erase(steps.begin());
+            s();
+        } else if (tool != nullptr && tool->GetSafeHwnd() != nullptr) {
+            tool->EndDialog(-2); // a test that lost its way must not hang
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    std::vector<std::function<void()>> steps;
+    CDialog* tool = nullptr;
+};
+
+BOOL press(CWnd* tool, UINT key) {
+    MSG m{tool->GetSafeHwnd(), WM_KEYDOWN, key, 0, 0, {0, 0}};
+    return tool->PreTranslateMessage(&m);
+}
+
+class Cell_grid_tool : public ::testing::Test {
+public:
+    void SetUp() override {
+        app = std::make_unique<Step_app>();
+        host.Attach(make_host(600, 400));
+        cell = std::make_unique<Recording_cell>(&host, RECT{20, 40, 160, 60}, "Crew");
+    }
+    void TearDown() override {
+        cell.reset();
+        ::DestroyWindow(host.Detach());
+        app.reset();
+        CVQMDIFrame::s_bLockFocusPropagating = false;
+    }
+    // The tool open under the cell now.
+    static CGridToolForGridItem* tool_of(HWND focus_owner) {
+        return dynamic_cast<CGridToolForGridItem*>(CWnd::FromHandlePermanent(focus_owner));
+    }
+    std::unique_ptr<Step_app> app;
+    CWnd host;
+    std::unique_ptr<Recording_cell> cell;
+    CVQGrid grid;
+};
+
+TEST_F(Cell_grid_tool, AModelessToolTellsItsCellHowItEndedAndDeletesItself) {
+    struct Case {
+        const char* name;
+        std::function<void(CGridToolForGridItem&)> end;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"Enter accepts",
+         [](CGridToolForGridItem& t) { EXPECT_TRUE(press(&t, VK_RETURN)); },
+         {"accepted", "closed"}},
+        {"Escape cancels",
+         [](CGridToolForGridItem& t) { EXPECT_TRUE(press(&t, VK_ESCAPE)); },
+         {"cancelled", "closed"}},
+        {"a press outside cancels by mouse",
+         [](CGridToolForGridItem& t) {
+             POINT outside{590, 390};
+             ::ScreenToClient(t.GetSafeHwnd(), &outside);
+             ::SendMessageA(t.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(outside.x, outside.y));
+         },
+         {"cancelled by mouse", "closed"}},
+        {"the grid's own request accepts by mouse",
+         [](CGridToolForGridItem& t) {
+             ::SendMessageA(t.GetSafeHwnd(), CVQGridTool::end_tool_message, 0x10, 0);
+         },
+         {"accepted by mouse", "closed"}},
+        {"another application coming forward cancels",
+         [](CGridToolForGridItem& t) { ::SendMessageA(t.GetSafeHwnd(), WM_ACTIVATEAPP, FALSE, 0); },
+         {"cancelled", "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->events.clear();
+        ASSERT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "",
+                                                    SIZE{200, 120}),
+                  0);
+        CGridToolForGridItem* tool = CGridToolForGridItem::GetCurrentTool();
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetCell(), cell.get());
+        EXPECT_TRUE(CVQMDIFrame::s_bLockFocusPropagating) << "the focus stays while the tool runs";
+        RECT r{};
+        ::GetWindowRect(tool->GetSafeHwnd(), &r);
+        POINT under{20, 60};
+        ::ClientToScreen(host.GetSafeHwnd(), &under);
+        EXPECT_EQ(r.left, under.x);
+        EXPECT_EQ(r.top, under.y);
+        c.end(*tool);
+        EXPECT_EQ(cell->events, c.events);
+        EXPECT_EQ(CGridToolForGridItem::GetCurrentTool(), nullptr) << "the tool deleted itself";
+        EXPECT_FALSE(CVQMDIFrame::s_bLockFocusPropagating) << "the lock is given back";
+    }
+}
+
+TEST_F(Cell_grid_tool, ACellEndingTheToolFromItsNoticeDoesNotEndItTwice) {
+    ASSERT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "", SIZE{}),
+              0);
+    CGridToolForGridItem* tool = CGridToolForGridItem::GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    bool again = true;
+    cell->on_accept = [&] { again = tool->EndTool(false, false); };
+    EXPECT_TRUE(tool->EndTool(true, false));
+    EXPECT_FALSE(again) << "the nested end did nothing";
+    EXPECT_EQ(cell->events, (std::vector<std::string>{"accepted", "closed"}));
+}
+
+TEST_F(Cell_grid_tool, AModalToolStaysWhileItsCellRefusesTheAnswer) {
+    cell->accepts = false;
+    app->steps.push_back([&] {
+        CGridToolForGridItem* tool = tool_of(::GetCapture());
+        ASSERT_NE(tool, nullptr);
+        app->tool = tool;
+        EXPECT_TRUE(press(tool, VK_RETURN));
+        EXPECT_TRUE(::IsWindowVisible(tool->GetSafeHwnd())) << "the cell refused: the tool stays";
+        EXPECT_TRUE(press(tool, VK_ESCAPE));
+    });
+    EXPECT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, 0, "", SIZE{}), IDCANCEL);
+    EXPECT_EQ(cell->events,
+              (std::vector<std::string>{"may close ok?", "may close cancel?", "cancelled", "closed"}));
+    EXPECT_FALSE(CVQMDIFrame::s_bLockFocusPropagating);
+}
+
+} // namespace

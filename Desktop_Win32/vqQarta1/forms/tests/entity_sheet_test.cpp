@@ -1,0 +1,197 @@
+// An item's modal sheet: its pages come from the repository, what its pages change is kept when it
+// closes and taken back when it is cancelled, a sheet for one page group offers that group's pages in
+// their order, and scripts open it with system.PopupItem.
+#include "forms_fixture.h"
+
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
+#include "forms/CUserDialog.h"
+#include "forms/modal_window.h"
+
+#include "controls/CVQEditBoxCtrl.h"
+
+#include "figura/CEntityDocItem.h"
+#include "mfc/afx_app.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "win32/win32_user.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace formstest;
+
+std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
+}
+
+class Step_app : public CWinApp {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (step) {
+            auto s = std::move(step);
+            step = nullptr;
+            s();
+        } else if (CEntityModalSheet::GetRunning() != nullptr) {
+            end_modal_window(-2); // a step that failed half-way must not leave the loop waiting
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt != nullptr ? prompt : "");
+        return IDOK;
+    }
+    std::function<void()> step;
+    std::vector<std::string> prompts;
+};
+
+class Entity_sheets : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        app = std::make_unique<Step_app>();
+    }
+    void TearDown() override {
+        app.reset();
+        Planning_forms::TearDown();
+    }
+    // The run-time page in front of the running sheet.
+    static CDynPropertyPage* front_page() {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        if (sheet == nullptr)
+            return nullptr;
+        auto* host = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
+        return host != nullptr ? host->GetRunTimePage() : nullptr;
+    }
+    // Types a name into the front page's name box.
+    static void type_name(const char* text) {
+        CDynPropertyPage* page = front_page();
+        ASSERT_NE(page, nullptr);
+        auto* name = dynamic_cast<CVQEditBoxCtrl*>(page->GetControl("EdtName"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(name->RequestEdit());
+        name->GetInPlaceEdit()->SetWindowText(text);
+        name->CommitIfEditing();
+    }
+    std::unique_ptr<Step_app> app;
+};
+
+TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
+    struct Case {
+        const char* name;
+        int code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"closed", IDOK, "Site clearing"},
+        {"cancelled", IDCANCEL, "Clearing"},
+    };
+    qItem* activity = activities->GetAt(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activity->SetProperty(thread, "Name", variant("Clearing"));
+        thread->commit_transaction();
+        const std::size_t steps = thread->undo_steps();
+        bool shown = false;
+        app->step = [&] {
+            CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(g_pModalWnd, sheet);
+            char close[32] = {};
+            ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
+            EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
+            EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 1);
+            type_name("Site clearing");
+            EXPECT_EQ(text_of(activity, "Name"), "Site clearing") << "the page writes at once";
+            if (c.code == IDOK) {
+                EXPECT_TRUE(
+                    win32::save_window_png(sheet->GetSafeHwnd(), png_path("forms_entity_sheet.png").c_str()));
+            }
+            shown = true;
+            EXPECT_TRUE(end_modal_window(c.code));
+        };
+        CFitServer* server = CEntityDocItem::CreateItemCommunicator(activity);
+        EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", false, 0, -1, false, 0), c.code);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(text_of(activity, "Name"), c.expected);
+        EXPECT_EQ(thread->undo_steps(), steps + (c.code == IDOK ? 1 : 0)) << "a kept change is one undo step";
+        EXPECT_FALSE(thread->has_open_transaction());
+        EXPECT_EQ(g_pModalWnd, nullptr) << "the modal window is put back";
+    }
+}
+
+TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(calendar), "", "", "", false, 0,
+                                      -1, false, 0),
+              -1);
+    EXPECT_EQ(show_entity_modal_sheet(nullptr, "", "", "", false, 0, -1, false, 0), -1);
+}
+
+TEST_F(Entity_sheets, ASheetOfOneGroupOffersItsPagesInTheirSortOrder) {
+    CEntitySheetTabCtrl tabs(Multi_tab_ctrl_info{});
+    CPagesSet& set = tabs.GetPagesSet();
+    set.SetSingleGroup(true, 3);
+    struct Request {
+        std::int32_t dialog, group, sort;
+    } const requests[] = {{100, 3, 30}, {110, 4, 5}, {120, 3, 10}, {130, 3, 20}};
+    for (const Request& r : requests) {
+        SPageRequestInfo info;
+        info.id = MakePageIdentifier(0, r.dialog);
+        info.item = project;
+        info.group = r.group;
+        info.sort_value = r.sort;
+        set.AddPageExt(info);
+    }
+    set.AddPage(static_cast<std::uint64_t>(-1), nullptr, {}, {}); // a placeholder makes no tab
+    tabs.PrepareContextAllowedPages();
+    ASSERT_EQ(tabs.GetPageCount(), 3);
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(0)), "Resources");
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(1)), "Locations");
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(2)), "Project");
+}
+
+TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {
+    Qvm_interpreter vm;
+    register_user_dialog_script_members();
+    vm.SetValue(kernel::script::Value::from_object(kernel::binding::item_object(activities->GetAt(1))),
+                "oAct");
+    bool shown = false;
+    app->step = [&] {
+        shown = CEntityModalSheet::GetRunning() != nullptr;
+        EXPECT_STREQ(static_cast<const char*>(CEntityModalSheet::GetRunning()->GetCaption()), "Drainage");
+        type_name("Ditches");
+        end_modal_window(IDOK);
+    };
+    kernel::script::Value result;
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"Drainage\")"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kernel::script::to_long(result), IDOK);
+    EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "Ditches");
+
+    // The script's further arguments: the close text, a page group and the options.
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        char close[32] = {};
+        ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
+        EXPECT_STREQ(close, "Fine");
+        EXPECT_STREQ(static_cast<const char*>(sheet->GetSaveQuestion()), "Vuoi salvare le modifiche?");
+        end_modal_window(IDOK);
+    };
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"Drainage\", \"Fine\", \"\", 0, 0, -1, 0, 1)"));
+    EXPECT_EQ(kernel::script::to_long(result), IDOK);
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"\", \"\", \"\", 0, 0, 5)"));
+    EXPECT_EQ(kernel::script::to_long(result), -1) << "the activity has no page of group 5";
+
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(12)"));
+    EXPECT_EQ(kernel::script::to_long(result), IDCANCEL);
+    EXPECT_EQ(app->prompts, std::vector<std::string>{"Error 1 in PopupItem argument"});
+}
+
+} // namespace

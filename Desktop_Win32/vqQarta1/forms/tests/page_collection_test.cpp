@@ -1,0 +1,170 @@
+// Which pages an item offers: the page set's rule for each definition, the order with the pages other
+// items lend through extra servers, identifiers and display texts, and the guards that end cycles.
+#include "forms_fixture.h"
+
+#include "forms/Page_collection.h"
+
+#include <map>
+
+namespace {
+
+using namespace formstest;
+
+class Fake_definitions : public Page_definitions {
+public:
+    std::vector<SUserPageInfo> GetPages(qType* type) const override {
+        const auto it = pages.find(type->GetName());
+        return it != pages.end() ? it->second : std::vector<SUserPageInfo>{};
+    }
+    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType* type) const override {
+        const auto it = extras.find(type->GetName());
+        return it != extras.end() ? it->second : std::vector<SInterfaceExtraServerInfo>{};
+    }
+    bool GetResetActivePages(qType*) const override { return reset; }
+    std::map<std::string, std::vector<SUserPageInfo>> pages;
+    std::map<std::string, std::vector<SInterfaceExtraServerInfo>> extras;
+    bool reset = false;
+};
+
+SUserPageInfo page(std::int32_t id, std::int32_t order, const char* caption = "") {
+    SUserPageInfo p;
+    p.page_id = id;
+    p.order = order;
+    p.caption = caption;
+    return p;
+}
+
+SInterfaceExtraServerInfo extra(const char* server, std::int32_t order, const char* caption = "") {
+    SInterfaceExtraServerInfo e;
+    e.server_expression = server;
+    e.order = order;
+    e.caption_expression = caption;
+    return e;
+}
+
+std::vector<std::int32_t> page_ids(const CPagesSet& set) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < set.GetCount(); ++i)
+        ids.push_back(PageIdOf(set.GetPtrAt(i)->id));
+    return ids;
+}
+
+using Page_collection = Planning_forms;
+
+TEST_F(Page_collection, PagesFollowTheirOrderWithTheLentPagesInTheirPlace) {
+    Fake_definitions defs;
+    defs.pages["tl_Project"] = {page(30, 30), page(10, 10), page(20, 20)};
+    defs.extras["tl_Project"] = {extra("self.Calendar", 15)};
+    defs.pages["Calendar"] = {page(7, 1)};
+    CPagesSet set;
+    collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+    EXPECT_EQ(page_ids(set), (std::vector<std::int32_t>{10, 7, 20, 30}));
+    EXPECT_EQ(set.GetRedirectionCount(), 1u);
+    EXPECT_EQ(set.GetPtrAt(1)->item->get_type()->GetName(), "Calendar") << "the lent page shows the calendar";
+    EXPECT_EQ(set.GetPtrAt(0)->item, project);
+
+    // Hidden, the extra server lends nothing; the project's own pages stay.
+    defs.extras["tl_Project"][0].visibility_expression = "self.Progress";
+    CPagesSet hidden;
+    collect_item_pages(project, hidden, 0, {}, nullptr, nullptr, defs);
+    EXPECT_EQ(page_ids(hidden), (std::vector<std::int32_t>{10, 20, 30}));
+}
+
+TEST_F(Page_collection, EachPageSetTakesTheDefinitionsItsRuleAndLevelAllow) {
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        bool single_group;
+        SUserPageInfo def;
+        bool taken;
+    };
+    auto def = [](bool a, bool deflt, std::int32_t b, std::int32_t group, std::int32_t level) {
+        SUserPageInfo p = page(5, 0);
+        p.include_mode_a = a;
+        p.include_default = deflt;
+        p.include_mode_b = b;
+        p.group = group;
+        p.level = level;
+        return p;
+    };
+    const Case cases[] = {
+        {"default set takes a default page", 0, false, def(false, true, 0, 0, 1), true},
+        {"default set leaves a level-1 page without the default flag", 0, false, def(true, false, 0, 0, 1),
+         false},
+        {"... and one at level -100", 0, false, def(true, false, 0, 0, -100), false},
+        {"... but takes one at level -99", 0, false, def(false, false, 0, 0, -99), true},
+        {"... and one at level 0", 0, false, def(false, false, 0, 0, 0), true},
+        {"flag bit 0 takes mode-a pages", CPagesSet::flag_mode_a, false, def(true, false, 0, 0, 1), true},
+        {"flag bit 0 leaves default-only pages", CPagesSet::flag_mode_a, false, def(false, true, 0, 0, 1),
+         false},
+        {"flag bit 3 takes mode-b pages only", CPagesSet::flag_mode_b, false, def(true, true, 0, 0, 1),
+         false},
+        {"flag bit 3 with mode b", CPagesSet::flag_mode_b, false, def(false, false, 2, 0, 1), true},
+        {"one group: its page", 0, true, def(false, false, 0, 3, 1), true},
+        {"one group: another group's page", 0, true, def(true, true, 0, 4, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake_definitions defs;
+        defs.pages["tl_Project"] = {c.def};
+        CPagesSet set(c.flags);
+        set.SetSingleGroup(c.single_group, 3);
+        collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+        ASSERT_EQ(set.GetCount(), 1);
+        EXPECT_EQ(set.GetPtrAt(0)->id == MakePageIdentifier(0, 5), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(set.GetPtrAt(0)->id, static_cast<std::uint64_t>(-1))
+                << "the placeholder keeps the server";
+        }
+        EXPECT_NE(set.GetPtrAt(0)->server, nullptr);
+    }
+}
+
+TEST_F(Page_collection, IdentifiersNamesAndPackedWords) {
+    Fake_definitions defs;
+    SUserPageInfo general = page(40, 1, "General");
+    general.group = 0x12345;
+    general.sub_value = 7;
+    defs.pages["tl_Project"] = {general};
+    // The third declaration is the one followed: the counter passes the first two.
+    defs.extras["tl_Project"] = {extra("", 5), extra("self.Calendar", 6),
+                                 extra("self.Calendar", 7, "self.Name")};
+    defs.extras["tl_Project"][1].enabled = 0;
+    defs.pages["Calendar"] = {page(8, 1, "Days")};
+    for (const bool context : {true, false}) {
+        SCOPED_TRACE(context ? "nesting context" : "no context");
+        CPagesSet set;
+        set.SetNestingContext(context);
+        std::map<std::uint64_t, std::string> names;
+        collect_item_pages(project, set, 0, {}, &names, nullptr, defs);
+        ASSERT_EQ(set.GetCount(), 2);
+        EXPECT_EQ(set.GetPtrAt(0)->packed, (7u << 16) | 0x2345u);
+        EXPECT_EQ(set.GetPtrAt(1)->id, MakePageIdentifier(context ? 28 : 0, 8));
+        EXPECT_EQ(names[MakePageIdentifier(0, 40)], "  General");
+        EXPECT_EQ(names[set.GetPtrAt(1)->id], "Ring road  Days") << "the caption extends the prefix";
+        EXPECT_EQ(set.GetPtrAt(1)->prefix, "Ring road ");
+    }
+}
+
+TEST_F(Page_collection, ItemsThatLendEachOtherTheirPagesShowEachOnce) {
+    qItem* first = activities->GetAt(0);
+    qItem* second = activities->GetAt(1);
+    first->SetProperty(thread, "Calendar", variant(second));
+    second->SetProperty(thread, "Calendar", variant(first));
+    Fake_definitions defs;
+    defs.pages["Activity"] = {page(60, 1)};
+    defs.extras["Activity"] = {extra("self.Calendar", 2), extra("self", 3)};
+    defs.reset = true;
+    CPagesSet set;
+    collect_item_pages(first, set, 0, {}, nullptr, nullptr, defs);
+    ASSERT_EQ(set.GetCount(), 2);
+    EXPECT_EQ(set.GetPtrAt(0)->item, first);
+    EXPECT_EQ(set.GetPtrAt(1)->item, second);
+    EXPECT_TRUE(set.WantsActivePageReset());
+
+    CPagesSet none;
+    collect_item_pages(nullptr, none, 0, {}, nullptr, nullptr, defs);
+    EXPECT_EQ(none.GetCount(), 0) << "no item: nothing";
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does,
+// above a date cell and a palette cell whose clicks drop their calendar and palette down. The window's
+// title tells what the activity is called, how the last sheet ended, what the cells hold and, while a
+// sheet runs, where its name box and close button are on the screen.
+#include "controls/CFitDlgControl.h"
+#include "forms/CDateCmbDlg.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
+#include "forms/CPaletteCmbDlg.h"
+
+#include "entity_grids/entity_cells.h"
+#include "figura/CEntityDocItem.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_gdi.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+qItem* g_activity = nullptr;
+std::string g_state = "ready";
+CDateGridItem* g_date = nullptr;
+CPaletteGridItem* g_palette = nullptr;
+// Clicks above this line open the sheet; the cells are below it.
+constexpr int sheet_area_bottom = 40;
+constexpr UINT_PTR title_timer = 1;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string name_of(qItem* item) {
+    variant v;
+    item->GetProperty(nullptr, "Name", v);
+    return v.ToString().str();
+}
+
+std::string at(HWND w, POINT p) {
+    ::ClientToScreen(w, &p);
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+void update_title(HWND host) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%06lx", static_cast<unsigned long>(g_palette->GetColorValue()));
+    std::string title =
+        g_state + " | " + name_of(g_activity) + " | date " + g_date->GetText() + " | colour " + colour;
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    title += " | datecell " + at(host, middle(g_date->GetRect())) + " | palettecell " +
+             at(host, middle(g_palette->GetRect()));
+    if (CEntityModalSheet* sheet = CEntityModalSheet::GetRunning()) {
+        auto* tab = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
+        CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
+        CFitDlgControl* box = page != nullptr ? page->GetControl("EdtName") : nullptr;
+        HWND close = ::GetDlgItem(sheet->GetSafeHwnd(), IDOK);
+        const HWND name = box != nullptr ? box->GetControlHwnd() : nullptr;
+        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd()))
+            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10});
+    }
+    char now[512]{};
+    ::GetWindowTextA(host, now, sizeof now);
+    if (title != now) {
+        ::SetWindowTextA(host, title.c_str());
+        std::printf("%s\n", title.c_str());
+        std::fflush(stdout);
+    }
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER:
+        update_title(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        g_date->Draw(CDC::FromHandle(dc));
+        g_palette->Draw(CDC::FromHandle(dc));
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (static_cast<short>(HIWORD(lp)) >= sheet_area_bottom) {
+            const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+            if (::PtInRect(&g_date->GetRect(), p))
+                g_date->DropDown();
+            else if (::PtInRect(&g_palette->GetRect(), p))
+                g_palette->DropDown();
+            ::InvalidateRect(hwnd, nullptr, TRUE);
+            update_title(hwnd);
+            return 0;
+        }
+        if (CEntityModalSheet::GetRunning() == nullptr) {
+            g_state = "open";
+            const int result = show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(g_activity),
+                                                       "Activity", "", "", false, 0, -1, false, 0);
+            g_state = "closed " + std::to_string(result);
+            update_title(hwnd);
+        }
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+int main() {
+    CWinApp app; // the sheet's modal loop lets its windows see their keys first
+    auto& engine = qEngine_resources::instance();
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    std::vector<kernel::repository::Source> sources;
+    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+        sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
+    std::vector<std::string> errors;
+    if (!kernel::repository::compile(sources, 1, errors)) {
+        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+        return 1;
+    }
+    qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+    g_activity = project->get_collection("Activities")->CreateNewElement(thread);
+    g_activity->SetProperty(thread, "Name", variant("Dig"));
+    thread->commit_transaction();
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "SheetDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160,
+                                  nullptr, nullptr, nullptr, nullptr);
+    if (host == nullptr)
+        return 1;
+    CDateCmbDlg::InstallCellOpener();
+    CPaletteCmbDlg::InstallCellOpener();
+    CWnd grid;
+    grid.Attach(host);
+    CDateGridItem date(&grid, RECT{10, 50, 160, 72}, "03/02/2025");
+    CPaletteGridItem palette(&grid, RECT{10, 90, 160, 112}, RGB(10, 20, 30));
+    for (CVQColorGridItem* cell :
+         {static_cast<CVQColorGridItem*>(&date), static_cast<CVQColorGridItem*>(&palette)})
+        cell->SetEditable(true);
+    g_date = &date;
+    g_palette = &palette;
+    ::ShowWindow(host, SW_SHOW);
+    ::SetTimer(host, title_timer, 50, nullptr);
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    grid.Detach();
+    CEntityDocItem::RemoveAllItemCommunicators();
+    return 0;
+}

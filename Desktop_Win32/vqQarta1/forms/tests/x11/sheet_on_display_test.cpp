@@ -1,0 +1,128 @@
+// An item's modal sheet on a real X server: a person types a name into its page and closes it with its
+// button (the name stays), then types another and leaves with Escape (the name goes back). The calendar
+// and palette that drop down under date and palette cells take a day by the keyboard and a colour by
+// the mouse. With and without a window manager.
+#include "x_demo_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace x11test;
+
+class SheetOnDisplay : public Demo_on_display {
+protected:
+    SheetOnDisplay() : Demo_on_display(VQ_SHEET_DEMO, "sheet") {}
+
+    std::optional<Top_window> wait_title(const std::string& prefix, const std::string& also = "") const {
+        return wait_window([&](const Top_window& w) {
+            return w.title.rfind(prefix, 0) == 0 && w.title.find(also) != std::string::npos;
+        });
+    }
+    static std::pair<int, int> point_in_title(const Top_window& w, const std::string& what) {
+        const auto at = w.title.find("| " + what + " ");
+        if (at == std::string::npos)
+            return {-1, -1};
+        const std::string rest = w.title.substr(at + what.size() + 3);
+        return {std::atoi(rest.c_str()), std::atoi(rest.substr(rest.find(',') + 1).c_str())};
+    }
+    void click_at(const Top_window& w, const std::string& what) {
+        const auto [x, y] = point_in_title(w, what);
+        ASSERT_GE(x, 0) << what << " is not in the title: " << w.title;
+        m_input->click(x, y);
+    }
+    // Opens the sheet with a click on the demo's window; answers the window once the sheet shows.
+    std::optional<Top_window> open_sheet(const Top_window& host) {
+        m_input->click(host.client.x + 100, host.client.y + 40);
+        return wait_title("open |", "| close ");
+    }
+};
+
+TEST_P(SheetOnDisplay, TheCloseButtonKeepsTheTypedNameAndEscapeTakesItBack) {
+    start_demo();
+    auto w = wait_title("ready | Dig");
+    ASSERT_TRUE(w) << "the demo did not show";
+    w = open_sheet(*w);
+    ASSERT_TRUE(w) << "the sheet did not open";
+    auto sheet = wait_titled("Activity");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(wait_painted(*sheet));
+    shot("01-sheet");
+    click_at(*w, "name");
+    m_input->type("Trench");
+    m_input->key("Tab");
+    shot("02-typed");
+    click_at(*w, "close");
+    w = wait_title("closed 1 | Trench");
+    ASSERT_TRUE(w) << "closing the sheet lost the typed name";
+
+    w = open_sheet(*w);
+    ASSERT_TRUE(w) << "the sheet did not open again";
+    click_at(*w, "name");
+    m_input->type("Ditch");
+    m_input->key("Tab");
+    w = wait_title("open | Ditch");
+    ASSERT_TRUE(w) << "the page did not write the name";
+    m_input->key("Escape");
+    w = wait_title("closed 2 | Trench");
+    shot("03-cancelled");
+    EXPECT_TRUE(w) << "Escape did not take the name back";
+}
+
+TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
+    start_demo();
+    auto w = wait_title("ready | Dig | date 03/02/2025 | colour 1e140a");
+    ASSERT_TRUE(w) << "the demo did not show";
+    const auto popup = [&](const Top_window& host) {
+        return wait_window([&](const Top_window& t) { return t.id != host.id; });
+    };
+    // The calendar: a day to the right, then Enter.
+    click_at(*w, "datecell");
+    auto calendar = popup(*w);
+    if (!calendar)
+        for (const Top_window& t : shown_windows(m_session->display(), m_demo.pid()))
+            ADD_FAILURE() << "shown: '" << t.title << "' at " << t.client.x << "," << t.client.y;
+    ASSERT_TRUE(calendar) << "the calendar did not drop down";
+    EXPECT_GT(calendar->client.y, point_in_title(*w, "datecell").second) << "it drops under the cell";
+    ASSERT_TRUE(wait_painted(*calendar));
+    shot("04-calendar");
+    m_input->key("Right");
+    m_input->key("Return");
+    w = wait_title("ready | Dig | date 04/02/2025");
+    ASSERT_TRUE(w) << "the picked day did not reach the cell";
+    // Escape leaves the day as it was.
+    click_at(*w, "datecell");
+    ASSERT_TRUE(popup(*w));
+    m_input->key("Right");
+    m_input->key("Escape");
+    const auto popup_shown = [&](const Top_window& host) {
+        for (const Top_window& t : shown_windows(m_session->display(), m_demo.pid()))
+            if (t.id != host.id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Escape did not close the calendar";
+    EXPECT_TRUE(wait_title("ready | Dig | date 04/02/2025"));
+
+    // The palette: a click on its first colour.
+    click_at(*w, "palettecell");
+    auto palette = popup(*w);
+    ASSERT_TRUE(palette) << "the palette did not drop down";
+    ASSERT_TRUE(wait_painted(*palette));
+    shot("05-palette");
+    m_input->click(palette->client.x + 70, palette->client.y + 6);
+    w = wait_window([](const Top_window& t) {
+        return t.title.rfind("ready |", 0) == 0 && t.title.find("colour 1e140a") == std::string::npos;
+    });
+    EXPECT_TRUE(w) << "the picked colour did not reach the cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, SheetOnDisplay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("openbox") : std::string("bare");
+                         });
+
+} // namespace

@@ -1,0 +1,50 @@
+// The small dialogs the type folders' commands ask with: a name for a folder, and a type to file.
+#pragma once
+
+#include "forms/CTypeFolder.h"
+
+#include "mfc/afx_dialog.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A prompt that keeps the application's idle work going while it is open.
+class CTypePromptDlg : public CDialog {
+public:
+    using CDialog::CDialog;
+
+protected:
+    afx_msg LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CTypeNameDlg : public CTypePromptDlg {
+public:
+    enum : UINT { template_id = 277, label_id = 1000, name_id = 1001 };
+    CTypeNameDlg(CWnd* parent, const std::string& label, const std::string& name);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    CString m_label;
+    CString m_name;
+};
+
+class CTypeChoiceDlg : public CTypePromptDlg {
+public:
+    enum : UINT { template_id = 278, list_id = 1002 };
+    explicit CTypeChoiceDlg(CWnd* parent);
+    // The types a folder may file, sorted by name.
+    static std::vector<std::pair<std::string, std::uint32_t>> FileableTypes();
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    const std::vector<std::pair<std::string, std::uint32_t>>& GetTypes() const noexcept { return m_types; }
+    int m_choice = -1;
+
+private:
+    std::vector<std::pair<std::string, std::uint32_t>> m_types;
+};
+
+namespace type_folders {
+// Prompts that ask through the dialogs above; an empty name counts as no answer.
+Prompts dialog_prompts();
+} // namespace type_folders
