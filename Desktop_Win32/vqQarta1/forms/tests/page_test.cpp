@@ -352,10 +352,10 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Resource: Paver");
     EXPECT_FALSE(explorer->GetPage("Project")->IsActive());
 
-    // A page the repository lists for the type wins over a generated one.
+    // A page the repository lists for the type wins over a generated one; of two, the first in order.
     ASSERT_TRUE(explorer->ShowItem(activities->GetAt(0)));
     EXPECT_FALSE(explorer->GetActivePage()->IsGenerated());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "ActivityPage");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
     EXPECT_NE(explorer->GetActivePage()->GetControl("EdtCode"), nullptr);
 
     // History returns to the generated page with its item.
