@@ -421,6 +421,8 @@ void CCalendarViewContainer::ChangeDate(int unit, int delta) {
         return;
     }
     m_date = next;
+    // The days view measures clicks and steps from the day it shows as chosen.
+    m_daysView.SetDay(m_date.GetDay());
     if (m_daysView.GetSafeHwnd() != nullptr)
         m_daysView.Invalidate(TRUE);
     if (m_date.GetMonth() != month && m_monthView.GetSafeHwnd() != nullptr)

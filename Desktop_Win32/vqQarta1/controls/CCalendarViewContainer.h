@@ -21,6 +21,8 @@ public:
     int HitTestDay(int x, int y) const;
     controls::Day_grid GetGrid() const;
     int GetDay() const { return m_day; }
+    // The day shown as chosen follows the container's date.
+    void SetDay(int day) noexcept { m_day = day; }
     // A move with the button held: a day of the month under the point becomes the date.
     void OnDrag(int x, int y);
 

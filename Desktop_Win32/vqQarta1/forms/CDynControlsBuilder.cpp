@@ -78,12 +78,12 @@ int g_dpiX = 0, g_dpiY = 0;
 void measure_dpi() {
     if (g_dpiX != 0)
         return;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
+    // A memory context compatible with the screen reports the screen's resolution without a
+    // surface the size of the screen behind it.
+    HDC dc = ::CreateCompatibleDC(nullptr);
     g_dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
     g_dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
     ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
     if (g_dpiX <= 0)
         g_dpiX = 96;
     if (g_dpiY <= 0)

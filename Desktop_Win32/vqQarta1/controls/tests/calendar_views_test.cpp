@@ -196,6 +196,13 @@ TEST_F(CalendarViewTest, ADayClickChoosesItAndClosesEvenInTheNextMonth) {
     EXPECT_EQ(host.closes.size(), 2u);
 }
 
+TEST_F(CalendarViewTest, ADateGivenAfterCreationIsTheDayShownAndClicksCountFromIt) {
+    cal.SetDate(vq_date(2026, 3, 3));
+    EXPECT_EQ(cal.DaysView().GetDay(), 3) << "the chosen day follows the new date";
+    click_view(cal.DaysView(), centre_of_day(10));
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 10));
+}
+
 TEST_F(CalendarViewTest, TheFirstPressOnAnotherViewOnlyActivatesIt) {
     RECT right;
     cal.MonthView().GetPartRect(right, CCalendarComponent::part_right);
