@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <string>
 
@@ -89,21 +92,23 @@ TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
     EXPECT_GT(calendar->client.y, point_in_title(*w, "datecell").second) << "it drops under the cell";
     ASSERT_TRUE(wait_painted(*calendar));
     shot("04-calendar");
-    m_input->key("Right");
-    m_input->key("Return");
-    w = wait_title("ready | Dig | date 04/02/2025");
-    ASSERT_TRUE(w) << "the picked day did not reach the cell";
-    // Escape leaves the day as it was.
-    click_at(*w, "datecell");
-    ASSERT_TRUE(popup(*w));
-    m_input->key("Right");
-    m_input->key("Escape");
     const auto popup_shown = [&](const Top_window& host) {
         for (const Top_window& t : shown_windows(m_session->display(), m_demo.pid()))
             if (t.id != host.id)
                 return true;
         return false;
     };
+    m_input->key("Right");
+    m_input->key("Return");
+    w = wait_title("ready | Dig | date 04/02/2025");
+    ASSERT_TRUE(w) << "the picked day did not reach the cell";
+    ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Enter did not close the calendar";
+    // Escape leaves the day as it was.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click_at(*w, "datecell");
+    ASSERT_TRUE(popup(*w));
+    m_input->key("Right");
+    m_input->key("Escape");
     ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Escape did not close the calendar";
     EXPECT_TRUE(wait_title("ready | Dig | date 04/02/2025"));
 
