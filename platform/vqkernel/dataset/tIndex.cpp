@@ -162,11 +162,6 @@ node_t* descend(node_t* n, int& row) noexcept {
 
 } // namespace
 
-tIndex_node_base* tIndex_base::leaf_at_row(int row, int& slot) const noexcept {
-    slot = row;
-    return descend(m_pRoot, slot);
-}
-
 std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot) const noexcept {
     if (row < 0 || row >= m_nCount || !m_pRoot)
         return nullptr;

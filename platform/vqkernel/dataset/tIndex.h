@@ -122,9 +122,6 @@ public:
     int attach_position_at_row(int row, tIndex_position& position) const;
     // The entry of a row, or null outside.
     std::byte* entry_at_row(int row, tIndex_node_base** leaf = nullptr, int* slot = nullptr) const noexcept;
-    // The leaf that holds a row of a non-empty index (0..size-1) and the row's slot in it. Reads no
-    // entry and no slot table.
-    tIndex_node_base* leaf_at_row(int row, int& slot) const noexcept;
 
     // Inserts a copy of the entry before slot (0..count) of the leaf; a null leaf means the empty index.
     // The out position, when given, is set on the new entry.
