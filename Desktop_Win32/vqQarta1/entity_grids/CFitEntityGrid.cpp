@@ -260,7 +260,20 @@ bool CFitEntityGrid::DoLButtonDblClk(UINT flags, POINT point) {
         cell = nullptr;
     if (f->RunChoiceAction(cell))
         return true;
-    return CBaseGrid::DoLButtonDblClk(flags, point);
+    if (CBaseGrid::DoLButtonDblClk(flags, point))
+        return true;
+    return AskHostsToShow(doc->GetQItem());
+}
+
+bool CFitEntityGrid::AskHostsToShow(qItem* item) {
+    if (item == nullptr || m_hWnd == nullptr)
+        return false;
+    // The item stays alive while the hosts act on it.
+    const qItemPtr held(item);
+    for (HWND host = ::GetParent(m_hWnd); host != nullptr; host = ::GetParent(host))
+        if (::SendMessageA(host, show_row_item_message, 0, reinterpret_cast<LPARAM>(item)) != 0)
+            return true;
+    return false;
 }
 
 bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {

@@ -91,7 +91,13 @@ public:
     // ---- Row actions
     // "_ppActionOnRowChoice" on the item; false without an item or an action.
     bool DoChoiceRowAction(qItem* item);
+    // A double click on a row runs "_ppActionOnRowDblClick" and the choice action; when neither is set,
+    // the windows around the grid are asked, innermost first, to show the row's item.
     bool DoLButtonDblClk(UINT flags, POINT point) override;
+    // Sent up the grid's parents with the row's qItem* in lParam; a window that shows the item answers
+    // non-zero and the asking stops.
+    static constexpr UINT show_row_item_message = WM_APP + 0x2A1;
+    bool AskHostsToShow(qItem* item);
     // "_ppActionOnKeyInRow" on the focused row's item, then "_ppActionOnKeyInGrid" on the port's
     // server, with _ppKeyCode and _ppKeyModifiers bound; true when a handler answered non-zero.
     bool RunKeyHandlers(UINT key, UINT repeat, UINT flags);

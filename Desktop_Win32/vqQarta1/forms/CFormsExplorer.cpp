@@ -1,14 +1,18 @@
 #include "forms/CFormsExplorer.h"
 
 #include "controls/control_window.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "forms/CTypeFolder.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/variant.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -313,9 +317,12 @@ BEGIN_MESSAGE_MAP(CFormsExplorer, Common_wnd)
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(CFitEntityGrid::show_row_item_message, OnShowRowItem)
 END_MESSAGE_MAP()
 
-CFormsExplorer::CFormsExplorer(CVQSuperDoc* document) : m_document(document) {
+CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
+    : m_document(document), m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
     m_infoBar.SetDocument(document);
 }
 
@@ -358,20 +365,117 @@ void CFormsExplorer::SetProject(qItem* project) {
     for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
         if (t.type_name.empty() || t.type_name == type)
             m_templates.push_back(t);
-    if (m_tree.GetSafeHwnd() != nullptr) {
-        m_tree.ResetContent();
-        for (const std::string& text : GetTreeTexts())
-            m_tree.AddString(text.c_str());
-    }
+    m_typeFolders->LoadFolders();
+    ListFolders();
     if (!m_templates.empty())
         ShowPage(0, project, true);
+}
+
+void CFormsExplorer::ListFolders() {
+    m_folderEntries.clear();
+    if (qEngine_resources::instance().get_qtype(type_folders::folder_type) != nullptr) {
+        m_folderEntries.push_back({-1, -1});
+        for (int element = 0; element < m_typeFolders->GetPropertiesCount(); ++element) {
+            m_folderEntries.push_back({element, -1});
+            if (const CTypeFolder* folder = m_typeFolders->GetFolder(element - 1))
+                for (int type = 0; type < folder->GetPropertiesCount(); ++type)
+                    m_folderEntries.push_back({element, type});
+        }
+    }
+    FillTree();
+}
+
+void CFormsExplorer::FillTree() {
+    if (m_tree.GetSafeHwnd() == nullptr)
+        return;
+    const int selected = m_tree.GetCurSel();
+    m_tree.ResetContent();
+    for (const std::string& text : GetTreeTexts())
+        m_tree.AddString(text.c_str());
+    m_tree.SetCurSel(selected < m_tree.GetCount() ? selected : -1);
 }
 
 std::vector<std::string> CFormsExplorer::GetTreeTexts() const {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < m_templates.size(); ++i)
         texts.push_back(i == 0 ? m_templates[i].name : "    " + m_templates[i].name);
+    for (const Folder_entry& e : m_folderEntries) {
+        variant label;
+        if (e.element < 0)
+            texts.emplace_back("Type Folders");
+        else if (e.type < 0 && m_typeFolders->GetElementData(label, type_folders::data_text, e.element))
+            texts.push_back("    " + label.ToString().str());
+        else if (CTypeFolder* folder = m_typeFolders->GetFolder(e.element - 1);
+                 folder != nullptr && folder->GetElementData(label, type_folders::data_text, e.type))
+            texts.push_back("        " + label.ToString().str());
+        else
+            texts.emplace_back();
+    }
     return texts;
+}
+
+int CFormsExplorer::CallFolders(int entry, unsigned long code, long id, HMENU menu) {
+    const int k = entry - GetPageCount();
+    if (k < 0 || k >= static_cast<int>(m_folderEntries.size()))
+        return 0;
+    const Folder_entry e = m_folderEntries[static_cast<std::size_t>(k)];
+    type_folders::Menu_record record{0, menu};
+    if (e.type < 0) {
+        int element = e.element;
+        void* cell = &element;
+        return m_typeFolders->OnServerCall(code, id, &record, &cell);
+    }
+    CTypeFolder* folder = m_typeFolders->GetFolder(e.element - 1);
+    int type = e.type;
+    void* cell = &type;
+    return folder != nullptr ? folder->OnServerCall(code, id, &record, &cell) : 0;
+}
+
+bool CFormsExplorer::FillEntryMenu(int entry, HMENU menu) {
+    return CallFolders(entry, type_folders::request_fill_menu, 1, menu) != 0 && ::GetMenuItemCount(menu) > 0;
+}
+
+bool CFormsExplorer::RunEntryCommand(int entry, UINT command) {
+    const bool done =
+        CallFolders(entry, type_folders::request_command, static_cast<long>(command), nullptr) != 0;
+    ListFolders();
+    return done;
+}
+
+void CFormsExplorer::OnContextMenu(CWnd* pWnd, CPoint pos) {
+    if (pWnd == nullptr || pWnd->GetSafeHwnd() != m_tree.GetSafeHwnd())
+        return;
+    int entry = m_tree.GetCurSel();
+    // From the mouse, the entry under it; from the keyboard (-1, -1), the selected one.
+    if (pos.x != -1 || pos.y != -1) {
+        POINT at{pos.x, pos.y};
+        ::ScreenToClient(m_tree.GetSafeHwnd(), &at);
+        const LRESULT hit = ::SendMessageA(m_tree.GetSafeHwnd(), LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y));
+        if (HIWORD(hit) != 0)
+            return;
+        entry = LOWORD(hit);
+        m_tree.SetCurSel(entry);
+    } else {
+        RECT r{};
+        ::GetWindowRect(m_tree.GetSafeHwnd(), &r);
+        pos = CPoint(r.left + 8, r.top + 8);
+    }
+    HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    UINT command = 0;
+    if (FillEntryMenu(entry, menu))
+        command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
+                                                     pos.x, pos.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);
+    if (command != 0)
+        RunEntryCommand(entry, command);
+}
+
+LRESULT CFormsExplorer::OnShowRowItem(WPARAM, LPARAM lParam) {
+    auto* item = reinterpret_cast<qItem*>(lParam);
+    // Only a row of a page shown here is shown on its own page.
+    return item != nullptr && m_active != nullptr && ShowItem(item) ? 1 : 0;
 }
 
 RECT CFormsExplorer::GetPageRect() const {
@@ -475,7 +579,8 @@ bool CFormsExplorer::GoForward() {
 BOOL CFormsExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == IDC_PAGE_TREE && HIWORD(wParam) == LBN_SELCHANGE) {
         const int sel = m_tree.GetCurSel();
-        if (sel >= 0 && sel != m_activeIndex)
+        // The type folders' entries have their context menus only.
+        if (sel >= 0 && sel < GetPageCount() && sel != m_activeIndex)
             ShowPage(sel, nullptr, true);
         return TRUE;
     }

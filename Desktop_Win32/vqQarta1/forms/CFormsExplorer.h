@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CTypeFolderServer;
 class CVQSuperDoc;
 class qItem;
 
@@ -148,15 +149,35 @@ public:
     // The rectangle pages take in the explorer.
     RECT GetPageRect() const;
 
+    // The type folders of the project, listed in the tree after the pages: the folders' own entry,
+    // "All Types", each folder and the types filed in it. No entries when the repositories define no
+    // folders.
+    CTypeFolderServer& GetTypeFolders() noexcept { return *m_typeFolders; }
+    // Appends the context-menu commands of a tree entry; false for an entry that has none.
+    bool FillEntryMenu(int entry, HMENU menu);
+    // Carries out a command of the entry's context menu and lists the folders again.
+    bool RunEntryCommand(int entry, UINT command);
+
 protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    afx_msg LRESULT OnShowRowItem(WPARAM wParam, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A tree entry of the type folders: the server's element (-1 the folders' own entry, 0 "All Types",
+    // i folder i-1) and, inside a folder, the index of a filed type (-1 for the folder itself).
+    struct Folder_entry {
+        int element = -1;
+        int type = -1;
+    };
     void Place();
+    void FillTree();
+    void ListFolders();
+    int CallFolders(int entry, unsigned long code, long id, HMENU menu);
     CDynPropertyPage* PageFor(int index);
     // The page kept under a key, made (from the template, or generated without one) when missing.
     CDynPropertyPage* PageFor(const std::string& key, const CPageTemplate* pageTemplate);
@@ -172,4 +193,6 @@ private:
     int m_activeIndex = -1;
     CExplorerHistory m_history;
     std::uint32_t m_projectHi = 0, m_projectLo = 0;
+    std::unique_ptr<CTypeFolderServer> m_typeFolders;
+    std::vector<Folder_entry> m_folderEntries;
 };

@@ -8,6 +8,7 @@
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
+#include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -365,6 +366,38 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     ASSERT_TRUE(explorer->ShowItem(project));
     EXPECT_EQ(explorer->GetActivePageIndex(), 0) << "the project shows on the first page of the tree";
     EXPECT_FALSE(explorer->ShowItem(nullptr));
+}
+
+TEST_F(Explorer, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction) {
+    explorer->SetProject(project);
+    ASSERT_TRUE(explorer->ShowPage("Activities"));
+    CDynPropertyPage* sheet = explorer->GetActivePage();
+    CFitEntityGrid* grid = sheet->GetGrid("Activities");
+    ASSERT_NE(grid, nullptr);
+    CEntityItemFactory* f = grid->GetEntityFactory();
+    // Cells that edit take the double click themselves.
+    f->SetReadOnly(true);
+    grid->RemoveItems();
+    grid->RereadRows(-1, 1, 1);
+    const auto double_click = [&](long data) {
+        const RECT r = grid->GetGridItem(0, grid->DataRowToGridRow(data))->GetRect();
+        ::SendMessageA(grid->m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                       MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+
+    // An action set on the grid comes first, and the page stays.
+    f->SetAction("_ppActionOnRowDblClick", "self.Name = \"chosen\"");
+    double_click(1);
+    EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "chosen");
+    EXPECT_EQ(explorer->GetActivePage(), sheet);
+
+    f->SetAction("_ppActionOnRowDblClick", "");
+    double_click(2);
+    ASSERT_NE(explorer->GetActivePage(), sheet);
+    EXPECT_EQ(explorer->GetActivePage()->GetItem(), activities->GetAt(2));
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
+    ASSERT_TRUE(explorer->GoBack()) << "the shown row is a visit of the history";
+    EXPECT_EQ(explorer->GetActivePage(), sheet);
 }
 
 TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {

@@ -5,10 +5,13 @@
 
 #include "document_test_support.h"
 
+#include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
 #include "forms/type_folder_prompts.h"
 
 #include "mfc/afx_app.h"
+#include "win32/input_injection.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
@@ -262,6 +265,102 @@ TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
     EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_removed, 0}}));
     EXPECT_EQ(holding->GetPropertiesCount(), 2);
     watcher.link(nullptr, 0, 0);
+}
+
+// The project's explorer lists the folders after its pages and offers their commands on the entries.
+class Folders_in_explorer : public Type_folders {
+public:
+    void SetUp() override {
+        Type_folders::SetUp();
+        make_host_wnd(720, 420);
+        explorer = std::make_unique<CFormsExplorer>(nullptr);
+        ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
+        CTypeFolder* bridges = server->AddFolder("Bridges");
+        ASSERT_NE(bridges, nullptr);
+        bridges->FileType(code_of("Resource"));
+        explorer->SetProject(project);
+        pages = explorer->GetPageCount();
+        explorer->GetTypeFolders().SetPrompts({[](const std::string&, std::string& text) {
+                                                   text = "Tunnels";
+                                                   return true;
+                                               },
+                                               [](std::uint32_t& type) {
+                                                   type = code_of("Activity");
+                                                   return true;
+                                               }});
+    }
+    void TearDown() override {
+        explorer.reset();
+        Type_folders::TearDown();
+    }
+    std::vector<std::string> folder_entries() const {
+        const auto texts = explorer->GetTreeTexts();
+        return {texts.begin() + pages, texts.end()};
+    }
+    std::unique_ptr<CFormsExplorer> explorer;
+    int pages = 0;
+};
+
+TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands) {
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges", "        Resource"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), pages + 4);
+    const struct {
+        int entry;
+        std::vector<std::string> menu;
+    } cases[] = {
+        {pages, {"Add Folder"}},
+        {pages + 1, {}}, // "All Types" is the type port's
+        {pages + 2, {"Add Type", "-", "Change Folder Name", "Delete Folder"}},
+        {pages + 3, {"-", "Remove Type From Folder"}},
+        {0, {}}, // a page
+        {pages + 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        HMENU menu = ::CreatePopupMenu();
+        EXPECT_EQ(explorer->FillEntryMenu(c.entry, menu), !c.menu.empty());
+        EXPECT_EQ(menu_texts(menu), c.menu);
+        ::DestroyMenu(menu);
+    }
+
+    // Each command shows at once in the tree.
+    ASSERT_TRUE(explorer->RunEntryCommand(pages + 2, cmd_add_type));
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges",
+                                                          "        Activity", "        Resource"}));
+    ASSERT_TRUE(explorer->RunEntryCommand(pages + 4, cmd_remove_type));
+    ASSERT_TRUE(explorer->RunEntryCommand(pages + 2, cmd_rename_folder));
+    ASSERT_TRUE(explorer->RunEntryCommand(pages, cmd_add_folder));
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Type Folders", "    All Types", "    Tunnels",
+                                                          "        Activity", "    Tunnels"}));
+    ASSERT_TRUE(explorer->RunEntryCommand(pages + 2, cmd_delete_folder));
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Type Folders", "    All Types", "    Tunnels"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), pages + 3);
+
+    // Choosing a folder's entry leaves the page shown.
+    CDynPropertyPage* shown = explorer->GetActivePage();
+    explorer->GetTree().SetCurSel(pages + 2);
+    explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(explorer->GetTree().GetSafeHwnd()));
+    EXPECT_EQ(explorer->GetActivePage(), shown);
+}
+
+TEST_F(Folders_in_explorer, ARightClickOnAnEntryOpensItsMenu) {
+    HWND tree = explorer->GetTree().GetSafeHwnd();
+    RECT r{};
+    ASSERT_NE(::SendMessageA(tree, LB_GETITEMRECT, static_cast<WPARAM>(pages), reinterpret_cast<LPARAM>(&r)),
+              LB_ERR);
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // The menu's first command, "Add Folder", is chosen from the keyboard.
+    for (UINT key : {VK_DOWN, VK_RETURN}) {
+        win32::inject_key(key, true);
+        win32::inject_key(key, false);
+    }
+    ::SendMessageA(tree, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(explorer->GetTree().GetCurSel(), pages);
+    ASSERT_EQ(explorer->GetTypeFolders().GetFolderCount(), 2);
+    EXPECT_EQ(explorer->GetTypeFolders().GetFolder(1)->GetName(), "Tunnels");
+    EXPECT_EQ(folder_entries().back(), "    Tunnels");
 }
 
 class Type_folders_in_project : public Document_fixture {};

@@ -2,6 +2,7 @@
 // shows it: the on-display test clicks the tree and types into the pages. The title tells which page is
 // shown and what the project and its first activity are called.
 #include "forms/CFormsExplorer.h"
+#include "forms/CTypeFolder.h"
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
@@ -53,6 +54,12 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 return std::to_string(p.x) + "," + std::to_string(p.y);
             };
             title += " | tree " + at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, 6});
+            // The type folders' own entry, after the pages, and how many folders there are.
+            RECT entry{};
+            g_explorer->GetTree().SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(g_explorer->GetPageCount()),
+                                              reinterpret_cast<LPARAM>(&entry));
+            title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
+                     at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
             if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
             if (CFitEntityGrid* grid = g_explorer->GetActivePage()->GetGrid("Activities")) {
@@ -94,6 +101,9 @@ int main() {
     std::vector<kernel::repository::Source> sources;
     for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
         sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
+    // The system's own types, type folders among them.
+    sources.push_back(
+        {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")});
     std::vector<std::string> errors;
     if (!kernel::repository::compile(sources, 1, errors)) {
         std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());

@@ -73,6 +73,30 @@ TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
     EXPECT_TRUE(w) << "the typed activity name did not reach the project";
 }
 
+TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
+    start_demo();
+    auto w = wait_title("page Project", "| folders 0 ");
+    ASSERT_TRUE(w) << "the project page did not show";
+    ASSERT_TRUE(wait_painted(*w));
+    const auto [x, y] = point_in_title(*w, "folders 0");
+    ASSERT_GE(x, 0) << w->title;
+    m_input->click(x, y, 3);
+    wait_until([] { return false; }, 300ms);
+    shot("06-folder-menu");
+    // "Add Folder" is the menu's only command; its dialog asks for the name.
+    m_input->key("Down");
+    m_input->key("Return");
+    const auto dialog = wait_titled("Type Folder");
+    ASSERT_TRUE(dialog) << "the name was not asked for";
+    m_input->type("Bridges");
+    shot("07-folder-name");
+    // Its OK button, the first of the two at its bottom right.
+    m_input->click(dialog->client.x + dialog->client.w * 134 / 220, dialog->client.bottom() - 30);
+    w = wait_title("page Project", "| folders 1 ");
+    shot("08-folder-added");
+    ASSERT_TRUE(w) << "no folder was added";
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, FormsOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");
