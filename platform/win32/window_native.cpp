@@ -194,9 +194,13 @@ void on_native_event(HWND hwnd, const display::Event& e) {
         win32::inject_mouse_move(e.x, e.y);
         break;
     case display::EventKind::mouse_down:
-    case display::EventKind::mouse_double:
         follow_modifiers(e.modifiers);
         win32::inject_mouse_button(e.x, e.y, button_of(e.button), true);
+        break;
+    case display::EventKind::mouse_double:
+        // The display reports the second press of a double click as a press and then once more as a
+        // double click; the press alone becomes the double-click message here, so the second report
+        // would be a third press.
         break;
     case display::EventKind::mouse_up:
         win32::inject_mouse_button(e.x, e.y, button_of(e.button), false);

@@ -370,6 +370,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
     m_table.attach(m_open->source.get(), m_open->presenter.get());
+    Sheet_paint_settings& settings = m_table.settings();
+    settings.show_headlines = m_open->resolver->shows_headlines();
+    settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
     m_open->groups.set_handler(

@@ -1371,6 +1371,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
         at.x = start.x;
     else
         at.y = start.y;
+    m_tree_text_lead = std::max(text_start - margin(), 0);
     text_out(at, shown, text_rect);
+    m_tree_text_lead = -1;
     SetTextColor(m_holder.dc, saved);
 }

@@ -421,6 +421,8 @@ private:
     Sheet_rect m_area{};
     std::int32_t m_first_column = 0, m_last_column = -1, m_first_row = 0, m_last_row = -1;
     std::int32_t m_cell_column = -1, m_cell_row = -1, m_cell_level = -1;
+    // Where a tree cell's text starts past the cell's margin, for column fitting; -1 outside tree cells.
+    std::int32_t m_tree_text_lead = -1;
     std::string m_search_text;
     std::int32_t m_search_start = 0, m_search_end = 0;
     std::int32_t m_headline_row = -1, m_headline_count = 0;

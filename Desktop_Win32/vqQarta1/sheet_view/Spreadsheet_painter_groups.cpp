@@ -699,7 +699,9 @@ void Spreadsheet_painter::measure_for_fit(const std::string& text) {
         return;
     SIZE size{};
     GetTextExtentPoint32(m_holder.dc, text.c_str(), static_cast<int>(text.size()), &size);
-    const std::int32_t width = size.cx + m_step * std::max(m_cell_level - 1, 0);
+    // A tree cell's text starts past its levels' slots (and its icon); the fit keeps that room.
+    const std::int32_t width =
+        size.cx + (m_tree_text_lead >= 0 ? m_tree_text_lead : m_step * std::max(m_cell_level - 1, 0));
     if (width > m_fit->width) {
         m_fit->width = width;
         measured[static_cast<std::size_t>(m_cell_row)] = true;

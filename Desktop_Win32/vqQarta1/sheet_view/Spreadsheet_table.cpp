@@ -666,8 +666,29 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state) {
         return;
     Delayed_editor_start::instance().disarm();
     const Sheet_hit hit = hit_test(point);
+    if (hit.code == sheet_hit_column_edge) {
+        fit_column_to_content(hit.column);
+        return;
+    }
     if (hit.row >= 0 && m_hooks.row_double_click)
         m_hooks.row_double_click(*this, hit.column, hit.row);
+}
+
+bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
+    if (!m_presenter || !m_source || column < 0 || column >= m_source->column_count())
+        return false;
+    const std::int32_t width =
+        measure_column_fit(*m_source, m_fonts, m_settings, layout(),
+                           Sheet_rect{m_client.left, m_client.top, m_client.right, m_client.bottom}, column,
+                           himetric_ratio, himetric_ratio);
+    if (width <= 0)
+        return false;
+    m_presenter->set_column_width(column, limited_column_width(column, width));
+    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+    if (m_hooks.tool_script)
+        m_hooks.tool_script(*this, 1);
+    changed();
+    return true;
 }
 
 void Spreadsheet_table::on_right_button_down(POINT point) {

@@ -198,6 +198,9 @@ public:
     // no wider than leaves the scrolled zone its room.
     std::int32_t limited_column_width(std::int32_t column, std::int32_t width) const;
     std::int32_t min_column_width() const noexcept;
+    // Sets the column's width to the widest text it shows over the rows in view (a double click on its
+    // header edge); false when it shows no text there and keeps its width.
+    bool fit_column_to_content(std::int32_t column);
 
     // ---- editing ---------------------------------------------------------------------------------------
     // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.

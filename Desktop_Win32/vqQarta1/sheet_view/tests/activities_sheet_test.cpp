@@ -13,6 +13,8 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/CRureVevDoc.h"
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -516,4 +518,64 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     second.DestroyWindow();
 }
 
+
+TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeaderEdgeDoubleClick) {
+    const char* make = "dim i, a\n"
+                       "for i = 1 to 12\n"
+                       "  a = self.Activities.CreateNewElement()\n"
+                       "  a.Code = \"A\" & i\n"
+                       "  a.Name = \"Activity \" & i\n"
+                       "next";
+    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+
+    // The presentation's "Show headlines" and "Show tree on headlines" reach the painter on every open.
+    using S = General_spreadsheet_presentation_settings;
+    constexpr int show_headlines = 99, show_tree_on_headlines = 100;
+    ipointer<Presentation_contract> contract;
+    contract = new Presentation_contract();
+    contract->set_knob_parameter_text(vq_string("Activities"));
+    contract->set_source_collection(activities);
+    Presentation_resolver resolver(contract.get());
+    S* general = resolver.get_general_settings();
+    ASSERT_NE(general, nullptr);
+    struct Case {
+        std::int32_t headlines, tree;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 1}, Case{0, 0}}) {
+        general->add_expression_def_long(c.headlines, 0, show_headlines);
+        general->add_expression_def_long(c.tree, 0, show_tree_on_headlines);
+        ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+        EXPECT_EQ(frame->table().settings().show_headlines, c.headlines != 0);
+        EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
+    }
+
+    // A double click on the name's header edge sets its width to the widest name in view.
+    Spreadsheet_table& table = frame->table();
+    std::int32_t name = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name = c;
+    ASSERT_GE(name, 0);
+    const auto name_edge = [&] {
+        for (int x = 0; x < width; ++x)
+            if (const Sheet_hit hit = table.hit_test(POINT{x, 5});
+                hit.code == sheet_hit_column_edge && hit.column == name)
+                return x;
+        return -1;
+    };
+    const Column_definition* column = table.source()->column(name);
+    const std::int32_t preset = column->get_width();
+    const int x = name_edge();
+    ASSERT_GE(x, 0);
+    send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, 5));
+    const std::int32_t fitted = column->get_width();
+    EXPECT_NE(fitted, preset);
+    EXPECT_GT(table.to_pixels(fitted), Spreadsheet_table::min_column_px);
+    send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name_edge(), 5));
+    EXPECT_EQ(column->get_width(), fitted) << "a second fit keeps the width";
+}
 } // namespace

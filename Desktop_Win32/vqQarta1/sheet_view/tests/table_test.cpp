@@ -542,4 +542,44 @@ TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 1);
 }
 
+
+TEST_F(Table, ADoubleClickOnAHeaderEdgeFitsTheColumnToItsWidestText) {
+    struct Case {
+        const char* name;
+        std::int32_t column;
+        const char* longest; // the text put in the name column's third row
+        int from_edge;       // pixels right of the column's far edge
+        int expect;          // -1 narrower, 1 wider, 0 unchanged
+    };
+    const Case cases[] = {
+        {"short names narrow the column", 0, "Access road", 1, -1},
+        {"a long name widens it", 0, "Excavation and haulage of the north ramp", 1, 1},
+        {"a column without text keeps its width", 3, "Access road", 1, 0},
+        {"a double click inside the header fits nothing", 0, "Access road", -20, 0},
+    };
+    for (const Case& c : cases) {
+        sheet.columns[0]->set_width(3000);
+        sheet.columns[3]->set_width(4000);
+        sheet.set(0, 2, variant(c.longest));
+        int heard = 0;
+        table->hooks().tool_script = [&heard](Spreadsheet_table&, int what) { heard += what == 1 ? 1 : 0; };
+        const auto width = [&] { return sheet.columns[static_cast<std::size_t>(c.column)]->get_width(); };
+        const std::int32_t before = width();
+        table->on_left_double_click(POINT{edge(c.column) + c.from_edge, 5}, {});
+        const std::int32_t fitted = width();
+        if (c.expect < 0)
+            EXPECT_LT(fitted, before) << c.name;
+        else if (c.expect > 0)
+            EXPECT_GT(fitted, before) << c.name;
+        else
+            EXPECT_EQ(fitted, before) << c.name;
+        EXPECT_EQ(heard, c.expect != 0 ? 1 : 0) << c.name << ": the tool script hears of changed widths";
+        if (c.expect == 0)
+            continue;
+        EXPECT_GT(fitted, table->min_column_width()) << c.name;
+        // The fit measures the texts as they are, not as the old width cut them.
+        table->on_left_double_click(POINT{edge(c.column) + 1, 5}, {});
+        EXPECT_EQ(width(), fitted) << c.name << ": a second fit keeps the width";
+    }
+}
 } // namespace

@@ -1,7 +1,9 @@
 // The activities spreadsheet of the project window on a real X server: a click picks a row, keys move and
 // start the editor, the typed text is committed and saved with Ctrl+S; the right button opens the
-// sheet's menu and Ctrl+A selects every row.
+// sheet's menu and Ctrl+A selects every row. A double click on a column's header edge fits the column.
 #include "x_fixture.h"
+
+#include <X11/Xutil.h>
 
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,49 @@ namespace {
 std::string bytes_of(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The grey levels of the screen in the box, row by row; empty when it cannot be read.
+std::vector<int> grey_levels(Display* d, const Box& box) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
+                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            grey[static_cast<std::size_t>(y * box.w + x)] =
+                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        }
+    XDestroyImage(image);
+    return grey;
+}
+
+// Where the sheet's rows start below its header band, looking around column x: the first run of white
+// lines from the top.
+int first_row_top(const std::vector<int>& grey, int width, int height, int x) {
+    for (int y = 0; y + 4 < height; ++y) {
+        bool white = true;
+        for (int dy = 0; dy < 4 && white; ++dy) {
+            int n = 0;
+            for (int dx = -30; dx < 30; ++dx)
+                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
+            white = n > 40;
+        }
+        if (white)
+            return y;
+    }
+    return -1;
+}
+
+// The nearest grid line left of x on the line y of an empty cell: where the column to its left ends.
+int grid_line_left_of(const std::vector<int>& grey, int width, int y, int x) {
+    for (int e = x; e > 0; --e)
+        if (grey[static_cast<std::size_t>(y * width + e)] < 245)
+            return e;
+    return -1;
 }
 
 } // namespace
@@ -36,6 +81,22 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     shot("row-clicked");
+    // With the current row away from the top, a double click on the header at the end of the column left
+    // of the click (the name; the start cells are empty) fits that column: its grid line moves.
+    {
+        const int x = c.w * 3 / 4;
+        const std::vector<int> before = grey_levels(dpy(), c);
+        ASSERT_FALSE(before.empty());
+        const int rows_top = first_row_top(before, c.w, c.h, x);
+        ASSERT_GT(rows_top, 14) << "no header band found";
+        const int edge = grid_line_left_of(before, c.w, rows_top + 4, x);
+        ASSERT_GT(edge, 0) << "no grid line in the first row";
+        input().double_click(c.x + edge, c.y + rows_top - 8);
+        EXPECT_TRUE(wait_until(
+            [&] { return grid_line_left_of(grey_levels(dpy(), c), c.w, rows_top + 4, x) != edge; }))
+            << "the column kept its width";
+        shot("column-fitted");
+    }
     // Home goes to the first column (the code), F2 edits it, Enter commits.
     input().key("Home");
     input().key("F2");
