@@ -337,30 +337,76 @@ bool split_path(std::string_view text, std::vector<std::string_view>& names) {
 }
 } // namespace
 
-bool evaluate_sensor_expression(qItem* self, std::string_view text, variant& out) {
-    out = variant();
-    std::vector<std::string_view> names;
-    if (split_path(text, names)) {
-        qItem* item = self;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!item)
-                return true; // a path through nothing is empty
-            const int no = item->get_type()->get_property_no(names[i]);
-            if (no < 0 || item->get_type()->get_member(no)->kind != member_property)
-                break; // not a plain path: the script machine decides
-            record_read(item, no);
-            const variant& v = item->get_property(no);
-            if (i + 1 == names.size()) {
-                out = v;
-                return true;
-            }
-            item = v.GetItem();
+namespace {
+enum class Walk { done, not_a_path };
+
+// Reads the property path of `count` names from `self`; `property_no(i, type)` answers the property
+// number of the i-th name in the type, -1 when it names no property there.
+template <typename Lookup> Walk walk_path(qItem* self, std::size_t count, Lookup property_no, variant& out) {
+    qItem* item = self;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!item)
+            return Walk::done; // a path through nothing is empty
+        const int no = property_no(i, item->get_type());
+        if (no < 0)
+            return Walk::not_a_path;
+        record_read(item, no);
+        const variant& v = item->get_property(no);
+        if (i + 1 == count) {
+            out = v;
+            return Walk::done;
         }
+        item = v.GetItem();
     }
+    return Walk::not_a_path;
+}
+
+int plain_property_no(const qType* type, std::string_view name) {
+    const int no = type->get_property_no(name);
+    return no >= 0 && type->get_member(no)->kind == member_property ? no : -1;
+}
+
+bool evaluate_by_evaluator(qItem* self, std::string_view text, variant& out) {
     if (!g_expression_evaluator)
         return false;
     std::string error;
     return g_expression_evaluator(self, text, out, error);
+}
+} // namespace
+
+bool evaluate_sensor_expression(qItem* self, std::string_view text, variant& out) {
+    out = variant();
+    std::vector<std::string_view> names;
+    if (split_path(text, names) &&
+        walk_path(
+            self, names.size(),
+            [&](std::size_t i, const qType* type) { return plain_property_no(type, names[i]); },
+            out) == Walk::done)
+        return true;
+    return evaluate_by_evaluator(self, text, out);
+}
+
+Sensor_expression::Sensor_expression(std::string text) : m_text(std::move(text)) {
+    std::vector<std::string_view> names;
+    if (split_path(m_text, names))
+        for (const std::string_view name : names)
+            m_path.push_back(Step{std::string(name)});
+}
+
+bool Sensor_expression::evaluate(qItem* self, variant& out) const {
+    out = variant();
+    const auto property_no = [this](std::size_t i, const qType* type) {
+        const Step& step = m_path[i];
+        if (step.type != type || step.members != type->get_members_count()) {
+            step.type = type;
+            step.members = type->get_members_count();
+            step.no = plain_property_no(type, step.name);
+        }
+        return step.no;
+    };
+    if (!m_path.empty() && walk_path(self, m_path.size(), property_no, out) == Walk::done)
+        return true;
+    return evaluate_by_evaluator(self, m_text, out);
 }
 
 } // namespace kernel

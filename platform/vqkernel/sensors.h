@@ -158,6 +158,31 @@ void set_sensor_expression_evaluator(Sensor_expression_evaluator evaluator) noex
 // kernel itself, anything else goes to the installed evaluator. False when it cannot be evaluated.
 bool evaluate_sensor_expression(qItem* self, std::string_view text, variant& out);
 
+// A sensor expression evaluated on many items, one thread at a time: a property path is split once and
+// each of its names is looked up once per type met, so it gives what evaluate_sensor_expression gives
+// without the lookups; anything else goes to the installed evaluator.
+class Sensor_expression {
+public:
+    Sensor_expression() = default;
+    explicit Sensor_expression(std::string text);
+
+    const std::string& text() const noexcept { return m_text; }
+    bool evaluate(qItem* self, variant& out) const;
+
+private:
+    struct Step {
+        std::string name;
+        // The last type this name was looked up in, its member count then, and the property number
+        // found (-1: no property, the evaluator decides). A type only gains members, so the number
+        // holds while the count stays.
+        mutable const qType* type = nullptr;
+        mutable int members = 0;
+        mutable int no = -1;
+    };
+    std::string m_text;
+    std::vector<Step> m_path; // empty: no property path
+};
+
 } // namespace kernel
 
 // The sensors of one client: a head and one sensor per row of its class.

@@ -58,6 +58,30 @@ std::string upper(const std::string& text) {
     return vq_string_to_upper(vq_string(text.c_str())).str();
 }
 
+// Whether the text, upper-cased, begins with `upper_text`. Case changes keep every character's
+// length, so only the characters that reach into the compared length are looked at, and plain
+// ASCII is compared in place.
+bool starts_with_upper(const vq_string& value, std::string_view upper_text) {
+    std::string_view text(value.c_str(), static_cast<std::size_t>(value.GetLength()));
+    // Like upper(), the text ends at a zero byte.
+    text = text.substr(0, text.find('\0'));
+    const std::size_t wanted = upper_text.size();
+    if (text.size() < wanted)
+        return false;
+    std::size_t end = wanted;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end; // to the end of the last character compared
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return upper(std::string(text.substr(0, end))).compare(0, wanted, upper_text) == 0;
+        if (i < wanted &&
+            (c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != static_cast<unsigned char>(upper_text[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string rewrite_self_as_element(std::string_view text) {
@@ -240,25 +264,26 @@ void Data_set_spreadsheet_presenter_with_sensors::compile_cell_expressions() {
     int rows = 1;
     for (int c = 0; c < columns; ++c)
         rows = std::max(rows, m_preset->get_column(c)->get_max_expression_index() + 1);
-    std::vector<std::string> expressions(static_cast<std::size_t>(rows * columns));
+    std::vector<kernel::Sensor_expression> expressions(static_cast<std::size_t>(rows * columns));
     for (int c = 0; c < columns; ++c)
         for (int k = 0; k < rows; ++k)
-            expressions[static_cast<std::size_t>(k * columns + c)] =
-                m_preset->get_column(c)->get_expression_def(k, expression_source).str();
+            expressions[static_cast<std::size_t>(k * columns + c)] = kernel::Sensor_expression(
+                m_preset->get_column(c)->get_expression_def(k, expression_source).str());
     m_expressions = std::move(expressions);
     m_expression_rows = rows;
     m_expression_columns = columns;
 }
 
-const std::string& Data_set_spreadsheet_presenter_with_sensors::cell_expression(int column,
-                                                                                int row_kind) const {
-    static const std::string none;
+const kernel::Sensor_expression&
+Data_set_spreadsheet_presenter_with_sensors::cell_expression(int column, int row_kind) const {
+    static const kernel::Sensor_expression none;
     if (column < 0 || column >= m_expression_columns || m_expression_rows == 0)
         return none;
     // A row kind without expressions of its own shows the first kind's.
     const int k = row_kind >= 0 && row_kind < m_expression_rows ? row_kind : 0;
-    const std::string& text = m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
-    return text.empty() && k != 0 ? m_expressions[static_cast<std::size_t>(column)] : text;
+    const kernel::Sensor_expression& e =
+        m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
+    return e.text().empty() && k != 0 ? m_expressions[static_cast<std::size_t>(column)] : e;
 }
 
 std::string Data_set_spreadsheet_presenter_with_sensors::column_expression(int column, int row_kind,
@@ -280,7 +305,7 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
     qItem* item = live_item(&entry);
     for (int c = 0; c < container->get_sensors_count(); ++c) {
         iSensor* sensor = container->get_sensor(c);
-        const std::string& text = item ? cell_expression(c, entry.row_kind) : std::string();
+        const std::string& text = item ? cell_expression(c, entry.row_kind).text() : std::string();
         if (sensor->expression != text) {
             sensor->expression = text;
             sensor->clear_flag(iSensor::value_set);
@@ -304,7 +329,7 @@ variant Data_set_spreadsheet_presenter_with_sensors::entry_cell_value(int column
     qItem* item = live_item(e);
     variant v;
     if (item)
-        kernel::evaluate_sensor_expression(item, cell_expression(column, e->row_kind), v);
+        cell_expression(column, e->row_kind).evaluate(item, v);
     return v;
 }
 
@@ -1827,17 +1852,16 @@ void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, 
 
 bool Data_set_spreadsheet_presenter_with_sensors::cell_matches(const variant& value,
                                                                const std::string& upper_text) const {
-    variant shown = value;
-    if (qItem* item = value.GetItem()) {
-        // An item shows as its display expression; one that cannot give it matches nothing.
-        variant display;
-        if (!const_cast<Data_set_spreadsheet_presenter_with_sensors*>(this)->run_script(
-                item, "self.GetDisplayExpr", nullptr, &display, false))
-            return false;
-        shown = display;
-    }
-    const std::string text = upper(shown.ToString().str());
-    return text.compare(0, upper_text.size(), upper_text) == 0;
+    variant display;
+    qItem* item = value.GetItem();
+    // An item shows as its display expression; one that cannot give it matches nothing.
+    if (item && !const_cast<Data_set_spreadsheet_presenter_with_sensors*>(this)->run_script(
+                    item, "self.GetDisplayExpr", nullptr, &display, false))
+        return false;
+    const variant& shown = item ? display : value;
+    if (shown.GetType() == variant::vt_string && !shown.IsFlagOn(variant::flag_invalid))
+        return starts_with_upper(shown.GetString(), upper_text); // no copy of the text
+    return starts_with_upper(shown.ToString(), upper_text);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::search_from_cursor(const std::string& text, int column,

@@ -18,6 +18,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/sensors.h"
 
 #include "vqcore/h_ptr.h"
 #include "vqcore/variant.h"
@@ -350,7 +351,7 @@ public:
 private:
     struct Context;
     void compile_cell_expressions();
-    const std::string& cell_expression(int column, int row_kind) const;
+    const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;
     std::string column_expression(int column, int row_kind, int id) const;
     // Window edits, done at once on the window and the matrix.
     void append_row(Context& c, const tIndex_position& entry);
@@ -430,7 +431,7 @@ private:
     Data_container* m_container = nullptr;
     ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
     // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.
-    std::vector<std::string> m_expressions;
+    std::vector<kernel::Sensor_expression> m_expressions;
     int m_expression_rows = 0;
     int m_expression_columns = 0;
     Switches m_switches;

@@ -149,6 +149,45 @@ TEST_F(Sensor_fixture, PathsFollowItemReferences) {
     EXPECT_TRUE(control.SensorGetValue(3).IsEmpty());
 }
 
+TEST_F(Sensor_fixture, CompiledExpressionsReadWhatTheKernelReads) {
+    a->set_property(thread, link_to, variant(b));
+    // Another type, its Name at another member number.
+    qType* other = qEngine_resources::instance().create_type(0x40400222, "Other");
+    other->add_property("Code");
+    const int other_name = other->add_property("Name", variant::vt_string);
+    qItem* o = qEngine_resources::instance().create_item(thread, other);
+    o->set_property(thread, other_name, variant("O"));
+    thread->commit_transaction();
+
+    const auto same_as_kernel = [&](const kernel::Sensor_expression& e, qItem* self) {
+        variant got, want;
+        const bool ok = e.evaluate(self, got);
+        EXPECT_EQ(ok, kernel::evaluate_sensor_expression(self, e.text(), want)) << e.text();
+        EXPECT_EQ(got.ToString().str(), want.ToString().str()) << e.text();
+        return got.ToString().str();
+    };
+    const kernel::Sensor_expression name_of(" self.name "), next_name("Next.Name"), later("Later"),
+        sum("Duration + 1");
+    const struct {
+        const kernel::Sensor_expression& e;
+        qItem* self;
+        const char* want; // null: whatever the kernel gives
+    } cases[] = {
+        {name_of, a, "A"},  {name_of, o, "O"},       {name_of, b, "B"},   {next_name, a, "B"},
+        {next_name, b, ""}, {next_name, o, nullptr}, {later, a, nullptr}, {sum, a, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string got = same_as_kernel(c.e, c.self);
+        if (c.want) {
+            EXPECT_EQ(got, c.want) << c.e.text();
+        }
+    }
+    // A property the type gains after a first reading is read from then on.
+    const int later_no = activity->add_property("Later", variant::vt_string);
+    a->set_property(thread, later_no, variant("L"));
+    EXPECT_EQ(same_as_kernel(later, a), "L");
+}
+
 TEST_F(Sensor_fixture, ValidityPassiveSensorsAndImmediateDelivery) {
     const int idx_name = control.SensorIdToIdx(1);
     control.SensorSetExpression(1, "Name"); // passive: no handler, computed when read

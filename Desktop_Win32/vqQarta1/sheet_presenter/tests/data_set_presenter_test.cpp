@@ -438,6 +438,31 @@ TEST_F(Data_set_presenter, IncrementalSearchInTheWindowThenTheIndexWithWrap) {
     }
 }
 
+TEST_F(Data_set_presenter, SearchComparesTheUpperCaseOfAccentedLetters) {
+    make({"zoe", "mañana", "émile", "Ärger", "ÿes"}, 5);
+    const struct {
+        const char* why;
+        const char* text;
+        bool found;
+        const char* selected;
+    } cases[] = {
+        {"an accented first letter", "ém", true, "émile"},
+        {"an accented letter typed in upper case", "MAÑ", true, "mañana"},
+        {"an accented capital", "ärg", true, "Ärger"},
+        {"an accented letter is not its plain letter", "E", false, "Ärger"},
+        {"a partial character matches by its bytes", "MA\xC3", true, "mañana"},
+        {"longer than the cell", "mañanas", false, "mañana"},
+        {"the first byte of the capital, not of the small letter", "\xC5", true, "ÿes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(presenter->search_from_cursor(c.text, name_column, 0), c.found);
+        if (c.found) {
+            EXPECT_EQ(selected(), c.selected);
+        }
+    }
+}
+
 TEST_F(Data_set_presenter, SelectItemFindsEntriesBeforeAndAfterTheWindow) {
     make(fruit, 3);
     presenter->select_item(find("fig"));
