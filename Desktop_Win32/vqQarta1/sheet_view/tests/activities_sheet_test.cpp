@@ -130,6 +130,17 @@ struct Drop_window : IVQDragNdrop {
 
 class Activities_sheet : public ::testing::Test {
 protected:
+    // The program's own unattended run makes `count` activities "A1" "Activity 1" ... and saves them
+    // as the fixture's project.
+    void make_project(int count) {
+        const std::string make = "dim i, a\n"
+                                 "for i = 1 to " + std::to_string(count) + "\n"
+                                 "  a = self.Activities.CreateNewElement()\n"
+                                 "  a.Code = \"A\" & i\n"
+                                 "  a.Name = \"Activity \" & i\n"
+                                 "next";
+        ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    }
     void SetUp() override {
         if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
             GTEST_SKIP() << "the program is not built";
@@ -206,13 +217,7 @@ protected:
 };
 
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
-    const char* make = "dim i, a\n"
-                       "for i = 1 to 10000\n"
-                       "  a = self.Activities.CreateNewElement()\n"
-                       "  a.Code = \"A\" & i\n"
-                       "  a.Name = \"Activity \" & i\n"
-                       "next";
-    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_NO_FATAL_FAILURE(make_project(10000));
     ASSERT_TRUE(open());
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
@@ -282,13 +287,7 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
-    const char* make = "dim i, a\n"
-                       "for i = 1 to 30\n"
-                       "  a = self.Activities.CreateNewElement()\n"
-                       "  a.Code = \"A\" & i\n"
-                       "  a.Name = \"Activity \" & i\n"
-                       "next";
-    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_NO_FATAL_FAILURE(make_project(30));
     ASSERT_TRUE(open());
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
@@ -397,13 +396,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
 }
 
 TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherViewsTheirRows) {
-    const char* make = "dim i, a\n"
-                       "for i = 1 to 30\n"
-                       "  a = self.Activities.CreateNewElement()\n"
-                       "  a.Code = \"A\" & i\n"
-                       "  a.Name = \"Activity \" & i\n"
-                       "next";
-    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_NO_FATAL_FAILURE(make_project(30));
     ASSERT_TRUE(open());
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
@@ -520,13 +513,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
 
 
 TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeaderEdgeDoubleClick) {
-    const char* make = "dim i, a\n"
-                       "for i = 1 to 12\n"
-                       "  a = self.Activities.CreateNewElement()\n"
-                       "  a.Code = \"A\" & i\n"
-                       "  a.Name = \"Activity \" & i\n"
-                       "next";
-    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_NO_FATAL_FAILURE(make_project(12));
     ASSERT_TRUE(open());
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
