@@ -255,7 +255,6 @@ void CEIFRemoteControl::RebuildColumns() {
         // A later element with the same id replaces the earlier one.
         m_columns[id] = std::move(column);
     }
-    m_ordered = false;
 }
 
 void CEIFRemoteControl::UpdatePositions() {
@@ -322,8 +321,10 @@ void CEIFRemoteControl::ApplyToFactory() {
         AddColumnToFactory(*rc);
     m_factory->RebuildColumnIndex();
 
-    long fixed = GetFixedColumns();
-    for (long p = 0; p < GetFixedColumns() && static_cast<std::size_t>(p) < m_positions.size(); ++p)
+    // Hidden columns among the fixed ones do not count.
+    const long wanted = GetFixedColumns();
+    long fixed = wanted;
+    for (long p = 0; p < wanted && static_cast<std::size_t>(p) < m_positions.size(); ++p)
         if (CEIFColumnRC* rc = ColumnAt(p); rc != nullptr && !rc->IsVisible())
             --fixed;
     m_factory->SetFixedColumns(static_cast<int>(std::max(0L, fixed)));

@@ -125,6 +125,29 @@ POINT to_screen(HWND window, POINT p) {
     return p;
 }
 
+// Where a calendar or colour popup opens beside the cell, on the screen; false when the sheet's
+// orientation gives it no place.
+template <typename Popup>
+bool place_beside_cell(const Spreadsheet_table& table, HWND window, const Sheet_rect& cell, const Popup& popup,
+                       POINT& at) {
+    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup.get_width(), popup.get_height()}, at))
+        return false;
+    at = to_screen(window, at);
+    return true;
+}
+
+// The popup (of the class Made) made on first use; null, and nothing kept, when it cannot be made.
+template <typename Made, typename Popup, typename Create>
+Popup* made_once(std::unique_ptr<Popup>& slot, Create create) {
+    if (!slot) {
+        auto popup = std::make_unique<Made>();
+        if (!create(*popup))
+            return nullptr;
+        slot = std::move(popup);
+    }
+    return slot.get();
+}
+
 // The colour grid of a cell, which Escape also leaves when no number field is being edited.
 class Sheet_colour_popup : public Color_ctrl {
 protected:
@@ -143,33 +166,15 @@ Sheet_cell_popups::Sheet_cell_popups() = default;
 Sheet_cell_popups::~Sheet_cell_popups() = default;
 
 Calendar_ctrl* Sheet_cell_popups::calendar() {
-    if (!m_calendar) {
-        auto calendar = std::make_unique<Calendar_ctrl>();
-        if (!calendar->create(nullptr, 1, 2))
-            return nullptr;
-        m_calendar = std::move(calendar);
-    }
-    return m_calendar.get();
+    return made_once<Calendar_ctrl>(m_calendar, [](Calendar_ctrl& c) { return c.create(nullptr, 1, 2); });
 }
 
 Color_ctrl* Sheet_cell_popups::colour() {
-    if (!m_colour) {
-        auto colour = std::make_unique<Sheet_colour_popup>();
-        if (!colour->create(nullptr))
-            return nullptr;
-        m_colour = std::move(colour);
-    }
-    return m_colour.get();
+    return made_once<Sheet_colour_popup>(m_colour, [](Sheet_colour_popup& c) { return c.create(nullptr); });
 }
 
 Sheet_choice_list* Sheet_cell_popups::choice_list() {
-    if (!m_list) {
-        auto list = std::make_unique<Sheet_choice_list>();
-        if (!list->create())
-            return nullptr;
-        m_list = std::move(list);
-    }
-    return m_list.get();
+    return made_once<Sheet_choice_list>(m_list, [](Sheet_choice_list& l) { return l.create(); });
 }
 
 bool Sheet_cell_popups::open(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
@@ -196,12 +201,9 @@ bool Sheet_cell_popups::open_date(Spreadsheet_table& table, HWND window, std::in
     if (!editable(table, column, row) || cell.right <= cell.left)
         return false;
     Calendar_ctrl* popup = calendar();
-    if (popup == nullptr || popup->is_loop_running())
-        return false;
     POINT at{};
-    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup->get_width(), popup->get_height()}, at))
+    if (popup == nullptr || popup->is_loop_running() || !place_beside_cell(table, window, cell, *popup, at))
         return false;
-    at = to_screen(window, at);
     const variant current = table.source()->cell_value(column, row);
     const vq_date start = current.GetType() == variant::vt_date ? current.GetDate() : vq_date();
     Win_message_handler_contract contract;
@@ -219,12 +221,9 @@ bool Sheet_cell_popups::open_colour(Spreadsheet_table& table, HWND window, std::
     if (!editable(table, column, row) || cell.right <= cell.left)
         return false;
     Color_ctrl* popup = colour();
-    if (popup == nullptr || popup->is_loop_running())
-        return false;
     POINT at{};
-    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup->get_width(), popup->get_height()}, at))
+    if (popup == nullptr || popup->is_loop_running() || !place_beside_cell(table, window, cell, *popup, at))
         return false;
-    at = to_screen(window, at);
     const variant current = table.source()->cell_value(column, row);
     Win_message_handler_contract contract;
     contract.owner_height = std::abs(cell.bottom - cell.top);

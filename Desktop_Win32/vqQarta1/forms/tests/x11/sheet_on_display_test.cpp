@@ -20,23 +20,6 @@ class SheetOnDisplay : public Demo_on_display {
 protected:
     SheetOnDisplay() : Demo_on_display(VQ_SHEET_DEMO, "sheet") {}
 
-    std::optional<Top_window> wait_title(const std::string& prefix, const std::string& also = "") const {
-        return wait_window([&](const Top_window& w) {
-            return w.title.rfind(prefix, 0) == 0 && w.title.find(also) != std::string::npos;
-        });
-    }
-    static std::pair<int, int> point_in_title(const Top_window& w, const std::string& what) {
-        const auto at = w.title.find("| " + what + " ");
-        if (at == std::string::npos)
-            return {-1, -1};
-        const std::string rest = w.title.substr(at + what.size() + 3);
-        return {std::atoi(rest.c_str()), std::atoi(rest.substr(rest.find(',') + 1).c_str())};
-    }
-    void click_at(const Top_window& w, const std::string& what) {
-        const auto [x, y] = point_in_title(w, what);
-        ASSERT_GE(x, 0) << what << " is not in the title: " << w.title;
-        m_input->click(x, y);
-    }
     // Opens the sheet with a click on the demo's window; answers the window once the sheet shows.
     std::optional<Top_window> open_sheet(const Top_window& host) {
         m_input->click(host.client.x + 100, host.client.y + 40);

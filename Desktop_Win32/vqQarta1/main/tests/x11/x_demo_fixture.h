@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -71,6 +72,25 @@ protected:
     }
     std::optional<Top_window> wait_titled(const std::string& title) const {
         return wait_window([&](const Top_window& w) { return w.title == title; });
+    }
+    // The demo's window once its title starts so (and holds `also`).
+    std::optional<Top_window> wait_title(const std::string& prefix, const std::string& also = "") const {
+        return wait_window([&](const Top_window& w) {
+            return w.title.rfind(prefix, 0) == 0 && w.title.find(also) != std::string::npos;
+        });
+    }
+    // The screen point a demo's title gives after "| <what> ", (-1, -1) when it gives none.
+    static std::pair<int, int> point_in_title(const Top_window& w, const std::string& what) {
+        const auto at = w.title.find("| " + what + " ");
+        if (at == std::string::npos)
+            return {-1, -1};
+        const std::string rest = w.title.substr(at + what.size() + 3);
+        return {std::atoi(rest.c_str()), std::atoi(rest.substr(rest.find(',') + 1).c_str())};
+    }
+    void click_at(const Top_window& w, const std::string& what) {
+        const auto [x, y] = point_in_title(w, what);
+        ASSERT_GE(x, 0) << what << " is not in the title: " << w.title;
+        m_input->click(x, y);
     }
     // The window has painted more than its background: over `colours` distinct colours.
     bool wait_painted(const Top_window& w, int colours = 3) const {
