@@ -369,6 +369,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
+    m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     m_table.attach(m_open->source.get(), m_open->presenter.get());
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
