@@ -130,11 +130,26 @@ void find_search_match(const std::string& search, const std::string& text, std::
     }
 }
 
+std::int32_t logical_dpi(HDC dc, bool vertical) {
+    int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
+    if (dpi <= 0)
+        dpi = 96; // a device that names no resolution
+    const int mode = GetMapMode(dc);
+    if (mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC) {
+        // A page whose logical unit is scaled (a printer's page drawn in screen pixels).
+        SIZE window{}, viewport{};
+        GetWindowExtEx(dc, &window);
+        GetViewportExtEx(dc, &viewport);
+        const int w = std::abs(vertical ? window.cy : window.cx), v = std::abs(vertical ? viewport.cy : viewport.cx);
+        if (w > 0 && v > 0)
+            dpi = std::max(MulDiv(dpi, w, v), 1);
+    }
+    return dpi;
+}
+
 std::int32_t device_himetric_ratio(HDC dc, bool vertical) {
-    const int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
-    // 10000 pixels are 10000 / dpi inches of 2540 HIMETRIC units; a device that names no resolution
-    // counts as 96 dots per inch.
-    return MulDiv(10000, 2540, dpi > 0 ? dpi : 96);
+    // 10000 logical units are 10000 / dpi inches of 2540 HIMETRIC units.
+    return MulDiv(10000, 2540, logical_dpi(dc, vertical));
 }
 
 bool is_metafile_device(HDC dc) {
@@ -200,11 +215,11 @@ Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& re
 }
 
 void Sheet_clip_guard::select_clip_rect(HDC dc, const Sheet_rect& r) {
-    POINT view{}, window{};
-    GetViewportOrgEx(dc, &view);
-    GetWindowOrgEx(dc, &window);
-    HRGN region = CreateRectRgn(r.left + view.x - window.x, r.top + view.y - window.y,
-                                r.right + view.x - window.x, r.bottom + view.y - window.y);
+    // Clip regions are in device units.
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc, corners, 2);
+    HRGN region = CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
     SelectClipRgn(dc, region);
     DeleteObject(region);
 }
@@ -268,7 +283,7 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_last_row = row_count() - 1;
     m_step = to_device_length(tree_step);
     m_escapement = is_transposed() ? (is_reversed() ? 900 : -900) : (is_reversed() ? 1800 : 0);
-    m_fonts.set_device(GetDeviceCaps(dc, LOGPIXELSY), zoom);
+    m_fonts.change_device(logical_dpi(dc, true), zoom);
     m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
     const std::int32_t active = m_layout.active_row;
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {

@@ -185,8 +185,11 @@ private:
     bool m_was_unknown = false;
 };
 
-// HIMETRIC units that 10000 pixels of the device measure along x (or y), from its resolution: a printer
-// or a metafile is drawn at its own scale.
+// Logical units per inch of a device context along x (or y): its resolution, scaled by its mapping when
+// its logical unit is not a pixel.
+std::int32_t logical_dpi(HDC dc, bool vertical);
+// HIMETRIC units that 10000 logical units of the device measure along x (or y): a printer or a metafile
+// is drawn at its own scale.
 std::int32_t device_himetric_ratio(HDC dc, bool vertical);
 // Printers and metafiles are not screens: they show no selection and no expand marks.
 bool is_non_screen_device(HDC dc);

@@ -233,7 +233,7 @@ void Spreadsheet_painter::select_group_font(const Sheet_group_attributes& a, std
             f.font.lfFaceName[n] = '\0';
         }
         f.font.lfHeight =
-            cell_font_height(a.font_size > 0 ? a.font_size : 8, GetDeviceCaps(m_holder.dc, LOGPIXELSY), zoom);
+            cell_font_height(a.font_size > 0 ? a.font_size : 8, logical_dpi(m_holder.dc, true), zoom);
         f.font.lfWeight = (a.options & group_bold) ? FW_BOLD : FW_NORMAL;
         f.font.lfItalic = (a.options & group_italic) ? 1 : 0;
         f.font.lfUnderline = (a.options & group_underline) ? 1 : 0;
