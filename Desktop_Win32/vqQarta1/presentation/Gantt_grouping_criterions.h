@@ -33,7 +33,9 @@ public:
     // 0 outside 0 to 12.
     std::int32_t get_criterion_depth(std::int32_t criterion) const noexcept;
     // The collector's grouping state, copied in before the group attributes are set up.
-    void set_depths(const std::array<std::int32_t, max_criterions + 1>& depths) noexcept { m_depths = depths; }
+    void set_depths(const std::array<std::int32_t, max_criterions + 1>& depths) noexcept {
+        m_depths = depths;
+    }
 
 private:
     std::vector<Exception> m_exceptions;

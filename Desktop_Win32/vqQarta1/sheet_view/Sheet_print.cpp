@@ -113,7 +113,8 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
     l.column_scroll = clamp32(before);
     l.column_extent = std::min(band.width, column_room);
     l.row_scroll = clamp32(rows_length(source, 0, first - 1));
-    l.row_extent = clamp32(std::min<std::int64_t>(l.header_depth + rows_length(source, first, last), row_room));
+    l.row_extent =
+        clamp32(std::min<std::int64_t>(l.header_depth + rows_length(source, first, last), row_room));
 
     const Sheet_rect client{0, 0, MulDiv(printable.cx, 10000, device_himetric_ratio(page, false)),
                             MulDiv(printable.cy, 10000, device_himetric_ratio(page, true))};
@@ -154,8 +155,8 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
                 stop = true;
                 break;
             }
-            paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first, last,
-                             log);
+            paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first,
+                             last, log);
             ++pages;
             if (!target.end_page()) {
                 stop = true;

@@ -140,7 +140,8 @@ std::int32_t logical_dpi(HDC dc, bool vertical) {
         SIZE window{}, viewport{};
         GetWindowExtEx(dc, &window);
         GetViewportExtEx(dc, &viewport);
-        const int w = std::abs(vertical ? window.cy : window.cx), v = std::abs(vertical ? viewport.cy : viewport.cx);
+        const int w = std::abs(vertical ? window.cy : window.cx),
+                  v = std::abs(vertical ? viewport.cy : viewport.cx);
         if (w > 0 && v > 0)
             dpi = std::max(MulDiv(dpi, w, v), 1);
     }
@@ -602,11 +603,13 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
             if (!group && rec->group_keys[0] != 0) {
                 std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), own.begin());
             } else {
-                const std::size_t depth = std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, own_length);
+                const std::size_t depth =
+                    std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, own_length);
                 std::fill(open.begin() + static_cast<std::ptrdiff_t>(depth), open.end(), 0u);
                 if (group && depth < own_length)
                     open[depth] = rec->group_keys[0];
-                std::copy(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, own_length)),
+                std::copy(open.begin(),
+                          open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, own_length)),
                           own.begin());
             }
             // Each criterion's key goes to the next level, or on to the level its origin names; the

@@ -390,7 +390,7 @@ private:
     // ribbon columns out it lies. False without one.
     bool find_previous_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
     bool find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
-    bool find_next_ribbon_by(const Ribbon_segment& s, int step, Ribbon_segment& out);
+    bool find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out);
     Sheet_pen grid_pen() const noexcept;
     static Sheet_pen border_pen(const Sheet_group_attributes& a) noexcept;
     void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);

@@ -385,7 +385,8 @@ namespace {
 // How many ribbon columns out the neighbour lies: the run of group rows from `from` on (by `step`),
 // each of a lower level than the one before, starting below `level`.
 template <class Level_of>
-std::int32_t outer_steps(std::int32_t from, int step, std::int32_t rows, std::int32_t level, Level_of level_of) {
+std::int32_t outer_steps(std::int32_t from, int step, std::int32_t rows, std::int32_t level,
+                         Level_of level_of) {
     std::int32_t count = 0;
     for (std::int32_t r = from; r >= 0 && r < rows; r += step) {
         const std::int32_t l = level_of(r);
@@ -400,14 +401,14 @@ std::int32_t outer_steps(std::int32_t from, int step, std::int32_t rows, std::in
 } // namespace
 
 bool Spreadsheet_painter::find_previous_ribbon(const Ribbon_segment& s, Ribbon_segment& out) {
-    return find_next_ribbon_by(s, -1, out);
+    return find_outer_ribbon(s, -1, out);
 }
 
 bool Spreadsheet_painter::find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out) {
-    return find_next_ribbon_by(s, 1, out);
+    return find_outer_ribbon(s, 1, out);
 }
 
-bool Spreadsheet_painter::find_next_ribbon_by(const Ribbon_segment& s, int step, Ribbon_segment& out) {
+bool Spreadsheet_painter::find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out) {
     if (s.level < 2)
         return false;
     const auto group_level = [this](std::int32_t r) -> std::int32_t {
@@ -513,7 +514,8 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     // The lines where the group starts and ends, where they are in view. Without headlines, an outer
     // group that starts (or ends) at the same row lends its line, so the lines of nested groups meet.
     Ribbon_segment previous, next;
-    const bool has_previous = !m_settings.show_headlines && s.start_in_view && find_previous_ribbon(s, previous);
+    const bool has_previous =
+        !m_settings.show_headlines && s.start_in_view && find_previous_ribbon(s, previous);
     const bool has_next = !m_settings.show_headlines && s.end_in_view && find_next_ribbon(s, next);
     Sheet_pen own = grid_pen(), start_pen, end_pen;
     if (!has_border_line(a) && !has_previous && !has_next) {
@@ -527,12 +529,14 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
             return has_border_line(g) ? border_pen(g) : grid_pen();
         };
         start_pen = has_previous ? pen_of(previous) : own;
-        const bool same_neighbour = has_previous && previous.column == next.column && previous.first == next.first;
+        const bool same_neighbour =
+            has_previous && previous.column == next.column && previous.first == next.first;
         end_pen = has_next && !same_neighbour ? pen_of(next) : own;
     }
     if (s.start_in_view) {
         line(to_device(c0, start), to_device(c1, start), start_pen);
-        log("ribbon start", zone_rect_to_device({c0, start, c1, start + 1}), {}, start_pen.colour, c, s.first);
+        log("ribbon start", zone_rect_to_device({c0, start, c1, start + 1}), {}, start_pen.colour, c,
+            s.first);
     }
     if (s.end_in_view) {
         line(to_device(c0, end), to_device(c1, end), end_pen);

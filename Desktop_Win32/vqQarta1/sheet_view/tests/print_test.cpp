@@ -54,22 +54,27 @@ public:
     void set_column_width(std::int32_t, std::int32_t) override {}
     void scroll_rows(int mode, std::int32_t amount) override {
         if (mode == 1) {
-            sheet.top = static_cast<std::int32_t>(static_cast<std::int64_t>(sheet.all.size()) * amount / 10000);
+            sheet.top =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(sheet.all.size()) * amount / 10000);
         } else {
-            for (std::int64_t length = 0; sheet.top < static_cast<std::int32_t>(sheet.all.size()) &&
-                                          length + sheet.all[static_cast<std::size_t>(sheet.top)].height <= amount;)
+            for (std::int64_t length = 0;
+                 sheet.top < static_cast<std::int32_t>(sheet.all.size()) &&
+                 length + sheet.all[static_cast<std::size_t>(sheet.top)].height <= amount;)
                 length += sheet.all[static_cast<std::size_t>(sheet.top++)].height;
             // At the data's end the last rows fill the room.
             std::int64_t below = 0;
             for (std::size_t r = static_cast<std::size_t>(sheet.top); r < sheet.all.size(); ++r)
                 below += sheet.all[r].height;
-            while (sheet.top > 0 && below + sheet.all[static_cast<std::size_t>(sheet.top - 1)].height <= sheet.room)
+            while (sheet.top > 0 &&
+                   below + sheet.all[static_cast<std::size_t>(sheet.top - 1)].height <= sheet.room)
                 below += sheet.all[static_cast<std::size_t>(--sheet.top)].height;
         }
         sheet.load();
     }
     std::int32_t row_bar_position() const override {
-        return sheet.all.empty() ? 0 : static_cast<std::int32_t>(sheet.top * 10000 / static_cast<int>(sheet.all.size()));
+        return sheet.all.empty()
+                   ? 0
+                   : static_cast<std::int32_t>(sheet.top * 10000 / static_cast<int>(sheet.all.size()));
     }
     std::int32_t row_bar_page() const override { return 10000; }
 
@@ -89,7 +94,8 @@ public:
         if (m_dc)
             return nullptr;
         m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateCompatibleBitmap(m_dc, dots(m_printable.cx) + 2 * margin(), dots(m_printable.cy) + 2 * margin());
+        m_bitmap = CreateCompatibleBitmap(m_dc, dots(m_printable.cx) + 2 * margin(),
+                                          dots(m_printable.cy) + 2 * margin());
         m_old = SelectObject(m_dc, m_bitmap);
         win32::detail::set_dc_device(m_dc, DT_RASPRINTER, m_dpi, m_dpi);
         const RECT all{0, 0, dots(m_printable.cx) + 2 * margin(), dots(m_printable.cy) + 2 * margin()};
@@ -153,7 +159,8 @@ TEST(SheetPrint, ColumnsGoInBandsThatFitThePage) {
     for (const auto& c : cases) {
         std::vector<std::string> bands;
         for (const Sheet_print_band& b : sheet_print_bands(s, c.room))
-            bands.push_back(std::to_string(b.first) + "-" + std::to_string(b.last) + ":" + std::to_string(b.width));
+            bands.push_back(std::to_string(b.first) + "-" + std::to_string(b.last) + ":" +
+                            std::to_string(b.width));
         EXPECT_EQ(bands, c.bands) << c.room;
     }
 }
@@ -239,7 +246,8 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
         for (Row& r : p.sheet.all)
             r.record.flags |= Tree_data_item::flag_selected;
         // The first row heads a group: on screen its headline has an expand mark.
-        p.sheet.all[0].record.flags |= Tree_data_item::flag_group_own_value | Tree_data_item::flag_has_children;
+        p.sheet.all[0].record.flags |=
+            Tree_data_item::flag_group_own_value | Tree_data_item::flag_has_children;
         p.sheet.all[0].record.group_keys[0] = 7;
         p.sheet.columns[1]->set_display_group_name(true);
         p.table.settings().show_headlines = true;
@@ -259,9 +267,10 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
             EXPECT_TRUE(std::none_of(p.log.begin(), p.log.end(),
                                      [op](const Sheet_paint_record& r) { return r.op == op; }))
                 << c.name << ": " << op;
-        EXPECT_EQ(std::count_if(p.log.begin(), p.log.end(),
-                                [](const Sheet_paint_record& r) { return r.op == "caption" && r.text == "Name"; }),
-                  3)
+        EXPECT_EQ(
+            std::count_if(p.log.begin(), p.log.end(),
+                          [](const Sheet_paint_record& r) { return r.op == "caption" && r.text == "Name"; }),
+            3)
             << c.name << ": the header on every page";
     }
 }
