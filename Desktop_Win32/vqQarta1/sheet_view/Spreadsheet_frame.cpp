@@ -233,6 +233,12 @@ bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t see
 void Spreadsheet_frame::run_tool_script(int what) {
     if (!m_open)
         return;
+    // The tools act by side effect; a library without them, or a failing one, leaves the sheet as it is.
+    Table_tool_scripts::run(
+        what == 2 ? Table_tool_scripts::columns_moved : Table_tool_scripts::widths_changed, tool_call());
+}
+
+Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
     Table_tool_scripts::Call call;
     if (m_collection && m_collection->get_element_type())
         call.source_type = m_collection->get_element_type()->GetName();
@@ -244,9 +250,7 @@ void Spreadsheet_frame::run_tool_script(int what) {
         call.target = kernel::script::Value::from_object(kernel::binding::item_object(owner));
     const auto& view = contract.get_view_rect();
     call.view_width = view[2] - view[0];
-    // The tools act by side effect; a library without them, or a failing one, leaves the sheet as it is.
-    Table_tool_scripts::run(
-        what == 2 ? Table_tool_scripts::columns_moved : Table_tool_scripts::widths_changed, call);
+    return call;
 }
 
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
@@ -374,12 +378,21 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
+    m_collection = source;
+    m_presentation = presentation;
+    // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
+    // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
+    if (m_open->resolver->needs_groups_attributes_handler()) {
+        Table_tool_scripts::Call call = tool_call();
+        call.grouping =
+            kernel::script::Value::from_object(Table_tool_scripts::make_grouping_criterions_object(
+                *m_open->resolver->get_gantt_grouping_criterions()));
+        Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+    }
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
     m_open->groups.set_handler(
         Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
-    m_collection = source;
-    m_presentation = presentation;
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);

@@ -13,6 +13,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/CRureVevDoc.h"
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -539,6 +540,47 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         EXPECT_EQ(frame->table().settings().show_headlines, c.headlines != 0);
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
     }
+
+    // Settings that say the presentation has a groups-attributes handler while it holds none ask the
+    // project's tools to set one up; they may move where a grouping criterion's ribbons start.
+    constexpr int has_group_attributes_handler = 98;
+    const auto install_tools = [](bool on) {
+        using namespace kernel::script;
+        Qarta_vm_commander vm;
+        if (!on) {
+            *vm.machine().global_slot("vorelTools") = Value();
+            return;
+        }
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("GroupToolsForTest");
+        for (int i = 0; i < 8; ++i) {
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                         [i](Script_machine& m, Script_item&, Args a) {
+                             if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
+                                 const Value origin[] = {Value::from_long(1), Value::from_long(3)};
+                                 Value out;
+                                 a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"),
+                                                            Args(origin, 2), out);
+                             }
+                             return Value();
+                         });
+            static const Value none;
+            for (const char* arg : {"a", "b", "c", "d"})
+                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
+        }
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    };
+    install_tools(true);
+    general->add_expression_def_long(1, 0, has_group_attributes_handler);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    const Gantt_grouping_criterions* criterions = frame->table().source()->grouping_criterions();
+    ASSERT_NE(criterions, nullptr);
+    ASSERT_NE(criterions->find_criterion(1), nullptr);
+    EXPECT_EQ(criterions->find_criterion(1)->origin, 3);
+    install_tools(false);
+    general->add_expression_def_long(0, 0, has_group_attributes_handler);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
 
     // A double click on the name's header edge sets its width to the widest name in view.
     Spreadsheet_table& table = frame->table();
