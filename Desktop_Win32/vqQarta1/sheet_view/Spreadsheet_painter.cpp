@@ -131,21 +131,13 @@ void find_search_match(const std::string& search, const std::string& text, std::
 }
 
 std::int32_t logical_dpi(HDC dc, bool vertical) {
-    int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
-    if (dpi <= 0)
-        dpi = 96; // a device that names no resolution
+    // A context whose mapping scales its logical unit counts in pixels of the screen: a printer's page
+    // drawn as the screen draws, or a page previewed at a zoom.
     const int mode = GetMapMode(dc);
-    if (mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC) {
-        // A page whose logical unit is scaled (a printer's page drawn in screen pixels).
-        SIZE window{}, viewport{};
-        GetWindowExtEx(dc, &window);
-        GetViewportExtEx(dc, &viewport);
-        const int w = std::abs(vertical ? window.cy : window.cx),
-                  v = std::abs(vertical ? viewport.cy : viewport.cx);
-        if (w > 0 && v > 0)
-            dpi = std::max(MulDiv(dpi, w, v), 1);
-    }
-    return dpi;
+    if (mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC)
+        return 96;
+    const int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
+    return dpi > 0 ? dpi : 96; // a device that names no resolution
 }
 
 std::int32_t device_himetric_ratio(HDC dc, bool vertical) {

@@ -185,8 +185,8 @@ private:
     bool m_was_unknown = false;
 };
 
-// Logical units per inch of a device context along x (or y): its resolution, scaled by its mapping when
-// its logical unit is not a pixel.
+// Logical units per inch of a device context along x (or y): its resolution, or the screen's 96 when its
+// mapping scales the logical unit (a printer's page drawn in screen pixels, a zoomed preview).
 std::int32_t logical_dpi(HDC dc, bool vertical);
 // HIMETRIC units that 10000 logical units of the device measure along x (or y): a printer or a metafile
 // is drawn at its own scale.

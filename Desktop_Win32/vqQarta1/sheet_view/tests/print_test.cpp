@@ -82,12 +82,19 @@ public:
     std::int32_t active_row = 0;
 };
 
-// Pages as the print stand-in makes them: a printer page at its resolution whose logical unit is a
-// screen pixel (or, unscaled, a printer dot), with the origin inside the margins.
+// How a page's device context is set up.
+enum class Page_kind {
+    printer_in_screen_pixels, // as the print stand-in makes its pages
+    printer_dots,             // unscaled
+    zoomed_preview,           // a screen page shown at 150 per cent
+};
+
+// Pages with the origin inside the margins.
 class Page_images : public Sheet_page_target {
 public:
-    Page_images(SIZE printable, int dpi, bool scaled, std::vector<Sheet_paint_record>* log = nullptr)
-        : m_printable(printable), m_dpi(dpi), m_scaled(scaled), m_log(log) {}
+    Page_images(SIZE printable, int dpi, Page_kind kind, std::vector<Sheet_paint_record>* log = nullptr)
+        : m_printable(printable), m_dpi(kind == Page_kind::zoomed_preview ? 144 : dpi), m_kind(kind),
+          m_log(log) {}
     ~Page_images() override { close(); }
     SIZE printable_himetric() const override { return m_printable; }
     HDC begin_page() override {
@@ -97,10 +104,11 @@ public:
         m_bitmap = CreateCompatibleBitmap(m_dc, dots(m_printable.cx) + 2 * margin(),
                                           dots(m_printable.cy) + 2 * margin());
         m_old = SelectObject(m_dc, m_bitmap);
-        win32::detail::set_dc_device(m_dc, DT_RASPRINTER, m_dpi, m_dpi);
+        if (m_kind != Page_kind::zoomed_preview)
+            win32::detail::set_dc_device(m_dc, DT_RASPRINTER, m_dpi, m_dpi);
         const RECT all{0, 0, dots(m_printable.cx) + 2 * margin(), dots(m_printable.cy) + 2 * margin()};
         FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        if (m_scaled) {
+        if (m_kind != Page_kind::printer_dots) {
             SetMapMode(m_dc, MM_ANISOTROPIC);
             SetWindowExtEx(m_dc, 96, 96, nullptr);
             SetViewportExtEx(m_dc, m_dpi, m_dpi, nullptr);
@@ -136,7 +144,7 @@ private:
     }
     SIZE m_printable;
     int m_dpi;
-    bool m_scaled;
+    Page_kind m_kind;
     std::vector<Sheet_paint_record>* m_log;
     HDC m_dc = nullptr;
     HBITMAP m_bitmap = nullptr;
@@ -209,7 +217,7 @@ std::vector<std::string> names(int from, int to) {
 TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
     // A page of 5 mm of header and 45 mm of rows (ten rows), 80 mm wide: all three columns.
     Printed_sheet p;
-    Page_images target({8000, 5000}, 150, true, &p.log);
+    Page_images target({8000, 5000}, 150, Page_kind::printer_in_screen_pixels, &p.log);
     EXPECT_EQ(print_sheet(p.table, target, &p.log), 3);
     EXPECT_EQ(p.pages(), (std::vector<std::vector<std::string>>{names(0, 9), names(10, 19), names(20, 24)}));
     EXPECT_EQ(p.sheet.top, 10);
@@ -217,7 +225,7 @@ TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
 
     // 40 mm wide: the third column goes on pages of its own, after the first two of the same rows.
     Printed_sheet narrow;
-    Page_images strips({4000, 5000}, 150, true, &narrow.log);
+    Page_images strips({4000, 5000}, 150, Page_kind::printer_in_screen_pixels, &narrow.log);
     EXPECT_EQ(print_sheet(narrow.table, strips, &narrow.log), 6);
     const auto pages = narrow.pages();
     ASSERT_EQ(pages.size(), 6u);
@@ -227,7 +235,7 @@ TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
 
     // A target that stops takes no more pages.
     Printed_sheet stopped;
-    Page_images one({8000, 5000}, 150, true);
+    Page_images one({8000, 5000}, 150, Page_kind::printer_in_screen_pixels);
     one.stop_after = 1;
     EXPECT_EQ(print_sheet(stopped.table, one), 1);
 }
@@ -235,11 +243,12 @@ TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
 TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
     const struct {
         const char* name;
-        bool scaled;
+        Page_kind kind;
         int row_height; // logical units of a 4.5 mm row
     } cases[] = {
-        {"page in screen pixels", true, 17},
-        {"page in printer dots", false, 27},
+        {"printer page in screen pixels", Page_kind::printer_in_screen_pixels, 17},
+        {"printer page in dots", Page_kind::printer_dots, 27},
+        {"zoomed preview page", Page_kind::zoomed_preview, 17},
     };
     for (const auto& c : cases) {
         Printed_sheet p;
@@ -252,7 +261,7 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
         p.sheet.columns[1]->set_display_group_name(true);
         p.table.settings().show_headlines = true;
         p.presenter.active_row = 2;
-        Page_images target({8000, 5000}, 150, c.scaled, &p.log);
+        Page_images target({8000, 5000}, 150, c.kind, &p.log);
         ASSERT_EQ(print_sheet(p.table, target, &p.log), 3) << c.name;
         const auto cells = std::find_if(p.log.begin(), p.log.end(), [](const Sheet_paint_record& r) {
             return r.op == "cell" && r.row == 1;
@@ -292,7 +301,7 @@ TEST(SheetPrint, TheActivitiesPrintOnAPageAtPrinterResolution) {
     table.attach(&a.sheet, &presenter);
     table.set_client(RECT{0, 0, 600, 300});
     // A4 landscape inside 10 mm margins at 150 dpi.
-    Page_images target({27700, 19000}, 150, true);
+    Page_images target({27700, 19000}, 150, Page_kind::printer_in_screen_pixels);
     target.png_path = ::testing::TempDir() + "activities_printed.png";
     ASSERT_EQ(print_sheet(table, target), 1);
     HBITMAP page = win32::detail::bitmap_from_png(target.png_path.c_str());
