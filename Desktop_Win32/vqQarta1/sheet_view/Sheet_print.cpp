@@ -10,6 +10,10 @@
 
 Sheet_page_target::~Sheet_page_target() = default;
 
+bool Sheet_page_target::wants_page(int) {
+    return true;
+}
+
 namespace {
 
 // The most pages one printout makes: a presenter that never reports an end still stops.
@@ -150,6 +154,10 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
     while (!stop && pages < max_pages && first < source->row_count()) {
         const std::int32_t last = first + sheet_print_rows(*source, first, row_room) - 1;
         for (const Sheet_print_band& band : bands) {
+            if (!target.wants_page(pages)) {
+                ++pages;
+                continue;
+            }
             HDC page = target.begin_page();
             if (!page) {
                 stop = true;
@@ -181,4 +189,68 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
     table.set_client(table.client());
     presenter->scroll_rows(1, position);
     return pages;
+}
+
+namespace {
+
+// The preview's pages: one wanted page drawn into the preview's context, inside the margins; none
+// when only counting.
+class Preview_pages : public Sheet_page_target {
+public:
+    Preview_pages(SIZE printable, HDC dc, int wanted, POINT margin)
+        : m_printable(printable), m_dc(dc), m_wanted(wanted), m_margin(margin) {}
+    SIZE printable_himetric() const override { return m_printable; }
+    bool wants_page(int number) override { return number == m_wanted; }
+    HDC begin_page() override {
+        if (!m_dc)
+            return nullptr;
+        m_saved = SaveDC(m_dc);
+        OffsetWindowOrgEx(m_dc, -m_margin.x, -m_margin.y, nullptr);
+        return m_dc;
+    }
+    bool end_page() override {
+        RestoreDC(m_dc, m_saved);
+        return false; // the one page is drawn
+    }
+
+private:
+    SIZE m_printable;
+    HDC m_dc;
+    int m_wanted;
+    POINT m_margin;
+    int m_saved = 0;
+};
+
+SIZE printable_of(SIZE paper, const RECT& m) {
+    return {paper.cx - m.left - m.right, paper.cy - m.top - m.bottom};
+}
+
+} // namespace
+
+Sheet_preview_source::Sheet_preview_source(Spreadsheet_table& table, SIZE paper, RECT margins)
+    : m_table(table), m_paper(paper), m_margins(margins) {
+    lay_out();
+}
+
+bool Sheet_preview_source::get_page_size(SIZE& himetric) const {
+    himetric = m_paper;
+    return m_paper.cx > 0 && m_paper.cy > 0;
+}
+
+void Sheet_preview_source::set_current_page(int page) {
+    m_current = std::clamp(page, 0, std::max(m_pages - 1, 0));
+}
+
+void Sheet_preview_source::lay_out() {
+    Preview_pages count(printable_of(m_paper, m_margins), nullptr, -1, {});
+    m_pages = print_sheet(m_table, count);
+    set_current_page(m_current);
+}
+
+void Sheet_preview_source::draw_page(HDC dc, int page) {
+    if (!dc || page < 0 || page >= m_pages)
+        return;
+    const POINT margin{MulDiv(m_margins.left, 96, 2540), MulDiv(m_margins.top, 96, 2540)};
+    Preview_pages one(printable_of(m_paper, m_margins), dc, page, margin);
+    print_sheet(m_table, one, m_log);
 }
