@@ -5,6 +5,7 @@
 #include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -27,6 +28,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_detail.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -39,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -512,6 +515,55 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     second.DestroyWindow();
 }
 
+
+TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
+    ASSERT_NO_FATAL_FAILURE(make_project(70));
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    presenter.scroll_rows(1, 5000);
+    const int first_in_view = presenter.get_first_row_ordinal();
+    ASSERT_GT(first_in_view, 0);
+
+    // Pages of 50 mm of rows (no row cut), 200 mm wide, drawn at 150 dpi.
+    class Pages : public Sheet_page_target {
+    public:
+        ~Pages() override { end_page(); }
+        SIZE printable_himetric() const override { return {20000, 5000}; }
+        HDC begin_page() override {
+            dc = CreateCompatibleDC(nullptr);
+            bitmap = CreateCompatibleBitmap(dc, 1182, 296);
+            old = SelectObject(dc, bitmap);
+            win32::detail::set_dc_device(dc, DT_RASPRINTER, 150, 150);
+            return dc;
+        }
+        bool end_page() override {
+            if (!dc)
+                return false;
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            dc = nullptr;
+            return true;
+        }
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+    } pages;
+    std::vector<Sheet_paint_record> log;
+    const int printed = print_sheet(table, pages, &log);
+    std::map<std::string, int> names;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.text.rfind("Activity ", 0) == 0)
+            ++names[r.text];
+    EXPECT_EQ(names.size(), 70u);
+    EXPECT_TRUE(std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second == 1; }))
+        << "no activity twice";
+    EXPECT_GE(printed, 70 / 11);
+    EXPECT_EQ(presenter.get_first_row_ordinal(), first_in_view);
+}
 
 TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeaderEdgeDoubleClick) {
     ASSERT_NO_FATAL_FAILURE(make_project(12));
