@@ -41,8 +41,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -514,7 +514,6 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
     second.DestroyWindow();
 }
-
 
 TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
     ASSERT_NO_FATAL_FAILURE(make_project(70));
