@@ -171,12 +171,8 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
                 break;
             }
         }
-        // The rows after the last one printed: those the window holds still, else the next page's,
-        // found again by the last row printed (a presenter keeps the data's last rows at the page's end).
-        if (last + 1 < source->row_count()) {
-            first = last + 1;
-            continue;
-        }
+        // The next page starts after the last row printed, found again once the presenter moved on (it
+        // may keep the data's last rows at the page's end, or not move at all).
         const Row_mark printed = Row_mark::of(source->row_record(last));
         const Row_mark top = Row_mark::of(source->row_record(0));
         presenter->scroll_rows(0, clamp32(rows_length(*source, 0, last) - presenter->state().row_scroll));

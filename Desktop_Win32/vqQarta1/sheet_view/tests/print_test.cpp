@@ -233,6 +233,14 @@ TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
     EXPECT_TRUE(pages[1].empty()) << "the notes column shows no names";
     EXPECT_EQ(pages[4], names(20, 24));
 
+    // Rows of 4 mm: eleven a page, and the window loads a row the page cuts, which starts the next.
+    Printed_sheet cut;
+    for (Row& r : cut.sheet.all)
+        r.height = 400;
+    Page_images pages_of_eleven({8000, 5000}, 150, Page_kind::printer_in_screen_pixels, &cut.log);
+    EXPECT_EQ(print_sheet(cut.table, pages_of_eleven, &cut.log), 3);
+    EXPECT_EQ(cut.pages(), (std::vector<std::vector<std::string>>{names(0, 10), names(11, 21), names(22, 24)}));
+
     // A target that stops takes no more pages.
     Printed_sheet stopped;
     Page_images one({8000, 5000}, 150, Page_kind::printer_in_screen_pixels);
