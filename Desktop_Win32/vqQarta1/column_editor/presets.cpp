@@ -20,11 +20,12 @@ int expression_sets_of(const Column_preset_definition& preset) {
     return sets;
 }
 
-template <class T> T* active_or_new(Presentation_header& header, std::uint16_t type) {
+template <class T> T* active_or_new(Presentation_header& header, std::uint16_t type, bool& made) {
+    made = false;
     if (T* found = header.get_component<T>(type, typename T::Key{}))
         return found;
-    auto made = std::make_unique<T>();
-    T* c = made.release();
+    made = true;
+    T* c = std::make_unique<T>().release();
     header.put_component(c);
     return c;
 }
@@ -46,10 +47,11 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
     m_preset.copy_from(*active);
     m_nLayout = source_kind == source_none || active->get_orientation() != 2 ? 1 : 2;
     m_nExpressionSets = expression_sets_of(m_preset);
-    m_pSettings = active_or_new<Settings>(*header, settings_type);
-    m_pTemplates = active_or_new<Column_templates_definition>(*header, templates_type);
+    m_pSettings = active_or_new<Settings>(*header, settings_type, m_bMadeSettings);
+    m_pTemplates = active_or_new<Column_templates_definition>(*header, templates_type, m_bMadeTemplates);
     m_startPreset = clone_as(*active);
     m_startSettings = clone_as(*m_pSettings);
+    m_startTemplates = clone_as(*m_pTemplates);
     m_bPresetReplaced = false;
     m_bDataChanged = false;
     return true;
@@ -150,17 +152,36 @@ int Column_editor::apply() {
     return result;
 }
 
+// A component the editor edits in place goes back to its state at opening: one the editor made leaves
+// the presentation again, any other is replaced by the copy taken at opening.
+template <class T>
+static T* restore_component(Presentation_header& header, T* now, const T& start, bool made, T& spare) {
+    if (made) {
+        header.remove_component(now);
+        if (!(now->flags & Presentation_component::flag_owned))
+            delete now;
+        return &spare;
+    }
+    auto copy = clone_as(start);
+    copy->flags = static_cast<std::uint16_t>((copy->flags | Presentation_component::flag_active) &
+                                             ~Presentation_component::flag_default);
+    T* put = copy.release();
+    header.put_component(put);
+    return put;
+}
+
 void Column_editor::cancel() {
-    if (!m_pHeader || !m_bPresetReplaced)
+    if (!m_pHeader)
         return;
-    auto preset = clone_as(*m_startPreset);
-    auto settings = clone_as(*m_startSettings);
-    for (Presentation_component* c : {static_cast<Presentation_component*>(preset.get()),
-                                      static_cast<Presentation_component*>(settings.get())})
-        c->flags = static_cast<std::uint16_t>((c->flags | Presentation_component::flag_active) &
-                                              ~Presentation_component::flag_default);
-    m_pHeader->put_component(preset.release());
-    m_pSettings = settings.release();
-    m_pHeader->put_component(m_pSettings);
-    m_bPresetReplaced = false;
+    if (m_bPresetReplaced) {
+        auto preset = clone_as(*m_startPreset);
+        preset->flags = static_cast<std::uint16_t>((preset->flags | Presentation_component::flag_active) &
+                                                   ~Presentation_component::flag_default);
+        m_pHeader->put_component(preset.release());
+        m_bPresetReplaced = false;
+    }
+    m_pSettings = restore_component(*m_pHeader, m_pSettings, *m_startSettings, m_bMadeSettings, m_ownSettings);
+    m_pTemplates =
+        restore_component(*m_pHeader, m_pTemplates, *m_startTemplates, m_bMadeTemplates, m_ownTemplates);
+    m_bMadeSettings = m_bMadeTemplates = false;
 }

@@ -1,0 +1,64 @@
+#include "sheet_grids/Presentation_editors.h"
+
+#include "sheet_grids/Simple_column_editor.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+
+#include <vector>
+
+namespace {
+
+using Settings = General_spreadsheet_presentation_settings;
+
+// The names of the saved presets of a kind: the header's own, then its base repositories'.
+template <class T> std::vector<vq_string> saved_preset_names(Presentation_header& header, std::uint16_t type) {
+    std::vector<vq_string> names;
+    Preset_iterator<T> it(&header, type, typename T::Key{});
+    while (it.next())
+        names.push_back(it.get_preset_name());
+    return names;
+}
+
+template <class T> void remove_saved_presets(Presentation_header& header, std::uint16_t type) {
+    for (const vq_string& name : saved_preset_names<T>(header, type))
+        header.delete_preset<T>(type, typename T::Key{}, name);
+}
+
+// The active component leaves the presentation; a saved default takes its place when next asked for.
+template <class T> void remove_active(Presentation_header& header, std::uint16_t type) {
+    T* active = header.get_component<T>(type, typename T::Key{});
+    if (!active)
+        return;
+    header.remove_component(active);
+    if (!(active->flags & Presentation_component::flag_owned))
+        delete active;
+}
+
+} // namespace
+
+int edit_presentation_columns(Presentation_header* header, int source_kind) {
+    Column_editor editor;
+    if (!editor.open(header, source_kind))
+        return Column_editor::result_nothing;
+    return editor.run();
+}
+
+int edit_presentation_settings(Presentation_header* header, int source_kind) {
+    Simple_column_editor editor(header, source_kind);
+    return editor.run();
+}
+
+void remove_presentation_presets(Presentation_header* header) {
+    if (!header)
+        return;
+    remove_saved_presets<Column_preset_definition>(*header, Column_preset_definition::type);
+    remove_saved_presets<Settings>(*header, Settings::type);
+}
+
+void reset_presentation_defaults(Presentation_header* header) {
+    if (!header)
+        return;
+    remove_presentation_presets(header);
+    remove_active<Column_preset_definition>(*header, Column_preset_definition::type);
+    remove_active<Settings>(*header, Settings::type);
+}
