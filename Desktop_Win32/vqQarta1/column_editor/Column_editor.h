@@ -181,6 +181,7 @@ private:
     Presentation_header* m_pHeader = nullptr;
     int m_nSourceKind = source_none;
     int m_nLayout = 1;
+    Column_preset_key m_presetKey;
     Column_preset_definition m_preset;
     General_spreadsheet_presentation_settings m_ownSettings;
     Column_templates_definition m_ownTemplates;

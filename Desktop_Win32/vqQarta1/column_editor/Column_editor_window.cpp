@@ -59,6 +59,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_CLOSE()
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 // ---- the editor's run -----------------------------------------------------------------------------------
@@ -138,7 +139,7 @@ int Column_editor_window::run_modal_loop() {
     HWND focus = ::GetFocus();
     if (owner_enabled)
         ::EnableWindow(owner, FALSE);
-    const int result = m_ended ? 1 : RunModalLoop(MLF_NOIDLEMSG);
+    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
     if (owner_enabled && ::IsWindow(owner))
         ::EnableWindow(owner, TRUE);
     if (focus && ::IsWindow(focus))
@@ -338,6 +339,12 @@ void Column_editor_window::OnMouseMove(UINT, CPoint point) {
         repaint_control(m_pressed);
         m_pressed = nullptr;
     }
+}
+
+// The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
+LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
+    CWinApp* app = AfxGetApp();
+    return app && app->OnIdle(static_cast<LONG>(count)) ? 1 : 0;
 }
 
 void Column_editor_window::OnClose() {

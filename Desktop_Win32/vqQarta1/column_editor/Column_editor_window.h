@@ -96,6 +96,7 @@ protected:
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnClose();
+    afx_msg LRESULT OnKickIdle(WPARAM, LPARAM count);
     DECLARE_MESSAGE_MAP()
 
 private:

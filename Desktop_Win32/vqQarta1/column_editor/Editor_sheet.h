@@ -8,11 +8,11 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
+
 #include "vqcore/counted_ptr.h"
 
 #include <functional>
-
-class iTable_spreadsheet;
 
 class Editor_sheet : public Sheet_paint_source,
                      public Sheet_table_presenter,

@@ -39,12 +39,15 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
     m_pHeader = nullptr;
     if (!header)
         return false;
-    Column_preset_definition* active = header->get_component<Column_preset_definition>(preset_type, {});
+    // Presets are filed under the presentation's name, as the sheets that show them look them up.
+    m_presetKey = Column_preset_key{0, header->get_signature().get_name()};
+    Column_preset_definition* active = header->get_component<Column_preset_definition>(preset_type, m_presetKey);
     if (!active)
         return false;
     m_pHeader = header;
     m_nSourceKind = source_kind;
     m_preset.copy_from(*active);
+    m_preset.set_key(m_presetKey);
     m_nLayout = source_kind == source_none || active->get_orientation() != 2 ? 1 : 2;
     m_nExpressionSets = expression_sets_of(m_preset);
     m_pSettings = active_or_new<Settings>(*header, settings_type, m_bMadeSettings);
@@ -58,14 +61,14 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
 }
 
 Column_preset_definition* Column_editor::get_active_preset() {
-    return m_pHeader ? m_pHeader->get_component<Column_preset_definition>(preset_type, {}) : nullptr;
+    return m_pHeader ? m_pHeader->get_component<Column_preset_definition>(preset_type, m_presetKey) : nullptr;
 }
 
 std::vector<vq_string> Column_editor::fill_preset_list() {
     std::vector<vq_string> names;
     if (!m_pHeader)
         return names;
-    Preset_iterator<Column_preset_definition> it(m_pHeader, preset_type, {});
+    Preset_iterator<Column_preset_definition> it(m_pHeader, preset_type, m_presetKey);
     while (it.next())
         names.push_back(it.get_preset_name());
     return names;
@@ -75,7 +78,7 @@ bool Column_editor::select_preset(const vq_string& name) {
     if (!m_pHeader)
         return false;
     Column_preset_definition* preset =
-        m_pHeader->activate_preset<Column_preset_definition>(preset_type, {}, name);
+        m_pHeader->activate_preset<Column_preset_definition>(preset_type, m_presetKey, name);
     if (!preset)
         return false;
     if (Settings* settings = m_pHeader->activate_preset<Settings>(settings_type, 0, name))
@@ -102,7 +105,7 @@ void Column_editor::save_preset_under(const vq_string& name) {
 // Only the saved copy goes: the presentation keeps the preset it uses, so "Anuluj" has nothing to undo.
 bool Column_editor::delete_preset(const vq_string& name) {
     return m_pHeader && !name.IsEmpty() &&
-           m_pHeader->delete_preset<Column_preset_definition>(preset_type, {}, name);
+           m_pHeader->delete_preset<Column_preset_definition>(preset_type, m_presetKey, name);
 }
 
 bool Column_editor::display_settings_changed() const {

@@ -1,5 +1,5 @@
-// The column editor in its small form, opened from a spreadsheet's own menu: a 700 x 400 window over
-// the presentation's columns, whose "<" button deletes the selected column.
+// The column editor in its small form, opened from a spreadsheet's own menu: a 700 x 400 window with a
+// row per column of the presentation, whose "<" button deletes the selected column.
 #pragma once
 
 #include "column_editor/Column_editor.h"
