@@ -196,7 +196,7 @@ private:
     bool m_bPresetReplaced = false;
     bool m_bDataChanged = false;
     bool m_bSimple = false;
-    bool m_bMadeSettings = false;  // the settings and templates were made by opening the editor
+    bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
     RECT m_windowRect{0, 0, 1000, 500};
     void (*m_pMessage)(const char*) = nullptr;

@@ -175,7 +175,8 @@ void Column_editor_window::create_controls() {
     m_preset_combo = add_button(id_preset_combo, "", RECT{230, 7, 380, 24}, combo_style);
     vcFrame* bottom = m_controls.add(new vcFrame(4, RECT{9, 289, 970, 430}, frame_style));
     bottom->set_border_color(frame_colour);
-    m_controls.add(new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25}, 0x201));
+    m_controls.add(
+        new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25}, 0x201));
     add_button(id_to_templates, "<", RECT{215, 45, 225, 85}, arrow_button);
     add_button(id_all_to_templates, "<<", RECT{215, 95, 225, 135}, arrow_button);
     add_button(id_from_template, ">", RECT{215, 165, 225, 205}, arrow_button);
@@ -269,8 +270,8 @@ void Column_editor_window::OnPaint() {
     GetClientRect(&client);
     HDC screen = paint.GetSafeHdc();
     HDC back = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1),
-                                              std::max<LONG>(client.bottom, 1));
+    HBITMAP bitmap =
+        ::CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
     HGDIOBJ old = ::SelectObject(back, bitmap);
     paint_background(back, client);
     {
@@ -425,9 +426,8 @@ void Column_editor_window::fill_template_pane() {
         const auto& list = m_editor.templates().columns();
         for (int i = 0; i < list.get_count(); ++i)
             m_template_rows.push_back(i);
-        std::stable_sort(m_template_rows.begin(), m_template_rows.end(), [&](int a, int b) {
-            return list[a].get_caption() < list[b].get_caption();
-        });
+        std::stable_sort(m_template_rows.begin(), m_template_rows.end(),
+                         [&](int a, int b) { return list[a].get_caption() < list[b].get_caption(); });
         for (std::size_t r = 0; r < m_template_rows.size(); ++r) {
             t.insert_row();
             t.set_value(0, static_cast<int>(r), variant(list[m_template_rows[r]].get_caption()));
@@ -466,15 +466,17 @@ void Column_editor_window::fill_property_pane() {
 
 int Column_editor_window::selected_template_index() const {
     const int row = m_templates.selected_row();
-    return row >= 0 && row < static_cast<int>(m_template_rows.size()) ? m_template_rows[static_cast<std::size_t>(row)]
-                                                                     : -1;
+    return row >= 0 && row < static_cast<int>(m_template_rows.size())
+               ? m_template_rows[static_cast<std::size_t>(row)]
+               : -1;
 }
 
 void Column_editor_window::on_column_selected(int, int) {
     const iTable_spreadsheet& t = m_columns.data();
     if (m_editor.is_header_type_cell_selected(t)) {
         m_listing = Listing::settings;
-    } else if (m_editor.get_layout() == 2 && t.get_selected_col_index() == 1 && t.get_selected_row_index() > 0) {
+    } else if (m_editor.get_layout() == 2 && t.get_selected_col_index() == 1 &&
+               t.get_selected_row_index() > 0) {
         m_listing = Listing::level;
         m_property_level = t.get_selected_row_index() - 1;
     } else if (m_editor.get_selected_column_index(t) >= 0) {

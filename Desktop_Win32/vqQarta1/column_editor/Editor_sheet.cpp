@@ -252,8 +252,8 @@ void Editor_sheet::scroll_rows(int mode, std::int32_t amount) {
     if (mode == 0)
         m_first = std::clamp(m_first + amount / row_height_units, 0, last_first);
     else
-        m_first = std::clamp(static_cast<int>(static_cast<long long>(amount) * last_first / 10000), 0,
-                             last_first);
+        m_first =
+            std::clamp(static_cast<int>(static_cast<long long>(amount) * last_first / 10000), 0, last_first);
     repaint();
 }
 

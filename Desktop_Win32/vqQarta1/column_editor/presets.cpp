@@ -41,7 +41,8 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
         return false;
     // Presets are filed under the presentation's name, as the sheets that show them look them up.
     m_presetKey = Column_preset_key{0, header->get_signature().get_name()};
-    Column_preset_definition* active = header->get_component<Column_preset_definition>(preset_type, m_presetKey);
+    Column_preset_definition* active =
+        header->get_component<Column_preset_definition>(preset_type, m_presetKey);
     if (!active)
         return false;
     m_pHeader = header;
@@ -74,17 +75,40 @@ std::vector<vq_string> Column_editor::fill_preset_list() {
     return names;
 }
 
+// The saved preset of that name: the presentation's own, else the first of its base repositories'.
+template <class T>
+static const T* find_saved(Presentation_header& header, std::uint16_t type, const typename T::Key& key,
+                           const vq_string& name) {
+    Preset_iterator<T> it(&header, type, key);
+    while (it.next())
+        if (it.get_preset_name() == name)
+            return Component_array<T>(it.get_walked_header()->get_base_content_array()).get_at(it.get_index());
+    return nullptr;
+}
+
+// The component takes another's values and keeps its own flags and name: the sheets showing the
+// presentation hold on to it.
+static void assign_keeping_head(Settings& to, const Settings& from) {
+    const std::uint16_t flags = to.flags;
+    const vq_string name = to.preset_name;
+    to = from;
+    to.flags = flags;
+    to.preset_name = name;
+}
+
+// The components in use take the saved ones' values in place, so that no sheet showing the presentation
+// is left with one that went.
 bool Column_editor::select_preset(const vq_string& name) {
-    if (!m_pHeader)
+    Column_preset_definition* active = get_active_preset();
+    const Column_preset_definition* saved =
+        m_pHeader ? find_saved<Column_preset_definition>(*m_pHeader, preset_type, m_presetKey, name) : nullptr;
+    if (!active || !saved)
         return false;
-    Column_preset_definition* preset =
-        m_pHeader->activate_preset<Column_preset_definition>(preset_type, m_presetKey, name);
-    if (!preset)
-        return false;
-    if (Settings* settings = m_pHeader->activate_preset<Settings>(settings_type, 0, name))
-        m_pSettings = settings;
+    active->copy_from(*saved);
+    if (const Settings* settings = find_saved<Settings>(*m_pHeader, settings_type, 0, name))
+        assign_keeping_head(*m_pSettings, *settings);
     const int sets_before = m_nExpressionSets;
-    m_preset.copy_from(*preset);
+    m_preset.copy_from(*saved);
     m_nExpressionSets = std::max(sets_before, expression_sets_of(m_preset));
     m_bPresetReplaced = true;
     return true;
@@ -155,36 +179,33 @@ int Column_editor::apply() {
     return result;
 }
 
-// A component the editor edits in place goes back to its state at opening: one the editor made leaves
-// the presentation again, any other is replaced by the copy taken at opening.
-template <class T>
-static T* restore_component(Presentation_header& header, T* now, const T& start, bool made, T& spare) {
-    if (made) {
-        header.remove_component(now);
-        if (!(now->flags & Presentation_component::flag_owned))
-            delete now;
-        return &spare;
-    }
-    auto copy = clone_as(start);
-    copy->flags = static_cast<std::uint16_t>((copy->flags | Presentation_component::flag_active) &
-                                             ~Presentation_component::flag_default);
-    T* put = copy.release();
-    header.put_component(put);
-    return put;
+// A component the editor made on opening leaves the presentation again.
+template <class T> static void remove_made(Presentation_header& header, T* made) {
+    header.remove_component(made);
+    if (!(made->flags & Presentation_component::flag_owned))
+        delete made;
 }
 
+// Everything goes back in place: the sheets showing the presentation keep the components they hold.
 void Column_editor::cancel() {
     if (!m_pHeader)
         return;
     if (m_bPresetReplaced) {
-        auto preset = clone_as(*m_startPreset);
-        preset->flags = static_cast<std::uint16_t>((preset->flags | Presentation_component::flag_active) &
-                                                   ~Presentation_component::flag_default);
-        m_pHeader->put_component(preset.release());
+        if (Column_preset_definition* active = get_active_preset())
+            active->copy_from(*m_startPreset);
         m_bPresetReplaced = false;
     }
-    m_pSettings = restore_component(*m_pHeader, m_pSettings, *m_startSettings, m_bMadeSettings, m_ownSettings);
-    m_pTemplates =
-        restore_component(*m_pHeader, m_pTemplates, *m_startTemplates, m_bMadeTemplates, m_ownTemplates);
+    if (m_bMadeSettings) {
+        remove_made(*m_pHeader, m_pSettings);
+        m_pSettings = &m_ownSettings;
+    } else {
+        assign_keeping_head(*m_pSettings, *m_startSettings);
+    }
+    if (m_bMadeTemplates) {
+        remove_made(*m_pHeader, m_pTemplates);
+        m_pTemplates = &m_ownTemplates;
+    } else {
+        m_pTemplates->columns() = m_startTemplates->columns();
+    }
     m_bMadeSettings = m_bMadeTemplates = false;
 }

@@ -13,7 +13,7 @@ using Settings = General_spreadsheet_presentation_settings;
 // The names of the saved presets of a kind: the header's own, then its base repositories'.
 template <class T>
 std::vector<vq_string> saved_preset_names(Presentation_header& header, std::uint16_t type,
-                                         const typename T::Key& key) {
+                                          const typename T::Key& key) {
     std::vector<vq_string> names;
     Preset_iterator<T> it(&header, type, key);
     while (it.next())
@@ -60,7 +60,8 @@ int edit_presentation_settings(Presentation_header* header, int source_kind) {
 void remove_presentation_presets(Presentation_header* header) {
     if (!header)
         return;
-    remove_saved_presets<Column_preset_definition>(*header, Column_preset_definition::type, column_key(*header));
+    remove_saved_presets<Column_preset_definition>(*header, Column_preset_definition::type,
+                                                   column_key(*header));
     remove_saved_presets<Settings>(*header, Settings::type, 0);
 }
 

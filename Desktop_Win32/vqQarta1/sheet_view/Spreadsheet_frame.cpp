@@ -737,8 +737,13 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         Presentation_header* header = m_open->resolver->get_presentation_header();
         if (reset) {
-            // The change shows when the sheet is next opened.
+            // The sheet lets go of the columns and settings that go, and opens on the defaults.
+            qCollection* collection = m_collection;
+            const std::string presentation = m_presentation;
+            close();
             reset_presentation_defaults(header);
+            if (!open(collection, presentation) && m_table.hooks().message)
+                m_table.hooks().message(m_error);
             return true;
         }
         remove_presentation_presets(header);

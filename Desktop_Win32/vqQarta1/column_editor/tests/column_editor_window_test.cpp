@@ -117,7 +117,8 @@ TEST_F(ColumnEditorWindow, AnulujLeavesThePresentationAsItWas) {
     EXPECT_EQ(window->result(), Column_editor::result_nothing);
     EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
     const Settings* settings = header.get_component<Settings>(Settings::type, 0);
-    EXPECT_TRUE(settings == nullptr || settings->get_expression_long(0, Settings::setting_hide_grid_lines) == 0)
+    EXPECT_TRUE(settings == nullptr ||
+                settings->get_expression_long(0, Settings::setting_hide_grid_lines) == 0)
         << "a setting changed in the editor stayed after Anuluj";
 }
 
@@ -136,7 +137,11 @@ TEST_F(ColumnEditorWindow, ButtonsEditTheColumnsAndThePaneFollows) {
         {"up on the first does nothing", 0, {W::id_up}, {"Code", "Name", "Start"}, 0},
         {"down on the last does nothing", 2, {W::id_down}, {"Code", "Name", "Start"}, 2},
         {"down twice", 0, {W::id_down, W::id_down}, {"Name", "Start", "Code"}, 2},
-        {"to the templates and back", 0, {W::id_to_templates, W::id_from_template}, {"Code", "Code", "Name", "Start"}, 1},
+        {"to the templates and back",
+         0,
+         {W::id_to_templates, W::id_from_template},
+         {"Code", "Code", "Name", "Start"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

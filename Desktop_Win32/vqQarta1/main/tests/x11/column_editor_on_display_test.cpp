@@ -80,11 +80,12 @@ protected:
 };
 
 TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnulujLeavesIt) {
-    const std::filesystem::path project = make_project("columns.qvp", "dim i, a\n"
-                                                                      "for i = 1 to 20\n"
-                                                                      "  a = self.Activities.CreateNewElement()\n"
-                                                                      "  a.Code = \"A\" & i\n"
-                                                                      "next");
+    const std::filesystem::path project =
+        make_project("columns.qvp", "dim i, a\n"
+                                    "for i = 1 to 20\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Code = \"A\" & i\n"
+                                    "next");
     start_program({project.string()});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
