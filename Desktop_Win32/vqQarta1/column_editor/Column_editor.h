@@ -45,7 +45,8 @@ public:
     // the window could not be made, or it was left with "Anuluj" or its close box; otherwise what "OK"
     // changed (result_presentation or result_data, or 0 when it changed nothing).
     int run();
-    // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen.
+    // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen;
+    // without one it is 1000 x 500.
     void set_window_size(int cx, int cy) noexcept;
     RECT get_window_rect() const noexcept { return m_windowRect; }
     // The simple editor: its "<" button deletes the selected column.
@@ -198,7 +199,7 @@ private:
     bool m_bSimple = false;
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
-    RECT m_windowRect{0, 0, 1000, 500};
+    RECT m_windowRect{0, 0, 0, 0}; // empty: 1000 x 500 centred
     void (*m_pMessage)(const char*) = nullptr;
 };
 

@@ -74,10 +74,8 @@ void Column_editor::set_window_size(int cx, int cy) noexcept {
 int Column_editor::run() {
     if (!is_valid())
         return result_nothing;
-    if (m_windowRect.left == 0 && m_windowRect.top == 0 && m_windowRect.right == initial_width &&
-        m_windowRect.bottom == initial_height)
-        set_window_size(initial_width, initial_height);
-    set_message_sink(show_editor_message);
+    if (!m_pMessage)
+        set_message_sink(show_editor_message);
     Column_editor_window window(*this);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
@@ -124,7 +122,11 @@ Column_editor_window::~Column_editor_window() {
 bool Column_editor_window::create(HWND owner) {
     if (!register_window_class())
         return false;
-    const RECT r = m_editor.get_window_rect();
+    RECT r = m_editor.get_window_rect();
+    if (::IsRectEmpty(&r)) {
+        m_editor.set_window_size(initial_width, initial_height);
+        r = m_editor.get_window_rect();
+    }
     if (!CreateEx(0x02000000, window_class, title, 0x86CC0000, r.left, r.top, r.right - r.left,
                   r.bottom - r.top, owner, nullptr, nullptr))
         return false;
@@ -206,9 +208,11 @@ void Column_editor_window::relayout(int width, int height, bool force) {
         return;
     const int W = width, H = height, F = W / 5;
     RECT s = *m_splitter->get_rect();
-    // The bar keeps its limits in a window smaller than the one it was made for.
+    // The bar stays 150 pixels above the bottom; a window lower than the layout is made for (the small
+    // editor) gives the property pane more room.
     const int bar_height = s.bottom - s.top;
-    const int top_limit = std::max(120, std::min<int>(s.top, H - 150));
+    const int room = H < min_height ? H * 11 / 20 : H - 150;
+    const int top_limit = std::max(120, std::min<int>(s.top, room));
     if (s.top != top_limit) {
         s.top = top_limit;
         s.bottom = top_limit + bar_height;
