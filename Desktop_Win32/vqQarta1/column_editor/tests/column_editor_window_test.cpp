@@ -185,7 +185,19 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsAndWritesWhatIsSelected) {
     EXPECT_EQ(properties().data().get_value(0, 1).ToString().str(), "Width");
     // Only values are typed; the names stay.
     EXPECT_FALSE(properties().is_cell_editable(0, 1));
-    ASSERT_TRUE(properties().table().commit_cell_value(1, 1, variant("2400")));
+    // Typed into the value cell: the panes are refilled while the edit ends.
+    HWND pane = properties().hwnd();
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 1)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 1)));
+    ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
+    ASSERT_TRUE(properties().table().is_editing());
+    ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+    for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 2400
+        ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+    for (char ch : std::string("24"))
+        ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(properties().table().is_editing());
     EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2400);
     const int width_column = editor.get_expression_set_count() + 1;
     EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";

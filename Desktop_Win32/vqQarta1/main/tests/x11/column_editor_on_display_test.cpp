@@ -51,11 +51,16 @@ protected:
         const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
         return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
     }
-    // Right button on the sheet's header, the menu's last entry: the editor.
+    // Right button on the sheet's header, the menu's last entry: the editor. A press the program takes
+    // while it is still busy with the last one is given again.
     std::optional<Top_window> open_editor(const Box& header) {
         std::set<Window> known = known_windows();
-        input().click(header.x + header.w / 2, header.y + header.h / 2, 3);
-        const std::optional<Top_window> menu = wait_new_window(known);
+        std::optional<Top_window> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input().click(header.x + header.w / 2, header.y + header.h / 2, 3);
+            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
+                               std::chrono::seconds(4));
+        }
         shot("header-menu");
         if (!menu)
             return std::nullopt;
@@ -94,10 +99,16 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnuluj
     const int x = c.w * 3 / 4;
     // A row away from the top becomes the current one: the first row is white then, below the header.
     input().click(c.x + x, c.y + c.h / 2);
-    const std::vector<int> screen = grey_levels(dpy(), c);
-    ASSERT_FALSE(screen.empty());
-    const int rows_top = first_white_line(screen, c.w, c.h, x);
-    ASSERT_GT(rows_top, 14) << "no header band found";
+    // The header band is found once the sheet shows its first row white near the top, the same twice.
+    int rows_top = -1;
+    wait_until([&] {
+        const std::vector<int> screen = grey_levels(dpy(), c);
+        const int top = screen.empty() ? -1 : first_white_line(screen, c.w, c.h, x);
+        const bool settled = top > 14 && top < c.h / 3 && top == rows_top;
+        rows_top = top;
+        return settled;
+    });
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
     // The header band across the whole sheet, right of the explorer.
     const Box header{c.x + c.w / 2, c.y + rows_top - 14, c.w / 2 - 40, 12};
 
