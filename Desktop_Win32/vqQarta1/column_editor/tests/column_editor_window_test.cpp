@@ -209,6 +209,28 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsAndWritesWhatIsSelected) {
     EXPECT_EQ(list.selected, 0);
 }
 
+TEST_F(ColumnEditorWindow, ALongPropertyListScrollsWithTheCurrentRow) {
+    select_column(1, 1);
+    Editor_sheet& p = properties();
+    ASSERT_EQ(p.data().get_table_rows_count(), 79);
+    p.select_cell(1, 0, false);
+    struct Step {
+        std::uint32_t word;
+        int row;
+    } steps[] = {{0x02000000, 78}, {0x07000000, 77}, {0x01000000, 0}, {0x0A000000, -1}, {0x08000000, -1}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(p.execute_navigation_command(s.word));
+        if (s.row >= 0) {
+            EXPECT_EQ(p.selected_row(), s.row);
+        }
+        const Sheet_table_presenter::State state = p.state();
+        EXPECT_GE(state.active_row, 0) << "the current row is in view after " << std::hex << s.word;
+        EXPECT_EQ(p.row_record(state.active_row), p.data().get_row_entry(p.selected_row()));
+    }
+    EXPECT_GT(p.row_bar_position(), 0);
+    EXPECT_LT(p.row_bar_page(), 10000);
+}
+
 TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     window->prompts().name_preset = [](vq_string& name) {
         EXPECT_STREQ(name.c_str(), "Initial") << "the name dialog opens on the default name";
