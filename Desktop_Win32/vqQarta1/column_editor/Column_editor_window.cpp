@@ -21,11 +21,14 @@
 namespace {
 
 constexpr COLORREF frame_colour = 0xA0A0A0;
-constexpr unsigned long frame_style = 0x109;
-constexpr unsigned long top_button = 0x4000001;   // light
-constexpr unsigned long end_button = 0x2000001;   // outlined
-constexpr unsigned long arrow_button = 0x1000001; // plain
-constexpr unsigned long combo_style = 0x8000001;  // drop-down
+constexpr unsigned long visible = Virtual_control::style_visible;
+// The frames around the panes follow the splitter bar.
+constexpr unsigned long frame_style =
+    static_cast<unsigned long>(vcFrame::style_border) | Virtual_control::style_follows_splitter | visible;
+constexpr unsigned long top_button = vcButton::type_light | visible;
+constexpr unsigned long end_button = vcButton::type_outlined | visible;
+constexpr unsigned long arrow_button = vcButton::type_plain | visible;
+constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
 bool register_window_class() {
@@ -177,8 +180,8 @@ void Column_editor_window::create_controls() {
     m_preset_combo = add_button(id_preset_combo, "", RECT{230, 7, 380, 24}, combo_style);
     vcFrame* bottom = m_controls.add(new vcFrame(4, RECT{9, 289, 970, 430}, frame_style));
     bottom->set_border_color(frame_colour);
-    m_controls.add(
-        new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25}, 0x201));
+    m_controls.add(new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25},
+                               vcLabel::style_opaque | visible));
     add_button(id_to_templates, "<", RECT{215, 45, 225, 85}, arrow_button);
     add_button(id_all_to_templates, "<<", RECT{215, 95, 225, 135}, arrow_button);
     add_button(id_from_template, ">", RECT{215, 165, 225, 205}, arrow_button);
@@ -193,7 +196,7 @@ void Column_editor_window::create_controls() {
     add_button(id_new, "New", RECT{890, 120, 960, 137}, top_button);
     add_button(id_delete, "Delete", RECT{890, 145, 960, 162}, top_button);
     add_button(id_switch, "Switch", RECT{890, 200, 960, 217}, top_button);
-    auto* splitter = new vcSplitter(this, id_splitter, RECT{10, 282, 970, 287}, 1);
+    auto* splitter = new vcSplitter(this, id_splitter, RECT{10, 282, 970, 287}, visible);
     splitter->set_limits(250, 150);
     splitter->relayout();
     m_splitter = m_controls.add(splitter);
