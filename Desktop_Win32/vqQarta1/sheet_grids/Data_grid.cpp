@@ -65,9 +65,11 @@ void Data_grid::release_rows() {
 void Data_grid::rebuild() {
     using kernel::script::Value;
     release_rows();
+    // Without columns the elements show their display texts, which no expression reaches.
+    const bool display_texts = m_columns.empty();
     std::vector<Column> columns = m_columns;
-    if (columns.empty())
-        columns.push_back({"name", "self.GetDisplayText"});
+    if (display_texts)
+        columns.push_back({"name", {}});
 
     std::vector<qItem*> items;
     if (!m_tag.empty()) {
@@ -98,7 +100,9 @@ void Data_grid::rebuild() {
     for (std::size_t r = 0; r < items.size(); ++r) {
         auto row = std::make_unique<Row>();
         row->server.SetServerItem(items[r]);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (display_texts)
+            m_own->SetCellValue(0, static_cast<int>(r) + 1, variant(items[r]->GetDisplayText()));
+        for (std::size_t c = 0; c < columns.size() && !display_texts; ++c) {
             std::unique_ptr<Data_grid_sensor, Sensor_deleter> cell(
                 Data_grid_sensor::Create(this, static_cast<long>(r), static_cast<long>(c)));
             if (!cell)

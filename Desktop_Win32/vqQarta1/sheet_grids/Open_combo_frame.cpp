@@ -80,7 +80,7 @@ bool Open_combo_frame::build(Open_combo_request& request) {
     m_content.reset();
     m_built = false;
     m_error.clear();
-    if (request.source.IsEmpty()) {
+    if (request.source.IsEmpty() && request.source_collection == nullptr) {
         m_error = "the combo has no choices to show";
         return false;
     }
@@ -91,7 +91,10 @@ bool Open_combo_frame::build(Open_combo_request& request) {
     if (name.IsEmpty())
         name = request.second_text;
     content->contract->set_knob_parameter_text(name);
-    content->contract->set_source(request.source);
+    if (request.source_collection != nullptr)
+        content->contract->set_source_collection(request.source_collection);
+    else
+        content->contract->set_source(request.source);
     content->contract->set_force_synchronous(true);
     content->contract->set_combo_column_texts(
         {request.presentation_texts[0], request.presentation_texts[1], request.presentation_texts[2],
