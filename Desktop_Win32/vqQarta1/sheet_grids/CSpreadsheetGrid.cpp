@@ -6,6 +6,9 @@
 #include "controls/control_window.h"
 #include "script_ide/CEditViewer.h"
 
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
+
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -306,7 +309,11 @@ void CSpreadsheetGrid::UpdateScrollBars(bool recompute) {
     if (style & WS_VSCROLL) {
         si.nMin = a.row1;
         si.nMax = std::max(a.row2, a.row1);
-        si.nPage = static_cast<UINT>(page_rows());
+        // The rows the client has room for: a sheet that fits whole needs no bar.
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        si.nPage = static_cast<UINT>(
+            std::max<int>((client.bottom - header_height()) / std::max(m_sheet->GetDefaultRowHeight(), 1), 1));
         si.nPos = m_firstRow;
         ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
     }
@@ -525,9 +532,10 @@ bool CSpreadsheetGrid::StartTextCellEdit(const std::string& seed) {
         m_editor.reset();
         return false;
     }
+    // The viewer knows its editor before the window glue takes both from it.
+    m_viewer->SetEditor(m_editor.get());
     m_viewer->SetMsgInterface(m_edit.get());
     m_edit->SetEditor(m_viewer.get(), m_editor.get());
-    m_viewer->SetEditor(m_editor.get());
     m_editor->set_viewer(m_viewer.get());
     m_editor->set_document(GetDocument());
     m_editor->set_active(true);
@@ -538,7 +546,15 @@ bool CSpreadsheetGrid::StartTextCellEdit(const std::string& seed) {
     m_editor->set_accepts_tab(true);
     m_viewer->SetSyntaxColoring(false);
     m_viewer->SetLineSpacing(0);
-    m_viewer->SetMargins(2, 1, 2, 1);
+    // The text keeps the look of the cell: the sheet's font, black on white, no border.
+    LOGFONT font{};
+    font.lfHeight = -12;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(font.lfFaceName, m_sheet->GetFontName().c_str(), sizeof font.lfFaceName - 1);
+    m_viewer->SetLogFont(font);
+    m_viewer->SetBackgroundColor(RGB(255, 255, 255));
+    m_viewer->SetMargins(0, 0, 0, 0);
     m_viewer->SetDrawBorder(false);
     m_editor->set_input_commit_suppressed(false);
     m_editor->set_single_line(!attr->IsMultiline());
@@ -908,10 +924,16 @@ LRESULT CSpreadsheetGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_SETFOCUS:
+        // A data-entry grid tells the interface server that the user enters data here (again making it the
+        // current entry when it was logged in before).
         if (m_dataEntryMode != 0)
-            Invalidate(FALSE);
+            if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
+                m_dataEntry = app->GetUIServer()->LoginDataEntry(this, m_dataEntryMode, FALSE);
         break;
     case WM_DESTROY:
+        if (m_dataEntry != 0)
+            if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
+                app->GetUIServer()->LogoutDataEntry(std::exchange(m_dataEntry, 0), TRUE);
         Spreadsheet_win_interface::instance().unregister_window(m_hWnd);
         break;
     default:

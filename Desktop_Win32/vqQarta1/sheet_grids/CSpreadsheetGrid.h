@@ -63,7 +63,8 @@ public:
     // Evaluates the expression now and at every idle pass; a spreadsheet value is shown with its cursor
     // and selection.
     void SetDataExpression(const vq_string& expression);
-    // 0 none, 1 or 2: the kind of data entry the grid logs in with when it takes the focus.
+    // 0 none, 1 or 2: the kind of data entry the grid logs in with at the interface server when it takes
+    // the focus (out again when the window goes).
     void SetDataEntryMode(long mode) noexcept { m_dataEntryMode = mode; }
     long GetDataEntryMode() const noexcept { return m_dataEntryMode; }
     // The idle step of a bound grid: takes the variable's or the expression's sheet when it changed.
@@ -168,6 +169,7 @@ private:
     std::string m_variable;
     std::string m_dataExpression;
     long m_dataEntryMode = 0;
+    long m_dataEntry = 0; // the entry logged in at the interface server while the grid has the focus
     int m_firstColumn = 1;
     int m_firstRow = 1;
     POINT m_anchor{1, 1};

@@ -24,6 +24,12 @@ constexpr int wheel_px = 3 * 17; // three lines a notch
 constexpr COLORREF ring_outer = RGB(100, 100, 100);
 constexpr COLORREF ring_inner = RGB(232, 232, 232);
 
+// A hit on a row's cell, whatever the cell offers (the current cell answers with its own codes).
+bool on_row(const Sheet_hit& hit) {
+    return hit.row >= 0 && !hit.beyond_rows && hit.code != sheet_hit_none &&
+           (hit.code & (sheet_hit_header | sheet_hit_column_edge)) == 0;
+}
+
 bool inside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -175,7 +181,7 @@ void Open_combo_frame::track(POINT client) {
     if (!m_content)
         return;
     const Sheet_hit hit = m_table.hit_test(client);
-    if (hit.row < 0 || hit.beyond_rows || (hit.code & sheet_hit_cell) == 0)
+    if (!on_row(hit))
         return;
     if (m_table.presenter()->state().active_row == hit.row)
         return;
@@ -272,7 +278,7 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
                 return true;
             }
             const Sheet_hit hit = m_table.hit_test(p);
-            if ((hit.code & sheet_hit_cell) != 0 && !hit.beyond_rows)
+            if (on_row(hit))
                 choose_row(hit.row);
         }
         return true;
