@@ -128,6 +128,7 @@ BOOL CSpreadsheetGrid::Create(const char* class_name, const char* name, DWORD st
         return FALSE;
     register_sheet();
     UpdateScrollBars(true);
+    ::SetTimer(m_hWnd, idle_timer, idle_period_ms, nullptr);
     return TRUE;
 }
 
@@ -930,7 +931,16 @@ LRESULT CSpreadsheetGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
                 m_dataEntry = app->GetUIServer()->LoginDataEntry(this, m_dataEntryMode, FALSE);
         break;
+    case WM_TIMER:
+        if (wParam == idle_timer) {
+            if (!IsEditing())
+                OnIdleUpdate();
+            Spreadsheet_win_interface::instance().flush_window(m_hWnd);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
+        ::KillTimer(m_hWnd, idle_timer);
         if (m_dataEntry != 0)
             if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
                 app->GetUIServer()->LogoutDataEntry(std::exchange(m_dataEntry, 0), TRUE);

@@ -27,6 +27,9 @@ public:
     static constexpr const char* window_class = "VQSheetView";
     static constexpr int row_header_width = 40;
     static constexpr int wheel_rows = 3;
+    // The grid's idle step runs on this timer: bound sheets are read again and changed cells repainted.
+    static constexpr UINT_PTR idle_timer = 1301;
+    static constexpr UINT idle_period_ms = 100;
     enum : int { edit_none = 0, edit_text = 1 };
     // Operations the sheet leaves for the grid to carry out once the running key is handled.
     enum : int {

@@ -1,6 +1,10 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 
+#include "sheet_grids/Open_combo_frame.h"
 #include "sheet_grids/Spreadsheet_text_export.h"
+#include "sheet_grids/Spreadsheet_win_interface.h"
+
+#include "forms/Combo_box_ctrl.h"
 
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -14,6 +18,7 @@
 #include "win32/win32_user.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -89,4 +94,10 @@ bool run_export_text_command(Spreadsheet_frame& frame, HWND owner, const Export_
 void register_sheet_export_script_members() {
     kernel::script::Script_machine::current().ns().system().set_function("ExportPresentationToText",
                                                                           export_presentation_call, 3, 3);
+}
+
+void install_sheet_grids() {
+    Spreadsheet_win_interface::install();
+    register_sheet_export_script_members();
+    Combo_box_ctrl::SetPopupFactory([] { return std::make_unique<Open_combo_frame>(); });
 }

@@ -107,6 +107,18 @@ template <class Paint> void Spreadsheet_win_interface::flush(Paint paint) {
             paint(window, rect);
 }
 
+void Spreadsheet_win_interface::flush_window(HWND window) {
+    RECT due = empty_rect;
+    {
+        std::lock_guard lock(m_lock);
+        for (Entry& e : m_entries)
+            if (e.window == window)
+                std::swap(due, e.pending);
+    }
+    if (!is_empty(due) && ::IsWindow(window))
+        ::InvalidateRect(window, &due, FALSE);
+}
+
 void Spreadsheet_win_interface::flush_invalid_rects() {
     flush([](HWND window, const RECT& rect) { ::InvalidateRect(window, &rect, FALSE); });
 }

@@ -32,6 +32,8 @@ public:
     void flush_invalid_rects();
     // Repaints each window's pending rectangle at once and empties it.
     void FlushPendingInvalidations();
+    // Invalidates one window's pending rectangle and empties it (a window's own idle step).
+    void flush_window(HWND window);
     // The pending rectangle of a window; empty (left > right) when none.
     RECT pending_rect(HWND window) const;
 

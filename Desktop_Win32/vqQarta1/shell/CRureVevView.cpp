@@ -213,7 +213,6 @@ void CRureVevView::OpenActivitiesSheet() {
     if (activities == nullptr || GetSafeHwnd() == nullptr)
         return;
     if (!m_pSheet) {
-        register_sheet_export_script_members();
         RECT client;
         GetClientRect(&client);
         auto sheet = std::make_unique<Spreadsheet_frame>();

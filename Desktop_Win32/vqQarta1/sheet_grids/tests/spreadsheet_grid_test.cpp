@@ -260,7 +260,13 @@ TEST_F(GridTest, AChangedCellIsRepaintedWhereTheGridShowsIt) {
     EXPECT_EQ(pending.top, cell.top);
     EXPECT_EQ(pending.right, cell.right);
     EXPECT_EQ(pending.bottom, cell.bottom);
-    registry.flush_invalid_rects();
+    ::ValidateRect(grid->GetSafeHwnd(), nullptr);
+    registry.flush_window(grid->GetSafeHwnd()); // the grid's own idle step
+    RECT update{};
+    EXPECT_TRUE(::GetUpdateRect(grid->GetSafeHwnd(), &update, FALSE));
+    EXPECT_EQ(update.left, cell.left);
+    EXPECT_EQ(update.bottom, cell.bottom);
+    EXPECT_GT(registry.pending_rect(grid->GetSafeHwnd()).left, registry.pending_rect(grid->GetSafeHwnd()).right);
     grid->SetScrollOrigin(1, 8);
     sheet->SetCellValue(0, 0, variant("hidden"));
     EXPECT_GT(registry.pending_rect(grid->GetSafeHwnd()).left, registry.pending_rect(grid->GetSafeHwnd()).right)
