@@ -191,8 +191,9 @@ void Open_combo_frame::track(POINT client) {
 }
 
 int Open_combo_frame::run_popup(HWND, const RECT& screen_rect, Open_combo_request& request) {
-    if (GetSafeHwnd() == nullptr || s_current != nullptr)
-        return 0; // one open-combo popup at a time
+    // One open-combo popup at a time, and none without choices to show.
+    if (GetSafeHwnd() == nullptr || s_current != nullptr || !m_content)
+        return 0;
     request.popup_window = m_hWnd;
     m_request = &request;
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, screen_rect.left, screen_rect.top, screen_rect.right - screen_rect.left,

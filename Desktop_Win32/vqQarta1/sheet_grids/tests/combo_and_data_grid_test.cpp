@@ -135,9 +135,21 @@ TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
 
     Open_combo_request nothing;
     Open_combo_frame empty;
+    ASSERT_TRUE(empty.create_popup(nullptr, 200, 200));
     empty.refresh_content(nothing);
     EXPECT_FALSE(empty.is_built());
     EXPECT_FALSE(empty.last_error().empty());
+    EXPECT_EQ(empty.run_popup(nullptr, RECT{0, 0, 200, 200}, nothing), 0) << "nothing to show: no popup";
+
+    // A combo names its list by its context key; a name no presentation has still lists the elements.
+    Open_combo_request keyed = request_for(200);
+    keyed.knob_parameter_text = vq_string();
+    keyed.second_text = vq_string("Activity__Predecessors");
+    Open_combo_frame by_key;
+    ASSERT_TRUE(by_key.create_popup(nullptr, 200, 200));
+    by_key.refresh_content(keyed);
+    EXPECT_TRUE(by_key.is_built()) << by_key.last_error();
+    EXPECT_EQ(by_key.row_count(), 3);
 }
 
 // Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
