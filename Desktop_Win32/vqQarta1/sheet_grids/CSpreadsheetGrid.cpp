@@ -612,9 +612,25 @@ void CSpreadsheetGrid::EndCellEdit(int how) {
         if (had_focus && GetSafeHwnd() != nullptr)
             ::SetFocus(m_hWnd);
     }
-    m_retired.push_back({std::move(m_edit), std::move(m_viewer), std::move(m_editor)});
+    m_retired.emplace_back(std::move(m_edit), std::move(m_viewer), std::move(m_editor));
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
+}
+
+CSpreadsheetGrid::Retired_edit::Retired_edit(std::unique_ptr<CSheetCellEdit> e,
+                                             std::unique_ptr<CEditSyntaxViewer> v,
+                                             std::unique_ptr<CSpreadsheetEditor> ed)
+    : edit(std::move(e)), viewer(std::move(v)), editor(std::move(ed)) {}
+CSpreadsheetGrid::Retired_edit::Retired_edit(Retired_edit&&) noexcept = default;
+CSpreadsheetGrid::Retired_edit& CSpreadsheetGrid::Retired_edit::operator=(Retired_edit&&) noexcept = default;
+
+CSpreadsheetGrid::Retired_edit::~Retired_edit() {
+    if (editor)
+        editor->set_viewer(nullptr);
+    if (viewer)
+        viewer->SetMsgInterface(nullptr);
+    if (edit)
+        edit->SetEditor(nullptr, nullptr);
 }
 
 bool CSpreadsheetGrid::leave_edit(int columns, int rows) {

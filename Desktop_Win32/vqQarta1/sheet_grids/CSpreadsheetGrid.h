@@ -191,6 +191,12 @@ private:
         std::unique_ptr<CSheetCellEdit> edit;
         std::unique_ptr<CEditSyntaxViewer> viewer;
         std::unique_ptr<CSpreadsheetEditor> editor;
+        Retired_edit(std::unique_ptr<CSheetCellEdit> e, std::unique_ptr<CEditSyntaxViewer> v,
+                     std::unique_ptr<CSpreadsheetEditor> ed);
+        Retired_edit(Retired_edit&&) noexcept;
+        Retired_edit& operator=(Retired_edit&&) noexcept;
+        // The three let go of each other before they go.
+        ~Retired_edit();
     };
     std::vector<Retired_edit> m_retired;
 };
