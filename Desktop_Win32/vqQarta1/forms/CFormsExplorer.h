@@ -158,6 +158,16 @@ public:
     // Carries out a command of the entry's context menu and lists the folders again.
     bool RunEntryCommand(int entry, UINT command);
 
+    // The page's context menu: on a field of a page generated from a type, a new page template for
+    // its property; on a page made from a kept template, editing that template.
+    enum : UINT { ID_NEW_PAGE_TEMPLATE = 9898, ID_EDIT_PAGE_TYPE = 9899 };
+    bool FillPageMenu(HWND control, HMENU menu);
+    bool RunPageCommand(UINT command, HWND control);
+    // The number of the property a field of the active generated page shows; -1 for none.
+    int PropertyOfControl(HWND control) const;
+    // Shows the kept template the active page was made from; false when it was made from none.
+    bool EditPageType();
+
 protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
