@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
 #include "forms/page_templates.h"
 
@@ -139,6 +140,7 @@ iSensor_class& CInfoBarCtrl::sensor_class() {
 
 BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
 ON_WM_PAINT()
+ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
@@ -218,7 +220,51 @@ void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
         if (!t.expressions[sensor].empty())
             SensorSetExpression_Idx(SensorIdToIdx(sensor), t.expressions[sensor]);
     ShowByValue(true);
+    if (m_closeButton == nullptr && CInfoBarButton::DesktopsEnabled()) {
+        constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        UINT id = 1;
+        for (auto* button : {&m_closeButton, &m_hideButton, &m_hideAllButton}) {
+            const int kind = button == &m_closeButton  ? CInfoBarButton::kind_close
+                             : button == &m_hideButton ? CInfoBarButton::kind_hide
+                                                       : CInfoBarButton::kind_hide_all;
+            *button = std::make_unique<CInfoBarButton>(kind);
+            (*button)->Create("", style, RECT{}, this, id++);
+        }
+        LayoutButtons();
+    }
     Invalidate(TRUE);
+}
+
+CInfoBarButton* CInfoBarCtrl::GetButton(int kind) const {
+    switch (kind) {
+    case CInfoBarButton::kind_close:
+        return m_closeButton.get();
+    case CInfoBarButton::kind_hide:
+        return m_hideButton.get();
+    case CInfoBarButton::kind_hide_all:
+        return m_hideAllButton.get();
+    default:
+        return nullptr;
+    }
+}
+
+void CInfoBarCtrl::LayoutButtons() {
+    if (m_closeButton == nullptr || GetSafeHwnd() == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    RECT close{}, hide{}, hideAll{};
+    CInfoBarButton::Layout(client, ::GetSystemMetrics(SM_CYMENUSIZE), close, hide, hideAll);
+    const std::pair<CInfoBarButton*, RECT> places[] = {
+        {m_closeButton.get(), close}, {m_hideButton.get(), hide}, {m_hideAllButton.get(), hideAll}};
+    for (const auto& [button, r] : places)
+        ::SetWindowPos(button->GetSafeHwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOZORDER);
+}
+
+void CInfoBarCtrl::OnSize(UINT nType, int cx, int cy) {
+    Common_wnd::OnSize(nType, cx, cy);
+    LayoutButtons();
 }
 
 void CInfoBarCtrl::ShowByValue(bool anyNonZero) {
