@@ -1,7 +1,5 @@
 #include "forms/CInfoBarButton.h"
 
-#include "shell/CDesktopManager.h"
-
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
@@ -15,7 +13,7 @@ namespace {
 constexpr int ui_mode_new_look = 0x10;
 
 CInfoBarButton::Desktop_actions& actions() {
-    static CInfoBarButton::Desktop_actions a = CInfoBarButton::DesktopManagerActions();
+    static CInfoBarButton::Desktop_actions a;
     return a;
 }
 
@@ -25,13 +23,6 @@ COLORREF lightened_face() {
 }
 
 } // namespace
-
-CInfoBarButton::Desktop_actions CInfoBarButton::DesktopManagerActions() {
-    Desktop_actions a;
-    a.enabled = [] { return CDesktopManager::IsEnabled(); };
-    a.close_current = [] { CDesktopManager::CloseItem(-1); };
-    return a;
-}
 
 void CInfoBarButton::SetDesktopActions(Desktop_actions a) {
     actions() = std::move(a);

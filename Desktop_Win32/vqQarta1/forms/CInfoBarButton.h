@@ -10,15 +10,14 @@ class CInfoBarButton : public CPushButton {
 public:
     enum : int { kind_close = 0, kind_hide = 1, kind_hide_all = 9 };
 
-    // What the buttons do to the desktops; an action that is not given does nothing.
+    // What the buttons do to the desktops, given by the program; an action that is not given does
+    // nothing, and without `enabled` the desktops count as off.
     struct Desktop_actions {
         std::function<bool()> enabled; // the desktops are switched on: the info bar shows the buttons
         std::function<void()> close_current;
         std::function<void()> hide_current;
         std::function<void()> hide_all;
     };
-    // The actions of the program's desktop manager: desktops on, and the current item window closed.
-    static Desktop_actions DesktopManagerActions();
     static void SetDesktopActions(Desktop_actions actions);
     static const Desktop_actions& GetDesktopActions();
     static bool DesktopsEnabled();

@@ -64,7 +64,7 @@ public:
     }
     void TearDown() override {
         explorer.reset();
-        CInfoBarButton::SetDesktopActions(CInfoBarButton::DesktopManagerActions());
+        CInfoBarButton::SetDesktopActions({});
         Planning_forms::TearDown();
     }
     static void click(CInfoBarButton* button) {
