@@ -632,6 +632,9 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 45:
         control = CreateIconSet(rect, def);
         break;
+    case 300:
+        control = CreateContextToolbar(rect, def);
+        break;
     case 15:
         control = CreateDateCombo(rect, def);
         break;

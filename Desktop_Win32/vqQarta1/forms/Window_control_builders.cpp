@@ -1,6 +1,7 @@
 // The control factory's builders of window controls: web views, OLE objects, report previews and
 // pictures.
 #include "forms/CDynControlsBuilder.h"
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
@@ -63,6 +64,19 @@ CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CCont
     }
     CFitDlgControl* part = icons.get();
     Append(std::move(icons), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateContextToolbar(const RECT& rect, const CControlDef& def) {
+    auto toolbar = std::make_unique<CContextToolbarWnd>();
+    toolbar->SetStyleEx(def.style);
+    toolbar->SetDocument(m_document);
+    if (!toolbar->Create(rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the context toolbar's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = toolbar.get();
+    Append(std::move(toolbar), part, def.id, def.name);
     return part;
 }
 
