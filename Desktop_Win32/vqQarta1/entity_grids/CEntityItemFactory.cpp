@@ -1,4 +1,5 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
 
@@ -931,11 +932,12 @@ bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
         interpreter.SetValue(Value::from_text(m_contextSettingsName), "_rcGridName");
         interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(m_contextId)), "_rcContext");
         Value result;
-        const bool ok = interpreter.Evaluate(result,
-                                             "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
-                                             "and element.GridName = _rcGridName and element.SpecialRows = "
-                                             "_rcContext).first",
-                                             0, VM_EVALUATE);
+        const bool ok =
+            interpreter.Evaluate(result,
+                                 "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
+                                 "and element.GridName = _rcGridName and element.SpecialRows = "
+                                 "_rcContext).first",
+                                 0, VM_EVALUATE);
         const variant found = ok ? kernel::binding::to_variant(result) : variant();
         SetSettingsItem(found.GetType() == variant::vt_item ? found.GetItem() : nullptr);
     }
@@ -978,6 +980,8 @@ bool CEntityItemFactory::PrintGridReport() {
     if (!settings->GetProperty(thread, "Settings", reportSettings) || reportSettings.GetItem() == nullptr)
         return false;
     interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(reportSettings.GetItem())));
+    register_grid_report_script_members();
+    const Grid_report_scope reported(GetGrid());
     Value result;
     const bool ok = interpreter.Evaluate(result, "system.PrintReport(\"\", RGF_GRIDREPORT)", 0, VM_EXECUTE);
     interpreter.SetSelfRef(Value::null());
@@ -1196,7 +1200,8 @@ bool CEntityItemFactory::LoadState() {
     m_stateError.clear();
     qItem* settings = GetSettingsItem();
     // Columns kept in a settings object are the remote control's.
-    if ((m_settingsFlags & settings_none) != 0 || (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
+    if ((m_settingsFlags & settings_none) != 0 ||
+        (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
     if (settings == nullptr || m_pType == nullptr) {
         CheckPreset();
