@@ -17,7 +17,9 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -276,12 +278,20 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
+    auto* superPort = dynamic_cast<CSuperDocPort*>(port);
+    // A tree of mixed levels searches as it reads, never with the entity search mode.
+    if (auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+        fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
+        fit->SetISearchMode(1);
     // A factory with its own type and saved settings keeps its columns whatever the port lists.
     if (m_pType != nullptr && settingsAllowed)
         return;
     auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port);
     qCollection* collection = collectionPort != nullptr ? collectionPort->GetCollection() : nullptr;
     qType* portType = collection != nullptr ? collection->get_element_type() : nullptr;
+    // A super port names the type its rows mainly are; a port of mixed rows names none.
+    if (superPort != nullptr && !superPort->GetMainTypeName().empty())
+        portType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
     // Without saved settings the columns are those of the type listed now: the old type's go.
     if (!settingsAllowed && portType != nullptr && portType != m_pType && GetColsNumber() > 0)
         RemovePropertyColumns(m_pType, 0xFFFF);
