@@ -3,6 +3,7 @@
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/CVQTextObject.h"
+#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqgrid/grid_items.h"
 
@@ -281,4 +282,8 @@ int CVQXYItemFactory::PrintPages(print::Page_renderer& pages) {
     }
     SendGridMessage(msg_layout);
     return made;
+}
+
+bool CVQXYEntityFactory::Print(long mode) {
+    return GetGrid() != nullptr && GetGrid()->PrintToPrinter(mode != 0);
 }

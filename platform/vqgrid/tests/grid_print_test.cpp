@@ -2,6 +2,7 @@
 // each page and the footers after the last row; XY rasters cut between their cells.
 #include "grid_fixture.h"
 
+#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 
 #include "display/surface.h"
@@ -192,6 +193,33 @@ TEST_F(Grid_print, ToThePrintersFileAfterTheDialog) {
     EXPECT_FALSE(grid.PrintToPrinter(true)) << "cancelled";
     EXPECT_FALSE(fs::exists(pdf));
     win32::set_standard_dialog_hook(nullptr);
+}
+
+TEST_F(Grid_print, AnXYEntityGridPrintsThroughItsGrid) {
+    CVQXYEntityFactory f;
+    EXPECT_FALSE(f.Print(1)) << "no grid";
+    f.SetRaster({100}, {40});
+    ASSERT_TRUE(f.AddItem(std::make_unique<CVQGrabedGridItem>(nullptr, RECT{}, RGB(0, 0, 255)), 0, 0));
+    grid.SetHeaderRowsNo(0);
+    grid.Init(&f);
+    const fs::path pdf = fs::temp_directory_path() / ("xy_print_" + std::to_string(::getpid()) + ".pdf");
+    bool accept = false;
+    win32::set_standard_dialog_hook([&](const char*, HWND dlg) {
+        if (!accept) {
+            EndDialog(dlg, IDCANCEL);
+            return;
+        }
+        SetDlgItemTextA(dlg, 100, pdf.string().c_str());
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
+    });
+    EXPECT_FALSE(f.Print(1)) << "cancelled";
+    accept = true;
+    EXPECT_TRUE(f.Print(1));
+    EXPECT_TRUE(fs::exists(pdf));
+    fs::remove(pdf);
+    win32::set_standard_dialog_hook(nullptr);
+    grid.Init(nullptr);
 }
 
 TEST_F(Grid_print, XYRasterBreaksBetweenCellsAndKeepsTheScreenLayout) {
