@@ -18,6 +18,10 @@ class CMenu;
 class CVQGridItem;
 class CVQItemFactory;
 
+namespace print {
+class Page_renderer;
+}
+
 class CVQGrid : public Common_wnd {
 public:
     // Row classes (GetRowClass).
@@ -114,6 +118,16 @@ public:
     // Paints now, without waiting for the message loop.
     void RepaintNow();
 
+    // ---- Printing
+    // Prints every row of the data, not only those in view, on as many pages as it takes: the upper
+    // header rows on top of each page, the footer rows after the last data row, and columns too wide
+    // for the paper on further pages, the fixed ones repeated. A factory that lays its items out
+    // itself prints them its own way. Answers the pages made.
+    int PrintGrid(print::Page_renderer& pages);
+    // Prints to the printer the print set-up chose, on the program's paper; with `askPrinter` the
+    // print dialog comes first. False when cancelled or when no page could be written.
+    bool PrintToPrinter(bool askPrinter);
+
     // ---- Selection of whole rows, kept by the factory's row keys.
     void EnableMultiSelection(bool on) noexcept { m_bMulti = on; }
     bool IsMultiSelection() const noexcept { return m_bMulti; }
@@ -180,6 +194,11 @@ public:
 protected:
     // Grid lines between the cells; none in the plain grid.
     virtual void DrawGridLines(HDC hdc);
+    // The colour of the lines printed between the cells; false prints none.
+    virtual bool GetPrintLineColor(COLORREF& color) const {
+        (void)color;
+        return false;
+    }
     // Runs one layout pass (see the hooks); answers false when another pass is under way.
     bool RunPass(bool reread);
     void UpdateScrollBars();
@@ -188,6 +207,7 @@ protected:
     bool IsShiftDown() const;
 
 private:
+    static constexpr int min_print_col_width = 8;
     struct Row {
         long data = -1;
         int height = 0;
@@ -267,6 +287,7 @@ public:
 
 protected:
     void DrawGridLines(HDC hdc) override;
+    bool GetPrintLineColor(COLORREF& color) const override;
 
 private:
     COLORREF m_lineColor;

@@ -20,6 +20,10 @@ class CVQGrid;
 class CVQGridItem;
 class Doc_item;
 
+namespace print {
+class Page_renderer;
+}
+
 struct Grid_column {
     std::string name;
     std::string title;
@@ -120,6 +124,12 @@ public:
     virtual void OnLayoutDone() {}
     // After the grid painted every item (overlays draw then).
     virtual void OnGridDrawn() {}
+    // A factory that lays its items out itself prints them onto the pages and answers how many it
+    // made; -1 leaves the printing to the grid's rows and columns.
+    virtual int PrintPages(print::Page_renderer& pages) {
+        (void)pages;
+        return -1;
+    }
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
 

@@ -74,6 +74,10 @@ public:
     // from self (system calls, literals) are left as they are.
     static std::string PrefixExpression(const std::string& dataPath, const std::string& expression);
 
+    // Prints the grid's raster to the printer: with mode 0 on the printer set up last, with any other
+    // mode after the print dialog. False without a grid, when cancelled or when nothing was written.
+    bool Print(long mode);
+
     long GetFactoryId() const override { return 0x58594547; }
 
 private:

@@ -67,6 +67,10 @@ public:
     // Sets the items' grabbed rectangles from the grid's geometry, then message 1.
     void OnLayoutDone() override;
     void OnGridDrawn() override;
+    // The raster at 100 per cent over pages: page breaks fall between raster columns and rows, an
+    // item covering a break is printed on each page it reaches, and the items hear message 16 before
+    // and message 1 after. Answers the pages made.
+    int PrintPages(print::Page_renderer& pages) override;
 
 private:
     struct Placement {

@@ -355,7 +355,83 @@ std::vector<qItem*> items_of(std::uint32_t code) {
     return out;
 }
 
+std::vector<qItem*> items_of(const char* type_name) {
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view(type_name));
+    return type != nullptr ? items_of(type->get_type_code()) : std::vector<qItem*>{};
+}
+
 } // namespace
+
+bool kernel::ui_source::dialog_from_template(qItem* page_template, CDialogDef& out) {
+    const std::string name = text_property(page_template, "PageTemplateName");
+    const auto id = static_cast<std::int32_t>(long_property(page_template, "Id"));
+    if (name.empty() || id == 0)
+        return false;
+    out = CDialogDef{};
+    out.id = id;
+    out.name = name;
+    out.arrange = long_property(page_template, "DynamicArrange") != 0;
+    out.entity_type = text_property(page_template, "ItemType");
+    out.width = out.design_width = template_design_width;
+    out.height = out.design_height = template_design_height;
+    qCollection* controls = page_template->get_collection("Controls");
+    const int count = controls != nullptr ? controls->GetElementsNo() : 0;
+    constexpr int margin = 8, default_width = 200, default_height = 22;
+    int y = margin;
+    for (int i = 0; i < count; ++i) {
+        qItem* element = controls->GetAt(i);
+        if (element == nullptr)
+            continue;
+        CControlDef c;
+        c.id = i + 1;
+        c.kind = static_cast<std::int16_t>(long_property(element, "Kind"));
+        c.name = text_property(element, "Name");
+        c.text = text_property(element, "Text");
+        c.data_expression = text_property(element, "DataExpression");
+        c.action_code = text_property(element, "ActionCode");
+        c.presentation = text_property(element, "PageCode");
+        c.x = margin;
+        c.y = static_cast<std::uint16_t>(y);
+        c.width = default_width;
+        c.height = default_height;
+        if (long_property(element, "DynSize") != 0) {
+            // The control's right and bottom edges follow the page by its share of the page.
+            const auto share = [&](const char* what, int extent) {
+                const long percent = std::clamp(long_property(element, what), 1L, 100L);
+                return static_cast<std::uint16_t>((extent - margin) * percent / 100 - margin);
+            };
+            c.width = std::max<std::uint16_t>(1, share("PercentX", template_design_width));
+            c.height = std::max<std::uint16_t>(1, share("PercentY", template_design_height));
+            c.right = CControlAnchor{static_cast<std::int16_t>(-margin),
+                                     static_cast<std::int16_t>(std::clamp(long_property(element, "PercentX"), 1L, 100L)),
+                                     0, true};
+            c.bottom = CControlAnchor{static_cast<std::int16_t>(-margin),
+                                      static_cast<std::int16_t>(std::clamp(long_property(element, "PercentY"), 1L, 100L)),
+                                      0, true};
+        }
+        y += c.height + margin;
+        out.controls.push_back(std::move(c));
+    }
+    return true;
+}
+
+qItem* CUIStorage::FindTemplateItem(std::int32_t dialogId) {
+    for (qItem* item : items_of(kernel::ui_source::template_type_name))
+        if (long_property(item, "Id") == dialogId)
+            return item;
+    return nullptr;
+}
+
+std::int32_t CUIStorage::NewTemplateDialogId() {
+    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty())
+        refresh();
+    std::int32_t id = kernel::ui_source::first_template_dialog_id;
+    for (const auto& [used, def] : m_dialogs)
+        id = std::max(id, used + 1);
+    for (qItem* item : items_of(kernel::ui_source::template_type_name))
+        id = std::max(id, static_cast<std::int32_t>(long_property(item, "Id")) + 1);
+    return id;
+}
 
 void CUIStorage::refresh() {
     using namespace kernel::ui_source;
@@ -383,8 +459,17 @@ void CUIStorage::refresh() {
         }
         kept[def->id] = std::move(def);
     }
-    m_dialogs = std::move(kept);
+    // Templates kept in the project, each a page for its item type after the repositories' pages; a
+    // repository dialog of the same id stands.
     m_pages.clear();
+    for (qItem* item : items_of(template_type_name)) {
+        auto def = std::make_unique<CDialogDef>();
+        if (!dialog_from_template(item, *def) || kept.find(def->id) != kept.end())
+            continue;
+        m_pages.push_back(CPageTemplate{def->name, def->id, def->entity_type, kept_template_order, false});
+        kept[def->id] = std::move(def);
+    }
+    m_dialogs = std::move(kept);
     for (qItem* item : pages) {
         CPageTemplate p;
         p.name = text_property(item, "Name");

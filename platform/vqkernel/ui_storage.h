@@ -95,6 +95,20 @@ inline constexpr std::uint32_t dialog_type_code = 0x404802F0;
 inline constexpr std::uint32_t page_type_code = 0x404802F1;
 inline constexpr const char* dialog_type_name = "UIDialog";
 inline constexpr const char* page_type_name = "UIPage";
+// Page templates kept in a project (saved from its pages) and their controls.
+inline constexpr const char* template_type_name = "PageType";
+inline constexpr const char* template_control_type_name = "PageControl";
+// The dialog ids of kept templates start here, above the repositories' own.
+inline constexpr std::int32_t first_template_dialog_id = 100000;
+// The page design a kept template's controls share out by their percentages.
+inline constexpr int template_design_width = 400;
+inline constexpr int template_design_height = 300;
+// Kept templates come after the repositories' pages of their type.
+inline constexpr int kept_template_order = 32767;
+
+// The dialog a kept template answers with: its controls as the template's elements describe them. A
+// template without a name or id gives none (false).
+bool dialog_from_template(qItem* page_template, CDialogDef& out);
 
 // The number of a control kind's name ("static", "edit", "check", "button", ...) or of a number
 // written out; -2 when the word is neither.
@@ -126,6 +140,10 @@ public:
     std::vector<CPageTemplate> GetPageTemplates();
     // Drops what was read, so the next request reads the items again.
     void Reset();
+    // The kept template item whose dialog id is this one, or null.
+    static qItem* FindTemplateItem(std::int32_t dialogId);
+    // An id no dialog and no kept template uses yet.
+    std::int32_t NewTemplateDialogId();
 
 private:
     void refresh();

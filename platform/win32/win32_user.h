@@ -511,6 +511,8 @@ BOOL IsWindowEnabled(HWND hwnd);
 #define SM_CYMIN 29
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
+#define SM_CXMENUSIZE 54
+#define SM_CYMENUSIZE 55
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
 #define SM_CXMINTRACK 34

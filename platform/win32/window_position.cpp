@@ -127,6 +127,9 @@ int GetSystemMetrics(int index) {
         return 16;
     case SM_CYMENU:
         return 20;
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE:
+        return 19;
     case SM_CXSIZE:
     case SM_CYSIZE:
         return 18;

@@ -10,6 +10,7 @@
 #include "vqcore/dynamic_array.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
+#include "win32/win32_types.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ public:
     static constexpr int source_none = 1000;
 
     Column_editor();
-    ~Column_editor();
+    virtual ~Column_editor();
     Column_editor(const Column_editor&) = delete;
     Column_editor& operator=(const Column_editor&) = delete;
 
@@ -36,6 +37,20 @@ public:
     // with the editor left invalid, without a presentation or without any column preset to edit.
     bool open(Presentation_header* header, int source_kind = source_none);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
+    int get_source_kind() const noexcept { return m_nSourceKind; }
+
+    // ---- the window ----
+
+    // Shows the editor's window modally over the program's main window: 0 when the editor is invalid,
+    // the window could not be made, or it was left with "Anuluj" or its close box; otherwise what "OK"
+    // changed (result_presentation or result_data, or 0 when it changed nothing).
+    int run();
+    // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen;
+    // without one it is 1000 x 500.
+    void set_window_size(int cx, int cy) noexcept;
+    RECT get_window_rect() const noexcept { return m_windowRect; }
+    // The simple editor: its "<" button deletes the selected column.
+    bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }
     void set_layout(int layout) noexcept { m_nLayout = layout == 2 ? 2 : 1; }
 
@@ -73,8 +88,9 @@ public:
     void insert_template_column(int position, int template_index);
     void insert_all_templates(int selected);
 
-    // "OK": what changed, written into the presentation's active preset. "Anuluj": the components that
-    // choosing a saved preset replaced are put back.
+    // "OK": what changed, written into the presentation's active preset. "Anuluj": the general settings
+    // and templates go back to what they were when the editor opened, and the components that choosing
+    // a saved preset replaced are put back; presets saved or deleted meanwhile stay so.
     int apply();
     void cancel();
     bool display_settings_changed() const;
@@ -154,6 +170,9 @@ public:
     // The level lists another type, reached through the association.
     void retarget_level(int level, const vq_string& association, const vq_string& type_name);
 
+protected:
+    void set_simple(bool simple) noexcept { m_bSimple = simple; }
+
 private:
     int level_block_end(int level) const noexcept;
     void swap_blocks(int a_first, int a_last, int b_first, int b_last);
@@ -163,6 +182,7 @@ private:
     Presentation_header* m_pHeader = nullptr;
     int m_nSourceKind = source_none;
     int m_nLayout = 1;
+    Column_preset_key m_presetKey;
     Column_preset_definition m_preset;
     General_spreadsheet_presentation_settings m_ownSettings;
     Column_templates_definition m_ownTemplates;
@@ -173,8 +193,13 @@ private:
     // What the presentation had when the editor opened, for change detection and "Anuluj".
     std::unique_ptr<Column_preset_definition> m_startPreset;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
+    std::unique_ptr<Column_templates_definition> m_startTemplates;
     bool m_bPresetReplaced = false;
     bool m_bDataChanged = false;
+    bool m_bSimple = false;
+    bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
+    bool m_bMadeTemplates = false;
+    RECT m_windowRect{0, 0, 0, 0}; // empty: 1000 x 500 centred
     void (*m_pMessage)(const char*) = nullptr;
 };
 

@@ -76,7 +76,7 @@ void Column_editor::copy_all_columns_to_templates() {
 }
 
 // The copy evaluates, on each level, the expression written for that level's type where the template
-// has one for another type in that level's set.
+// has one for another type in that level's set; that one is dropped.
 void Column_editor::insert_template_column(int position, int template_index) {
     const auto& list = templates().columns();
     if (template_index < 0 || template_index >= list.get_count())
@@ -93,7 +93,9 @@ void Column_editor::insert_template_column(int position, int template_index) {
         if (!column.get_expression_def(level, 1, own) || own.type_id == type_id || !for_type)
             continue;
         Expression_definition copy = *for_type;
-        column.find_expression_def(level, 1)->set = static_cast<std::uint8_t>(level + 100);
+        // The expression for the other type goes: parked in a set of its own it would count as a set
+        // of the preset, and no set index is free for every level.
+        column.remove_expression_def(level, 1);
         copy.set = static_cast<std::uint8_t>(level);
         put_expression(column.expressions(), copy);
     }

@@ -301,6 +301,7 @@ bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
         return false;
     m_collection = collection;
     request.source = kernel::binding::to_variant(collection);
+    request.source_collection = kernel::binding::object_collection(collection.object());
     if (search)
         request.current_item = find_by_key(collection, *key, current);
 

@@ -1,4 +1,5 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
 
@@ -16,7 +17,9 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -275,12 +278,20 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
+    auto* superPort = dynamic_cast<CSuperDocPort*>(port);
+    // A tree of mixed levels searches as it reads, never with the entity search mode.
+    if (auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+        fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
+        fit->SetISearchMode(1);
     // A factory with its own type and saved settings keeps its columns whatever the port lists.
     if (m_pType != nullptr && settingsAllowed)
         return;
     auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port);
     qCollection* collection = collectionPort != nullptr ? collectionPort->GetCollection() : nullptr;
     qType* portType = collection != nullptr ? collection->get_element_type() : nullptr;
+    // A super port names the type its rows mainly are; a port of mixed rows names none.
+    if (superPort != nullptr && !superPort->GetMainTypeName().empty())
+        portType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
     // Without saved settings the columns are those of the type listed now: the old type's go.
     if (!settingsAllowed && portType != nullptr && portType != m_pType && GetColsNumber() > 0)
         RemovePropertyColumns(m_pType, 0xFFFF);
@@ -931,11 +942,12 @@ bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
         interpreter.SetValue(Value::from_text(m_contextSettingsName), "_rcGridName");
         interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(m_contextId)), "_rcContext");
         Value result;
-        const bool ok = interpreter.Evaluate(result,
-                                             "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
-                                             "and element.GridName = _rcGridName and element.SpecialRows = "
-                                             "_rcContext).first",
-                                             0, VM_EVALUATE);
+        const bool ok =
+            interpreter.Evaluate(result,
+                                 "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
+                                 "and element.GridName = _rcGridName and element.SpecialRows = "
+                                 "_rcContext).first",
+                                 0, VM_EVALUATE);
         const variant found = ok ? kernel::binding::to_variant(result) : variant();
         SetSettingsItem(found.GetType() == variant::vt_item ? found.GetItem() : nullptr);
     }
@@ -978,6 +990,8 @@ bool CEntityItemFactory::PrintGridReport() {
     if (!settings->GetProperty(thread, "Settings", reportSettings) || reportSettings.GetItem() == nullptr)
         return false;
     interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(reportSettings.GetItem())));
+    register_grid_report_script_members();
+    const Grid_report_scope reported(GetGrid());
     Value result;
     const bool ok = interpreter.Evaluate(result, "system.PrintReport(\"\", RGF_GRIDREPORT)", 0, VM_EXECUTE);
     interpreter.SetSelfRef(Value::null());
@@ -1196,7 +1210,8 @@ bool CEntityItemFactory::LoadState() {
     m_stateError.clear();
     qItem* settings = GetSettingsItem();
     // Columns kept in a settings object are the remote control's.
-    if ((m_settingsFlags & settings_none) != 0 || (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
+    if ((m_settingsFlags & settings_none) != 0 ||
+        (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
     if (settings == nullptr || m_pType == nullptr) {
         CheckPreset();

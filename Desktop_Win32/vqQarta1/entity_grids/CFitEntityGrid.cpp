@@ -7,7 +7,9 @@
 #include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
 
+#include "figura/CVQDragNDropTool.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_dialog.h"
 #include "mfc/afx_frame.h"
@@ -149,7 +151,31 @@ CFitEntityGrid::CFitEntityGrid() {
     SetISearchMode(1);
 }
 
+namespace {
+// The entity grid as a place where dragged items may land.
+class Entity_grid_drop_site : public Item_drop_site {
+public:
+    explicit Entity_grid_drop_site(CFitEntityGrid& grid) : m_grid(grid) {}
+    int GetAutoScrollStatus(POINT client) override { return m_grid.GetAutoScrollStatus(client.x, client.y); }
+    void DoAutoScroll(int status) override {
+        if (status == 1)
+            m_grid.ScrollUp();
+        else if (status == 2)
+            m_grid.ScrollDown();
+    }
+    bool CanDrop(const CDragItemSet& items, POINT client) override {
+        return m_grid.CanDropItems(items, client);
+    }
+    bool OnDrop(const CDragItemSet& items, POINT client) override { return m_grid.DropItems(items, client); }
+
+private:
+    CFitEntityGrid& m_grid;
+};
+} // namespace
+
 CFitEntityGrid::~CFitEntityGrid() {
+    if (m_dropSite != nullptr && m_hWnd != nullptr)
+        Item_drop_site::Unregister(m_hWnd);
     // No sensor may reach a grid that is going.
     m_watch.reset();
 }
@@ -475,6 +501,22 @@ bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
 }
 
 LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        if (m_dropSite == nullptr)
+            m_dropSite = std::make_unique<Entity_grid_drop_site>(*this);
+        Item_drop_site::Register(m_hWnd, m_dropSite.get());
+        break;
+    case WM_NCDESTROY:
+        Item_drop_site::Unregister(m_hWnd);
+        break;
+    case WM_LBUTTONDOWN:
+        if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
+            return 0;
+        break;
+    default:
+        break;
+    }
     return CBaseGrid::WindowProc(message, wParam, lParam);
 }
 
@@ -725,6 +767,59 @@ qItem* CFitEntityGrid::GetDropTarget(POINT point, CVQGridItem** gridItem) const 
 
 CDocument* CFitEntityGrid::GetDropDocument() const {
     return GetFactory() ? GetFactory()->GetDocument() : nullptr;
+}
+
+bool CFitEntityGrid::CanDropItems(const CDragItemSet& items, POINT) const {
+    qCollection* collection = GetCollection();
+    if (items.IsEmpty() || collection == nullptr || collection->is_all_items() || IsReadOnly())
+        return false;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        qItem* item = items.GetAt(i);
+        if (item == nullptr || item->is_deleted() || item->get_type() != collection->get_element_type() ||
+            collection->find_position(item) >= 0)
+            return false;
+    }
+    return true;
+}
+
+bool CFitEntityGrid::DropItems(const CDragItemSet& items, POINT point) {
+    if (!CanDropItems(items, point))
+        return false;
+    qCollection* collection = GetCollection();
+    qItem* before = GetDropTarget(point);
+    int position = before != nullptr ? collection->find_position(before) : -1;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    for (int i = 0; i < items.GetCount(); ++i)
+        if (collection->add_element(thread, items.GetAt(i), position) && position >= 0)
+            ++position;
+    RereadRows(-1, 1, 1);
+    return true;
+}
+
+bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
+    const bool ctrl = (flags & MK_CONTROL) != 0 || ::GetKeyState(VK_CONTROL) < 0;
+    const bool dragMode = (GetUIMode() & ui_mode_drag) != 0;
+    if (m_hWnd == nullptr || (!ctrl && !dragMode))
+        return false;
+    const std::vector<qItem*> rows = GetDragItems(point);
+    if (rows.empty())
+        return false;
+    CDragItemSet set;
+    for (qItem* item : rows)
+        set.Add(item);
+    CVQDragNDropTool tool(GetDropDocument());
+    if (dragMode)
+        tool.SetNoDragRadius(drag_mode_radius);
+    if (!tool.detect_vertical_drag(m_hWnd, point))
+        return false;
+    const SIZE size = GetDragImageSize(rows);
+    const int top = DrawDragImage(nullptr, rows);
+    const int left = ColToX(GetHeaderColumnsNo());
+    tool.PrepareDragImage(size, POINT{point.x - std::max(0, left), point.y - std::max(0, top)},
+                          [&](HDC dc) { DrawDragImage(CDC::FromHandle(dc), rows); });
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    return tool.StartDragging(set, screen, 1);
 }
 
 // ---- Row synchronisation

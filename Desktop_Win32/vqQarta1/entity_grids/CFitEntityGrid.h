@@ -14,8 +14,10 @@
 #include <vector>
 
 class CDocument;
+class CDragItemSet;
 class CEntityItemFactory;
 class Entity_grid_watch;
+class Item_drop_site;
 class qCollection;
 class qItem;
 
@@ -136,6 +138,18 @@ public:
     // The item of the row under a point; null over no row or the placeholder row.
     qItem* GetDropTarget(POINT point, CVQGridItem** gridItem = nullptr) const;
     CDocument* GetDropDocument() const;
+    // Items dropped on the grid join its collection before the row under the point (at the end below
+    // the last row). Refused on a read-only grid, without a collection of its own, for an item of
+    // another type and for an item the collection lists already (a drag within the grid).
+    bool CanDropItems(const CDragItemSet& items, POINT point) const;
+    bool DropItems(const CDragItemSet& items, POINT point);
+    // A press of the left button with Ctrl (or in the drag UI mode) on a row drags the rows
+    // GetDragItems names, once the mouse moves away; true when a drag ran (the press is then used).
+    // `flags` are the press's key flags (MK_CONTROL).
+    bool DragRows(POINT point, UINT flags);
+    // The UI mode bit that makes every press a possible drag, with a wider no-drag radius.
+    static constexpr int ui_mode_drag = 2;
+    static constexpr int drag_mode_radius = 5;
 
     // ---- Row synchronisation
     // The rows as they are before a layout pass changes them (once per pass).
@@ -196,6 +210,8 @@ private:
     // The kernel's change stamp when the rows were last loaded.
     std::uint64_t m_loadStamp = 0;
     std::unique_ptr<Entity_grid_watch> m_watch;
+    // The grid's part in drags of items from other windows.
+    std::unique_ptr<Item_drop_site> m_dropSite;
 };
 
 class CSuperGrid : public CBaseGrid {

@@ -7,6 +7,7 @@
 #include "mfc/afx_string.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 
 namespace {
@@ -59,6 +60,8 @@ CVQGridItem* CSuperExplorerIF::CreateHeaderRowItem(int shown) {
 }
 
 CVQGridItem* CSuperExplorerIF::CreateCellItem(int shown, long, Doc_item* item) {
+    if (auto* node = dynamic_cast<CSuperDocItem*>(item))
+        node->SetRefreshTree(dynamic_cast<CFitClient*>(GetGrid()));
     if (shown != 0 || item == nullptr)
         return nullptr;
     CFitTreeGridItem* cell = nullptr;
@@ -93,8 +96,20 @@ bool CSuperExplorerIF::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* it
     tree->SetEdgeStyle(0);
     tree->SetEditable(false);
     tree->SetTreeOption(0x10, (m_options & option_tree_0x10) != 0);
+    CNodeViewInfo info;
+    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+        port != nullptr && port->GetViewInfo(item, info))
+        tree->ApplyExpansionBits(info);
     tree->Update();
     return true;
+}
+
+void CSuperExplorerIF::RecallDocPortState() {
+    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort())) {
+        port->RestoreState();
+        if (GetGrid() != nullptr)
+            GetGrid()->RereadRows(-1, 1, 1);
+    }
 }
 
 void CSuperExplorerIF::RefreshGridContents(int now, long row) {

@@ -32,6 +32,9 @@ public:
     void SetOptions(unsigned long bits, bool on);
     unsigned long GetOptions() const noexcept { return m_options; }
 
+    // Goes back to the saved state of a tree port (its expanded nodes) and re-reads the grid.
+    void RecallDocPortState();
+
     static const char* GetProfileKeyName() { return "SuperExplorerTree"; }
     std::string GetColumnTitle(int all) const override;
     long GetFactoryId() const override { return 5017; }

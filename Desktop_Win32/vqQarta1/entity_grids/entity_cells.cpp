@@ -4,11 +4,13 @@
 #include "entity_grids/CSuperLine.h"
 
 #include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/cell_binding.h"
 
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/string_collate.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_gdi.h"
@@ -901,10 +903,33 @@ RECT CVQTreeIconOb::GetMarkRect(const RECT& cell) const {
 }
 
 void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
-    if (pDC == nullptr || m_nState == 0)
+    if (pDC == nullptr)
         return;
     HDC hdc = pDC->GetSafeHdc();
     RECT m = GetMarkRect(cell);
+    if (m_nLines != 0) {
+        // Dotted branch lines through the middle of the mark's place.
+        const int cx = (m.left + m.right) / 2;
+        const int cy = (m.top + m.bottom) / 2;
+        const COLORREF ink = ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+        auto dots = [&](int x1, int y1, int x2, int y2) {
+            for (int x = x1, y = y1; x <= x2 && y <= y2; x += x1 == x2 ? 0 : 2, y += y1 == y2 ? 0 : 2) {
+                ::SetPixel(hdc, x, y, ink);
+                if (x1 == x2 && y1 == y2)
+                    break;
+            }
+        };
+        if (m_nLines & 1)
+            dots(cx, static_cast<int>(cell.top), cx, cy);
+        if (m_nLines & 4)
+            dots(cx, cy, cx, static_cast<int>(cell.bottom) - 1);
+        if (m_nLines & 2)
+            dots(cx, cy, cx + m_nSize / 2, cy);
+        if (m_nLines & 8)
+            dots(static_cast<int>(cell.left) + m_nLevel * m_nSize - m_nSize / 2, cy, cx, cy);
+    }
+    if (m_nState == 0)
+        return;
     fill(hdc, m, ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
     HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
     ::FrameRect(hdc, &m, frame);
@@ -985,12 +1010,26 @@ void CFitTreeGridItem::RefreshSubtree() {
         grid->RereadRows(-1, 1, 1);
 }
 
+void CFitTreeGridItem::ApplyExpansionBits(const CNodeViewInfo& info) {
+    SetLevel(info.level);
+    GetIconObject().SetBranchLines(info.branch_lines);
+    SetShownState(info.expansion);
+}
+
 bool CFitTreeGridItem::ToggleExpansion() {
     const int state = GetExpandState();
     if (state == state_leaf)
         return false;
+    const int wanted = state == state_collapsed ? state_expanded : state_collapsed;
+    // A row of a tree port opens and closes in the port, which the rows are read from.
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    auto* factory = grid != nullptr ? dynamic_cast<CVQPortItemFactory*>(grid->GetFactory()) : nullptr;
+    auto* tree = factory != nullptr ? dynamic_cast<CVQTreeDocPort*>(factory->GetDocPort()) : nullptr;
+    auto* node = dynamic_cast<Doc_item*>(GetServer(0));
+    if (tree != nullptr && node != nullptr && !tree->Expand(node, wanted == state_expanded))
+        return false;
     m_nMark = 1;
-    SetExpandState(state == state_collapsed ? state_expanded : state_collapsed);
+    SetExpandState(wanted);
     m_nMark = 0;
     m_bUserExpanded = true;
     RefreshSubtree();

@@ -17,6 +17,7 @@
 #include <vector>
 
 class qItem;
+struct CNodeViewInfo;
 
 // The expressions of a bound cell: sensor 0 (value), the destination, sensor 2 (state) and sensor 1
 // (icon). A state that evaluates to non-zero makes the cell read-only.
@@ -390,6 +391,14 @@ public:
     void SetExpandMark(int state) noexcept { m_nState = state; }
     int GetExpandMark() const noexcept { return m_nState; }
     void SetLevel(int level) noexcept { m_nLevel = level; }
+    int GetLevel() const noexcept { return m_nLevel; }
+    // The lines that join the node to its neighbours (1 up, 2 right, 4 down, 8 left); answers the old.
+    unsigned SetBranchLines(unsigned lines) noexcept {
+        const unsigned old = m_nLines;
+        m_nLines = lines;
+        return old;
+    }
+    unsigned GetBranchLines() const noexcept { return m_nLines; }
     void SetIconSize(int size) noexcept { m_nSize = size; }
     void Draw(CDC* pDC, const RECT& cell) override;
     // The rectangle of the mark for a cell at `cell`.
@@ -399,6 +408,7 @@ public:
 private:
     int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
     int m_nLevel = 0;
+    unsigned m_nLines = 0;
     int m_nSize = 16;
 };
 
@@ -441,6 +451,8 @@ public:
     void ClearUserExpansion() noexcept { m_bUserExpanded = false; }
     // The grid lays out the rows under the cell again.
     virtual void RefreshSubtree();
+    // Shows the node as its tree port sees it: level, branch lines and expansion.
+    void ApplyExpansionBits(const CNodeViewInfo& info);
     void SetRowItem(qItem* item) { SetServerItem(item); }
     qItem* GetRowItem() const noexcept { return GetServerItem(); }
     void Update() override;

@@ -71,6 +71,12 @@ const char* const presentation_variables[] = {
     "_ppAllowNone",
     "_ppComboOptionsItemSource",
     "_ppComboOrderExpr",
+    "_ppListMode",
+    "_ppBkgColorExpression",
+    "_ppTextColorExpression",
+    "_ppOnKeyDown",
+    "_ppActionOnItemChoice",
+    "_ppActionOnItemDblClick",
 };
 
 int g_dpiX = 0, g_dpiY = 0;
@@ -622,6 +628,12 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         return CreateOleControl(rect, def);
     case 53:
         control = CreatePicture(rect, def);
+        break;
+    case 45:
+        control = CreateIconSet(rect, def);
+        break;
+    case 300:
+        control = CreateContextToolbar(rect, def);
         break;
     case 15:
         control = CreateDateCombo(rect, def);

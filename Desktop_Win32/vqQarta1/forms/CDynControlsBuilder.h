@@ -155,6 +155,8 @@ public:
     CFitDlgControl* CreateOleControl(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateReportPreview(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreatePicture(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateIconSet(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateContextToolbar(const RECT& rect, const CControlDef& def);
     // Edit boxes that drop down a calendar or a colour choice, and the colour control.
     CFitDlgControl* CreateDateCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateColorCombo(const RECT& rect, const CControlDef& def);

@@ -1,4 +1,5 @@
 #include "forms/CDynPropertyPage.h"
+#include "forms/page_templates.h"
 
 #include "forms/CFormGridControl.h"
 
@@ -153,18 +154,6 @@ bool CDynPropertyPage::BuildPage() {
     return true;
 }
 
-namespace {
-
-// Property names go into the generated controls' expressions: only plain names are taken.
-bool is_plain_name(const std::string& name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
-        return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
-} // namespace
-
 CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
     constexpr int margin = 8, row = 28, height = 22, label_width = 110, field_x = 124, field_width = 220;
     CDialogDef dialog;
@@ -192,29 +181,15 @@ CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
     };
     for (int no = 0; no < type.get_members_count(); ++no) {
         const qMember* m = type.get_member(no);
-        if (m == nullptr || m->kind != member_property || !is_plain_name(m->name))
+        CControlDef field;
+        if (m == nullptr || !page_templates::property_field(*m, field))
             continue;
-        const std::string self = "self." + m->name;
-        switch (m->value_type) {
-        case variant::vt_bool:
-            add(3, field_x, field_width, m->name, self, self + " = not " + self, "ChkBox" + m->name);
-            break;
-        case variant::vt_date:
+        // A check box carries its own caption; every other field has a label before it.
+        const bool labelled = field.kind != 3;
+        if (labelled)
             add(0, margin, label_width, m->name, "", "", "");
-            add(15, field_x, field_width, "", self, self, "Edt" + m->name);
-            break;
-        case variant::vt_item:
-            add(0, margin, label_width, m->name, "", "", "");
-            add(0, field_x, field_width, "", self, "", "Txt" + m->name);
-            break;
-        case variant::vt_array:
-        case variant::vt_memory:
-            continue;
-        default:
-            add(0, margin, label_width, m->name, "", "", "");
-            add(1, field_x, field_width, "", self, self, "Edt" + m->name);
-            break;
-        }
+        add(field.kind, field_x, field_width, labelled ? "" : field.text, field.data_expression, field.action_code,
+            field.name);
         y += row;
     }
     dialog.width = field_x + field_width + margin;

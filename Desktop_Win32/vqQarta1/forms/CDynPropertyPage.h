@@ -54,6 +54,11 @@ public:
     // box for text and numbers, a date box for dates, a check box for yes/no values and the shown
     // name for a reference.
     static CDialogDef MakeTypeDialog(const qType& type);
+    // The dialog id of the template kept for a property of a type (named type + "_" + property). When
+    // there is none yet, one is made in the project with the property's control filling the page and
+    // 0 is answered: the template is used once the interface is rebuilt. 0 as well when none can be
+    // made.
+    static std::int32_t GetPageTemplateId(const qType* type, int propertyNo);
     // Drops the controls; the next showing builds them again.
     void ResetPage();
     bool IsBuilt() const noexcept { return m_built; }

@@ -2,7 +2,9 @@
 
 #include "controls/control_window.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
+#include "forms/page_templates.h"
 
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
@@ -138,6 +140,7 @@ iSensor_class& CInfoBarCtrl::sensor_class() {
 
 BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
 ON_WM_PAINT()
+ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
@@ -217,7 +220,51 @@ void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
         if (!t.expressions[sensor].empty())
             SensorSetExpression_Idx(SensorIdToIdx(sensor), t.expressions[sensor]);
     ShowByValue(true);
+    if (m_closeButton == nullptr && CInfoBarButton::DesktopsEnabled()) {
+        constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        UINT id = 1;
+        for (auto* button : {&m_closeButton, &m_hideButton, &m_hideAllButton}) {
+            const int kind = button == &m_closeButton  ? CInfoBarButton::kind_close
+                             : button == &m_hideButton ? CInfoBarButton::kind_hide
+                                                       : CInfoBarButton::kind_hide_all;
+            *button = std::make_unique<CInfoBarButton>(kind);
+            (*button)->Create("", style, RECT{}, this, id++);
+        }
+        LayoutButtons();
+    }
     Invalidate(TRUE);
+}
+
+CInfoBarButton* CInfoBarCtrl::GetButton(int kind) const {
+    switch (kind) {
+    case CInfoBarButton::kind_close:
+        return m_closeButton.get();
+    case CInfoBarButton::kind_hide:
+        return m_hideButton.get();
+    case CInfoBarButton::kind_hide_all:
+        return m_hideAllButton.get();
+    default:
+        return nullptr;
+    }
+}
+
+void CInfoBarCtrl::LayoutButtons() {
+    if (m_closeButton == nullptr || GetSafeHwnd() == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    RECT close{}, hide{}, hideAll{};
+    CInfoBarButton::Layout(client, ::GetSystemMetrics(SM_CYMENUSIZE), close, hide, hideAll);
+    const std::pair<CInfoBarButton*, RECT> places[] = {
+        {m_closeButton.get(), close}, {m_hideButton.get(), hide}, {m_hideAllButton.get(), hideAll}};
+    for (const auto& [button, r] : places)
+        ::SetWindowPos(button->GetSafeHwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOZORDER);
+}
+
+void CInfoBarCtrl::OnSize(UINT nType, int cx, int cy) {
+    Common_wnd::OnSize(nType, cx, cy);
+    LayoutButtons();
 }
 
 void CInfoBarCtrl::ShowByValue(bool anyNonZero) {
@@ -442,7 +489,78 @@ bool CFormsExplorer::RunEntryCommand(int entry, UINT command) {
     return done;
 }
 
+int CFormsExplorer::PropertyOfControl(HWND control) const {
+    if (m_active == nullptr || !m_active->IsGenerated() || control == nullptr)
+        return -1;
+    qItem* item = m_active->GetItem();
+    const qType* type = item != nullptr ? item->get_type() : nullptr;
+    const CDynControlsBuilder& builder = m_active->GetBuilder();
+    std::string name;
+    for (int i = 0; i < builder.GetControlCount() && name.empty(); ++i)
+        if (CWnd* w = builder.GetControl(i); w != nullptr && w->GetSafeHwnd() == control)
+            name = builder.GetControlInfo(i)->name;
+    if (type == nullptr || name.empty())
+        return -1;
+    for (int no = 0; no < type->get_members_count(); ++no) {
+        CControlDef field;
+        if (const qMember* m = type->get_member(no); m != nullptr && page_templates::property_field(*m, field) &&
+                                                     field.name == name)
+            return no;
+    }
+    return -1;
+}
+
+bool CFormsExplorer::EditPageType() {
+    if (m_active == nullptr || m_active->GetDialogId() <= 0)
+        return false;
+    qItem* pageType = CUIStorage::FindTemplateItem(m_active->GetDialogId());
+    return pageType != nullptr && ShowItem(pageType);
+}
+
+bool CFormsExplorer::FillPageMenu(HWND control, HMENU menu) {
+    if (const int no = PropertyOfControl(control); no >= 0) {
+        const std::string text = "New page for \"" + m_active->GetItem()->get_type()->get_member(no)->name + "\"";
+        ::AppendMenuA(menu, MF_STRING, ID_NEW_PAGE_TEMPLATE, text.c_str());
+    }
+    if (m_active != nullptr && m_active->GetDialogId() > 0 &&
+        CUIStorage::FindTemplateItem(m_active->GetDialogId()) != nullptr)
+        ::AppendMenuA(menu, MF_STRING, ID_EDIT_PAGE_TYPE, "Edit page type");
+    return ::GetMenuItemCount(menu) > 0;
+}
+
+bool CFormsExplorer::RunPageCommand(UINT command, HWND control) {
+    if (command == ID_EDIT_PAGE_TYPE)
+        return EditPageType();
+    if (command != ID_NEW_PAGE_TEMPLATE)
+        return false;
+    const int no = PropertyOfControl(control);
+    if (no < 0)
+        return false;
+    CDynPropertyPage::GetPageTemplateId(m_active->GetItem()->get_type(), no);
+    return true;
+}
+
 void CFormsExplorer::OnContextMenu(CWnd* pWnd, CPoint pos) {
+    HWND page = m_active != nullptr ? m_active->GetSafeHwnd() : nullptr;
+    HWND clicked = pWnd != nullptr ? pWnd->GetSafeHwnd() : nullptr;
+    if (page != nullptr && clicked != nullptr && (clicked == page || ::IsChild(page, clicked))) {
+        HMENU menu = ::CreatePopupMenu();
+        if (menu == nullptr)
+            return;
+        if (pos.x == -1 && pos.y == -1) {
+            RECT r{};
+            ::GetWindowRect(clicked, &r);
+            pos = CPoint(r.left + 8, r.top + 8);
+        }
+        UINT command = 0;
+        if (FillPageMenu(clicked, menu))
+            command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
+                                                         pos.x, pos.y, 0, m_hWnd, nullptr));
+        ::DestroyMenu(menu);
+        if (command != 0)
+            RunPageCommand(command, clicked);
+        return;
+    }
     if (pWnd == nullptr || pWnd->GetSafeHwnd() != m_tree.GetSafeHwnd())
         return;
     int entry = m_tree.GetCurSel();
@@ -577,6 +695,10 @@ bool CFormsExplorer::GoForward() {
 }
 
 BOOL CFormsExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == ID_EDIT_PAGE_TYPE && lParam == 0) {
+        EditPageType();
+        return TRUE;
+    }
     if (LOWORD(wParam) == IDC_PAGE_TREE && HIWORD(wParam) == LBN_SELCHANGE) {
         const int sel = m_tree.GetCurSel();
         // The type folders' entries have their context menus only.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CInfoBarButton;
 class CTypeFolderServer;
 class CVQSuperDoc;
 class qItem;
@@ -98,10 +99,16 @@ public:
     static void ForgetDocument(const CVQSuperDoc* document);
     static std::size_t DocumentTemplateCount();
     void SetDocument(const CVQSuperDoc* document) noexcept { m_document = document; }
+    // The desktop buttons, made by the first template applied while the desktops are on: kinds 0
+    // (close), 1 (hide) and 9 (hide all); null before.
+    CInfoBarButton* GetButton(int kind) const;
+    // Puts the desktop buttons at the bar's right end.
+    void LayoutButtons();
 
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -113,6 +120,7 @@ private:
     std::string m_page;
     bool m_forceVisible = false;
     CFitServer m_shown; // the item shown, for the sensors
+    std::unique_ptr<CInfoBarButton> m_closeButton, m_hideButton, m_hideAllButton;
 };
 
 class CFormsExplorer : public Common_wnd {
@@ -157,6 +165,16 @@ public:
     bool FillEntryMenu(int entry, HMENU menu);
     // Carries out a command of the entry's context menu and lists the folders again.
     bool RunEntryCommand(int entry, UINT command);
+
+    // The page's context menu: on a field of a page generated from a type, a new page template for
+    // its property; on a page made from a kept template, editing that template.
+    enum : UINT { ID_NEW_PAGE_TEMPLATE = 9898, ID_EDIT_PAGE_TYPE = 9899 };
+    bool FillPageMenu(HWND control, HMENU menu);
+    bool RunPageCommand(UINT command, HWND control);
+    // The number of the property a field of the active generated page shows; -1 for none.
+    int PropertyOfControl(HWND control) const;
+    // Shows the kept template the active page was made from; false when it was made from none.
+    bool EditPageType();
 
 protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);

@@ -7,6 +7,7 @@
 #include "vqcore/vq_string.h"
 #include "win32/win32_types.h"
 
+class qCollection;
 class qItem;
 
 struct Open_combo_request {
@@ -43,6 +44,7 @@ struct Open_combo_request {
     unsigned options = 0;
     void* incremental_object = nullptr;
     variant source;
+    qCollection* source_collection = nullptr; // the choices, when they are a collection
     vq_string result_text;
 
     // The popup's outer width: over content with columns (columns_width > 0, Ctrl not held) the larger

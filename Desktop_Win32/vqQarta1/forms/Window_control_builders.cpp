@@ -1,6 +1,8 @@
 // The control factory's builders of window controls: web views, OLE objects, report previews and
 // pictures.
 #include "forms/CDynControlsBuilder.h"
+#include "forms/CContextToolbarWnd.h"
+#include "forms/CIconSetCtrl.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
 #include "forms/CRaportPreviewCtrl.h"
@@ -41,6 +43,40 @@ CFitDlgControl* CDynControlsBuilder::CreateReportPreview(const RECT& rect, const
     }
     CFitDlgControl* part = preview.get();
     Append(std::move(preview), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CControlDef& def) {
+    auto icons = std::make_unique<CIconSetCtrl>();
+    Icon_set_settings settings;
+    settings.list_mode = GetPresentationLong("_ppListMode");
+    settings.background = GetPresentationText("_ppBkgColorExpression");
+    settings.text_colour = GetPresentationText("_ppTextColorExpression");
+    settings.on_key_down = GetPresentationText("_ppOnKeyDown");
+    settings.new_element = GetPresentationText("_ppActionOnNewElement");
+    settings.delete_element = GetPresentationText("_ppActionOnDeleteElement");
+    settings.item_choice = GetPresentationText("_ppActionOnItemChoice");
+    settings.item_dbl_click = GetPresentationText("_ppActionOnItemDblClick");
+    icons->Setup(m_document, def.data_expression, def.style, settings);
+    if (!icons->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the icon set's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = icons.get();
+    Append(std::move(icons), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateContextToolbar(const RECT& rect, const CControlDef& def) {
+    auto toolbar = std::make_unique<CContextToolbarWnd>();
+    toolbar->SetStyleEx(def.style);
+    toolbar->SetDocument(m_document);
+    if (!toolbar->Create(rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the context toolbar's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = toolbar.get();
+    Append(std::move(toolbar), part, def.id, def.name);
     return part;
 }
 

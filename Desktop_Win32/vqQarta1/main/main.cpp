@@ -1,4 +1,6 @@
 // The program's entry and its one application object.
+#include "forms/CInfoBarButton.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CVQCommandLineInfo.h"
 #include "shell/instances.h"
@@ -9,6 +11,11 @@ int main(int argc, char** argv) {
     // The password is of no use to this program; it is taken out and wiped before anything reads or
     // copies the arguments.
     shell::detail::take_password(argc, argv);
+    // The info bar's desktop buttons work on the program's desktops.
+    CInfoBarButton::Desktop_actions desktops;
+    desktops.enabled = [] { return CDesktopManager::IsEnabled(); };
+    desktops.close_current = [] { CDesktopManager::CloseItem(-1); };
+    CInfoBarButton::SetDesktopActions(std::move(desktops));
     const int code = AfxWinMain(argc, argv);
     // Closing a project restarts the program: this process becomes the new run, in the same terminal.
     shell::run_pending_restart();

@@ -12,6 +12,8 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "sheet_grids/Presentation_editors.h"
+
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -728,8 +730,41 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         return tree(T::expand_selection_to_level, Frame_update_batch::code_refresh_all, true);
     case M::cmd_incremental_search:
         return run_incremental_search(column, 0);
+    case M::cmd_settings:
+    case M::cmd_edit_columns: {
+        Presentation_resolver& resolver = *m_open->resolver;
+        Presentation_header* header = resolver.get_presentation_header();
+        const int kind = resolver.get_source_kind();
+        const int result = id == M::cmd_settings ? edit_presentation_settings(header, kind)
+                                                 : edit_presentation_columns(header, kind);
+        if (result == 0)
+            return false;
+        post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);
+        return true;
+    }
+    case M::cmd_remove_presets:
+    case M::cmd_reset_gantt: {
+        const bool reset = id == M::cmd_reset_gantt;
+        if (AfxMessageBox(reset ? "Do you really want reset default gantt settings?"
+                                : "Do you really want remove all presets?",
+                          MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        Presentation_header* header = m_open->resolver->get_presentation_header();
+        if (reset) {
+            // The sheet lets go of the columns and settings that go, and opens on the defaults.
+            qCollection* collection = m_collection;
+            const std::string presentation = m_presentation;
+            close();
+            reset_presentation_defaults(header);
+            if (!open(collection, presentation) && m_table.hooks().message)
+                m_table.hooks().message(m_error);
+            return true;
+        }
+        remove_presentation_presets(header);
+        post_update(Frame_update_batch::code_renew_source);
+        return true;
+    }
     default:
-        // The column and settings editors and the preset removals belong to the presentation's editors.
         return false;
     }
 }

@@ -20,8 +20,12 @@
 #include "shell/kick_idle.h"
 #include "shell/locale_formats.h"
 #include "shell/message_boxes.h"
+#include "shell/pending_edits.h"
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
+#include "sheet_grids/CSpreadsheetGrid.h"
+#include "sheet_grids/Sheet_text_export_commands.h"
+#include "sheet_grids/Spreadsheet_win_interface.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
 #include "figura/gdi_objects.h"
@@ -460,6 +464,9 @@ BOOL CRureVevApp::InitInstance() {
     ResetApplicationTypeMarker();
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
+    install_sheet_grids();
+    set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
+    set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

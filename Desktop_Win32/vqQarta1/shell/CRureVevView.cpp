@@ -6,6 +6,7 @@
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
+#include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
@@ -93,6 +94,8 @@ ON_WM_SETFOCUS()
 ON_WM_CONTEXTMENU()
 ON_UPDATE_COMMAND_UI(ID_VIEW_TREE, OnUpdateViewTree)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_EXPORT_TEXT, OnFileExportText)
+ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_TEXT, OnUpdateFileExportText)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(ID_TEST_ALLOC_MEMORY, OnTestAllocMemory)
@@ -192,6 +195,15 @@ LRESULT CRureVevView::OnOpenActivitiesSheet(WPARAM, LPARAM) {
     m_bSheetRequested = false;
     OpenActivitiesSheet();
     return 0;
+}
+
+void CRureVevView::OnFileExportText() {
+    if (m_pSheet)
+        run_export_text_command(*m_pSheet, m_hWnd);
+}
+
+void CRureVevView::OnUpdateFileExportText(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pSheet && m_pSheet->is_open());
 }
 
 void CRureVevView::OpenActivitiesSheet() {

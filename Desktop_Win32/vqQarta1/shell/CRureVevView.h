@@ -86,6 +86,8 @@ protected:
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnUpdateViewTree(CCmdUI* pCmdUI);
     afx_msg void OnFilePrint();
+    afx_msg void OnFileExportText();
+    afx_msg void OnUpdateFileExportText(CCmdUI* pCmdUI);
     afx_msg void OnFilePrintPreview();
     afx_msg void OnTestAllocMemory();
     afx_msg void OnTestFreeMemory();

@@ -158,4 +158,25 @@ TEST_F(ColumnEditorLevels, RetargetingKeepsTheAssociationPath) {
     EXPECT_STREQ(editor.tree_levels()[2].caption.c_str(), "Activities.Steps.Predecessors : Activity");
 }
 
+TEST_F(ColumnEditorLevels, AnInsertedTemplateTakesTheExpressionOfEachLevelsType) {
+    // Written for a Project in every set, and for an Activity in a set of its own far out.
+    Column_definition t(9, S("Tmpl"), 100, 1);
+    for (int set = 0; set < 4; ++set) {
+        t.add_expression_set(S("project" + std::to_string(set)), set, 1);
+        t.find_expression_def(set, 1)->type_id = project->get_type_code();
+    }
+    t.add_expression_set(S("activity"), 200, 1);
+    t.find_expression_def(200, 1)->type_id = activity->get_type_code();
+    editor.templates().columns().insert_at(t, -1);
+
+    editor.insert_template_column(1, 0);
+    const Column_definition& inserted = *editor.preset().get_column(2);
+    EXPECT_STREQ(inserted.get_expression_def(0, 1).c_str(), "project0");
+    EXPECT_STREQ(inserted.get_expression_def(1, 1).c_str(), "activity") << "the Activity level";
+    EXPECT_STREQ(inserted.get_expression_def(3, 1).c_str(), "project3") << "no Resource expression to take";
+    EXPECT_EQ(inserted.get_max_expression_index(), 200) << "only the template's own sets";
+    for (const Expression_definition& e : inserted.get_expressions())
+        EXPECT_TRUE(e.set < 4 || e.set == 200) << "an expression parked in set " << int(e.set);
+}
+
 } // namespace

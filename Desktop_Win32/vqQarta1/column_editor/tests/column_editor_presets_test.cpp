@@ -115,11 +115,15 @@ TEST_F(ColumnEditorPresets, CancelPutsBackWhatAChosenPresetReplaced) {
     editor.save_preset_under(S("Two"));
     Column_editor second;
     ASSERT_TRUE(second.open(&header));
+    // What a sheet showing the presentation holds.
+    const Column_preset_definition* shown = &active();
     second.set_general_setting_by_name(S("Custom row height"), variant(30));
     ASSERT_TRUE(second.select_preset(S("Two")));
     EXPECT_EQ(captions(active()), (std::vector<std::string>{"Name", "Start"}));
+    EXPECT_EQ(&active(), shown) << "the preset in use was replaced, not changed";
     second.cancel();
     EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
+    EXPECT_EQ(&active(), shown);
     EXPECT_EQ(header.get_component<General_spreadsheet_presentation_settings>(9, 0)->get_custom_row_height(),
               0);
 }

@@ -6,6 +6,7 @@
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 
 #include <random>
 #include <set>
@@ -358,6 +359,37 @@ TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
     EXPECT_EQ(typeColumns(unsaved, activity_type), 0);
     EXPECT_GT(typeColumns(unsaved, calendarType), 0);
     unsaved.SetDocPort(nullptr);
+}
+
+TEST_F(Planning_grid, ASuperPortGivesItsMainTypeAndTheTreeSearch) {
+    struct Case {
+        const char* name;
+        const char* main_type;
+        qType* type; // the factory's type afterwards
+        bool columns;
+    };
+    const Case cases[] = {
+        {"a main type", "Calendar", qEngine_resources::instance().get_qtype("Calendar"), true},
+        {"mixed rows", "", nullptr, false},
+        {"an unknown type", "NoSuchType", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        CSuperDocPort port;
+        port.SetRootItem(project, false);
+        port.SetMainTypeName(c.main_type);
+        CEntityItemFactory untyped(nullptr, nullptr, -1);
+        untyped.SetDocPort(&port);
+        EXPECT_EQ(untyped.GetEntityType(), c.type) << c.name;
+        EXPECT_EQ(untyped.GetColsNumber() > 0, c.columns) << c.name;
+        untyped.SetDocPort(nullptr);
+    }
+    // On a grid, the entity search (mode 2) becomes the plain one over a super port.
+    make_grid();
+    grid->SetISearchMode(2);
+    CSuperDocPort port;
+    control->GetFactory()->SetDocPort(&port);
+    EXPECT_EQ(grid->GetISearchMode(), 1);
+    control->GetFactory()->SetDocPort(nullptr);
 }
 
 } // namespace

@@ -3,13 +3,21 @@
 // context menu and takes the commands the grid does not know.
 #include "entity_fixture.h"
 
+#include "entity_grids/Grid_report.h"
+
+#include "display/surface.h"
+#include "print/Page_renderer.h"
+
 #include "mfc/afx_menu.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_dialogs.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -113,7 +121,8 @@ TEST_F(Grid_report, RunsOnTheReportSettingsWithTheGridBound) {
     EXPECT_TRUE(messages.messages.empty());
 
     // A report operation that fails is shown, not passed over.
-    Script_machine::current().ns().system().remove("PrintReport");
+    Script_machine::current().ns().system().set_function(
+        "PrintReport", [](Script_machine&, Args) -> Value { throw_basic_exeption(0, "no printer"); });
     EXPECT_FALSE(f->PrintGridReport());
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].first.find("the grid report did not run"), std::string::npos);
@@ -131,6 +140,74 @@ TEST_F(Grid_report, OnlyAGridOverACollectionHasAReport) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].first, "Cannot open entity table for tree doc-port");
     EXPECT_EQ(messages.messages[0].second, 0x10);
+}
+
+// The system's own report operation: the grid, every row of it, to the printer the user picks.
+class System_grid_report : public Grid_report {
+public:
+    void SetUp() override {
+        Grid_report::SetUp();
+        Script_machine::current().ns().system().remove("PrintReport");
+        f->SetSettingsItem(grid_settings);
+        grid_settings->SetProperty(thread, "Settings", variant(report_setup));
+        win32::set_standard_dialog_hook([this](const char* kind, HWND dlg) {
+            dialogs.emplace_back(kind);
+            if (std::string(kind) != "print" || pdf.empty()) {
+                EndDialog(dlg, IDCANCEL);
+                return;
+            }
+            SetDlgItemTextA(dlg, 100, pdf.string().c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
+        });
+    }
+    void TearDown() override {
+        win32::set_standard_dialog_hook(nullptr);
+        Grid_report::TearDown();
+    }
+    std::filesystem::path pdf;
+    std::vector<std::string> dialogs;
+};
+
+TEST_F(System_grid_report, PrintsTheGridToTheChosenPrinter) {
+    namespace fs = std::filesystem;
+    pdf = fs::temp_directory_path() / ("grid_report_" + std::to_string(::getpid()) + ".pdf");
+    SendMessageA(grid->m_hWnd, WM_COMMAND, CEntityItemFactory::cmd_print_report, 0);
+    ASSERT_EQ(dialogs, std::vector<std::string>{"print"});
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(read_text(pdf.string()).rfind("%PDF", 0), 0u);
+    fs::remove(pdf);
+    EXPECT_TRUE(messages.messages.empty());
+
+    // Cancelling the print dialog prints nothing and is no failure.
+    pdf.clear();
+    EXPECT_TRUE(f->PrintGridReport());
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(System_grid_report, RefusesOtherReportsAndCallsOutsideAGridReport) {
+    struct Case {
+        const char* name;
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"outside the grid's command", "system.PrintReport(\"\", RGF_GRIDREPORT)",
+         "no grid report is running"},
+        {"a named report", "system.PrintReport(\"Weekly\", RGF_GRIDREPORT)", "no report \"Weekly\""},
+        {"another flag", "system.PrintReport(\"\", 0)", "no report"},
+    };
+    register_grid_report_script_members();
+    for (const Case& c : cases) {
+        Qvm_interpreter vm;
+        Value result;
+        EXPECT_FALSE(vm.Evaluate(result, c.call, 0, VM_EXECUTE)) << c.name;
+        ASSERT_NE(vm.GetLastError(), nullptr) << c.name;
+        EXPECT_NE(vm.GetLastError()->text().find(c.error), std::string::npos)
+            << c.name << ": " << vm.GetLastError()->text();
+    }
+    EXPECT_TRUE(dialogs.empty());
 }
 
 // ---- A grid on a dialog
@@ -235,6 +312,55 @@ TEST_F(Planning_grid, GridOffADialogKeepsItsMenuToItself) {
     EXPECT_EQ(menu.GetMenuItemCount(), 0);
     // An unknown command is not the grid's.
     EXPECT_FALSE(grid->OnCommand(41000));
+}
+
+} // namespace
+
+namespace {
+
+using namespace entitytest;
+
+// Every activity reaches the paper, the rows off screen too, and each page starts with the title row.
+TEST_F(Planning_grid, PrintedPagesHoldEveryActivity) {
+    namespace fs = std::filesystem;
+    for (int i = 0; i < 60; ++i) {
+        qItem* a = activities->CreateNewElement(thread);
+        a->SetProperty(thread, "Name", variant(("Lot " + std::to_string(i + 1)).c_str()));
+        a->SetProperty(thread, "Code", variant(("L" + std::to_string(i + 1)).c_str()));
+    }
+    make_grid(640, 150);
+    ASSERT_LT(grid->GetLoadedRowsNo(), 10);
+    // A4 portrait at 96 dots per inch without margins: 793 x 1122 screen pixels.
+    print::Page_renderer pages(SIZE{21000, 29700}, RECT{0, 0, 0, 0}, 96);
+    const int made = grid->PrintGrid(pages);
+    const int row = grid->GetDefaultRowSize();
+    const int perPage = 1122 / row - 1;
+    ASSERT_EQ(made, (66 + perPage - 1) / perPage);
+
+    const fs::path dir =
+        std::getenv("VQ_PNG_OUT") ? fs::path(std::getenv("VQ_PNG_OUT")) : fs::temp_directory_path();
+    EXPECT_TRUE(pages.SavePagePng(0, (dir / "entity_grid_printed.png").string()));
+    // Ink in the code column of a band of the page (the column starts at 120).
+    auto inked = [&](int page, int top) {
+        const display::Surface& s = *pages.GetPage(page);
+        int n = 0;
+        for (int y = top + 2; y < top + row - 2; ++y)
+            for (int x = 122; x < 178; ++x)
+                n += (s.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    for (int page = 0; page < made; ++page) {
+        EXPECT_GT(inked(page, 0), 10) << "the title row on page " << page;
+        const int rows = page + 1 < made ? perPage : 66 - perPage * page;
+        for (int r = 0; r < rows; ++r)
+            EXPECT_GT(inked(page, row * (r + 1)), 10) << "page " << page << " row " << r;
+        if (page + 1 == made) {
+            EXPECT_EQ(inked(page, row * (rows + 1)), 0) << "no placeholder row on paper";
+        }
+    }
+    // The screen keeps its rows.
+    EXPECT_EQ(grid->GetTopRow(), 0);
+    EXPECT_NE(cell(1, 0), nullptr);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // messages, and the image of dragged rows.
 #include "entity_fixture.h"
 
+#include "figura/CVQDragNDropTool.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "win32/ctl_common.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 
@@ -226,6 +228,123 @@ TEST_F(Drag_rows, TheImageStacksTheRowsFromTheTopmost) {
     SelectObject(image.GetSafeHdc(), old);
     DeleteObject(bmp);
     DeleteDC(image.Detach());
+}
+
+// Two grids of calendars side by side: the project's, and another project's that lists one more.
+class Drag_between_grids : public Planning_grid {
+protected:
+    void SetUp() override {
+        Planning_grid::SetUp();
+        auto& engine = qEngine_resources::instance();
+        qType* calendar_type = engine.get_qtype("Calendar");
+        other = engine.create_item(thread, project_type);
+        night = engine.create_item(thread, calendar_type);
+        night->SetProperty(thread, "Name", variant("Night shifts"));
+        other->get_collection("Calendars")->add_element(thread, night);
+        other->get_collection("Calendars")->add_element(thread, calendars()->GetAt(2));
+        parent = make_parent(700, 200);
+        source = make(calendar_type, other, RECT{0, 0, 340, 200}, 1);
+        target = make(calendar_type, project, RECT{350, 0, 690, 200}, 2);
+    }
+    void TearDown() override {
+        source.reset();
+        target.reset();
+        Planning_grid::TearDown();
+    }
+    std::unique_ptr<CEntityGridControl> make(qType* type, qItem* owner, RECT r, UINT id) {
+        auto c = std::make_unique<CEntityGridControl>(nullptr, type, 1, 1);
+        c->GetFactory()->AddEntityColumn(
+            column("Name", "Calendar", 200, Entity_cell_kind::text, "self.Name"));
+        EXPECT_TRUE(c->Create("calendars", WS_CHILD | WS_VISIBLE, r, CWnd::FromHandle(parent), id));
+        c->SetCollection(owner->get_collection("Calendars"));
+        return c;
+    }
+    qCollection* calendars() const { return project->get_collection("Calendars"); }
+    // The screen point inside a data row's first cell.
+    static POINT row_point(CFitEntityGrid* g, long data) {
+        const RECT r = g->GetGridItem(g->GetHeaderColumnsNo(), g->DataRowToGridRow(data))->GetRect();
+        POINT p{r.left + 20, r.top + 4};
+        ClientToScreen(g->m_hWnd, &p);
+        return p;
+    }
+
+    qItem* other = nullptr;
+    qItem* night = nullptr;
+    std::unique_ptr<CEntityGridControl> source;
+    std::unique_ptr<CEntityGridControl> target;
+};
+
+TEST_F(Drag_between_grids, CtrlDragDropsTheRowBeforeTheRowUnderTheCursor) {
+    struct Case {
+        const char* name;
+        bool ctrl;
+        long row;       // the source row pressed
+        UINT interrupt; // a key pressed during the drag (0: none)
+        int calendars;  // the target's calendars afterwards
+        long nightAt;   // where the dragged calendar lands (-1: nowhere)
+    };
+    const Case cases[] = {
+        {"without Ctrl the press is a click", false, 0, 0, 3, -1},
+        {"Escape cancels", true, 0, VK_ESCAPE, 3, -1},
+        {"a calendar listed already is refused", true, 1, 0, 3, -1},
+        {"Ctrl and a move drop it on the row", true, 0, 0, 4, 1},
+    };
+    for (const Case& c : cases) {
+        const POINT from = row_point(source->GetGrid(), c.row);
+        const POINT to = row_point(target->GetGrid(), 1);
+        if (c.ctrl)
+            win32::inject_key(VK_CONTROL, true);
+        win32::inject_mouse_button(from.x, from.y, win32::Button::left, true);
+        win32::inject_mouse_move(from.x + 2, from.y + 1); // inside the no-drag radius
+        win32::inject_mouse_move(from.x + 30, from.y + 6);
+        win32::inject_mouse_move(to.x, to.y);
+        if (c.interrupt != 0) {
+            win32::inject_key(c.interrupt, true);
+            win32::inject_key(c.interrupt, false);
+        }
+        win32::inject_mouse_button(to.x, to.y, win32::Button::left, false);
+        if (c.ctrl)
+            win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+        EXPECT_EQ(calendars()->GetElementsNo(), c.calendars) << c.name;
+        EXPECT_EQ(calendars()->find_position(night), c.nightAt) << c.name;
+        EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    }
+    // The target shows the new row where it was dropped.
+    target->GetGrid()->RereadRows(-1, 1, 1);
+    auto* dropped = dynamic_cast<CVQTextGridItem*>(target->GetGrid()->GetGridItem(
+        target->GetGrid()->GetHeaderColumnsNo(), target->GetGrid()->DataRowToGridRow(1)));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->GetText(), "Night shifts");
+}
+
+TEST_F(Drag_between_grids, TheTargetRefusesWhatItCannotList) {
+    CFitEntityGrid* g = target->GetGrid();
+    const POINT any{10, 30};
+    struct Case {
+        const char* name;
+        qItem* item;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"a calendar it does not list", night, true},
+        {"a calendar it lists", calendars()->GetAt(0), false},
+        {"an activity", activity(0), false},
+    };
+    for (const Case& c : cases) {
+        CDragItemSet set;
+        set.Add(c.item);
+        EXPECT_EQ(g->CanDropItems(set, any), c.takes) << c.name;
+    }
+    EXPECT_FALSE(g->CanDropItems(CDragItemSet(), any)) << "nothing dragged";
+    CDragItemSet set;
+    set.Add(night);
+    g->SetUIMode(3);
+    EXPECT_FALSE(g->DropItems(set, any)) << "read-only";
+    g->SetUIMode(1);
+    EXPECT_TRUE(g->DropItems(set, POINT{10, 1000})) << "below the rows";
+    EXPECT_EQ(calendars()->find_position(night), 3);
+    EXPECT_NE(Item_drop_site::FromWindow(g->m_hWnd), nullptr);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include "vqgrid/CFitGrid.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/sensors.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -30,6 +33,80 @@ protected:
     }
     std::unique_ptr<CFitGrid> tree;
 };
+
+TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
+    CSuperDocPort port;
+    port.SetRootItem(project, true);
+    port.SetChildrenRule([this](qItem* item) {
+        if (item == project)
+            return std::vector<qItem*>{activity(0), activity(1)};
+        return item == activity(0) ? std::vector<qItem*>{activity(2)} : std::vector<qItem*>{};
+    });
+    CSuperExplorerIF f;
+    parent = make_parent(300, 200);
+    tree = std::make_unique<CFitGrid>();
+    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(parent), 3));
+    f.SetDocPort(&port);
+    tree->Init(&f);
+    auto node = [&](long data) {
+        return dynamic_cast<CFitTreeGridItem*>(
+            tree->GetGridItem(tree->GetHeaderColumnsNo(), tree->DataRowToGridRow(data)));
+    };
+    auto click_mark = [&](long data) {
+        CFitTreeGridItem* cell = node(data);
+        ASSERT_NE(cell, nullptr);
+        const RECT m = cell->GetIconObject().GetMarkRect(cell->GetRect());
+        const LPARAM at = MAKELPARAM((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+        SendMessageA(tree->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(tree->m_hWnd, WM_LBUTTONUP, 0, at);
+    };
+    struct Shown {
+        qItem* item;
+        int level;
+        int state;
+        unsigned lines;
+    };
+    auto expect_rows = [&](const std::vector<Shown>& rows, const char* when) {
+        EXPECT_EQ(f.GetRowsTotal(), static_cast<long>(rows.size()) + 1)
+            << when << ": the rows and the empty one";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            CFitTreeGridItem* cell = node(static_cast<long>(i));
+            ASSERT_NE(cell, nullptr) << when << " row " << i;
+            EXPECT_EQ(cell->GetRowItem(), rows[i].item) << when << " row " << i;
+            EXPECT_EQ(cell->GetIconObject().GetLevel(), rows[i].level) << when << " row " << i;
+            EXPECT_EQ(cell->GetExpandState(), rows[i].state) << when << " row " << i;
+            EXPECT_EQ(cell->GetIconObject().GetBranchLines(), rows[i].lines) << when << " row " << i;
+        }
+    };
+    constexpr int leaf = CNodeViewInfo::leaf, closed = CNodeViewInfo::collapsed,
+                  open = CNodeViewInfo::expanded;
+    constexpr unsigned up = CNodeViewInfo::line_up, right = CNodeViewInfo::line_right,
+                       down = CNodeViewInfo::line_down;
+    expect_rows({{project, 0, closed, right}}, "at first");
+    click_mark(0);
+    expect_rows({{project, 0, open, right},
+                 {activity(0), 1, closed, up | right | down},
+                 {activity(1), 1, leaf, up | right}},
+                "the project opened");
+    click_mark(1);
+    expect_rows({{project, 0, open, right},
+                 {activity(0), 1, open, up | right | down},
+                 {activity(2), 2, leaf, up | right},
+                 {activity(1), 1, leaf, up | right}},
+                "an activity opened");
+    // The explorer goes back to the state its port saved.
+    port.StoreState();
+    click_mark(0);
+    expect_rows({{project, 0, closed, right}}, "the project closed");
+    f.RecallDocPortState();
+    EXPECT_EQ(f.GetRowsTotal(), 5);
+    EXPECT_EQ(node(2)->GetIconObject().GetLevel(), 2);
+    tree->RepaintNow();
+    const std::filesystem::path dir = std::getenv("VQ_PNG_OUT")
+                                          ? std::filesystem::path(std::getenv("VQ_PNG_OUT"))
+                                          : std::filesystem::temp_directory_path();
+    EXPECT_TRUE(win32::save_window_png(parent, (dir / "explorer_tree_levels.png").string().c_str()));
+}
 
 TEST_F(Tree_factory, ExplorerTitleRowFollowsOptionBitZero) {
     struct Case {

@@ -1,10 +1,14 @@
 // The activities presentation of a project written as tab-separated text: the expected header and
 // rows, texts with tabs, line breaks and quotes quoted so a CSV reader gets the columns back, and a
 // file that is only replaced once the whole text is written.
+#include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_text_export.h"
+#include "sheet_view/Spreadsheet_frame.h"
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/tests/presentation_fixture.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,46 @@ TEST_F(TextExport, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
     EXPECT_TRUE(fs::exists(target / "inside.txt"));
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".vqtmp"), std::string::npos) << "no temporary left";
+}
+
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TextExport, TheFileMenuCommandWritesTheShownSheetWhereTheUserSays) {
+    add("A1", "Task");
+    const std::string expected = exported();
+    Spreadsheet_frame frame;
+    ASSERT_TRUE(frame.open(activities, "Activities")) << frame.last_error();
+    const fs::path file = dir / "shown.txt";
+    std::string told;
+    const auto tell = [&](HWND, const std::string& error) { told = error; };
+    EXPECT_FALSE(run_export_text_command(frame, nullptr, [](HWND, std::string&) { return false; }, tell));
+    EXPECT_FALSE(fs::exists(file)) << "nothing is written when the user does not confirm";
+    EXPECT_TRUE(run_export_text_command(
+        frame, nullptr, [&](HWND, std::string& path) { return path = file.string(), true; }, tell));
+    EXPECT_EQ(file_text(file), expected);
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(run_export_text_command(
+        frame, nullptr, [&](HWND, std::string& path) { return path = dir.string(), true; }, tell));
+    EXPECT_FALSE(told.empty()) << "the user hears why the export failed";
+}
+
+TEST_F(TextExport, ScriptsExportAPresentationOfACollection) {
+    add("A1", "Task");
+    const std::string expected = exported();
+    register_sheet_export_script_members();
+    Qarta_vm_commander vm;
+    using kernel::script::Value;
+    vm.set_value("exportList", Value::from_object(kernel::binding::collection_object(activities)));
+    vm.set_value("exportPath", Value::from_text((dir / "by_script.txt").string()));
+    const Value ok = vm.evaluate_ui("system.ExportPresentationToText(exportList, \"Activities\", exportPath)", Value());
+    EXPECT_TRUE(kernel::script::to_long(ok) != 0);
+    EXPECT_EQ(file_text(dir / "by_script.txt"), expected);
+    const Value refused = vm.evaluate_ui("system.ExportPresentationToText(0, \"Activities\", exportPath)", Value());
+    EXPECT_EQ(kernel::script::to_long(refused), 0) << "no collection: nothing written";
+    vm.set_value("exportList", Value());
 }
 
 TEST(TextExportWithoutContract, GivesNothing) {

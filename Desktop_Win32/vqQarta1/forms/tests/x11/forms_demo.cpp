@@ -62,7 +62,20 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
             if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
-            if (CFitEntityGrid* grid = g_explorer->GetActivePage()->GetGrid("Activities")) {
+            // A page generated from its item's type, and the page templates the project keeps.
+            if (g_explorer->GetActivePage()->IsGenerated())
+                title += " | generated";
+            if (qType* kept = qEngine_resources::instance().get_qtype(std::string_view("PageType")))
+                title += " | kept " + std::to_string(kept->GetQAllItemCollection()->GetElementsNo());
+            CFitEntityGrid* grid = g_explorer->GetActivePage()->GetGrid("Activities");
+            if (grid == nullptr && (grid = g_explorer->GetActivePage()->GetGrid("Resources")) != nullptr &&
+                !grid->GetEntityFactory()->IsReadOnly()) {
+                // The resources are only listed here: a double click on a row shows its resource.
+                grid->GetEntityFactory()->SetReadOnly(true);
+                grid->RemoveItems();
+                grid->RereadRows(-1, 1, 1);
+            }
+            if (grid != nullptr) {
                 const int col = grid->GetEntityFactory()->FindColumnIndex("Name");
                 if (CVQGridItem* cell =
                         col >= 0 ? grid->GetGridItem(col, grid->DataRowToGridRow(0)) : nullptr) {
@@ -114,6 +127,7 @@ int main() {
     qCollection* activities = g_project->get_collection("Activities");
     for (const char* name : {"Dig", "Pave"})
         activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+    g_project->get_collection("Resources")->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Paver"));
     thread->commit_transaction();
 
     WNDCLASSA wc{};

@@ -77,6 +77,53 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     ASSERT_TRUE(w) << "no folder was added";
 }
 
+TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenShowsOn) {
+    start_demo();
+    auto w = wait_title("page Project", "| kept 0");
+    ASSERT_TRUE(w) << "the project page did not show";
+    ASSERT_TRUE(wait_painted(*w));
+    // Two down in the tree: the resources sheet; a double click on its row shows the resource on a
+    // page generated from its type.
+    click_at(*w, "tree");
+    m_input->key("Down");
+    m_input->key("Down");
+    w = wait_title("page Resources", "| cell ");
+    ASSERT_TRUE(w) << "the resources page did not show";
+    const auto [cx, cy] = point_in_title(*w, "cell");
+    m_input->double_click(cx, cy);
+    w = wait_title("page ", "| generated | kept 0");
+    ASSERT_TRUE(w) << "the resource's generated page did not show";
+    ASSERT_TRUE(wait_painted(*w));
+    shot("09-generated");
+
+    // The name box's menu keeps a page for the property; a message says so.
+    const auto [nx, ny] = point_in_title(*w, "name");
+    ASSERT_GE(nx, 0) << w->title;
+    m_input->click(nx, ny, 3);
+    wait_until([] { return false; }, 300ms);
+    shot("10-page-menu");
+    m_input->key("Down");
+    m_input->key("Return");
+    wait_until([] { return false; }, 300ms);
+    shot("11-template-message");
+    m_input->key("Return");
+    w = wait_title("page ", "| kept 1");
+    ASSERT_TRUE(w) << "no template was kept";
+
+    // Back on the resources sheet, the resource now shows on the kept page.
+    click_at(*w, "tree");
+    m_input->key("Down");
+    m_input->key("Down");
+    w = wait_title("page Resources", "| cell ");
+    ASSERT_TRUE(w);
+    const auto [rx, ry] = point_in_title(*w, "cell");
+    m_input->double_click(rx, ry);
+    w = wait_title("page Resource_Name");
+    ASSERT_TRUE(w) << "the kept template was not used";
+    ASSERT_TRUE(wait_painted(*w));
+    shot("12-kept-page");
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, FormsOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");

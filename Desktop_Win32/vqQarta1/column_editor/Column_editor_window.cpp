@@ -1,0 +1,768 @@
+#include "column_editor/Column_editor_window.h"
+
+#include "column_editor/Preset_editor__name.h"
+
+#include "forms/vcButton.h"
+#include "forms/vcFrame.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/presentation/presentation_names.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_gdi.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr COLORREF frame_colour = 0xA0A0A0;
+constexpr unsigned long visible = Virtual_control::style_visible;
+// The frames around the panes follow the splitter bar.
+constexpr unsigned long frame_style =
+    static_cast<unsigned long>(vcFrame::style_border) | Virtual_control::style_follows_splitter | visible;
+constexpr unsigned long top_button = vcButton::type_light | visible;
+constexpr unsigned long end_button = vcButton::type_outlined | visible;
+constexpr unsigned long arrow_button = vcButton::type_plain | visible;
+constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
+constexpr int initial_width = 1000, initial_height = 500;
+
+bool register_window_class() {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+        wc.lpfnWndProc = AfxWndProc;
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = Column_editor_window::window_class;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    return registered;
+}
+
+void show_editor_message(const char* text) {
+    ::MessageBoxA(::GetActiveWindow(), text, "", MB_OK);
+}
+
+vq_string S(const std::string& text) {
+    return vq_string(text.c_str());
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_WINDOWPOSCHANGED()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_CLOSE()
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+END_MESSAGE_MAP()
+
+// ---- the editor's run -----------------------------------------------------------------------------------
+
+void Column_editor::set_window_size(int cx, int cy) noexcept {
+    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    const int w = sw > 0 ? std::min(cx, sw) : cx, h = sh > 0 ? std::min(cy, sh) : cy;
+    const int x = sw > 0 ? (sw - w) / 2 : 0, y = sh > 0 ? (sh - h) / 2 : 0;
+    m_windowRect = RECT{x, y, x + w, y + h};
+}
+
+int Column_editor::run() {
+    if (!is_valid())
+        return result_nothing;
+    if (!m_pMessage)
+        set_message_sink(show_editor_message);
+    Column_editor_window window(*this);
+    CWnd* main = AfxGetMainWnd();
+    HWND owner = main ? main->GetSafeHwnd() : nullptr;
+    if (!window.create(owner))
+        return result_nothing;
+    const int loop = window.run_modal_loop();
+    window.DestroyWindow();
+    return loop == 1 ? window.result() : result_nothing;
+}
+
+// ---- the window -----------------------------------------------------------------------------------------
+
+Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(editor) {
+    m_columns.handlers().committed = [this](int c, int r, const variant& v) {
+        return on_column_committed(c, r, v);
+    };
+    m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
+    m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return column_choices(c, r, q);
+    };
+    // Layout 2: the level numbers are the editor's own.
+    m_columns.handlers().editable = [this](int c, int r) {
+        return m_editor.get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
+    };
+    m_properties.handlers().committed = [this](int c, int r, const variant& v) {
+        return on_property_committed(c, r, v);
+    };
+    m_properties.handlers().editable = [](int c, int) { return c == 1; };
+    m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return property_choices(c, r, q);
+    };
+    m_templates.handlers().editable = [](int, int) { return false; };
+}
+
+Column_editor_window::~Column_editor_window() {
+    m_templates.destroy();
+    m_columns.destroy();
+    m_properties.destroy();
+    if (m_hWnd)
+        DestroyWindow();
+    m_controls.clear();
+}
+
+bool Column_editor_window::create(HWND owner) {
+    if (!register_window_class())
+        return false;
+    RECT r = m_editor.get_window_rect();
+    if (::IsRectEmpty(&r)) {
+        m_editor.set_window_size(initial_width, initial_height);
+        r = m_editor.get_window_rect();
+    }
+    if (!CreateEx(0x02000000, window_class, title, 0x86CC0000, r.left, r.top, r.right - r.left,
+                  r.bottom - r.top, owner, nullptr, nullptr))
+        return false;
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
+    return true;
+}
+
+int Column_editor_window::run_modal_loop() {
+    // The windows of the program wait while the editor runs.
+    HWND owner = ::GetParent(m_hWnd);
+    const bool owner_enabled = owner && ::IsWindowEnabled(owner);
+    HWND focus = ::GetFocus();
+    if (owner_enabled)
+        ::EnableWindow(owner, FALSE);
+    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
+    if (owner_enabled && ::IsWindow(owner))
+        ::EnableWindow(owner, TRUE);
+    if (focus && ::IsWindow(focus))
+        ::SetFocus(focus);
+    return result;
+}
+
+int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    create_controls();
+    fill_template_pane();
+    fill_column_pane(-1, -1);
+    fill_property_pane();
+    RECT w;
+    ::GetWindowRect(m_hWnd, &w);
+    relayout(w.right - w.left, w.bottom - w.top, true);
+    return 0;
+}
+
+vcButton* Column_editor_window::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
+    return m_controls.add(new vcButton(id, vq_string(caption), r, style));
+}
+
+void Column_editor_window::create_controls() {
+    m_templates.create(m_hWnd, RECT{10, 30, 210, 280}, id_template_pane);
+    m_columns.create(m_hWnd, RECT{230, 30, 880, 280}, id_column_pane);
+    m_properties.create(m_hWnd, RECT{10, 290, 970, 430}, id_property_pane);
+    for (auto [id, r] : {std::pair{1, RECT{9, 29, 210, 280}}, std::pair{2, RECT{229, 29, 880, 280}}}) {
+        vcFrame* f = m_controls.add(new vcFrame(id, r, frame_style));
+        f->set_border_color(frame_colour);
+    }
+    m_preset_combo = add_button(id_preset_combo, "", RECT{230, 7, 380, 24}, combo_style);
+    vcFrame* bottom = m_controls.add(new vcFrame(4, RECT{9, 289, 970, 430}, frame_style));
+    bottom->set_border_color(frame_colour);
+    m_controls.add(new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25},
+                               vcLabel::style_opaque | visible));
+    add_button(id_to_templates, "<", RECT{215, 45, 225, 85}, arrow_button);
+    add_button(id_all_to_templates, "<<", RECT{215, 95, 225, 135}, arrow_button);
+    add_button(id_from_template, ">", RECT{215, 165, 225, 205}, arrow_button);
+    add_button(id_all_from_templates, ">>", RECT{215, 215, 225, 255}, arrow_button);
+    add_button(id_save, "Save", RECT{390, 7, 460, 24}, top_button);
+    add_button(id_save_as, "Save as...", RECT{470, 7, 540, 24}, top_button);
+    add_button(id_delete_preset, "Delete", RECT{550, 7, 620, 24}, top_button);
+    add_button(id_ok, "OK", RECT{630, 440, 700, 457}, end_button);
+    add_button(id_cancel, "Anuluj", RECT{720, 440, 790, 457}, end_button);
+    add_button(id_up, "Up", RECT{890, 40, 960, 57}, top_button);
+    add_button(id_down, "Down", RECT{890, 65, 960, 82}, top_button);
+    add_button(id_new, "New", RECT{890, 120, 960, 137}, top_button);
+    add_button(id_delete, "Delete", RECT{890, 145, 960, 162}, top_button);
+    add_button(id_switch, "Switch", RECT{890, 200, 960, 217}, top_button);
+    auto* splitter = new vcSplitter(this, id_splitter, RECT{10, 282, 970, 287}, visible);
+    splitter->set_limits(250, 150);
+    splitter->relayout();
+    m_splitter = m_controls.add(splitter);
+}
+
+Virtual_control* Column_editor_window::control(int id) const {
+    return m_controls.find(id);
+}
+
+void Column_editor_window::relayout(int width, int height, bool force) {
+    if (!force && (width < min_width || height < min_height))
+        return;
+    const int W = width, H = height, F = W / 5;
+    RECT s = *m_splitter->get_rect();
+    // The bar stays 150 pixels above the bottom; a window lower than the layout is made for (the small
+    // editor) gives the property pane more room.
+    const int bar_height = s.bottom - s.top;
+    const int room = H < min_height ? H * 11 / 20 : H - 150;
+    const int top_limit = std::max(120, std::min<int>(s.top, room));
+    if (s.top != top_limit) {
+        s.top = top_limit;
+        s.bottom = top_limit + bar_height;
+    }
+    const int T = s.top, B = s.bottom;
+    m_splitter->set_rect(RECT{10, T, W - 30, B});
+    m_templates.move(RECT{10, 30, 10 + F, 30 + T - 40});
+    m_columns.move(RECT{F + 30, 30, F + 30 + W - F - 150, 30 + T - 40});
+    m_properties.move(RECT{10, B + 10, 10 + W - 40, B + 10 + H - B - 80});
+    auto place = [&](int id, RECT r) {
+        if (Virtual_control* c = control(id))
+            c->set_rect(r);
+    };
+    place(1, RECT{9, 29, F + 10, T - 10});
+    place(2, RECT{F + 29, 29, W - 120, T - 10});
+    place(4, RECT{9, B + 9, W - 30, H - 70});
+    for (int id : {id_to_templates, id_all_to_templates, id_from_template, id_all_from_templates}) {
+        const RECT r = *control(id)->get_rect();
+        place(id, RECT{F + 15, r.top, F + 25, r.bottom});
+    }
+    place(id_ok, RECT{W - 370, H - 60, W - 300, H - 43});
+    place(id_cancel, RECT{W - 280, H - 60, W - 210, H - 43});
+    place(id_up, RECT{W - 110, 40, W - 40, 57});
+    place(id_down, RECT{W - 110, 65, W - 40, 82});
+    place(id_new, RECT{W - 110, 120, W - 40, 137});
+    place(id_delete, RECT{W - 110, 145, W - 40, 162});
+    place(id_switch, RECT{W - 110, 200, W - 40, 217});
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void Column_editor_window::splitter_layout_changed() {
+    Invalidate(FALSE);
+}
+
+void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
+    CWnd::OnWindowPosChanged(pos);
+    if (pos && !(pos->flags & SWP_NOSIZE))
+        relayout(pos->cx, pos->cy);
+}
+
+// ---- painting and the mouse -----------------------------------------------------------------------------
+
+void Column_editor_window::paint_background(HDC dc, const RECT& client) {
+    // A soft shade from light grey at the top to a darker grey at the bottom.
+    const int h = std::max<int>(client.bottom - client.top, 1);
+    for (int y = client.top; y < client.bottom; y += 2) {
+        const int v = 0xE2 - (y - client.top) * 34 / h;
+        HBRUSH b = ::CreateSolidBrush(RGB(v, v, v));
+        RECT line{client.left, y, client.right, std::min<LONG>(y + 2, client.bottom)};
+        ::FillRect(dc, &line, b);
+        ::DeleteObject(b);
+    }
+}
+
+void Column_editor_window::OnPaint() {
+    CPaintDC paint(this);
+    RECT client;
+    GetClientRect(&client);
+    HDC screen = paint.GetSafeHdc();
+    HDC back = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap =
+        ::CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    HGDIOBJ old = ::SelectObject(back, bitmap);
+    paint_background(back, client);
+    {
+        CDC dc;
+        dc.Attach(back);
+        m_controls.paint(&dc);
+        dc.Detach();
+    }
+    ::BitBlt(screen, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
+    ::SelectObject(back, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(back);
+}
+
+BOOL Column_editor_window::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void Column_editor_window::repaint_control(Virtual_control* c) {
+    if (c && m_hWnd) {
+        RECT r = *c->get_rect();
+        InvalidateRect(&r, FALSE);
+    }
+}
+
+void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
+    const POINT p{point.x, point.y};
+    for (Virtual_control* c : m_controls) {
+        if (c->is_kind(Virtual_control::kind_splitter)) {
+            if (c->hit_test(p) && c->on_left_button_down(flags, p))
+                return;
+            continue;
+        }
+        if (c->is_kind(Virtual_control::kind_button) && c->hit_test(p)) {
+            c->set_pressed(true);
+            m_pressed = c;
+            repaint_control(c);
+        }
+    }
+}
+
+void Column_editor_window::OnLButtonUp(UINT, CPoint) {
+    Virtual_control* pressed = m_pressed;
+    m_pressed = nullptr;
+    if (!pressed)
+        return;
+    pressed->set_pressed(false);
+    repaint_control(pressed);
+    on_command(pressed->get_id());
+}
+
+void Column_editor_window::OnMouseMove(UINT, CPoint point) {
+    const POINT p{point.x, point.y};
+    for (Virtual_control* c : m_controls) {
+        if (!c->is_kind(Virtual_control::kind_button))
+            continue;
+        const bool over = c->hit_test(p);
+        if (over != c->is_highlighted()) {
+            c->set_highlighted(over);
+            repaint_control(c);
+        }
+    }
+    // Leaving the pressed button releases it: the release then runs nothing.
+    if (m_pressed && !m_pressed->hit_test(p)) {
+        m_pressed->set_pressed(false);
+        repaint_control(m_pressed);
+        m_pressed = nullptr;
+    }
+}
+
+// The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
+LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
+    CWinApp* app = AfxGetApp();
+    return app && app->OnIdle(static_cast<LONG>(count)) ? 1 : 0;
+}
+
+void Column_editor_window::OnClose() {
+    cancel();
+}
+
+// ---- the panes ------------------------------------------------------------------------------------------
+
+void Column_editor_window::fill_column_pane(int select_column, int select_row) {
+    Column_preset_definition& preset = m_editor.preset();
+    const int n = m_editor.get_expression_set_count();
+    m_columns.reset_table();
+    iTable_spreadsheet& t = m_columns.data();
+    if (m_editor.get_layout() == 1) {
+        t.add_column("caption", S("Caption"), 2000, cell_text);
+        for (int set = 0; set < n; ++set)
+            t.add_column("expression" + std::to_string(set), S("Expression"), 3000, cell_text);
+        t.add_column("width", S("Width"), 900, cell_text);
+        t.add_column("type", S("Type"), 1800, cell_combobox);
+        t.add_column("visible", S("Visible"), 900, cell_checkbox);
+        t.add_column("icon", S("Show icon"), 1000, cell_checkbox);
+        for (int c = 0; c < preset.get_columns_count(); ++c) {
+            const Column_definition& column = *preset.get_column(c);
+            t.insert_row();
+            t.set_value(0, c, variant(column.get_caption()));
+            for (int set = 0; set < n; ++set)
+                t.set_value(set + 1, c, variant(column.get_expression_def(set, 1)));
+            t.set_value(n + 1, c, variant(static_cast<long>(column.get_width())));
+            t.set_value(n + 2, c, variant(presentation_names::get_cell_type_name(column.get_cell_type())));
+            t.set_value(n + 3, c, variant(column.is_visible() ? 1L : 0L));
+            t.set_value(n + 4, c, variant(column.show_icon() ? 1L : 0L));
+        }
+    } else {
+        t.add_column("no", S("No"), 500, cell_text);
+        t.add_column("tree", S("Tree definition"), 3000, cell_text);
+        t.add_column("set", S("Expr set index"), 1000, cell_text);
+        for (int c = 0; c < preset.get_columns_count(); ++c)
+            t.add_column("c" + std::to_string(c), preset.get_column(c)->get_caption(), 2500, cell_text);
+        t.insert_row();
+        for (int c = 0; c < preset.get_columns_count(); ++c)
+            t.set_value(c + 3, 0, variant(preset.get_column(c)->get_caption()));
+        const auto& levels = m_editor.tree_levels();
+        for (int i = 0; i < levels.get_count(); ++i) {
+            const Tree_preview_item& level = levels[i];
+            Tree_data_item* entry = t.insert_row();
+            if (entry)
+                entry->level = std::max<std::uint16_t>(level.depth, 1);
+            std::string tree = level.caption.c_str();
+            if (level.reference)
+                tree += " --> " + std::to_string(level.reference);
+            t.set_value(0, i + 1, variant(static_cast<long>(i)));
+            t.set_value(1, i + 1, variant(S(tree)));
+            t.set_value(2, i + 1, variant(static_cast<long>(level.expression_set)));
+            for (int c = 0; c < preset.get_columns_count(); ++c)
+                t.set_value(c + 3, i + 1, variant(preset.get_column(c)->get_expression_def(i, 1)));
+        }
+    }
+    if (select_row >= 0 && select_row < t.get_table_rows_count())
+        t.set_selected_cell(std::max(select_column, 0), select_row);
+    m_columns.reloaded();
+}
+
+void Column_editor_window::refill_columns_keeping(int row_delta) {
+    const int row = m_columns.selected_row(), column = m_columns.selected_column();
+    if (row < 0)
+        fill_column_pane(-1, -1);
+    else
+        fill_column_pane(column, std::max(row + row_delta, 0));
+    on_column_selected(m_columns.selected_column(), m_columns.selected_row());
+}
+
+void Column_editor_window::fill_template_pane() {
+    m_templates.reset_table();
+    iTable_spreadsheet& t = m_templates.data();
+    t.add_column("caption", S("Caption"), 3000, cell_text);
+    m_template_rows.clear();
+    if (m_editor.get_layout() == 1) {
+        const auto& list = m_editor.templates().columns();
+        for (int i = 0; i < list.get_count(); ++i)
+            m_template_rows.push_back(i);
+        std::stable_sort(m_template_rows.begin(), m_template_rows.end(),
+                         [&](int a, int b) { return list[a].get_caption() < list[b].get_caption(); });
+        for (std::size_t r = 0; r < m_template_rows.size(); ++r) {
+            t.insert_row();
+            t.set_value(0, static_cast<int>(r), variant(list[m_template_rows[r]].get_caption()));
+        }
+    }
+    m_templates.reloaded();
+}
+
+void Column_editor_window::fill_property_pane() {
+    m_properties.reset_table();
+    iTable_spreadsheet& t = m_properties.data();
+    t.add_column("property", S("Property"), 4000, cell_text);
+    t.add_column("value", S("Value"), 6000, cell_text);
+    const bool settings = m_listing == Listing::settings;
+    const bool column = m_listing == Listing::column && m_editor.preset().get_column(m_property_column);
+    const bool level = m_listing == Listing::level && m_property_level >= 0 &&
+                       m_property_level < m_editor.tree_levels().get_count();
+    const Column_editor::Choice_list names =
+        Column_editor::choice_list(0, vq_string(), settings, column, column && m_property_set >= 0, level);
+    int row = 0;
+    for (const vq_string& name : names.rows) {
+        variant value;
+        if (settings)
+            value = m_editor.get_general_setting_by_name(name, nullptr);
+        else if (column)
+            value = m_editor.get_column_property_by_name(name, m_property_column, m_property_set, nullptr);
+        else if (level)
+            value = m_editor.get_column_data_option_by_name(name, m_property_level);
+        t.insert_row();
+        t.set_value(0, row, variant(name));
+        t.set_value(1, row, value);
+        ++row;
+    }
+    m_properties.reloaded();
+}
+
+int Column_editor_window::selected_template_index() const {
+    const int row = m_templates.selected_row();
+    return row >= 0 && row < static_cast<int>(m_template_rows.size())
+               ? m_template_rows[static_cast<std::size_t>(row)]
+               : -1;
+}
+
+void Column_editor_window::on_column_selected(int, int) {
+    const iTable_spreadsheet& t = m_columns.data();
+    if (m_editor.is_header_type_cell_selected(t)) {
+        m_listing = Listing::settings;
+    } else if (m_editor.get_layout() == 2 && t.get_selected_col_index() == 1 &&
+               t.get_selected_row_index() > 0) {
+        m_listing = Listing::level;
+        m_property_level = t.get_selected_row_index() - 1;
+    } else if (m_editor.get_selected_column_index(t) >= 0) {
+        m_listing = Listing::column;
+        m_property_column = m_editor.get_selected_column_index(t);
+        m_property_set = m_editor.get_selected_property_index(t);
+    } else {
+        m_listing = Listing::nothing;
+    }
+    fill_property_pane();
+}
+
+bool Column_editor_window::on_column_committed(int, int, const variant&) {
+    // The table and the working preset stay one: every value goes in at once.
+    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    if (m_editor.get_layout() == 2)
+        m_editor.read_tree_from_table(m_columns.data());
+    fill_property_pane();
+    return true;
+}
+
+bool Column_editor_window::on_property_committed(int column, int row, const variant& value) {
+    if (column != 1)
+        return false;
+    const vq_string name = m_properties.data().get_value(0, row).ToString();
+    switch (m_listing) {
+    case Listing::settings:
+        m_editor.set_general_setting_by_name(name, value);
+        break;
+    case Listing::level:
+        m_editor.set_column_data_option_by_name(name, value, m_property_level);
+        break;
+    case Listing::column:
+        if (!m_editor.set_column_property_by_name(name, value, m_property_column, m_property_set))
+            return false;
+        // The column pane shows the caption, width, type and flags too.
+        refill_columns_keeping(0);
+        return true;
+    case Listing::nothing:
+        return false;
+    }
+    fill_property_pane();
+    return true;
+}
+
+namespace {
+
+void offer(const std::vector<vq_string>& rows, const variant& current, Sheet_choice_request& request) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (vq_string_eq_vq_string(rows[i], current.ToString()))
+            request.selected = static_cast<std::int32_t>(i);
+        request.choices.emplace_back(rows[i].c_str());
+    }
+}
+
+} // namespace
+
+bool Column_editor_window::column_choices(int column, int row, Sheet_choice_request& request) {
+    if (m_editor.get_layout() != 1 || column != m_editor.get_expression_set_count() + 2)
+        return false;
+    offer(Column_editor::cell_type_list().rows, m_columns.data().get_value(column, row), request);
+    return true;
+}
+
+bool Column_editor_window::property_choices(int column, int row, Sheet_choice_request& request) {
+    const iTable_spreadsheet& t = m_properties.data();
+    const Column_editor::Choice_list list = Column_editor::choice_list(
+        column, t.get_value(0, row).ToString(), m_listing == Listing::settings, m_listing == Listing::column,
+        m_property_set >= 0, m_listing == Listing::level);
+    if (column != 1 || !list.changed)
+        return false;
+    offer(list.rows, t.get_value(column, row), request);
+    return true;
+}
+
+// ---- commands -------------------------------------------------------------------------------------------
+
+void Column_editor_window::on_command(int id) {
+    // A value still being typed goes in first.
+    for (Editor_sheet* pane : {&m_columns, &m_properties})
+        if (pane->table().is_editing())
+            pane->table().commit_edit();
+    const int layout = m_editor.get_layout();
+    const iTable_spreadsheet& columns = m_columns.data();
+    const int selected = m_editor.get_selected_column_index(columns);
+    const bool level_cell = layout == 2 && columns.get_selected_col_index() == 1;
+    switch (id) {
+    case id_preset_combo:
+        choose_preset();
+        break;
+    case id_save:
+        save_preset();
+        break;
+    case id_save_as:
+        save_preset_as();
+        break;
+    case id_delete_preset:
+        delete_preset();
+        break;
+    case id_ok:
+        apply();
+        break;
+    case id_cancel:
+        cancel();
+        break;
+    case id_new: {
+        const int at = m_editor.new_column(selected);
+        if (at < 0)
+            break;
+        if (layout == 1)
+            fill_column_pane(std::max(columns.get_selected_col_index(), 0), at);
+        else
+            fill_column_pane(-1, -1);
+        on_column_selected(0, at);
+        break;
+    }
+    case id_delete:
+        if (level_cell && columns.get_selected_row_index() > 0) {
+            m_editor.remove_level(columns.get_selected_row_index() - 1);
+            fill_column_pane(-1, -1);
+        } else if (m_editor.delete_column(selected)) {
+            refill_columns_keeping(0);
+        }
+        break;
+    case id_up:
+    case id_down: {
+        const int direction = id == id_up ? 1 : 2;
+        if (level_cell && columns.get_selected_row_index() > 0) {
+            const int level = columns.get_selected_row_index() - 1;
+            if ((direction == 1 ? m_editor.move_level_up(level) : m_editor.move_level_down(level)) != 0)
+                fill_column_pane(-1, -1);
+        } else if (m_editor.move_column(selected, direction)) {
+            if (layout == 1)
+                refill_columns_keeping(direction == 1 ? -1 : 1);
+            else
+                fill_column_pane(-1, -1);
+        }
+        break;
+    }
+    case id_to_templates:
+        if (layout != 1)
+            break;
+        if (m_editor.is_simple()) {
+            if (m_editor.delete_column(selected))
+                refill_columns_keeping(0);
+            break;
+        }
+        m_editor.copy_column_to_templates(selected);
+        fill_template_pane();
+        break;
+    case id_all_to_templates:
+        if (layout != 1)
+            break;
+        m_editor.copy_all_columns_to_templates();
+        fill_template_pane();
+        break;
+    case id_from_template: {
+        const int t = selected_template_index();
+        if (layout != 1 || t < 0)
+            break;
+        const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
+        m_editor.insert_template_column(position, t);
+        fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
+        on_column_selected(0, position + 1);
+        break;
+    }
+    case id_all_from_templates:
+        if (layout != 1 || m_editor.templates().columns().get_count() == 0)
+            break;
+        m_editor.insert_all_templates(selected);
+        refill_columns_keeping(0);
+        break;
+    case id_switch:
+        switch_orientation();
+        break;
+    default:
+        break;
+    }
+}
+
+void Column_editor_window::choose_preset() {
+    const std::vector<vq_string> names = m_editor.fill_preset_list();
+    if (names.empty())
+        return;
+    const RECT r = *m_preset_combo->get_rect();
+    POINT at{r.left, r.bottom};
+    ::ClientToScreen(m_hWnd, &at);
+    int chosen = -1;
+    if (m_prompts.choose_preset) {
+        chosen = m_prompts.choose_preset(names, at);
+    } else {
+        HMENU menu = ::CreatePopupMenu();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
+        chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
+        ::DestroyMenu(menu);
+    }
+    if (chosen < 0 || chosen >= static_cast<int>(names.size()))
+        return;
+    if (!m_editor.select_preset(names[static_cast<std::size_t>(chosen)]))
+        return;
+    m_preset_name = names[static_cast<std::size_t>(chosen)];
+    m_preset_combo->set_caption(m_preset_name);
+    repaint_control(m_preset_combo);
+    if (m_editor.get_layout() == 1) {
+        fill_column_pane(0, m_editor.preset().get_columns_count() > 0 ? 0 : -1);
+        on_column_selected(0, 0);
+    }
+}
+
+void Column_editor_window::save_preset() {
+    if (m_preset_name.IsEmpty()) {
+        save_preset_as();
+        return;
+    }
+    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    m_editor.save_preset_under(m_preset_name);
+}
+
+void Column_editor_window::save_preset_as() {
+    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    vq_string name(presentation_names::default_preset_name);
+    int answer = IDCANCEL;
+    if (m_prompts.name_preset) {
+        answer = m_prompts.name_preset(name);
+    } else {
+        Preset_editor__name dialog(this);
+        dialog.set_name(name);
+        answer = static_cast<int>(dialog.DoModal());
+        name = dialog.get_name();
+    }
+    if (answer != IDOK)
+        return;
+    m_editor.save_preset_under(name);
+    m_preset_name = name;
+    m_preset_combo->set_caption(name);
+    repaint_control(m_preset_combo);
+}
+
+void Column_editor_window::delete_preset() {
+    if (m_preset_name.IsEmpty())
+        return;
+    static constexpr const char* text = "Are you sure to delete preset?";
+    static constexpr const char* caption = "Delete preset";
+    const int answer = m_prompts.ask ? m_prompts.ask(text, caption)
+                                     : ::MessageBoxA(m_hWnd, text, caption, MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES)
+        return;
+    m_editor.delete_preset(m_preset_name);
+    m_preset_name = vq_string();
+    m_preset_combo->set_caption(m_preset_name);
+    repaint_control(m_preset_combo);
+}
+
+void Column_editor_window::apply() {
+    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    if (m_editor.get_layout() == 2)
+        m_editor.read_tree_from_table(m_columns.data());
+    m_result = m_editor.apply();
+    m_ended = true;
+    EndModalLoop(1);
+}
+
+void Column_editor_window::cancel() {
+    m_editor.cancel();
+    m_result = Column_editor::result_nothing;
+    m_ended = true;
+    EndModalLoop(1);
+}
+
+void Column_editor_window::switch_orientation() {
+    if (m_editor.get_source_kind() == Column_editor::source_none)
+        return;
+    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    if (m_editor.get_layout() == 2)
+        m_editor.read_tree_from_table(m_columns.data());
+    m_editor.set_layout(m_editor.get_layout() == 1 ? 2 : 1);
+    fill_column_pane(-1, -1);
+    fill_template_pane();
+    m_listing = Listing::nothing;
+    fill_property_pane();
+}

@@ -1,0 +1,145 @@
+// The column editor's window: three spreadsheet panes (the column templates at the left, the columns
+// of the edited preset, and below them the properties of what is selected) and windowless buttons for
+// the presets, the column operations, the templates, "OK" and "Anuluj". A splitter bar between the
+// upper panes and the property pane moves the boundary between them.
+#pragma once
+
+#include "column_editor/Column_editor.h"
+#include "column_editor/Editor_sheet.h"
+
+#include "forms/vcSplitter.h"
+
+#include "mfc/afx_wnd.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class vcButton;
+
+class Column_editor_window : public CWnd, public vcSplitter_host {
+public:
+    static constexpr const char* window_class = "ColumnEditorDialog";
+    static constexpr const char* title = "Impostaazioni foglio elettronico";
+    // Pane and control ids.
+    enum : int {
+        id_template_pane = 100,
+        id_column_pane = 101,
+        id_property_pane = 103,
+        id_templates_label = 102,
+        id_preset_combo = 9,
+        id_save = 10,
+        id_save_as = 11,
+        id_delete_preset = 12,
+        id_ok = 13,
+        id_cancel = 14,
+        id_new = 20,
+        id_delete = 21,
+        id_up = 22,
+        id_down = 23,
+        id_to_templates = 30,
+        id_all_to_templates = 31,
+        id_from_template = 32,
+        id_all_from_templates = 33,
+        id_switch = 34,
+        id_splitter = 35,
+    };
+    // The smallest size the layout follows.
+    static constexpr int min_width = 650, min_height = 450;
+
+    explicit Column_editor_window(Column_editor& editor);
+    ~Column_editor_window() override;
+    Column_editor_window(const Column_editor_window&) = delete;
+    Column_editor_window& operator=(const Column_editor_window&) = delete;
+
+    // The window over the owner at the editor's window rectangle; false when it cannot be made.
+    bool create(HWND owner);
+    // Runs until "OK", "Anuluj" or the close box end it; the loop's result (1 when one of them did).
+    int run_modal_loop();
+    // What "OK" found changed; 0 until it is pressed.
+    int result() const noexcept { return m_result; }
+
+    // A button's command.
+    void on_command(int id);
+    Editor_sheet& column_pane() noexcept { return m_columns; }
+    Editor_sheet& property_pane() noexcept { return m_properties; }
+    Editor_sheet& template_pane() noexcept { return m_templates; }
+    Virtual_control* control(int id) const;
+    // The text the preset combo shows: the preset saved, chosen or deleted last.
+    const vq_string& preset_name() const noexcept { return m_preset_name; }
+
+    // What the user is asked; tests answer instead. The preset list menu answers the chosen index or
+    // -1, the question IDYES or IDNO, the name dialog IDOK with the name or IDCANCEL.
+    struct Prompts {
+        std::function<int(const std::vector<vq_string>& names, POINT screen)> choose_preset;
+        std::function<int(const char* text, const char* caption)> ask;
+        std::function<int(vq_string& name)> name_preset;
+    };
+    Prompts& prompts() noexcept { return m_prompts; }
+
+    // Places the panes and controls for an outer window size (nothing below the smallest size unless
+    // forced: the window's own first layout).
+    void relayout(int width, int height, bool force = false);
+
+    // vcSplitter_host
+    HWND splitter_host_window() const override { return m_hWnd; }
+    int virtual_control_count() const override { return m_controls.count(); }
+    Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
+    void splitter_layout_changed() override;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* pos);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnClose();
+    afx_msg LRESULT OnKickIdle(WPARAM, LPARAM count);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void create_controls();
+    vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
+    void paint_background(HDC dc, const RECT& client);
+    void repaint_control(Virtual_control* c);
+
+    // Pane contents.
+    void fill_column_pane(int select_column, int select_row);
+    void fill_template_pane();
+    void fill_property_pane();
+    void refill_columns_keeping(int row_delta);
+    bool on_column_committed(int column, int row, const variant& value);
+    bool on_property_committed(int column, int row, const variant& value);
+    void on_column_selected(int column, int row);
+    bool column_choices(int column, int row, Sheet_choice_request& request);
+    bool property_choices(int column, int row, Sheet_choice_request& request);
+    int selected_template_index() const;
+
+    // Commands.
+    void choose_preset();
+    void save_preset();
+    void save_preset_as();
+    void delete_preset();
+    void apply();
+    void cancel();
+    void switch_orientation();
+
+    Column_editor& m_editor;
+    Editor_sheet m_templates, m_columns, m_properties;
+    Virtual_control_list m_controls;
+    vcSplitter* m_splitter = nullptr;
+    vcButton* m_preset_combo = nullptr;
+    Virtual_control* m_pressed = nullptr;
+    Prompts m_prompts;
+    vq_string m_preset_name;
+    // The template pane's rows: indexes of the templates, sorted by caption.
+    std::vector<int> m_template_rows;
+    // What the property pane lists: a column (with an expression set or -1), the general settings or a
+    // data level.
+    enum class Listing { nothing, column, settings, level } m_listing = Listing::nothing;
+    int m_property_column = -1, m_property_set = -1, m_property_level = -1;
+    int m_result = 0;
+    bool m_ended = false;
+};

@@ -1,0 +1,108 @@
+// One pane of the column editor: a table of its own rows (iTable_spreadsheet) shown in a spreadsheet
+// window and worked with like any sheet. The pane reads the table for the painter, moves the current
+// cell, scrolls its rows, takes typed values and offers drop-down lists; what a value or a selection
+// means is the editor's, told through the pane's handlers.
+#pragma once
+
+#include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Spreadsheet_control_window.h"
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+
+#include "vqcore/counted_ptr.h"
+
+#include <functional>
+
+class Editor_sheet : public Sheet_paint_source,
+                     public Sheet_table_presenter,
+                     public Sheet_choice_presenter,
+                     public Spreadsheet_control_client {
+public:
+    static constexpr std::int32_t row_height_units = 450;
+
+    struct Handlers {
+        // The current cell moved to (column, table row).
+        std::function<void(int column, int row)> selected;
+        // A value went into the cell; false puts the old one back.
+        std::function<bool(int column, int row, const variant& value)> committed;
+        // Whether the cell takes edits; every cell does without it.
+        std::function<bool(int column, int row)> editable;
+        // The cell's drop-down list; false: it has none.
+        std::function<bool(int column, int row, Sheet_choice_request& request)> choices;
+    };
+
+    Editor_sheet();
+    ~Editor_sheet() override;
+    Editor_sheet(const Editor_sheet&) = delete;
+    Editor_sheet& operator=(const Editor_sheet&) = delete;
+
+    // The pane's window, a child of the parent; false when it cannot be made.
+    bool create(HWND parent, const RECT& rect, int id);
+    void destroy();
+    HWND hwnd() const noexcept { return m_hwnd; }
+    void move(const RECT& rect);
+
+    iTable_spreadsheet& data() noexcept { return *m_data.get(); }
+    const iTable_spreadsheet& data() const noexcept { return *m_data.get(); }
+    // A new empty table (no columns, no rows) in place of the old one.
+    void reset_table();
+    Spreadsheet_table& table() noexcept { return m_table; }
+    Handlers& handlers() noexcept { return m_handlers; }
+
+    // The rows changed: the current cell is clipped to them (or put at the given cell) and the window
+    // repainted.
+    void reloaded();
+    void select(int column, int row);
+    // The current cell in table rows; -1 for none.
+    int selected_row() const noexcept;
+    int selected_column() const noexcept;
+    void repaint();
+
+    // ---- what the painter reads ----
+    std::int32_t column_count() const override;
+    Column_definition* column(std::int32_t index) override;
+    std::int32_t row_count() const override;
+    const Tree_data_item* row_record(std::int32_t row) override;
+    std::int32_t row_height(std::int32_t) override { return row_height_units; }
+    variant cell_value(std::int32_t column, std::int32_t row) override;
+    std::string caption_text(std::int32_t column) override;
+
+    // ---- what the table asks ----
+    State state() const override;
+    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) override;
+    bool execute_navigation_command(std::uint32_t word) override;
+    bool is_cell_editable(std::int32_t column, std::int32_t row) override;
+    void toggle_check_cell(std::int32_t column, std::int32_t row) override;
+    void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
+    bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
+    void set_column_width(std::int32_t column, std::int32_t width) override;
+    void scroll_rows(int mode, std::int32_t amount) override;
+    std::int32_t row_bar_position() const override;
+    std::int32_t row_bar_page() const override;
+    bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
+
+    // ---- what the window asks ----
+    void paint_table(HDC buffer, const RECT& client, const RECT& update) override;
+    void on_resize(const RECT& client) override;
+    bool on_message(UINT msg, WPARAM wp, LPARAM lp) override;
+    Hit hit_test(POINT client) override;
+    Sheet_context_menu::Request menu_request(const Hit&) override { return {}; }
+    void on_menu_command(int, const Hit&) override {}
+    int wheel_scroll_bar(POINT, const Hit&) override { return 0; }
+    void scroll_bar_by(int, int) override {}
+
+private:
+    // Rows the room shows whole, at least one.
+    std::int32_t rows_in_room() const;
+    void move_to(std::int32_t column, std::int32_t table_row);
+    void arm_editor_timer();
+
+    ipointer<iTable_spreadsheet> m_data;
+    Spreadsheet_table m_table;
+    Handlers m_handlers;
+    HWND m_hwnd = nullptr;
+    std::int32_t m_first = 0; // the table row shown first
+    std::int32_t m_row_room = 0;
+    bool m_timer = false;
+};

@@ -1,0 +1,299 @@
+// The column editor's window over a real presentation: its panes are spreadsheets a user types into,
+// its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
+// presentation as it was; the property pane lists what the column pane has selected.
+#include "column_editor/Column_editor_window.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/presentation/Presentation_library.h"
+
+#include "win32/tests/png_picture.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using W = Column_editor_window;
+using Settings = General_spreadsheet_presentation_settings;
+
+vq_string S(const std::string& text) {
+    return vq_string(text.c_str());
+}
+
+std::vector<std::string> captions(const Column_preset_definition& p) {
+    std::vector<std::string> out;
+    for (const Column_definition& c : p.columns())
+        out.push_back(c.get_caption().c_str());
+    return out;
+}
+
+// The texts of a pane's column, row by row.
+std::vector<std::string> column_texts(Editor_sheet& pane, int column) {
+    std::vector<std::string> out;
+    for (int r = 0; r < pane.data().get_table_rows_count(); ++r)
+        out.push_back(pane.data().get_value(column, r).ToString().c_str());
+    return out;
+}
+
+LPARAM at(const Sheet_rect& r) {
+    return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+class ColumnEditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* preset = new Column_preset_definition();
+        for (const char* name : {"Code", "Name", "Start"}) {
+            Column_definition c(preset->get_columns_count() + 1, S(name), 1000, 1);
+            c.set_visibility(true);
+            c.add_expression_set(S(std::string("self.") + name), 0, 1);
+            preset->add_column(c);
+        }
+        header.put_component(preset);
+        ASSERT_TRUE(editor.open(&header));
+        window = std::make_unique<W>(editor);
+        ASSERT_TRUE(window->create(nullptr));
+        ASSERT_NE(window->column_pane().hwnd(), nullptr);
+    }
+    void TearDown() override { window.reset(); }
+
+    Column_preset_definition& active() { return *header.get_component<Column_preset_definition>(1, {}); }
+    Editor_sheet& columns() { return window->column_pane(); }
+    Editor_sheet& properties() { return window->property_pane(); }
+    void select_column(int row, int column = 0) { columns().select_cell(column, row, false); }
+    // Clicks a button of the window as the mouse would.
+    void click(int id) {
+        const RECT r = *window->control(id)->get_rect();
+        const LPARAM p = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ::SendMessageA(window->m_hWnd, WM_MOUSEMOVE, 0, p);
+        ::SendMessageA(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        ::SendMessageA(window->m_hWnd, WM_LBUTTONUP, 0, p);
+    }
+
+    Presentation_header header{Presentation_signature_id(4711), 0};
+    Column_editor editor;
+    std::unique_ptr<W> window;
+};
+
+TEST_F(ColumnEditorWindow, ACaptionTypedIntoTheColumnPaneIsWrittenByOk) {
+    EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name", "Start"}));
+    // A click on the second caption, F2, the new text, Enter: as a user edits a cell.
+    HWND pane = columns().hwnd();
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(columns().table().cell_rect(0, 1)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(columns().table().cell_rect(0, 1)));
+    ASSERT_EQ(columns().selected_row(), 1);
+    ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
+    ASSERT_TRUE(columns().table().is_editing());
+    ::SendMessageA(pane, WM_KEYDOWN, VK_END, 0);
+    for (char ch : std::string(" of task"))
+        ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(captions(editor.preset())[1], "Name of task");
+    EXPECT_EQ(captions(active())[1], "Name") << "the presentation changes only with OK";
+    // Enter moved on a row; back on the edited column, the property pane shows its own properties.
+    EXPECT_EQ(columns().selected_row(), 2);
+    select_column(1);
+    EXPECT_EQ(properties().data().get_table_rows_count(), 6);
+    EXPECT_EQ(properties().data().get_value(1, 0).ToString().str(), "Name of task");
+
+    click(W::id_ok);
+    EXPECT_EQ(window->result(), Column_editor::result_presentation);
+    EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name of task", "Start"}));
+}
+
+TEST_F(ColumnEditorWindow, AnulujLeavesThePresentationAsItWas) {
+    select_column(0);
+    columns().table().commit_cell_value(0, 0, variant("Id"));
+    window->on_command(W::id_new);
+    // The header cell is not offered in this layout: the settings are changed through the editor.
+    editor.set_general_setting_by_name(S("Hide grid lines"), variant(1));
+    click(W::id_cancel);
+    EXPECT_EQ(window->result(), Column_editor::result_nothing);
+    EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
+    const Settings* settings = header.get_component<Settings>(Settings::type, 0);
+    EXPECT_TRUE(settings == nullptr ||
+                settings->get_expression_long(0, Settings::setting_hide_grid_lines) == 0)
+        << "a setting changed in the editor stayed after Anuluj";
+}
+
+TEST_F(ColumnEditorWindow, ButtonsEditTheColumnsAndThePaneFollows) {
+    struct Case {
+        const char* what;
+        int selected_row; // -1: nothing selected
+        std::vector<int> commands;
+        std::vector<std::string> captions;
+        int selected_after;
+    } cases[] = {
+        {"new after the selected", 0, {W::id_new}, {"Code", "C1", "Name", "Start"}, 1},
+        {"new at the end without selection", -1, {W::id_new}, {"Code", "Name", "Start", "C3"}, 3},
+        {"delete", 1, {W::id_delete}, {"Code", "Start"}, 1},
+        {"up", 2, {W::id_up}, {"Code", "Start", "Name"}, 1},
+        {"up on the first does nothing", 0, {W::id_up}, {"Code", "Name", "Start"}, 0},
+        {"down on the last does nothing", 2, {W::id_down}, {"Code", "Name", "Start"}, 2},
+        {"down twice", 0, {W::id_down, W::id_down}, {"Name", "Start", "Code"}, 2},
+        {"to the templates and back",
+         0,
+         {W::id_to_templates, W::id_from_template},
+         {"Code", "Code", "Name", "Start"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column_editor e;
+        ASSERT_TRUE(e.open(&header));
+        W w(e);
+        ASSERT_TRUE(w.create(nullptr));
+        if (c.selected_row >= 0)
+            w.column_pane().select_cell(0, c.selected_row, false);
+        for (int id : c.commands) {
+            if (id == W::id_from_template)
+                w.template_pane().select_cell(0, 0, false);
+            w.on_command(id);
+        }
+        EXPECT_EQ(captions(e.preset()), c.captions);
+        EXPECT_EQ(column_texts(w.column_pane(), 0), c.captions) << "the pane shows the working preset";
+        EXPECT_EQ(w.column_pane().selected_row(), c.selected_after);
+        w.on_command(W::id_cancel);
+    }
+}
+
+TEST_F(ColumnEditorWindow, TheLastColumnIsNotDeleted) {
+    for (int i = 0; i < 2; ++i) {
+        select_column(0);
+        window->on_command(W::id_delete);
+    }
+    static std::string shown;
+    editor.set_message_sink([](const char* text) { shown = text; });
+    select_column(0);
+    window->on_command(W::id_delete);
+    EXPECT_EQ(captions(editor.preset()), std::vector<std::string>{"Start"});
+    EXPECT_EQ(shown, "Preset must have at least 1 column.");
+}
+
+TEST_F(ColumnEditorWindow, ThePropertyPaneListsAndWritesWhatIsSelected) {
+    // An expression cell: every column property; the caption cell: the column's own six.
+    select_column(1, 1);
+    EXPECT_EQ(properties().data().get_table_rows_count(), 79);
+    select_column(1, 0);
+    ASSERT_EQ(properties().data().get_table_rows_count(), 6);
+    EXPECT_EQ(properties().data().get_value(0, 1).ToString().str(), "Width");
+    // Only values are typed; the names stay.
+    EXPECT_FALSE(properties().is_cell_editable(0, 1));
+    // Typed into the value cell: the panes are refilled while the edit ends.
+    HWND pane = properties().hwnd();
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 1)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 1)));
+    ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
+    ASSERT_TRUE(properties().table().is_editing());
+    ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+    for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 2400
+        ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+    for (char ch : std::string("24"))
+        ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(properties().table().is_editing());
+    EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2400);
+    const int width_column = editor.get_expression_set_count() + 1;
+    EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";
+    // "Type" offers the cell types, starting with TEXT.
+    Sheet_choice_request list;
+    ASSERT_TRUE(properties().fill_choices(1, 2, list));
+    ASSERT_EQ(list.choices.size(), 21u);
+    EXPECT_EQ(list.choices.front(), "TEXT");
+    EXPECT_EQ(list.selected, 0);
+}
+
+TEST_F(ColumnEditorWindow, ALongPropertyListScrollsWithTheCurrentRow) {
+    select_column(1, 1);
+    Editor_sheet& p = properties();
+    ASSERT_EQ(p.data().get_table_rows_count(), 79);
+    p.select_cell(1, 0, false);
+    struct Step {
+        std::uint32_t word;
+        int row;
+    } steps[] = {{0x02000000, 78}, {0x07000000, 77}, {0x01000000, 0}, {0x0A000000, -1}, {0x08000000, -1}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(p.execute_navigation_command(s.word));
+        if (s.row >= 0) {
+            EXPECT_EQ(p.selected_row(), s.row);
+        }
+        const Sheet_table_presenter::State state = p.state();
+        EXPECT_GE(state.active_row, 0) << "the current row is in view after " << std::hex << s.word;
+        EXPECT_EQ(p.row_record(state.active_row), p.data().get_row_entry(p.selected_row()));
+    }
+    EXPECT_GT(p.row_bar_position(), 0);
+    EXPECT_LT(p.row_bar_page(), 10000);
+}
+
+TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
+    window->prompts().name_preset = [](vq_string& name) {
+        EXPECT_STREQ(name.c_str(), "Initial") << "the name dialog opens on the default name";
+        name = S("Short");
+        return IDOK;
+    };
+    int asked = 0;
+    int answer = IDNO;
+    window->prompts().ask = [&](const char* text, const char*) {
+        ++asked;
+        EXPECT_STREQ(text, "Are you sure to delete preset?");
+        return answer;
+    };
+    select_column(2);
+    window->on_command(W::id_delete);
+    window->on_command(W::id_save); // no name yet: "Save as..."
+    EXPECT_STREQ(window->preset_name().c_str(), "Short");
+    EXPECT_EQ(editor.fill_preset_list(), std::vector<vq_string>{S("Short")});
+
+    // Back to three columns by hand, then the saved preset is chosen from the combo's list.
+    window->on_command(W::id_new);
+    window->prompts().choose_preset = [](const std::vector<vq_string>& names, POINT) {
+        return names.size() == 1 ? 0 : -1;
+    };
+    window->on_command(W::id_preset_combo);
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
+
+    window->on_command(W::id_delete_preset);
+    EXPECT_EQ(editor.fill_preset_list().size(), 1u) << "answered No";
+    answer = IDYES;
+    window->on_command(W::id_delete_preset);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(editor.fill_preset_list().empty());
+    EXPECT_TRUE(window->preset_name().IsEmpty());
+}
+
+TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
+    RECT pane;
+    window->relayout(1200, 700);
+    const RECT splitter = *window->control(W::id_splitter)->get_rect();
+    ::GetWindowRect(columns().hwnd(), &pane);
+    ::MapWindowPoints(nullptr, window->m_hWnd, reinterpret_cast<POINT*>(&pane), 2);
+    // F = 240: the column pane starts at F + 30 and is W - F - 150 wide.
+    EXPECT_EQ(pane.left, 270);
+    EXPECT_EQ(pane.right - pane.left, 810);
+    EXPECT_EQ(pane.bottom, splitter.top - 10);
+    const RECT ok = *window->control(W::id_ok)->get_rect();
+    EXPECT_EQ(ok.left, 830);
+    EXPECT_EQ(ok.top, 640);
+    // Below the smallest size nothing moves.
+    window->relayout(600, 400);
+    EXPECT_EQ(window->control(W::id_ok)->get_rect()->left, 830);
+}
+
+TEST_F(ColumnEditorWindow, TheWindowPaintsItsPanesAndButtons) {
+    select_column(1, 1);
+    window->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    const char* env = std::getenv("VQ_PNG_OUT");
+    const fs::path png = (env ? fs::path(env) : fs::temp_directory_path()) / "column_editor.png";
+    ASSERT_TRUE(win32::save_window_png(window->m_hWnd, png.c_str()));
+    ctltest::Picture picture(png.string());
+    ASSERT_TRUE(picture.ok());
+}
+
+} // namespace

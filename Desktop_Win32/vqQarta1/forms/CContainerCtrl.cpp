@@ -1,0 +1,275 @@
+#include "forms/CContainerCtrl.h"
+
+#include "forms/CTypeFolder.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cctype>
+
+CContainerItem::CContainerItem(CContainerCtrl* owner) : CFitServer(1, -1, 0, 0, 0), m_owner(owner) {}
+
+CContainerItem::~CContainerItem() = default;
+
+void CContainerItem::SetSelected(bool selected, bool force, bool delayed) {
+    if (selected == m_selected && !force)
+        return;
+    m_selected = selected;
+    Invalidate();
+    if (selected && m_owner != nullptr)
+        m_owner->OnSelectionChanged(delayed, -1);
+}
+
+void CContainerItem::Invalidate() {
+    if (m_owner == nullptr || m_owner->GetSafeHwnd() == nullptr)
+        return;
+    const RECT r = GetRect();
+    ::InvalidateRect(m_owner->GetSafeHwnd(), &r, TRUE);
+}
+
+BEGIN_MESSAGE_MAP(CContainerCtrl, Common_wnd)
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CContainerCtrl::CContainerCtrl(iSensor_class* sensorClass)
+    : CFitDlgControl(sensorClass), m_selectionServer(std::make_unique<CFitServer>(1, -1, 0, 0, 0)) {}
+
+CContainerCtrl::~CContainerCtrl() {
+    m_selectionServer->SetServerItem(nullptr);
+    m_items.clear();
+}
+
+void CContainerCtrl::AddItem(std::unique_ptr<CContainerItem> item) {
+    if (item != nullptr)
+        m_items.push_back(std::move(item));
+}
+
+CContainerItem* CContainerCtrl::GetItem(int index) const {
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+int CContainerCtrl::FindItemIndex(const CContainerItem* item) const {
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_items[static_cast<std::size_t>(i)].get() == item)
+            return i;
+    return -1;
+}
+
+int CContainerCtrl::GetFirstSelectedIndex() const {
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_items[static_cast<std::size_t>(i)]->IsSelected())
+            return i;
+    return -1;
+}
+
+CContainerItem* CContainerCtrl::HitTest(POINT point) const {
+    for (const auto& item : m_items) {
+        const RECT r = item->GetRect();
+        if (::PtInRect(&r, point))
+            return item.get();
+    }
+    return nullptr;
+}
+
+void CContainerCtrl::RemoveAllItems() {
+    m_selectionServer->SetServerItem(nullptr);
+    m_items.clear();
+}
+
+void CContainerCtrl::SelectItem(CContainerItem* item, bool immediate) {
+    if (item == nullptr)
+        return;
+    for (const auto& other : m_items)
+        if (other.get() != item && other->IsSelected()) {
+            other->SetSelectedFlag(false);
+            other->Invalidate();
+        }
+    if (!item->IsSelected() || immediate) {
+        item->SetSelectedFlag(true);
+        item->Invalidate();
+        OnSelectionChanged(!immediate, -1);
+    }
+}
+
+void CContainerCtrl::ClearSelection() {
+    for (const auto& item : m_items)
+        if (item->IsSelected()) {
+            item->SetSelectedFlag(false);
+            item->Invalidate();
+        }
+    if (m_hWnd != nullptr)
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CContainerCtrl::OnSelectionChanged(bool delayed, int delay) {
+    if (m_hWnd != nullptr)
+        KillTimer(selection_timer);
+    if (delayed && m_hWnd != nullptr) {
+        SetTimer(selection_timer, delay < 1 ? default_selection_delay : static_cast<UINT>(delay), nullptr);
+        return;
+    }
+    SyncSelection();
+}
+
+void CContainerCtrl::SyncSelection() {
+    CContainerItem* first = GetItem(GetFirstSelectedIndex());
+    m_selectionServer->SetServerItem(first != nullptr ? first->GetServerItem() : nullptr);
+    m_selectionServer->refresh_clients(-1, m_selectionServer.get());
+}
+
+void CContainerCtrl::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != selection_timer)
+        return;
+    KillTimer(selection_timer);
+    SyncSelection();
+}
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool CContainerCtrl::FindItemByPrefix(const std::string& text) {
+    const std::string prefix = lowered(text);
+    for (const auto& item : m_items) {
+        if (lowered(item->GetText().str()).compare(0, prefix.size(), prefix) != 0)
+            continue;
+        for (const auto& other : m_items)
+            if (other != item && other->IsSelected()) {
+                other->SetSelectedFlag(false);
+                other->Invalidate();
+            }
+        item->SetSelected(true, false, true);
+        OnItemActivated(item.get());
+        return true;
+    }
+    return false;
+}
+
+bool CContainerCtrl::OnSearchKey(UINT key) {
+    switch (key) {
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_DELETE:
+    case VK_F2:
+    case VK_F3:
+        EndIncrementalSearch();
+        return false;
+    default:
+        break;
+    }
+    std::string candidate = m_searchText;
+    if (key == VK_BACK) {
+        if (!candidate.empty())
+            candidate.pop_back();
+    } else {
+        candidate.push_back(static_cast<char>(key));
+    }
+    if (!FindItemByPrefix(candidate))
+        return false;
+    m_searching = true;
+    m_searchText = candidate;
+    SetStatusText(search_status + m_searchText);
+    return true;
+}
+
+void CContainerCtrl::BeginIncrementalSearch() {
+    m_searching = true;
+    m_searchText.clear();
+    SetStatusText(search_status);
+}
+
+void CContainerCtrl::EndIncrementalSearch() {
+    m_searching = false;
+    m_searchText.clear();
+    SetStatusText("");
+}
+
+void CContainerCtrl::SetStatusText(const std::string& text) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->SetMessageText(text.c_str());
+}
+
+int CContainerCtrl::GetLongData(long& out, long id) {
+    if (id == selection_server_code) {
+        out = GetDataEntryKind();
+        return 1;
+    }
+    return CFitDlgControl::GetLongData(out, id);
+}
+
+void CContainerCtrl::OnSetFocus(CWnd* pOldWnd) {
+    Common_wnd::OnSetFocus(pOldWnd);
+}
+
+void CContainerCtrl::OnKillFocus(CWnd* pNewWnd) {
+    EndIncrementalSearch();
+    Common_wnd::OnKillFocus(pNewWnd);
+}
+
+void CContainerCtrl::OnLButtonDown(UINT, CPoint point) {
+    EndIncrementalSearch();
+    if (::GetFocus() != m_hWnd)
+        ::SetFocus(m_hWnd);
+    CContainerItem* item = HitTest(POINT{point.x, point.y});
+    if (item == nullptr)
+        return;
+    for (const auto& other : m_items)
+        if (other.get() != item && other->IsSelected()) {
+            other->SetSelectedFlag(false);
+            other->Invalidate();
+        }
+    item->SetSelectedFlag(true);
+    item->Invalidate();
+    OnSelectionChanged(false, -1);
+}
+
+LRESULT CContainerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+    return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTALLKEYS) : result;
+}
+
+void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
+    EndIncrementalSearch();
+    if (GetDocument() == nullptr)
+        return;
+    POINT at{pos.x, pos.y};
+    if (pos.x == -1 && pos.y == -1)
+        ::GetCursorPos(&at);
+    POINT client = at;
+    ::ScreenToClient(m_hWnd, &client);
+    HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    // The item under the cursor fills the menu, else the control itself.
+    CFitServer* target = HitTest(client);
+    if (target == nullptr)
+        target = this;
+    type_folders::Menu_record record{1, menu};
+    target->CallServer(type_folders::request_fill_menu, 1, &record, nullptr, 0, 0, 0);
+    if (::GetMenuItemCount(menu) > 0) {
+        const UINT command = static_cast<UINT>(
+            ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+        if (command != 0)
+            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0, 0,
+                               0);
+    }
+    ::DestroyMenu(menu);
+}

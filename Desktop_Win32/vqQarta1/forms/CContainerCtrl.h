@@ -1,0 +1,117 @@
+// The base of the data-bound controls that show a set of selectable items drawn by the items
+// themselves: it owns the items, keeps the selection and shows it to the kernel through a server of
+// its own, finds an item by a typed prefix, and asks the item under the cursor for its context menu
+// (to fill it, then to carry out the command chosen).
+// Painting and keys belong to the derived controls.
+#pragma once
+
+#include "controls/CFitDlgControl.h"
+
+#include "figura/Common_wnd.h"
+#include "vqcore/vq_string.h"
+#include "vqkernel/fit_binding.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CContainerCtrl;
+class CDC;
+
+class CContainerItem : public CFitServer {
+public:
+    explicit CContainerItem(CContainerCtrl* owner);
+    ~CContainerItem() override;
+
+    CContainerCtrl* GetOwner() const noexcept { return m_owner; }
+    bool IsSelected() const noexcept { return m_selected; }
+    // Sets the state and repaints the item; an item that became selected tells its owner (at once, or
+    // after the owner's delay). Nothing when the state is unchanged and not forced.
+    void SetSelected(bool selected, bool force, bool delayed);
+    // Sets the state without any notice.
+    void SetSelectedFlag(bool selected) noexcept { m_selected = selected; }
+
+    // The item's rectangle in its owner's client coordinates.
+    virtual RECT GetRect() const = 0;
+    virtual void Draw(CDC* dc, bool asDragImage) = 0;
+    virtual void Invalidate();
+    virtual vq_string GetText() const { return vq_string(); }
+
+private:
+    bool m_selected = false;
+    CContainerCtrl* m_owner;
+};
+
+class CContainerCtrl : public Common_wnd, public CFitDlgControl {
+public:
+    // The delayed selection notice.
+    enum : UINT_PTR { selection_timer = 1 };
+    static constexpr UINT default_selection_delay = 500;
+    // The code under which the control answers its selection server.
+    static constexpr long selection_server_code = 180000;
+    static constexpr const char* search_status = "Incremental Search: ";
+
+    explicit CContainerCtrl(iSensor_class* sensorClass = nullptr);
+    ~CContainerCtrl() override;
+
+    // ---- Items, in display order; the control owns them.
+    void AddItem(std::unique_ptr<CContainerItem> item);
+    int GetItemCount() const noexcept { return static_cast<int>(m_items.size()); }
+    CContainerItem* GetItem(int index) const;
+    int FindItemIndex(const CContainerItem* item) const;
+    int GetFirstSelectedIndex() const;
+    // The first item whose rectangle holds the point, or null.
+    CContainerItem* HitTest(POINT point) const;
+    virtual void RemoveAllItems();
+
+    // ---- Selection.
+    // Selects the item alone. The kernel hears of it (at once when immediate, else after the delay)
+    // when it was not selected before, or when immediate.
+    void SelectItem(CContainerItem* item, bool immediate);
+    void ClearSelection();
+    virtual void OnItemActivated(CContainerItem* item) { (void)item; }
+    // Restarts the notice: after `delay` ms (500 below 1) when delayed, else at once.
+    virtual void OnSelectionChanged(bool delayed, int delay);
+    // The selection server shows the first selected item (or none).
+    void SyncSelection();
+    CFitServer& GetSelectionServer() noexcept { return *m_selectionServer; }
+
+    // ---- Incremental search.
+    // Selects the first item whose text starts with the text, in any letter case; false for none.
+    bool FindItemByPrefix(const std::string& text);
+    // A derived control's key handler passes each key here first; true when the search took it.
+    bool OnSearchKey(UINT key);
+    void BeginIncrementalSearch();
+    void EndIncrementalSearch();
+    bool IsSearching() const noexcept { return m_searching; }
+    const std::string& GetSearchText() const noexcept { return m_searchText; }
+
+    virtual int GetDataEntryKind() const { return m_dataEntryKind; }
+    void SetDataEntryKind(int kind) noexcept { m_dataEntryKind = kind; }
+    virtual COLORREF GetBackgroundColor() const { return m_background; }
+    void SetBackgroundColor(COLORREF colour) noexcept { m_background = colour; }
+
+    int GetLongData(long& out, long id) override;
+    HWND GetControlHwnd() const override { return m_hWnd; }
+
+protected:
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    // Arrow keys and every other key come to the control.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+    // The main frame's status line.
+    static void SetStatusText(const std::string& text);
+
+private:
+    std::vector<std::unique_ptr<CContainerItem>> m_items;
+    COLORREF m_background = 0xFFFFFF;
+    std::unique_ptr<CFitServer> m_selectionServer;
+    bool m_searching = false;
+    std::string m_searchText;
+    int m_dataEntryKind = 2;
+};

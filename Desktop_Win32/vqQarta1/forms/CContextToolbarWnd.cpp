@@ -1,0 +1,209 @@
+#include "forms/CContextToolbarWnd.h"
+
+#include "controls/control_window.h"
+
+#include "vqkernel/operations/UOKernel.h"
+#include "vqkernel/qItem.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+namespace context_toolbar {
+
+std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
+                      const std::function<int(const User_operation_info&)>& headerState,
+                      const std::function<bool(const User_operation_info&)>& offered) {
+    std::vector<int> out;
+    const int count = static_cast<int>(operations.size());
+    for (int i = 0; i < count; ++i) {
+        const User_operation_info& op = *operations[static_cast<std::size_t>(i)];
+        if (!op.is_group_header() && !op.is_submenu()) {
+            if ((!op.IconExpr.empty() || op.IconKey != 0) && offered(op))
+                out.push_back(i);
+            continue;
+        }
+        if (headerState(op) == 2) {
+            ++i;
+            if (op.is_submenu() && op.level == 0)
+                while (i < count && operations[static_cast<std::size_t>(i)]->level > 0)
+                    ++i;
+        }
+        // The layout shows one separator of two in a row, and none before the first button.
+        if (i < count - 1)
+            out.push_back(-1);
+    }
+    if (!out.empty() && out.back() == -1)
+        out.pop_back();
+    return out;
+}
+
+Layout layout(const std::vector<int>& entries, int width) {
+    Layout result;
+    int n = 0, x = 0, y = 0;
+    enum { none, button, separator } last = none;
+    for (const int entry : entries) {
+        if (entry != -1 && (entry == 2 || entry < 0)) {
+            result.positions.push_back(POINT{-1, -1});
+            continue;
+        }
+        if (entry == -1) {
+            result.positions.push_back(POINT{-1, -1});
+            if (last == button) {
+                result.separators.push_back(RECT{x + 2, y + 1, x + 4, y + 21});
+                x += separator_step;
+                last = separator;
+            }
+            continue;
+        }
+        if (++n > 1) {
+            x += button_gap;
+            if (x + button_size > width) {
+                n = 1;
+                x = 0;
+                y += row_step;
+            }
+        }
+        result.positions.push_back(POINT{x, y});
+        x += button_size;
+        last = button;
+    }
+    if (last == separator)
+        result.separators.pop_back();
+    return result;
+}
+
+} // namespace context_toolbar
+
+// ---- Buttons
+
+CToolbarButton::CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target)
+    : m_toolbar(toolbar), m_operation(operation), m_target(1, -1, 0, 0, 0) {
+    m_target.SetServerItem(target);
+    link(&m_target, 0, 0);
+}
+
+CToolbarButton::~CToolbarButton() {
+    link(nullptr, 0, 0);
+}
+
+void CToolbarButton::OnClicked() {
+    if (Multicontext_evaluator* evaluator = m_toolbar->GetEvaluator(m_operation.Id))
+        UOKernel::instance().ExecuteOperation(m_operation, *evaluator);
+}
+
+// ---- The toolbar
+
+BEGIN_MESSAGE_MAP(CContextToolbarWnd, Common_wnd)
+ON_WM_PAINT()
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CContextToolbarWnd::CContextToolbarWnd() = default;
+
+CContextToolbarWnd::~CContextToolbarWnd() {
+    m_buttons.clear();
+}
+
+BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
+    controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
+    m_background = ::GetSysColor((m_styleEx & style_raised) != 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
+    return CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void CContextToolbarWnd::Rebuild() {
+    for (auto& b : m_buttons)
+        if (b != nullptr && b->GetSafeHwnd() != nullptr)
+            b->DestroyWindow();
+    m_buttons.clear();
+    m_targets.clear();
+    qItem* item = GetEvaluatorItem();
+    if (item == nullptr || m_hWnd == nullptr) {
+        RelayoutButtons();
+        return;
+    }
+    std::vector<User_operation_info*> found;
+    UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
+    const std::vector<const User_operation_info*> operations(found.begin(), found.end());
+    const auto target_of = [this, item](const User_operation_info& op) {
+        const Multicontext_evaluator* e = m_targets.look_up(op.Id);
+        return e != nullptr && e->item ? e->item.get() : item;
+    };
+    const auto state_of = [&](const User_operation_info& op) {
+        if (op.StateExpression.empty())
+            return 0;
+        kernel::script::Value v;
+        return EvaluateOn(target_of(op), v, op.StateExpression, 0x20) ? kernel::script::to_long(v) : 0;
+    };
+    const auto offered = [&](const User_operation_info& op) {
+        return m_targets.look_up(op.Id) != nullptr && op.is_available(target_of(op), nullptr);
+    };
+    for (const int index : context_toolbar::walk(operations, state_of, offered)) {
+        if (index < 0) {
+            m_buttons.push_back(nullptr);
+            continue;
+        }
+        const User_operation_info& op = *operations[static_cast<std::size_t>(index)];
+        auto button = std::make_unique<CToolbarButton>(this, op, target_of(op));
+        button->SetDocument(GetDocument());
+        button->SetFaceColor(m_background);
+        if (!button->Create(op.Caption, WS_CHILD | WS_TABSTOP, RECT{0, 0, 22, 22}, this, 1))
+            continue;
+        button->SetStateExpression(op.StateExpression);
+        button->SetIconExpression(!op.IconExpr.empty() ? op.IconExpr : std::to_string(op.IconKey));
+        const long info[6] = {0, 0, 0, 3, 0, 4};
+        button->SetButtonInfo(info, "", "");
+        m_buttons.push_back(std::move(button));
+    }
+    RelayoutButtons();
+}
+
+void CContextToolbarWnd::RelayoutButtons() {
+    RECT client{};
+    if (m_hWnd != nullptr)
+        ::GetClientRect(m_hWnd, &client);
+    std::vector<int> entries;
+    for (const auto& b : m_buttons)
+        entries.push_back(b == nullptr ? -1 : b->EvaluateState());
+    const context_toolbar::Layout placed = context_toolbar::layout(entries, client.right - client.left);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        CToolbarButton* b = m_buttons[i].get();
+        if (b == nullptr)
+            continue;
+        const POINT at = placed.positions[i];
+        if (at.x < 0) {
+            ::ShowWindow(b->GetSafeHwnd(), SW_HIDE);
+            continue;
+        }
+        ::SetWindowPos(b->GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::ShowWindow(b->GetSafeHwnd(), SW_SHOW);
+    }
+    m_separators = placed.separators;
+    if (m_hWnd != nullptr)
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CContextToolbarWnd::OnPaint() {
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    HBRUSH background = ::CreateSolidBrush(m_background);
+    ::FillRect(dc, &client, background);
+    ::DeleteObject(background);
+    // Each separator is an etched bar two pixels wide.
+    for (const RECT& r : m_separators) {
+        HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+        HBRUSH light = ::CreateSolidBrush(::GetSysColor(COLOR_BTNHIGHLIGHT));
+        const RECT left{r.left, r.top, r.left + 1, r.bottom};
+        const RECT right{r.right - 1, r.top, r.right, r.bottom};
+        ::FillRect(dc, &left, shadow);
+        ::FillRect(dc, &right, light);
+        ::DeleteObject(shadow);
+        ::DeleteObject(light);
+    }
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CContextToolbarWnd::OnSize(UINT nType, int cx, int cy) {
+    Common_wnd::OnSize(nType, cx, cy);
+    RelayoutButtons();
+}

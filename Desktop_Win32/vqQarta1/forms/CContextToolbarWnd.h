@@ -1,0 +1,90 @@
+// The context toolbar: the user operations the model offers for the item shown, as rows of small
+// buttons with etched separators between their groups. A hidden group header hides what it heads; an
+// operation without an icon, or not offered for the item, takes no room.
+#pragma once
+
+#include "controls/CBasicButton.h"
+#include "controls/CFitDlgControl.h"
+
+#include "figura/Common_wnd.h"
+#include "vqkernel/operations/Operation_id_to_item.h"
+#include "vqkernel/operations/User_operation_info.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace context_toolbar {
+
+constexpr int button_size = 22;
+constexpr int row_step = 25;
+constexpr int button_gap = 3;
+constexpr int separator_step = 6;
+
+// The operations that get a place, in order: an index into the list, or -1 for a separator. A header
+// whose state is 2 hides the record after it (for a section header at level 0, all its deeper
+// records and the next one at level 0); every header but a last one gives a separator.
+std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
+                      const std::function<int(const User_operation_info&)>& headerState,
+                      const std::function<bool(const User_operation_info&)>& offered);
+
+// Places the entries in a toolbar `width` wide: for each entry (-1 a separator, else the button's
+// state: 2 hidden and -1 undetermined take no room) its top-left corner ({-1, -1} for none), and the
+// separators' bars.
+struct Layout {
+    std::vector<POINT> positions;
+    std::vector<RECT> separators;
+};
+Layout layout(const std::vector<int>& entries, int width);
+
+} // namespace context_toolbar
+
+class CContextToolbarWnd;
+
+class CToolbarButton : public CBasicButton {
+public:
+    CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target);
+    ~CToolbarButton() override;
+    long GetOperationId() const noexcept { return m_operation.Id; }
+    // Runs the operation on what it acts on.
+    void OnClicked() override;
+
+private:
+    CContextToolbarWnd* m_toolbar;
+    User_operation_info m_operation;
+    CFitServer m_target; // the item the operation acts on, for the button's expressions
+};
+
+class CContextToolbarWnd : public Common_wnd, public CFitDlgControl {
+public:
+    enum : DWORD { style_etched = 0x200, style_raised = 0x400 };
+    static constexpr const char* window_class = "ContextToolbarWnd";
+
+    CContextToolbarWnd();
+    ~CContextToolbarWnd() override;
+    void SetStyleEx(DWORD style) noexcept { m_styleEx = style; }
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+
+    // The buttons of the shown item's operations, made again.
+    void Rebuild();
+    void RelayoutButtons();
+    int GetButtonCount() const noexcept { return static_cast<int>(m_buttons.size()); }
+    CToolbarButton* GetButton(int i) const { return m_buttons.at(static_cast<std::size_t>(i)).get(); }
+    const std::vector<RECT>& GetSeparators() const noexcept { return m_separators; }
+    Multicontext_evaluator* GetEvaluator(long operationId) { return m_targets.look_up(operationId); }
+
+    void RefreshContent() override { Rebuild(); }
+    HWND GetControlHwnd() const override { return m_hWnd; }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    DWORD m_styleEx = 0;
+    COLORREF m_background = 0;
+    Operation_id_to_item m_targets;
+    std::vector<std::unique_ptr<CToolbarButton>> m_buttons; // null for a separator
+    std::vector<RECT> m_separators;
+};

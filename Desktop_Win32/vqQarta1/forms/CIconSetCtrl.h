@@ -1,0 +1,135 @@
+// The icon set: the elements of a collection of the shown item as a grid of cells, each an icon with
+// its item's text beside it (list mode 0: small icons, flowing down and then into the next column) or
+// under it (1 and 2: 32 or 48 pixel icons, flowing across and then into the next row). The keyboard
+// moves the selection, a double click and a new selection run the control's scripts, and F3 and
+// Delete run its new-element and delete-element scripts.
+#pragma once
+
+#include "forms/CContainerCtrl.h"
+
+#include <string>
+
+class CIconSetCtrl;
+class qCollection;
+class qItem;
+
+class CIconSetItem : public CContainerItem {
+public:
+    CIconSetItem(CIconSetCtrl* owner, qItem* item);
+
+    int GetColumn() const noexcept { return m_column; }
+    int GetRow() const noexcept { return m_row; }
+    void SetPosition(int column, int row) noexcept {
+        m_column = column;
+        m_row = row;
+    }
+    RECT GetRect() const override;
+    void Draw(CDC* dc, bool asDragImage) override;
+    vq_string GetText() const override;
+    // The text as shown: in list mode with a space on each side.
+    std::string GetLabelText() const;
+    // Beside the icon in list mode, under it in the icon views.
+    RECT GetLabelRect() const;
+
+private:
+    CIconSetCtrl* m_iconSet;
+    int m_column = 0;
+    int m_row = 0;
+};
+
+// What the control's presentation gives it.
+struct Icon_set_settings {
+    long list_mode = 0;
+    std::string background;       // colour expression; white without one
+    std::string text_colour;      // colour expression; black without one
+    std::string on_key_down;      // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
+    std::string new_element;      // F3
+    std::string delete_element;   // Delete, on the selected element
+    std::string item_choice;      // on the first selected element, when the selection changes
+    std::string item_dbl_click;   // on the element double-clicked
+};
+
+class CIconSetCtrl : public CContainerCtrl {
+public:
+    enum : DWORD {
+        style_no_border = 0x200,
+        style_row_flow = 0x400,
+        style_entry_kind_1 = 0x800,
+        style_entry_kind_2 = 0x1000,
+        style_column_flow = 0x4000,
+    };
+    static constexpr const char* window_class = "CIconSetCtrl";
+
+    CIconSetCtrl();
+    ~CIconSetCtrl() override;
+
+    // The data expression names a collection of the shown item ("self.<Collection>").
+    void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style,
+               const Icon_set_settings& settings);
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    void RebuildItems();
+    void ArrangeItems();
+    void MeasureLabels();
+    void SetListMode(long mode);
+    // 0, 1 or 2: the list mode clamped.
+    int GetListMode() const;
+    long GetRawListMode() const noexcept { return m_settings.list_mode; }
+    SIZE GetIconSize() const;
+    SIZE GetCellSize() const;
+    RECT GetItemRect(int column, int row) const;
+    bool IsRowFlow() const;
+    int GetVisibleRows() const;
+    int GetVisibleColumns() const;
+    int GetRowCount() const;
+    int GetColumnCount() const;
+    int GetFirstVisible() const noexcept { return m_firstVisible; }
+    void SetFirstColumn(int column);
+    void SetFirstRow(int row);
+    CIconSetItem* GetCellAt(int column, int row) const;
+    HFONT GetLabelFont() const noexcept { return m_font; }
+    COLORREF GetTextColour();
+    const std::string& GetDataExpression() const noexcept { return m_dataExpression; }
+
+    CIconSetItem* AddNewElement();
+    CIconSetItem* DeleteElement(CIconSetItem* cell);
+
+    // Overrides of the container.
+    void RemoveAllItems() override;
+    void OnItemActivated(CContainerItem* item) override;
+    COLORREF GetBackgroundColor() const override;
+    void OnSelectionChanged(bool delayed, int delay) override;
+    void RefreshContent() override { RebuildItems(); }
+    void Activate() override;
+
+    // Paints the background and the cells.
+    void DrawContent(HDC dc, const RECT& client);
+    void UpdateScrollBars();
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    qCollection* BoundCollection() const;
+    long ColourOf(const std::string& expression, long fallback) const;
+    void Scroll(int code, int position, int limit);
+    bool RunOn(qItem* item, const std::string& script);
+    void FullInvalidate();
+
+    HFONT m_font = nullptr;
+    DWORD m_style = 0;
+    Icon_set_settings m_settings;
+    std::string m_dataExpression;
+    int m_labelWidth = 0;
+    int m_lineHeight = 0;
+    int m_firstVisible = 0;
+};

@@ -1,0 +1,170 @@
+// The context toolbar: which operations get a place (icons, offers, hidden headers), where the buttons
+// and separators go in rows, and the toolbar over an activity's operations running one on a click.
+#include "forms_fixture.h"
+
+#include "forms/CContextToolbarWnd.h"
+#include "forms/CDynControlsBuilder.h"
+
+#include "vqkernel/operations/UOKernel.h"
+
+namespace {
+
+using namespace formstest;
+
+User_operation_info op(long kind, int level, long icon = 0, long state = 0) {
+    User_operation_info info;
+    info.Kind = kind;
+    info.level = static_cast<std::int16_t>(level);
+    info.IconKey = icon;
+    info.StateExpression = state != 0 ? std::to_string(state) : "";
+    return info;
+}
+
+TEST(Context_toolbar_walk, HeadersGiveSeparatorsAndHiddenOnesHideWhatTheyHead) {
+    const long group = User_operation_info::kind_group, section = User_operation_info::kind_submenu;
+    const struct {
+        const char* what;
+        std::vector<User_operation_info> ops;
+        std::vector<int> placed;
+    } cases[] = {
+        {"no icon, no place", {op(1, 0), op(1, 0, 4)}, {1}},
+        {"a header between buttons", {op(1, 0, 4), op(group, 0), op(1, 0, 4)}, {0, -1, 2}},
+        {"two headers, two separators (the layout shows one)",
+         {op(1, 0, 4), op(group, 0), op(group, 0), op(1, 0, 4)},
+         {0, -1, -1, 3}},
+        {"a header last gives none", {op(1, 0, 4), op(group, 0)}, {0}},
+        {"a hidden group header hides one record", {op(group, 0, 0, 2), op(1, 1, 4), op(1, 1, 4)}, {-1, 2}},
+        {"a hidden section at level 0 hides its members and the next at level 0",
+         {op(section, 0, 0, 2), op(1, 1, 4), op(1, 2, 4), op(1, 0, 4), op(1, 0, 4)},
+         {-1, 4}},
+        {"a hidden section deeper hides one record", {op(section, 1, 0, 2), op(1, 2, 4), op(1, 2, 4)}, {-1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const User_operation_info*> list;
+        for (const auto& o : c.ops)
+            list.push_back(&o);
+        const auto placed = context_toolbar::walk(
+            list, [](const User_operation_info& o) { return o.StateExpression.empty() ? 0 : 2; },
+            [](const User_operation_info&) { return true; });
+        EXPECT_EQ(placed, c.placed);
+    }
+}
+
+TEST(Context_toolbar_layout, ButtonsFlowInRowsAndSeparatorsNeverLeadOrTrail) {
+    // Entries: -1 a separator, else a button's state (2 hidden).
+    const auto l = context_toolbar::layout({-1, 0, -1, -1, 0, 2, 0, -1}, 100);
+    const std::vector<std::pair<int, int>> want = {{-1, -1}, {0, 0},  {-1, -1}, {-1, -1},
+                                                   {31, 0},  {-1, -1}, {56, 0}, {-1, -1}};
+    ASSERT_EQ(l.positions.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(l.positions[i].x, want[i].first) << i;
+        EXPECT_EQ(l.positions[i].y, want[i].second) << i;
+    }
+    ASSERT_EQ(l.separators.size(), 1u) << "one between the buttons; none first or last";
+    EXPECT_EQ(l.separators[0].left, 24);
+    EXPECT_EQ(l.separators[0].right, 26);
+
+    // Narrower than a button: each button on its own row.
+    const auto narrow = context_toolbar::layout({0, 0, 0}, 10);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(narrow.positions[static_cast<std::size_t>(i)].x, 0);
+        EXPECT_EQ(narrow.positions[static_cast<std::size_t>(i)].y, 25 * i);
+    }
+    // A row that is full wraps: three buttons fit in 72 pixels, the fourth starts the next row.
+    const auto rows = context_toolbar::layout({0, 0, 0, 0}, 72);
+    EXPECT_EQ(rows.positions[2].x, 50);
+    EXPECT_EQ(rows.positions[3].x, 0);
+    EXPECT_EQ(rows.positions[3].y, 25);
+}
+
+class Context_toolbar : public Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+                {"ops.qvrs", "item UserOperation 1\n  OwnerType = \"Activity\"\n  OrderNo = 1\n  Id = 10\n"
+                             "  KindKey = 0\n  Caption = \"Progress\"\nend\n"
+                             "item UserOperation 2\n  OwnerType = \"Activity\"\n  OrderNo = 2\n  Level = 1\n"
+                             "  Id = 11\n  KindKey = 1\n  IconKey = 5\n  Caption = \"Rename\"\n"
+                             "  Expression = \"self.Name = self.Code\"\nend\n"
+                             "item UserOperation 3\n  OwnerType = \"Activity\"\n  OrderNo = 3\n  Level = 1\n"
+                             "  Id = 12\n  KindKey = 1\n  Caption = \"No icon\"\nend\n"
+                             "item UserOperation 4\n  OwnerType = \"Activity\"\n  OrderNo = 4\n  Id = 13\n"
+                             "  KindKey = 0\n  Caption = \"Look\"\nend\n"
+                             "item UserOperation 5\n  OwnerType = \"Activity\"\n  OrderNo = 5\n  Level = 1\n"
+                             "  Id = 14\n  KindKey = 1\n  IconKey = 6\n  Caption = \"Complete\"\n"
+                             "  PreCondition = \"self.Progress < 100\"\n"
+                             "  Expression = \"self.Progress = 100\"\nend\n"}};
+    }
+    void SetUp() override {
+        Planning_forms::SetUp();
+        UOKernel::instance().InvalidateMenus();
+        make_host_wnd(300, 100);
+    }
+    void TearDown() override {
+        UOKernel::instance().InvalidateMenus();
+        Planning_forms::TearDown();
+    }
+};
+
+TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) {
+    qItem* clearing = activities->GetAt(0);
+    CFitServer shown;
+    shown.SetServerItem(clearing);
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    bar.link(&shown, 0, 0);
+    bar.Rebuild();
+    // A separator for "Progress" (not shown, nothing is before it), Rename, one for "Look", Complete.
+    ASSERT_EQ(bar.GetButtonCount(), 4);
+    EXPECT_EQ(bar.GetButton(0), nullptr);
+    ASSERT_NE(bar.GetButton(1), nullptr);
+    EXPECT_EQ(bar.GetButton(1)->GetOperationId(), 11);
+    EXPECT_EQ(bar.GetButton(2), nullptr);
+    ASSERT_NE(bar.GetButton(3), nullptr);
+    EXPECT_EQ(bar.GetButton(3)->GetOperationId(), 14);
+    ASSERT_EQ(bar.GetSeparators().size(), 1u);
+    RECT r{};
+    ::GetWindowRect(bar.GetButton(3)->GetSafeHwnd(), &r);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(bar.GetSafeHwnd(), &at);
+    EXPECT_EQ(at.x, 31);
+
+    bar.GetButton(1)->OnClicked();
+    EXPECT_EQ(text_of(clearing, "Name"), "A10");
+    // Once run, "Complete" is no longer offered for the activity.
+    bar.GetButton(3)->OnClicked();
+    EXPECT_EQ(text_of(clearing, "Progress"), "100");
+    bar.Rebuild();
+    ASSERT_EQ(bar.GetButtonCount(), 2);
+    EXPECT_EQ(bar.GetButton(1)->GetOperationId(), 11);
+    bar.link(nullptr, 0, 0);
+}
+
+TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
+    CDynControlsBuilder builder;
+    builder.SetHostWindow(CWnd::FromHandle(host));
+    CDialogDef dialog;
+    dialog.id = 8;
+    dialog.width = dialog.design_width = 300;
+    dialog.height = dialog.design_height = 100;
+    CControlDef c;
+    c.id = 1;
+    c.kind = 300;
+    c.width = 200;
+    c.height = 30;
+    c.name = "Tools";
+    dialog.controls.push_back(c);
+    ASSERT_TRUE(builder.Build(dialog));
+    EXPECT_TRUE(builder.GetBuildErrors().empty());
+    auto* bar = dynamic_cast<CContextToolbarWnd*>(builder.FindControlByName("Tools"));
+    ASSERT_NE(bar, nullptr);
+    CFitServer shown;
+    shown.SetServerItem(activities->GetAt(1));
+    bar->link(&shown, 0, 0);
+    bar->RefreshContent();
+    EXPECT_EQ(bar->GetButtonCount(), 4);
+    bar->link(nullptr, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The icon set over a collection of the shown item: cells laid out by list mode and flow, arrow keys
+// that wrap between columns only in list mode, scrolling that keeps to the cells, the choice,
+// double-click, new-element and delete-element scripts, and the factory's icon set.
+#include "forms_fixture.h"
+
+#include "forms/CDynControlsBuilder.h"
+#include "forms/CIconSetCtrl.h"
+
+#include "win32/input_injection.h"
+#include "win32/win32_user.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace formstest;
+
+class Icon_set : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        make_host_wnd(400, 300);
+        shown.SetServerItem(project);
+        // Five activities: A, B, C, D, E.
+        while (activities->GetElementsNo() > 0)
+            activities->DeleteElement(thread, activities->GetAt(0));
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+        thread->commit_transaction();
+    }
+    void TearDown() override {
+        icons.reset();
+        Planning_forms::TearDown();
+    }
+    // An icon set of the project's activities, `height` pixels high.
+    CIconSetCtrl& make(long listMode, int width, int height, Icon_set_settings settings = {}, DWORD style = 0) {
+        settings.list_mode = listMode;
+        icons = std::make_unique<CIconSetCtrl>();
+        icons->Setup(nullptr, "self.Activities", style | CIconSetCtrl::style_no_border, settings);
+        EXPECT_TRUE(icons->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 3));
+        icons->link(&shown, 0, 0);
+        icons->RebuildItems();
+        return *icons;
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < activities->GetElementsNo(); ++i)
+            out.push_back(text_of(activities->GetAt(i), "Name"));
+        return out;
+    }
+    std::string selected() {
+        const int i = icons->GetFirstSelectedIndex();
+        return i < 0 ? "" : icons->GetItem(i)->GetText().str();
+    }
+    void key(UINT vk) { icons->SendMessage(WM_KEYDOWN, vk, 1); }
+
+    CFitServer shown;
+    std::unique_ptr<CIconSetCtrl> icons;
+};
+
+TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
+    const struct {
+        long mode;
+        DWORD style;
+        bool rowFlow;
+        int icon;
+    } cases[] = {
+        {0, 0, false, 16}, {-1, 0, false, 16}, {1, 0, true, 32}, {7, 0, true, 48},
+        {0, CIconSetCtrl::style_row_flow, true, 16}, {2, CIconSetCtrl::style_column_flow, false, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CIconSetCtrl& set = make(c.mode, 300, 100, {}, c.style);
+        EXPECT_EQ(set.IsRowFlow(), c.rowFlow);
+        EXPECT_EQ(set.GetIconSize().cx, c.icon);
+        ASSERT_EQ(set.GetItemCount(), 5);
+        const int rows = set.GetRowCount(), columns = set.GetColumnCount();
+        for (int i = 0; i < 5; ++i) {
+            auto* cell = static_cast<CIconSetItem*>(set.GetItem(i));
+            EXPECT_EQ(cell->GetColumn(), c.rowFlow ? i % columns : i / rows);
+            EXPECT_EQ(cell->GetRow(), c.rowFlow ? i / columns : i % rows);
+        }
+        EXPECT_EQ(selected(), "A") << "a rebuild selects the first cell";
+    }
+}
+
+TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
+    // List mode, 16-pixel rows: two rows in a 40-pixel control, so A B | C D | E.
+    make(0, 400, 40);
+    ASSERT_EQ(icons->GetVisibleRows(), 2);
+    const struct {
+        UINT key;
+        const char* to;
+    } list_steps[] = {{VK_DOWN, "B"}, {VK_DOWN, "C"}, {VK_UP, "B"}, {VK_RIGHT, "D"}, {VK_RIGHT, "D"},
+                      {VK_DOWN, "E"}, {VK_DOWN, "E"}, {VK_HOME, "A"}, {VK_END, "E"}, {VK_LEFT, "C"}};
+    for (const auto& s : list_steps) {
+        key(s.key);
+        EXPECT_EQ(selected(), s.to) << s.key;
+    }
+
+    // An icon view three cells wide: A B C / D E; the arrows stop at the edges.
+    make(1, 3 * 96 + 10, 300);
+    ASSERT_EQ(icons->GetVisibleColumns(), 3);
+    const struct {
+        UINT key;
+        const char* to;
+    } icon_steps[] = {{VK_RIGHT, "B"}, {VK_RIGHT, "C"}, {VK_RIGHT, "C"}, {VK_DOWN, "C"},
+                      {VK_LEFT, "B"}, {VK_DOWN, "E"}, {VK_UP, "B"}};
+    for (const auto& s : icon_steps) {
+        key(s.key);
+        EXPECT_EQ(selected(), s.to) << s.key;
+    }
+    win32::pump_messages();
+    ::UpdateWindow(host);
+    const char* out = std::getenv("VQ_PNG_OUT");
+    const auto file = (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
+                      "forms_icon_set.png";
+    EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
+}
+
+TEST_F(Icon_set, ScrollingKeepsToTheCells) {
+    make(0, 400, 16); // one row: five columns
+    ASSERT_EQ(icons->GetColumnCount(), 5);
+    icons->SendMessage(WM_HSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+    icons->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 99), 0);
+    EXPECT_EQ(icons->GetFirstVisible(), 4);
+    EXPECT_EQ(icons->GetItemRect(4, 0).left, 0) << "the first visible column starts at the left edge";
+    icons->SetFirstColumn(-3);
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+
+    // Without cells every scroll stays at 0.
+    while (activities->GetElementsNo() > 0)
+        activities->DeleteElement(thread, activities->GetAt(0));
+    thread->commit_transaction();
+    icons->RebuildItems();
+    icons->SendMessage(WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+    key(VK_DOWN);
+    EXPECT_EQ(icons->GetFirstSelectedIndex(), -1);
+}
+
+TEST_F(Icon_set, ScriptsRunOnTheirElements) {
+    Icon_set_settings s;
+    s.item_choice = "self.Code = \"chosen\"";
+    s.item_dbl_click = "self.Name = self.Name + \"!\"";
+    s.new_element = "self.Activities.CreateNewElement(\"element.Name = \"\"F\"\"\")";
+    s.delete_element = "self.Name = \"gone\"";
+    make(1, 400, 300, s);
+    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), "chosen") << "the first cell is chosen by the rebuild";
+
+    key(VK_RIGHT);
+    EXPECT_EQ(text_of(activities->GetAt(1), "Code"), "chosen");
+
+    const RECT third = icons->GetItem(2)->GetRect();
+    icons->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(third.left + 5, third.top + 5));
+    EXPECT_EQ(text_of(activities->GetAt(2), "Name"), "C!");
+
+    key(VK_F3);
+    EXPECT_EQ(names().back(), "F");
+    EXPECT_EQ(selected(), "F") << "the new element's cell is selected";
+
+    // The delete script runs on the selected element; the cell at its place stays selected.
+    key(VK_DELETE);
+    EXPECT_EQ(names().back(), "gone");
+    EXPECT_EQ(selected(), "gone");
+}
+
+TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
+    CDynControlsBuilder builder;
+    builder.SetHostWindow(CWnd::FromHandle(host));
+    CDialogDef dialog;
+    dialog.id = 7;
+    dialog.width = dialog.design_width = 300;
+    dialog.height = dialog.design_height = 200;
+    CControlDef c;
+    c.id = 1;
+    c.kind = 45;
+    c.width = 280;
+    c.height = 180;
+    c.data_expression = "self.Activities";
+    c.name = "Icons";
+    dialog.controls.push_back(c);
+    ASSERT_TRUE(builder.Build(dialog));
+    auto* set = dynamic_cast<CIconSetCtrl*>(builder.FindControlByName("Icons"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetDataExpression(), "self.Activities");
+    set->link(&shown, 0, 0);
+    set->RebuildItems();
+    EXPECT_EQ(set->GetItemCount(), 5);
+    set->link(nullptr, 0, 0);
+}
+
+} // namespace

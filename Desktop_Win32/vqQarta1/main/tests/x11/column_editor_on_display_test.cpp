@@ -1,0 +1,148 @@
+// The settings of the activities sheet on a real X server: its header menu's last entry opens the column
+// editor, a caption typed there and "OK" change the sheet's header, and "Anuluj" leaves it as it was.
+#include "x_fixture.h"
+
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
+
+// The grey levels of the screen in the box, row by row; empty when it cannot be read.
+std::vector<int> grey_levels(Display* d, const Box& box) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
+                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            grey[static_cast<std::size_t>(y * box.w + x)] =
+                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        }
+    XDestroyImage(image);
+    return grey;
+}
+
+// The first line from the top, in a strip around x, that is white across: where the sheet's rows
+// start below its header band.
+int first_white_line(const std::vector<int>& grey, int width, int height, int x) {
+    for (int y = 0; y + 4 < height; ++y) {
+        int n = 0;
+        for (int dx = -30; dx < 30; ++dx)
+            n += grey[static_cast<std::size_t>(y * width + x + dx)] > 250 ? 1 : 0;
+        if (n > 55)
+            return y;
+    }
+    return -1;
+}
+
+class ColumnEditorOnDisplay : public OnDisplay {
+protected:
+    // The editor's client area: the window's own, below the caption the program draws when no window
+    // manager does.
+    static Box editor_client(const Top_window& w) {
+        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
+        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
+    }
+    // Right button on the sheet's header, the menu's last entry: the editor. A press the program takes
+    // while it is still busy with the last one is given again.
+    std::optional<Top_window> open_editor(const Box& header) {
+        std::set<Window> known = known_windows();
+        std::optional<Top_window> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input().click(header.x + header.w / 2, header.y + header.h / 2, 3);
+            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
+                               std::chrono::seconds(4));
+        }
+        shot("header-menu");
+        if (!menu)
+            return std::nullopt;
+        input().key("End");
+        input().key("Return");
+        return wait_new_window_titled(known, editor_title);
+    }
+    // The first row's caption cell of the editor's column pane, edited as a user does.
+    void type_first_caption(const Top_window& editor, const std::string& text) {
+        const Box c = editor_client(editor);
+        // The column pane starts at x 170, y 30 (a fifth of the width plus 30); its header band is about
+        // 19 pixels deep and a row 17.
+        input().click(c.x + 200, c.y + 30 + 19 + 8);
+        input().key("F2");
+        input().type(text);
+        input().key("Return");
+    }
+    void click_button(const Top_window& editor, int from_right, int from_bottom) {
+        const Box c = editor_client(editor);
+        input().click(c.right() - from_right, c.bottom() - from_bottom);
+    }
+};
+
+TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnulujLeavesIt) {
+    const std::filesystem::path project =
+        make_project("columns.qvp", "dim i, a\n"
+                                    "for i = 1 to 20\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Code = \"A\" & i\n"
+                                    "next");
+    start_program({project.string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row away from the top becomes the current one: the first row is white then, below the header.
+    input().click(c.x + x, c.y + c.h / 2);
+    // The header band is found once the sheet shows its first row white near the top, the same twice.
+    int rows_top = -1;
+    wait_until([&] {
+        const std::vector<int> screen = grey_levels(dpy(), c);
+        const int top = screen.empty() ? -1 : first_white_line(screen, c.w, c.h, x);
+        const bool settled = top > 14 && top < c.h / 3 && top == rows_top;
+        rows_top = top;
+        return settled;
+    });
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    // The header band across the whole sheet, right of the explorer.
+    const Box header{c.x + c.w / 2, c.y + rows_top - 14, c.w / 2 - 40, 12};
+
+    const std::vector<int> before = grey_levels(dpy(), header);
+    std::optional<Top_window> editor = open_editor(header);
+    shot("editor-open");
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    EXPECT_LE(editor->client.w, 720) << "the sheet's settings open the small editor";
+    type_first_caption(*editor, "Qx7 caption");
+    shot("caption-typed");
+    click_button(*editor, 700 - 365, 373 - 340 - 8); // "OK"
+    ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), header) != before; }))
+        << "the sheet's header did not change";
+    shot("sheet-after-ok");
+
+    const std::vector<int> changed = grey_levels(dpy(), header);
+    editor = open_editor(header);
+    ASSERT_TRUE(editor) << "the editor did not open again";
+    type_first_caption(*editor, "Zz9");
+    shot("second-edit");
+    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Anuluj"
+    ASSERT_TRUE(wait_gone(editor->id)) << "Anuluj left the editor open";
+    // Give the sheet the time a renewal would take, then it must look as before.
+    wait_until([] { return false; }, std::chrono::milliseconds(800));
+    EXPECT_EQ(grey_levels(dpy(), header), changed) << "Anuluj changed the sheet";
+    shot("sheet-after-anuluj");
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, ColumnEditorOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace
+} // namespace x11test

@@ -1,0 +1,132 @@
+#include "sheet_grids/Data_grid.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+
+namespace {
+
+struct Sensor_deleter {
+    void operator()(Data_grid_sensor* s) const noexcept { delete s; }
+};
+
+constexpr std::uint32_t title_colour = 0xECECEC;
+
+} // namespace
+
+// One element: its data server and a sensor per column.
+struct Data_grid::Row {
+    CFitServer server;
+    std::vector<std::unique_ptr<Data_grid_sensor, Sensor_deleter>> cells;
+    ~Row() {
+        for (auto& cell : cells)
+            if (cell)
+                cell->SetRowServer(nullptr);
+        cells.clear();
+        server.SetServerItem(nullptr);
+    }
+};
+
+Data_grid::Data_grid(iSensor_class* sensor_class, CVQSuperDoc* document)
+    : CSpreadsheetGrid(sensor_class, document), m_own(new iSpreadsheet(1, 1)) {
+    init_Data_grid_sensor_cache();
+    m_own->SetReadOnly(true);
+    m_own->SetFrozen(0, 1);
+    SetSpreadsheet(m_own.get());
+}
+
+Data_grid::~Data_grid() {
+    release_rows();
+}
+
+void Data_grid::set_tag_string(const vq_string& text) {
+    m_tag.assign(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+    rebuild();
+}
+
+void Data_grid::clear_columns() {
+    m_columns.clear();
+}
+
+void Data_grid::add_column(const std::string& title, const std::string& expression) {
+    m_columns.push_back({title, expression});
+}
+
+void Data_grid::columns_changed() {
+    rebuild();
+}
+
+void Data_grid::release_rows() {
+    m_rows.clear();
+}
+
+void Data_grid::rebuild() {
+    using kernel::script::Value;
+    release_rows();
+    // Without columns the elements show their display texts, which no expression reaches.
+    const bool display_texts = m_columns.empty();
+    std::vector<Column> columns = m_columns;
+    if (display_texts)
+        columns.push_back({"name", {}});
+
+    std::vector<qItem*> items;
+    if (!m_tag.empty()) {
+        kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+        try {
+            const auto code =
+                kernel::script::compile_cached(machine.ns(), m_tag, kernel::script::Parse_mode::expression);
+            const Value value = code ? machine.run(*code, Value()) : Value();
+            if (kernel::script::Script_object* list = value.object(); list && list->is_collection())
+                for (std::size_t i = 0; i < list->size(); ++i)
+                    if (qItem* item = kernel::binding::object_item(list->at(i).object()))
+                        items.push_back(item);
+        } catch (const std::exception&) {
+            items.clear(); // a tag that does not evaluate leaves the grid with its titles only
+        }
+    }
+
+    // A fresh sheet, so that no cell of a longer earlier list stays behind.
+    m_own = new iSpreadsheet(static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
+    m_own->SetReadOnly(true);
+    m_own->SetFrozen(0, 1);
+    m_own->SetActiveRange(1, 1, static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        m_own->SetCellValue(static_cast<int>(c), 0, variant(columns[c].title.c_str()));
+        m_own->AccessCellAttribs(static_cast<int>(c), 0, true)->SetBackColor(title_colour);
+        m_own->SetColumnWidth(static_cast<int>(c) + 1, 120);
+    }
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        auto row = std::make_unique<Row>();
+        row->server.SetServerItem(items[r]);
+        if (display_texts)
+            m_own->SetCellValue(0, static_cast<int>(r) + 1, variant(items[r]->GetDisplayText()));
+        for (std::size_t c = 0; c < columns.size() && !display_texts; ++c) {
+            std::unique_ptr<Data_grid_sensor, Sensor_deleter> cell(
+                Data_grid_sensor::Create(this, static_cast<long>(r), static_cast<long>(c)));
+            if (!cell)
+                continue; // the pool is gone: the program is closing
+            cell->SetRowServer(&row->server);
+            cell->SetExpression(columns[c].expression);
+            m_own->SetCellValue(static_cast<int>(c), static_cast<int>(r) + 1, cell->GetValue());
+            row->cells.push_back(std::move(cell));
+        }
+        m_rows.push_back(std::move(row));
+    }
+    SetSpreadsheet(m_own.get());
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(FALSE);
+}
+
+void Data_grid::on_cell_changed(long row, long column) {
+    if (row < 0 || row >= static_cast<long>(m_rows.size()))
+        return;
+    Row& r = *m_rows[static_cast<std::size_t>(row)];
+    if (column < 0 || column >= static_cast<long>(r.cells.size()) || !r.cells[static_cast<std::size_t>(column)])
+        return;
+    m_own->SetCellValue(static_cast<int>(column), static_cast<int>(row) + 1,
+                        r.cells[static_cast<std::size_t>(column)]->GetValue());
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(FALSE);
+}

@@ -1,0 +1,60 @@
+// The data grid: a spreadsheet grid over the elements of a collection. Its tag string is the collection's
+// expression; each element gives a row and each column record (title, expression) a column whose cells
+// follow the element's data through pooled cell sensors. The first row holds the titles and does not
+// scroll. Without columns the grid shows the elements' display texts under "name".
+#pragma once
+
+#include "sheet_grids/CSpreadsheetGrid.h"
+
+#include "controls/Data_grid_sensor.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFitServer;
+class CGridTypeDef;
+class qType;
+
+class Data_grid : public CSpreadsheetGrid, public Data_grid_sensor_listener {
+public:
+    struct Column {
+        std::string title;
+        std::string expression;
+    };
+
+    Data_grid(iSensor_class* sensor_class, CVQSuperDoc* document);
+    ~Data_grid() override;
+
+    // Set by the form builder.
+    qType* m_pEntityType = nullptr;
+    CGridTypeDef* m_pGridTypeDef = nullptr;
+    // The elements' type, kept for the rows.
+    qType* m_pElementType = nullptr;
+
+    // The collection's expression; the rows are rebuilt from it now and at every idle pass.
+    void set_tag_string(const vq_string& text);
+    const std::string& get_tag_string() const noexcept { return m_tag; }
+    // The presentation text of the definition: the grid has no use for it.
+    void set_presentation_text(const vq_string&) {}
+
+    void clear_columns();
+    void add_column(const std::string& title, const std::string& expression);
+    // Rebuilds the rows after the columns changed.
+    void columns_changed();
+    const std::vector<Column>& columns() const noexcept { return m_columns; }
+    int get_rows_count() const noexcept { return static_cast<int>(m_rows.size()); }
+
+    // Data_grid_sensor_listener: a cell's data changed.
+    void on_cell_changed(long row, long column) override;
+
+private:
+    struct Row;
+    void rebuild();
+    void release_rows();
+
+    kernel::script::Ref<iSpreadsheet> m_own;
+    std::string m_tag;
+    std::vector<Column> m_columns;
+    std::vector<std::unique_ptr<Row>> m_rows;
+};

@@ -1,0 +1,16 @@
+// The editors a spreadsheet opens on its presentation from its menu: the column editor and its small
+// form for the sheet's settings. Each runs modally and answers what "OK" changed: 0 nothing (or the
+// editor was left with "Anuluj"), 1 the presentation, 2 its data collection as well.
+#pragma once
+
+class Presentation_header;
+
+int edit_presentation_columns(Presentation_header* header, int source_kind);
+int edit_presentation_settings(Presentation_header* header, int source_kind);
+
+// Removes the presentation's saved column presets and saved settings, its own and the ones of the same
+// name in its base repositories; what it shows now stays.
+void remove_presentation_presets(Presentation_header* header);
+// Removes the saved presets and the columns and settings the presentation shows now: it shows its
+// defaults again the next time it is opened.
+void reset_presentation_defaults(Presentation_header* header);

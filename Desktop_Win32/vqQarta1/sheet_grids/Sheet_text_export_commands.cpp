@@ -1,0 +1,103 @@
+#include "sheet_grids/Sheet_text_export_commands.h"
+
+#include "sheet_grids/Open_combo_frame.h"
+#include "sheet_grids/Spreadsheet_text_export.h"
+#include "sheet_grids/Spreadsheet_win_interface.h"
+
+#include "forms/Combo_box_ctrl.h"
+
+#include "presentation/Presentation_contract.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Spreadsheet_frame.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_machine.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_user.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool ask_with_save_dialog(HWND owner, std::string& path) {
+    char file[260] = "sheet.txt";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "Text (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    if (!::GetSaveFileNameA(&ofn))
+        return false;
+    path = file;
+    return true;
+}
+
+void tell_with_message_box(HWND owner, const std::string& error) {
+    ::MessageBoxA(owner, error.c_str(), "Export", MB_OK | MB_ICONSTOP);
+}
+
+kernel::script::Value export_presentation_call(kernel::script::Script_machine&, kernel::script::Args args) {
+    using kernel::script::Value;
+    qCollection* collection = kernel::binding::object_collection(args[0].object());
+    std::string error;
+    const bool written = collection != nullptr &&
+                         export_presentation_of(collection, kernel::script::to_text(args[1]),
+                                                kernel::script::to_text(args[2]), error);
+    return Value::from_bool(written);
+}
+
+} // namespace
+
+bool export_sheet_to_file(Spreadsheet_frame& frame, const std::string& path, std::string& error) {
+    Data_set_table_presenter* presenter = frame.is_open() ? frame.table_presenter() : nullptr;
+    if (presenter == nullptr || presenter->presenter().contract() == nullptr) {
+        error = "no presentation is shown";
+        return false;
+    }
+    return export_presentation_to_file(Spreadsheet_text_export(presenter->presenter().contract()), path, error);
+}
+
+bool export_presentation_of(qCollection* collection, const std::string& presentation, const std::string& path,
+                            std::string& error) {
+    if (collection == nullptr) {
+        error = "no collection to export";
+        return false;
+    }
+    register_qarta_projectors();
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_knob_parameter_text(vq_string(presentation.c_str()));
+    contract->set_source_collection(collection);
+    contract->set_force_synchronous(true);
+    return export_presentation_to_file(Spreadsheet_text_export(contract.get()), path, error);
+}
+
+bool run_export_text_command(Spreadsheet_frame& frame, HWND owner, const Export_path_asker& ask,
+                             const Export_error_teller& tell) {
+    if (!frame.is_open())
+        return false;
+    std::string path;
+    if (!(ask ? ask(owner, path) : ask_with_save_dialog(owner, path)))
+        return false;
+    std::string error;
+    if (export_sheet_to_file(frame, path, error))
+        return true;
+    (tell ? tell : Export_error_teller(tell_with_message_box))(owner, error);
+    return false;
+}
+
+void register_sheet_export_script_members() {
+    kernel::script::Script_machine::current().ns().system().set_function("ExportPresentationToText",
+                                                                          export_presentation_call, 3, 3);
+}
+
+void install_sheet_grids() {
+    Spreadsheet_win_interface::install();
+    register_sheet_export_script_members();
+    Combo_box_ctrl::SetPopupFactory([] { return std::make_unique<Open_combo_frame>(); });
+}

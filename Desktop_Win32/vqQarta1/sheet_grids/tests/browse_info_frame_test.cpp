@@ -1,0 +1,69 @@
+// The symbol list popup: it lists the names that start with a prefix, moves with Up and Down only, and
+// hands the focused name over once the key that chose it has been handled.
+#include "sheet_grids/Browse_info_frame.h"
+
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void pump() {
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+std::vector<std::string> listed(Browse_info_frame& frame) {
+    std::vector<std::string> names;
+    for (int r = 1; r <= frame.row_count(); ++r)
+        names.push_back(frame.grid().GetDisplayText(2, r));
+    return names;
+}
+
+TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
+    Browse_info_frame frame;
+    ASSERT_TRUE(frame.create(RECT{50, 50, 650, 250}));
+    frame.set_entries({{1, "MsgBox"}, {2, "Mid"}, {1, "Left"}, {3, "mod"}});
+    struct Case {
+        const char* prefix;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"  \tmi", {"Mid"}},
+        {"M", {"MsgBox", "Mid", "mod"}},
+        {"", {"MsgBox", "Mid", "Left", "mod"}},
+        {"zz", {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(frame.fill_filtered(k.prefix), !k.names.empty()) << k.prefix;
+        EXPECT_EQ(listed(frame), k.names) << "prefix '" << k.prefix << "'";
+        EXPECT_EQ(frame.sheet()->GetActiveRange().row2, std::max<int>(static_cast<int>(k.names.size()), 1));
+    }
+
+    std::vector<std::string> chosen;
+    frame.set_handler([&](const std::string& text) { chosen.push_back(text); });
+    frame.fill_filtered("m");
+    frame.activate();
+    EXPECT_EQ(frame.grid().GetFocusCell().x, 2);
+    frame.grid().OnGridKeyDown(VK_DOWN, 1, 0);
+    frame.grid().OnGridKeyDown(VK_END, 1, 0); // other keys do nothing
+    frame.grid().OnGridChar('x');
+    EXPECT_FALSE(frame.grid().IsEditing());
+    frame.grid().OnGridKeyDown(VK_RETURN, 1, 0);
+    EXPECT_TRUE(chosen.empty()) << "the name goes over after the key was handled";
+    pump();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Mid"}));
+
+    const RECT third = frame.grid().GetCellRect(2, 3);
+    frame.grid().OnGridLButtonDblClk(0, POINT{third.left + 5, third.top + 5});
+    pump();
+    EXPECT_EQ(chosen.back(), "mod");
+}
+
+} // namespace

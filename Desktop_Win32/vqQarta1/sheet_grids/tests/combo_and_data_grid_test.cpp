@@ -1,0 +1,207 @@
+// The pieces of the drop-down lists: the data grid that lists a collection and follows its data, the
+// combo parameter slots every opening reads, and the open-combo popup that shows a collection, sizes
+// itself, gives the chosen row back and runs one at a time.
+#include "sheet_grids/Combo_param_variables.h"
+#include "sheet_grids/Data_grid.h"
+#include "sheet_grids/Open_combo_frame.h"
+
+#include "presentation/tests/presentation_fixture.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using kernel::script::Value;
+
+void idle() {
+    while (CTimerManager::instance().OnIdle()) {
+    }
+}
+
+TEST(ComboParamVariables, EverySlotIsTheMachinesVariableBoundOnce) {
+    const Combo_param_table& table = bind_combo_param_variables();
+    ASSERT_EQ(table.size(), 18u);
+    std::set<std::string> longs;
+    for (const Combo_param_slot& entry : table) {
+        ASSERT_NE(entry.slot, nullptr) << entry.name;
+        if (entry.is_long)
+            longs.insert(entry.name);
+    }
+    EXPECT_EQ(longs, (std::set<std::string>{"_ppType", "_ppComboContext", "_ppAllowNone", "_ppComboHeight",
+                                            "_ppComboWidth"}));
+    EXPECT_STREQ(table[pp_combo_order_expr].name, "_ppComboOrderExpr");
+    Qarta_vm_commander vm;
+    vm.evaluate("_ppComboWidth = 240", Value(), 0x10);
+    EXPECT_EQ(kernel::script::to_long(*bind_combo_param_variables()[pp_combo_width].slot), 240);
+    EXPECT_EQ(&bind_combo_param_variables(), &table);
+    vm.set_value("_ppComboWidth", Value());
+}
+
+TEST(SafeDelete, DeletesThroughTheVirtualDestructorAndSkipsNull) {
+    struct Base {
+        virtual ~Base() = default;
+    };
+    struct Derived : Base {
+        explicit Derived(bool& gone) : gone(gone) {}
+        ~Derived() override { gone = true; }
+        bool& gone;
+    };
+    bool gone = false;
+    Base* object = new Derived(gone);
+    safe_delete(object);
+    EXPECT_TRUE(gone);
+    safe_delete(static_cast<Base*>(nullptr));
+}
+
+class ListsTest : public Presentation_fixture {
+protected:
+    void SetUp() override {
+        Presentation_fixture::SetUp();
+        for (const char* code : {"A1", "A2", "A3"})
+            items.push_back(add_activity(code, (std::string("Task ") + code).c_str()));
+        thread->commit_transaction();
+        vm.set_value("listActivities", Value::from_object(kernel::binding::collection_object(activities)));
+    }
+    void TearDown() override {
+        vm.set_value("listActivities", Value());
+        Presentation_fixture::TearDown();
+    }
+    Open_combo_request request_for(LONG anchor) const {
+        Open_combo_request request;
+        request.knob_parameter_text = vq_string("Activities");
+        request.source_collection = activities;
+        request.anchor_width = anchor;
+        return request;
+    }
+
+    Qarta_vm_commander vm;
+    std::vector<qItem*> items;
+};
+
+TEST_F(ListsTest, ADataGridListsTheCollectionAndFollowsItsData) {
+    Data_grid grid(nullptr, nullptr);
+    grid.add_column("Code", "self.Code");
+    grid.add_column("Name", "self.Name");
+    grid.set_tag_string(vq_string("listActivities"));
+    iSpreadsheet* sheet = grid.GetSpreadsheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(grid.get_rows_count(), 3);
+    EXPECT_EQ(sheet->GetCellText(0, 0), "Code") << "the first row holds the titles";
+    EXPECT_EQ(sheet->GetCellText(1, 2), "Task A2");
+    EXPECT_EQ(sheet->GetActiveRange(), (Spreadsheet_area{1, 1, 2, 4}));
+
+    items[1]->SetProperty(thread, "Name", variant("Renamed"));
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(sheet->GetCellText(1, 2), "Renamed") << "the cell's sensor followed the item";
+
+    grid.clear_columns();
+    grid.columns_changed();
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 0), "name");
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 3), std::string(items[2]->GetDisplayText().c_str()));
+
+    grid.set_tag_string(vq_string("no such collection +"));
+    EXPECT_EQ(grid.get_rows_count(), 0) << "a tag that does not evaluate leaves the titles only";
+}
+
+TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
+    Open_combo_frame frame;
+    EXPECT_EQ(frame.frame_size_for_content(SIZE{100, 40}).cx, 114);
+    EXPECT_EQ(frame.frame_size_for_content(SIZE{100, 40}).cy, 54);
+    ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+    struct Case {
+        LONG anchor, width;
+    };
+    for (const Case& k : {Case{100, 150}, Case{500, 370}, Case{200, 200}}) {
+        Open_combo_request request = request_for(k.anchor);
+        frame.refresh_content(request);
+        ASSERT_TRUE(frame.is_built()) << frame.last_error();
+        EXPECT_EQ(request.popup_width, k.width) << "anchor " << k.anchor;
+        EXPECT_EQ(request.popup_height, 370);
+        EXPECT_GT(request.content_height, 0);
+    }
+    EXPECT_EQ(frame.row_count(), 3);
+    EXPECT_EQ(frame.item_at(1), items[1]);
+
+    Open_combo_request nothing;
+    Open_combo_frame empty;
+    ASSERT_TRUE(empty.create_popup(nullptr, 200, 200));
+    empty.refresh_content(nothing);
+    EXPECT_FALSE(empty.is_built());
+    EXPECT_FALSE(empty.last_error().empty());
+    EXPECT_EQ(empty.run_popup(nullptr, RECT{0, 0, 200, 200}, nothing), 0) << "nothing to show: no popup";
+
+    // A combo names its list by its context key; a name no presentation has still lists the elements.
+    Open_combo_request keyed = request_for(200);
+    keyed.knob_parameter_text = vq_string();
+    keyed.second_text = vq_string("Activity__Predecessors");
+    Open_combo_frame by_key;
+    ASSERT_TRUE(by_key.create_popup(nullptr, 200, 200));
+    by_key.refresh_content(keyed);
+    EXPECT_TRUE(by_key.is_built()) << by_key.last_error();
+    EXPECT_EQ(by_key.row_count(), 3);
+}
+
+// Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
+struct Loop_job {
+    Loop_job() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_APP)
+                (*reinterpret_cast<std::function<void()>*>(l))();
+            return ::DefWindowProcA(h, m, w, l);
+        };
+        wc.lpszClassName = "ComboLoopJob";
+        ::RegisterClassA(&wc);
+        window = ::CreateWindowExA(0, "ComboLoopJob", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~Loop_job() { ::DestroyWindow(window); }
+    void post(std::function<void()>& job) const { ::PostMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&job)); }
+    HWND window = nullptr;
+};
+
+TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled) {
+    Open_combo_frame frame;
+    ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+    Open_combo_request request = request_for(200);
+    request.current_item = items[2];
+    frame.refresh_content(request);
+    Loop_job loop;
+
+    int nested = -1;
+    Open_combo_frame second;
+    ASSERT_TRUE(second.create_popup(nullptr, 200, 200));
+    std::function<void()> choose = [&] {
+        EXPECT_EQ(Open_combo_frame::current(), &frame);
+        Open_combo_request other = request_for(200);
+        nested = second.run_popup(nullptr, RECT{0, 0, 200, 200}, other);
+        EXPECT_TRUE(frame.choose_row(frame.table().presenter()->state().active_row));
+    };
+    loop.post(choose);
+    EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 1);
+    EXPECT_EQ(nested, 0) << "a second popup does not open while one runs";
+    EXPECT_EQ(request.current_item, items[2]) << "the current item was lit when the popup opened";
+    EXPECT_EQ(std::string(request.result_text.c_str()), std::string(items[2]->GetDisplayText().c_str()));
+    EXPECT_EQ(request.popup_window, frame.GetSafeHwnd());
+    EXPECT_EQ(Open_combo_frame::current(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(frame.GetSafeHwnd())) << "the popup hides when its loop ends";
+
+    std::function<void()> cancel = [] { Open_combo_frame::cancel_popup(); };
+    loop.post(cancel);
+    request.current_item = nullptr;
+    EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 0);
+    EXPECT_EQ(request.current_item, nullptr);
+    Open_combo_frame::cancel_popup(); // no popup runs: nothing happens
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The editors a sheet opens from its menu: the small column editor runs modally in a 700 x 400 window
+// whose "<" deletes the selected column, and closing it changes nothing; removing presets keeps what
+// the presentation shows, resetting it drops that too.
+#include "sheet_grids/Presentation_editors.h"
+#include "sheet_grids/Simple_column_editor.h"
+
+#include "column_editor/Column_editor_window.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Settings = General_spreadsheet_presentation_settings;
+
+vq_string S(const std::string& text) {
+    return vq_string(text.c_str());
+}
+
+std::vector<std::string> captions(const Column_preset_definition& p) {
+    std::vector<std::string> out;
+    for (const Column_definition& c : p.columns())
+        out.push_back(c.get_caption().c_str());
+    return out;
+}
+
+void add_preset(Presentation_header& header, std::initializer_list<const char*> names) {
+    auto* preset = new Column_preset_definition();
+    for (const char* name : names)
+        preset->add_column(Column_definition(preset->get_columns_count() + 1, S(name), 1000, 1));
+    header.put_component(preset);
+}
+
+// Closes the column editor's window once it shows, as its close box would; gives up after a while
+// with a quit request, which ends the editor's loop as well.
+int g_ticks = 0;
+bool g_closed = false;
+void CALLBACK close_editor(HWND, UINT, UINT_PTR, DWORD) {
+    HWND active = ::GetActiveWindow();
+    char name[64] = {};
+    if (active && ::GetClassNameA(active, name, sizeof name) > 0 &&
+        std::string(name) == Column_editor_window::window_class) {
+        g_closed = true;
+        ::PostMessageA(active, WM_CLOSE, 0, 0);
+    } else if (++g_ticks > 200) {
+        ::PostQuitMessage(0);
+    }
+}
+
+TEST(SimpleColumnEditor, IsSmallAndItsLeftArrowDeletesTheSelectedColumn) {
+    Presentation_header header(Presentation_signature_id(31), 0);
+    add_preset(header, {"Code", "Name", "Start"});
+    Simple_column_editor editor(&header);
+    ASSERT_TRUE(editor.is_valid());
+    EXPECT_TRUE(editor.is_simple());
+    const RECT r = editor.get_window_rect();
+    EXPECT_EQ(r.right - r.left, Simple_column_editor::width);
+    EXPECT_EQ(r.bottom - r.top, Simple_column_editor::height);
+
+    Column_editor_window window(editor);
+    ASSERT_TRUE(window.create(nullptr));
+    window.column_pane().select_cell(0, 1, false);
+    window.on_command(Column_editor_window::id_to_templates);
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start"}));
+    EXPECT_EQ(editor.templates().columns().get_count(), 0) << "nothing went to the templates";
+    // The panes fit the small window.
+    RECT client, pane;
+    window.GetClientRect(&client);
+    ::GetWindowRect(window.property_pane().hwnd(), &pane);
+    ::MapWindowPoints(nullptr, window.m_hWnd, reinterpret_cast<POINT*>(&pane), 2);
+    EXPECT_LE(pane.bottom, client.bottom);
+    EXPECT_GT(pane.bottom - pane.top, 40);
+}
+
+TEST(SimpleColumnEditor, ClosingTheWindowChangesNothing) {
+    Presentation_header header(Presentation_signature_id(32), 0);
+    add_preset(header, {"Code", "Name"});
+    EXPECT_EQ(edit_presentation_settings(nullptr, Column_editor::source_none), 0) << "no presentation";
+    g_ticks = 0;
+    g_closed = false;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, close_editor);
+    const int result = edit_presentation_settings(&header, Column_editor::source_none);
+    ::KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_closed) << "the editor's window never showed";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(captions(*header.get_component<Column_preset_definition>(1, {})),
+              (std::vector<std::string>{"Code", "Name"}));
+    EXPECT_EQ(header.get_component<Settings>(Settings::type, 0), nullptr)
+        << "opening and closing the editor left settings behind";
+}
+
+TEST(PresentationPresets, RemovingKeepsWhatIsShownAndResettingDropsIt) {
+    Presentation_header header(Presentation_signature_id(33), 0);
+    add_preset(header, {"Code", "Name"});
+    Column_preset_definition* shown = header.get_component<Column_preset_definition>(1, {});
+    header.save_as_preset(*shown, S("Narrow"));
+    header.save_as_default(*shown, S("Initial"));
+    ASSERT_TRUE(Column_preset_iterator(&header, 1, {}).next());
+    auto* settings = new Settings();
+    header.put_component(settings);
+    header.save_as_preset(*settings, S("Narrow"));
+
+    remove_presentation_presets(&header);
+    EXPECT_FALSE(Column_preset_iterator(&header, 1, {}).next());
+    EXPECT_FALSE(Preset_iterator<Settings>(&header, Settings::type, 0).next());
+    ASSERT_NE(header.get_component<Column_preset_definition>(1, {}), nullptr);
+    EXPECT_EQ(captions(*header.get_component<Column_preset_definition>(1, {})),
+              (std::vector<std::string>{"Code", "Name"}));
+
+    reset_presentation_defaults(&header);
+    EXPECT_EQ(header.get_component<Column_preset_definition>(1, {}), nullptr);
+    EXPECT_EQ(header.get_component<Settings>(Settings::type, 0), nullptr);
+}
+
+} // namespace

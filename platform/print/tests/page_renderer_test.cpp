@@ -1,0 +1,116 @@
+#include "print/CMFCPrintingDevice.h"
+#include "print/Page_renderer.h"
+
+#include "display/surface.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using print::Page_renderer;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t white = 0xFFFFFF;
+
+std::uint32_t rgb_at(const display::Surface& s, int x, int y) {
+    return s.pixel(x, y) & 0xFFFFFF;
+}
+
+TEST(PageRenderer, PaperMarginsAndResolution) {
+    struct Case {
+        const char* name;
+        SIZE paper;
+        RECT margins;
+        int dpi;
+        SIZE dots;      // the page image
+        SIZE printable; // screen pixels inside the margins
+    };
+    const Case cases[] = {
+        {"a4 at 150", {21000, 29700}, {1000, 1000, 1000, 1000}, 150, {1240, 1754}, {718, 1046}},
+        {"landscape at 96", {29700, 21000}, {0, 0, 0, 0}, 96, {1123, 794}, {1122, 793}},
+        {"100 mm square at 300", {10000, 10000}, {2540, 0, 0, 0}, 300, {1181, 1181}, {281, 377}},
+        {"margins eat the paper", {10000, 10000}, {5000, 0, 5000, 0}, 150, {1240, 1754}, {718, 1046}},
+        {"resolution out of range", {10000, 10000}, {0, 0, 0, 0}, 5000, {1240, 1754}, {718, 1046}},
+    };
+    for (const Case& c : cases) {
+        Page_renderer pages(c.paper, c.margins, c.dpi);
+        EXPECT_EQ(pages.GetPrintableSize().cx, c.printable.cx) << c.name;
+        EXPECT_EQ(pages.GetPrintableSize().cy, c.printable.cy) << c.name;
+        ASSERT_NE(pages.BeginPage(), nullptr) << c.name;
+        ASSERT_TRUE(pages.EndPage()) << c.name;
+        const display::Surface* page = pages.GetPage(0);
+        ASSERT_NE(page, nullptr) << c.name;
+        EXPECT_EQ(page->width(), c.dots.cx) << c.name;
+        EXPECT_EQ(page->height(), c.dots.cy) << c.name;
+    }
+}
+
+TEST(PageRenderer, DrawsScreenUnitsAtPaperSizeInsideTheMargins) {
+    // 10 mm margins at 254 dpi: 100 dots; one inch of screen units is 254 dots.
+    Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 254);
+    HDC dc = pages.BeginPage();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(pages.BeginPage(), nullptr) << "one page at a time";
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 254);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const RECT inch{0, 0, 96, 96};
+    FillRect(dc, &inch, black);
+    const RECT outside{-50, -50, -1, -1}; // in the margin
+    FillRect(dc, &outside, black);
+    ASSERT_TRUE(pages.EndPage());
+    EXPECT_FALSE(pages.EndPage());
+    const display::Surface& page = *pages.GetPage(0);
+    EXPECT_EQ(rgb_at(page, 100, 100), 0u) << "the printable area starts after the margin";
+    EXPECT_EQ(rgb_at(page, 353, 353), 0u);
+    EXPECT_EQ(rgb_at(page, 356, 356), white) << "an inch of screen units is an inch of paper";
+    EXPECT_EQ(rgb_at(page, 60, 60), white) << "nothing lands in the margin";
+    EXPECT_EQ(rgb_at(page, 99, 99), white);
+}
+
+TEST(PageRenderer, KeepsPagesAndWritesThemOut) {
+    const fs::path dir = fs::temp_directory_path() / ("page_renderer_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Page_renderer pages(SIZE{10000, 10000}, RECT{0, 0, 0, 0}, 72);
+    EXPECT_FALSE(pages.SavePdf((dir / "none.pdf").string())) << "no page, no document";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(pages.BeginPage(), nullptr);
+        pages.EndPage();
+    }
+    ASSERT_NE(pages.BeginPage(), nullptr);
+    pages.AbortPage();
+    EXPECT_EQ(pages.GetPageCount(), 3);
+    EXPECT_EQ(pages.GetPage(3), nullptr);
+    EXPECT_EQ(pages.GetPage(-1), nullptr);
+
+    const fs::path pdf = dir / "out.pdf";
+    ASSERT_TRUE(pages.SavePdf(pdf.string()));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos;
+         at = text.find("/Type /Page", at + 1))
+        count += text.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(pages.SavePagePng(1, (dir / "p1.png").string()));
+    EXPECT_FALSE(pages.SavePagePng(5, (dir / "p5.png").string()));
+    EXPECT_FALSE(fs::exists(dir / "p5.png"));
+    fs::remove_all(dir);
+}
+
+TEST(PageRenderer, TakesThePrintingDevicePaper) {
+    CMFCPrintingDevice device;
+    device.SetLandscape(true);
+    Page_renderer pages(device, 96);
+    EXPECT_EQ(pages.GetPaper().cx, 29700);
+    EXPECT_EQ(pages.GetPaper().cy, 21000);
+    EXPECT_EQ(pages.GetPrintableSize().cx, 1046);
+}
+
+} // namespace

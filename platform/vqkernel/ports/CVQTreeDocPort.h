@@ -1,0 +1,144 @@
+// Tree document ports: a tree of kernel items under a root item or collection, listed as the rows of
+// the nodes that are in view (every node whose parents are all expanded). Each node is a document
+// item that knows its level; the port remembers which nodes are expanded by their path of item ids,
+// so that a node keeps its state when the tree is read again. The super document port adds the view
+// numbers and the main type that views ask it for, and keeps a saved state of its own to go back to.
+#pragma once
+
+#include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CFitClient;
+class qCollection;
+
+// How a node shows: its depth (the top nodes are level 0), the branch lines that join it to its
+// neighbours (1 up, 2 right, 4 down, 8 left) and its expansion (0 no children, 2 collapsed, 4 expanded).
+struct CNodeViewInfo {
+    enum : unsigned { line_up = 1, line_right = 2, line_down = 4, line_left = 8 };
+    enum : int { leaf = 0, collapsed = 2, expanded = 4 };
+    int level = 0;
+    unsigned branch_lines = 0;
+    int expansion = leaf;
+};
+
+// One node of a tree port: a document item for its kernel item.
+class CSuperDocItem : public CVQDocItem {
+public:
+    CSuperDocItem(qItem* item, int level, CSuperDocItem* parent);
+    int GetLevel() const noexcept { return m_nLevel; }
+    CSuperDocItem* GetParentNode() const noexcept { return m_pParent; }
+    // The ids of the items from the top node down to this one, as "hi:lo/hi:lo".
+    const std::string& GetPath() const noexcept { return m_path; }
+    // The grid part that re-reads when the node's subtree changes; not owned.
+    void SetRefreshTree(CFitClient* tree) noexcept { m_pRefreshTree = tree; }
+    CFitClient* GetRefreshTree() const noexcept { return m_pRefreshTree; }
+
+private:
+    friend class CVQTreeDocPort; // a node kept across a re-read is given its new parent
+    int m_nLevel;
+    CSuperDocItem* m_pParent;
+    std::string m_path;
+    CFitClient* m_pRefreshTree = nullptr;
+};
+
+class CVQTreeDocPort : public CVQDocPort {
+public:
+    // The children of a node's item in their order.
+    using Children_rule = std::function<std::vector<qItem*>(qItem* item)>;
+
+    explicit CVQTreeDocPort(CDocument* document = nullptr);
+    ~CVQTreeDocPort() override;
+
+    // The top nodes: the root item itself (with `showRoot`) or its children; or a collection's
+    // elements. Both are held by checked handles.
+    void SetRootItem(qItem* root, bool showRoot);
+    void SetRootCollection(qCollection* collection);
+    qItem* GetRootItem() const;
+    // Without a rule, an item's children are the elements of its type's collections, in member order.
+    void SetChildrenRule(Children_rule rule);
+    // Nodes above this level start expanded (0: every node starts collapsed).
+    void SetExpandLevel(int levels);
+    int GetExpandLevel() const noexcept { return m_nExpandLevel; }
+
+    // ---- The nodes in view
+    Doc_item* ReadFirst() override;
+    Doc_item* ReadLast() override;
+    Doc_item* ReadNext(Doc_item* current) override;
+    Doc_item* ReadPrev(Doc_item* current) override;
+    bool IsValidItem(Doc_item* item) override;
+    bool ExistsAnyItem() override;
+    bool GetItemsRange(long& first, long& last) override;
+    long GetItemPosition(Doc_item* item) override;
+    Doc_item* GetItemAtPosition(long position) override;
+
+    // ---- Levels and expansion
+    bool HasChild(Doc_item* node);
+    int GetLevel(Doc_item* node);
+    bool IsExpanded(Doc_item* node);
+    // Shows or hides a node's children; false for a node of no other port or one without children.
+    bool Expand(Doc_item* node, bool on);
+    bool GetViewInfo(Doc_item* node, CNodeViewInfo& info);
+    // Reads the tree again (the kernel changed); nodes keep their expansion by path.
+    void RefreshTree();
+
+    // ---- Saved state: the expanded nodes by path
+    std::set<std::string> GetState() const { return m_expanded; }
+    void SetState(std::set<std::string> expanded);
+    // Keeps the expansion as the port's saved state, and goes back to it.
+    void StoreState();
+    void RestoreState();
+    bool HasStoredState() const noexcept { return m_bStored; }
+
+private:
+    struct Node {
+        std::unique_ptr<CSuperDocItem> item;
+        bool has_children = false;
+        bool last_sibling = false;
+    };
+    std::vector<qItem*> TopItems() const;
+    std::vector<qItem*> ChildrenOf(qItem* item) const;
+    void Rebuild();
+    void EnsureCurrent();
+    void AddNode(qItem* item, int level, CSuperDocItem* parent, bool last);
+    long IndexOf(const Doc_item* item) const;
+
+    qItemPtr m_root;
+    kernel::handle_t m_rootCollection = 0;
+    bool m_bShowRoot = false;
+    Children_rule m_rule;
+    int m_nExpandLevel = 0;
+    std::set<std::string> m_expanded;
+    std::set<std::string> m_collapsed; // nodes above the expand level that the user closed
+    std::set<std::string> m_storedExpanded, m_storedCollapsed;
+    bool m_bStored = false;
+    std::vector<Node> m_nodes;
+    std::uint64_t m_stamp = 0;
+    bool m_bDirty = true;
+};
+
+class CSuperDocPort : public CVQTreeDocPort {
+public:
+    explicit CSuperDocPort(CDocument* document = nullptr);
+    ~CSuperDocPort() override;
+
+    // The port's two view numbers (0 and 1) that views compare to find their port again.
+    long GetViewNo(int which) const noexcept { return which == 0 ? m_nView0 : which == 1 ? m_nView1 : 0; }
+    void SetViewNo(int which, long view) noexcept;
+    // The kernel type the port's rows are mainly of; empty when mixed.
+    const std::string& GetMainTypeName() const noexcept { return m_mainType; }
+    void SetMainTypeName(std::string name) { m_mainType = std::move(name); }
+
+private:
+    long m_nView0 = 0;
+    long m_nView1 = 0;
+    std::string m_mainType;
+};

@@ -1,0 +1,159 @@
+// The tree document port: the nodes in view by level, expansion kept by path across re-reads and
+// kernel changes, the saved state, and the super port's view numbers.
+#include "kernel_fixture.h"
+
+#include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/sensors.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Tree_port : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        auto& engine = qEngine_resources::instance();
+        folder = engine.create_type(0x40400E01, "Folder");
+        folder->add_property("Name", variant::vt_string);
+        folder->add_collection("Items", activity_code);
+        site = engine.create_item(thread, folder);
+        site->SetProperty(thread, "Name", variant("Site"));
+        earthworks = new_activity("Earthworks", 1);
+        paving = new_activity("Paving", 2);
+        site->get_collection("Items")->add_element(thread, earthworks);
+        site->get_collection("Items")->add_element(thread, paving);
+        for (const char* s : {"Dig", "Haul"})
+            earthworks->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_name,
+                                                                                      variant(s));
+        port.SetRootItem(site, true);
+    }
+    void TearDown() override {
+        CVQDocItem::ReleaseItemCommunicators();
+        Kernel_fixture::TearDown();
+    }
+    // The rows in view, each indented by its level.
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        for (Doc_item* d = port.ReadFirst(); d != nullptr; d = port.ReadNext(d))
+            out.push_back(std::string(2 * static_cast<std::size_t>(port.GetLevel(d)), ' ') +
+                          d->GetQItem()->getQString("Name").str());
+        return out;
+    }
+    Doc_item* row(const std::string& name) {
+        for (Doc_item* d = port.ReadFirst(); d != nullptr; d = port.ReadNext(d))
+            if (d->GetQItem()->getQString("Name").str() == name)
+                return d;
+        return nullptr;
+    }
+
+    qType* folder = nullptr;
+    qItem* site = nullptr;
+    qItem* earthworks = nullptr;
+    qItem* paving = nullptr;
+    CSuperDocPort port;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(Tree_port, NodesShowDownToTheExpandedOnesWithTheirViewInfo) {
+    EXPECT_EQ(rows(), Rows{"Site"});
+    ASSERT_TRUE(port.Expand(row("Site"), true));
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "  Paving"}));
+    EXPECT_FALSE(port.Expand(row("Paving"), true)) << "a node without children";
+    ASSERT_TRUE(port.Expand(row("Earthworks"), true));
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Dig", "    Haul", "  Paving"}));
+
+    struct Case {
+        const char* node;
+        int level;
+        int expansion;
+        unsigned lines;
+    };
+    const unsigned up = CNodeViewInfo::line_up, right = CNodeViewInfo::line_right,
+                   down = CNodeViewInfo::line_down;
+    const Case cases[] = {
+        {"Site", 0, CNodeViewInfo::expanded, right},
+        {"Earthworks", 1, CNodeViewInfo::expanded, up | right | down},
+        {"Dig", 2, CNodeViewInfo::leaf, up | right | down},
+        {"Haul", 2, CNodeViewInfo::leaf, up | right},
+        {"Paving", 1, CNodeViewInfo::leaf, up | right},
+    };
+    for (const Case& c : cases) {
+        CNodeViewInfo info;
+        ASSERT_TRUE(port.GetViewInfo(row(c.node), info)) << c.node;
+        EXPECT_EQ(info.level, c.level) << c.node;
+        EXPECT_EQ(info.expansion, c.expansion) << c.node;
+        EXPECT_EQ(info.branch_lines, c.lines) << c.node;
+    }
+    long first = -1, last = -1;
+    ASSERT_TRUE(port.GetItemsRange(first, last));
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(port.GetItemPosition(row("Haul")), 3);
+    EXPECT_EQ(port.ReadPrev(row("Dig")), row("Earthworks"));
+
+    // Closing a node hides its subtree; opening it again shows the subtree as it was left.
+    ASSERT_TRUE(port.Expand(row("Site"), false));
+    EXPECT_EQ(rows(), Rows{"Site"});
+    ASSERT_TRUE(port.Expand(row("Site"), true));
+    EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(Tree_port, RowsOutliveReReadsAndFollowTheKernel) {
+    port.SetExpandLevel(2);
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Dig", "    Haul", "  Paving"}));
+    Doc_item* works = row("Earthworks");
+    Doc_item* dig = row("Dig");
+    qItem* lay = paving->get_collection(steps)->CreateNewElement(thread);
+    lay->set_property(thread, step_name, variant("Lay"));
+    // The kernel's change shows at the next read; a node above the expand level opens by itself.
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Dig", "    Haul", "  Paving", "    Lay"}));
+    EXPECT_EQ(row("Earthworks"), works) << "a node in view keeps its document item";
+    EXPECT_EQ(row("Dig"), dig);
+    EXPECT_TRUE(port.IsValidItem(dig));
+    // A node the user closed stays closed although its level opens by default.
+    ASSERT_TRUE(port.Expand(works, false));
+    port.RefreshTree();
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "  Paving", "    Lay"}));
+    EXPECT_FALSE(port.IsValidItem(dig)) << "a hidden node is no row";
+}
+
+TEST_F(Tree_port, SavedStateComesBackAndViewsFindTheirPort) {
+    port.Expand(row("Site"), true);
+    port.Expand(row("Earthworks"), true);
+    port.StoreState();
+    port.Expand(row("Site"), false);
+    EXPECT_EQ(rows(), Rows{"Site"});
+    port.RestoreState();
+    EXPECT_EQ(rows().size(), 5u);
+
+    port.SetViewNo(0, 3);
+    port.SetViewNo(1, -33);
+    port.SetViewNo(2, 9); // no such view number
+    EXPECT_EQ(port.GetViewNo(0), 3);
+    EXPECT_EQ(port.GetViewNo(1), -33);
+    EXPECT_EQ(port.GetViewNo(2), 0);
+}
+
+TEST_F(Tree_port, AnItemThatContainsItselfEndsTheBranch) {
+    port.SetChildrenRule([this](qItem* item) {
+        return item == site ? std::vector<qItem*>{earthworks} : std::vector<qItem*>{site};
+    });
+    port.SetExpandLevel(10);
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Site"}));
+}
+
+TEST_F(Tree_port, ACollectionRootListsItsElementsOnTop) {
+    CVQTreeDocPort top;
+    top.SetRootCollection(site->get_collection("Items"));
+    Doc_item* first = top.ReadFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetQItem(), earthworks);
+    EXPECT_EQ(top.GetLevel(first), 0);
+    EXPECT_TRUE(top.HasChild(first));
+    EXPECT_EQ(top.GetItemAtPosition(1)->GetQItem(), paving);
+    EXPECT_EQ(top.GetItemAtPosition(2), nullptr);
+}
+
+} // namespace
