@@ -2,6 +2,8 @@
 
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "print/Page_renderer.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -12,6 +14,21 @@ Sheet_page_target::~Sheet_page_target() = default;
 
 bool Sheet_page_target::wants_page(int) {
     return true;
+}
+
+SIZE Renderer_page_target::printable_himetric() const {
+    // The renderer gives the printable area in screen pixels.
+    const SIZE px = m_renderer.GetPrintableSize();
+    return {MulDiv(px.cx, 2540, print::Page_renderer::screen_dpi),
+            MulDiv(px.cy, 2540, print::Page_renderer::screen_dpi)};
+}
+
+HDC Renderer_page_target::begin_page() {
+    return m_renderer.BeginPage();
+}
+
+bool Renderer_page_target::end_page() {
+    return m_renderer.EndPage();
 }
 
 namespace {
@@ -120,8 +137,11 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
     l.row_extent =
         clamp32(std::min<std::int64_t>(l.header_depth + rows_length(source, first, last), row_room));
 
-    const Sheet_rect client{0, 0, MulDiv(printable.cx, 10000, device_himetric_ratio(page, false)),
-                            MulDiv(printable.cy, 10000, device_himetric_ratio(page, true))};
+    // The page shows the band and the rows only: a column or a row that goes on beyond is cut there.
+    const std::int32_t across = transposed ? l.row_extent : l.column_extent;
+    const std::int32_t down = transposed ? l.column_extent : l.row_extent;
+    const Sheet_rect client{0, 0, MulDiv(across, 10000, device_himetric_ratio(page, false)),
+                            MulDiv(down, 10000, device_himetric_ratio(page, true))};
     Sheet_paint_settings quiet = settings;
     quiet.screen = false;
     Spreadsheet_painter painter(page, source, fonts, quiet, l, client, client);

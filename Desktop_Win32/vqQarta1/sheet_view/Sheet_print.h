@@ -17,6 +17,9 @@
 #include <vector>
 
 class Spreadsheet_table;
+namespace print {
+class Page_renderer;
+}
 
 // Where printed pages go, one page device context at a time.
 class Sheet_page_target {
@@ -31,6 +34,18 @@ public:
     virtual bool end_page() = 0;
     // Whether the page (0 the first) is to be drawn; the others are only counted.
     virtual bool wants_page(int number);
+};
+
+// The pages of the print stand-in's renderer (which keeps them for its preview, a PDF file or pictures).
+class Renderer_page_target : public Sheet_page_target {
+public:
+    explicit Renderer_page_target(print::Page_renderer& renderer) noexcept : m_renderer(renderer) {}
+    SIZE printable_himetric() const override;
+    HDC begin_page() override;
+    bool end_page() override;
+
+private:
+    print::Page_renderer& m_renderer;
 };
 
 // A run of visible columns printed side by side, and its width in sheet units.

@@ -5,6 +5,7 @@
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "print/Page_renderer.h"
 #include "win32/gdi_detail.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,40 @@ TEST(SheetPrint, TheActivitiesPrintOnAPageAtPrinterResolution) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(page);
+}
+
+TEST(SheetPrint, TheActivitiesGoThroughThePrintRenderersPagesIntoAPdf) {
+    Activities a;
+    Window_sheet unused;
+    Whole_sheet_presenter presenter(unused);
+    Spreadsheet_table table;
+    table.attach(&a.sheet, &presenter);
+    table.set_client(RECT{0, 0, 600, 300});
+    // A5 portrait with 10 mm margins at 150 dpi: the columns take two pages.
+    print::Page_renderer renderer(SIZE{14800, 21000}, RECT{1000, 1000, 1000, 1000}, 150);
+    Renderer_page_target pages(renderer);
+    EXPECT_EQ(print_sheet(table, pages), 2);
+    ASSERT_EQ(renderer.GetPageCount(), 2);
+    const std::string png = ::testing::TempDir() + "activities_renderer_page1.png";
+    ASSERT_TRUE(renderer.SavePagePng(0, png));
+    {
+        // The first page ends with the band's last column: nothing of the next column past it.
+        HBITMAP page = win32::detail::bitmap_from_png(png.c_str());
+        ASSERT_NE(page, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, page);
+        const int band_end = 59 + 11950 * 150 / 2540; // margin + the first seven columns
+        const int first_row = 59 + (500 + 225) * 150 / 2540;
+        EXPECT_NE(GetPixel(dc, band_end - 20, first_row), RGB(255, 255, 255)) << "the colour cell";
+        EXPECT_EQ(GetPixel(dc, band_end + 12, first_row), RGB(255, 255, 255));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(page);
+    }
+    const std::string pdf = ::testing::TempDir() + "activities_printed.pdf";
+    ASSERT_TRUE(renderer.SavePdf(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    std::filesystem::remove(pdf);
 }
 
 } // namespace
