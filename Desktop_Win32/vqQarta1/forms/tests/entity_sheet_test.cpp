@@ -241,8 +241,8 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDef
         shown = true;
         end_modal_window(IDOK);
     };
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "", false,
-                                      0, -1, false, 0),
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
+                                      false, 0, -1, false, 0),
               IDOK);
     thread->m_pDocument = nullptr;
     EXPECT_TRUE(shown);
