@@ -1,8 +1,9 @@
 // A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does,
 // above a date cell and a palette cell whose clicks drop their calendar and palette down, and a list
 // cell whose click drops its choices down in a grid tool. The window's title tells what the activity is
-// called, how the last sheet ended, what the cells hold and, while a sheet runs, where its name box and
-// close button are on the screen.
+// called, how the last sheet ended, what the cells hold, which page definition the project's explorer
+// was last asked to show and, while a sheet runs, where its name box, close button and tab are on the
+// screen.
 #include "controls/CFitDlgControl.h"
 #include "forms/CDateCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
@@ -14,6 +15,7 @@
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -51,6 +53,17 @@ private:
     static constexpr const char* crews[] = {"Crew A", "Crew B", "Crew C", "Crew D"};
 };
 Crew_cell* g_list = nullptr;
+
+// The project's document: what it would show in its property explorer goes into the title.
+class Demo_document : public CVQSuperDoc {
+public:
+    int ShowItemInExplorer(qItem* item) override {
+        shown = item != nullptr ? item->getQString("Name").str() : std::string("none");
+        return 0;
+    }
+    std::string shown = "none";
+};
+Demo_document* g_document = nullptr;
 // Clicks above this line open the sheet; the cells are below it.
 constexpr int sheet_area_bottom = 40;
 constexpr UINT_PTR title_timer = 1;
@@ -79,7 +92,7 @@ void update_title(HWND host) {
     std::string title =
         g_state + " | " + name_of(g_activity) + " | date " + g_date->GetText() + " | colour " + colour;
     const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
-    title += " | list " + g_list->GetText();
+    title += " | list " + g_list->GetText() + " | definition " + g_document->shown;
     title += " | datecell " + at(host, middle(g_date->GetRect())) + " | palettecell " +
              at(host, middle(g_palette->GetRect())) + " | listcell " + at(host, middle(g_list->GetRect()));
     if (CEntityModalSheet* sheet = CEntityModalSheet::GetRunning()) {
@@ -88,8 +101,11 @@ void update_title(HWND host) {
         CFitDlgControl* box = page != nullptr ? page->GetControl("EdtName") : nullptr;
         HWND close = ::GetDlgItem(sheet->GetSafeHwnd(), IDOK);
         const HWND name = box != nullptr ? box->GetControlHwnd() : nullptr;
-        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd()))
-            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10});
+        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd())) {
+            const CRect tab = sheet->GetTabCtrl()->GetTabRect(0);
+            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10}) +
+                     " | tab " + at(sheet->GetTabCtrl()->GetSafeHwnd(), tab.CenterPoint());
+        }
     }
     char now[512]{};
     ::GetWindowTextA(host, now, sizeof now);
@@ -162,6 +178,9 @@ int main() {
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
     g_activity->SetProperty(thread, "Name", variant("Dig"));
     thread->commit_transaction();
+    Demo_document document;
+    g_document = &document;
+    thread->m_pDocument = &document;
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;
@@ -195,6 +214,7 @@ int main() {
         ::DispatchMessageA(&msg);
     }
     grid.Detach();
+    thread->m_pDocument = nullptr;
     CEntityDocItem::RemoveAllItemCommunicators();
     return 0;
 }

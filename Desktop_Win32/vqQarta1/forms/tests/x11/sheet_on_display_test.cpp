@@ -1,5 +1,6 @@
 // An item's modal sheet on a real X server: a person types a name into its page and closes it with its
-// button (the name stays), then types another and leaves with Escape (the name goes back). The calendar
+// button (the name stays), then types another and leaves with Escape (the name goes back); the menu of
+// its tab opens the page's definition in the project's explorer. The calendar
 // and palette that drop down under date and palette cells take a day by the keyboard and a colour by
 // the mouse. A list cell's choices drop down in a grid tool that takes one by the keyboard or the mouse.
 // With and without a window manager.
@@ -57,6 +58,29 @@ TEST_P(SheetOnDisplay, TheCloseButtonKeepsTheTypedNameAndEscapeTakesItBack) {
     w = wait_title("closed 2 | Trench");
     shot("03-cancelled");
     EXPECT_TRUE(w) << "Escape did not take the name back";
+}
+
+TEST_P(SheetOnDisplay, TheTabsMenuOpensThePagesDefinition) {
+    start_demo();
+    auto w = wait_title("ready | Dig");
+    ASSERT_TRUE(w) << "the demo did not show";
+    w = open_sheet(*w);
+    ASSERT_TRUE(w) << "the sheet did not open";
+    const auto [x, y] = point_in_title(*w, "tab");
+    ASSERT_GE(x, 0) << w->title;
+    m_input->click(x, y, 3);
+    auto menu = wait_window([&](const Top_window& t) {
+        return t.override_redirect || t.has_type("POPUP_MENU") || t.has_type("DROPDOWN_MENU") ||
+               t.has_type("MENU");
+    });
+    ASSERT_TRUE(menu) << "the tab's menu did not show";
+    ASSERT_TRUE(wait_painted(*menu, 1));
+    shot("07-tab-menu");
+    m_input->click(menu->client.x + 20, menu->client.y + menu->client.h / 2);
+    w = wait_title("open | Dig", "| definition ActivityDetails");
+    EXPECT_TRUE(w) << "the page's definition was not shown";
+    m_input->key("Escape");
+    EXPECT_TRUE(wait_title("closed 2 | Dig"));
 }
 
 TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
