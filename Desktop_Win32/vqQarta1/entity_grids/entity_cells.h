@@ -74,7 +74,7 @@ void set_date_drop_down_opener(Date_drop_down_opener opener);
 void set_color_drop_down_opener(Color_drop_down_opener opener);
 // A list cell's choices drop down in a grid tool when the program installs its opener: it runs the tool
 // modal over the entries, with `current` in front, and answers true with the entry chosen. Without it,
-// the cell lists them in its own drop-down.
+// and for entries with colour swatches, the cell lists them in its own drop-down.
 class CListGridItem;
 using List_drop_down_opener = bool (*)(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries,
                                        int current, int& chosen);

@@ -12,7 +12,6 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 // One cell tool is open at a time: its EndTool must not run again while it tells its cell, and the
