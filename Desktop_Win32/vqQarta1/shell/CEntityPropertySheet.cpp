@@ -8,6 +8,7 @@
 #include "mfc/afx_commctrl.h"
 #include "mfc/afx_resource.h"
 #include "shell/CPageAutoHidePp.h"
+#include "shell/Entity_sheet_page_creator.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qEngine_resources.h"
@@ -129,10 +130,16 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
-    tabs->SetPageCreator(s_pPageCreator);
+    if (s_pPageCreator == nullptr)
+        m_pFormsPageCreator = std::make_unique<Entity_sheet_page_creator>(document);
+    tabs->SetPageCreator(s_pPageCreator != nullptr ? s_pPageCreator : m_pFormsPageCreator.get());
 }
 
-CEntityPropertySheet::~CEntityPropertySheet() = default;
+CEntityPropertySheet::~CEntityPropertySheet() {
+    // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
+    if (CExtTabCtrl* tabs = GetExtTabCtrl(); tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get())
+        tabs->SetPageCreator(nullptr);
+}
 
 BOOL CEntityPropertySheet::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle) {
     return CVQPropertySheet::Create(pParentWnd, lpszTitle, nID, dwStyle);
