@@ -18,6 +18,7 @@ struct Desktop_state;
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevDoc;
+class CEntityPropertySheet;
 struct NMHDR;
 struct TOOLINFOA;
 
@@ -150,6 +151,21 @@ public:
     CPoint AdjustBarPosition(CControlBar* pBar) override;
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,
                          BOOL bFlag = FALSE) override;
+
+    // ---- The project's entity property sheets (the sheet bars)
+    CEntityPropertySheet* FindEntityPropertySheet(long key);
+    // Every sheet bar's present state into its layout record; before the project is saved.
+    void UpdateDocumentSheets(CRureVevDoc* pDoc);
+    // Deletes the sheet bars no layout record of the current document has a key for, and those the
+    // user floated by command.
+    void RemoveObsoleteSheets();
+    void DeleteAllSheets();
+    // The current document's sheets deleted and made again by its activation.
+    void RebuildSheets();
+    // Obsolete sheets removed, then the current document's sheets brought in line with its records.
+    void RefreshSheets();
+    // Commands 60000 to 60999: the sheet bar of the command shown or hidden.
+    void OnToggleSheet(UINT nID);
 
     // ---- Context help
     bool IsInHelpMode() const noexcept { return m_nHelpMode == help_active; }

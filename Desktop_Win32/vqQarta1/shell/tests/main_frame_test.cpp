@@ -1398,6 +1398,56 @@ TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
     }
 }
 
+TEST_F(Entity_sheets, TheFrameKeepsItsSheetsInLineWithTheCurrentDocumentsRecords) {
+    Bar_layout_record kept = Bar_layout_record::made_here();
+    kept.id = 1301;
+    kept.key = 31;
+    kept.pages = {Layout_pair{m_general, 0}};
+    Bar_layout_record floated = kept;
+    floated.id = 1302;
+    floated.key = 32;
+    Bar_layout_record dropped = kept;
+    dropped.id = 1303;
+    dropped.key = 33;
+    m_doc->GetBarLayoutRecords() = {kept, floated, dropped};
+    m_frame->RefreshSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), nullptr) << "no current document: nothing made";
+
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->RefreshSheets();
+    CEntityPropertySheet* a = m_frame->FindEntityPropertySheet(31);
+    CEntityPropertySheet* b = m_frame->FindEntityPropertySheet(32);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(m_frame->FindEntityPropertySheet(33), nullptr);
+    EXPECT_FALSE(CVQBar::IsBarsLoading()) << "bar loading ends with the refresh";
+
+    // A sheet the user floated by command, and one whose record went, are deleted; the rest stays.
+    b->SetBarStyleEx(VQBS_FLOATED_BY_USER, TRUE);
+    m_doc->GetBarLayoutRecords().pop_back();
+    m_frame->RemoveObsoleteSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), a);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(32), nullptr);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(33), nullptr);
+
+    // Its command shows and hides a sheet outside the panel mode.
+    const UINT id = static_cast<UINT>(::GetDlgCtrlID(a->GetSafeHwnd()));
+    const bool shown = a->IsVisible();
+    m_frame->SendMessage(WM_COMMAND, id);
+    EXPECT_NE(a->IsVisible(), shown);
+    m_frame->SendMessage(WM_COMMAND, id);
+    EXPECT_EQ(a->IsVisible(), shown);
+
+    // The state of every sheet reaches its record.
+    a->SetTitle("Salvata");
+    m_frame->UpdateDocumentSheets(m_doc);
+    EXPECT_EQ(record(1301).title.str(), "Salvata");
+
+    m_frame->DeleteAllSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), nullptr);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
 TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     Bar_layout_record first = Bar_layout_record::made_here();
     first.id = 1201;
