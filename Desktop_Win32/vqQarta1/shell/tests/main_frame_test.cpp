@@ -1448,6 +1448,38 @@ TEST_F(Entity_sheets, TheFrameKeepsItsSheetsInLineWithTheCurrentDocumentsRecords
     m_frame->SetActiveDocument(m_doc, false);
 }
 
+TEST_F(Entity_sheets, ASheetIsDockedAtItsEdgeAndComesBackWhereItWasSaved) {
+    Bar_layout_record fresh = Bar_layout_record::made_here();
+    fresh.id = 1401;
+    fresh.key = 41;
+    m_doc->GetBarLayoutRecords() = {fresh};
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->RefreshSheets();
+    CEntityPropertySheet* sheet = m_frame->FindEntityPropertySheet(41);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_FALSE(sheet->IsFloating());
+    ASSERT_NE(sheet->m_pDockBar, nullptr) << "docked nowhere";
+    EXPECT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_LEFT);
+    CRect bar, client;
+    sheet->GetWindowRect(&bar);
+    ::GetWindowRect(m_frame->m_hWndMDIClient, &client);
+    EXPECT_GT(bar.Width(), 0);
+    EXPECT_LE(bar.right, client.left) << "the project's windows keep the rest of the frame";
+
+    // Moved to the right edge, saved, and made again from its record: it docks at the right again.
+    m_frame->DockControlBar(sheet, AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->UpdateDocumentSheets(m_doc);
+    EXPECT_EQ(record(1401).dock_placement[1], AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->DeleteAllSheets();
+    m_frame->RefreshSheets();
+    sheet = m_frame->FindEntityPropertySheet(41);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->m_pDockBar, nullptr);
+    EXPECT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
 TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     Bar_layout_record first = Bar_layout_record::made_here();
     first.id = 1201;
