@@ -18,6 +18,7 @@ struct Desktop_state;
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevDoc;
+class CVQSuperDoc;
 class CEntityPropertySheet;
 struct NMHDR;
 struct TOOLINFOA;
@@ -151,6 +152,14 @@ public:
     CPoint AdjustBarPosition(CControlBar* pBar) override;
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,
                          BOOL bFlag = FALSE) override;
+
+    // ---- The current document's windows and requests
+    // The first child frame of the document comes to the top, and its view notes it.
+    void BringDocumentFrameToTop(CVQSuperDoc* pDoc);
+    // The current document carries out its queued go-to requests.
+    void ProcessDocumentGoToRequests();
+    // The status bar's panes set up again (with the process monitor's pane while it runs).
+    void ResetStatusBarPanes();
 
     // ---- The project's entity property sheets (the sheet bars)
     CEntityPropertySheet* FindEntityPropertySheet(long key);

@@ -1,10 +1,15 @@
-// The main frame's entity property sheets: found by key, brought in line with the current document's
-// bar layout records, deleted and made again, and shown or hidden by their commands.
+// The main frame's entity property sheets (found by key, brought in line with the current document's
+// bar layout records, deleted and made again, and shown or hidden by their commands), and its services
+// to the current document's windows.
 #include "shell/CMainFrame.h"
 
 #include "document/CRureVevDoc.h"
 #include "figura/ui_settings.h"
+#include "forms/CProcessMonitor.h"
 #include "shell/CEntityPropertySheet.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/status_bar.h"
 #include "vqframe/CVQBar.h"
 
 #include <algorithm>
@@ -117,4 +122,30 @@ void CMainFrame::OnToggleSheet(UINT nID) {
         return;
     }
     ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void CMainFrame::BringDocumentFrameToTop(CVQSuperDoc* pDoc) {
+    if (pDoc == nullptr || m_hWndMDIClient == nullptr)
+        return;
+    for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        auto* frame = DYNAMIC_DOWNCAST(CRureVevChildFrame, CWnd::FromHandlePermanent(child));
+        if (frame == nullptr || frame->GetFrameDocument() != pDoc)
+            continue;
+        ::SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED);
+        if (CRureVevView* view = frame->FindRureVevView())
+            view->UpdateTopmostState();
+        return;
+    }
+}
+
+void CMainFrame::ProcessDocumentGoToRequests() {
+    if (m_pDocument != nullptr)
+        m_pDocument->ProcessGoToRequests();
+}
+
+void CMainFrame::ResetStatusBarPanes() {
+    shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth);
 }
