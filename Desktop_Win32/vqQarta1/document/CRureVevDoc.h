@@ -62,6 +62,7 @@ enum : UINT {
     ID_SAVE_AS_REPOSITORY = 33084,
     ID_BIND_REPOSITORY = 33132,
     ID_UPDATE_ALL_REPOSITORIES = 33145,
+    ID_EXPORT_TOOLBARS = 33204,
 };
 
 // Framework commands the document answers.
@@ -421,6 +422,8 @@ public:
     // rebuilt with it.
     void ApplyToolbarPreset(bool refresh);
     void ReapplyToolbarPreset(bool refresh);
+    // After the user's yes, the bars' present state saved as the repository's default preset.
+    afx_msg void OnExportToolbars();
     void LoadToolbarLayout() { m_toolbarLayout.load(); }
     // Called by a toolbar's sheet whenever its state changes; a record of no held toolbar is ignored.
     void UpdateBarLayoutRecord(const Bar_layout_record& record) { m_toolbarLayout.update(record); }

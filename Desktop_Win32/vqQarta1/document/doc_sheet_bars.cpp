@@ -94,6 +94,14 @@ void CRureVevDoc::ExportUserToolbars() {
     User_toolbar_presets::export_current_preset();
 }
 
+void CRureVevDoc::OnExportToolbars() {
+    if (ShowMessageBox("Are you sure to overwrite toolbars in database ?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (thread != nullptr && thread->m_pDocument == this)
+        ExportUserToolbars();
+}
+
 void CRureVevDoc::ApplyToolbarPreset(bool refresh) {
     User_toolbar_presets::apply_saved_preset(refresh);
 }
