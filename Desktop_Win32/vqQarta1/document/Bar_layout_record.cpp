@@ -66,15 +66,15 @@ const std::vector<Bar_layout_record>& Toolbar_layout::records() const {
 }
 
 const Bar_layout_record* Toolbar_layout::find(std::uint64_t id) const {
-    const auto it =
-        std::find_if(records().begin(), records().end(), [id](const auto& r) { return r.id == id; });
-    return it != records().end() ? &*it : nullptr;
+    const std::vector<Bar_layout_record>& all = records();
+    const auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
+    return it != all.end() ? &*it : nullptr;
 }
 
 void Toolbar_layout::refresh(qItem* toolbar) {
-    auto it = std::find_if(records().begin(), records().end(),
-                           [&](const auto& r) { return r.id == toolbar->GetId(); });
-    if (it == records().end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == toolbar->GetId(); });
+    if (it == all.end())
         return;
     Bar_layout_record& record = *it;
     record.title = toolbar->getQString("Title");
@@ -134,19 +134,20 @@ void Toolbar_layout::load() {
 }
 
 bool Toolbar_layout::update(const Bar_layout_record& record) {
-    auto it =
-        std::find_if(records().begin(), records().end(), [&](const auto& r) { return r.id == record.id; });
-    if (it == records().end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == record.id; });
+    if (it == all.end())
         return false;
     *it = record;
     return true;
 }
 
 bool Toolbar_layout::remove(std::uint64_t id) {
-    auto it = std::find_if(records().begin(), records().end(), [id](const auto& r) { return r.id == id; });
-    if (it == records().end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
+    if (it == all.end())
         return false;
-    records().erase(it);
+    all.erase(it);
     return true;
 }
 

@@ -95,7 +95,8 @@ void CRureVevDoc::ExportUserToolbars() {
 }
 
 void CRureVevDoc::OnExportToolbars() {
-    if (ShowMessageBox("Are you sure to overwrite toolbars in database ?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ShowMessageBox("Are you sure to overwrite toolbars in database ?", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
         return;
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (thread != nullptr && thread->m_pDocument == this)

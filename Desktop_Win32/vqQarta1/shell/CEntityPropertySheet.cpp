@@ -138,7 +138,8 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
 
 CEntityPropertySheet::~CEntityPropertySheet() {
     // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
-    if (CExtTabCtrl* tabs = GetExtTabCtrl(); tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get())
+    if (CExtTabCtrl* tabs = GetExtTabCtrl();
+        tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get())
         tabs->SetPageCreator(nullptr);
 }
 

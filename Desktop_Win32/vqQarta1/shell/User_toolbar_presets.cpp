@@ -129,18 +129,18 @@ template <class Fn> std::unique_ptr<Toolbars_preset> from_base_repositories(Pres
 }
 
 std::unique_ptr<Toolbars_preset> base_default(Presentation_header* own) {
-    return from_base_repositories(own, [](Component_content_array& saved) {
-        return User_toolbar_presets::clone_default(saved);
-    });
+    return from_base_repositories(
+        own, [](Component_content_array& saved) { return User_toolbar_presets::clone_default(saved); });
 }
 
 std::unique_ptr<Toolbars_preset> base_current(Presentation_header* own) {
-    return from_base_repositories(own, [](Component_content_array& saved) -> std::unique_ptr<Toolbars_preset> {
-        Toolbars_preset* found = nullptr;
-        if (User_toolbar_presets::find_current_index(saved, &found) < 0)
-            return nullptr;
-        return current_copy(*found);
-    });
+    return from_base_repositories(own,
+                                  [](Component_content_array& saved) -> std::unique_ptr<Toolbars_preset> {
+                                      Toolbars_preset* found = nullptr;
+                                      if (User_toolbar_presets::find_current_index(saved, &found) < 0)
+                                          return nullptr;
+                                      return current_copy(*found);
+                                  });
 }
 
 // Takes the copy into the presentation as its current preset.
@@ -204,9 +204,9 @@ void Toolbars_preset::read_payload(Byte_reader& r) {
 void User_toolbar_presets::register_component_type() {
     static std::once_flag once;
     std::call_once(once, [] {
-        register_presentation_component_type(Toolbars_preset::type, []() -> std::unique_ptr<Presentation_component> {
-            return std::make_unique<Toolbars_preset>();
-        });
+        register_presentation_component_type(
+            Toolbars_preset::type,
+            []() -> std::unique_ptr<Presentation_component> { return std::make_unique<Toolbars_preset>(); });
     });
 }
 
@@ -221,7 +221,8 @@ Presentation_header* User_toolbar_presets::get_presentation() {
 Toolbars_preset* User_toolbar_presets::find_current_preset(Presentation_header* presentation) {
     if (presentation == nullptr)
         return nullptr;
-    return presentation->get_component<Toolbars_preset>(Toolbars_preset::type, Toolbars_preset::preset_number);
+    return presentation->get_component<Toolbars_preset>(Toolbars_preset::type,
+                                                        Toolbars_preset::preset_number);
 }
 
 Toolbars_preset* User_toolbar_presets::get_current_preset(Presentation_header* presentation) {
@@ -253,7 +254,8 @@ void User_toolbar_presets::apply_saved_preset(bool refresh) {
     if (Presentation_header* presentation = get_presentation()) {
         // The kernel's order for a default: the own one, a base repository's, the current one, a base
         // repository's current one.
-        presentation->activate_default<Toolbars_preset>(Toolbars_preset::type, Toolbars_preset::preset_number);
+        presentation->activate_default<Toolbars_preset>(Toolbars_preset::type,
+                                                        Toolbars_preset::preset_number);
     }
     scale_to_dpi();
     if (refresh)
@@ -295,7 +297,8 @@ void User_toolbar_presets::refresh_interface() {
         if (CRureVevDoc* doc = calling_thread_document())
             doc->RefreshUserInterface(0);
     }
-    if (auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd()); frame != nullptr && frame->GetSafeHwnd())
+    if (auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        frame != nullptr && frame->GetSafeHwnd())
         frame->RecalcLayout(TRUE);
 }
 

@@ -68,9 +68,9 @@ void CMainFrame::RemoveObsoleteSheets() {
     std::vector<UINT> obsolete;
     for (CControlBar* bar : sheet_bars(*this)) {
         auto* sheet = static_cast<CEntityPropertySheet*>(bar);
-        const bool recorded = std::any_of(records.begin(), records.end(), [sheet](const Bar_layout_record& r) {
-            return r.key == sheet->GetKey();
-        });
+        const bool recorded =
+            std::any_of(records.begin(), records.end(),
+                        [sheet](const Bar_layout_record& r) { return r.key == sheet->GetKey(); });
         if (recorded && (sheet->GetBarStyleEx() & VQBS_FLOATED_BY_USER) == 0)
             continue;
         sheet->SetActivationKey(0, 0);
