@@ -575,7 +575,7 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
             r.area = M::area_header_right_frozen;
         else
             r.area = M::area_header_left;
-    } else if ((hit.code & (sheet_hit_cell | sheet_hit_edit_cell)) && !hit.beyond_rows) {
+    } else if (is_body_cell_hit(hit.code) && !hit.beyond_rows) {
         r.area = M::area_body_cell;
     }
     r.copy_paste_disabled = p && p->is_clipboard_disabled();

@@ -33,6 +33,8 @@ std::uint32_t popup_hit_code(std::uint8_t type) noexcept {
     switch (type) {
     case cell_combobox:
         return sheet_hit_combobox;
+    case cell_date:
+        return sheet_hit_date;
     case cell_dictionary_box:
         return sheet_hit_dictionary_box;
     case cell_color:
@@ -529,7 +531,8 @@ Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
         const std::uint8_t type = effective_cell_type(hit.column);
         if (st.active_row == hit.row && st.active_column == hit.column &&
             m_presenter->is_cell_editable(hit.column, hit.row)) {
-            if (is_text_like(type) || type == cell_date)
+            // A date picks from its calendar on a click; it is typed into after F2 or a key.
+            if (is_text_like(type))
                 hit.code = sheet_hit_edit_cell;
             else if (const std::uint32_t popup = popup_hit_code(type))
                 hit.code = popup;
@@ -594,6 +597,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         }
         [[fallthrough]];
     case sheet_hit_combobox:
+    case sheet_hit_date:
     case sheet_hit_dictionary_box:
     case sheet_hit_color:
     case sheet_hit_pattern:

@@ -71,6 +71,7 @@ enum : std::uint32_t {
     sheet_hit_column_edge = 0x20,
     // The current cell, when a click on it opens its popup.
     sheet_hit_combobox = 0x1000,
+    sheet_hit_date = 0x2000,
     sheet_hit_dictionary_box = 0x4000,
     sheet_hit_color = 0x10000,
     sheet_hit_pattern = 0x20000,
@@ -80,6 +81,11 @@ enum : std::uint32_t {
     sheet_hit_font = 0x200000,
     sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
 };
+
+// A cell of a row: an ordinary one, or the current cell in any of its click zones.
+constexpr bool is_body_cell_hit(std::uint32_t code) noexcept {
+    return code == sheet_hit_cell || code >= sheet_hit_combobox;
+}
 
 struct Sheet_hit {
     std::uint32_t code = sheet_hit_none;
