@@ -101,6 +101,7 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     m_column_scroll = 0;
     if (m_presenter && m_client.right > m_client.left)
         set_client(m_client);
+    refresh_graphics_cells();
 }
 
 void Spreadsheet_table::detach() {
@@ -111,6 +112,7 @@ void Spreadsheet_table::detach() {
     m_resize_column = -1;
     m_source = nullptr;
     m_presenter = nullptr;
+    m_graphics.refresh({}, 2, m_zoom);
 }
 
 void Spreadsheet_table::changed() {
@@ -138,6 +140,7 @@ void Spreadsheet_table::set_client(const RECT& client) {
 
 void Spreadsheet_table::set_zoom(std::int32_t zoom) {
     m_zoom = zoom > 0 ? zoom : 10000;
+    m_graphics.set_zoom(m_zoom);
     set_client(m_client);
     changed();
 }
@@ -183,11 +186,21 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
     }
+    m_graphics.paint(dc, geometry(), m_client, update, false);
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         m_editor.paint(dc);
         SelectObject(dc, old);
     }
+}
+
+void Spreadsheet_table::refresh_graphics_cells() {
+    m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
+                       layout().kind, m_zoom);
+}
+
+bool Spreadsheet_table::get_scroll_bar_area(RECT& out, int bar) const {
+    return m_graphics.get_scroll_bar_area(out, m_client, bar);
 }
 
 SIZE Spreadsheet_table::get_content_size() const {
