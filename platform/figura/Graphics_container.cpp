@@ -34,7 +34,8 @@ POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
     const float zoom = m_container.get_zoom() > 0.0f ? m_container.get_zoom() : 1.0f;
     const POINT origin = m_container.get_draw_origin();
     const POINT top_left = m_container.get_log_area_top_left();
-    return POINT{scaled(logical.x - top_left.x, zoom) + origin.x, scaled(logical.y - top_left.y, zoom) + origin.y};
+    return POINT{scaled(logical.x - top_left.x, zoom) + origin.x,
+                 scaled(logical.y - top_left.y, zoom) + origin.y};
 }
 
 // ---- container -----------------------------------------------------------------------------------------

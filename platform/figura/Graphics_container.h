@@ -28,7 +28,7 @@ struct Orientation_info {
     };
     std::uint32_t mask = 0;
     int first_axis = 0, second_axis = 0; // axis kinds: 2 location, 4 time
-    std::uint8_t flags[3] = {0, 0, 0};    // 1: the axis of that kind runs backwards
+    std::uint8_t flags[3] = {0, 0, 0};   // 1: the axis of that kind runs backwards
     bool transposed = false;
 
     friend bool operator==(const Orientation_info&, const Orientation_info&) = default;
@@ -90,8 +90,8 @@ public:
     // (none when no creator has that name: the container then shows only its background), the
     // template is kept for it, and the orientation (when given) is taken as by change_orientation.
     // `own_origin` keeps the draw origin where the host puts it. False when the manager was not made.
-    bool init(long id, CWnd* window, h_target* item, const std::string& name, const std::string& template_text,
-              const Orientation_info* orientation, bool own_origin);
+    bool init(long id, CWnd* window, h_target* item, const std::string& name,
+              const std::string& template_text, const Orientation_info* orientation, bool own_origin);
 
     long get_id() const noexcept { return m_nId; }
     CWnd* get_window() const noexcept { return m_pWindow; }
@@ -129,7 +129,7 @@ public:
     POINT get_log_area_top_left() const noexcept { return m_logTopLeft; }
     void set_log_area_top_left(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
 
-    // Parts asked to be drawn again; the host joins the rectangle into its next paint of the container.
+    // Areas asked to be drawn again; the host joins the rectangle into its next paint of the container.
     void invalidate(const RECT& rect);
     bool get_rect_to_update_at_next_redrawing(RECT& out) const;
 

@@ -65,7 +65,8 @@ public:
     virtual void fill_rect(const RECT& rect, std::uint32_t colour);
     // Scrolls a band by copying the source rectangle to the destination point from the back buffer
     // and filling what it uncovers on either side with the colour.
-    virtual void blit_band(const RECT& band, const RECT& source, const POINT& destination, std::uint32_t colour);
+    virtual void blit_band(const RECT& band, const RECT& source, const POINT& destination,
+                           std::uint32_t colour);
     // The view area the target last gave its presentation; false, leaving out alone, without one.
     virtual bool get_view_area(RECT& out);
     virtual CWnd* get_parent_window();

@@ -22,8 +22,8 @@ bool empty(const RECT& r) noexcept {
 }
 
 bool moved_by_two(const RECT& a, const RECT& b) noexcept {
-    return std::abs(a.left - b.left) >= 2 || std::abs(a.top - b.top) >= 2 || std::abs(a.right - b.right) >= 2 ||
-           std::abs(a.bottom - b.bottom) >= 2;
+    return std::abs(a.left - b.left) >= 2 || std::abs(a.top - b.top) >= 2 ||
+           std::abs(a.right - b.right) >= 2 || std::abs(a.bottom - b.bottom) >= 2;
 }
 
 // The flag telling on which side an axis of the given kind starts: the second flag for time, the third
@@ -71,15 +71,17 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orie
 Sheet_graphics_cells::~Sheet_graphics_cells() = default;
 
 Graphics_cell_record* Sheet_graphics_cells::find(long id) {
-    const auto it = std::lower_bound(m_records.begin(), m_records.end(), id,
-                                     [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
+    const auto it =
+        std::lower_bound(m_records.begin(), m_records.end(), id,
+                         [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
     return it != m_records.end() && it->container->get_id() == id ? &*it : nullptr;
 }
 
 Graphics_cell_record* Sheet_graphics_cells::insert(Graphics_cell_record record) {
     const long id = record.container->get_id();
-    const auto at = std::lower_bound(m_records.begin(), m_records.end(), id,
-                                     [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
+    const auto at =
+        std::lower_bound(m_records.begin(), m_records.end(), id,
+                         [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
     return &*m_records.insert(at, std::move(record));
 }
 
@@ -93,8 +95,25 @@ void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orient
     record.orientation = sheet_orientation;
 }
 
-Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t column, long id, h_target* item,
-                                                                  const std::string& name,
+Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
+                                                       const std::string& template_text,
+                                                       int sheet_orientation, std::int32_t zoom, int& bar) {
+    Graphics_cell_record record;
+    record.container = std::make_unique<Graphics_container>(this);
+    const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
+    if (m_fixed_orientation)
+        bar = 0;
+    record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o,
+                           false);
+    record.container->get_area().set_host(m_host);
+    record.container->get_area().set_selector(selector_tool);
+    record.container->set_zoom(static_cast<float>(zoom * 0.0001));
+    record.orientation = sheet_orientation;
+    return record;
+}
+
+Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t column, long id,
+                                                                  h_target* item, const std::string& name,
                                                                   const std::string& template_text,
                                                                   bool left_margin, bool right_margin,
                                                                   int sheet_orientation, std::int32_t zoom) {
@@ -110,24 +129,16 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
         orient(*r, sheet_orientation);
         r->container->actualize_margins();
         m_host->set_margins(r->container->get_margins().top, r->container->get_margins().bottom);
-        r->kind = (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin)) | side;
+        r->kind =
+            (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin)) | side;
         return r;
     }
-    Graphics_cell_record record;
-    record.container = std::make_unique<Graphics_container>(this);
     int bar = 0;
-    const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
-    if (m_fixed_orientation)
-        bar = 0;
-    record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o, false);
-    record.container->get_area().set_host(m_host);
-    record.container->get_area().set_selector(selector_tool);
-    record.container->set_zoom(static_cast<float>(zoom * 0.0001));
+    Graphics_cell_record record = make_record(id, item, name, template_text, sheet_orientation, zoom, bar);
     m_host->set_margins(record.container->get_margins().top, record.container->get_margins().bottom);
     record.first_column = record.last_column = column;
     record.bands = column_bands;
     record.kind = Graphics_cell_record::column_container | side;
-    record.orientation = sheet_orientation;
     if (m_host->has_scroll_bars()) {
         m_host->create_scroll_bar(static_cast<int>(id), bar);
         record.scroll_bar = static_cast<int>(id);
@@ -135,28 +146,19 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
     return insert(std::move(record));
 }
 
-Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(long id, h_target* item, const std::string& name,
-                                                                  const std::string& template_text,
-                                                                  std::int32_t height,
-                                                                  const Graphics_cell_record& reference,
-                                                                  int sheet_orientation, std::int32_t zoom) {
+Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(
+    long id, h_target* item, const std::string& name, const std::string& template_text, std::int32_t height,
+    const Graphics_cell_record& reference, int sheet_orientation, std::int32_t zoom) {
     // The reference lives in the list, which the insertion below may move.
     const std::int32_t first = reference.first_column, last = reference.last_column;
-    const std::uint32_t side = (reference.kind & Graphics_cell_record::left_margin)    ? Graphics_cell_record::left_margin
-                               : (reference.kind & Graphics_cell_record::right_margin) ? Graphics_cell_record::right_margin
-                                                                                        : 0u;
+    const std::uint32_t side =
+        (reference.kind & Graphics_cell_record::left_margin)    ? Graphics_cell_record::left_margin
+        : (reference.kind & Graphics_cell_record::right_margin) ? Graphics_cell_record::right_margin
+                                                                : 0u;
     Graphics_cell_record* r = find(id);
     if (!r) {
-        Graphics_cell_record record;
-        record.container = std::make_unique<Graphics_container>(this);
         int bar = 0;
-        const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
-        record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o, false);
-        record.container->get_area().set_host(m_host);
-        record.container->get_area().set_selector(selector_tool);
-        record.container->set_zoom(static_cast<float>(zoom * 0.0001));
-        record.orientation = sheet_orientation;
-        r = insert(std::move(record));
+        r = insert(make_record(id, item, name, template_text, sheet_orientation, zoom, bar));
     } else {
         orient(*r, sheet_orientation);
     }
@@ -183,19 +185,21 @@ void Sheet_graphics_cells::refresh(const std::vector<Graphics_cell_want>& wants,
         }
         if (!w.item)
             continue;
-        if (Graphics_cell_record* r = find_or_create_column(w.column, w.container_id, w.item, w.name, w.template_text,
-                                                           w.left_margin, w.right_margin, sheet_orientation, zoom))
+        if (Graphics_cell_record* r =
+                find_or_create_column(w.column, w.container_id, w.item, w.name, w.template_text,
+                                      w.left_margin, w.right_margin, sheet_orientation, zoom))
             r->kind &= ~Graphics_cell_record::stale;
     }
     if (footer && footer->item && !footer->name.empty() && !footer->template_text.empty() &&
         footer->footer_height >= 1) {
-        const auto reference = std::find_if(m_records.begin(), m_records.end(), [](const Graphics_cell_record& r) {
-            return !(r.kind & Graphics_cell_record::stale) && !(r.kind & Graphics_cell_record::footer);
-        });
+        const auto reference =
+            std::find_if(m_records.begin(), m_records.end(), [](const Graphics_cell_record& r) {
+                return !(r.kind & Graphics_cell_record::stale) && !(r.kind & Graphics_cell_record::footer);
+            });
         if (reference != m_records.end()) {
-            if (Graphics_cell_record* r =
-                    find_or_create_footer(footer->container_id, footer->item, footer->name, footer->template_text,
-                                          footer->footer_height, *reference, sheet_orientation, zoom))
+            if (Graphics_cell_record* r = find_or_create_footer(
+                    footer->container_id, footer->item, footer->name, footer->template_text,
+                    footer->footer_height, *reference, sheet_orientation, zoom))
                 r->kind &= ~Graphics_cell_record::stale;
         }
     }

@@ -32,7 +32,7 @@ struct Graphics_cell_record {
     std::int32_t first_column = -1, first_row = -1, last_column = -1, last_row = -1;
     std::uint32_t bands = 0; // bands along the row axis the container covers
     std::uint32_t kind = 0;
-    int scroll_bar = 0; // id of the bar made for the container, 0 for none
+    int scroll_bar = 0;  // id of the bar made for the container, 0 for none
     int orientation = 0; // the sheet orientation the container was set up for
 };
 
@@ -103,6 +103,10 @@ public:
     void invalidate_container_scroll_bar(Graphics_container& container) override;
 
 private:
+    // A record with a new container set up for the sheet orientation; bar: its scroll bar's orientation.
+    Graphics_cell_record make_record(long id, h_target* item, const std::string& name,
+                                     const std::string& template_text, int sheet_orientation,
+                                     std::int32_t zoom, int& bar);
     Graphics_cell_record* insert(Graphics_cell_record record);
     void orient(Graphics_cell_record& record, int sheet_orientation);
 

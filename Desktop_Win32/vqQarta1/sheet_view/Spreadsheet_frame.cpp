@@ -258,9 +258,9 @@ long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) 
     if (!m_open || !record)
         return 0;
     record->contract = m_open->contract.get();
-    record->header =
-        m_open->resolver && m_open->resolver->has_presentation_header() ? m_open->resolver->get_presentation_header()
-                                                                        : nullptr;
+    record->header = m_open->resolver && m_open->resolver->has_presentation_header()
+                         ? m_open->resolver->get_presentation_header()
+                         : nullptr;
     return 1;
 }
 
@@ -430,6 +430,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    m_open->presenter->set_target(source->get_owner());
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());

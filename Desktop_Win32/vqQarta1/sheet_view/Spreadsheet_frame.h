@@ -58,7 +58,8 @@ public:
     // presentation's tool scripts. The frame has no back buffer of its own.
     long get_presentation_info(Presentation_info_record* record) override;
     void fill_rect(const RECT& rect, std::uint32_t colour) override;
-    void blit_band(const RECT& band, const RECT& source, const POINT& destination, std::uint32_t colour) override;
+    void blit_band(const RECT& band, const RECT& source, const POINT& destination,
+                   std::uint32_t colour) override;
     bool get_view_area(RECT& out) override;
     CWnd* get_parent_window() override;
     void undo_callback() override;

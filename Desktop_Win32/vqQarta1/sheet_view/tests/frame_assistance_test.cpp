@@ -29,7 +29,8 @@ public:
 class FrameAssistance : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
         ASSERT_TRUE(frame.CreateFrame(&parent, RECT{0, 0, 200, 100}, 1));
         paint(RECT{0, 0, 200, 100}, RGB(255, 255, 255));
     }

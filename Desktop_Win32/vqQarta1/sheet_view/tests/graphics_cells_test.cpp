@@ -49,9 +49,7 @@ public:
         calls.push_back("turn " + std::to_string(id) + "/" + std::to_string(o));
     }
     void invalidate_scroll_bar(int id) override { calls.push_back("invalidate " + std::to_string(id)); }
-    void set_margins(std::int32_t top, std::int32_t bottom) override {
-        margins.push_back({top, bottom});
-    }
+    void set_margins(std::int32_t top, std::int32_t bottom) override { margins.push_back({top, bottom}); }
     bool bars = true;
     std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, std::int32_t>> margins;
@@ -65,8 +63,8 @@ TEST(SheetGraphicsOrientation, EachSheetOrientationGivesItsAxesAndBar) {
         std::uint8_t f1, f2, f3;
         int bar;
     } cases[] = {
-        {2, 7, 4, 2, 1, 0, 0, 0},      {3, 0x1F, 4, 2, 0, 1, 1, 0}, {4, 0x3F, 2, 4, 0, 0, 1, 1},
-        {5, 0x3F, 2, 4, 1, 1, 0, 1},   {9, 7, 4, 2, 1, 0, 0, 0},
+        {2, 7, 4, 2, 1, 0, 0, 0},    {3, 0x1F, 4, 2, 0, 1, 1, 0}, {4, 0x3F, 2, 4, 0, 0, 1, 1},
+        {5, 0x3F, 2, 4, 1, 1, 0, 1}, {9, 7, 4, 2, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int bar = -1;
@@ -122,7 +120,8 @@ TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
     EXPECT_EQ(ids(), std::vector<long>{50});
     EXPECT_EQ(cells.find(50)->container.get(), kept) << "the container is reused, not made again";
     EXPECT_EQ(cells.find(50)->first_column, 0);
-    EXPECT_EQ(cells.find(50)->kind, Graphics_cell_record::column_container | Graphics_cell_record::left_margin);
+    EXPECT_EQ(cells.find(50)->kind,
+              Graphics_cell_record::column_container | Graphics_cell_record::left_margin);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"remove 20", "remove 90"}));
 
     EXPECT_EQ(cells.find_or_create_column(-1, 70, &item, "", "", false, false, 2, 10000), nullptr);
