@@ -46,8 +46,7 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     input().click(beside.x + beside.w - 12, beside.y - 6);
     const std::optional<Top_window> clicked = wait_new_window(before_click);
     ASSERT_TRUE(clicked) << "a click on the current date cell opened no calendar";
-    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), clicked->client) > 3; }))
-        << "the calendar from the click is painted";
+    EXPECT_EQ(clicked->title, calendar->title) << describe(*clicked);
     shot("calendar-from-click");
     input().key("Escape");
     EXPECT_TRUE(wait_gone(clicked->id)) << "Escape closes the calendar";
