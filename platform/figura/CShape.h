@@ -1,8 +1,11 @@
 // The least of shapes and shape managers that the creator registries and the graphics manager need.
 #pragma once
 
+#include "win32/win32_types.h"
+
 #include <cstdint>
 
+class CGraphItemArea;
 class CGraphicsManager;
 class CShapeManager;
 
@@ -43,6 +46,11 @@ public:
     // Work put off to idle time (sensors to fire, queued events); the base has none.
     virtual void OnIdle() {}
     virtual unsigned long on_update(unsigned long) { return 0; }
+    // The room the drawing keeps at its edges (axes, legends), in pixels at zoom 1.
+    virtual RECT GetAreaMargins() const { return RECT{0, 0, 0, 0}; }
+    // Draws the shapes into an area of a container; dc is in the host's device pixels, clip the part
+    // being drawn.
+    virtual void OnAreaDrawing(HDC, const CGraphItemArea&, const RECT&) {}
     virtual bool can_delete_shapes() { return true; }
 
 private:

@@ -14,7 +14,17 @@ class h_target;
 class vq_string;
 struct HWND__;
 struct RECT;
-struct Assistance_target_record;
+struct HDC__;
+struct POINT;
+class Presentation_contract;
+class Presentation_header;
+
+// What a window that shows a presentation answers about it (get_presentation_info).
+struct Presentation_info_record {
+    const void* value = nullptr; // the asker's own word
+    Presentation_header* header = nullptr;
+    Presentation_contract* contract = nullptr;
+};
 
 // What the user-interface thread and the assistance engine ask of a window or control. Every operation
 // has a default that does nothing and answers 0, so a class overrides only what it supports. A target
@@ -36,7 +46,8 @@ public:
     virtual void show_step(Asr_message* message);
     // The text is the callee's; the default simply lets it go.
     virtual long take_text(long value, vq_string text);
-    virtual long get_assistance_target(Assistance_target_record* record);
+    // Fills the record and answers 1 when the target shows a presentation.
+    virtual long get_presentation_info(Presentation_info_record* record);
     virtual long spare_op_2(long value1, long value2);
     virtual long spare_op_3(long value1, long value2);
     virtual long spare_op_4(long value1, long value2);
@@ -48,14 +59,20 @@ public:
     virtual long spare_op_9(long value1, long value2);
     virtual long spare_op_10(long value);
     virtual long spare_op_11();
-    virtual void* get_drawing_surface();
+    // The memory context the target paints through, for copying its pixels; none by default.
+    virtual HDC__* get_back_buffer_dc();
+    // Drawing straight into the target's window, outside its paint cycle (scroll animation).
     virtual void fill_rect(const RECT& rect, std::uint32_t colour);
-    virtual void scroll_band(long value1, long value2, long value3, long value4);
-    virtual void copy_rect(const RECT& rect);
-    virtual CWnd* get_host_window();
-    virtual long on_command(long code);
-    virtual void undo();
-    virtual void redo();
+    // Scrolls a band by copying the source rectangle to the destination point from the back buffer
+    // and filling what it uncovers on either side with the colour.
+    virtual void blit_band(const RECT& band, const RECT& source, const POINT& destination,
+                           std::uint32_t colour);
+    // The view area the target last gave its presentation; false, leaving out alone, without one.
+    virtual bool get_view_area(RECT& out);
+    virtual CWnd* get_parent_window();
+    virtual long on_update_code(long code);
+    virtual void undo_callback();
+    virtual void redo_callback();
 };
 
 // One command of an update request. Senders derive their own commands to carry data with the code.

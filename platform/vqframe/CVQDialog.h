@@ -35,8 +35,9 @@ public:
     // Creates the dialog without a frame as a child of pParent (a page or a bar's content), its
     // controls from the template; OnInitDialog runs before it answers.
     virtual BOOL CreateAsChild(CWnd* pParent, UINT nID = 0);
-    // The template's client size in pixels; (0, 0) when the template is missing.
-    CSize GetTemplateSize() const;
+    // The template's client size in pixels; (0, 0) when the template is missing. A dialog whose content
+    // is built at run time answers the size of that content.
+    virtual CSize GetTemplateSize() const;
     UINT GetTemplateID() const noexcept { return m_nIDTemplate; }
     BOOL IsModal() const noexcept { return m_bModal ? TRUE : FALSE; }
     // The default button of the dialog, or null.

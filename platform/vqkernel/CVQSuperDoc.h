@@ -13,6 +13,7 @@
 
 class Qvm_interpreter;
 class qThread;
+class qItem;
 class qType;
 namespace kernel::script {
 class Value;
@@ -61,6 +62,12 @@ public:
     virtual qThread* GetCallingThread() const;
     // Evaluates text with no item bound; false with the error kept when it fails.
     virtual bool NoncontextEvaluate(kernel::script::Value& result, const std::string& text);
+
+    // Shows the item in the project's property explorer; the kernel's document has none (answers 0).
+    virtual int ShowItemInExplorer(qItem* item) {
+        (void)item;
+        return 0;
+    }
 
     // Types and repositories.
     virtual qType* GetEntityType(const std::string& name) const;

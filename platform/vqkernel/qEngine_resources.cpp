@@ -217,14 +217,72 @@ void qEngine_resources::unload(int origin, bool all) {
         }
     }
     going.clear();
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_types.begin(); it != m_types.end();) {
-        if (all || it->second->origin() == origin) {
-            m_types_by_name.erase(kernel::fold_name(it->second->GetName()));
-            retired_types().push_back(std::move(it->second));
-            it = m_types.erase(it);
-        } else {
-            ++it;
+    std::vector<qType*> gone;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_types.begin(); it != m_types.end();) {
+            if (all || it->second->origin() == origin) {
+                m_types_by_name.erase(kernel::fold_name(it->second->GetName()));
+                gone.push_back(it->second.get());
+                retired_types().push_back(std::move(it->second));
+                it = m_types.erase(it);
+            } else {
+                ++it;
+            }
         }
+    }
+    // Retired types stay alive, so observers may still read what went.
+    for (qType* type : gone)
+        tell_type_observers(Type_event::removed, type);
+}
+
+bool qEngine_resources::rename_type(qType* type, std::string_view name) {
+    if (type == nullptr || name.empty())
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::string key = kernel::fold_name(name);
+        const auto taken = m_types_by_name.find(key);
+        if (taken != m_types_by_name.end() && taken->second != type)
+            return false;
+        const auto own = m_types.find(type->get_type_code());
+        if (own == m_types.end() || own->second.get() != type)
+            return false;
+        m_types_by_name.erase(kernel::fold_name(type->GetName()));
+        type->m_name = std::string(name);
+        m_types_by_name[key] = type;
+    }
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    tell_type_observers(Type_event::renamed, type);
+    return true;
+}
+
+int qEngine_resources::add_type_observer(Type_observer observer) {
+    std::lock_guard lock(m_mutex);
+    const int cookie = m_next_observer++;
+    m_type_observers.emplace_back(cookie, std::make_shared<Type_observer>(std::move(observer)));
+    return cookie;
+}
+
+void qEngine_resources::remove_type_observer(int cookie) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_type_observers, [cookie](const auto& o) { return o.first == cookie; });
+}
+
+void qEngine_resources::tell_type_observers(Type_event event, qType* type) {
+    std::vector<std::pair<int, std::shared_ptr<Type_observer>>> observers;
+    {
+        std::lock_guard lock(m_mutex);
+        observers = m_type_observers;
+    }
+    for (const auto& [cookie, observer] : observers) {
+        bool still_there;
+        {
+            std::lock_guard lock(m_mutex);
+            still_there = std::any_of(m_type_observers.begin(), m_type_observers.end(),
+                                      [c = cookie](const auto& o) { return o.first == c; });
+        }
+        if (still_there)
+            (*observer)(event, type);
     }
 }

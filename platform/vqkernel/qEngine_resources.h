@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,16 @@ public:
     qType* get_qtype(std::string_view name) const noexcept;
     // Types in code order.
     std::vector<qType*> get_types() const;
+    // Gives the type another name; false when the name is empty or another type's.
+    bool rename_type(qType* type, std::string_view name);
+
+    // Who is told when a type was renamed or has gone (unloaded with its origin). A type that has gone
+    // stays readable while observers are told. Observers are called on the thread of the change, with
+    // no lock held; an observer may leave while it is told.
+    enum class Type_event { renamed, removed };
+    using Type_observer = std::function<void(Type_event, qType*)>;
+    int add_type_observer(Type_observer observer);
+    void remove_type_observer(int cookie);
 
     // A new item of the type with the next instance number (or `id_lo` when given and free), listed
     // in the type's collection of all items. Journaled on the thread (null: the calling thread's).
@@ -64,6 +75,10 @@ private:
     std::unordered_map<std::string, qType*> m_types_by_name; // folded name
     std::unordered_map<std::uint64_t, qItem*> m_items;
     std::atomic<std::uint64_t> m_generation{0};
+    std::vector<std::pair<int, std::shared_ptr<Type_observer>>> m_type_observers;
+    int m_next_observer = 1;
+
+    void tell_type_observers(Type_event event, qType* type);
 };
 
 namespace kernel {

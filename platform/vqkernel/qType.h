@@ -89,6 +89,8 @@ public:
     void truncate_members(int count);
 
 private:
+    friend class qEngine_resources; // renames types
+
     int add_member(std::string_view name, qMember_kind kind, std::uint32_t value_type, std::string_view text);
 
     std::uint32_t m_code;

@@ -57,16 +57,24 @@ void Bar_layout_record::read_from(qItem* toolbar) {
 
 namespace vqdoc {
 
+std::vector<Bar_layout_record>& Toolbar_layout::records() {
+    return m_source ? m_source() : m_records;
+}
+
+const std::vector<Bar_layout_record>& Toolbar_layout::records() const {
+    return m_source ? m_source() : m_records;
+}
+
 const Bar_layout_record* Toolbar_layout::find(std::uint64_t id) const {
-    const auto it =
-        std::find_if(m_records.begin(), m_records.end(), [id](const auto& r) { return r.id == id; });
-    return it != m_records.end() ? &*it : nullptr;
+    const std::vector<Bar_layout_record>& all = records();
+    const auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
+    return it != all.end() ? &*it : nullptr;
 }
 
 void Toolbar_layout::refresh(qItem* toolbar) {
-    auto it = std::find_if(m_records.begin(), m_records.end(),
-                           [&](const auto& r) { return r.id == toolbar->GetId(); });
-    if (it == m_records.end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == toolbar->GetId(); });
+    if (it == all.end())
         return;
     Bar_layout_record& record = *it;
     record.title = toolbar->getQString("Title");
@@ -99,7 +107,7 @@ void Toolbar_layout::load() {
     if (toolbars == nullptr)
         return;
     std::vector<std::uint64_t> pending;
-    for (const auto& r : m_records)
+    for (const auto& r : records())
         pending.push_back(r.id);
     for (int i = 0; i < toolbars->GetElementsNo(); ++i) {
         qItem* toolbar = toolbars->GetAt(i);
@@ -113,32 +121,33 @@ void Toolbar_layout::load() {
         }
         Bar_layout_record record = Bar_layout_record::made_here();
         record.read_from(toolbar);
-        m_records.push_back(std::move(record));
+        records().push_back(std::move(record));
     }
     for (std::uint64_t gone : pending)
         remove(gone);
-    if (m_records.empty()) {
+    if (records().empty()) {
         Bar_layout_record fallback = Bar_layout_record::made_here();
         fallback.title = vq_string("Auto");
         fallback.key = 1;
-        m_records.push_back(std::move(fallback));
+        records().push_back(std::move(fallback));
     }
 }
 
 bool Toolbar_layout::update(const Bar_layout_record& record) {
-    auto it =
-        std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.id == record.id; });
-    if (it == m_records.end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == record.id; });
+    if (it == all.end())
         return false;
     *it = record;
     return true;
 }
 
 bool Toolbar_layout::remove(std::uint64_t id) {
-    auto it = std::find_if(m_records.begin(), m_records.end(), [id](const auto& r) { return r.id == id; });
-    if (it == m_records.end())
+    std::vector<Bar_layout_record>& all = records();
+    auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
+    if (it == all.end())
         return false;
-    m_records.erase(it);
+    all.erase(it);
     return true;
 }
 
@@ -149,7 +158,7 @@ qItem* Toolbar_layout::create_toolbar(qThread* thread) {
         return nullptr;
     Bar_layout_record record = Bar_layout_record::made_here();
     record.read_from(toolbar);
-    m_records.push_back(std::move(record));
+    records().push_back(std::move(record));
     return toolbar;
 }
 

@@ -7,6 +7,7 @@
 #include "vqkernel/operations/SToolbarStatistics.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,7 +61,11 @@ namespace vqdoc {
 // The layout records of a project's user toolbars, kept in line with the repository.
 class Toolbar_layout {
 public:
-    std::vector<Bar_layout_record>& records() noexcept { return m_records; }
+    // Where the records live; without a source the layout keeps its own.
+    using Source = std::function<std::vector<Bar_layout_record>&()>;
+    void set_source(Source source) { m_source = std::move(source); }
+    std::vector<Bar_layout_record>& records();
+    const std::vector<Bar_layout_record>& records() const;
     const Bar_layout_record* find(std::uint64_t id) const;
 
     // Brings the records in line with the repository's toolbars: new ones get a record, known ones
@@ -79,6 +84,7 @@ public:
     qItem* create_toolbar(qThread* thread);
 
 private:
+    Source m_source;
     std::vector<Bar_layout_record> m_records;
 };
 

@@ -9,6 +9,7 @@
 #include "document/uiFocus_activator.h"
 #include "script_ide/Document_debugger.h"
 #include "shell/CAppStartupSettings.h"
+#include "shell/User_toolbar_presets.h"
 #include "shell/app_pump.h"
 #include "shell/file_commands.h"
 
@@ -41,6 +42,7 @@ IMPLEMENT_DYNCREATE(CRureVevDoc, CZadIvoruDoc)
 BEGIN_MESSAGE_MAP(CRureVevDoc, CZadIvoruDoc)
 ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
 ON_COMMAND(ID_DOC_NOTHING, OnDoNothing)
+ON_COMMAND(ID_EXPORT_TOOLBARS, OnExportToolbars)
 ON_COMMAND(ID_FILE_SAVE_AS_TEMPLATE, OnFileSaveAsTemplate)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS_TEMPLATE, OnUpdateFileSaveAsTemplate)
 ON_COMMAND(ID_FILE_SAVE_AS_SECOND, OnFileSaveAs)
@@ -138,6 +140,11 @@ CRureVevDoc::CRureVevDoc() {
     thread->m_pDocument = this;
     // Every project archive carries the document's super-line definitions.
     superlines::Superlines_archive::register_content(super_lines_of, super_lines_read);
+    // The user toolbars' layout is the current toolbars preset of the project, read back with it.
+    User_toolbar_presets::register_component_type();
+    m_toolbarLayout.set_source([]() -> std::vector<Bar_layout_record>& {
+        return User_toolbar_presets::get_current_preset(User_toolbar_presets::get_presentation())->records();
+    });
     // Every new project sets the editing tools of its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CEntityPropertySheet;
+class Presentation_header;
 class CControlBar;
 class CCmdUI;
 class CFitClient;
@@ -61,6 +62,7 @@ enum : UINT {
     ID_SAVE_AS_REPOSITORY = 33084,
     ID_BIND_REPOSITORY = 33132,
     ID_UPDATE_ALL_REPOSITORIES = 33145,
+    ID_EXPORT_TOOLBARS = 33204,
 };
 
 // Framework commands the document answers.
@@ -411,7 +413,17 @@ public:
     Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
 
     // ---- User toolbars
-    std::vector<Bar_layout_record>& GetBarLayoutRecords() noexcept { return m_toolbarLayout.records(); }
+    // The records of the current toolbars preset of the project's "#UserSettings".
+    std::vector<Bar_layout_record>& GetBarLayoutRecords() { return m_toolbarLayout.records(); }
+    Presentation_header* FetchUserToolbars();
+    // The bars' present state saved as the repository's default toolbars preset.
+    void ExportUserToolbars();
+    // The saved default (or the base repositories' one) made current; with `refresh` the interface is
+    // rebuilt with it.
+    void ApplyToolbarPreset(bool refresh);
+    void ReapplyToolbarPreset(bool refresh);
+    // After the user's yes, the bars' present state saved as the repository's default preset.
+    afx_msg void OnExportToolbars();
     void LoadToolbarLayout() { m_toolbarLayout.load(); }
     // Called by a toolbar's sheet whenever its state changes; a record of no held toolbar is ignored.
     void UpdateBarLayoutRecord(const Bar_layout_record& record) { m_toolbarLayout.update(record); }

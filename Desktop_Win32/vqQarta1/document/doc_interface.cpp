@@ -3,6 +3,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/view_ports.h"
 
+#include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
@@ -50,6 +51,17 @@ void CRureVevDoc::RefreshUserInterface(int bReload, int, int) {
     if (shown) {
         ::SetMenu(main, menu_manager.GetDefaultMenu());
         ::DrawMenuBar(main);
+    }
+
+    // The sheet bars follow the layout records; those the reload did not just make rebuild their pages.
+    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr) {
+        frame->RefreshSheets();
+        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
+            if (sheet != nullptr && !sheet->IsCreatedByReload())
+                sheet->ReloadPagesFromRecord();
+        }
     }
 
     // Every project view's explorer is rebuilt over the changed model.

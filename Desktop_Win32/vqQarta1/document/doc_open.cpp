@@ -371,6 +371,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
                 m_bInterfaceLock = false;
             }
         }
+        // The user toolbars as the project saved them; the interface refresh makes their sheet bars.
+        ApplyToolbarPreset(false);
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
         // The desktops place their frames themselves.
         if (!CDesktopManager::IsEnabled()) {

@@ -8,6 +8,7 @@
 #include "script_ide/Script_module_window.h"
 
 #include "shell/CAppStartupSettings.h"
+#include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/file_commands.h"
@@ -193,6 +194,9 @@ BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     qThread* thread = GetCallingThread();
     if (thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(1, 0, 0);
+    // The sheet bars' present state goes into the toolbars preset that is saved with the project.
+    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->UpdateDocumentSheets(this);
     BOOL saved = FALSE;
     {
         Wait_cursor wait(this);

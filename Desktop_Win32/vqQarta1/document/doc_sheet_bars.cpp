@@ -5,6 +5,7 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "shell/CEntityPropertySheet.h"
+#include "shell/User_toolbar_presets.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qThread.h"
 
@@ -83,4 +84,29 @@ void CRureVevDoc::UpdatePropertySheetBar(CControlBar* pBar) {
     }
     if (thread != nullptr)
         thread->m_nRunMode = saved;
+}
+
+Presentation_header* CRureVevDoc::FetchUserToolbars() {
+    return User_toolbar_presets::get_presentation();
+}
+
+void CRureVevDoc::ExportUserToolbars() {
+    User_toolbar_presets::export_current_preset();
+}
+
+void CRureVevDoc::OnExportToolbars() {
+    if (ShowMessageBox("Are you sure to overwrite toolbars in database ?", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (thread != nullptr && thread->m_pDocument == this)
+        ExportUserToolbars();
+}
+
+void CRureVevDoc::ApplyToolbarPreset(bool refresh) {
+    User_toolbar_presets::apply_saved_preset(refresh);
+}
+
+void CRureVevDoc::ReapplyToolbarPreset(bool refresh) {
+    User_toolbar_presets::apply_base_preset(refresh);
 }

@@ -247,11 +247,35 @@ std::vector<Cell_drop_down::Entry> CListGridItem::GetChoiceEntries(int& current)
 
 void CListGridItem::OnChoice(int) {}
 
+namespace {
+List_drop_down_opener list_opener = nullptr;
+} // namespace
+
+void set_list_drop_down_opener(List_drop_down_opener opener) {
+    list_opener = opener;
+}
+
 bool CListGridItem::OpenDropDown() {
-    if (!m_bChoice || IsDisabled() || !IsEditable())
+    if (!m_bChoice || IsDisabled() || !IsEditable() || m_bToolOpen)
         return false;
     int current = -1;
     std::vector<Cell_drop_down::Entry> entries = GetChoiceEntries(current);
+    const bool swatches = std::any_of(entries.begin(), entries.end(), [](const Cell_drop_down::Entry& e) {
+        return e.swatch != Cell_drop_down::none_colour;
+    });
+    if (list_opener != nullptr && !swatches) {
+        m_bToolOpen = true;
+        m_button.SetDroppedDown(true);
+        InvalidateItem();
+        int chosen = -1;
+        const bool accepted = list_opener(*this, entries, current, chosen);
+        m_bToolOpen = false;
+        m_button.SetDroppedDown(false);
+        InvalidateItem();
+        if (accepted && chosen >= 0 && chosen < static_cast<int>(entries.size()))
+            OnChoice(chosen);
+        return true;
+    }
     RECT cell = GetRect();
     if (m_nComboWidth > 0)
         cell.right = cell.left + m_nComboWidth;

@@ -73,6 +73,13 @@ using Date_drop_down_opener = bool (*)(CDateGridItem& cell, vq_date& date);
 using Color_drop_down_opener = bool (*)(CPaletteGridItem& cell, COLORREF& color);
 void set_date_drop_down_opener(Date_drop_down_opener opener);
 void set_color_drop_down_opener(Color_drop_down_opener opener);
+// A list cell's choices drop down in a grid tool when the program installs its opener: it runs the tool
+// modal over the entries, with `current` in front, and answers true with the entry chosen. Without it,
+// and for entries with colour swatches, the cell lists them in its own drop-down.
+class CListGridItem;
+using List_drop_down_opener = bool (*)(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries,
+                                       int current, int& chosen);
+void set_list_drop_down_opener(List_drop_down_opener opener);
 
 // A horizontal line in the pen style the cell's value names (list cells of display type 12).
 class CCommonLine : public CVQGraphObject {
@@ -115,9 +122,13 @@ public:
     void EnableChoice(bool on);
     bool IsChoiceEnabled() const noexcept { return m_bChoice; }
     void SetComboSize(long width, long height) noexcept;
+    // The size asked for the drop-down; 0 leaves a side to the drop-down.
+    SIZE GetComboSize() const noexcept {
+        return SIZE{static_cast<LONG>(m_nComboWidth), static_cast<LONG>(m_nComboHeight)};
+    }
     bool OpenDropDown();
     void CloseDropDown();
-    bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen(); }
+    bool IsDroppedDown() const noexcept { return m_dropDown.IsOpen() || m_bToolOpen; }
     Cell_drop_down& GetDropDown() noexcept { return m_dropDown; }
     // The cell's button: the graphic object a grid tool dropped down under the cell belongs to.
     CVQComboBoxOb& GetDropDownButton() noexcept { return m_button; }
@@ -145,6 +156,7 @@ private:
     CVQComboBoxOb m_button;
     Cell_drop_down m_dropDown;
     bool m_bChoice = true;
+    bool m_bToolOpen = false;
     long m_nComboWidth = 0;
     long m_nComboHeight = 0;
 };

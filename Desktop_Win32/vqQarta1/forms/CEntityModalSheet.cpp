@@ -9,9 +9,12 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/ui_storage.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -25,6 +28,17 @@ const CPageTemplate* find_template(const std::vector<CPageTemplate>& templates, 
         if (t.dialog_id == dialog_id)
             return &t;
     return nullptr;
+}
+
+// The repository's item of a dialog definition.
+qItem* dialog_definition_item(std::int32_t dialog_id) {
+    qType* type = qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name);
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    if (all == nullptr)
+        return nullptr;
+    return all->find_item([dialog_id](qItem* item) {
+        return !item->is_deleted() && item->get_id_lo() == static_cast<std::uint32_t>(dialog_id);
+    });
 }
 
 } // namespace
@@ -58,6 +72,10 @@ private:
     CEntitySheetTabCtrl& m_tabs;
 };
 
+BEGIN_MESSAGE_MAP(CEntitySheetTabCtrl, CFitDlgTabCtrl)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
 CEntitySheetTabCtrl::CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info)
     : CFitDlgTabCtrl(info), m_creator(std::make_unique<Page_creator>(*this)) {
     SetPageCreator(m_creator.get());
@@ -84,6 +102,22 @@ void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
     PutPages(0, 1, 0);
 }
 
+void CEntitySheetTabCtrl::OnContextMenu(CWnd*, CPoint point) {
+    CPoint client = point;
+    ScreenToClient(&client);
+    CWnd* sheet = GetParent();
+    if (sheet == nullptr || m_document == nullptr || HitTestTab(client) < 0 || GetActivePage() == nullptr)
+        return;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    menu.AppendMenu(MF_STRING, CEntityModalSheet::open_definition_command, "Page definition");
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_LEFTALIGN,
+                                                           point.x, point.y, 0, m_hWnd, nullptr));
+    if (chosen != 0)
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
 // ---- The page host
 
 CEntitySheetPage::CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* item, CVQSuperDoc* document)
@@ -94,6 +128,16 @@ CEntitySheetPage::CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* ite
 CEntitySheetPage::~CEntitySheetPage() {
     if (m_page != nullptr && m_page->GetSafeHwnd() != nullptr)
         m_page->DestroyWindow();
+}
+
+CSize CEntitySheetPage::GetTemplateSize() const {
+    // The run-time page says how much room its definition wants; the host is only a frame round it.
+    CDynPropertyPage probe(m_document);
+    probe.SetPageTemplate(m_template);
+    int width = 0, height = 0;
+    if (!probe.WantSpecialSize(width, height))
+        return CVQPage::GetTemplateSize();
+    return CSize(width, height);
 }
 
 BOOL CEntitySheetPage::OnInitDialog() {
@@ -130,6 +174,7 @@ BOOL CEntitySheetPage::OnKillActive() {
 
 BEGIN_MESSAGE_MAP(CEntityModalSheet, CModalSheet)
 ON_WM_CONTEXTMENU()
+ON_COMMAND(CEntityModalSheet::open_definition_command, OnOpenActivePageDefinition)
 END_MESSAGE_MAP()
 
 CEntityModalSheet::CEntityModalSheet(const Multi_tab_ctrl_info& info, CFitServer* server,
@@ -151,6 +196,21 @@ CEntityModalSheet* CEntityModalSheet::GetRunning() {
 
 void CEntityModalSheet::OnContextMenu(CWnd*, CPoint) {
     // The sheet offers no menu of its own.
+}
+
+qItem* CEntityModalSheet::GetActivePageDefinition() const {
+    auto* page = dynamic_cast<CEntitySheetPage*>(m_entityTabs->GetActivePage());
+    if (page == nullptr || page->GetRunTimePage() == nullptr)
+        return nullptr;
+    return dialog_definition_item(page->GetDialogId());
+}
+
+void CEntityModalSheet::OnOpenActivePageDefinition() {
+    CVQSuperDoc* document = m_entityTabs->GetDocument();
+    if (document == nullptr)
+        return;
+    if (qItem* definition = GetActivePageDefinition())
+        document->ShowItemInExplorer(definition);
 }
 
 int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString closeText,

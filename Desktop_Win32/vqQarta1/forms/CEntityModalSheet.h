@@ -31,6 +31,11 @@ public:
     // one group, in the order of their sort values.
     void PrepareContextAllowedPages();
 
+protected:
+    // A right click on a tab offers the definition of the page in front.
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
 private:
     class Page_creator;
     CVQSuperDoc* m_document = nullptr;
@@ -46,6 +51,10 @@ public:
     ~CEntitySheetPage() override;
     CDynPropertyPage* GetRunTimePage() const noexcept { return m_page.get(); }
 
+    // The size the page's dialog definition asks for, not the host template's.
+    CSize GetTemplateSize() const override;
+    int GetDialogId() const noexcept { return m_template.dialog_id; }
+
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
@@ -59,6 +68,9 @@ private:
 
 class CEntityModalSheet : public CModalSheet {
 public:
+    // Shows the definition of the page in front in the property explorer.
+    static constexpr UINT open_definition_command = 9899;
+
     CEntityModalSheet(const Multi_tab_ctrl_info& info, CFitServer* server, const CString& caption,
                       const CString& closeText, const CString& thirdText, const CString& saveQuestion);
     ~CEntityModalSheet() override;
@@ -67,9 +79,12 @@ public:
 
     // The sheet that runs now, or null.
     static CEntityModalSheet* GetRunning();
+    // The dialog definition item of the page in front, or null (no run-time page or no such item).
+    qItem* GetActivePageDefinition() const;
 
 protected:
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnOpenActivePageDefinition();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -366,11 +366,17 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_CONTEXTMENU()
 ON_MESSAGE(CFitEntityGrid::show_row_item_message, OnShowRowItem)
+ON_MESSAGE(CFormsExplorer::types_changed_message, OnTypesChanged)
 END_MESSAGE_MAP()
 
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
     : m_document(document), m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
     m_infoBar.SetDocument(document);
+    // Type changes may come in the middle of a load: the folders are listed again once it is over.
+    m_typeFolders->SetOnTypesChanged([this] {
+        if (GetSafeHwnd() != nullptr)
+            PostMessage(types_changed_message);
+    });
 }
 
 CFormsExplorer::~CFormsExplorer() {
@@ -476,6 +482,12 @@ int CFormsExplorer::CallFolders(int entry, unsigned long code, long id, HMENU me
     int type = e.type;
     void* cell = &type;
     return folder != nullptr ? folder->OnServerCall(code, id, &record, &cell) : 0;
+}
+
+LRESULT CFormsExplorer::OnTypesChanged(WPARAM, LPARAM) {
+    m_typeFolders->OnShuttingDown(-2);
+    ListFolders();
+    return 0;
 }
 
 bool CFormsExplorer::FillEntryMenu(int entry, HMENU menu) {

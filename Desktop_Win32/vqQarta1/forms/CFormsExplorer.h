@@ -165,6 +165,8 @@ public:
     bool FillEntryMenu(int entry, HMENU menu);
     // Carries out a command of the entry's context menu and lists the folders again.
     bool RunEntryCommand(int entry, UINT command);
+    // Posted when types were renamed or went: the folders read again what changed and are listed again.
+    static constexpr UINT types_changed_message = WM_APP + 0x2A2;
 
     // The page's context menu: on a field of a page generated from a type, a new page template for
     // its property; on a page made from a kept template, editing that template.
@@ -180,6 +182,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
     afx_msg LRESULT OnShowRowItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTypesChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -7,14 +7,82 @@
 
 #include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "win32/win32_user.h"
+
+#include <algorithm>
 
 namespace {
 // One cell tool is open at a time: its EndTool must not run again while it tells its cell, and the
 // opener keeps the modeless one to find it again.
 bool ending_tool = false;
 CGridToolForGridItem* current_tool = nullptr;
+CGridToolForGridItem* modal_tool = nullptr;
+
+// The choices of a list cell, one per row, read-only. A press on a choice focuses it and asks the
+// tool to close with it.
+class Choice_grid : public CVQGrid {
+public:
+    static constexpr int row_height = 18;
+    static constexpr int most_rows_shown = 10;
+
+    Choice_grid(const std::vector<Cell_drop_down::Entry>& entries, int current) : m_initialRow(current) {
+        m_factory.InitCustomColumns(1, 0);
+        for (const Cell_drop_down::Entry& e : entries)
+            m_factory.CreateNewRowInfo()->m_texts = {e.text};
+        SetHeaderRowsNo(0);
+        SetRowSize(-1, row_height);
+        SetUIMode(3);
+        SetScrollBars(WS_VSCROLL);
+        Init(&m_factory);
+    }
+    ~Choice_grid() override { Init(nullptr); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDOWN) {
+            const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            int col = -1, row = -1;
+            const bool onChoice = PosToItem(p, col, row) && GridRowToDataRow(row) >= 0;
+            const LRESULT answer = CVQGrid::WindowProc(message, wParam, lParam);
+            if (onChoice && GetFocusDataRow() >= 0 && GetMessageTarget() != nullptr)
+                GetMessageTarget()->SendMessage(CVQGridTool::end_tool_message, 0x10, 0);
+            return answer;
+        }
+        const LRESULT answer = CVQGrid::WindowProc(message, wParam, lParam);
+        // The current choice comes forward once the grid has its size.
+        if (message == WM_SIZE && m_initialRow >= 0 && GetLoadedRowsNo() > 0) {
+            SetFocusToData(0, m_initialRow);
+            m_initialRow = -1;
+        }
+        return answer;
+    }
+
+private:
+    CVQSampleItemFactory m_factory;
+    int m_initialRow;
+};
+
+bool open_list_drop_down(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries, int current,
+                         int& chosen) {
+    Choice_grid grid(entries, current);
+    const RECT r = cell.GetRect();
+    const SIZE combo = cell.GetComboSize();
+    const int rows = std::clamp(static_cast<int>(entries.size()), 1, Choice_grid::most_rows_shown);
+    // The tool's sizing frame and the grid control's border lie round the rows.
+    const int frame_cx = 2 * ::GetSystemMetrics(SM_CXSIZEFRAME) + 6;
+    const int frame_cy = 2 * ::GetSystemMetrics(SM_CYSIZEFRAME) + 6;
+    const SIZE requested{combo.cx > 0 ? combo.cx : r.right - r.left,
+                         combo.cy > 0 ? combo.cy : rows * Choice_grid::row_height + frame_cy};
+    const bool scrolls = static_cast<int>(entries.size()) > rows;
+    grid.SetColSize(-1, requested.cx - frame_cx - (scrolls ? ::GetSystemMetrics(SM_CXVSCROLL) : 0));
+    chosen = -1;
+    const int answer = CGridToolForGridItem::OpenForCell(cell, &grid, 0, "", requested);
+    if (answer != IDOK)
+        return false;
+    chosen = static_cast<int>(grid.GetFocusDataRow());
+    return chosen >= 0;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGridToolForGridItem, CVQGridTool)
@@ -34,6 +102,14 @@ CGridToolForGridItem::~CGridToolForGridItem() {
 
 CGridToolForGridItem* CGridToolForGridItem::GetCurrentTool() {
     return current_tool;
+}
+
+CGridToolForGridItem* CGridToolForGridItem::GetModalTool() {
+    return modal_tool;
+}
+
+void CGridToolForGridItem::InstallListCellOpener() {
+    set_list_drop_down_opener(open_list_drop_down);
 }
 
 CListGridItem* CGridToolForGridItem::GetCell() const {
@@ -140,7 +216,10 @@ int CGridToolForGridItem::OpenForCell(CListGridItem& cell, CVQGrid* grid, std::u
     }
     const bool saved = CVQMDIFrame::s_bLockFocusPropagating;
     CVQMDIFrame::s_bLockFocusPropagating = true;
+    CGridToolForGridItem* const outer = modal_tool;
+    modal_tool = tool;
     const int result = static_cast<int>(tool->DoModal());
+    modal_tool = outer;
     CVQMDIFrame::s_bLockFocusPropagating = saved;
     delete tool;
     if (result == -1)

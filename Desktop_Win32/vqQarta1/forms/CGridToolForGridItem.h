@@ -27,6 +27,11 @@ public:
                            SIZE requested);
     // The modeless tool open now, or null.
     static CGridToolForGridItem* GetCurrentTool();
+    // List cells drop their choices down in a modal tool: a one-column grid of the choices, the
+    // current one in front; a press on a choice or Enter takes it.
+    static void InstallListCellOpener();
+    // The modal cell tool running now, or null.
+    static CGridToolForGridItem* GetModalTool();
 
     BOOL OnInitDialog() override;
     bool EndTool(bool ok, bool byMouse) override;

@@ -162,6 +162,17 @@ bool CTypeFolder::RemoveType(int index) {
     return true;
 }
 
+bool CTypeFolder::DropType(std::uint32_t code) {
+    const auto at =
+        std::find_if(m_types.begin(), m_types.end(), [code](qType* t) { return t->get_type_code() == code; });
+    if (at == m_types.end())
+        return false;
+    const long index = static_cast<long>(at - m_types.begin());
+    m_types.erase(at);
+    Notify(notify_removed, index);
+    return true;
+}
+
 bool CTypeFolder::Rename(const std::string& name) {
     if (m_item == nullptr)
         return false;
@@ -281,9 +292,19 @@ void CTypeFolder::Notify(long code, long arg) {
 // ---- CTypeFolderServer
 
 CTypeFolderServer::CTypeFolderServer(CVQSuperDoc* document)
-    : m_document(document), m_prompts(type_folders::dialog_prompts()) {}
+    : m_document(document), m_prompts(type_folders::dialog_prompts()) {
+    m_typeObserver = qEngine_resources::instance().add_type_observer(
+        [this](qEngine_resources::Type_event event, qType* type) {
+            if (event == qEngine_resources::Type_event::renamed)
+                OnTypeRenamed(type);
+            else
+                OnTypeDestroyed(type);
+        });
+}
 
-CTypeFolderServer::~CTypeFolderServer() = default;
+CTypeFolderServer::~CTypeFolderServer() {
+    qEngine_resources::instance().remove_type_observer(m_typeObserver);
+}
 
 CTypeFolder* CTypeFolderServer::GetFolder(int index) const {
     return index >= 0 && index < GetFolderCount() ? m_folders[static_cast<std::size_t>(index)].get()
@@ -344,12 +365,19 @@ bool CTypeFolderServer::DeleteFolder(int index) {
 void CTypeFolderServer::OnTypeDestroyed(const qType* type) {
     if (type == nullptr)
         return;
+    if (type->GetName() == folder_type) {
+        // The folders' own records went with their type.
+        const bool had = !m_folders.empty();
+        m_folders.clear();
+        if (had && m_typesChanged)
+            m_typesChanged();
+        return;
+    }
+    bool dropped = false;
     for (const auto& f : m_folders)
-        for (int i = 0; i < f->GetPropertiesCount(); ++i)
-            if (f->GetTypes()[static_cast<std::size_t>(i)]->get_type_code() == type->get_type_code()) {
-                f->RemoveType(i);
-                break;
-            }
+        dropped = f->DropType(type->get_type_code()) || dropped;
+    if (dropped && m_typesChanged)
+        m_typesChanged();
 }
 
 void CTypeFolderServer::OnTypeRenamed(const qType* type) {
@@ -360,6 +388,8 @@ void CTypeFolderServer::OnTypeRenamed(const qType* type) {
             f->MarkReload();
         f->Notify(notify_changed, 0);
     }
+    if (m_typesChanged)
+        m_typesChanged();
 }
 
 int CTypeFolderServer::OnShuttingDown(long code) {

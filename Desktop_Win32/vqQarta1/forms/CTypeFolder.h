@@ -90,6 +90,9 @@ public:
     bool FileType(std::uint32_t code);
     // Takes the type at the index out of the folder, and its record with it.
     bool RemoveType(int index);
+    // Takes a type that has gone out of the folder; its record stays until a reading finds the type
+    // still missing (an unloaded repository may bring the type back).
+    bool DropType(std::uint32_t code);
     bool Rename(const std::string& name);
     void MarkReload() noexcept { m_reloadPending = true; }
     bool IsReloadPending() const noexcept { return m_reloadPending; }
@@ -147,8 +150,12 @@ public:
     // Deletes the folder at the index, its records and its item.
     bool DeleteFolder(int index);
 
+    // The kernel tells the server of types that were renamed or have gone; the server follows them
+    // from its construction on.
     void OnTypeDestroyed(const qType* type);
     void OnTypeRenamed(const qType* type);
+    // Called after the folders followed a type change (the explorer refreshes then).
+    void SetOnTypesChanged(std::function<void()> changed) { m_typesChanged = std::move(changed); }
     // Passes the kernel's refresh on to the folders.
     int OnShuttingDown(long code);
 
@@ -165,5 +172,7 @@ private:
     CVQSuperDoc* m_document;
     std::vector<std::unique_ptr<CTypeFolder>> m_folders;
     type_folders::Prompts m_prompts;
+    std::function<void()> m_typesChanged;
+    int m_typeObserver = 0;
     int m_current = 0;
 };

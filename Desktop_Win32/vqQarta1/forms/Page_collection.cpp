@@ -7,6 +7,7 @@
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 Page_definitions::~Page_definitions() = default;
@@ -211,4 +212,33 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
         set.AddPage(static_cast<std::uint64_t>(-1), own_server, {}, {});
     if (definitions.GetResetActivePages(type) && nest == 0)
         set.ResetActivatePage();
+}
+
+std::string list_visible_pages(qItem* item, const Page_definitions& definitions) {
+    if (item == nullptr)
+        return {};
+    CPagesSet set(CPagesSet::flag_mode_b);
+    std::map<std::uint64_t, std::string> names;
+    collect_item_pages(item, set, 0, {}, &names, nullptr, definitions);
+    const auto hex = [](std::uint32_t v) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", v);
+        return std::string(text);
+    };
+    std::string listing;
+    for (int i = 0; i < set.GetCount(); ++i) {
+        const SPageRequestInfo& r = *set.GetPtrAt(i);
+        if (r.server == nullptr || r.item == nullptr || r.id == static_cast<std::uint64_t>(-1))
+            continue;
+        std::int32_t level = 0;
+        for (const SUserPageInfo& p : definitions.GetPages(r.item->get_type()))
+            if (p.page_id == PageIdOf(r.id)) {
+                level = p.level;
+                break;
+            }
+        listing += hex(static_cast<std::uint32_t>(level)) + hex(r.item->get_type()->get_type_code()) +
+                   hex(r.item->get_id_lo()) + hex(static_cast<std::uint32_t>(std::max(r.value_1, 0))) +
+                   names[r.id] + "#";
+    }
+    return listing;
 }

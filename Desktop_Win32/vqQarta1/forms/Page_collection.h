@@ -140,3 +140,9 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest = 0, std::string p
                         std::map<std::uint64_t, std::string>* names = nullptr,
                         Page_visited_set* visited = nullptr,
                         const Page_definitions& definitions = repository_page_definitions());
+
+// The pages an item shows, as text for tools that list them: for each page with an item behind it, the
+// page's level, the item's type code, the item's id and the page's first value (0 when negative), each
+// as 8 hexadecimal digits, then the page's display text and "#".
+std::string list_visible_pages(qItem* item,
+                               const Page_definitions& definitions = repository_page_definitions());

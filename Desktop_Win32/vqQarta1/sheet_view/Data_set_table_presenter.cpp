@@ -11,9 +11,11 @@
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
-#include "vqkernel/qItem.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -482,4 +484,40 @@ void Data_set_table_presenter::apply_choice(std::int32_t, std::int32_t, const Sh
     m_combo.chosen = request.values[static_cast<std::size_t>(request.chosen)].GetItem();
     m_presenter.apply_combo_choice(m_combo);
     m_combo = Combo_request();
+}
+
+std::vector<Graphics_cell_want> Data_set_table_presenter::graphics_cells() {
+    std::vector<Graphics_cell_want> wants;
+    Column_preset_definition* preset = m_presenter.column_preset();
+    if (!preset)
+        return wants;
+    using kernel::script::Value;
+    for (int i = 0; i < preset->get_columns_count(); ++i) {
+        const Column_definition* column = preset->get_column(i);
+        if (!column || !column->is_visible() || column->get_cell_type() != cell_graphics)
+            continue;
+        const std::string source = column->get_expression_def(0, 1).str();
+        if (source.empty())
+            continue;
+        qItem* item = nullptr;
+        try {
+            Qarta_vm_commander vm;
+            const Value self =
+                m_target ? Value::from_object(kernel::binding::item_object(m_target)) : Value();
+            item = kernel::binding::object_item(vm.evaluate_ui(source, self).object());
+        } catch (const std::exception&) {
+            continue; // a source that fails shows no drawing
+        }
+        if (!item)
+            continue;
+        Graphics_cell_want w;
+        w.column = i;
+        w.container_id = static_cast<long>(item->get_handle());
+        w.item = item;
+        w.name = column->get_expression_def(0, 4).str();
+        w.template_text = column->get_expression_def(0, 5).str();
+        w.right_margin = preset->get_right_margin_first() >= 0 && i >= preset->get_right_margin_first();
+        wants.push_back(std::move(w));
+    }
+    return wants;
 }

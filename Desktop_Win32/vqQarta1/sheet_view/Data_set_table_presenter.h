@@ -49,6 +49,12 @@ public:
 
     Data_set_spreadsheet_presenter_with_sensors& presenter() const noexcept { return m_presenter; }
 
+    // The item a GRAPHICS column's source expression is evaluated on (the holder's target); not owned.
+    void set_target(qItem* target) noexcept { m_target = target; }
+    // Each visible GRAPHICS column whose source gives an item asks for that item's drawing, the
+    // manager named by the column's name expression over its template expression.
+    std::vector<Graphics_cell_want> graphics_cells() override;
+
     // The tree commands of the sheet's menu; each answers whether it had rows to work on.
     enum class Tree_command {
         expand_all,
@@ -74,6 +80,7 @@ private:
     std::string row_text(const std::vector<std::int32_t>& columns, const tIndex_position& entry);
 
     Data_set_spreadsheet_presenter_with_sensors& m_presenter;
+    qItem* m_target = nullptr;
     bool m_loaded = false;
     // The list the open drop-down shows, until its choice is applied.
     Combo_request m_combo;

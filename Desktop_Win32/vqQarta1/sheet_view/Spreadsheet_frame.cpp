@@ -236,8 +236,11 @@ void Spreadsheet_frame::run_tool_script(int what) {
     if (!m_open)
         return;
     // The tools act by side effect; a library without them, or a failing one, leaves the sheet as it is.
-    Table_tool_scripts::run(
-        what == 2 ? Table_tool_scripts::columns_moved : Table_tool_scripts::widths_changed, tool_call());
+    const auto operation = what == 2    ? Table_tool_scripts::columns_moved
+                           : what == 11 ? Table_tool_scripts::undo
+                           : what == 12 ? Table_tool_scripts::redo
+                                        : Table_tool_scripts::widths_changed;
+    Table_tool_scripts::run(operation, tool_call());
 }
 
 Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
@@ -253,6 +256,67 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
     const auto& view = contract.get_view_rect();
     call.view_width = view[2] - view[0];
     return call;
+}
+
+// ---- assistance ----------------------------------------------------------------------------------------
+
+long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) {
+    if (!m_open || !record)
+        return 0;
+    record->contract = m_open->contract.get();
+    record->header = m_open->resolver && m_open->resolver->has_presentation_header()
+                         ? m_open->resolver->get_presentation_header()
+                         : nullptr;
+    return 1;
+}
+
+void Spreadsheet_frame::fill_rect(const RECT& rect, std::uint32_t colour) {
+    if (!GetSafeHwnd())
+        return;
+    HDC dc = ::GetDC(m_hWnd);
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    ::FillRect(dc, &rect, brush);
+    ::DeleteObject(brush);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void Spreadsheet_frame::blit_band(const RECT& band, const RECT& source, const POINT& destination,
+                                  std::uint32_t colour) {
+    if (!GetSafeHwnd())
+        return;
+    const int width = source.right - source.left, height = source.bottom - source.top;
+    const RECT left{band.left, band.top, destination.x, band.bottom};
+    const RECT right{destination.x + width, band.top, band.right, band.bottom};
+    HDC back = get_back_buffer_dc();
+    HDC dc = ::GetDC(m_hWnd);
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    if (left.right > left.left)
+        ::FillRect(dc, &left, brush);
+    if (back)
+        ::BitBlt(dc, destination.x, destination.y, width, height, back, source.left, source.top, SRCCOPY);
+    if (right.right > right.left)
+        ::FillRect(dc, &right, brush);
+    ::DeleteObject(brush);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+bool Spreadsheet_frame::get_view_area(RECT& out) {
+    if (!m_open)
+        return false;
+    out = m_table.client();
+    return true;
+}
+
+CWnd* Spreadsheet_frame::get_parent_window() {
+    return m_owner_assistance ? m_owner_assistance->get_parent_window() : nullptr;
+}
+
+void Spreadsheet_frame::undo_callback() {
+    run_tool_script(11);
+}
+
+void Spreadsheet_frame::redo_callback() {
+    run_tool_script(12);
 }
 
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
@@ -372,6 +436,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    m_open->presenter->set_target(source->get_owner());
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
@@ -591,7 +656,7 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
             r.area = M::area_header_right_frozen;
         else
             r.area = M::area_header_left;
-    } else if ((hit.code & (sheet_hit_cell | sheet_hit_edit_cell)) && !hit.beyond_rows) {
+    } else if (is_body_cell_hit(hit.code) && !hit.beyond_rows) {
         r.area = M::area_body_cell;
     }
     r.copy_paste_disabled = p && p->is_clipboard_disabled();

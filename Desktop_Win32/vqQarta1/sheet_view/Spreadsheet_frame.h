@@ -54,6 +54,20 @@ public:
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
 
+    // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
+    // straight into the window, the view area, the owner's window, and undo and redo through the
+    // presentation's tool scripts. The frame has no back buffer of its own.
+    long get_presentation_info(Presentation_info_record* record) override;
+    void fill_rect(const RECT& rect, std::uint32_t colour) override;
+    void blit_band(const RECT& band, const RECT& source, const POINT& destination,
+                   std::uint32_t colour) override;
+    bool get_view_area(RECT& out) override;
+    CWnd* get_parent_window() override;
+    void undo_callback() override;
+    void redo_callback() override;
+    // The window or control that owns the frame answers for it where the frame cannot.
+    void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
+
     // A command of the sheet's menus for the column it was opened on (-1: the current column); false
     // when the frame has nothing open, does not run the command or it changed nothing.
     bool run_command(int id, int column = -1);
@@ -113,6 +127,7 @@ private:
     Sheet_scroll_bar* pressed_bar();
     void arm_editor_timer();
     bool run_incremental_search(std::int32_t column, char32_t seed);
+    // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
     // What the table's tool scripts are told of the shown presentation.
     Table_tool_scripts::Call tool_call() const;
@@ -135,6 +150,7 @@ private:
     std::string m_error;
     bool m_timer = false;
     int m_menu_column = -1;
+    User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
     std::vector<Sheet_menu_entry> m_last_menu;

@@ -33,6 +33,8 @@ std::uint32_t popup_hit_code(std::uint8_t type) noexcept {
     switch (type) {
     case cell_combobox:
         return sheet_hit_combobox;
+    case cell_date:
+        return sheet_hit_date;
     case cell_dictionary_box:
         return sheet_hit_dictionary_box;
     case cell_color:
@@ -99,6 +101,7 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     m_column_scroll = 0;
     if (m_presenter && m_client.right > m_client.left)
         set_client(m_client);
+    refresh_graphics_cells();
 }
 
 void Spreadsheet_table::detach() {
@@ -109,6 +112,7 @@ void Spreadsheet_table::detach() {
     m_resize_column = -1;
     m_source = nullptr;
     m_presenter = nullptr;
+    m_graphics.refresh({}, 2, m_zoom);
 }
 
 void Spreadsheet_table::changed() {
@@ -136,6 +140,7 @@ void Spreadsheet_table::set_client(const RECT& client) {
 
 void Spreadsheet_table::set_zoom(std::int32_t zoom) {
     m_zoom = zoom > 0 ? zoom : 10000;
+    m_graphics.set_zoom(m_zoom);
     set_client(m_client);
     changed();
 }
@@ -181,11 +186,21 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
     }
+    m_graphics.paint(dc, geometry(), m_client, update, false);
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         m_editor.paint(dc);
         SelectObject(dc, old);
     }
+}
+
+void Spreadsheet_table::refresh_graphics_cells() {
+    m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
+                       layout().kind, m_zoom);
+}
+
+bool Spreadsheet_table::get_scroll_bar_area(RECT& out, int bar) const {
+    return m_graphics.get_scroll_bar_area(out, m_client, bar);
 }
 
 SIZE Spreadsheet_table::get_content_size() const {
@@ -529,7 +544,8 @@ Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
         const std::uint8_t type = effective_cell_type(hit.column);
         if (st.active_row == hit.row && st.active_column == hit.column &&
             m_presenter->is_cell_editable(hit.column, hit.row)) {
-            if (is_text_like(type) || type == cell_date)
+            // A date picks from its calendar on a click; it is typed into after F2 or a key.
+            if (is_text_like(type))
                 hit.code = sheet_hit_edit_cell;
             else if (const std::uint32_t popup = popup_hit_code(type))
                 hit.code = popup;
@@ -594,6 +610,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         }
         [[fallthrough]];
     case sheet_hit_combobox:
+    case sheet_hit_date:
     case sheet_hit_dictionary_box:
     case sheet_hit_color:
     case sheet_hit_pattern:

@@ -11,6 +11,7 @@
 
 #include "sheet_view/Cell_font_cache.h"
 #include "sheet_view/Sheet_cell_editor.h"
+#include "sheet_view/Sheet_graphics_cells.h"
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Sheet_cell_popups;
 
@@ -61,6 +63,9 @@ public:
     virtual void scroll_rows(int mode, std::int32_t amount) = 0;
     virtual std::int32_t row_bar_position() const = 0;
     virtual std::int32_t row_bar_page() const = 0;
+
+    // The drawings of the sheet's GRAPHICS columns and footer; none by default.
+    virtual std::vector<Graphics_cell_want> graphics_cells() { return {}; }
 };
 
 // Hit codes of a point of the table.
@@ -71,6 +76,7 @@ enum : std::uint32_t {
     sheet_hit_column_edge = 0x20,
     // The current cell, when a click on it opens its popup.
     sheet_hit_combobox = 0x1000,
+    sheet_hit_date = 0x2000,
     sheet_hit_dictionary_box = 0x4000,
     sheet_hit_color = 0x10000,
     sheet_hit_pattern = 0x20000,
@@ -80,6 +86,11 @@ enum : std::uint32_t {
     sheet_hit_font = 0x200000,
     sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
 };
+
+// A cell of a row: an ordinary one, or the current cell in any of its click zones.
+constexpr bool is_body_cell_hit(std::uint32_t code) noexcept {
+    return code == sheet_hit_cell || code >= sheet_hit_combobox;
+}
 
 struct Sheet_hit {
     std::uint32_t code = sheet_hit_none;
@@ -171,6 +182,12 @@ public:
     Sheet_view_layout layout() const;
     Sheet_view_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
+    // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
+    // painted after the cells.
+    void refresh_graphics_cells();
+    Sheet_graphics_cells& graphics_cells() noexcept { return m_graphics; }
+    // The part of the sheet a scroll bar may take beside the drawings; false for an unknown bar.
+    bool get_scroll_bar_area(RECT& out, int bar) const;
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
     SIZE get_content_size() const;
     // Pixels to sheet units along the column axis and back.
@@ -247,6 +264,7 @@ private:
     Sheet_paint_settings m_settings;
     Cell_font_cache m_fonts;
     Sheet_cell_editor m_editor;
+    Sheet_graphics_cells m_graphics;
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     std::int32_t m_header = default_header_depth;

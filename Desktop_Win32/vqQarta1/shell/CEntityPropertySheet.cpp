@@ -6,8 +6,10 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_commctrl.h"
+#include "mfc/afx_dock.h"
 #include "mfc/afx_resource.h"
 #include "shell/CPageAutoHidePp.h"
+#include "shell/Entity_sheet_page_creator.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qEngine_resources.h"
@@ -129,10 +131,17 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
-    tabs->SetPageCreator(s_pPageCreator);
+    if (s_pPageCreator == nullptr)
+        m_pFormsPageCreator = std::make_unique<Entity_sheet_page_creator>(document);
+    tabs->SetPageCreator(s_pPageCreator != nullptr ? s_pPageCreator : m_pFormsPageCreator.get());
 }
 
-CEntityPropertySheet::~CEntityPropertySheet() = default;
+CEntityPropertySheet::~CEntityPropertySheet() {
+    // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
+    if (CExtTabCtrl* tabs = GetExtTabCtrl();
+        tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get())
+        tabs->SetPageCreator(nullptr);
+}
 
 BOOL CEntityPropertySheet::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle) {
     return CVQPropertySheet::Create(pParentWnd, lpszTitle, nID, dwStyle);
@@ -509,8 +518,14 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
         tabs->SetFullActivePageMode(record.dock_placement[7], TRUE);
 
     if (record.docking_state == 0) {
-        // Never placed by the user: a bar of the default size where the frame puts it.
+        // Never placed by the user: a bar of the default size where the frame puts it. A bar in no dock
+        // bar would otherwise lie over the frame's client area, docked nowhere.
         SetBarSizes(CSize(300, 200), CSize(300, 200), CSize(300, 200));
+        if (frame != nullptr && !panels && m_pDockBar == nullptr && (m_dwDockStyle & CBRS_ALIGN_ANY) != 0) {
+            // At the edge the bar was made for when it may dock there, else where the frame chooses.
+            const DWORD edge = GetBarStyle() & m_dwDockStyle & CBRS_ALIGN_ANY;
+            frame->DockControlBar(this, mfc::detail::dock_bar_id_for(edge));
+        }
     } else {
         SetActivationKey(static_cast<signed char>(record.activation_key),
                          static_cast<BYTE>(record.activation_modifiers));
@@ -564,10 +579,13 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
                 SetDockArea(row == 1 || row == 2 ? row : 1);
                 if (position_in_row == 1 || position_in_row == 2)
                     SetDockArea(position_in_row);
-                if (record.dock_placement[1] == -1 && row == -1 && position_in_row == -1) {
-                    ClientToScreen(&rect);
-                    frame->DockControlBar(this, 0, &rect);
-                }
+                // Without the frame's saved docking information the bar goes back into the dock bar it
+                // was in, else into the one of the edge it was docked at.
+                UINT dock_id = static_cast<UINT>(record.dock_placement[1]);
+                if (mfc::detail::align_for_dock_bar_id(dock_id) == 0)
+                    dock_id = mfc::detail::dock_bar_id_for(record.docking_state & CBRS_ALIGN_ANY);
+                ClientToScreen(&rect);
+                frame->DockControlBar(this, dock_id, &rect);
             }
         }
     }

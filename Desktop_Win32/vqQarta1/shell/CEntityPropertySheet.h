@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CRureVevDoc;
@@ -97,7 +98,7 @@ public:
     // their pages through the interface refresh.
     void SetCreatedByReload(bool bCreated) noexcept { m_bCreatedByReload = bCreated; }
     bool IsCreatedByReload() const noexcept { return m_bCreatedByReload; }
-    // What builds the pages of sheets made from now on (the program's page creator).
+    // What builds the pages of sheets made from now on in place of the forms' pages of the document.
     static void SetDefaultPageCreator(CPageCreator* pCreator) noexcept { s_pPageCreator = pCreator; }
     static CPageCreator* GetDefaultPageCreator() noexcept { return s_pPageCreator; }
 
@@ -126,6 +127,8 @@ private:
 
     static std::map<long, bool> s_visibilityOverrides;
     static CPageCreator* s_pPageCreator;
+    // The forms' pages of the document, unless a default creator was set.
+    std::unique_ptr<CPageCreator> m_pFormsPageCreator;
 };
 
 // The frame's entity property sheet of the key, or null.

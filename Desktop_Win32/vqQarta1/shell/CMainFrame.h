@@ -18,6 +18,8 @@ struct Desktop_state;
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevDoc;
+class CVQSuperDoc;
+class CEntityPropertySheet;
 struct NMHDR;
 struct TOOLINFOA;
 
@@ -150,6 +152,29 @@ public:
     CPoint AdjustBarPosition(CControlBar* pBar) override;
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,
                          BOOL bFlag = FALSE) override;
+
+    // ---- The current document's windows and requests
+    // The first child frame of the document comes to the top, and its view notes it.
+    void BringDocumentFrameToTop(CVQSuperDoc* pDoc);
+    // The current document carries out its queued go-to requests.
+    void ProcessDocumentGoToRequests();
+    // The status bar's panes set up again (with the process monitor's pane while it runs).
+    void ResetStatusBarPanes();
+
+    // ---- The project's entity property sheets (the sheet bars)
+    CEntityPropertySheet* FindEntityPropertySheet(long key);
+    // Every sheet bar's present state into its layout record; before the project is saved.
+    void UpdateDocumentSheets(CRureVevDoc* pDoc);
+    // Deletes the sheet bars no layout record of the current document has a key for, and those the
+    // user floated by command.
+    void RemoveObsoleteSheets();
+    void DeleteAllSheets();
+    // The current document's sheets deleted and made again by its activation.
+    void RebuildSheets();
+    // Obsolete sheets removed, then the current document's sheets brought in line with its records.
+    void RefreshSheets();
+    // Commands 60000 to 60999: the sheet bar of the command shown or hidden.
+    void OnToggleSheet(UINT nID);
 
     // ---- Context help
     bool IsInHelpMode() const noexcept { return m_nHelpMode == help_active; }

@@ -4,6 +4,7 @@
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
 #include "forms/CDateCmbDlg.h"
+#include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
 #include "shell/CMainFrame.h"
@@ -529,6 +530,7 @@ BOOL CRureVevApp::InitInstance() {
     CButtonCmbDlg::InstallButtonOpener();
     CDateCmbDlg::InstallCellOpener();
     CPaletteCmbDlg::InstallCellOpener();
+    CGridToolForGridItem::InstallListCellOpener();
     if (!CheckKernelLayout())
         return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
     if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))

@@ -6,6 +6,8 @@
 #include "vqcore/string_collate.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 using namespace kernel::presentation_codec;
 
@@ -473,6 +475,20 @@ void Tree_path_component::read_payload(Byte_reader& r) {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+std::map<std::uint16_t, Presentation_component_maker>& registered_makers() {
+    static std::map<std::uint16_t, Presentation_component_maker> makers;
+    return makers;
+}
+
+std::mutex& registered_makers_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
 std::unique_ptr<Presentation_component> make_presentation_component(std::uint16_t type_id) {
     switch (type_id) {
     case Column_preset_definition::type:
@@ -495,7 +511,17 @@ std::unique_ptr<Presentation_component> make_presentation_component(std::uint16_
     case 6:
     case 1000:
         return std::make_unique<Auto_collector_instructions>(type_id);
-    default:
-        return nullptr;
+    default: {
+        std::lock_guard<std::mutex> lock(registered_makers_mutex());
+        const auto it = registered_makers().find(type_id);
+        return it != registered_makers().end() ? it->second() : nullptr;
     }
+    }
+}
+
+void register_presentation_component_type(std::uint16_t type_id, Presentation_component_maker maker) {
+    if (maker == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(registered_makers_mutex());
+    registered_makers()[type_id] = maker;
 }

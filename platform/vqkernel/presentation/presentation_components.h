@@ -382,4 +382,8 @@ private:
 
 // A component of the stored type id with an empty payload, or null for a type id no class has.
 // Type ids 3 to 6 and 1000 are collector instructions (their type id is the source kind).
+// Libraries above the kernel add their own classes here; a later maker of a type id replaces the
+// earlier one, and the kernel's own type ids cannot be taken over.
 std::unique_ptr<Presentation_component> make_presentation_component(std::uint16_t type_id);
+using Presentation_component_maker = std::unique_ptr<Presentation_component> (*)();
+void register_presentation_component_type(std::uint16_t type_id, Presentation_component_maker maker);

@@ -316,3 +316,35 @@ TEST_F(Kernel_fixture, ItemLockRecordsSerialiseKernelThreads) {
     EXPECT_EQ(stage.load(), 2);
     Qarta_server::instance().free_qthread(other);
 }
+
+TEST_F(Kernel_fixture, RenamedAndUnloadedTypesAreToldToTheirObservers) {
+    auto& engine = qEngine_resources::instance();
+    std::vector<std::string> told;
+    int second = 0;
+    const int first = engine.add_type_observer([&](qEngine_resources::Type_event e, qType* t) {
+        told.push_back((e == qEngine_resources::Type_event::renamed ? "renamed " : "removed ") +
+                       t->GetName());
+    });
+    // This one leaves while it is told of the first change.
+    second = engine.add_type_observer([&](qEngine_resources::Type_event, qType*) {
+        told.push_back("second");
+        engine.remove_type_observer(second);
+    });
+
+    EXPECT_FALSE(engine.rename_type(activity, "step")) << "the name is another type's, whatever its case";
+    EXPECT_FALSE(engine.rename_type(activity, ""));
+    EXPECT_TRUE(told.empty());
+    ASSERT_TRUE(engine.rename_type(activity, "Task"));
+    EXPECT_EQ(activity->GetName(), "Task");
+    EXPECT_EQ(engine.get_qtype("task"), activity);
+    EXPECT_EQ(engine.get_qtype("Activity"), nullptr);
+    EXPECT_TRUE(engine.rename_type(activity, "TASK")) << "a type may take its own name in another case";
+
+    qType* extra = engine.create_type(0x40480777, "Extra", 7);
+    ASSERT_NE(extra, nullptr);
+    engine.unload(7);
+    EXPECT_EQ(told, (std::vector<std::string>{"renamed Task", "second", "renamed TASK", "removed Extra"}));
+    engine.remove_type_observer(first);
+    EXPECT_TRUE(engine.rename_type(activity, "Activity"));
+    EXPECT_EQ(told.size(), 4u) << "an observer that left hears nothing";
+}

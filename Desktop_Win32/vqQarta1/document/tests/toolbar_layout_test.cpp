@@ -1,4 +1,6 @@
 #include "document/Bar_layout_record.h"
+#include "shell/User_toolbar_presets.h"
+#include "vqkernel/presentation/Presentation_library.h"
 
 #include "document_test_support.h"
 
@@ -214,6 +216,46 @@ TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
     ASSERT_TRUE(m_doc->LoadToolbarStatistics(vq_memory(good.data(), good.size())));
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false)->page_uses.at(40), 9);
     EXPECT_NE(m_doc->GetToolbarStatistics(6, false), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The layout records are the project's toolbars preset: saved with the project and exported as its
+// default only after the user agreed.
+class Toolbar_preset_in_project : public Document_fixture {};
+
+TEST_F(Toolbar_preset_in_project, RecordsTravelWithTheSavedProjectAndExportAsksFirst) {
+    CRureVevDoc* doc = new_planning_project({});
+    Bar_layout_record docked = Bar_layout_record::made_here();
+    docked.id = 77;
+    docked.key = 5;
+    docked.title = vq_string("Cantiere");
+    docked.docking_state = CBRS_ALIGN_RIGHT;
+    docked.docked_sizes[2] = 240;
+    doc->GetBarLayoutRecords() = {docked};
+
+    const auto defaults = [doc] {
+        Toolbars_preset* found = nullptr;
+        User_toolbar_presets::find_default_index(doc->FetchUserToolbars()->get_base_content_array(), &found);
+        return found;
+    };
+    m_app->answers = {IDNO};
+    doc->OnCmdMsg(ID_EXPORT_TOOLBARS, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(defaults(), nullptr) << "no export without the user's yes";
+    m_app->answers = {IDYES};
+    doc->OnCmdMsg(ID_EXPORT_TOOLBARS, CN_COMMAND, nullptr, nullptr);
+    ASSERT_NE(defaults(), nullptr);
+    EXPECT_EQ(defaults()->records(), std::vector<Bar_layout_record>{docked});
+
+    const std::string file = path("projects/bars.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    doc->OnCloseDocument();
+    EXPECT_TRUE(doc->GetBarLayoutRecords().empty()) << "closed: the project's toolbars went with it";
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    ASSERT_EQ(doc->GetBarLayoutRecords().size(), 1u);
+    EXPECT_EQ(doc->GetBarLayoutRecords()[0], docked);
 }
 
 } // namespace

@@ -165,4 +165,72 @@ TEST_F(Cell_grid_tool, AModalToolStaysWhileItsCellRefusesTheAnswer) {
     EXPECT_FALSE(CVQMDIFrame::s_bLockFocusPropagating);
 }
 
+// A list cell of three crews, the second one current, that records what is chosen.
+class Crew_cell : public CListGridItem {
+public:
+    Crew_cell(CWnd* grid, const RECT& rect) : CListGridItem(grid, rect, "Crew B") { SetEditable(true); }
+    std::vector<int> chosen;
+
+protected:
+    std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override {
+        current = 1;
+        return {{"Crew A"}, {"Crew B"}, {"Crew C"}};
+    }
+    void OnChoice(int index) override { chosen.push_back(index); }
+};
+
+TEST_F(Cell_grid_tool, AListCellDropsItsChoicesDownInAToolAndTakesTheOneChosen) {
+    CGridToolForGridItem::InstallListCellOpener();
+    Crew_cell crews(&host, RECT{20, 40, 160, 60});
+    // Presses a choice of the tool's grid where the user sees it.
+    const auto press_row = [](CGridToolForGridItem& t, int row) {
+        CVQGrid* grid = t.GetGrid();
+        POINT p{5, grid->RowToY(grid->DataRowToGridRow(row)) + 5};
+        ::ClientToScreen(grid->GetSafeHwnd(), &p);
+        ::ScreenToClient(t.GetSafeHwnd(), &p);
+        ::SendMessageA(t.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CGridToolForGridItem&)> act;
+        std::vector<int> chosen;
+    };
+    const Case cases[] = {
+        {"Enter takes the current choice", [](CGridToolForGridItem& t) { press(&t, VK_RETURN); }, {1}},
+        {"an arrow moves to the next choice",
+         [](CGridToolForGridItem& t) {
+             EXPECT_TRUE(press(&t, VK_DOWN));
+             EXPECT_TRUE(press(&t, VK_RETURN));
+         },
+         {2}},
+        {"a press takes the choice under it", [&](CGridToolForGridItem& t) { press_row(t, 0); }, {0}},
+        {"Escape takes none", [](CGridToolForGridItem& t) { press(&t, VK_ESCAPE); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        crews.chosen.clear();
+        bool ran = false;
+        app->steps.push_back([&] {
+            CGridToolForGridItem* tool = CGridToolForGridItem::GetModalTool();
+            ASSERT_NE(tool, nullptr);
+            app->tool = tool;
+            EXPECT_TRUE(crews.IsDroppedDown());
+            ASSERT_NE(tool->GetGrid(), nullptr);
+            EXPECT_EQ(tool->GetGrid()->GetRowsTotal(), 3);
+            EXPECT_EQ(tool->GetGrid()->GetFocusDataRow(), 1) << "the current choice is in front";
+            RECT r{};
+            ::GetWindowRect(tool->GetSafeHwnd(), &r);
+            EXPECT_EQ(r.right - r.left, 140) << "as wide as the cell";
+            ran = true;
+            c.act(*tool);
+        });
+        EXPECT_TRUE(crews.OpenDropDown());
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(crews.chosen, c.chosen);
+        EXPECT_FALSE(crews.IsDroppedDown());
+        EXPECT_EQ(CGridToolForGridItem::GetModalTool(), nullptr);
+    }
+    set_list_drop_down_opener(nullptr);
+}
+
 } // namespace

@@ -12,11 +12,13 @@
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -192,6 +194,58 @@ TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {
     ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(12)"));
     EXPECT_EQ(kernel::script::to_long(result), IDCANCEL);
     EXPECT_EQ(app->prompts, std::vector<std::string>{"Error 1 in PopupItem argument"});
+}
+
+// A document that records what it is asked to show in its property explorer.
+class Explorer_document : public CVQSuperDoc {
+public:
+    int ShowItemInExplorer(qItem* item) override {
+        shown.push_back(item);
+        return 0;
+    }
+    std::vector<qItem*> shown;
+};
+
+TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDefinition) {
+    Explorer_document document;
+    thread->m_pDocument = &document;
+    bool shown = false;
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
+        ASSERT_EQ(tabs->GetPageCount(), 6);
+        // "Activities" is defined 640 by 320, far beyond the host page's own template.
+        CSize largest(0, 0);
+        for (int i = 0; i < tabs->GetPageCount(); ++i) {
+            const CSize s = tabs->GetPage(i)->GetTemplateSize();
+            largest.cx = std::max(largest.cx, s.cx);
+            largest.cy = std::max(largest.cy, s.cy);
+        }
+        EXPECT_GE(largest.cx, CDynControlsBuilder::ScaleX(640));
+        EXPECT_GE(tabs->GetPageRect().Width(), largest.cx);
+        EXPECT_GE(tabs->GetPageRect().Height(), largest.cy);
+        CDynPropertyPage* page = front_page();
+        ASSERT_NE(page, nullptr);
+        RECT r{};
+        ::GetClientRect(page->GetSafeHwnd(), &r);
+        int w = 0, h = 0;
+        page->WantSpecialSize(w, h);
+        EXPECT_GE(r.right, w) << "the front page gets the room its definition asks for";
+        EXPECT_GE(r.bottom, h);
+
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
+        ASSERT_EQ(document.shown.size(), 1u);
+        EXPECT_EQ(document.shown[0]->get_id_lo(), 100u) << "the front page's dialog definition";
+        EXPECT_EQ(document.shown[0]->getQString("Name").str(), "Project");
+        shown = true;
+        end_modal_window(IDOK);
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
+                                      false, 0, -1, false, 0),
+              IDOK);
+    thread->m_pDocument = nullptr;
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -167,4 +167,27 @@ TEST_F(Page_collection, ItemsThatLendEachOtherTheirPagesShowEachOnce) {
     EXPECT_EQ(none.GetCount(), 0) << "no item: nothing";
 }
 
+TEST_F(Page_collection, TheListingNamesEachShownPageWithItsLevelItemAndText) {
+    Fake_definitions defs;
+    SUserPageInfo general = page(40, 1, "General");
+    general.include_mode_b = 1;
+    general.value_1 = 5;
+    SUserPageInfo hidden = page(41, 2, "Hidden"); // level 1 and not taken by the listing's rule
+    hidden.level = 1;
+    defs.pages["tl_Project"] = {general, hidden};
+    defs.extras["tl_Project"] = {extra("self.Calendar", 3, "\"Cal\"")};
+    SUserPageInfo days = page(8, 1, "Days");
+    days.level = -5;
+    days.value_1 = -3;
+    defs.pages["Calendar"] = {days};
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "00000000%08X%08X00000005  General#FFFFFFFB%08X%08X00000000Cal  Days#",
+                  project_type->get_type_code(), project->get_id_lo(), calendar->get_type()->get_type_code(),
+                  calendar->get_id_lo());
+    EXPECT_EQ(list_visible_pages(project, defs), expected);
+    EXPECT_EQ(list_visible_pages(nullptr, defs), "");
+}
+
 } // namespace

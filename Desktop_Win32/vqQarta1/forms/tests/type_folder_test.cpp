@@ -267,6 +267,42 @@ TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
     watcher.link(nullptr, 0, 0);
 }
 
+TEST_F(Type_folders, FoldersFollowTheKernelsRenamedAndUnloadedTypes) {
+    auto& engine = qEngine_resources::instance();
+    int changes = 0;
+    server->SetOnTypesChanged([&] { ++changes; });
+    CTypeFolder* folder = server->AddFolder("Site");
+    qType* crane = engine.create_type(0x40480777, "Crane", 9); // from a repository unloaded below
+    ASSERT_NE(crane, nullptr);
+    ASSERT_TRUE(folder->FileType(code_of("Resource")));
+    ASSERT_TRUE(folder->FileType(code_of("Activity")));
+    ASSERT_TRUE(folder->FileType(0x40480777));
+    EXPECT_EQ(names_of(*folder), (std::vector<std::string>{"Activity", "Crane", "Resource"}));
+
+    // A renamed type is sorted again at the next refresh.
+    ASSERT_TRUE(engine.rename_type(engine.get_qtype("Activity"), "Task"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(folder->IsReloadPending());
+    server->OnShuttingDown(-2);
+    EXPECT_EQ(names_of(*folder), (std::vector<std::string>{"Crane", "Resource", "Task"}));
+
+    // A type that goes with its repository leaves the folder; its record stays for when it comes back.
+    client.runs.clear();
+    Recording_client watcher;
+    watcher.link(folder, 0, 0);
+    engine.unload(9);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(names_of(*folder), (std::vector<std::string>{"Resource", "Task"}));
+    EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_removed, 0}}));
+    EXPECT_EQ(records(folder), 3);
+    watcher.link(nullptr, 0, 0);
+    ASSERT_NE(engine.create_type(0x40480777, "Crane", 9), nullptr);
+    server->LoadFolders();
+    ASSERT_EQ(server->GetFolderCount(), 1);
+    EXPECT_EQ(names_of(*server->GetFolder(0)), (std::vector<std::string>{"Crane", "Resource", "Task"}));
+    ASSERT_TRUE(engine.rename_type(engine.get_qtype("Task"), "Activity"));
+}
+
 // The project's explorer lists the folders after its pages and offers their commands on the entries.
 class Folders_in_explorer : public Type_folders {
 public:
@@ -343,6 +379,25 @@ TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands)
     explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
                           reinterpret_cast<LPARAM>(explorer->GetTree().GetSafeHwnd()));
     EXPECT_EQ(explorer->GetActivePage(), shown);
+}
+
+TEST_F(Folders_in_explorer, ARenamedTypeShowsUnderItsNewNameOnceTheExplorerHadItsTurn) {
+    auto& engine = qEngine_resources::instance();
+    ASSERT_TRUE(engine.rename_type(engine.get_qtype("Resource"), "Machine"));
+    CListBox& tree = explorer->GetTree();
+    const auto last_line = [&] {
+        CString text;
+        tree.GetText(tree.GetCount() - 1, text);
+        return std::string(static_cast<const char*>(text));
+    };
+    EXPECT_EQ(last_line(), "        Resource") << "the tree is not filled in the middle of the change";
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+    EXPECT_EQ(last_line(), "        Machine");
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges", "        Machine"}));
+    ASSERT_TRUE(engine.rename_type(engine.get_qtype("Machine"), "Resource"));
 }
 
 TEST_F(Folders_in_explorer, ARightClickOnAnEntryOpensItsMenu) {

@@ -275,6 +275,30 @@ TEST_F(SheetPopupDropDown, ASpaceOnADateOpensTheCalendarAndItsPickGoesIn) {
     EXPECT_EQ(presenter.handed.size(), 1u);
 }
 
+TEST_F(SheetPopupDropDown, AClickOnTheCurrentDateOpensTheCalendarNotTheTextEditor) {
+    focus(start, 1);
+    ASSERT_EQ(table->hit_test(centre(start, 1)).code, sheet_hit_date);
+    when_open([] {
+        press(VK_LEFT);
+        press(VK_RETURN);
+    });
+    ::SetCapture(host.m_hWnd);
+    table->on_left_button_down(centre(start, 1), {});
+    ASSERT_EQ(presenter.handed.size(), 1u);
+    EXPECT_EQ(presenter.handed[0].GetType(), variant::vt_date);
+    EXPECT_EQ(presenter.handed[0].GetDate().GetDatePart(), vq_date(2027, 3, 1).GetDatePart());
+    EXPECT_FALSE(Delayed_editor_start::instance().is_armed()) << "no text edit follows the pick";
+    EXPECT_FALSE(table->is_editing());
+
+    // A date that is not the current cell is only selected; a read-only one neither opens nor edits.
+    EXPECT_EQ(table->hit_test(centre(start, 3)).code, sheet_hit_cell);
+    presenter.editable = false;
+    EXPECT_EQ(table->hit_test(centre(start, 1)).code, sheet_hit_cell);
+    table->on_left_button_down(centre(start, 1), {});
+    EXPECT_EQ(presenter.handed.size(), 1u);
+    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+}
+
 // A popup object of the test's own, so that the test can find the popup's window.
 TEST_F(SheetPopupDropDown, AClickOnTheCurrentColourCellOpensTheGridAndAPickedColourGoesIn) {
     Sheet_cell_popups popups;

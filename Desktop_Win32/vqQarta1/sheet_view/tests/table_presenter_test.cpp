@@ -222,6 +222,34 @@ TEST_F(Grouped_table, ACellsDropDownListsItsCollectionAndAssignsThePick) {
     EXPECT_EQ(fixed.values[4].ToLong(), 4);
 }
 
+TEST_F(Grouped_table, AGraphicsColumnAsksForTheDrawingOfTheItemItsSourceGives) {
+    qItem* survey = presenter->item_at(row_named("Survey"));
+    ASSERT_NE(survey, nullptr);
+    auto graphics = [&](int id, const char* source, bool hidden) {
+        Column_definition c(id, vq_string("Chart"), 2000, cell_graphics);
+        c.add_expression_set(vq_string(source), 0, P::expression_source);
+        c.add_expression_set(vq_string("ChartManager"), 0, 4);
+        c.add_expression_set(vq_string("Bars"), 0, 5);
+        if (hidden)
+            c.set_flags(c.get_flags() | Column_definition::flag_hidden);
+        preset.add_column(c);
+    };
+    graphics(3, "self", false);
+    graphics(4, "self", true);
+    graphics(5, "self.NoSuchProperty", false);
+    graphics(6, "self.Name", false);
+    EXPECT_TRUE(table->graphics_cells().empty()) << "without a target nothing gives an item";
+
+    table->set_target(survey);
+    const std::vector<Graphics_cell_want> wants = table->graphics_cells();
+    ASSERT_EQ(wants.size(), 1u) << "hidden, failing and non-item sources ask for nothing";
+    EXPECT_EQ(wants[0].column, 2);
+    EXPECT_EQ(wants[0].item, survey);
+    EXPECT_EQ(wants[0].container_id, static_cast<long>(survey->get_handle()));
+    EXPECT_EQ(wants[0].name, "ChartManager");
+    EXPECT_EQ(wants[0].template_text, "Bars");
+}
+
 TEST_F(Kernel_fixture, TheGroupCacheCallsThePresentationsGroupAttributesHandler) {
     EXPECT_FALSE(Group_attributes_cache::handler_of(nullptr));
     EXPECT_FALSE(Group_attributes_cache::handler_of(new_activity("Not a handler", 1)))

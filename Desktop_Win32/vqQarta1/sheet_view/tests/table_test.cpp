@@ -518,7 +518,7 @@ TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
 TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
     std::vector<std::int32_t> dragged;
     table->hooks().row_drag = [&](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
-    const POINT start = centre(1, 3);
+    const POINT start = centre(0, 3);
     table->on_left_button_down(start, {});
     table->on_mouse_move(POINT{start.x + 2, start.y}, true);
     EXPECT_TRUE(dragged.empty()) << "a small jitter is still a click";
@@ -527,7 +527,7 @@ TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
     EXPECT_EQ(dragged, std::vector<std::int32_t>{3});
     table->on_left_button_up(POINT{start.x, start.y + 30});
     // A press on the current cell that turns into a drag starts no edit.
-    table->on_left_button_down(centre(1, 3), {});
+    table->on_left_button_down(centre(0, 3), {});
     ASSERT_TRUE(Delayed_editor_start::instance().is_armed());
     table->on_mouse_move(POINT{start.x + 20, start.y}, true);
     EXPECT_FALSE(Delayed_editor_start::instance().is_armed());

@@ -1398,6 +1398,88 @@ TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
     }
 }
 
+TEST_F(Entity_sheets, TheFrameKeepsItsSheetsInLineWithTheCurrentDocumentsRecords) {
+    Bar_layout_record kept = Bar_layout_record::made_here();
+    kept.id = 1301;
+    kept.key = 31;
+    kept.pages = {Layout_pair{m_general, 0}};
+    Bar_layout_record floated = kept;
+    floated.id = 1302;
+    floated.key = 32;
+    Bar_layout_record dropped = kept;
+    dropped.id = 1303;
+    dropped.key = 33;
+    m_doc->GetBarLayoutRecords() = {kept, floated, dropped};
+    m_frame->RefreshSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), nullptr) << "no current document: nothing made";
+
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->RefreshSheets();
+    CEntityPropertySheet* a = m_frame->FindEntityPropertySheet(31);
+    CEntityPropertySheet* b = m_frame->FindEntityPropertySheet(32);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(m_frame->FindEntityPropertySheet(33), nullptr);
+    EXPECT_FALSE(CVQBar::IsBarsLoading()) << "bar loading ends with the refresh";
+
+    // A sheet the user floated by command, and one whose record went, are deleted; the rest stays.
+    b->SetBarStyleEx(VQBS_FLOATED_BY_USER, TRUE);
+    m_doc->GetBarLayoutRecords().pop_back();
+    m_frame->RemoveObsoleteSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), a);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(32), nullptr);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(33), nullptr);
+
+    // Its command shows and hides a sheet outside the panel mode.
+    const UINT id = static_cast<UINT>(::GetDlgCtrlID(a->GetSafeHwnd()));
+    const bool shown = a->IsVisible();
+    m_frame->SendMessage(WM_COMMAND, id);
+    EXPECT_NE(a->IsVisible(), shown);
+    m_frame->SendMessage(WM_COMMAND, id);
+    EXPECT_EQ(a->IsVisible(), shown);
+
+    // The state of every sheet reaches its record.
+    a->SetTitle("Salvata");
+    m_frame->UpdateDocumentSheets(m_doc);
+    EXPECT_EQ(record(1301).title.str(), "Salvata");
+
+    m_frame->DeleteAllSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(31), nullptr);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
+TEST_F(Entity_sheets, ASheetIsDockedAtItsEdgeAndComesBackWhereItWasSaved) {
+    Bar_layout_record fresh = Bar_layout_record::made_here();
+    fresh.id = 1401;
+    fresh.key = 41;
+    m_doc->GetBarLayoutRecords() = {fresh};
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->RefreshSheets();
+    CEntityPropertySheet* sheet = m_frame->FindEntityPropertySheet(41);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_FALSE(sheet->IsFloating());
+    ASSERT_NE(sheet->m_pDockBar, nullptr) << "docked nowhere";
+    EXPECT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_LEFT);
+    CRect bar, client;
+    sheet->GetWindowRect(&bar);
+    ::GetWindowRect(m_frame->m_hWndMDIClient, &client);
+    EXPECT_GT(bar.Width(), 0);
+    EXPECT_LE(bar.right, client.left) << "the project's windows keep the rest of the frame";
+
+    // Moved to the right edge, saved, and made again from its record: it docks at the right again.
+    m_frame->DockControlBar(sheet, AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->UpdateDocumentSheets(m_doc);
+    EXPECT_EQ(record(1401).dock_placement[1], AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->DeleteAllSheets();
+    m_frame->RefreshSheets();
+    sheet = m_frame->FindEntityPropertySheet(41);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->m_pDockBar, nullptr);
+    EXPECT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_RIGHT);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
 TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     Bar_layout_record first = Bar_layout_record::made_here();
     first.id = 1201;

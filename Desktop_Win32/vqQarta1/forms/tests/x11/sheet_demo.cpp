@@ -1,17 +1,21 @@
 // A window whose click opens the modal sheet of a project's first activity, as system.PopupItem does,
-// above a date cell and a palette cell whose clicks drop their calendar and palette down. The window's
-// title tells what the activity is called, how the last sheet ended, what the cells hold and, while a
-// sheet runs, where its name box and close button are on the screen.
+// above a date cell and a palette cell whose clicks drop their calendar and palette down, and a list
+// cell whose click drops its choices down in a grid tool. The window's title tells what the activity is
+// called, how the last sheet ended, what the cells hold, which page definition the project's explorer
+// was last asked to show and, while a sheet runs, where its name box, close button and tab are on the
+// screen.
 #include "controls/CFitDlgControl.h"
 #include "forms/CDateCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
+#include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 
 #include "entity_grids/entity_cells.h"
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -29,6 +33,37 @@ qItem* g_activity = nullptr;
 std::string g_state = "ready";
 CDateGridItem* g_date = nullptr;
 CPaletteGridItem* g_palette = nullptr;
+
+// A list cell choosing a crew.
+class Crew_cell : public CListGridItem {
+public:
+    Crew_cell(CWnd* grid, const RECT& rect) : CListGridItem(grid, rect, "Crew B") { SetEditable(true); }
+
+protected:
+    std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override {
+        current = -1;
+        for (std::size_t i = 0; i < std::size(crews); ++i)
+            if (GetText() == crews[i])
+                current = static_cast<int>(i);
+        return {{crews[0]}, {crews[1]}, {crews[2]}, {crews[3]}};
+    }
+    void OnChoice(int index) override { SetText(crews[index]); }
+
+private:
+    static constexpr const char* crews[] = {"Crew A", "Crew B", "Crew C", "Crew D"};
+};
+Crew_cell* g_list = nullptr;
+
+// The project's document: what it would show in its property explorer goes into the title.
+class Demo_document : public CVQSuperDoc {
+public:
+    int ShowItemInExplorer(qItem* item) override {
+        shown = item != nullptr ? item->getQString("Name").str() : std::string("none");
+        return 0;
+    }
+    std::string shown = "none";
+};
+Demo_document* g_document = nullptr;
 // Clicks above this line open the sheet; the cells are below it.
 constexpr int sheet_area_bottom = 40;
 constexpr UINT_PTR title_timer = 1;
@@ -57,16 +92,20 @@ void update_title(HWND host) {
     std::string title =
         g_state + " | " + name_of(g_activity) + " | date " + g_date->GetText() + " | colour " + colour;
     const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    title += " | list " + g_list->GetText() + " | definition " + g_document->shown;
     title += " | datecell " + at(host, middle(g_date->GetRect())) + " | palettecell " +
-             at(host, middle(g_palette->GetRect()));
+             at(host, middle(g_palette->GetRect())) + " | listcell " + at(host, middle(g_list->GetRect()));
     if (CEntityModalSheet* sheet = CEntityModalSheet::GetRunning()) {
         auto* tab = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
         CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
         CFitDlgControl* box = page != nullptr ? page->GetControl("EdtName") : nullptr;
         HWND close = ::GetDlgItem(sheet->GetSafeHwnd(), IDOK);
         const HWND name = box != nullptr ? box->GetControlHwnd() : nullptr;
-        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd()))
-            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10});
+        if (name != nullptr && close != nullptr && ::IsWindowVisible(sheet->GetSafeHwnd())) {
+            const CRect tab = sheet->GetTabCtrl()->GetTabRect(0);
+            title += " | name " + at(name, POINT{60, 10}) + " | close " + at(close, POINT{30, 10}) +
+                     " | tab " + at(sheet->GetTabCtrl()->GetSafeHwnd(), tab.CenterPoint());
+        }
     }
     char now[512]{};
     ::GetWindowTextA(host, now, sizeof now);
@@ -87,6 +126,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = ::BeginPaint(hwnd, &ps);
         g_date->Draw(CDC::FromHandle(dc));
         g_palette->Draw(CDC::FromHandle(dc));
+        g_list->Draw(CDC::FromHandle(dc));
         ::EndPaint(hwnd, &ps);
         return 0;
     }
@@ -97,6 +137,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 g_date->DropDown();
             else if (::PtInRect(&g_palette->GetRect(), p))
                 g_palette->DropDown();
+            else if (::PtInRect(&g_list->GetRect(), p))
+                g_list->OpenDropDown();
             ::InvalidateRect(hwnd, nullptr, TRUE);
             update_title(hwnd);
             return 0;
@@ -136,6 +178,9 @@ int main() {
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
     g_activity->SetProperty(thread, "Name", variant("Dig"));
     thread->commit_transaction();
+    Demo_document document;
+    g_document = &document;
+    thread->m_pDocument = &document;
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;
@@ -149,10 +194,13 @@ int main() {
         return 1;
     CDateCmbDlg::InstallCellOpener();
     CPaletteCmbDlg::InstallCellOpener();
+    CGridToolForGridItem::InstallListCellOpener();
     CWnd grid;
     grid.Attach(host);
     CDateGridItem date(&grid, RECT{10, 50, 160, 72}, "03/02/2025");
     CPaletteGridItem palette(&grid, RECT{10, 90, 160, 112}, RGB(10, 20, 30));
+    Crew_cell list(&grid, RECT{190, 50, 340, 72});
+    g_list = &list;
     for (CVQColorGridItem* cell :
          {static_cast<CVQColorGridItem*>(&date), static_cast<CVQColorGridItem*>(&palette)})
         cell->SetEditable(true);
@@ -166,6 +214,7 @@ int main() {
         ::DispatchMessageA(&msg);
     }
     grid.Detach();
+    thread->m_pDocument = nullptr;
     CEntityDocItem::RemoveAllItemCommunicators();
     return 0;
 }

@@ -1,7 +1,9 @@
 // An item's modal sheet on a real X server: a person types a name into its page and closes it with its
-// button (the name stays), then types another and leaves with Escape (the name goes back). The calendar
+// button (the name stays), then types another and leaves with Escape (the name goes back); the menu of
+// its tab opens the page's definition in the project's explorer. The calendar
 // and palette that drop down under date and palette cells take a day by the keyboard and a colour by
-// the mouse. With and without a window manager.
+// the mouse. A list cell's choices drop down in a grid tool that takes one by the keyboard or the mouse.
+// With and without a window manager.
 #include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,29 @@ TEST_P(SheetOnDisplay, TheCloseButtonKeepsTheTypedNameAndEscapeTakesItBack) {
     EXPECT_TRUE(w) << "Escape did not take the name back";
 }
 
+TEST_P(SheetOnDisplay, TheTabsMenuOpensThePagesDefinition) {
+    start_demo();
+    auto w = wait_title("ready | Dig");
+    ASSERT_TRUE(w) << "the demo did not show";
+    w = open_sheet(*w);
+    ASSERT_TRUE(w) << "the sheet did not open";
+    const auto [x, y] = point_in_title(*w, "tab");
+    ASSERT_GE(x, 0) << w->title;
+    m_input->click(x, y, 3);
+    auto menu = wait_window([&](const Top_window& t) {
+        return t.override_redirect || t.has_type("POPUP_MENU") || t.has_type("DROPDOWN_MENU") ||
+               t.has_type("MENU");
+    });
+    ASSERT_TRUE(menu) << "the tab's menu did not show";
+    ASSERT_TRUE(wait_painted(*menu, 1));
+    shot("07-tab-menu");
+    m_input->click(menu->client.x + 20, menu->client.y + menu->client.h / 2);
+    w = wait_title("open | Dig", "| definition ActivityDetails");
+    EXPECT_TRUE(w) << "the page's definition was not shown";
+    m_input->key("Escape");
+    EXPECT_TRUE(wait_title("closed 2 | Dig"));
+}
+
 TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
     start_demo();
     auto w = wait_title("ready | Dig | date 03/02/2025 | colour 1e140a");
@@ -106,6 +131,43 @@ TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
         return t.title.rfind("ready |", 0) == 0 && t.title.find("colour 1e140a") == std::string::npos;
     });
     EXPECT_TRUE(w) << "the picked colour did not reach the cell";
+}
+
+TEST_P(SheetOnDisplay, AListCellTakesAChoiceFromTheGridThatDropsDownUnderIt) {
+    start_demo();
+    auto w = wait_title("ready | Dig");
+    ASSERT_TRUE(w) << "the demo did not show";
+    ASSERT_NE(w->title.find("| list Crew B"), std::string::npos) << w->title;
+    const auto popup = [&](const Top_window& host) {
+        return wait_window([&](const Top_window& t) { return t.id != host.id; });
+    };
+    const auto popup_shown = [&](const Top_window& host) {
+        for (const Top_window& t : shown_windows(m_session->display(), m_demo.pid()))
+            if (t.id != host.id)
+                return true;
+        return false;
+    };
+    // The next crew by the keyboard.
+    click_at(*w, "listcell");
+    auto tool = popup(*w);
+    ASSERT_TRUE(tool) << "the choices did not drop down";
+    EXPECT_GT(tool->client.y, point_in_title(*w, "listcell").second) << "they drop under the cell";
+    ASSERT_TRUE(wait_painted(*tool));
+    shot("06-list-tool");
+    m_input->key("Down");
+    m_input->key("Return");
+    w = wait_title("ready | Dig", "| list Crew C");
+    ASSERT_TRUE(w) << "the choice made by the keyboard did not reach the cell";
+    ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Enter did not close the tool";
+    // The first crew by the mouse: the top row of the tool.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click_at(*w, "listcell");
+    tool = popup(*w);
+    ASSERT_TRUE(tool) << "the choices did not drop down again";
+    ASSERT_TRUE(wait_painted(*tool));
+    m_input->click(tool->client.x + 20, tool->client.y + 10);
+    w = wait_title("ready | Dig", "| list Crew A");
+    EXPECT_TRUE(w) << "the choice made by the mouse did not reach the cell";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, SheetOnDisplay, ::testing::Bool(),

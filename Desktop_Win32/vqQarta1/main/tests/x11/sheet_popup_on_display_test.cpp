@@ -1,5 +1,6 @@
 // A cell popup of the activities spreadsheet on a real X server: a space on a start date opens the
-// calendar beside the cell, a key moves the day and Enter takes it into the sheet, which saves.
+// calendar beside the cell, a key moves the day and Enter takes it into the sheet, which saves. A click
+// on the current date opens the calendar again.
 #include "x_fixture.h"
 
 #include <filesystem>
@@ -37,6 +38,18 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     input().key("Return");
     EXPECT_TRUE(wait_gone(calendar->id)) << "Enter takes the day and closes the calendar";
     shot("date-taken");
+
+    // The calendar opened below the cell, right-aligned with it: a click just inside that corner is on
+    // the current date cell.
+    const Box& beside = calendar->outer;
+    const std::set<Window> before_click = known_windows();
+    input().click(beside.x + beside.w - 12, beside.y - 6);
+    const std::optional<Top_window> clicked = wait_new_window(before_click);
+    ASSERT_TRUE(clicked) << "a click on the current date cell opened no calendar";
+    EXPECT_EQ(clicked->title, calendar->title) << describe(*clicked);
+    shot("calendar-from-click");
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(clicked->id)) << "Escape closes the calendar";
     const auto before = std::filesystem::last_write_time(project);
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {

@@ -1,0 +1,70 @@
+// The pages of the user toolbars' sheets come from the repository's page templates, through the forms.
+#include "shell/Entity_sheet_page_creator.h"
+
+#include "document_test_support.h"
+
+#include "forms/CEntityModalSheet.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/ui_storage.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class Entity_sheet_pages : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        m_doc = new_planning_project({});
+        m_pages = qEngine_resources::instance().get_qtype("s_PageInstance")->GetQAllItemCollection();
+    }
+    std::uint64_t page_instance(const std::string& name) {
+        qItem* page = m_pages->CreateNewElement(m_pThread);
+        page->setQString("Name", vq_string(name.c_str()));
+        return page->GetId();
+    }
+
+    CRureVevDoc* m_doc = nullptr;
+    qCollection* m_pages = nullptr;
+};
+
+TEST_F(Entity_sheet_pages, APageInstanceIsTheTemplateOfItsNameShowingTheProject) {
+    const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
+    const auto project_page = std::find_if(templates.begin(), templates.end(), [](const CPageTemplate& t) {
+        return t.type_name == "tl_Project" && CUIStorage::instance().GetDialogDef(t.dialog_id) != nullptr;
+    });
+    ASSERT_NE(project_page, templates.end()) << "the default repository has pages of the project";
+    Entity_sheet_page_creator creator(m_doc);
+    EXPECT_EQ(creator.ItemFor(*project_page), m_doc->GetProjectItem());
+
+    CString caption;
+    std::unique_ptr<CVQPage> page(creator.CreatePage(page_instance(project_page->name), caption));
+    ASSERT_NE(dynamic_cast<CEntitySheetPage*>(page.get()), nullptr);
+    EXPECT_EQ(std::string(static_cast<LPCTSTR>(caption)), project_page->name);
+
+    struct Case {
+        const char* what;
+        std::uint64_t id;
+    };
+    const Case none[] = {
+        {"no template has the name", page_instance("Nessuna pagina")},
+        {"no page instance has the id", 0x7FFFFFFF},
+    };
+    for (const Case& c : none) {
+        SCOPED_TRACE(c.what);
+        CString untouched("prima");
+        EXPECT_EQ(creator.CreatePage(c.id, untouched), nullptr);
+        EXPECT_EQ(std::string(static_cast<LPCTSTR>(untouched)), "prima");
+    }
+    CPageTemplate of_no_type = *project_page;
+    of_no_type.type_name.clear();
+    EXPECT_EQ(creator.ItemFor(of_no_type), m_doc->GetProjectItem());
+    CPageTemplate of_other_type = *project_page;
+    of_other_type.type_name = "Activity";
+    EXPECT_EQ(creator.ItemFor(of_other_type), nullptr) << "a page of another type has nothing to show here";
+    EXPECT_EQ(Entity_sheet_page_creator(nullptr).CreatePage(page_instance(project_page->name), caption),
+              nullptr);
+}
+
+} // namespace

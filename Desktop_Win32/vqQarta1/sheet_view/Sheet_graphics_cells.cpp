@@ -1,0 +1,359 @@
+#include "sheet_view/Sheet_graphics_cells.h"
+
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+Graphics_cells_host::~Graphics_cells_host() = default;
+
+namespace {
+
+constexpr std::uint32_t column_bands = Sheet_view_geometry::band_header | Sheet_view_geometry::band_rows;
+constexpr long selector_tool = 113; // the custom tool a sheet's drawing works with
+constexpr int vertical_bar = 101010, horizontal_bar = 202020;
+
+RECT to_rect(const Sheet_rect& r) noexcept {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
+bool empty(const RECT& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool moved_by_two(const RECT& a, const RECT& b) noexcept {
+    return std::abs(a.left - b.left) >= 2 || std::abs(a.top - b.top) >= 2 ||
+           std::abs(a.right - b.right) >= 2 || std::abs(a.bottom - b.bottom) >= 2;
+}
+
+// The flag telling on which side an axis of the given kind starts: the second flag for time, the third
+// for any other kind.
+bool side_flag(const Orientation_info& o, int axis_kind) noexcept {
+    return (axis_kind == 4 ? o.flags[1] : o.flags[2]) != 0;
+}
+
+} // namespace
+
+Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orientation) {
+    Orientation_info o;
+    switch (sheet_orientation) {
+    case 3:
+        o.mask = 0x1F;
+        o.first_axis = 4;
+        o.second_axis = 2;
+        o.flags[0] = 0;
+        o.flags[1] = 1;
+        o.flags[2] = 1;
+        bar_orientation = 0;
+        break;
+    case 4:
+    case 5:
+        o.mask = 0x3F;
+        o.first_axis = 2;
+        o.second_axis = 4;
+        o.flags[0] = sheet_orientation == 5 ? 1 : 0;
+        o.flags[1] = sheet_orientation == 5 ? 1 : 0;
+        o.flags[2] = sheet_orientation == 5 ? 0 : 1;
+        o.transposed = true;
+        bar_orientation = 1;
+        break;
+    default:
+        o.mask = 7;
+        o.first_axis = 4;
+        o.second_axis = 2;
+        o.flags[0] = 1;
+        bar_orientation = 0;
+        break;
+    }
+    return o;
+}
+
+Sheet_graphics_cells::~Sheet_graphics_cells() = default;
+
+Graphics_cell_record* Sheet_graphics_cells::find(long id) {
+    const auto it =
+        std::lower_bound(m_records.begin(), m_records.end(), id,
+                         [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
+    return it != m_records.end() && it->container->get_id() == id ? &*it : nullptr;
+}
+
+Graphics_cell_record* Sheet_graphics_cells::insert(Graphics_cell_record record) {
+    const long id = record.container->get_id();
+    const auto at =
+        std::lower_bound(m_records.begin(), m_records.end(), id,
+                         [](const Graphics_cell_record& r, long v) { return r.container->get_id() < v; });
+    return &*m_records.insert(at, std::move(record));
+}
+
+void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orientation) {
+    if (m_fixed_orientation || record.orientation == sheet_orientation)
+        return;
+    int bar = 0;
+    record.container->change_orientation(sheet_graphics_orientation(sheet_orientation, bar));
+    if (record.scroll_bar)
+        m_host->set_scroll_bar_orientation(record.scroll_bar, bar);
+    record.orientation = sheet_orientation;
+}
+
+Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
+                                                       const std::string& template_text,
+                                                       int sheet_orientation, std::int32_t zoom, int& bar) {
+    Graphics_cell_record record;
+    record.container = std::make_unique<Graphics_container>(this);
+    const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
+    if (m_fixed_orientation)
+        bar = 0;
+    record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o,
+                           false);
+    record.container->get_area().set_host(m_host);
+    record.container->get_area().set_selector(selector_tool);
+    record.container->set_zoom(static_cast<float>(zoom * 0.0001));
+    record.orientation = sheet_orientation;
+    return record;
+}
+
+Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t column, long id,
+                                                                  h_target* item, const std::string& name,
+                                                                  const std::string& template_text,
+                                                                  bool left_margin, bool right_margin,
+                                                                  int sheet_orientation, std::int32_t zoom) {
+    if (column < 0)
+        return nullptr;
+    const std::uint32_t side = left_margin    ? Graphics_cell_record::left_margin
+                               : right_margin ? Graphics_cell_record::right_margin
+                                              : 0u;
+    if (Graphics_cell_record* r = find(id)) {
+        // The same drawing asked for by another column moves there.
+        r->first_column = r->last_column = column;
+        r->bands = column_bands;
+        orient(*r, sheet_orientation);
+        r->container->actualize_margins();
+        m_host->set_margins(r->container->get_margins().top, r->container->get_margins().bottom);
+        r->kind =
+            (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin)) | side;
+        return r;
+    }
+    int bar = 0;
+    Graphics_cell_record record = make_record(id, item, name, template_text, sheet_orientation, zoom, bar);
+    m_host->set_margins(record.container->get_margins().top, record.container->get_margins().bottom);
+    record.first_column = record.last_column = column;
+    record.bands = column_bands;
+    record.kind = Graphics_cell_record::column_container | side;
+    if (m_host->has_scroll_bars()) {
+        m_host->create_scroll_bar(static_cast<int>(id), bar);
+        record.scroll_bar = static_cast<int>(id);
+    }
+    return insert(std::move(record));
+}
+
+Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(
+    long id, h_target* item, const std::string& name, const std::string& template_text, std::int32_t height,
+    const Graphics_cell_record& reference, int sheet_orientation, std::int32_t zoom) {
+    // The reference lives in the list, which the insertion below may move.
+    const std::int32_t first = reference.first_column, last = reference.last_column;
+    const std::uint32_t side =
+        (reference.kind & Graphics_cell_record::left_margin)    ? Graphics_cell_record::left_margin
+        : (reference.kind & Graphics_cell_record::right_margin) ? Graphics_cell_record::right_margin
+                                                                : 0u;
+    Graphics_cell_record* r = find(id);
+    if (!r) {
+        int bar = 0;
+        r = insert(make_record(id, item, name, template_text, sheet_orientation, zoom, bar));
+    } else {
+        orient(*r, sheet_orientation);
+    }
+    r->first_column = first;
+    r->last_column = last;
+    r->first_row = r->last_row = -1;
+    r->bands = Sheet_view_geometry::band_summary;
+    r->kind = (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin |
+                           Graphics_cell_record::column_container)) |
+              Graphics_cell_record::footer | side;
+    m_host->set_margins(-1, height);
+    return r;
+}
+
+void Sheet_graphics_cells::refresh(const std::vector<Graphics_cell_want>& wants, int sheet_orientation,
+                                   std::int32_t zoom) {
+    for (Graphics_cell_record& r : m_records)
+        r.kind |= Graphics_cell_record::stale;
+    const Graphics_cell_want* footer = nullptr;
+    for (const Graphics_cell_want& w : wants) {
+        if (w.column < 0) {
+            footer = &w;
+            continue;
+        }
+        if (!w.item)
+            continue;
+        if (Graphics_cell_record* r =
+                find_or_create_column(w.column, w.container_id, w.item, w.name, w.template_text,
+                                      w.left_margin, w.right_margin, sheet_orientation, zoom))
+            r->kind &= ~Graphics_cell_record::stale;
+    }
+    if (footer && footer->item && !footer->name.empty() && !footer->template_text.empty() &&
+        footer->footer_height >= 1) {
+        const auto reference =
+            std::find_if(m_records.begin(), m_records.end(), [](const Graphics_cell_record& r) {
+                return !(r.kind & Graphics_cell_record::stale) && !(r.kind & Graphics_cell_record::footer);
+            });
+        if (reference != m_records.end()) {
+            if (Graphics_cell_record* r = find_or_create_footer(
+                    footer->container_id, footer->item, footer->name, footer->template_text,
+                    footer->footer_height, *reference, sheet_orientation, zoom))
+                r->kind &= ~Graphics_cell_record::stale;
+        }
+    }
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (!(it->kind & Graphics_cell_record::stale)) {
+            ++it;
+            continue;
+        }
+        if (it->scroll_bar)
+            m_host->remove_scroll_bar(it->scroll_bar);
+        it = m_records.erase(it);
+    }
+}
+
+void Sheet_graphics_cells::set_zoom(std::int32_t zoom) {
+    for (Graphics_cell_record& r : m_records)
+        r.container->set_zoom(static_cast<float>(zoom * 0.0001));
+}
+
+void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const Sheet_view_geometry& g,
+                                     Sheet_rect& draw, Sheet_rect& extended) const {
+    draw = {};
+    extended = {};
+    Sheet_rect s;
+    if (g.get_range_rect(record.first_column, record.first_row, record.last_column, record.last_row, s,
+                         record.bands) != 0)
+        draw = g.zone_rect_to_device(s);
+    if (!(record.kind & Graphics_cell_record::footer))
+        return;
+    // A footer may use the whole summary band across the sheet.
+    std::int32_t start = 0, end = 0;
+    g.get_band_span(start, end, Sheet_view_geometry::band_summary);
+    if (end <= start)
+        return;
+    const Sheet_rect band = g.zone_rect_to_device(Sheet_rect{0, start, g.layout().column_extent, end});
+    RECT joined = to_rect(band);
+    const RECT d = to_rect(draw);
+    if (!empty(d))
+        ::UnionRect(&joined, &joined, &d);
+    extended = Sheet_rect{joined.left, joined.top, joined.right, joined.bottom};
+}
+
+void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const Sheet_view_geometry& g) {
+    if (record.kind & Graphics_cell_record::footer)
+        return;
+    // The drawing of all rows starts where the first loaded row starts.
+    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.layout().header_depth;
+    const Sheet_point p = g.to_device(g.column_start(record.first_column), rows_start);
+    const POINT now = record.container->get_draw_origin();
+    if (g.is_transposed())
+        record.container->set_draw_origin(p.x, now.y, 0);
+    else
+        record.container->set_draw_origin(now.x, p.y, 0);
+}
+
+void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const RECT& client, const RECT& update,
+                                 bool non_screen) {
+    if (g.column_count() == 0)
+        return;
+    for (Graphics_cell_record& record : m_records) {
+        Graphics_container& c = *record.container;
+        CGraphItemArea& area = c.get_area();
+        area.lock_refresh();
+        c.set_non_screen(non_screen);
+        Sheet_rect draw, extended;
+        get_rects(record, g, draw, extended);
+        RECT rect = to_rect(draw);
+        const RECT ext = to_rect(extended);
+        if (moved_by_two(rect, c.get_rect())) {
+            area.SetOutputDC(dc);
+            c.set_rect(rect, ext);
+            area.SetOutputDC(nullptr);
+            // The axis that does not scroll with the rows starts at the container's corner.
+            const POINT o = c.get_draw_origin();
+            if (g.is_transposed())
+                c.set_draw_origin(o.x, rect.top, 0);
+            else
+                c.set_draw_origin(rect.left, o.y, 0);
+        }
+        if (!empty(ext)) {
+            c.set_extended_rect(ext);
+            rect = ext;
+        }
+        RECT visible{};
+        RECT shown{};
+        ::IntersectRect(&shown, &rect, &client);
+        ::IntersectRect(&visible, &shown, &update);
+        RECT pending{};
+        if (c.get_rect_to_update_at_next_redrawing(pending)) {
+            RECT in_view{};
+            ::IntersectRect(&in_view, &pending, &update);
+            if (!empty(in_view))
+                ::UnionRect(&visible, &visible, &in_view);
+        }
+        ::IntersectRect(&visible, &visible, &shown);
+        if (!empty(visible)) {
+            update_origin(record, g);
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+            c.draw(dc, visible, 0);
+            ::RestoreDC(dc, saved);
+        }
+        area.unlock_refresh();
+    }
+}
+
+bool Sheet_graphics_cells::get_scroll_bar_area(RECT& out, const RECT& sheet_area, int bar_id) const {
+    RECT work = sheet_area;
+    for (const Graphics_cell_record& r : m_records) {
+        if (!r.scroll_bar)
+            continue;
+        const RECT& c = r.container->get_rect();
+        int bar = 0;
+        sheet_graphics_orientation(r.orientation, bar);
+        if (r.scroll_bar == bar_id) {
+            out = bar == 1 ? RECT{sheet_area.left, c.top, sheet_area.right, c.bottom}
+                           : RECT{c.left, sheet_area.top, c.right, sheet_area.bottom};
+            return true;
+        }
+        const Orientation_info& o = r.container->get_orientation_info();
+        const bool first = side_flag(o, o.first_axis), second = side_flag(o, o.second_axis);
+        if (r.kind & Graphics_cell_record::left_margin) {
+            if (bar == 0 && !first)
+                work.left = std::max(work.left, c.right);
+            else if (bar == 0)
+                work.right = std::min(work.right, c.left);
+            else if (!second)
+                work.top = std::max(work.top, c.bottom);
+            else
+                work.bottom = std::min(work.bottom, c.top);
+        } else if (r.kind & Graphics_cell_record::right_margin) {
+            if (bar == 0 && first)
+                work.left = std::max(work.left, c.right);
+            else if (bar == 0)
+                work.right = std::min(work.right, c.left);
+            else if (second)
+                work.top = std::max(work.top, c.bottom);
+            else
+                work.bottom = std::min(work.bottom, c.top);
+        }
+    }
+    if (bar_id == vertical_bar) {
+        out = RECT{sheet_area.left, work.top, sheet_area.right, work.bottom};
+        return true;
+    }
+    if (bar_id == horizontal_bar) {
+        out = RECT{work.left, sheet_area.top, work.right, sheet_area.bottom};
+        return true;
+    }
+    return false;
+}
+
+void Sheet_graphics_cells::invalidate_container_scroll_bar(Graphics_container& container) {
+    for (const Graphics_cell_record& r : m_records)
+        if (r.container.get() == &container && r.scroll_bar)
+            m_host->invalidate_scroll_bar(r.scroll_bar);
+}

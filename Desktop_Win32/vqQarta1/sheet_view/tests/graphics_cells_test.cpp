@@ -1,0 +1,266 @@
+// The drawings a sheet shows in its GRAPHICS columns and footer: how the list of containers is kept
+// (sorted, reused by id, rebuilt), how each is oriented, where the scroll bars may go beside them, and
+// that the table paints a column's drawing scrolling with the rows.
+#include "sheet_view/Sheet_graphics_cells.h"
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "sheet_fixture.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "vqcore/h_ptr.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Draws a 10 x 10 blue block at the drawing's logical (0, 0) and keeps 6 pixels above it.
+class Block_manager : public CShapeManager {
+public:
+    using CShapeManager::CShapeManager;
+    RECT GetAreaMargins() const override { return RECT{0, 6, 0, 3}; }
+    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override {
+        const POINT a = area.AreaLP2Medium(POINT{0, 0});
+        const POINT b = area.AreaLP2Medium(POINT{10, 10});
+        RECT block{a.x, a.y, b.x, b.y};
+        ::IntersectRect(&block, &block, &clip);
+        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
+        ::FillRect(dc, &block, brush);
+        ::DeleteObject(brush);
+    }
+};
+
+CShapeManager* make_block_manager(CGraphicsManager* graphics) {
+    return new Block_manager(graphics);
+}
+
+class Recording_host : public Graphics_cells_host {
+public:
+    bool has_scroll_bars() const override { return bars; }
+    void create_scroll_bar(int id, int orientation) override {
+        calls.push_back("create " + std::to_string(id) + "/" + std::to_string(orientation));
+    }
+    void remove_scroll_bar(int id) override { calls.push_back("remove " + std::to_string(id)); }
+    void set_scroll_bar_orientation(int id, int o) override {
+        calls.push_back("turn " + std::to_string(id) + "/" + std::to_string(o));
+    }
+    void invalidate_scroll_bar(int id) override { calls.push_back("invalidate " + std::to_string(id)); }
+    void set_margins(std::int32_t top, std::int32_t bottom) override { margins.push_back({top, bottom}); }
+    bool bars = true;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::int32_t, std::int32_t>> margins;
+};
+
+TEST(SheetGraphicsOrientation, EachSheetOrientationGivesItsAxesAndBar) {
+    struct Case {
+        int sheet;
+        std::uint32_t mask;
+        int first, second;
+        std::uint8_t f1, f2, f3;
+        int bar;
+    } cases[] = {
+        {2, 7, 4, 2, 1, 0, 0, 0},    {3, 0x1F, 4, 2, 0, 1, 1, 0}, {4, 0x3F, 2, 4, 0, 0, 1, 1},
+        {5, 0x3F, 2, 4, 1, 1, 0, 1}, {9, 7, 4, 2, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int bar = -1;
+        const Orientation_info o = sheet_graphics_orientation(c.sheet, bar);
+        EXPECT_EQ(o.mask, c.mask) << c.sheet;
+        EXPECT_EQ(o.first_axis, c.first) << c.sheet;
+        EXPECT_EQ(o.second_axis, c.second) << c.sheet;
+        EXPECT_EQ(o.flags[0], c.f1) << c.sheet;
+        EXPECT_EQ(o.flags[1], c.f2) << c.sheet;
+        EXPECT_EQ(o.flags[2], c.f3) << c.sheet;
+        EXPECT_EQ(bar, c.bar) << c.sheet;
+    }
+}
+
+class SheetGraphicsCells : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(RegisterDOManagerCreator(make_block_manager, "SheetBlockManager")); }
+    Graphics_cell_want column_want(std::int32_t column, long id) {
+        Graphics_cell_want w;
+        w.column = column;
+        w.container_id = id;
+        w.item = &item;
+        w.name = "SheetBlockManager";
+        return w;
+    }
+    std::vector<long> ids() const {
+        std::vector<long> out;
+        for (int i = 0; i < cells.count(); ++i)
+            out.push_back(cells.at(i).container->get_id());
+        return out;
+    }
+    h_target item;
+    Recording_host host;
+    Sheet_graphics_cells cells{&host};
+};
+
+TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
+    cells.refresh({column_want(1, 50), column_want(3, 20), column_want(4, 90)}, 2, 10000);
+    EXPECT_EQ(ids(), (std::vector<long>{20, 50, 90}));
+    const Graphics_container* kept = cells.find(50)->container.get();
+    EXPECT_EQ(cells.find(50)->bands, 0x100100u);
+    EXPECT_EQ(cells.find(50)->kind, Graphics_cell_record::column_container);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"create 50/0", "create 20/0", "create 90/0"}));
+    EXPECT_EQ(host.margins.back(), (std::pair<std::int32_t, std::int32_t>{6, 3}));
+
+    // Drawing 50 asked for by column 0 now, on the left margin; 20 and 90 no longer asked for.
+    host.calls.clear();
+    Graphics_cell_want moved = column_want(0, 50);
+    moved.left_margin = true;
+    Graphics_cell_want no_item = column_want(3, 20);
+    no_item.item = nullptr;
+    cells.refresh({moved, no_item}, 2, 10000);
+    EXPECT_EQ(ids(), std::vector<long>{50});
+    EXPECT_EQ(cells.find(50)->container.get(), kept) << "the container is reused, not made again";
+    EXPECT_EQ(cells.find(50)->first_column, 0);
+    EXPECT_EQ(cells.find(50)->kind,
+              Graphics_cell_record::column_container | Graphics_cell_record::left_margin);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"remove 20", "remove 90"}));
+
+    EXPECT_EQ(cells.find_or_create_column(-1, 70, &item, "", "", false, false, 2, 10000), nullptr);
+    EXPECT_EQ(cells.find(70), nullptr);
+}
+
+TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
+    Graphics_cell_want footer;
+    footer.column = -1;
+    footer.container_id = 10;
+    footer.item = &item;
+    footer.name = "SheetBlockManager";
+    footer.template_text = "Footer";
+    footer.footer_height = 800;
+    cells.refresh({footer}, 2, 10000);
+    EXPECT_EQ(cells.count(), 0) << "no column drawing: no footer";
+
+    Graphics_cell_want right = column_want(5, 30);
+    right.right_margin = true;
+    host.calls.clear();
+    cells.refresh({right, footer}, 2, 10000);
+    ASSERT_EQ(ids(), (std::vector<long>{10, 30}));
+    const Graphics_cell_record& f = *cells.find(10);
+    EXPECT_EQ(f.first_column, 5);
+    EXPECT_EQ(f.last_column, 5);
+    EXPECT_EQ(f.bands, 1u);
+    EXPECT_EQ(f.kind, Graphics_cell_record::footer | Graphics_cell_record::right_margin);
+    EXPECT_EQ(f.scroll_bar, 0) << "a footer has no scroll bar";
+    EXPECT_EQ(host.calls, std::vector<std::string>{"create 30/0"});
+    EXPECT_EQ(host.margins.back(), (std::pair<std::int32_t, std::int32_t>{-1, 800}));
+
+    footer.footer_height = 0;
+    cells.refresh({right, footer}, 2, 10000);
+    EXPECT_EQ(ids(), std::vector<long>{30}) << "a footer below one unit goes";
+}
+
+TEST_F(SheetGraphicsCells, AnotherSheetOrientationTurnsTheContainerUnlessFixed) {
+    cells.refresh({column_want(1, 40)}, 2, 10000);
+    host.calls.clear();
+    cells.refresh({column_want(1, 40)}, 4, 10000);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"turn 40/1"});
+    EXPECT_EQ(cells.find(40)->container->get_orientation_info().first_axis, 2);
+    host.calls.clear();
+    cells.set_fixed_orientation(true);
+    cells.refresh({column_want(1, 40)}, 3, 10000);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(cells.find(40)->orientation, 4);
+
+    cells.set_zoom(20000);
+    EXPECT_FLOAT_EQ(cells.find(40)->container->get_zoom(), 2.0f);
+}
+
+TEST_F(SheetGraphicsCells, ScrollBarsKeepClearOfMarginDrawings) {
+    // A left-margin drawing over x 0..100 with its own bar, and a right-margin one over 300..400.
+    Graphics_cell_want left = column_want(0, 1), right = column_want(3, 2);
+    left.left_margin = true;
+    right.right_margin = true;
+    cells.refresh({left, right}, 2, 10000);
+    cells.find(1)->container->set_rect(RECT{0, 20, 100, 180}, RECT{});
+    cells.find(2)->container->set_rect(RECT{300, 20, 400, 180}, RECT{});
+    const RECT sheet{0, 0, 400, 200};
+    struct Case {
+        const char* what;
+        int bar;
+        bool known;
+        RECT area;
+    } cases[] = {
+        // Orientation 2: time runs along x and its side flag is clear, so a left drawing pushes the
+        // horizontal bar's left edge and a right drawing its right edge.
+        {"the holder's horizontal bar", 202020, true, {100, 0, 300, 200}},
+        {"the holder's vertical bar", 101010, true, {0, 0, 400, 200}},
+        {"a drawing's own horizontal bar spans it", 1, true, {0, 0, 100, 200}},
+        {"an unknown bar", 77, false, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        RECT out{-1, -1, -1, -1};
+        EXPECT_EQ(cells.get_scroll_bar_area(out, sheet, c.bar), c.known) << c.what;
+        EXPECT_EQ(out.left, c.area.left) << c.what;
+        EXPECT_EQ(out.top, c.area.top) << c.what;
+        EXPECT_EQ(out.right, c.area.right) << c.what;
+        EXPECT_EQ(out.bottom, c.area.bottom) << c.what;
+    }
+    host.calls.clear();
+    cells.find(2)->container->set_draw_origin(5, 5, 0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"invalidate 2"});
+}
+
+// ---- the table paints a column's drawing
+
+class Drawing_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t) override { return true; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
+    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
+    State st{-1, 0, 0, 0};
+    std::vector<Graphics_cell_want> wants;
+};
+
+TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) {
+    sheet_test::Memory_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    sheet.add_column("Chart", 5000, cell_graphics);
+    for (int r = 0; r < 8; ++r)
+        sheet.add_row();
+    Drawing_presenter presenter;
+    presenter.wants = {column_want(1, 7)};
+    Spreadsheet_table table;
+    table.set_client(RECT{0, 0, 400, 200});
+    table.attach(&sheet, &presenter);
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+
+    const Sheet_rect name = table.cell_rect(0, 0);
+    const Sheet_rect first = table.cell_rect(1, 0);
+    ASSERT_GT(first.right, first.left);
+    sheet_test::Offscreen shot(400, 200);
+    table.paint(shot.dc, RECT{0, 0, 400, 200});
+    EXPECT_EQ(shot.pixel(first.left + 3, first.top + 3), RGB(0, 0, 200)) << "the block where the rows start";
+    EXPECT_EQ(shot.pixel(first.left + 30, first.top + 30), RGB(255, 255, 255)) << "the drawing's background";
+    EXPECT_NE(shot.pixel(name.left + 3, name.top + 3), RGB(0, 0, 200)) << "other columns keep their cells";
+
+    // The rows scroll up by 40 pixels: the block leaves the top of the rows.
+    presenter.st.row_scroll = table.to_sheet(40);
+    sheet_test::Offscreen scrolled(400, 200);
+    table.paint(scrolled.dc, RECT{0, 0, 400, 200});
+    EXPECT_NE(scrolled.pixel(first.left + 3, first.top + 3), RGB(0, 0, 200));
+
+    table.set_zoom(20000);
+    EXPECT_FLOAT_EQ(table.graphics_cells().at(0).container->get_zoom(), 2.0f);
+    table.detach();
+    EXPECT_EQ(table.graphics_cells().count(), 0);
+}
+
+} // namespace

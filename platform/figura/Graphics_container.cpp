@@ -1,0 +1,141 @@
+#include "figura/Graphics_container.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "win32/win32_gdi.h"
+
+#include <cmath>
+
+Graphics_container_holder::~Graphics_container_holder() = default;
+
+namespace {
+
+LONG scaled(LONG value, double zoom) noexcept {
+    return static_cast<LONG>(std::lround(value * zoom));
+}
+
+bool is_empty(const RECT& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+} // namespace
+
+// ---- draw area -----------------------------------------------------------------------------------------
+
+POINT CGraphItemArea::Medium2AreaLP(POINT medium) const noexcept {
+    const float zoom = m_container.get_zoom() > 0.0f ? m_container.get_zoom() : 1.0f;
+    const POINT origin = m_container.get_draw_origin();
+    const POINT top_left = m_container.get_log_area_top_left();
+    return POINT{scaled(medium.x - origin.x, 1.0 / zoom) + top_left.x,
+                 scaled(medium.y - origin.y, 1.0 / zoom) + top_left.y};
+}
+
+POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
+    const float zoom = m_container.get_zoom() > 0.0f ? m_container.get_zoom() : 1.0f;
+    const POINT origin = m_container.get_draw_origin();
+    const POINT top_left = m_container.get_log_area_top_left();
+    return POINT{scaled(logical.x - top_left.x, zoom) + origin.x,
+                 scaled(logical.y - top_left.y, zoom) + origin.y};
+}
+
+// ---- container -----------------------------------------------------------------------------------------
+
+Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {}
+
+Graphics_container::~Graphics_container() = default;
+
+bool Graphics_container::init(long id, CWnd* window, h_target* item, const std::string& name,
+                              const std::string& template_text, const Orientation_info* orientation,
+                              bool own_origin) {
+    m_nId = id;
+    m_pWindow = window;
+    m_pItem = item;
+    m_strName = name;
+    m_strTemplate = template_text;
+    m_bOwnOrigin = own_origin;
+    if (orientation)
+        change_orientation(*orientation);
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    m_pManager = CreateRegisteredDOManeger(name.c_str(), graphics);
+    actualize_margins();
+    return m_pManager != nullptr;
+}
+
+void Graphics_container::change_orientation(const Orientation_info& info) {
+    Orientation_info next = m_orientation;
+    if (info.mask & Orientation_info::take_first_axis)
+        next.first_axis = info.first_axis;
+    if (info.mask & Orientation_info::take_second_axis)
+        next.second_axis = info.second_axis;
+    for (int i = 0; i < 3; ++i)
+        if (info.mask & (Orientation_info::take_flag_1 << i))
+            next.flags[i] = info.flags[i];
+    if (info.mask & Orientation_info::take_transposed)
+        next.transposed = info.transposed;
+    next.mask = m_orientation.mask | info.mask;
+    if (next == m_orientation)
+        return;
+    m_orientation = next;
+    invalidate(m_rect);
+}
+
+void Graphics_container::actualize_margins() {
+    const RECT m = m_pManager ? m_pManager->GetAreaMargins() : RECT{0, 0, 0, 0};
+    m_margins = RECT{scaled(m.left, m_fZoom), scaled(m.top, m_fZoom), scaled(m.right, m_fZoom),
+                     scaled(m.bottom, m_fZoom)};
+}
+
+void Graphics_container::set_zoom(float zoom) {
+    if (!(zoom > 0.0f) || zoom == m_fZoom)
+        return;
+    m_fZoom = zoom;
+    actualize_margins();
+    invalidate(m_rect);
+}
+
+void Graphics_container::set_rect(const RECT& rect, const RECT& extended) {
+    m_rect = rect;
+    m_extended = extended;
+    invalidate(m_rect);
+}
+
+void Graphics_container::set_extended_rect(const RECT& extended) {
+    m_extended = extended;
+}
+
+void Graphics_container::set_draw_origin(LONG x, LONG y, int) {
+    if (m_origin.x == x && m_origin.y == y)
+        return;
+    m_origin = POINT{x, y};
+    if (m_pHost)
+        m_pHost->invalidate_container_scroll_bar(*this);
+}
+
+void Graphics_container::invalidate(const RECT& rect) {
+    if (is_empty(rect))
+        return;
+    if (is_empty(m_pending))
+        m_pending = rect;
+    else
+        ::UnionRect(&m_pending, &m_pending, &rect);
+}
+
+bool Graphics_container::get_rect_to_update_at_next_redrawing(RECT& out) const {
+    if (is_empty(m_pending))
+        return false;
+    out = m_pending;
+    return true;
+}
+
+void Graphics_container::draw(HDC dc, const RECT& rect, int) {
+    m_pending = RECT{0, 0, 0, 0};
+    if (!dc || is_empty(rect))
+        return;
+    if (m_background != 0x1000000u) {
+        HBRUSH brush = ::CreateSolidBrush(m_background);
+        ::FillRect(dc, &rect, brush);
+        ::DeleteObject(brush);
+    }
+    if (m_pManager)
+        m_pManager->OnAreaDrawing(dc, m_area, rect);
+}

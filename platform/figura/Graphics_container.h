@@ -1,0 +1,162 @@
+// A drawing of the library shown inside someone else's window: a cell of a spreadsheet, a footer under
+// its rows. The container holds a shape manager made by name and the draw area it is shown through;
+// its host places it (its rectangles and its draw origin follow the host's scrolling) and paints it
+// into the host's device context. The manager draws what it holds; the container clears the area first.
+#pragma once
+
+#include "win32/win32_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CShapeManager;
+class CWnd;
+class Graphics_container;
+class h_target;
+
+// The axes a container's drawing runs along, as its host's layout asks. The mask says which fields to
+// take; a field outside it keeps the container's current value.
+struct Orientation_info {
+    enum : std::uint32_t {
+        take_first_axis = 0x1,
+        take_second_axis = 0x2,
+        take_flag_1 = 0x4,
+        take_flag_2 = 0x8,
+        take_flag_3 = 0x10,
+        take_transposed = 0x20,
+    };
+    std::uint32_t mask = 0;
+    int first_axis = 0, second_axis = 0; // axis kinds: 2 location, 4 time
+    std::uint8_t flags[3] = {0, 0, 0};   // 1: the axis of that kind runs backwards
+    bool transposed = false;
+
+    friend bool operator==(const Orientation_info&, const Orientation_info&) = default;
+};
+
+// What a container asks of the window that hosts it.
+class Graphics_container_holder {
+public:
+    virtual ~Graphics_container_holder();
+    // The container's scroll position changed: its scroll bar, if the host made one, is drawn again.
+    virtual void invalidate_container_scroll_bar(Graphics_container& container) = 0;
+};
+
+// The draw area inside a container: the mapping between the host's device pixels and the drawing's
+// logical units, the zoom, the output device and a refresh lock.
+class CGraphItemArea {
+public:
+    explicit CGraphItemArea(Graphics_container& container) noexcept : m_container(container) {}
+    Graphics_container& GetGraphItem() const noexcept { return m_container; }
+
+    // Whoever is told of the area's scrolling and requests (the host's part); not owned.
+    void set_host(void* host) noexcept { m_pHost = host; }
+    void* get_host() const noexcept { return m_pHost; }
+    // The custom tool the area works with (the library's registry id).
+    void set_selector(long toolId) noexcept { m_nSelector = toolId; }
+    long get_selector() const noexcept { return m_nSelector; }
+
+    void SetOutputDC(HDC dc) noexcept { m_hOutput = dc; }
+    HDC GetOutputDC() const noexcept { return m_hOutput; }
+    // While the lock is above zero the area draws nothing of its own accord; nested locks count.
+    void lock_refresh() noexcept { ++m_nRefreshLock; }
+    void unlock_refresh() noexcept {
+        if (m_nRefreshLock > 0)
+            --m_nRefreshLock;
+    }
+    bool is_refresh_locked() const noexcept { return m_nRefreshLock > 0; }
+
+    // Device pixels of the host to the drawing's logical units and back: a translation by the draw
+    // origin and the logical top-left, then the zoom.
+    POINT Medium2AreaLP(POINT medium) const noexcept;
+    POINT AreaLP2Medium(POINT logical) const noexcept;
+
+private:
+    Graphics_container& m_container;
+    void* m_pHost = nullptr;
+    long m_nSelector = 0;
+    HDC m_hOutput = nullptr;
+    int m_nRefreshLock = 0;
+};
+
+class Graphics_container {
+public:
+    explicit Graphics_container(Graphics_container_holder* host = nullptr);
+    virtual ~Graphics_container();
+    Graphics_container(const Graphics_container&) = delete;
+    Graphics_container& operator=(const Graphics_container&) = delete;
+
+    // Sets the container up over an item: its manager is the draw manager registered under `name`
+    // (none when no creator has that name: the container then shows only its background), the
+    // template is kept for it, and the orientation (when given) is taken as by change_orientation.
+    // `own_origin` keeps the draw origin where the host puts it. False when the manager was not made.
+    bool init(long id, CWnd* window, h_target* item, const std::string& name,
+              const std::string& template_text, const Orientation_info* orientation, bool own_origin);
+
+    long get_id() const noexcept { return m_nId; }
+    CWnd* get_window() const noexcept { return m_pWindow; }
+    h_target* get_item() const noexcept { return m_pItem; }
+    const std::string& get_name() const noexcept { return m_strName; }
+    const std::string& get_template() const noexcept { return m_strTemplate; }
+    CShapeManager* get_shape_manager() const noexcept { return m_pManager.get(); }
+    CGraphItemArea& get_area() noexcept { return m_area; }
+    const CGraphItemArea& get_area() const noexcept { return m_area; }
+    Graphics_container_holder* get_host() const noexcept { return m_pHost; }
+
+    // Takes the fields the record's mask names; the whole drawing is drawn again when any changed.
+    void change_orientation(const Orientation_info& info);
+    const Orientation_info& get_orientation_info() const noexcept { return m_orientation; }
+
+    // The room the drawing keeps at its edges (its own axes, legends), in the host's device pixels at
+    // the current zoom: read from the manager again.
+    void actualize_margins();
+    const RECT& get_margins() const noexcept { return m_margins; }
+
+    void set_zoom(float zoom);
+    float get_zoom() const noexcept { return m_fZoom; }
+
+    // The rectangle in the host's device pixels, and an extended one that the drawing may also use
+    // (a footer spanning the whole sheet); an empty extended rectangle means none.
+    void set_rect(const RECT& rect, const RECT& extended);
+    void set_extended_rect(const RECT& extended);
+    const RECT& get_rect() const noexcept { return m_rect; }
+    const RECT& get_extended_rect() const noexcept { return m_extended; }
+
+    // The device point at which the drawing's logical top-left shows. The host moves it as its content
+    // scrolls; a move asks the host to refresh the container's scroll bar.
+    void set_draw_origin(LONG x, LONG y, int flag);
+    POINT get_draw_origin() const noexcept { return m_origin; }
+    POINT get_log_area_top_left() const noexcept { return m_logTopLeft; }
+    void set_log_area_top_left(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
+
+    // Areas asked to be drawn again; the host joins the rectangle into its next paint of the container.
+    void invalidate(const RECT& rect);
+    bool get_rect_to_update_at_next_redrawing(RECT& out) const;
+
+    // Printing or a metafile: the drawing keeps to what such a device shows.
+    void set_non_screen(bool on) noexcept { m_bNonScreen = on; }
+    bool is_non_screen() const noexcept { return m_bNonScreen; }
+    void set_background(COLORREF colour) noexcept { m_background = colour; }
+
+    // Draws the part `rect` of the container (device pixels of dc): the background, then the manager's
+    // shapes. Clears what was waiting to be drawn again.
+    void draw(HDC dc, const RECT& rect, int flags);
+
+private:
+    Graphics_container_holder* m_pHost;
+    CGraphItemArea m_area{*this};
+    long m_nId = 0;
+    CWnd* m_pWindow = nullptr;
+    h_target* m_pItem = nullptr;
+    std::string m_strName, m_strTemplate;
+    std::unique_ptr<CShapeManager> m_pManager;
+    Orientation_info m_orientation{};
+    RECT m_margins{0, 0, 0, 0};
+    float m_fZoom = 1.0f;
+    RECT m_rect{0, 0, 0, 0}, m_extended{0, 0, 0, 0};
+    POINT m_origin{0, 0}, m_logTopLeft{0, 0};
+    RECT m_pending{0, 0, 0, 0};
+    bool m_bOwnOrigin = false;
+    bool m_bNonScreen = false;
+    COLORREF m_background = 0xFFFFFF;
+};

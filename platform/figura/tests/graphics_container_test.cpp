@@ -1,0 +1,153 @@
+// A drawing hosted in another window's cell: its manager by name, its axes, its margins at a zoom, the
+// mapping between the host's pixels and the drawing, and what it paints where.
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "figura/Graphics_container.h"
+
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Draws one 10 x 10 block at logical (0, 0) and keeps 4 pixels at its left for an axis.
+class Block_manager : public CShapeManager {
+public:
+    using CShapeManager::CShapeManager;
+    RECT GetAreaMargins() const override { return RECT{4, 2, 0, 0}; }
+    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override {
+        const POINT a = area.AreaLP2Medium(POINT{0, 0});
+        const POINT b = area.AreaLP2Medium(POINT{10, 10});
+        RECT block{a.x, a.y, b.x, b.y};
+        ::IntersectRect(&block, &block, &clip);
+        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
+        ::FillRect(dc, &block, brush);
+        ::DeleteObject(brush);
+    }
+};
+
+CShapeManager* make_block_manager(CGraphicsManager* graphics) {
+    return new Block_manager(graphics);
+}
+
+class Holder : public Graphics_container_holder {
+public:
+    void invalidate_container_scroll_bar(Graphics_container& c) override { bars.push_back(c.get_id()); }
+    std::vector<long> bars;
+};
+
+class GraphicsContainer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RegisterDOManagerCreator(make_block_manager, "TestBlockManager"));
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, 80, 80);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 80, 80};
+        HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+        FillRect(dc, &all, grey);
+        DeleteObject(grey);
+    }
+    void TearDown() override {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    Holder holder;
+};
+
+TEST_F(GraphicsContainer, TheManagerComesByNameAndAnUnknownNameLeavesOnlyTheBackground) {
+    Graphics_container known(&holder), unknown(&holder);
+    EXPECT_TRUE(known.init(7, nullptr, nullptr, "TestBlockManager", "tpl", nullptr, false));
+    EXPECT_NE(known.get_shape_manager(), nullptr);
+    EXPECT_EQ(known.get_id(), 7);
+    EXPECT_EQ(known.get_template(), "tpl");
+    EXPECT_FALSE(unknown.init(8, nullptr, nullptr, "testblockmanager", "", nullptr, false))
+        << "names are exact";
+    EXPECT_EQ(unknown.get_shape_manager(), nullptr);
+
+    // Each draws into its own part; the drawing clears what was waiting to be drawn.
+    known.set_rect(RECT{0, 0, 40, 40}, RECT{});
+    known.set_draw_origin(5, 5, 0);
+    RECT pending{};
+    ASSERT_TRUE(known.get_rect_to_update_at_next_redrawing(pending));
+    known.draw(dc, RECT{0, 0, 40, 40}, 0);
+    EXPECT_FALSE(known.get_rect_to_update_at_next_redrawing(pending));
+    unknown.draw(dc, RECT{40, 0, 80, 40}, 0);
+    EXPECT_EQ(GetPixel(dc, 8, 8), RGB(0, 0, 200)) << "the block at the draw origin";
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255)) << "the background before the origin";
+    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 45, 8), RGB(255, 255, 255)) << "no manager: background only";
+    EXPECT_EQ(GetPixel(dc, 60, 60), RGB(128, 128, 128)) << "nothing outside the parts drawn";
+}
+
+TEST_F(GraphicsContainer, TheDrawOriginAndZoomMapPixelsToTheDrawing) {
+    Graphics_container c(&holder);
+    c.init(3, nullptr, nullptr, "TestBlockManager", "", nullptr, false);
+    c.set_draw_origin(20, -30, 0);
+    c.set_draw_origin(20, -30, 0);
+    EXPECT_EQ(holder.bars, std::vector<long>{3}) << "only a move refreshes the scroll bar";
+    c.set_log_area_top_left(POINT{100, 0});
+    c.set_zoom(2.0f);
+    struct Case {
+        POINT medium, logical;
+    } cases[] = {{{20, -30}, {100, 0}}, {{40, 10}, {110, 20}}, {{0, -30}, {90, 0}}};
+    for (const Case& k : cases) {
+        const POINT lp = c.get_area().Medium2AreaLP(k.medium);
+        EXPECT_EQ(lp.x, k.logical.x);
+        EXPECT_EQ(lp.y, k.logical.y);
+        const POINT back = c.get_area().AreaLP2Medium(lp);
+        EXPECT_EQ(back.x, k.medium.x);
+        EXPECT_EQ(back.y, k.medium.y);
+    }
+    // Margins follow the zoom; a zoom of 0 is refused.
+    EXPECT_EQ(c.get_margins().left, 8);
+    EXPECT_EQ(c.get_margins().top, 4);
+    c.set_zoom(0.0f);
+    EXPECT_FLOAT_EQ(c.get_zoom(), 2.0f);
+}
+
+TEST_F(GraphicsContainer, AnOrientationTakesOnlyTheFieldsItsMaskNames) {
+    Graphics_container c(&holder);
+    Orientation_info first;
+    first.mask = 0x1F;
+    first.first_axis = 4;
+    first.second_axis = 2;
+    first.flags[1] = 1;
+    first.flags[2] = 1;
+    c.init(1, nullptr, nullptr, "", "", &first, false);
+    Orientation_info only_axes;
+    only_axes.mask = Orientation_info::take_first_axis | Orientation_info::take_second_axis;
+    only_axes.first_axis = 2;
+    only_axes.second_axis = 4;
+    only_axes.flags[1] = 0; // not in the mask: kept
+    c.change_orientation(only_axes);
+    const Orientation_info& o = c.get_orientation_info();
+    EXPECT_EQ(o.first_axis, 2);
+    EXPECT_EQ(o.second_axis, 4);
+    EXPECT_EQ(o.flags[1], 1);
+    EXPECT_EQ(o.flags[2], 1);
+    EXPECT_EQ(o.mask, 0x1Fu);
+}
+
+TEST_F(GraphicsContainer, TheRefreshLockNests) {
+    Graphics_container c;
+    CGraphItemArea& area = c.get_area();
+    EXPECT_EQ(&area.GetGraphItem(), &c);
+    area.lock_refresh();
+    area.lock_refresh();
+    area.unlock_refresh();
+    EXPECT_TRUE(area.is_refresh_locked());
+    area.unlock_refresh();
+    area.unlock_refresh();
+    EXPECT_FALSE(area.is_refresh_locked());
+    area.lock_refresh();
+    EXPECT_TRUE(area.is_refresh_locked()) << "an extra unlock does not go below zero";
+}
+
+} // namespace
