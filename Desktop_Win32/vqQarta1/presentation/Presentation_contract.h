@@ -3,6 +3,7 @@
 // makes for it. Views and presenters hold it counted; every read goes through a resolver.
 #pragma once
 
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set.h"
@@ -307,4 +308,5 @@ private:
     std::uint8_t m_nSecondOption = 0;
     Grid_rows_attributes* m_pGridRows = nullptr;
     ipointer<h_target> m_groupsHandler;
+    ipointer<Gantt_grouping_criterions> m_groupingCriterions; // made on first use
 };

@@ -176,6 +176,8 @@ public:
     void set_groups_attributes_handler(h_target* handler);
     bool needs_groups_attributes_handler();
     void write_groups_attributes_flag();
+    // The grouping criterions of the presentation's Gantt grouping, made once and kept by the contract.
+    Gantt_grouping_criterions* get_gantt_grouping_criterions();
     void forget_graphics_column_test() noexcept {
         m_pContract->m_state.set(state_numbering_column_cached, false);
     }

@@ -393,6 +393,12 @@ std::uint8_t Presentation_resolver::get_display_column() {
     return 255;
 }
 
+Gantt_grouping_criterions* Presentation_resolver::get_gantt_grouping_criterions() {
+    if (!c().m_groupingCriterions)
+        c().m_groupingCriterions = new Gantt_grouping_criterions();
+    return c().m_groupingCriterions.get();
+}
+
 void Presentation_resolver::set_groups_attributes_handler(h_target* handler) {
     c().m_groupsHandler = handler;
     write_groups_attributes_flag();

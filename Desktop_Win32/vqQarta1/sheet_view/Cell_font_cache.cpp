@@ -101,6 +101,15 @@ void Cell_font_cache::set_device(std::int32_t dpi_y, std::int32_t zoom) noexcept
     m_zoom = zoom > 0 ? zoom : 10000;
 }
 
+void Cell_font_cache::change_device(std::int32_t dpi_y, std::int32_t zoom) {
+    const std::int32_t dpi = m_dpi, old_zoom = m_zoom;
+    set_device(dpi_y, zoom);
+    if (m_dpi == dpi && m_zoom == old_zoom)
+        return;
+    ++m_device_changes;
+    m_column_fonts[0] = make_default_font(m_default_settings);
+}
+
 std::int32_t Cell_font_cache::attribute_number(const Cell_font_row& row, std::uint32_t state_mask) const {
     const Tree_data_item* item = row.record;
     if (!item)
@@ -168,7 +177,7 @@ const Cell_font* Cell_font_cache::get_cell_font(const Cell_font_row& row, std::u
         return nullptr;
     Grid_row_attribute_record& a = m_attributes.records()[static_cast<std::size_t>(at)];
     const bool held = a.cache_index >= 0 && static_cast<std::size_t>(a.cache_index) < m_row_fonts.size();
-    if (a.ticket != m_ticket || !held) {
+    if (a.ticket != build_ticket() || !held) {
         // A stale record takes its old slot again, so the array never outgrows the attributes.
         if (held) {
             m_row_fonts[static_cast<std::size_t>(a.cache_index)] = build_font(a);
@@ -176,7 +185,7 @@ const Cell_font* Cell_font_cache::get_cell_font(const Cell_font_row& row, std::u
             m_row_fonts.push_back(build_font(a));
             a.cache_index = static_cast<std::int32_t>(m_row_fonts.size()) - 1;
         }
-        a.ticket = m_ticket;
+        a.ticket = build_ticket();
     }
     return &m_row_fonts[static_cast<std::size_t>(a.cache_index)];
 }
@@ -276,7 +285,7 @@ void Cell_font_cache::update_column_fonts(Column_definition& column, int set) {
     Expression_definition* def = column.find_expression_def(set, source_expression);
     if (!def)
         return;
-    def->ticket = m_ticket;
+    def->ticket = build_ticket();
     Cell_font f;
     std::int32_t normal = 0, group = 0;
     std::int32_t base = -1; // set 0's packed indexes, taken when first needed
@@ -287,7 +296,7 @@ void Cell_font_cache::update_column_fonts(Column_definition& column, int set) {
             Expression_definition* zero = column.find_expression_def(0, source_expression);
             if (!zero)
                 return 0;
-            if (zero->ticket != m_ticket || zero->font_cache_index < 0)
+            if (zero->ticket != build_ticket() || zero->font_cache_index < 0)
                 update_column_fonts(column, 0);
             zero = column.find_expression_def(0, source_expression);
             base = zero ? zero->font_cache_index : 0;
@@ -306,7 +315,7 @@ std::int32_t Cell_font_cache::get_column_font_index(Column_definition& column, i
         Expression_definition* def = column.find_expression_def(set, source_expression);
         if (!def)
             return 0;
-        if (def->ticket != m_ticket || def->font_cache_index < 0)
+        if (def->ticket != build_ticket() || def->font_cache_index < 0)
             update_column_fonts(column, set);
         def = column.find_expression_def(set, source_expression);
         const std::int32_t packed = def ? def->font_cache_index : 0;

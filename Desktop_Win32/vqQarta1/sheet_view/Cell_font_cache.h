@@ -107,6 +107,10 @@ public:
     void set_save_ticket(std::uint32_t ticket) noexcept { m_ticket = ticket; }
     std::uint32_t save_ticket() const noexcept { return m_ticket; }
     void set_device(std::int32_t dpi_y, std::int32_t zoom) noexcept;
+    // Fonts for a device of another resolution or zoom (a printer after the screen, and back): the
+    // default font is made again for it and every other font is rebuilt, in its own slot, when next
+    // asked for. Nothing changes for the same device.
+    void change_device(std::int32_t dpi_y, std::int32_t zoom);
     void set_grouping_amount(std::int32_t amount) noexcept { m_grouping_amount = amount; }
     void set_summaries_background_mode(std::uint8_t mode) noexcept { m_summaries_mode = mode; }
     Grid_row_attributes& attributes() noexcept { return m_attributes; }
@@ -141,7 +145,11 @@ private:
     std::int32_t add_column_font(const Cell_font& f);
     void update_column_fonts(Column_definition& column, int set);
 
+    // Fonts are current when built under the save ticket and for the device in use.
+    std::uint32_t build_ticket() const noexcept { return m_ticket ^ (m_device_changes * 0x9E3779B9u); }
+
     std::uint32_t m_ticket = 0;
+    std::uint32_t m_device_changes = 0;
     std::int32_t m_dpi = 96;
     std::int32_t m_zoom = 10000;
     std::int32_t m_grouping_amount = 0;

@@ -48,6 +48,11 @@ public:
         m_groups = cache;
         m_group_index = index;
     }
+    // The presentation's grouping criterions (the caller's; null for none).
+    void set_grouping_criterions(const Gantt_grouping_criterions* criterions) noexcept {
+        m_criterions = criterions;
+    }
+    const Gantt_grouping_criterions* grouping_criterions() override { return m_criterions; }
 
     // Expression ids of a column.
     enum : int {
@@ -72,4 +77,5 @@ private:
     Column_preset_definition* m_preset;
     Group_attributes_cache* m_groups = nullptr;
     const Data_set_index* m_group_index = nullptr;
+    const Gantt_grouping_criterions* m_criterions = nullptr;
 };

@@ -235,6 +235,15 @@ bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t see
 void Spreadsheet_frame::run_tool_script(int what) {
     if (!m_open)
         return;
+    // The tools act by side effect; a library without them, or a failing one, leaves the sheet as it is.
+    const auto operation = what == 2    ? Table_tool_scripts::columns_moved
+                           : what == 11 ? Table_tool_scripts::undo
+                           : what == 12 ? Table_tool_scripts::redo
+                                        : Table_tool_scripts::widths_changed;
+    Table_tool_scripts::run(operation, tool_call());
+}
+
+Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
     Table_tool_scripts::Call call;
     if (m_collection && m_collection->get_element_type())
         call.source_type = m_collection->get_element_type()->GetName();
@@ -246,12 +255,7 @@ void Spreadsheet_frame::run_tool_script(int what) {
         call.target = kernel::script::Value::from_object(kernel::binding::item_object(owner));
     const auto& view = contract.get_view_rect();
     call.view_width = view[2] - view[0];
-    // The tools act by side effect; a library without them, or a failing one, leaves the sheet as it is.
-    const auto operation = what == 2    ? Table_tool_scripts::columns_moved
-                           : what == 11 ? Table_tool_scripts::undo
-                           : what == 12 ? Table_tool_scripts::redo
-                                        : Table_tool_scripts::widths_changed;
-    Table_tool_scripts::run(operation, call);
+    return call;
 }
 
 // ---- assistance ----------------------------------------------------------------------------------------
@@ -436,16 +440,26 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
+    m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     m_table.attach(m_open->source.get(), m_open->presenter.get());
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
+    m_collection = source;
+    m_presentation = presentation;
+    // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
+    // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
+    if (m_open->resolver->needs_groups_attributes_handler()) {
+        Table_tool_scripts::Call call = tool_call();
+        call.grouping =
+            kernel::script::Value::from_object(Table_tool_scripts::make_grouping_criterions_object(
+                *m_open->resolver->get_gantt_grouping_criterions()));
+        Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+    }
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
     m_open->groups.set_handler(
         Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
-    m_collection = source;
-    m_presentation = presentation;
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);

@@ -11,6 +11,7 @@
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_scroll_bar.h"
 #include "sheet_view/Spreadsheet_table.h"
+#include "sheet_view/Table_tool_scripts.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
@@ -128,6 +129,8 @@ private:
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
+    // What the table's tool scripts are told of the shown presentation.
+    Table_tool_scripts::Call tool_call() const;
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;

@@ -3,6 +3,8 @@
 #include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 using namespace sheet_paint;
@@ -80,6 +83,9 @@ std::string Sheet_paint_source::caption_text(std::int32_t column) {
 bool Sheet_paint_source::has_following_sibling(std::int32_t) {
     return false;
 }
+const Gantt_grouping_criterions* Sheet_paint_source::grouping_criterions() {
+    return nullptr;
+}
 std::int32_t Sheet_paint_source::search_row() {
     return -1;
 }
@@ -124,11 +130,19 @@ void find_search_match(const std::string& search, const std::string& text, std::
     }
 }
 
-std::int32_t device_himetric_ratio(HDC dc, bool vertical) {
+std::int32_t logical_dpi(HDC dc, bool vertical) {
+    // A context whose mapping scales its logical unit counts in pixels of the screen: a printer's page
+    // drawn as the screen draws, or a page previewed at a zoom.
+    const int mode = GetMapMode(dc);
+    if (mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC)
+        return 96;
     const int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
-    // 10000 pixels are 10000 / dpi inches of 2540 HIMETRIC units; a device that names no resolution
-    // counts as 96 dots per inch.
-    return MulDiv(10000, 2540, dpi > 0 ? dpi : 96);
+    return dpi > 0 ? dpi : 96; // a device that names no resolution
+}
+
+std::int32_t device_himetric_ratio(HDC dc, bool vertical) {
+    // 10000 logical units are 10000 / dpi inches of 2540 HIMETRIC units.
+    return MulDiv(10000, 2540, logical_dpi(dc, vertical));
 }
 
 bool is_metafile_device(HDC dc) {
@@ -194,11 +208,11 @@ Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& re
 }
 
 void Sheet_clip_guard::select_clip_rect(HDC dc, const Sheet_rect& r) {
-    POINT view{}, window{};
-    GetViewportOrgEx(dc, &view);
-    GetWindowOrgEx(dc, &window);
-    HRGN region = CreateRectRgn(r.left + view.x - window.x, r.top + view.y - window.y,
-                                r.right + view.x - window.x, r.bottom + view.y - window.y);
+    // Clip regions are in device units.
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc, corners, 2);
+    HRGN region = CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
     SelectClipRgn(dc, region);
     DeleteObject(region);
 }
@@ -262,7 +276,7 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_last_row = row_count() - 1;
     m_step = to_device_length(tree_step);
     m_escapement = is_transposed() ? (is_reversed() ? 900 : -900) : (is_reversed() ? 1800 : 0);
-    m_fonts.set_device(GetDeviceCaps(dc, LOGPIXELSY), zoom);
+    m_fonts.change_device(logical_dpi(dc, true), zoom);
     m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
     const std::int32_t active = m_layout.active_row;
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
@@ -479,6 +493,10 @@ void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, in
     DeleteObject(pen);
 }
 
+void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, const Sheet_pen& pen) {
+    line(a, b, pen.colour, pen.width, pen.style);
+}
+
 void Spreadsheet_painter::frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right) {
     fill({r.left, r.top, r.right - 1, r.top + 1}, top_left);
     fill({r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
@@ -565,25 +583,41 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
         // One walk down the rows: a row that carries its group keys keeps them; any other row takes
         // the keys of the group rows that enclose it, a group row adding its own at its level.
         m_key_paths.resize(static_cast<std::size_t>(row_count()));
-        Key_path open{};
+        constexpr std::size_t own_length = std::size(Tree_data_item{}.group_keys);
+        std::array<std::uint32_t, own_length> open{};
+        const Gantt_grouping_criterions* criterions = m_source.grouping_criterions();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             const Tree_data_item* rec = m_source.row_record(r);
-            Key_path& path = m_key_paths[static_cast<std::size_t>(r)];
             if (!rec)
                 continue;
+            std::array<std::uint32_t, own_length> own{};
             const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
             if (!group && rec->group_keys[0] != 0) {
-                std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), path.begin());
-                continue;
+                std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), own.begin());
+            } else {
+                const std::size_t depth =
+                    std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, own_length);
+                std::fill(open.begin() + static_cast<std::ptrdiff_t>(depth), open.end(), 0u);
+                if (group && depth < own_length)
+                    open[depth] = rec->group_keys[0];
+                std::copy(open.begin(),
+                          open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, own_length)),
+                          own.begin());
             }
-            const std::size_t depth =
-                std::min<std::size_t>(rec->level > 0 ? rec->level - 1u : 0u, open.size());
-            std::fill(open.begin() + static_cast<std::ptrdiff_t>(depth), open.end(), 0u);
-            if (group && depth < open.size())
-                open[depth] = rec->group_keys[0];
-            std::copy(open.begin(),
-                      open.begin() + static_cast<std::ptrdiff_t>(std::min(depth + 1, open.size())),
-                      path.begin());
+            // Each criterion's key goes to the next level, or on to the level its origin names; the
+            // levels skipped stay placeholders.
+            Key_path& path = m_key_paths[static_cast<std::size_t>(r)];
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < own_length && own[i] != 0 && at < path.size(); ++i) {
+                if (criterions) {
+                    const auto* e = criterions->find_criterion(static_cast<std::int32_t>(i + 1));
+                    if (e && e->origin > 0)
+                        at = std::max(at, static_cast<std::size_t>(e->origin - 1));
+                }
+                if (at >= path.size())
+                    break;
+                path[at++] = own[i];
+            }
         }
     }
     static const Key_path none{};
@@ -592,13 +626,45 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
                : none;
 }
 
+std::int32_t Spreadsheet_painter::headline_level(std::int32_t row) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    if (!rec)
+        return 0;
+    // The row's criterion is the one of its own key: its key count.
+    const std::int32_t keys = std::clamp<std::int32_t>(rec->level, 1, 4);
+    if (const Gantt_grouping_criterions* criterions = m_source.grouping_criterions())
+        if (const auto* e = criterions->find_criterion(keys); e && e->origin != 0)
+            return e->origin;
+    return rec->level;
+}
+
+bool Spreadsheet_painter::row_attribute_pen(std::int32_t row, Sheet_pen& pen) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    if (!rec)
+        return false;
+    const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+    if (!f || !(f->flags & Cell_font::has_background))
+        return false;
+    pen = {f->background, std::max(f->background_param2, 1), f->background_param1};
+    return true;
+}
+
+Spreadsheet_painter::Sheet_pen Spreadsheet_painter::grid_pen() const noexcept {
+    return {grid_colour(), 1, PS_SOLID};
+}
+
+Spreadsheet_painter::Sheet_pen Spreadsheet_painter::border_pen(const Sheet_group_attributes& a) noexcept {
+    return {a.border_colour, std::max<int>(a.border_width, 1), a.border_style};
+}
+
 bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
                                          std::int32_t& last) {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(level, 1, key_path_length));
-    // A placeholder (0) at a level means that the row's criterion does not reach it.
-    const auto filed = [n](const Key_path& p) {
-        return std::find(p.begin(), p.begin() + n, 0u) == p.begin() + n;
-    };
+    if (level <= 0 || level > key_path_length)
+        return false; // a level beyond the keys a row can carry holds no row
+    const std::size_t n = static_cast<std::size_t>(level);
+    // A placeholder (0) at the level means that no criterion of the row reaches it; placeholders
+    // before it only stand for levels a criterion's origin skipped.
+    const auto filed = [n](const Key_path& p) { return p[n - 1] != 0; };
     const Key_path& own = key_path(row);
     if (!filed(own))
         return false;
@@ -686,12 +752,17 @@ void Spreadsheet_painter::paint_row_lines() {
             if (r > m_first_row && r <= m_last_row && row_height(r - 1) == 0)
                 continue; // a line was just drawn here
             const Sheet_point a = to_device(0, at), b = to_device(end_c, at);
-            // A group row starts with its group's border line when it has one.
+            // A group row starts with its attribute's own line, else its group's border line.
             const Tree_data_item* rec = r <= m_last_row ? m_source.row_record(r) : nullptr;
             if (rec && (rec->flags & Tree_data_item::flag_group_own_value)) {
+                Sheet_pen pen;
+                if (row_attribute_pen(r, pen)) {
+                    line(a, b, pen);
+                    continue;
+                }
                 const Sheet_group_attributes& g = get_group_attributes(r, group_identity(*rec));
                 if (has_border_line(g)) {
-                    line(a, b, g.border_colour, std::max<int>(g.border_width, 1), g.border_style);
+                    line(a, b, border_pen(g));
                     continue;
                 }
             }

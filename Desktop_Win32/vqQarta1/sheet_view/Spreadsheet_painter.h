@@ -31,6 +31,7 @@
 #include <vector>
 
 class Column_definition;
+class Gantt_grouping_criterions;
 class Update_content_commands;
 struct Tree_data_item;
 
@@ -98,6 +99,9 @@ public:
     bool group_back_colour(std::int32_t row, COLORREF& colour);
     // The column's accumulated value shown in the summary band, as text; empty for none.
     virtual std::string summary_text(std::int32_t column);
+    // Where the presentation's grouping criterions start their ribbon columns; null: one level after
+    // the other.
+    virtual const Gantt_grouping_criterions* grouping_criterions();
 };
 
 // The column and row spans of the source's sheet, as the geometry takes them.
@@ -181,8 +185,11 @@ private:
     bool m_was_unknown = false;
 };
 
-// HIMETRIC units that 10000 pixels of the device measure along x (or y), from its resolution: a printer
-// or a metafile is drawn at its own scale.
+// Logical units per inch of a device context along x (or y): its resolution, or the screen's 96 when its
+// mapping scales the logical unit (a printer's page drawn in screen pixels, a zoomed preview).
+std::int32_t logical_dpi(HDC dc, bool vertical);
+// HIMETRIC units that 10000 logical units of the device measure along x (or y): a printer or a metafile
+// is drawn at its own scale.
 std::int32_t device_himetric_ratio(HDC dc, bool vertical);
 // Printers and metafiles are not screens: they show no selection and no expand marks.
 bool is_non_screen_device(HDC dc);
@@ -322,13 +329,27 @@ public:
     // when the row belongs to none (a key of the path is missing). The path holds at most the four
     // keys a row record carries; deeper levels are read as the fourth.
     bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
-    // The group keys of a row from the top grouping level: its own when it carries them, else those
-    // of the group rows above that enclose it. 0 where a level has no key.
-    static constexpr std::int32_t key_path_length = 4;
+    // The group keys of a row by grouping level: its own when it carries them, else those of the group
+    // rows above that enclose it, each criterion's key moved on to the level its origin names when the
+    // grouping criterions give one. 0 where a level has no key.
+    static constexpr std::int32_t key_path_length = 12;
     using Key_path = std::array<std::uint32_t, key_path_length>;
     const Key_path& key_path(std::int32_t row);
     // The group attributes of a row: the sheet's, else a light colour of the painter's own for the key.
     const Sheet_group_attributes& get_group_attributes(std::int32_t row, std::uint32_t fallback_key);
+    // The grouping level a group row's headline stands for: its criterion's origin when the grouping
+    // criterions move it, else its tree level.
+    std::int32_t headline_level(std::int32_t row);
+    // A line's pen: colour, width in pixels and style.
+    struct Sheet_pen {
+        COLORREF colour = 0;
+        int width = 1;
+        int style = PS_SOLID;
+        bool operator==(const Sheet_pen&) const = default;
+    };
+    // The line a row's attribute draws at its edge: its font record's background part read as a pen
+    // (style, width, colour). False when the record has no background part.
+    bool row_attribute_pen(std::int32_t row, Sheet_pen& pen);
 
 private:
     struct Dirty {
@@ -348,6 +369,7 @@ private:
     void paint_header_bands(std::uint32_t mask);
     struct Ribbon_segment {
         std::int32_t column = -1, first = 0, last = 0; // rows of the data window
+        std::int32_t level = 0;                        // the column's ribbon level
         std::uint32_t key = 0;                         // the group key path, hashed
         bool start_in_view = false, end_in_view = false;
         Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
@@ -359,6 +381,19 @@ private:
     void draw_headline(std::int32_t row, const Tree_data_item& rec, std::uint32_t zone);
     void paint_ribbons(std::uint32_t zone);
     void draw_ribbon_segment(Ribbon_segment& s, Column_definition& column);
+    // The segment of a RIBBON column at the given level that holds the row; false for none.
+    bool find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row, Ribbon_segment& s);
+    // The group row that heads a segment and gives its attributes.
+    const Sheet_group_attributes& ribbon_attributes(const Ribbon_segment& s);
+    // The outer ribbon whose group starts (previous) or ends (next) at the same row as the segment's:
+    // the run of group rows of ever lower levels just before the segment (after it) names how many
+    // ribbon columns out it lies. False without one.
+    bool find_previous_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
+    bool find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
+    bool find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out);
+    Sheet_pen grid_pen() const noexcept;
+    static Sheet_pen border_pen(const Sheet_group_attributes& a) noexcept;
+    void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);
     void place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a, std::int32_t label_space);
     void place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a, bool has_label);
     void select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement);

@@ -233,7 +233,7 @@ void Spreadsheet_painter::select_group_font(const Sheet_group_attributes& a, std
             f.font.lfFaceName[n] = '\0';
         }
         f.font.lfHeight =
-            cell_font_height(a.font_size > 0 ? a.font_size : 8, GetDeviceCaps(m_holder.dc, LOGPIXELSY), zoom);
+            cell_font_height(a.font_size > 0 ? a.font_size : 8, logical_dpi(m_holder.dc, true), zoom);
         f.font.lfWeight = (a.options & group_bold) ? FW_BOLD : FW_NORMAL;
         f.font.lfItalic = (a.options & group_italic) ? 1 : 0;
         f.font.lfUnderline = (a.options & group_underline) ? 1 : 0;
@@ -341,17 +341,91 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
         // of view keeps its band and label whole.
         for (std::int32_t r = m_first_row; r <= m_last_row; ++r) {
             Ribbon_segment s;
-            s.column = c;
-            if (!ribbon_segment(r, level, s.first, s.last))
+            if (!find_ribbon(c, level, r, s))
                 continue;
             r = s.last;
-            const Key_path& path = key_path(s.first);
-            s.key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
-            for (std::int32_t i = 0; i < std::min(level, key_path_length); ++i)
-                s.key = (s.key ^ path[static_cast<std::size_t>(i)]) * 16777619u;
             draw_ribbon_segment(s, *def);
         }
     }
+}
+
+bool Spreadsheet_painter::find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row,
+                                      Ribbon_segment& s) {
+    s = {};
+    s.column = column;
+    s.level = level;
+    if (!ribbon_segment(row, level, s.first, s.last))
+        return false;
+    const Key_path& path = key_path(s.first);
+    s.key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
+    for (std::int32_t i = 0; i < level; ++i)
+        s.key = (s.key ^ path[static_cast<std::size_t>(i)]) * 16777619u;
+    return true;
+}
+
+const Sheet_group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segment& s) {
+    // The group row that heads the segment gives its attributes: the first row when it is one, else
+    // the nearest group row above of a lower tree level.
+    std::int32_t head = s.first;
+    const Tree_data_item* first_rec = m_source.row_record(s.first);
+    if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
+        for (std::int32_t r = s.first - 1; r >= 0; --r) {
+            const Tree_data_item* rec = m_source.row_record(r);
+            if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && rec->level < first_rec->level) {
+                head = r;
+                break;
+            }
+        }
+    }
+    return get_group_attributes(head, s.key);
+}
+
+namespace {
+
+// How many ribbon columns out the neighbour lies: the run of group rows from `from` on (by `step`),
+// each of a lower level than the one before, starting below `level`.
+template <class Level_of>
+std::int32_t outer_steps(std::int32_t from, int step, std::int32_t rows, std::int32_t level,
+                         Level_of level_of) {
+    std::int32_t count = 0;
+    for (std::int32_t r = from; r >= 0 && r < rows; r += step) {
+        const std::int32_t l = level_of(r);
+        if (l <= 0 || l >= level)
+            break;
+        level = l;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+bool Spreadsheet_painter::find_previous_ribbon(const Ribbon_segment& s, Ribbon_segment& out) {
+    return find_outer_ribbon(s, -1, out);
+}
+
+bool Spreadsheet_painter::find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out) {
+    return find_outer_ribbon(s, 1, out);
+}
+
+bool Spreadsheet_painter::find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out) {
+    if (s.level < 2)
+        return false;
+    const auto group_level = [this](std::int32_t r) -> std::int32_t {
+        const Tree_data_item* rec = m_source.row_record(r);
+        return rec && (rec->flags & Tree_data_item::flag_group_own_value) ? headline_level(r) : 0;
+    };
+    const std::int32_t from = step < 0 ? s.first - 1 : s.last + 1;
+    const std::int32_t count = outer_steps(from, step, row_count(), s.level, group_level);
+    const std::int32_t column = s.column - count;
+    if (count == 0 || column < 0)
+        return false;
+    Column_definition* def = m_source.column(column);
+    if (!def || def->get_cell_type() != cell_ribbon || column_width(column) <= 0)
+        return false;
+    // The outer group that starts with the segment, or the one that starts right after it.
+    return find_ribbon(column, def->get_expression_long(0, expression_ribbon_level),
+                       step < 0 ? s.first : from, out);
 }
 
 void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definition& def) {
@@ -367,20 +441,7 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
         return; // the rows after the last one in view
     s.clipped = zone_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
 
-    // The group row that heads the segment gives its attributes: the first row when it is one, else
-    // the nearest group row above of a lower tree level.
-    std::int32_t head = s.first;
-    const Tree_data_item* first_rec = m_source.row_record(s.first);
-    if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
-        for (std::int32_t r = s.first - 1; r >= 0; --r) {
-            const Tree_data_item* rec = m_source.row_record(r);
-            if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && rec->level < first_rec->level) {
-                head = r;
-                break;
-            }
-        }
-    }
-    const Sheet_group_attributes& a = get_group_attributes(head, s.key);
+    const Sheet_group_attributes& a = ribbon_attributes(s);
     const COLORREF back = is_transparent(a.back_colour) ? 0xFFFFFF : a.back_colour;
     fill(s.clipped, back);
     log("ribbon", s.clipped, a.label, back, c, s.first);
@@ -450,18 +511,37 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     }
     if (!m_settings.grid_lines)
         return;
-    // The lines where the group starts and ends, where they are in view.
-    COLORREF colour = grid_colour();
-    int width = 1, style = PS_SOLID;
-    if (has_border_line(a)) {
-        colour = a.border_colour;
-        width = std::max<int>(a.border_width, 1);
-        style = a.border_style;
+    // The lines where the group starts and ends, where they are in view. Without headlines, an outer
+    // group that starts (or ends) at the same row lends its line, so the lines of nested groups meet.
+    Ribbon_segment previous, next;
+    const bool has_previous =
+        !m_settings.show_headlines && s.start_in_view && find_previous_ribbon(s, previous);
+    const bool has_next = !m_settings.show_headlines && s.end_in_view && find_next_ribbon(s, next);
+    Sheet_pen own = grid_pen(), start_pen, end_pen;
+    if (!has_border_line(a) && !has_previous && !has_next) {
+        row_attribute_pen(s.first, own);
+        start_pen = end_pen = own;
+    } else {
+        if (has_border_line(a))
+            own = border_pen(a);
+        const auto pen_of = [this](const Ribbon_segment& n) {
+            const Sheet_group_attributes& g = ribbon_attributes(n);
+            return has_border_line(g) ? border_pen(g) : grid_pen();
+        };
+        start_pen = has_previous ? pen_of(previous) : own;
+        const bool same_neighbour =
+            has_previous && previous.column == next.column && previous.first == next.first;
+        end_pen = has_next && !same_neighbour ? pen_of(next) : own;
     }
-    if (s.start_in_view)
-        line(to_device(c0, start), to_device(c1, start), colour, width, style);
-    if (s.end_in_view)
-        line(to_device(c0, end), to_device(c1, end), colour, width, style);
+    if (s.start_in_view) {
+        line(to_device(c0, start), to_device(c1, start), start_pen);
+        log("ribbon start", zone_rect_to_device({c0, start, c1, start + 1}), {}, start_pen.colour, c,
+            s.first);
+    }
+    if (s.end_in_view) {
+        line(to_device(c0, end), to_device(c1, end), end_pen);
+        log("ribbon end", zone_rect_to_device({c0, end, c1, end + 1}), {}, end_pen.colour, c, s.last);
+    }
 }
 
 void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a,
@@ -564,7 +644,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
         zone_last = m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
     }
     const Sheet_group_attributes& a = get_group_attributes(row, group_identity(rec));
-    const std::int32_t level = rec.level;
+    const std::int32_t level = headline_level(row);
 
     // Leading numbering, graphics and ribbon columns keep the band behind them; the first column that
     // shows group names carries the label.
@@ -676,14 +756,14 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
         }
     }
     if (m_settings.grid_lines) {
-        COLORREF colour = grid_colour();
-        int width = 1, style = PS_SOLID;
-        if (has_border_line(a)) {
-            colour = a.border_colour;
-            width = std::max<int>(a.border_width, 1);
-            style = a.border_style;
-        }
-        line(to_device(c0, s0), to_device(c1, s0), colour, width, style);
+        // The group's border line, else the row attribute's own line, else the grid's.
+        Sheet_pen pen = grid_pen();
+        if (has_border_line(a))
+            pen = border_pen(a);
+        else
+            row_attribute_pen(row, pen);
+        line(to_device(c0, s0), to_device(c1, s0), pen);
+        log("headline line", zone_rect_to_device({c0, s0, c1, s0 + 1}), {}, pen.colour, -1, row);
     }
 }
 

@@ -1,8 +1,12 @@
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
+
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+
+#include "vqcore/counted_ptr.h"
 
 #include <exception>
 
@@ -10,6 +14,7 @@ using kernel::script::Args;
 using kernel::script::Name_table;
 using kernel::script::Ref;
 using kernel::script::Script_item;
+using kernel::script::Script_machine;
 using kernel::script::Script_object;
 using kernel::script::Value;
 
@@ -20,6 +25,46 @@ Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call
     p->set_value("ViewWidth", Value::from_long(call.view_width));
     p->set_value("CallDepth", Value::from_long(0));
     return Ref<Script_object>(p.get());
+}
+
+Ref<Script_object>
+Table_tool_scripts::make_grouping_criterions_object(Gantt_grouping_criterions& criterions) {
+    auto g = kernel::script::make_ref<Name_table>("GanttGroupingCriterions");
+    const ipointer<Gantt_grouping_criterions> held(&criterions);
+    const auto number = [](Args a, std::size_t i) {
+        return static_cast<std::int32_t>(kernel::script::to_long(a[i]));
+    };
+    g->set_function(
+        "ClearAllExceptions",
+        [held](Script_machine&, Args) {
+            held->clear_all_exceptions();
+            return Value();
+        },
+        0, 0);
+    g->set_function(
+        "ClearExceptions",
+        [held, number](Script_machine&, Args a) {
+            held->clear_exceptions(number(a, 0));
+            return Value();
+        },
+        1, 1);
+    g->set_function(
+        "SetRibbonColumnOrigin",
+        [held, number](Script_machine&, Args a) {
+            held->set_ribbon_column_origin(number(a, 0), number(a, 1));
+            return Value();
+        },
+        2, 2);
+    g->set_function(
+        "GetTreeDepth", [held](Script_machine&, Args) { return Value::from_long(held->get_tree_depth()); }, 0,
+        0);
+    g->set_function(
+        "GetCriterionDepth",
+        [held, number](Script_machine&, Args a) {
+            return Value::from_long(held->get_criterion_depth(number(a, 0)));
+        },
+        1, 1);
+    return Ref<Script_object>(g.get());
 }
 
 bool Table_tool_scripts::run(Position position, const Call& call, std::string* error) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class Gantt_grouping_criterions;
+
 class Table_tool_scripts {
 public:
     enum Position : int {
@@ -37,4 +39,9 @@ public:
     // The object handed to the scripts: type "Presentation" with Name, SourceType, ViewWidth and
     // CallDepth (1 while an attachment, width, move or group-attributes script runs).
     static kernel::script::Ref<kernel::script::Script_object> make_presentation_object(const Call& call);
+    // The object handed to the group-attributes script: type "GanttGroupingCriterions", whose
+    // operations ClearAllExceptions, ClearExceptions(criterionNo), SetRibbonColumnOrigin(criterionNo,
+    // origin), GetTreeDepth and GetCriterionDepth(criterionNo) work on the criterions (kept alive by it).
+    static kernel::script::Ref<kernel::script::Script_object>
+    make_grouping_criterions_object(Gantt_grouping_criterions& criterions);
 };

@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,40 @@ TEST_F(Resolver_test, SettingsReadAndWrittenBack) {
     EXPECT_FALSE(r.needs_groups_attributes_handler());
     r.set_groups_attributes_handler(nullptr);
     EXPECT_EQ(s->get_expression_long(0, 98), 0);
+}
+
+TEST_F(Resolver_test, GroupingCriterionsAreMadeOnceAndKeepOnePairPerCriterion) {
+    auto c = activities_contract(activities);
+    Presentation_resolver r(c.get());
+    Gantt_grouping_criterions* g = r.get_gantt_grouping_criterions();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Presentation_resolver(c.get()).get_gantt_grouping_criterions(), g) << "the contract keeps it";
+    for (std::int32_t n = -1; n <= 13; ++n)
+        EXPECT_EQ(g->get_criterion_depth(n), 0) << n;
+    EXPECT_EQ(g->get_tree_depth(), 0);
+
+    g->set_ribbon_column_origin(2, 4);
+    g->set_ribbon_column_origin(1, 3);
+    g->set_ribbon_column_origin(2, 6); // the same criterion again: its pair takes the new origin
+    ASSERT_EQ(g->exceptions().size(), 2u);
+    ASSERT_NE(g->find_criterion(2), nullptr);
+    EXPECT_EQ(g->find_criterion(2)->origin, 6);
+    g->clear_exceptions(5); // none: nothing changes
+    EXPECT_EQ(g->exceptions().size(), 2u);
+    g->clear_exceptions(2);
+    EXPECT_EQ(g->find_criterion(2), nullptr);
+    ASSERT_NE(g->find_criterion(1), nullptr);
+    EXPECT_EQ(g->exceptions().front().criterion, 1) << "the pairs after it move up";
+    g->clear_all_exceptions();
+    EXPECT_EQ(g->find_criterion(1), nullptr);
+
+    std::array<std::int32_t, Gantt_grouping_criterions::max_criterions + 1> depths{};
+    depths[0] = 4;
+    depths[12] = 2;
+    g->set_depths(depths);
+    EXPECT_EQ(g->get_tree_depth(), 4);
+    EXPECT_EQ(g->get_criterion_depth(12), 2);
+    EXPECT_EQ(g->get_criterion_depth(13), 0);
 }
 
 TEST_F(Resolver_test, AutoExpandLevelIsClampedToOneToSixtyThree) {

@@ -5,6 +5,7 @@
 #include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -13,6 +14,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/CRureVevDoc.h"
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -26,6 +28,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_detail.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -39,6 +42,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -511,6 +515,54 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     second.DestroyWindow();
 }
 
+TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
+    ASSERT_NO_FATAL_FAILURE(make_project(70));
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    presenter.scroll_rows(1, 5000);
+    const int first_in_view = presenter.get_first_row_ordinal();
+    ASSERT_GT(first_in_view, 0);
+
+    // Pages of 50 mm of rows (no row cut), 200 mm wide, drawn at 150 dpi.
+    class Pages : public Sheet_page_target {
+    public:
+        ~Pages() override { end_page(); }
+        SIZE printable_himetric() const override { return {20000, 5000}; }
+        HDC begin_page() override {
+            dc = CreateCompatibleDC(nullptr);
+            bitmap = CreateCompatibleBitmap(dc, 1182, 296);
+            old = SelectObject(dc, bitmap);
+            win32::detail::set_dc_device(dc, DT_RASPRINTER, 150, 150);
+            return dc;
+        }
+        bool end_page() override {
+            if (!dc)
+                return false;
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            dc = nullptr;
+            return true;
+        }
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+    } pages;
+    std::vector<Sheet_paint_record> log;
+    const int printed = print_sheet(table, pages, &log);
+    std::map<std::string, int> names;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.text.rfind("Activity ", 0) == 0)
+            ++names[r.text];
+    EXPECT_EQ(names.size(), 70u);
+    EXPECT_TRUE(std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second == 1; }))
+        << "no activity twice";
+    EXPECT_GE(printed, 70 / 11);
+    EXPECT_EQ(presenter.get_first_row_ordinal(), first_in_view);
+}
 
 TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeaderEdgeDoubleClick) {
     ASSERT_NO_FATAL_FAILURE(make_project(12));
@@ -539,6 +591,47 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         EXPECT_EQ(frame->table().settings().show_headlines, c.headlines != 0);
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
     }
+
+    // Settings that say the presentation has a groups-attributes handler while it holds none ask the
+    // project's tools to set one up; they may move where a grouping criterion's ribbons start.
+    constexpr int has_group_attributes_handler = 98;
+    const auto install_tools = [](bool on) {
+        using namespace kernel::script;
+        Qarta_vm_commander vm;
+        if (!on) {
+            *vm.machine().global_slot("vorelTools") = Value();
+            return;
+        }
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("GroupToolsForTest");
+        for (int i = 0; i < 8; ++i) {
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                         [i](Script_machine& m, Script_item&, Args a) {
+                             if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
+                                 const Value origin[] = {Value::from_long(1), Value::from_long(3)};
+                                 Value out;
+                                 a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"),
+                                                            Args(origin, 2), out);
+                             }
+                             return Value();
+                         });
+            static const Value none;
+            for (const char* arg : {"a", "b", "c", "d"})
+                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
+        }
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    };
+    install_tools(true);
+    general->add_expression_def_long(1, 0, has_group_attributes_handler);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    const Gantt_grouping_criterions* criterions = frame->table().source()->grouping_criterions();
+    ASSERT_NE(criterions, nullptr);
+    ASSERT_NE(criterions->find_criterion(1), nullptr);
+    EXPECT_EQ(criterions->find_criterion(1)->origin, 3);
+    install_tools(false);
+    general->add_expression_def_long(0, 0, has_group_attributes_handler);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
 
     // A double click on the name's header edge sets its width to the widest name in view.
     Spreadsheet_table& table = frame->table();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(CellFontCache, FontHeights) {
@@ -110,6 +112,20 @@ TEST(CellFontCache, ColumnFontsAndTheirIndexCache) {
         EXPECT_EQ(cache.get_column_font_index(bold, 0, true), group);
     }
     EXPECT_EQ(cache.column_font_count(), fonts); // equal fonts are shared, not appended again
+    // A printer's page, then the screen again, twice: the fonts follow the device, and the fonts of
+    // each device are made once.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [dpi, height] : {std::pair{300, -50}, std::pair{96, -16}}) {
+            cache.change_device(dpi, 10000);
+            const std::int32_t index = cache.get_column_font_index(bold, 0, true);
+            EXPECT_EQ(cache.column_font(index).font.lfHeight, height) << dpi;
+            EXPECT_EQ(cache.column_font(0).font.lfHeight, dpi == 300 ? -33 : -11) << dpi;
+            if (dpi == 96) {
+                EXPECT_EQ(index, group);
+            }
+        }
+        EXPECT_EQ(cache.column_font_count(), fonts + 2) << "the column's two fonts for the printer";
+    }
     cache.clear_column_fonts();
     EXPECT_EQ(cache.get_column_font_index(bold, 0, false), normal); // recomputed after the table emptied
     EXPECT_EQ(cache.get_column_font_index(plain, 5, false), 0);     // no source expression in set 5

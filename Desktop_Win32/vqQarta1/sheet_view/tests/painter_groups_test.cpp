@@ -2,6 +2,8 @@
 // summary bands of each zone, column fitting and the device it paints on.
 #include "sheet_fixture.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,6 +305,133 @@ TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
         for (const Sheet_paint_record& r : s.ops("ribbon"))
             bands.push_back(std::to_string(r.row) + ":" + str(r.rect));
         EXPECT_EQ(bands, c.bands) << "level " << c.level;
+    }
+}
+
+TEST(RibbonColumn, NestedRibbonsTakeTheLinesOfTheOuterGroupsTheyStartAndEndWith) {
+    // Two levels of groups, each level in its own RIBBON column.
+    struct Line {
+        std::uint16_t level;
+        bool group;
+        std::uint32_t key;
+    };
+    const Line lines[] = {{1, true, 5}, {2, true, 6},  {3, false, 0}, {3, false, 0},
+                          {2, true, 7}, {3, false, 0}, {1, true, 9},  {2, false, 0}};
+    const COLORREF red = RGB(220, 0, 0), green = RGB(0, 160, 0), grid = GetSysColor(COLOR_BTNSHADOW);
+    const struct {
+        bool headlines;
+        std::vector<std::string> lines; // op, first row, colour of the level-2 ribbon's lines
+    } cases[] = {
+        // Group 6 starts with group 5, and group 7 ends where group 9 starts: their lines are the
+        // outer groups'; the lines between the two inner groups are their own (the grid's).
+        {false,
+         {"ribbon start 1 " + std::to_string(red), "ribbon end 3 " + std::to_string(grid),
+          "ribbon start 4 " + std::to_string(grid), "ribbon end 5 " + std::to_string(green)}},
+        // With headlines every ribbon keeps its own lines.
+        {true,
+         {"ribbon start 1 " + std::to_string(grid), "ribbon end 3 " + std::to_string(grid),
+          "ribbon start 4 " + std::to_string(grid), "ribbon end 5 " + std::to_string(grid)}},
+    };
+    for (const auto& c : cases) {
+        Group_sheet s({{cell_ribbon, 1000}, {cell_ribbon, 1000}, {cell_text, 2000}}, 8);
+        s.sheet.columns[0]->add_expression_set_long(1, 0, Spreadsheet_painter::expression_ribbon_level);
+        s.sheet.columns[1]->add_expression_set_long(2, 0, Spreadsheet_painter::expression_ribbon_level);
+        for (std::size_t r = 0; r < std::size(lines); ++r) {
+            Tree_data_item& rec = s.sheet.rows[r].record;
+            s.sheet.rows[r].height = 300; // 30 pixels
+            rec.level = lines[r].level;
+            rec.group_keys[0] = lines[r].key;
+            if (lines[r].group)
+                rec.flags |= Tree_data_item::flag_group_own_value;
+        }
+        s.sheet.attributes[0].border_colour = red;
+        s.sheet.attributes[6].border_colour = green;
+        s.settings.show_headlines = c.headlines;
+        s.paint();
+        std::vector<std::string> drawn;
+        for (const Sheet_paint_record& r : s.log)
+            if ((r.op == "ribbon start" || r.op == "ribbon end") && r.column == 1)
+                drawn.push_back(r.op + " " + std::to_string(r.row) + " " + std::to_string(r.value));
+        EXPECT_EQ(drawn, c.lines) << "headlines " << c.headlines;
+        if (!c.headlines) {
+            EXPECT_EQ(s.screen.pixel(150, 80), red);
+            EXPECT_EQ(s.screen.pixel(150, 230), green);
+        }
+    }
+}
+
+TEST(GroupLines, BorderElseRowAttributeLineElseGrid) {
+    const COLORREF blue = RGB(0, 0, 230), red = RGB(230, 0, 0), grid = GetSysColor(COLOR_BTNSHADOW);
+    const struct {
+        const char* name;
+        bool headlines;
+        COLORREF border;    // 0x1000000: none
+        COLORREF attribute; // the row attribute's line; 0x1000000: none
+        int x, y;
+        COLORREF expected;
+    } cases[] = {
+        {"headline: the group's border first", true, blue, red, 200, 50, blue},
+        {"headline: the row attribute's line", true, 0x1000000, red, 200, 50, red},
+        {"headline: the grid's line", true, 0x1000000, 0x1000000, 200, 50, grid},
+        {"lone ribbon: the row attribute's line", false, 0x1000000, red, 50, 50, red},
+        {"lone ribbon: the grid's line", false, 0x1000000, 0x1000000, 50, 50, grid},
+    };
+    for (const auto& c : cases) {
+        Group_sheet s({{cell_ribbon, 1000}, {cell_text, 2000}, {cell_text, 1500}}, 3);
+        s.sheet.columns[0]->add_expression_set_long(1, 0, Spreadsheet_painter::expression_ribbon_level);
+        s.sheet.columns[1]->set_display_group_name(true);
+        s.group(0, 3, 2);
+        s.sheet.attributes[0].back_colour = RGB(250, 240, 200);
+        s.sheet.attributes[0].border_colour = c.border;
+        if (c.attribute != 0x1000000) {
+            // The group row's attribute (one grouping level) has a background part: its line.
+            Grid_row_attribute_record a;
+            a.key = Grid_row_attributes::make_key(1, 0);
+            a.flags = Grid_row_attribute_record::background_given;
+            a.background = c.attribute;
+            a.background_param1 = PS_SOLID;
+            a.background_param2 = 1;
+            s.fonts.set_grouping_amount(4);
+            s.fonts.attributes().add(a);
+        }
+        s.settings.show_headlines = c.headlines;
+        s.paint();
+        EXPECT_EQ(s.screen.pixel(c.x, c.y), c.expected) << c.name;
+    }
+}
+
+TEST(GroupingCriterions, AnOriginMovesACriterionsRibbonsAndHeadlinesToItsLevel) {
+    const struct {
+        std::int32_t origin; // of criterion 1; 0: none
+        std::vector<int> ribbon_columns;
+        const char* band;
+    } cases[] = {
+        // The top criterion shows in the first ribbon; the headline reaches into it.
+        {0, {0}, "95,50,600,95"},
+        // Moved to level 3: the first two ribbons hold placeholders only, and the headline stands for
+        // level 3.
+        {3, {2}, "295,50,600,95"},
+    };
+    for (const auto& c : cases) {
+        Group_sheet s({{cell_ribbon, 1000}, {cell_ribbon, 1000}, {cell_ribbon, 1000}, {cell_text, 3000}}, 3);
+        for (int i = 0; i < 3; ++i)
+            s.sheet.columns[static_cast<std::size_t>(i)]->add_expression_set_long(
+                i + 1, 0, Spreadsheet_painter::expression_ribbon_level);
+        s.sheet.columns[3]->set_display_group_name(true);
+        s.group(0, 3, 2);
+        Gantt_grouping_criterions criterions;
+        if (c.origin)
+            criterions.set_ribbon_column_origin(1, c.origin);
+        s.sheet.criterions = &criterions;
+        s.settings.show_headlines = true;
+        s.paint();
+        std::vector<int> columns;
+        for (const Sheet_paint_record& r : s.ops("ribbon"))
+            columns.push_back(r.column);
+        EXPECT_EQ(columns, c.ribbon_columns) << "origin " << c.origin;
+        const auto bands = s.ops("headline");
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(str(bands[0].rect), c.band) << "origin " << c.origin;
     }
 }
 

@@ -35,6 +35,7 @@ public:
     std::map<int, Sheet_group_attributes> attributes; // by row
     std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
     std::map<int, std::string> totals;                // summary band values by column
+    const Gantt_grouping_criterions* criterions = nullptr;
 
     Column_definition& add_column(const char* caption, std::int32_t width, std::uint8_t type) {
         columns.push_back(std::make_unique<Column_definition>(static_cast<std::int32_t>(columns.size()),
@@ -92,6 +93,7 @@ public:
         auto it = totals.find(c);
         return it == totals.end() ? std::string() : it->second;
     }
+    const Gantt_grouping_criterions* grouping_criterions() override { return criterions; }
     std::int32_t search_row() override { return search_at; }
     std::string search_text() override { return search; }
     bool interval_colour(std::int32_t, std::int32_t, long number, COLORREF& colour) override {

@@ -2,12 +2,19 @@
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
+
+#include "vqcore/counted_ptr.h"
+
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 #include "vqkernel/tests/kernel_fixture.h"
 
@@ -59,6 +66,37 @@ protected:
     std::vector<std::string> heard;
     Value kept;
 };
+
+TEST_F(Table_scripts, the_grouping_criterions_object_moves_ribbon_origins) {
+    // The contract holds the criterions counted; the script object holds them too.
+    const ipointer<Gantt_grouping_criterions> held(new Gantt_grouping_criterions());
+    Gantt_grouping_criterions& criterions = *held.get();
+    std::array<std::int32_t, Gantt_grouping_criterions::max_criterions + 1> depths{};
+    depths[0] = 3;
+    depths[2] = 1;
+    criterions.set_depths(depths);
+    Ref<Script_object> object = Table_tool_scripts::make_grouping_criterions_object(criterions);
+    ASSERT_EQ(object->type_name(), "GanttGroupingCriterions");
+    Qarta_vm_commander vm;
+    Script_machine& m = vm.machine();
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        Value out;
+        EXPECT_TRUE(object->call_member(m, member_name(name), Args(args.data(), args.size()), out)) << name;
+        return out;
+    };
+    call("SetRibbonColumnOrigin", {Value::from_long(2), Value::from_long(4)});
+    call("SetRibbonColumnOrigin", {Value::from_long(2), Value::from_long(5)});
+    call("SetRibbonColumnOrigin", {Value::from_long(1), Value::from_long(2)});
+    ASSERT_NE(criterions.find_criterion(2), nullptr);
+    EXPECT_EQ(criterions.find_criterion(2)->origin, 5);
+    EXPECT_EQ(criterions.exceptions().size(), 2u);
+    call("ClearExceptions", {Value::from_long(2)});
+    EXPECT_EQ(criterions.find_criterion(2), nullptr);
+    EXPECT_EQ(to_long(call("GetTreeDepth", {})), 3);
+    EXPECT_EQ(to_long(call("GetCriterionDepth", {Value::from_long(2)})), 1);
+    call("ClearAllExceptions", {});
+    EXPECT_TRUE(criterions.exceptions().empty());
+}
 
 TEST_F(Table_scripts, tool_operations_get_their_arguments_in_order) {
     install_tools("TableToolsForTest", 13);

@@ -1,0 +1,272 @@
+#include "sheet_view/Sheet_print.h"
+
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "print/Page_renderer.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+
+#include <algorithm>
+#include <cstring>
+
+Sheet_page_target::~Sheet_page_target() = default;
+
+bool Sheet_page_target::wants_page(int) {
+    return true;
+}
+
+SIZE Renderer_page_target::printable_himetric() const {
+    // The renderer gives the printable area in screen pixels.
+    const SIZE px = m_renderer.GetPrintableSize();
+    return {MulDiv(px.cx, 2540, print::Page_renderer::screen_dpi),
+            MulDiv(px.cy, 2540, print::Page_renderer::screen_dpi)};
+}
+
+HDC Renderer_page_target::begin_page() {
+    return m_renderer.BeginPage();
+}
+
+bool Renderer_page_target::end_page() {
+    return m_renderer.EndPage();
+}
+
+namespace {
+
+// The most pages one printout makes: a presenter that never reports an end still stops.
+constexpr int max_pages = 100000;
+
+std::int32_t visible_width(Column_definition* d) {
+    return d && d->is_visible() ? std::max(d->get_width(), 0) : 0;
+}
+
+std::int64_t rows_length(Sheet_paint_source& source, std::int32_t first, std::int32_t last) {
+    std::int64_t length = 0;
+    for (std::int32_t r = std::max(first, 0); r <= last && r < source.row_count(); ++r)
+        length += std::max(source.row_height(r), 0);
+    return length;
+}
+
+std::int32_t clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 0x7FFFFFFF));
+}
+
+// What a printed row is known by when the presenter loads the next page.
+struct Row_mark {
+    kernel::handle_t item = 0;
+    std::uint16_t level = 0;
+    std::uint8_t row_kind = 0;
+    std::uint32_t keys[4] = {0, 0, 0, 0};
+
+    static Row_mark of(const Tree_data_item* rec) {
+        Row_mark m;
+        if (rec) {
+            m.item = rec->item;
+            m.level = rec->level;
+            m.row_kind = rec->row_kind;
+            std::memcpy(m.keys, rec->group_keys, sizeof m.keys);
+        }
+        return m;
+    }
+    bool operator==(const Row_mark&) const = default;
+};
+
+std::int32_t find_row(Sheet_paint_source& source, const Row_mark& mark) {
+    for (std::int32_t r = 0; r < source.row_count(); ++r)
+        if (Row_mark::of(source.row_record(r)) == mark)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+std::vector<Sheet_print_band> sheet_print_bands(Sheet_paint_source& source, std::int32_t room) {
+    std::vector<Sheet_print_band> bands;
+    if (room <= 0)
+        return bands;
+    Sheet_print_band band;
+    for (std::int32_t c = 0; c < source.column_count(); ++c) {
+        const std::int32_t w = visible_width(source.column(c));
+        if (w <= 0)
+            continue;
+        if (band.last >= band.first && static_cast<std::int64_t>(band.width) + w > room) {
+            bands.push_back(band);
+            band = {};
+        }
+        if (band.last < band.first)
+            band.first = c;
+        band.last = c;
+        band.width = clamp32(static_cast<std::int64_t>(band.width) + w);
+    }
+    if (band.last >= band.first)
+        bands.push_back(band);
+    return bands;
+}
+
+std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, std::int32_t room) {
+    const std::int32_t rows = source.row_count();
+    if (first < 0 || first >= rows)
+        return 0;
+    std::int32_t n = 0;
+    std::int64_t length = 0;
+    while (first + n < rows && length + std::max(source.row_height(first + n), 0) <= room)
+        length += std::max(source.row_height(first + n++), 0);
+    return std::max(n, 1);
+}
+
+void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
+                      const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
+                      const Sheet_print_band& band, std::int32_t first, std::int32_t last,
+                      std::vector<Sheet_paint_record>* log) {
+    if (!page || printable.cx <= 0 || printable.cy <= 0 || band.last < band.first)
+        return;
+    const bool transposed = (sheet.kind & 4) != 0;
+    const std::int32_t column_room = transposed ? printable.cy : printable.cx;
+    const std::int32_t row_room = transposed ? printable.cx : printable.cy;
+
+    Sheet_view_layout l;
+    l.kind = sheet.kind;
+    l.header_depth = std::min(sheet.header_depth, row_room);
+    // The band's columns from the page's start; the rows from first on right under the header.
+    std::int64_t before = 0;
+    for (std::int32_t c = 0; c < band.first; ++c)
+        before += visible_width(source.column(c));
+    l.column_scroll = clamp32(before);
+    l.column_extent = std::min(band.width, column_room);
+    l.row_scroll = clamp32(rows_length(source, 0, first - 1));
+    l.row_extent =
+        clamp32(std::min<std::int64_t>(l.header_depth + rows_length(source, first, last), row_room));
+
+    // The page shows the band and the rows only: a column or a row that goes on beyond is cut there.
+    const std::int32_t across = transposed ? l.row_extent : l.column_extent;
+    const std::int32_t down = transposed ? l.column_extent : l.row_extent;
+    const Sheet_rect client{0, 0, MulDiv(across, 10000, device_himetric_ratio(page, false)),
+                            MulDiv(down, 10000, device_himetric_ratio(page, true))};
+    Sheet_paint_settings quiet = settings;
+    quiet.screen = false;
+    Spreadsheet_painter painter(page, source, fonts, quiet, l, client, client);
+    painter.set_log(log);
+    painter.paint(nullptr);
+}
+
+int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector<Sheet_paint_record>* log) {
+    Sheet_paint_source* source = table.source();
+    Sheet_table_presenter* presenter = table.presenter();
+    const SIZE printable = target.printable_himetric();
+    if (!source || !presenter || printable.cx <= 0 || printable.cy <= 0)
+        return 0;
+    const Sheet_view_layout sheet = table.layout();
+    const bool transposed = (sheet.kind & 4) != 0;
+    const std::int32_t column_room = transposed ? printable.cy : printable.cx;
+    const std::int32_t header = std::min(sheet.header_depth, (transposed ? printable.cx : printable.cy) - 1);
+    const std::int32_t row_room = (transposed ? printable.cx : printable.cy) - header;
+    const std::vector<Sheet_print_band> bands = sheet_print_bands(*source, column_room);
+    if (bands.empty())
+        return 0;
+
+    // The presenter loads a page of rows at a time, from the first.
+    const std::int32_t position = presenter->row_bar_position();
+    presenter->set_room(column_room, row_room, header);
+    presenter->scroll_rows(1, 0);
+    int pages = 0;
+    bool stop = false;
+    std::int32_t first = 0;
+    while (!stop && pages < max_pages && first < source->row_count()) {
+        const std::int32_t last = first + sheet_print_rows(*source, first, row_room) - 1;
+        for (const Sheet_print_band& band : bands) {
+            if (!target.wants_page(pages)) {
+                ++pages;
+                continue;
+            }
+            HDC page = target.begin_page();
+            if (!page) {
+                stop = true;
+                break;
+            }
+            paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first,
+                             last, log);
+            ++pages;
+            if (!target.end_page()) {
+                stop = true;
+                break;
+            }
+        }
+        // The next page starts after the last row printed, found again once the presenter moved on (it
+        // may keep the data's last rows at the page's end, or not move at all).
+        const Row_mark printed = Row_mark::of(source->row_record(last));
+        const Row_mark top = Row_mark::of(source->row_record(0));
+        presenter->scroll_rows(0, clamp32(rows_length(*source, 0, last) - presenter->state().row_scroll));
+        const std::int32_t found = find_row(*source, printed);
+        if (found < 0 && Row_mark::of(source->row_record(0)) == top)
+            break; // the rows did not move on
+        first = found >= 0 ? found + 1 : 0;
+    }
+    // The table shows what it showed before.
+    table.set_client(table.client());
+    presenter->scroll_rows(1, position);
+    return pages;
+}
+
+namespace {
+
+// The preview's pages: one wanted page drawn into the preview's context, inside the margins; none
+// when only counting.
+class Preview_pages : public Sheet_page_target {
+public:
+    Preview_pages(SIZE printable, HDC dc, int wanted, POINT margin)
+        : m_printable(printable), m_dc(dc), m_wanted(wanted), m_margin(margin) {}
+    SIZE printable_himetric() const override { return m_printable; }
+    bool wants_page(int number) override { return number == m_wanted; }
+    HDC begin_page() override {
+        if (!m_dc)
+            return nullptr;
+        m_saved = SaveDC(m_dc);
+        OffsetWindowOrgEx(m_dc, -m_margin.x, -m_margin.y, nullptr);
+        return m_dc;
+    }
+    bool end_page() override {
+        RestoreDC(m_dc, m_saved);
+        return false; // the one page is drawn
+    }
+
+private:
+    SIZE m_printable;
+    HDC m_dc;
+    int m_wanted;
+    POINT m_margin;
+    int m_saved = 0;
+};
+
+SIZE printable_of(SIZE paper, const RECT& m) {
+    return {paper.cx - m.left - m.right, paper.cy - m.top - m.bottom};
+}
+
+} // namespace
+
+Sheet_preview_source::Sheet_preview_source(Spreadsheet_table& table, SIZE paper, RECT margins)
+    : m_table(table), m_paper(paper), m_margins(margins) {
+    lay_out();
+}
+
+bool Sheet_preview_source::get_page_size(SIZE& himetric) const {
+    himetric = m_paper;
+    return m_paper.cx > 0 && m_paper.cy > 0;
+}
+
+void Sheet_preview_source::set_current_page(int page) {
+    m_current = std::clamp(page, 0, std::max(m_pages - 1, 0));
+}
+
+void Sheet_preview_source::lay_out() {
+    Preview_pages count(printable_of(m_paper, m_margins), nullptr, -1, {});
+    m_pages = print_sheet(m_table, count);
+    set_current_page(m_current);
+}
+
+void Sheet_preview_source::draw_page(HDC dc, int page) {
+    if (!dc || page < 0 || page >= m_pages)
+        return;
+    const POINT margin{MulDiv(m_margins.left, 96, 2540), MulDiv(m_margins.top, 96, 2540)};
+    Preview_pages one(printable_of(m_paper, m_margins), dc, page, margin);
+    print_sheet(m_table, one, m_log);
+}

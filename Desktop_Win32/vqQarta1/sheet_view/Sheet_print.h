@@ -1,0 +1,103 @@
+// Printing a sheet: every row of its presentation, page by page, with the columns in bands that fit a
+// page's width and the header band on each page, drawn at the printer's resolution. Printed pages show
+// no selection, no current-cell frame and no expand marks.
+//
+//     Some_page_target pages(...);          // a printer, a preview
+//     int printed = print_sheet(table, pages);
+//
+// The table's presenter loads the rows a page holds, one page after the other; the table shows what it
+// showed before once the printout is done.
+#pragma once
+
+#include "sheet_view/Spreadsheet_painter.h"
+
+#include "forms/CRaportPreviewCtrl.h"
+
+#include <cstdint>
+#include <vector>
+
+class Spreadsheet_table;
+namespace print {
+class Page_renderer;
+}
+
+// Where printed pages go, one page device context at a time.
+class Sheet_page_target {
+public:
+    virtual ~Sheet_page_target();
+    // The area inside the margins, in HIMETRIC: the room a page gives the sheet.
+    virtual SIZE printable_himetric() const = 0;
+    // A white page whose logical origin is the top-left corner of its printable area; null stops the
+    // printout.
+    virtual HDC begin_page() = 0;
+    // Keeps the page; false stops the printout.
+    virtual bool end_page() = 0;
+    // Whether the page (0 the first) is to be drawn; the others are only counted.
+    virtual bool wants_page(int number);
+};
+
+// The pages of the print stand-in's renderer (which keeps them for its preview, a PDF file or pictures).
+class Renderer_page_target : public Sheet_page_target {
+public:
+    explicit Renderer_page_target(print::Page_renderer& renderer) noexcept : m_renderer(renderer) {}
+    SIZE printable_himetric() const override;
+    HDC begin_page() override;
+    bool end_page() override;
+
+private:
+    print::Page_renderer& m_renderer;
+};
+
+// A run of visible columns printed side by side, and its width in sheet units.
+struct Sheet_print_band {
+    std::int32_t first = 0, last = -1;
+    std::int32_t width = 0;
+};
+
+// The bands of the visible columns across a page `room` sheet units wide: as many columns as fit, and a
+// column wider than the page alone in its band (cut at the page's edge). None for no room.
+std::vector<Sheet_print_band> sheet_print_bands(Sheet_paint_source& source, std::int32_t room);
+
+// How many rows from `first` fit whole into `room` sheet units along the row axis; at least one while
+// rows are left, so that a row taller than a page still prints (cut).
+std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, std::int32_t room);
+
+// Paints the rows first..last of a band on a page of `printable` HIMETRIC, the first row right under the
+// header band. `sheet` gives the orientation and the header's depth.
+void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
+                      const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
+                      const Sheet_print_band& band, std::int32_t first, std::int32_t last,
+                      std::vector<Sheet_paint_record>* log = nullptr);
+
+// Prints every row of the table's sheet; answers the pages printed (0 with nothing attached, no room or
+// no visible column). With a log, what the pages drew goes into it.
+int print_sheet(Spreadsheet_table& table, Sheet_page_target& target,
+                std::vector<Sheet_paint_record>* log = nullptr);
+
+// A sheet's printout as the report preview shows and prints it: the pages laid out on a paper, each
+// drawn when the preview asks for it (the table pages its rows again for it).
+class Sheet_preview_source : public Report_preview_source {
+public:
+    // Paper and margins in HIMETRIC. The table must outlive the source.
+    Sheet_preview_source(Spreadsheet_table& table, SIZE paper, RECT margins);
+
+    bool get_page_size(SIZE& himetric) const override;
+    int get_page_count() const override { return m_pages; }
+    int get_current_page() const override { return m_current; }
+    // Kept within the pages.
+    void set_current_page(int page) override;
+    // The page's logical origin is the paper's top-left corner; a logical unit is a pixel at 96 dpi.
+    void draw_page(HDC dc, int page) override;
+    // Counts the pages again (the sheet changed).
+    void lay_out();
+    // What the pages drew goes into the log (tests).
+    void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+
+private:
+    Spreadsheet_table& m_table;
+    SIZE m_paper;
+    RECT m_margins;
+    int m_pages = 0;
+    int m_current = 0;
+    std::vector<Sheet_paint_record>* m_log = nullptr;
+};
