@@ -69,9 +69,6 @@ inline bool sync_byte_decrement_and_test(Sync_byte& counter) noexcept {
     return counter.decrement_and_test();
 }
 
-// The process-wide message ticket counter.
-extern Sync_long next_message_ticket;
-
 // Spin lock on one word: free at -1, held at 0. Not re-entrant, no owner, no fairness; the critical
 // sections it guards are short and never wait for anything else.
 inline constexpr std::int32_t spin_lock_free = -1;

@@ -655,7 +655,7 @@ long variant::item_references(const qItem* item) {
 
 namespace {
 
-enum op_code { op_add, op_sub, op_mul, op_div };
+enum op_code { arith_add, arith_sub, arith_mul, arith_div };
 
 vq_number number_of(const variant& v) {
     const std::uint32_t t = v.GetType();
@@ -669,11 +669,11 @@ vq_number number_of(const variant& v) {
 
 vq_number apply(vq_number a, const vq_number& b, int op) {
     switch (op) {
-    case op_add:
+    case arith_add:
         return a + b;
-    case op_sub:
+    case arith_sub:
         return a - b;
-    case op_mul:
+    case arith_mul:
         return a * b;
     default:
         return a / b;
@@ -695,13 +695,13 @@ void variant::binary(const variant& b, int op) {
         const std::int64_t y = b.GetLong();
         std::int64_t r = 0;
         switch (op) {
-        case op_add:
+        case arith_add:
             r = x + y;
             break;
-        case op_sub:
+        case arith_sub:
             r = x - y;
             break;
-        case op_mul:
+        case arith_mul:
             r = x * y;
             break;
         default:
@@ -724,23 +724,23 @@ void variant::binary(const variant& b, int op) {
     } else if ((holds_number(ta) || a_int) && (holds_number(tb) || b_int)) {
         const vq_number x = number_of(*this);
         const vq_number y = number_of(b);
-        if (op == op_div && y.IsZero())
+        if (op == arith_div && y.IsZero())
             b._Throw(variant_error::division_by_zero);
         result.SetNumber(apply(x, y, op), holds_number(ta) ? ta : tb);
     } else if (ta == vt_string || tb == vt_string) {
         const bool a_text = ta == vt_string || ta == vt_empty || ta == vt_null;
         const bool b_text = tb == vt_string || tb == vt_empty || tb == vt_null;
-        if (op != op_add || !a_text || !b_text)
+        if (op != arith_add || !a_text || !b_text)
             (ta == vt_string ? b : *this)._Throw(variant_error::type_mismatch);
         result.SetString(GetString() + b.GetString());
     } else if (ta == vt_date) {
-        if (tb == vt_date && op == op_sub) {
+        if (tb == vt_date && op == arith_sub) {
             result.SetLong(static_cast<long>(GetDate() - b.GetDate()));
-        } else if ((b_int || tb == vt_span || holds_number(tb)) && (op == op_add || op == op_sub)) {
+        } else if ((b_int || tb == vt_span || holds_number(tb)) && (op == arith_add || op == arith_sub)) {
             const std::int64_t minutes =
                 tb == vt_span ? b.GetLong() : (holds_number(tb) ? number_of(b).GetLong() : b.GetLong());
             const std::int64_t raw =
-                static_cast<std::int64_t>(GetDate().GetData()) + (op == op_add ? minutes : -minutes);
+                static_cast<std::int64_t>(GetDate().GetData()) + (op == arith_add ? minutes : -minutes);
             if (!fits_int32(raw))
                 b._Throw(variant_error::type_mismatch);
             result.SetDate(vq_date::FromData(static_cast<std::int32_t>(raw)));
@@ -750,18 +750,18 @@ void variant::binary(const variant& b, int op) {
     } else if (ta == vt_span || tb == vt_span) {
         const bool a_ok = ta == vt_span || a_int;
         const bool b_ok = tb == vt_span || b_int || tb == vt_date;
-        if (!a_ok || !b_ok || (op != op_add && op != op_sub))
+        if (!a_ok || !b_ok || (op != arith_add && op != arith_sub))
             (ta == vt_span ? b : *this)._Throw(variant_error::type_mismatch);
         if (tb == vt_date) {
             // span + date is the date moved by the span.
-            if (op != op_add)
+            if (op != arith_add)
                 b._Throw(variant_error::type_mismatch);
             const std::int64_t raw = static_cast<std::int64_t>(b.GetDate().GetData()) + GetLong();
             if (!fits_int32(raw))
                 _Throw(variant_error::type_mismatch);
             result.SetDate(vq_date::FromData(static_cast<std::int32_t>(raw)));
         } else {
-            const std::int64_t r = op == op_add ? static_cast<std::int64_t>(GetLong()) + b.GetLong()
+            const std::int64_t r = op == arith_add ? static_cast<std::int64_t>(GetLong()) + b.GetLong()
                                                 : static_cast<std::int64_t>(GetLong()) - b.GetLong();
             if (!fits_int32(r))
                 b._Throw(variant_error::type_mismatch);
@@ -775,22 +775,22 @@ void variant::binary(const variant& b, int op) {
 }
 
 variant& variant::operator+=(const variant& b) {
-    binary(b, op_add);
+    binary(b, arith_add);
     return *this;
 }
 
 variant& variant::operator-=(const variant& b) {
-    binary(b, op_sub);
+    binary(b, arith_sub);
     return *this;
 }
 
 variant& variant::operator*=(const variant& b) {
-    binary(b, op_mul);
+    binary(b, arith_mul);
     return *this;
 }
 
 variant& variant::operator/=(const variant& b) {
-    binary(b, op_div);
+    binary(b, arith_div);
     return *this;
 }
 

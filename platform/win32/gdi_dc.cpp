@@ -214,13 +214,6 @@ display::Brush brush_of(const Dc& dc, const GdiObject* b) {
     return out;
 }
 
-namespace {
-std::uint32_t rgb_of(COLORREF c) {
-    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
-           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-}
-} // namespace
-
 display::PaintState paint_state(const Dc& dc) {
     display::PaintState ps;
     bool limited = false;

@@ -38,11 +38,6 @@ std::vector<display::Point> to_surface_points(const Dc& dc, const POINT* pts, in
     return out;
 }
 
-std::uint32_t rgb_of(COLORREF c) {
-    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
-           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-}
-
 // Coordinates plus extents from callers may overflow; the far edge saturates instead.
 LONG add(long long a, long long b) {
     return static_cast<LONG>(std::clamp(a + b, -0x7FFFFFFFLL, 0x7FFFFFFFLL));

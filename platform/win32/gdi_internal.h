@@ -133,4 +133,10 @@ Region round_rect_region(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h);
 Region polygon_region(const std::vector<POINT>& pts, const std::vector<int>& counts, bool winding);
 Region union_of_rows(std::vector<RECT> rows);
 
+// A colour as the display library's 0xRRGGBB.
+inline std::uint32_t rgb_of(COLORREF c) {
+    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
 } // namespace win32::detail

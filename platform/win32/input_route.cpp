@@ -21,10 +21,6 @@ HCURSOR g_current_cursor = nullptr;
 int g_cursor_count = 0;
 bool g_swap_buttons = false;
 
-LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
-    return SendMessageA(hwnd, msg, wp, lp);
-}
-
 WPARAM mouse_key_flags(const BYTE* keys) {
     WPARAM f = 0;
     if (keys[VK_LBUTTON] & 0x80)

@@ -12,10 +12,6 @@
 namespace win32::detail {
 namespace {
 
-LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
-    return SendMessageA(hwnd, msg, wp, lp);
-}
-
 // DCs handed out by GetDC/BeginPaint: the top-level window whose surface they draw on and the part
 // of that surface they can reach, which is all that needs showing again when they are released.
 struct DcTarget {

@@ -282,4 +282,9 @@ inline RECT rect_offset(RECT r, LONG dx, LONG dy) {
 }
 RECT rect_intersect(const RECT& a, const RECT& b);
 
+// A message sent to a window, its parameters 0 unless given.
+inline LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+    return SendMessageA(hwnd, msg, wp, lp);
+}
+
 } // namespace win32::detail

@@ -8,10 +8,6 @@
 namespace win32::detail {
 namespace {
 
-LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
-    return SendMessageA(hwnd, msg, wp, lp);
-}
-
 constexpr int bar_size = 17;
 
 struct Geometry {

@@ -7,10 +7,6 @@
 namespace win32::detail {
 namespace {
 
-LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
-    return SendMessageA(hwnd, msg, wp, lp);
-}
-
 bool owned_by_locked(const Window& w, HWND owner) {
     for (auto o = find_window(w.owner); o; o = find_window(o->owner)) {
         if (o->handle == owner)

@@ -98,10 +98,6 @@ std::shared_ptr<WndClass> find_class_locked(LPCSTR name) {
     return it == classes().end() ? nullptr : it->second;
 }
 
-LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
-    return SendMessageA(hwnd, msg, wp, lp);
-}
-
 void unlink_locked(Window& w) {
     if (auto p = find_window(w.parent)) {
         auto& c = p->children;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "vqcore/variant.h"
+#include "vqcore/tests/typed_variant.h"
 #include "vqcore/vq_exception.h"
 
 namespace {
@@ -45,12 +46,6 @@ variant value32(std::int32_t x) {
 variant long_ref(std::int32_t* p) {
     variant v;
     v.SetLongRef(p);
-    return v;
-}
-
-variant typed(std::uint32_t type) {
-    variant v;
-    v.Reset(type);
     return v;
 }
 

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "vqcore/tests/typed_variant.h"
 #include "vqcore/vq_exception.h"
 
 namespace {
-
-variant typed(std::uint32_t type) {
-    variant v;
-    v.Reset(type);
-    return v;
-}
 
 int error_of(const std::function<void()>& f) {
     try {
