@@ -10,10 +10,12 @@
 #include "vqkernel/sensors.h"
 
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,10 @@ public:
     explicit Scrolling_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
     State state() const override { return st; }
     void set_room(std::int32_t, std::int32_t rows, std::int32_t) override { room = rows; }
-    bool execute_navigation_command(std::uint32_t) override { return true; }
+    bool execute_navigation_command(std::uint32_t word) override {
+        words.push_back(word);
+        return true;
+    }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
     void select_cell(std::int32_t, std::int32_t, bool) override {}
@@ -45,6 +50,7 @@ public:
 
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
+    std::vector<std::uint32_t> words;
     std::int32_t room = 0, offset = 0;
     int all_rows = 40;
     std::int32_t row_length = 450;
@@ -105,12 +111,24 @@ TEST_F(Xy_sheet_cell, SensorsGiveTheFrameItsParameters) {
 TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown, "1 = 1");
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_colour, "0 + 255"); // red
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_text, "\"Programma lavori\"");
+    const char* names[] = {"Survey", "Clearing", "Access road", "Excavation", "Footings"};
+    for (int r = 0; r < 5; ++r)
+        sheet.set(0, r, variant(names[r]));
     sheet_test::Offscreen screen(400, 300), printed(400, 300);
     cell->draw(screen.dc, true);
     cell->draw(printed.dc, false);
     EXPECT_EQ(screen.pixel(300, 210), RGB(255, 0, 0));
     EXPECT_EQ(screen.pixel(5, 5), RGB(255, 255, 255)) << "nothing outside the cell";
     EXPECT_NE(printed.pixel(300, 210), RGB(255, 0, 0)) << "printing shows the sheet";
+    EXPECT_EQ(printed.pixel(350, 250), RGB(255, 255, 255)) << "the sheet stays in the cell";
+    int written = 0; // the placeholder's text in the cell's top-left corner
+    for (int y = 26; y < 40; ++y)
+        for (int x = 16; x < 80; ++x)
+            written += screen.pixel(x, y) != RGB(255, 0, 0);
+    EXPECT_GT(written, 20);
+    win32::detail::save_dc_png(screen.dc, (::testing::TempDir() + "xy_cell_screen.png").c_str());
+    win32::detail::save_dc_png(printed.dc, (::testing::TempDir() + "xy_cell_printed.png").c_str());
 }
 
 TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
@@ -156,6 +174,20 @@ TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsC
 
     sheet.columns[1]->set_cell_type(cell_text);
     EXPECT_FALSE(cell->fit_graphics_column()) << "no graphics column, nothing fitted";
+}
+
+TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
+    EXPECT_TRUE(cell->OnKeyDown(VK_DOWN, 0));
+    EXPECT_EQ(presenter.words.size(), 1u);
+
+    Spreadsheet_xy_sheet_cell empty;
+    EXPECT_FALSE(empty.OnKeyDown(VK_DOWN, 0));
+    EXPECT_FALSE(empty.OnLButtonDown(0, POINT{5, 5}));
+    EXPECT_FALSE(empty.Init()) << "nothing to open";
+    EXPECT_FALSE(empty.last_error().empty());
+    EXPECT_TRUE(empty.is_initialised());
+    empty.invalidate_graphic();
+    EXPECT_FALSE(empty.is_initialised()) << "the next Init builds the sheet again";
 }
 
 TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndUnknownOnesLeft) {
