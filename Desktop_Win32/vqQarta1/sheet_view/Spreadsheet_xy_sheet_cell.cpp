@@ -80,7 +80,11 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell()
     : Spreadsheet_xy_sheet_cell(nullptr, nullptr, RECT{0, 0, 0, 0}, 1, 2) {}
 
 Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
+    // A request still queued for the cell must not outlive it.
+    if (Update_request_list* list = thread_update_requests())
+        (void)list->take(this);
     // The frame goes first: its window and sheet must not outlive the cell it draws into.
+    m_frame.set_owner_assistance(nullptr);
     m_frame.close();
     if (m_frame.GetSafeHwnd() != nullptr)
         m_frame.DestroyWindow();
@@ -342,6 +346,7 @@ bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
     if (!sheet_open() || page < 1)
         return false;
     Spreadsheet_table& table = m_frame.table();
+    const std::int32_t was = table.get_scroll_position(Spreadsheet_table::vertical_bar);
     table.scroll_bar(Spreadsheet_table::vertical_bar, 1, 0);
     const std::int32_t area = get_active_rows_area_height();
     for (int p = 1; p < page; ++p) {
@@ -356,8 +361,11 @@ bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
         }
         const std::int32_t before = table.presenter()->row_bar_position();
         table.presenter()->scroll_rows(0, std::max(whole, 1));
-        if (table.presenter()->row_bar_position() == before)
-            return false; // the sheet ends before that page
+        if (table.presenter()->row_bar_position() == before) {
+            // The sheet ends before that page: it stays where it was.
+            table.scroll_bar(Spreadsheet_table::vertical_bar, 1, was);
+            return false;
+        }
     }
     redraw();
     return true;

@@ -36,23 +36,25 @@ public:
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
     }
-    // The first shown row moves by whole lengths, never past the last page.
+    std::int32_t last() const { return std::max(all_rows * row_length - room, 0); }
+    // The first shown row moves by a length or to a proportion, never past the last page.
     void scroll_rows(int mode, std::int32_t amount) override {
-        const std::int32_t total = static_cast<std::int32_t>(all_rows) * row_length;
-        const std::int32_t last = std::max(total - room, 0);
+        const std::int32_t last = this->last();
         const std::int32_t to = mode == 0 ? offset + amount : static_cast<std::int32_t>(
                                                                   std::int64_t{last} * amount / 10000);
         offset = std::clamp(to, 0, last);
         st.row_scroll = offset % row_length;
     }
-    std::int32_t row_bar_position() const override { return offset; }
+    std::int32_t row_bar_position() const override {
+        return last() == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{offset} * 10000 / last());
+    }
     std::int32_t row_bar_page() const override { return 10000; }
 
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
     std::vector<std::uint32_t> words;
     std::int32_t room = 0, offset = 0;
-    int all_rows = 40;
+    std::int32_t all_rows = 40;
     std::int32_t row_length = 450;
 };
 
@@ -149,6 +151,7 @@ TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
     EXPECT_TRUE(cell->go_to_page(3));
     EXPECT_EQ(presenter.offset, 2 * whole);
     EXPECT_FALSE(cell->go_to_page(1000)) << "past the last page";
+    EXPECT_NEAR(presenter.offset, 2 * whole, 2) << "and the sheet stays where it was";
     EXPECT_FALSE(cell->go_to_page(0));
 }
 
