@@ -268,8 +268,8 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom) {
 bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     if (id >= 1028 && id <= 1030)
         return true;
-    if (id == 1048) // the incremental search runs in the column the menu was opened on
-        return m_frame.run_command(id, m_menu_column);
+    // The frame's own menu remembers the column it was opened on; a command from elsewhere works on
+    // the current column.
     return m_frame.run_command(id);
 }
 

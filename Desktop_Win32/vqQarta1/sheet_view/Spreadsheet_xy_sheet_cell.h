@@ -78,9 +78,8 @@ public:
     std::string sensor_text(long id);
 
     // Builds the frame once (again after invalidate_graphic): a child of the grid's window over the
-    // cell's rectangle, opening the presentation the preset names over the source's collection. The
-    // collection may be given instead of the source sensor's. False, with the reason in
-    // last_error, when nothing could be opened.
+    // cell's rectangle, opening the presentation the preset sensor names over the collection the grid
+    // gives. False, with the reason in last_error, when nothing could be opened.
     bool Init(qCollection* collection = nullptr);
     void invalidate_graphic() noexcept { m_state = (m_state | graphic_invalid) & ~initialised; }
     bool is_initialised() const noexcept { return (m_state & initialised) != 0; }
@@ -140,7 +139,6 @@ private:
     Frame_parameters m_parameters;
     std::uint32_t m_state = 0;
     std::int32_t m_fitted_extent = 0;
-    int m_menu_column = -1;
     Xy_fit_result m_fit_limits{};
     std::string m_error;
 };
