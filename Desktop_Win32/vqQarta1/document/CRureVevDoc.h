@@ -328,6 +328,12 @@ public:
     // cell, else a new one (null when it cannot be made). The current item is not released here: the
     // grid replaces it.
     virtual CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent);
+    // Makes the spreadsheet cells of every document from now on (null: the drawing library's plain
+    // cell). The program installs the spreadsheet view's cell at start-up; the cell it makes must name
+    // itself "Spreadsheet_xy_cell" so that it is kept when met again.
+    using Spreadsheet_xy_cell_creator = CVQGridItem* (*)();
+    static void SetSpreadsheetXYCellCreator(Spreadsheet_xy_cell_creator creator) noexcept;
+    static Spreadsheet_xy_cell_creator GetSpreadsheetXYCellCreator() noexcept;
     // The same for a histogram cell; only the planning library's own grid item is kept.
     virtual CVQGridItem* CreateHistogramXYCell(CVQGridItem* pCurrent);
 

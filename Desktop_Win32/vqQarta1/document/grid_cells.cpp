@@ -3,6 +3,8 @@
 
 #include "figura/grid_item.h"
 
+#include <atomic>
+
 namespace {
 
 // The words a chart cell of either kind is made with.
@@ -12,13 +14,27 @@ constexpr int chart_cell_second_word = 2;
 // The planning library's own grid item, which the histogram creator leaves in place.
 constexpr const char* planning_grid_item_class = "CVorelGridItem";
 
+constexpr const char* spreadsheet_cell_class = "Spreadsheet_xy_cell";
+
+std::atomic<CRureVevDoc::Spreadsheet_xy_cell_creator> spreadsheet_cell_creator{nullptr};
+
 } // namespace
 
 CVQGridItem* CRureVevDoc::CreateSpreadsheetXYCell(CVQGridItem* pCurrent) {
-    if (pCurrent != nullptr && pCurrent->IsExactly("Spreadsheet_xy_cell"))
+    if (pCurrent != nullptr && pCurrent->IsExactly(spreadsheet_cell_class))
         return pCurrent;
+    if (Spreadsheet_xy_cell_creator creator = spreadsheet_cell_creator.load())
+        return creator();
     return new (std::nothrow)
         Spreadsheet_xy_cell(nullptr, RECT{0, 0, 0, 0}, chart_cell_first_word, chart_cell_second_word);
+}
+
+void CRureVevDoc::SetSpreadsheetXYCellCreator(Spreadsheet_xy_cell_creator creator) noexcept {
+    spreadsheet_cell_creator.store(creator);
+}
+
+CRureVevDoc::Spreadsheet_xy_cell_creator CRureVevDoc::GetSpreadsheetXYCellCreator() noexcept {
+    return spreadsheet_cell_creator.load();
 }
 
 CVQGridItem* CRureVevDoc::CreateHistogramXYCell(CVQGridItem* pCurrent) {

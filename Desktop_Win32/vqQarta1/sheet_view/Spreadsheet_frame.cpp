@@ -494,7 +494,7 @@ void Spreadsheet_frame::update_bars() {
 
 void Spreadsheet_frame::lay_out(int cx, int cy) {
     // The bars at the right and bottom edges, the box where they meet left empty; the table the rest.
-    const int t = Sheet_scroll_bar::thickness;
+    const int t = m_scroll_bars ? Sheet_scroll_bar::thickness : 0;
     const int right = std::max(cx - t, 0), bottom = std::max(cy - t, 0);
     m_vertical.set_rect(RECT{right, 0, cx, bottom});
     m_horizontal.set_rect(RECT{0, bottom, right, cy});

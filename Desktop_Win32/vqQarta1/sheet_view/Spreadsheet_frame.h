@@ -94,6 +94,10 @@ public:
     void draw(HDC dc);
     // The scroll bars follow the table.
     void update_bars();
+    // Without its bars (a sheet inside a grid cell) the table takes the whole client.
+    void set_scroll_bars(bool shown) noexcept { m_scroll_bars = shown; }
+    // The table's room for a client of the given size, with or without the bars.
+    void lay_out_client(int cx, int cy) { lay_out(cx, cy); }
     // The frame's own bars, drawn at its right and bottom edges.
     Sheet_scroll_bar& vertical_bar() noexcept { return m_vertical; }
     Sheet_scroll_bar& horizontal_bar() noexcept { return m_horizontal; }
@@ -150,6 +154,7 @@ private:
     std::string m_error;
     bool m_timer = false;
     int m_menu_column = -1;
+    bool m_scroll_bars = true;
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;

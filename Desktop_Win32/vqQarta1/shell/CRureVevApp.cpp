@@ -27,6 +27,7 @@
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
 #include "figura/gdi_objects.h"
@@ -466,6 +467,7 @@ BOOL CRureVevApp::InitInstance() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    install_spreadsheet_xy_cells();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
 

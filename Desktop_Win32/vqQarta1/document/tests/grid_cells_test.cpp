@@ -81,4 +81,35 @@ TEST_F(Grid_cells, OnlyTheExactClassIsKept) {
     }
 }
 
+// A spreadsheet cell of another library, as the program installs one at start-up.
+class Installed_spreadsheet_cell : public Spreadsheet_xy_cell {
+public:
+    Installed_spreadsheet_cell() : Spreadsheet_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2) {}
+    static CVQGridItem* make() { return new (std::nothrow) Installed_spreadsheet_cell; }
+    static int made;
+};
+int Installed_spreadsheet_cell::made = 0;
+
+TEST_F(Grid_cells, AnInstalledCreatorMakesTheSpreadsheetCellsAndItsCellsAreKept) {
+    struct Restore {
+        CRureVevDoc::Spreadsheet_xy_cell_creator before = CRureVevDoc::GetSpreadsheetXYCellCreator();
+        ~Restore() { CRureVevDoc::SetSpreadsheetXYCellCreator(before); }
+    } restore;
+    CRureVevDoc::SetSpreadsheetXYCellCreator([]() -> CVQGridItem* {
+        ++Installed_spreadsheet_cell::made;
+        return Installed_spreadsheet_cell::make();
+    });
+    std::unique_ptr<CVQGridItem> cell(m_doc->CreateSpreadsheetXYCell(nullptr));
+    ASSERT_NE(dynamic_cast<Installed_spreadsheet_cell*>(cell.get()), nullptr);
+    EXPECT_EQ(m_doc->CreateSpreadsheetXYCell(cell.get()), cell.get()) << "it names itself as the cell";
+    EXPECT_EQ(Installed_spreadsheet_cell::made, 1);
+    std::unique_ptr<CVQGridItem> histogram(m_doc->CreateHistogramXYCell(nullptr));
+    EXPECT_STREQ(histogram->GetClassName(), "Histogram_xy_cell") << "histogram cells are not its business";
+
+    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+    std::unique_ptr<CVQGridItem> plain(m_doc->CreateSpreadsheetXYCell(nullptr));
+    EXPECT_EQ(dynamic_cast<Installed_spreadsheet_cell*>(plain.get()), nullptr);
+    EXPECT_STREQ(plain->GetClassName(), "Spreadsheet_xy_cell");
+}
+
 } // namespace

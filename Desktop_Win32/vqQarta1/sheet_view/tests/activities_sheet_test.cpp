@@ -7,7 +7,9 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
+#include "sheet_fixture.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -657,5 +659,55 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     EXPECT_GT(table.to_pixels(fitted), Spreadsheet_table::min_column_px);
     send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name_edge(), 5));
     EXPECT_EQ(column->get_width(), fitted) << "a second fit keeps the width";
+}
+
+TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroughThem) {
+    ASSERT_NO_FATAL_FAILURE(make_project(200));
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Grid", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr);
+    install_spreadsheet_xy_cells();
+    std::unique_ptr<CVQGridItem> made(doc->CreateSpreadsheetXYCell(nullptr));
+    auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(made.get());
+    ASSERT_NE(cell, nullptr);
+    cell->SetGrid(&parent);
+    cell->SetRect(RECT{20, 30, 520, 330});
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::preset, "Activities");
+    ASSERT_TRUE(cell->Init(activities)) << cell->last_error();
+    ASSERT_NE(cell->frame().GetSafeHwnd(), nullptr);
+    EXPECT_EQ(::GetParent(cell->frame().GetSafeHwnd()), parent.GetSafeHwnd()) << "the sheet lies in the grid";
+    RECT client{};
+    ::GetClientRect(cell->frame().GetSafeHwnd(), &client);
+    EXPECT_EQ(client.right, 500);
+    EXPECT_EQ(client.bottom, 300);
+
+    const std::int32_t rows = cell->get_current_rows_no();
+    EXPECT_GT(rows, 5);
+    EXPECT_LT(rows, 200) << "only the rows of the cell's room";
+    EXPECT_GT(cell->get_header_height(), 0);
+    EXPECT_GT(cell->get_active_rows_area_height(), 0);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
+    const std::int32_t first = cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar);
+    ASSERT_TRUE(cell->go_to_page(3));
+    EXPECT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
+    ASSERT_TRUE(cell->go_to_page(1));
+    EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
+    EXPECT_FALSE(cell->go_to_page(1000)) << "200 activities fill fewer pages";
+    EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first)
+        << "a page that does not exist leaves the sheet where it was";
+    EXPECT_EQ(presenter.get_entry_count(), 200);
+
+    sheet_test::Offscreen printed(640, 480);
+    cell->draw(printed.dc, false);
+    win32::detail::save_dc_png(printed.dc, (::testing::TempDir() + "xy_cell_activities.png").c_str());
+    int inked = 0;
+    for (int y = 40; y < 320; y += 3)
+        for (int x = 30; x < 510; x += 3)
+            inked += printed.pixel(x, y) != RGB(255, 255, 255);
+    EXPECT_GT(inked, 100) << "the sheet is drawn into the cell";
+    EXPECT_EQ(printed.pixel(600, 400), RGB(255, 255, 255)) << "and nowhere else";
+    made.reset();
+    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
 }
 } // namespace

@@ -1,0 +1,147 @@
+// A whole spreadsheet inside one cell of an XY grid. The cell is the grid item the documents make for
+// spreadsheet cells once the program installs it (install_spreadsheet_xy_cells); it owns a spreadsheet
+// frame that shows the sheet in the cell's rectangle without scroll bars. Twenty sensors configure it:
+// the sheet's source and actions, its layout, the graphics column fitting and the placeholder the screen
+// can show instead of the sheet. Scripts ask it how many rows it shows and how they lie, and scroll it.
+#pragma once
+
+#include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Spreadsheet_xy_cell_layout.h"
+
+#include "figura/grid_item.h"
+#include "vqcore/update_request.h"
+
+#include <cstdint>
+#include <string>
+
+class iSensor_class;
+class qCollection;
+
+class Spreadsheet_xy_sheet_cell : public Spreadsheet_xy_cell, public User_assistance_interface {
+public:
+    // The sensors' ids. Those up to `on_row_select` and from `commands` on are read when the sheet
+    // opens; the others act as soon as their value changes.
+    enum Sensor : long {
+        source = 1,
+        preset = 2,
+        on_new_element = 3,
+        on_f4 = 4,
+        on_row_double_click = 5,
+        reserved = 6,
+        on_row_select = 7,
+        laid_downwards = 8,
+        fit_from_item_edge = 9,
+        placeholder_shown = 10,
+        placeholder_colour = 11,
+        placeholder_text = 12,
+        graphics_id = 13,
+        arrow_from = 14,
+        arrow_to = 15,
+        fit_width = 16,
+        fit_to_far_edge = 17,
+        commands = 18,
+        on_delete_element = 19,
+        filter = 20,
+    };
+    static constexpr int sensor_count = 20;
+    // The sensor class "Spreadsheet_xy_cell".
+    static iSensor_class& sensors_class();
+
+    // A cell with the sensors of the class given (null: none), as the documents make them.
+    Spreadsheet_xy_sheet_cell(iSensor_class* sensors, CWnd* grid, const RECT& rect, int first, int second);
+    // An empty cell without sensors.
+    Spreadsheet_xy_sheet_cell();
+    ~Spreadsheet_xy_sheet_cell() override;
+    // A new empty cell: nothing of this one is copied.
+    Spreadsheet_xy_sheet_cell* Clone() const;
+    // What the documents call to make a spreadsheet cell.
+    static CVQGridItem* create();
+
+    // What the frame is opened with.
+    struct Frame_parameters {
+        std::string source_expression, preset_expression, filter_expression, commands_expression;
+        std::string action_on_new_element, action_on_f4, action_on_row_dbl_click, action_on_row_select,
+            action_on_delete_element;
+        std::string action_on_header_dbl_click, action_on_row_choice;
+        std::string multi_select = "1";
+        std::string secondary_text = "self.DrawAreaContent";
+        int option_word = 2; // the layout kind: 5 laid downwards, else 2
+        std::int32_t zoom = 10000;
+        bool embedded = false;
+        bool no_scroll_position_saving = true;
+    };
+    Frame_parameters frame_parameters();
+    // A sensor's value as a number or a truth value (invalid or missing values read as 0).
+    std::int32_t sensor_integer(long id);
+    bool sensor_truth(long id) { return sensor_integer(id) != 0; }
+    double sensor_number(long id);
+    std::string sensor_text(long id);
+
+    // Builds the frame once (again after invalidate_graphic): a child of the grid's window over the
+    // cell's rectangle, opening the presentation the preset sensor names over the collection the grid
+    // gives. False, with the reason in last_error, when nothing could be opened.
+    bool Init(qCollection* collection = nullptr);
+    void invalidate_graphic() noexcept { m_state = (m_state | graphic_invalid) & ~initialised; }
+    bool is_initialised() const noexcept { return (m_state & initialised) != 0; }
+    const std::string& last_error() const noexcept { return m_error; }
+    Spreadsheet_frame& frame() noexcept { return m_frame; }
+
+    void SetRect(const RECT& rect) override;
+    // The placeholder on screen while its sensor asks for it, otherwise the sheet.
+    void Draw(CDC* pDC) override;
+    void draw(HDC dc, bool screen);
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    bool OnLButtonDblClk(unsigned flags, POINT point) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    bool OnChar(unsigned ch) override;
+
+    // The grid's notices: 1 and 16 the cell moved or was resized, 6 the zoom changed.
+    long OnGridMessage(int message, std::int32_t zoom = 10000);
+    // A command of the cell's menus; true when the cell ran it.
+    bool OnCommand(int id);
+    // Update codes after which the graphics column is fitted again.
+    long on_update_code(long code) override;
+    long get_graphics_id() { return sensor_integer(graphics_id); }
+
+    // Fits the sheet's first visible GRAPHICS column to the cell; false without one.
+    bool fit_graphics_column();
+    std::int32_t fitted_extent() const noexcept { return m_fitted_extent; }
+    // The drawing limits and width the last fitting worked out.
+    const Xy_fit_result& fit_limits() const noexcept { return m_fit_limits; }
+
+    // What scripts ask of the sheet in the cell (0 while no sheet is open). Lengths are sheet units.
+    std::int32_t get_current_rows_no();
+    std::int32_t get_active_rows_area_height();
+    std::int32_t get_vertical_shift();
+    std::int32_t get_header_height();
+    // Scrolls the rows by a length (negative: back); false while no sheet is open.
+    bool shift_rows(std::int32_t amount);
+    // Shows the rows a printed page of the cell's height starts with (pages count from 1); false when
+    // no sheet is open or the sheet has fewer pages.
+    bool go_to_page(int page);
+
+    // Changes of the sensors that act at once.
+    static void on_layout_sensor(CFitClient* client, long id, long stage, long flags, void* subject);
+    static void on_fit_sensor(CFitClient* client, long id, long stage, long flags, void* subject);
+    static void on_look_sensor(CFitClient* client, long id, long stage, long flags, void* subject);
+
+private:
+    enum : std::uint32_t {
+        initialised = 0x1,
+        graphic_invalid = 0x2,
+        frame_opened = 0x4,
+        frame_activated = 0x8,
+    };
+    void redraw();
+    bool sheet_open() const noexcept;
+
+    Spreadsheet_frame m_frame;
+    Frame_parameters m_parameters;
+    std::uint32_t m_state = 0;
+    std::int32_t m_fitted_extent = 0;
+    Xy_fit_result m_fit_limits{};
+    std::string m_error;
+};
+
+// Makes the documents create spreadsheet cells of this library from now on.
+void install_spreadsheet_xy_cells();

@@ -1,0 +1,202 @@
+// A spreadsheet inside a grid cell: what the documents make once it is installed, its sensors, the
+// placeholder the screen shows instead of the sheet, and what scripts ask of the sheet and how they
+// scroll it.
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+
+#include "sheet_fixture.h"
+
+#include "document/CRureVevDoc.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Rows of a fixed length that scroll as the table asks.
+class Scrolling_presenter : public Sheet_table_presenter {
+public:
+    explicit Scrolling_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t rows, std::int32_t) override { room = rows; }
+    bool execute_navigation_command(std::uint32_t word) override {
+        words.push_back(word);
+        return true;
+    }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t column, std::int32_t width) override {
+        sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
+    }
+    std::int32_t last() const { return std::max(all_rows * row_length - room, 0); }
+    // The first shown row moves by a length or to a proportion, never past the last page.
+    void scroll_rows(int mode, std::int32_t amount) override {
+        const std::int32_t last = this->last();
+        const std::int32_t to = mode == 0 ? offset + amount : static_cast<std::int32_t>(
+                                                                  std::int64_t{last} * amount / 10000);
+        offset = std::clamp(to, 0, last);
+        st.row_scroll = offset % row_length;
+    }
+    std::int32_t row_bar_position() const override {
+        return last() == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{offset} * 10000 / last());
+    }
+    std::int32_t row_bar_page() const override { return 10000; }
+
+    sheet_test::Memory_sheet& sheet;
+    State st{0, 0, 0, 0};
+    std::vector<std::uint32_t> words;
+    std::int32_t room = 0, offset = 0;
+    std::int32_t all_rows = 40;
+    std::int32_t row_length = 450;
+};
+
+class Xy_sheet_cell : public ::testing::Test {
+public:
+    void SetUp() override {
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Plan", 2000, 7);
+        for (int r = 0; r < 12; ++r) // more than the cell shows
+            sheet.add_row();
+        cell = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(), nullptr,
+                                                           RECT{10, 20, 310, 220}, 1, 2);
+        cell->frame().table().attach(&sheet, &presenter);
+        cell->OnGridMessage(1);
+    }
+    Qarta_vm_commander vm; // the sensors' expressions run on it
+    sheet_test::Memory_sheet sheet;
+    Scrolling_presenter presenter{sheet};
+    std::unique_ptr<Spreadsheet_xy_sheet_cell> cell;
+};
+
+TEST_F(Xy_sheet_cell, TheInstalledCellIsWhatDocumentsMakeAndKeep) {
+    const auto before = CRureVevDoc::GetSpreadsheetXYCellCreator();
+    install_spreadsheet_xy_cells();
+    CRureVevDoc doc;
+    std::unique_ptr<CVQGridItem> made(doc.CreateSpreadsheetXYCell(nullptr));
+    CRureVevDoc::SetSpreadsheetXYCellCreator(before);
+    auto* xy = dynamic_cast<Spreadsheet_xy_sheet_cell*>(made.get());
+    ASSERT_NE(xy, nullptr);
+    EXPECT_EQ(doc.CreateSpreadsheetXYCell(made.get()), made.get());
+    ASSERT_NE(xy->get_sensors_container(), nullptr);
+    for (long id = 1; id <= Spreadsheet_xy_sheet_cell::sensor_count; ++id)
+        EXPECT_GE(xy->SensorIdToIdx(id), 0) << "sensor " << id;
+    EXPECT_LT(xy->SensorIdToIdx(21), 0);
+
+    std::unique_ptr<Spreadsheet_xy_sheet_cell> copy(xy->Clone());
+    EXPECT_EQ(copy->get_sensors_container(), nullptr) << "a clone is empty";
+    EXPECT_EQ(copy->get_current_rows_no(), 0) << "and shows no sheet";
+    EXPECT_FALSE(copy->shift_rows(100));
+}
+
+TEST_F(Xy_sheet_cell, SensorsGiveTheFrameItsParameters) {
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::preset, "Activities");
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::filter, "self.Done = 0");
+    Spreadsheet_xy_sheet_cell::Frame_parameters p = cell->frame_parameters();
+    EXPECT_EQ(p.preset_expression, "Activities");
+    EXPECT_EQ(p.filter_expression, "self.Done = 0");
+    EXPECT_EQ(p.option_word, 2);
+    EXPECT_EQ(p.multi_select, "1");
+    EXPECT_EQ(p.secondary_text, "self.DrawAreaContent");
+    EXPECT_EQ(p.zoom, 10000);
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "0 + 1");
+    EXPECT_EQ(cell->frame_parameters().option_word, 5);
+}
+
+TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown, "1 = 1");
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_colour, "0 + 255"); // red
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_text, "\"Programma lavori\"");
+    const char* names[] = {"Survey", "Clearing", "Access road", "Excavation", "Footings"};
+    for (int r = 0; r < 5; ++r)
+        sheet.set(0, r, variant(names[r]));
+    sheet_test::Offscreen screen(400, 300), printed(400, 300);
+    cell->draw(screen.dc, true);
+    cell->draw(printed.dc, false);
+    EXPECT_EQ(screen.pixel(300, 210), RGB(255, 0, 0));
+    EXPECT_EQ(screen.pixel(5, 5), RGB(255, 255, 255)) << "nothing outside the cell";
+    EXPECT_NE(printed.pixel(300, 210), RGB(255, 0, 0)) << "printing shows the sheet";
+    EXPECT_EQ(printed.pixel(350, 250), RGB(255, 255, 255)) << "the sheet stays in the cell";
+    int written = 0; // the placeholder's text in the cell's top-left corner
+    for (int y = 26; y < 40; ++y)
+        for (int x = 16; x < 80; ++x)
+            written += screen.pixel(x, y) != RGB(255, 0, 0);
+    EXPECT_GT(written, 20);
+    win32::detail::save_dc_png(screen.dc, (::testing::TempDir() + "xy_cell_screen.png").c_str());
+    win32::detail::save_dc_png(printed.dc, (::testing::TempDir() + "xy_cell_printed.png").c_str());
+}
+
+TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
+    EXPECT_GT(cell->get_header_height(), 0);
+    const std::int32_t area = cell->get_active_rows_area_height();
+    EXPECT_EQ(area, cell->frame().table().to_sheet(200) - cell->get_header_height());
+    EXPECT_EQ(cell->get_current_rows_no(), 12);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
+
+    EXPECT_TRUE(cell->shift_rows(500));
+    EXPECT_EQ(cell->get_vertical_shift(), 50);
+    EXPECT_EQ(presenter.offset, 500);
+
+    // A page moves on by the rows it shows whole.
+    const std::int32_t whole = area / 450 * 450;
+    EXPECT_TRUE(cell->go_to_page(1));
+    EXPECT_EQ(presenter.offset, 0);
+    EXPECT_TRUE(cell->go_to_page(3));
+    EXPECT_EQ(presenter.offset, 2 * whole);
+    EXPECT_FALSE(cell->go_to_page(1000)) << "past the last page";
+    EXPECT_NEAR(presenter.offset, 2 * whole, 2) << "and the sheet stays where it was";
+    EXPECT_FALSE(cell->go_to_page(0));
+}
+
+TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsCodes) {
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_width, "0.5 + 1");
+    cell->on_update_code(0x1008); // forgets the last fit
+    const std::int32_t cell_width = 310 * 2540 / 96 - 10 * 2540 / 96;
+    EXPECT_EQ(sheet.columns[1]->get_width(), cell_width - 1500) << "a first fit leaves the set width";
+    EXPECT_EQ(cell->fitted_extent(), cell_width);
+    // Later the column keeps what the rest of the sheet is given and takes what the cell grows by.
+    cell->SetRect(RECT{10, 20, 406, 220});
+    EXPECT_EQ(sheet.columns[1]->get_width(), 406 * 2540 / 96 - 10 * 2540 / 96 - 1500);
+
+    struct Case {
+        long code;
+        bool refits;
+    };
+    for (const Case c : {Case{0x1008, true}, Case{0x1025, true}, Case{0x1009, false}, Case{0, false}}) {
+        sheet.columns[1]->set_width(777);
+        cell->on_update_code(c.code);
+        EXPECT_EQ(sheet.columns[1]->get_width() != 777, c.refits) << std::hex << c.code;
+    }
+
+    sheet.columns[1]->set_cell_type(cell_text);
+    EXPECT_FALSE(cell->fit_graphics_column()) << "no graphics column, nothing fitted";
+}
+
+TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
+    EXPECT_TRUE(cell->OnKeyDown(VK_DOWN, 0));
+    EXPECT_EQ(presenter.words.size(), 1u);
+
+    Spreadsheet_xy_sheet_cell empty;
+    EXPECT_FALSE(empty.OnKeyDown(VK_DOWN, 0));
+    EXPECT_FALSE(empty.OnLButtonDown(0, POINT{5, 5}));
+    EXPECT_FALSE(empty.Init()) << "nothing to open";
+    EXPECT_FALSE(empty.last_error().empty());
+    EXPECT_TRUE(empty.is_initialised());
+    empty.invalidate_graphic();
+    EXPECT_FALSE(empty.is_initialised()) << "the next Init builds the sheet again";
+}
+
+TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndUnknownOnesLeft) {
+    for (int id : {1028, 1029, 1030})
+        EXPECT_TRUE(cell->OnCommand(id)) << id;
+    EXPECT_FALSE(cell->OnCommand(4242));
+}
+
+} // namespace
