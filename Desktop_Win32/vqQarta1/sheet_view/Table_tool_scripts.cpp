@@ -35,11 +35,11 @@ Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call
         [contract](Script_machine&, Args a) {
             if (!a[0].is_nullish() && !a[0].object())
                 throw_basic_exeption(kernel::script::err_type,
-                                                     "SetGroupsAttributesHandler needs an object or null");
+                                     "SetGroupsAttributesHandler needs an object or null");
             if (contract) {
                 Presentation_resolver resolver(contract.get());
-                resolver.set_groups_attributes_handler(
-                    a[0].object() ? new Group_attributes_script(a[0]) : nullptr);
+                resolver.set_groups_attributes_handler(a[0].object() ? new Group_attributes_script(a[0])
+                                                                     : nullptr);
             }
             return Value();
         },

@@ -605,7 +605,8 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         }
         Name_space_builder b(vm.machine().ns());
         Script_type* handler_type = b.define_internal_type("GroupHandlerForTest");
-        b.ioperation("Fill", 5, 0x40003ul, [](Script_machine&, Script_item&, Args) { return Value::from_long(0); });
+        b.ioperation("Fill", 5, 0x40003ul,
+                     [](Script_machine&, Script_item&, Args) { return Value::from_long(0); });
         for (const char* arg : {"name", "n", "span", "index", "obj"})
             b.arg(arg, "variant", true);
         const Value handler = Value::from_object(make_ref<Script_item>(Ref<Script_type>(handler_type)));

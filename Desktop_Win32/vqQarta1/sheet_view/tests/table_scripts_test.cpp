@@ -107,7 +107,8 @@ TEST_F(Table_scripts, the_presentation_object_hands_its_contract_a_groups_attrib
     Script_machine& m = vm.machine();
     Name_space_builder b(m.ns());
     Script_type* type = b.define_internal_type("GroupsHandlerForTest");
-    b.ioperation("Fill", 5, 0x40003ul, [](Script_machine&, Script_item&, Args) { return Value::from_long(1); });
+    b.ioperation("Fill", 5, 0x40003ul,
+                 [](Script_machine&, Script_item&, Args) { return Value::from_long(1); });
     for (const char* arg : {"name", "n", "span", "index", "obj"})
         b.arg(arg, "variant", true);
     const Value handler = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
