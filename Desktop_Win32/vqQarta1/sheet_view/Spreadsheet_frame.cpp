@@ -21,7 +21,6 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
-#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -472,10 +471,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
     // The criterions are told the depths of the collected grouping first.
     if (m_open->resolver->needs_groups_attributes_handler()) {
-        Auto_data_collector* collector = m_open->resolver->get_data_collector();
-        Gantt_grouping_criterions* criterions = m_open->resolver->get_gantt_grouping_criterions();
-        if (collector && criterions) {
-            criterions->set_depths(collector->get_grouping_state());
+        if (Gantt_grouping_criterions* criterions = m_open->resolver->prepare_gantt_grouping_criterions()) {
             Table_tool_scripts::Call call = tool_call();
             call.grouping = kernel::script::Value::from_object(
                 Table_tool_scripts::make_grouping_criterions_object(*criterions));
