@@ -178,6 +178,10 @@ public:
     void write_groups_attributes_flag();
     // The grouping criterions of the presentation's Gantt grouping, made once and kept by the contract.
     Gantt_grouping_criterions* get_gantt_grouping_criterions();
+    // The criterions as the scripts that set up the groups-attributes handler get them: the data is
+    // collected when needed, and the criterions take the collector's grouping depths. Null without a
+    // collector.
+    Gantt_grouping_criterions* prepare_gantt_grouping_criterions();
     void forget_graphics_column_test() noexcept {
         m_pContract->m_state.set(state_numbering_column_cached, false);
     }

@@ -2,6 +2,7 @@
 // the contract, a few written back into the settings when the contract set them explicitly.
 #include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
@@ -397,6 +398,16 @@ Gantt_grouping_criterions* Presentation_resolver::get_gantt_grouping_criterions(
     if (!c().m_groupingCriterions)
         c().m_groupingCriterions = new Gantt_grouping_criterions();
     return c().m_groupingCriterions.get();
+}
+
+Gantt_grouping_criterions* Presentation_resolver::prepare_gantt_grouping_criterions() {
+    get_active_set();
+    Auto_data_collector* collector = get_data_collector();
+    if (!collector)
+        return nullptr;
+    Gantt_grouping_criterions* criterions = get_gantt_grouping_criterions();
+    criterions->set_depths(collector->get_grouping_state());
+    return criterions;
 }
 
 void Presentation_resolver::set_groups_attributes_handler(h_target* handler) {

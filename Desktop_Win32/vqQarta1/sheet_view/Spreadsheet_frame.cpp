@@ -14,6 +14,7 @@
 
 #include "sheet_grids/Presentation_editors.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -169,6 +170,8 @@ struct Spreadsheet_frame::Open_sheet {
     std::unique_ptr<Data_set_table_presenter> presenter;
     std::unique_ptr<Data_sheet_paint_source> source;
     Group_attributes_cache groups;
+    // Gone when the sheet closes: what scripts keep of it then does nothing.
+    std::shared_ptr<char> alive = std::make_shared<char>();
 };
 
 // What a batch of update codes does to the frame.
@@ -241,9 +244,20 @@ void Spreadsheet_frame::run_tool_script(int what) {
                            : what == 12 ? Table_tool_scripts::redo
                                         : Table_tool_scripts::widths_changed;
     Table_tool_scripts::run(operation, tool_call());
+    // A script may have handed the presentation another groups-attributes handler.
+    renew_group_attributes();
 }
 
-Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
+void Spreadsheet_frame::renew_group_attributes() {
+    if (!m_open)
+        return;
+    m_open->groups.set_handler(
+        Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
     Table_tool_scripts::Call call;
     if (m_collection && m_collection->get_element_type())
         call.source_type = m_collection->get_element_type()->GetName();
@@ -255,6 +269,12 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() const {
         call.target = kernel::script::Value::from_object(kernel::binding::item_object(owner));
     const auto& view = contract.get_view_rect();
     call.view_width = view[2] - view[0];
+    call.contract = m_open->contract.get();
+    // A script may keep the presentation object after this sheet closed or showed another one.
+    call.refresh = [this, alive = std::weak_ptr<char>(m_open->alive)] {
+        if (!alive.expired())
+            renew_group_attributes();
+    };
     return call;
 }
 
@@ -449,17 +469,18 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_presentation = presentation;
     // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
     // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
+    // The criterions are told the depths of the collected grouping first.
     if (m_open->resolver->needs_groups_attributes_handler()) {
-        Table_tool_scripts::Call call = tool_call();
-        call.grouping =
-            kernel::script::Value::from_object(Table_tool_scripts::make_grouping_criterions_object(
-                *m_open->resolver->get_gantt_grouping_criterions()));
-        Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+        if (Gantt_grouping_criterions* criterions = m_open->resolver->prepare_gantt_grouping_criterions()) {
+            Table_tool_scripts::Call call = tool_call();
+            call.grouping = kernel::script::Value::from_object(
+                Table_tool_scripts::make_grouping_criterions_object(*criterions));
+            Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+        }
     }
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
-    m_open->groups.set_handler(
-        Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
+    renew_group_attributes();
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);

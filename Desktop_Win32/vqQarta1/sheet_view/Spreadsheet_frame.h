@@ -134,7 +134,9 @@ private:
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
     // What the table's tool scripts are told of the shown presentation.
-    Table_tool_scripts::Call tool_call() const;
+    Table_tool_scripts::Call tool_call();
+    // Group rows follow the handler the presentation now holds, and are drawn again.
+    void renew_group_attributes();
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;

@@ -1,7 +1,12 @@
 #include "sheet_view/Table_tool_scripts.h"
 
-#include "presentation/Gantt_grouping_criterions.h"
+#include "sheet_view/Group_attributes_cache.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -24,6 +29,43 @@ Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call
     p->set_value("SourceType", Value::from_text(call.source_type));
     p->set_value("ViewWidth", Value::from_long(call.view_width));
     p->set_value("CallDepth", Value::from_long(0));
+    const ipointer<Presentation_contract> contract(call.contract);
+    p->set_function(
+        "SetGroupsAttributesHandler",
+        [contract](Script_machine&, Args a) {
+            if (!a[0].is_nullish() && !a[0].object())
+                throw_basic_exeption(kernel::script::err_type,
+                                     "SetGroupsAttributesHandler needs an object or null");
+            if (contract) {
+                Presentation_resolver resolver(contract.get());
+                resolver.set_groups_attributes_handler(a[0].object() ? new Group_attributes_script(a[0])
+                                                                     : nullptr);
+            }
+            return Value();
+        },
+        1, 1);
+    p->set_function(
+        "GetGroupsAttributesHandler",
+        [contract](Script_machine&, Args) {
+            if (!contract)
+                return Value();
+            const auto* held = dynamic_cast<const Group_attributes_script*>(
+                Presentation_resolver(contract.get()).get_groups_attributes_handler());
+            return held ? held->object() : Value();
+        },
+        0, 0);
+    p->set_function(
+        "InvalidateGroupsAttributes",
+        [contract, refresh = call.refresh](Script_machine&, Args) {
+            Group_attributes_cache::raise_generation();
+            if (contract) {
+                Presentation_resolver(contract.get()).write_groups_attributes_flag();
+                if (refresh)
+                    refresh();
+            }
+            return Value();
+        },
+        0, 0);
     return Ref<Script_object>(p.get());
 }
 

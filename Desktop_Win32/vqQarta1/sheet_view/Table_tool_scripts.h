@@ -8,9 +8,11 @@
 #include "vqkernel/script_value.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Gantt_grouping_criterions;
+class Presentation_contract;
 
 class Table_tool_scripts {
 public:
@@ -30,6 +32,10 @@ public:
         kernel::script::Value target;   // the holder's target item
         std::int32_t view_width = 0;    // of the contract's view rectangle
         kernel::script::Value grouping; // the grouping criterions object (group attributes only)
+        // The shown presentation's contract (the object keeps it counted) and what redraws its view
+        // (the object keeps it as long as a script keeps the object); either may be empty.
+        Presentation_contract* contract = nullptr;
+        std::function<void()> refresh;
     };
 
     // Runs the operation at the position; false when there is no tools object, its type has no
@@ -37,7 +43,10 @@ public:
     static bool run(Position position, const Call& call, std::string* error = nullptr);
 
     // The object handed to the scripts: type "Presentation" with Name, SourceType, ViewWidth and
-    // CallDepth (1 while an attachment, width, move or group-attributes script runs).
+    // CallDepth (1 while an attachment, width, move or group-attributes script runs), and the
+    // operations SetGroupsAttributesHandler(handler) (null takes the handler away),
+    // GetGroupsAttributesHandler and InvalidateGroupsAttributes. Without a contract the handler is
+    // neither kept nor answered, but invalidation still makes every group row's attributes stale.
     static kernel::script::Ref<kernel::script::Script_object> make_presentation_object(const Call& call);
     // The object handed to the group-attributes script: type "GanttGroupingCriterions", whose
     // operations ClearAllExceptions, ClearExceptions(criterionNo), SetRibbonColumnOrigin(criterionNo,

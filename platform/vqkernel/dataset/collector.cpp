@@ -708,6 +708,15 @@ void Auto_data_collector::set_auto_code(const Auto_collector_instructions& instr
     m_code_changed = true;
 }
 
+Auto_data_collector::Grouping_state Auto_data_collector::get_grouping_state() const noexcept {
+    Grouping_state state{};
+    const std::size_t levels = m_code ? m_code->get_group_levels().size() : 0;
+    state[0] = static_cast<std::int32_t>(levels);
+    for (std::size_t n = 1; n <= std::min(levels, max_grouping_criterions); ++n)
+        state[n] = static_cast<std::int32_t>(n);
+    return state;
+}
+
 void Auto_data_collector::set_none_group(bool use, const vq_string& name) {
     m_none = use;
     m_none_name = name;

@@ -15,6 +15,7 @@
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -201,6 +202,12 @@ public:
     // The instructions (copied flat).
     void set_auto_code(const Auto_collector_instructions& instructions);
     const Auto_collector_instructions* get_auto_collector_code() const noexcept { return m_code.get(); }
+    // The grouping state: entry 0 the depth of the grouping tree (its group levels), entry n the last
+    // group level that grouping criterion n reaches, 0 past the last criterion. Each group level of
+    // the instructions is one criterion; levels past the twelfth count for the depth only.
+    static constexpr std::size_t max_grouping_criterions = 12;
+    using Grouping_state = std::array<std::int32_t, max_grouping_criterions + 1>;
+    Grouping_state get_grouping_state() const noexcept;
     void set_removing_intermediate_accumulators(int on) noexcept { m_remove_intermediate = on != 0; }
     bool is_removing_intermediate_accumulators() const noexcept { return m_remove_intermediate; }
 

@@ -300,6 +300,26 @@ TEST_F(Collector_test, ExpandLevelIsClampedAndIdFilterLimitsTheItems) {
     EXPECT_EQ(collect(instructions(), 63, nullptr, c.get()), (std::vector<std::string>{"1I:B", "1I:D"}));
 }
 
+TEST(Collector_grouping_state, EachGroupLevelIsACriterionUpToTwelve) {
+    struct Case {
+        std::size_t levels;
+        std::int32_t depth, last_criterion;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{2, 2, 2}, Case{14, 14, 12}}) {
+        ipointer<Auto_data_collector> collector(new Auto_data_collector());
+        EXPECT_EQ(collector->get_grouping_state(), Auto_data_collector::Grouping_state{})
+            << "no instructions";
+        Auto_collector_instructions code;
+        code.group_levels().assign(c.levels, {"self.Duration", Dir::ascending, ""});
+        collector->set_auto_code(code);
+        const Auto_data_collector::Grouping_state state = collector->get_grouping_state();
+        EXPECT_EQ(state[0], c.depth) << c.levels;
+        for (std::int32_t n = 1; n <= 12; ++n)
+            EXPECT_EQ(state[static_cast<std::size_t>(n)], n <= c.last_criterion ? n : 0)
+                << c.levels << " " << n;
+    }
+}
+
 TEST_F(Collector_test, AccumulatorsSumColumnValuesPerGroupOnTheWayUp) {
     auto definition = std::make_shared<Data_accumulator_definition>();
     definition->add_accumulator({5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost"});

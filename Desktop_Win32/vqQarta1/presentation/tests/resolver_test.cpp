@@ -386,6 +386,28 @@ TEST_F(Resolver_test, GroupingCriterionsAreMadeOnceAndKeepOnePairPerCriterion) {
     EXPECT_EQ(g->get_criterion_depth(13), 0);
 }
 
+TEST_F(Resolver_test, GroupingCriterionsTakeTheCollectorsGroupingDepths) {
+    EXPECT_EQ(Presentation_resolver(ipointer<Presentation_contract>(new Presentation_contract()).get())
+                  .prepare_gantt_grouping_criterions(),
+              nullptr)
+        << "no collector, nothing to hand the scripts";
+    add_activity("A1", "First");
+    auto c = activities_contract(activities);
+    c->set_force_synchronous(true);
+    Presentation_resolver r(c.get());
+    Auto_collector_instructions* code = r.get_collector_instructions();
+    ASSERT_NE(code, nullptr);
+    code->group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""},
+                            {"self.Code", Collector_sort_direction::ascending, ""}};
+    Gantt_grouping_criterions* g = r.prepare_gantt_grouping_criterions();
+    ASSERT_EQ(g, r.get_gantt_grouping_criterions());
+    EXPECT_NE(r.get_active_set(), nullptr) << "the data was collected";
+    EXPECT_EQ(g->get_tree_depth(), 2);
+    EXPECT_EQ(g->get_criterion_depth(1), 1);
+    EXPECT_EQ(g->get_criterion_depth(2), 2);
+    EXPECT_EQ(g->get_criterion_depth(3), 0);
+}
+
 TEST_F(Resolver_test, AutoExpandLevelIsClampedToOneToSixtyThree) {
     auto c = activities_contract(activities);
     S* s = Presentation_resolver(c.get()).get_general_settings();

@@ -13,6 +13,7 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/CRureVevDoc.h"
@@ -605,15 +606,24 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
             return;
         }
         Name_space_builder b(vm.machine().ns());
+        Script_type* handler_type = b.define_internal_type("GroupHandlerForTest");
+        b.ioperation("Fill", 5, 0x40003ul,
+                     [](Script_machine&, Script_item&, Args) { return Value::from_long(0); });
+        for (const char* arg : {"name", "n", "span", "index", "obj"})
+            b.arg(arg, "variant", true);
+        const Value handler = Value::from_object(make_ref<Script_item>(Ref<Script_type>(handler_type)));
         Script_type* type = b.define_internal_type("GroupToolsForTest");
         for (int i = 0; i < 8; ++i) {
             b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
-                         [i](Script_machine& m, Script_item&, Args a) {
+                         [i, handler](Script_machine& m, Script_item&, Args a) {
                              if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
                                  const Value origin[] = {Value::from_long(1), Value::from_long(3)};
                                  Value out;
                                  a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"),
                                                             Args(origin, 2), out);
+                                 // The tools install the handler the way a project's library does.
+                                 a[1].object()->call_member(m, member_name("SetGroupsAttributesHandler"),
+                                                            Args(&handler, 1), out);
                              }
                              return Value();
                          });
@@ -631,6 +641,13 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     ASSERT_NE(criterions, nullptr);
     ASSERT_NE(criterions->find_criterion(1), nullptr);
     EXPECT_EQ(criterions->find_criterion(1)->origin, 3);
+    EXPECT_EQ(general->get_expression_long(0, has_group_attributes_handler), 1);
+    EXPECT_TRUE(frame->group_attributes()->has_handler()) << "the handler the tools installed";
+    // The criterions were told the collected grouping's depths before the tools ran.
+    ASSERT_NE(resolver.get_data_collector(), nullptr);
+    const Auto_data_collector::Grouping_state state = resolver.get_data_collector()->get_grouping_state();
+    for (std::int32_t n = 0; n <= Gantt_grouping_criterions::max_criterions; ++n)
+        EXPECT_EQ(criterions->get_criterion_depth(n), state[static_cast<std::size_t>(n)]) << n;
     install_tools(false);
     general->add_expression_def_long(0, 0, has_group_attributes_handler);
     ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();

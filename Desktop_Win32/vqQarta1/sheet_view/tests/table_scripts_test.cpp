@@ -1,12 +1,16 @@
 #include "sheet_view/Dropped_files_handler.h"
+#include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "presentation/Gantt_grouping_criterions.h"
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 
 #include "vqcore/counted_ptr.h"
 
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -96,6 +100,54 @@ TEST_F(Table_scripts, the_grouping_criterions_object_moves_ribbon_origins) {
     EXPECT_EQ(to_long(call("GetCriterionDepth", {Value::from_long(2)})), 1);
     call("ClearAllExceptions", {});
     EXPECT_TRUE(criterions.exceptions().empty());
+}
+
+TEST_F(Table_scripts, the_presentation_object_hands_its_contract_a_groups_attributes_handler) {
+    Qarta_vm_commander vm;
+    Script_machine& m = vm.machine();
+    Name_space_builder b(m.ns());
+    Script_type* type = b.define_internal_type("GroupsHandlerForTest");
+    b.ioperation("Fill", 5, 0x40003ul,
+                 [](Script_machine&, Script_item&, Args) { return Value::from_long(1); });
+    for (const char* arg : {"name", "n", "span", "index", "obj"})
+        b.arg(arg, "variant", true);
+    const Value handler = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    int refreshed = 0;
+    for (const bool with_contract : {true, false}) {
+        SCOPED_TRACE(with_contract ? "with a contract" : "without one");
+        Table_tool_scripts::Call call;
+        call.contract = with_contract ? contract.get() : nullptr;
+        call.refresh = [&refreshed] { ++refreshed; };
+        Ref<Script_object> p = Table_tool_scripts::make_presentation_object(call);
+        const auto run = [&](const char* name, std::vector<Value> args) {
+            Value out;
+            EXPECT_TRUE(p->call_member(m, member_name(name), Args(args.data(), args.size()), out)) << name;
+            return out;
+        };
+        EXPECT_EQ(run("GetGroupsAttributesHandler", {}).object(), nullptr);
+        run("SetGroupsAttributesHandler", {handler});
+        h_target* held = Presentation_resolver(contract.get()).get_groups_attributes_handler();
+        EXPECT_EQ(held != nullptr, with_contract);
+        EXPECT_EQ(static_cast<bool>(Group_attributes_cache::handler_of(held)), with_contract)
+            << "the sheet can call what the contract keeps";
+        EXPECT_EQ(run("GetGroupsAttributesHandler", {}).object(), with_contract ? handler.object() : nullptr);
+
+        const std::uint64_t generation = Group_attributes_cache::generation();
+        const int refreshes = refreshed;
+        run("InvalidateGroupsAttributes", {});
+        EXPECT_EQ(Group_attributes_cache::generation(), generation + 1) << "stale even without a contract";
+        EXPECT_EQ(refreshed, refreshes + (with_contract ? 1 : 0));
+
+        const Value text[] = {Value::from_text("not a handler")};
+        Value out;
+        EXPECT_THROW(p->call_member(m, member_name("SetGroupsAttributesHandler"), Args(text, 1), out),
+                     basic_exeption);
+        run("SetGroupsAttributesHandler", {Value()});
+        EXPECT_EQ(Presentation_resolver(contract.get()).get_groups_attributes_handler(), nullptr)
+            << "null takes the handler away";
+    }
 }
 
 TEST_F(Table_scripts, tool_operations_get_their_arguments_in_order) {
