@@ -342,6 +342,12 @@ CVQDocPort* CEntityItemFactory::GetDocPortSpecialWay(int way) {
     return super;
 }
 
+bool CEntityItemFactory::ActivateOtherDocPort() {
+    SetDocPort(GetOtherDocPort());
+    m_rowSelectActions = true;
+    return GetDocPort() != nullptr;
+}
+
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);

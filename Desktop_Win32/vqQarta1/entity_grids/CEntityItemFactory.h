@@ -229,6 +229,9 @@ public:
     // one's expansion as its saved state and goes back to the new one's. Null for other ways, without
     // a port server or expression, for a key of 0, or when the value is no port.
     CVQDocPort* GetDocPortSpecialWay(int way);
+    // Makes the super port last chosen the factory's port and reads its rows; false when there is none
+    // (the factory is then left without a port).
+    bool ActivateOtherDocPort();
 
     // ---- Grid settings from the control definition
     const std::string& GetCollectionExpr(int part = 1) const noexcept {

@@ -97,6 +97,11 @@ TEST_F(Super_port_choice, EachSuperPortKeepsItsOwnExpansionAcrossSwitches) {
     show(&b);
     ASSERT_EQ(f.GetDocPortSpecialWay(3), &b);
     EXPECT_TRUE(open(b)) << "and so does B";
+
+    // The chosen port becomes the factory's, rows and all.
+    ASSERT_TRUE(f.ActivateOtherDocPort());
+    EXPECT_EQ(f.GetDocPort(), &b);
+    EXPECT_EQ(f.GetRowDocItem(2)->GetQItem(), activity(1));
 }
 
 TEST_F(Super_port_choice, APortThatIsGoneIsNeitherKeptNorChosen) {
@@ -106,6 +111,8 @@ TEST_F(Super_port_choice, APortThatIsGoneIsNeitherKeptNorChosen) {
     ASSERT_EQ(f.GetDocPortSpecialWay(3), gone.get());
     gone.reset();
     EXPECT_EQ(f.GetOtherDocPort(), nullptr) << "the factory only observes the port";
+    EXPECT_FALSE(f.ActivateOtherDocPort());
+    EXPECT_EQ(f.GetDocPort(), nullptr);
     EXPECT_EQ(f.GetDocPortSpecialWay(3), nullptr) << "the script value outlives the port harmlessly";
     EXPECT_EQ(kernel::binding::object_doc_port(Qvm_interpreter().GetValue("g_shownPort").object()), nullptr);
 }
