@@ -19,6 +19,7 @@
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/ports/Doc_port_object.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -59,9 +60,9 @@ CEntityItemFactory::~CEntityItemFactory() {
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
     // The second port and the own one may be the same port: it is deleted once.
-    CVQDocPort* other = m_otherDocPort;
+    CVQDocPort* other = GetOtherDocPort();
     CVQDocPort* own = GetDocPort();
-    m_otherDocPort = nullptr;
+    m_otherDocPort.release();
     if (other != nullptr && other->IsAutoDeleteing())
         delete other;
     if (own != nullptr && own != other && own->IsAutoDeleteing()) {
@@ -274,6 +275,77 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     if (changed)
         OnDocPortChange(port);
     m_rowSelectActions = port != nullptr && m_pType != nullptr;
+}
+
+CVQDocPort* CEntityItemFactory::GetOtherDocPort() const noexcept {
+    return dynamic_cast<CVQDocPort*>(m_otherDocPort.get());
+}
+
+void CEntityItemFactory::SetOtherDocPort(CVQDocPort* port) {
+    if (port != GetOtherDocPort())
+        m_otherDocPort = port;
+}
+
+namespace {
+
+long script_number(const variant& v);
+
+// The key a script value gives as a whole number: a port or an item by its checked handle (never its
+// address), numbers and text as scripts count them; 0 for anything else.
+long special_way_key(const kernel::script::Value& value) {
+    if (kernel::script::Script_object* object = value.object()) {
+        if (const kernel::handle_t port = kernel::binding::object_doc_port_handle(object))
+            return static_cast<long>(static_cast<std::int32_t>(port));
+        if (qItem* item = kernel::binding::object_item(object))
+            return static_cast<long>(static_cast<std::int32_t>(item->get_handle()));
+        return 0;
+    }
+    return script_number(kernel::binding::to_variant(value));
+}
+
+} // namespace
+
+CVQDocPort* CEntityItemFactory::GetDocPortSpecialWay(int way) {
+    if (way != 3 && way != 4)
+        return nullptr;
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    if (server == nullptr || m_collectionExpr.empty())
+        return nullptr;
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(server)));
+    Value value;
+    const bool ok = interpreter.Evaluate(value, m_collectionExpr, 0, VM_EVALUATE);
+    interpreter.SetSelfRef(Value::null());
+    if (!ok)
+        return nullptr;
+    const long key = special_way_key(value);
+    if (key == 0)
+        return nullptr;
+    CVQDocPort* other = GetOtherDocPort();
+    if (m_specialWayMode != 0 && m_specialWayMode == key && other != nullptr) {
+        // The remainder keeps the sign of the view, as C's does.
+        const long view = key;
+        if (auto* super = dynamic_cast<CSuperDocPort*>(other);
+            super != nullptr && super->GetViewNo(0) == view % 32 && super->GetViewNo(1) == view)
+            return other;
+    }
+    CVQDocPort* port = kernel::binding::object_doc_port(value.object());
+    auto* super = dynamic_cast<CSuperDocPort*>(port);
+    if (super == nullptr)
+        return port;
+    if (auto* old = dynamic_cast<CVQTreeDocPort*>(other); old != nullptr && old != super)
+        old->StoreState();
+    m_specialWayMode = key;
+    super->RestoreState();
+    SetOtherDocPort(super);
+    return super;
+}
+
+bool CEntityItemFactory::ActivateOtherDocPort() {
+    SetDocPort(GetOtherDocPort());
+    m_rowSelectActions = true;
+    return GetDocPort() != nullptr;
 }
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {

@@ -6,6 +6,7 @@
 #include "entity_grids/CEIFCacheObject.h"
 #include "entity_grids/CEIFRemoteControl.h"
 
+#include "vqcore/h_ptr.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "win32/win32_gdi.h"
@@ -218,10 +219,19 @@ public:
     enum : long { factory_id = 0x45475244 };
 
     // ---- Ports. The factory deletes, when it goes, the auto-deleting ports it was given: each once.
-    CVQDocPort* GetOtherDocPort() const noexcept { return m_otherDocPort; }
-    void SetOtherDocPort(CVQDocPort* port) noexcept { m_otherDocPort = port; }
+    // The super port last chosen by its key; null once that port is gone.
+    CVQDocPort* GetOtherDocPort() const noexcept;
+    void SetOtherDocPort(CVQDocPort* port);
     long GetSpecialWayMode() const noexcept { return m_specialWayMode; }
     void SetSpecialWayMode(long key) noexcept { m_specialWayMode = key; }
+    // Ways 3 and 4 pick a super port by the collection expression: its value is the port, and as a
+    // whole number the port's key and view. Switching from one super port to another keeps the old
+    // one's expansion as its saved state and goes back to the new one's. Null for other ways, without
+    // a port server or expression, for a key of 0, or when the value is no port.
+    CVQDocPort* GetDocPortSpecialWay(int way);
+    // Makes the super port last chosen the factory's port and reads its rows; false when there is none
+    // (the factory is then left without a port).
+    bool ActivateOtherDocPort();
 
     // ---- Grid settings from the control definition
     const std::string& GetCollectionExpr(int part = 1) const noexcept {
@@ -426,7 +436,7 @@ private:
     long m_headerRowMode = 0;
     long m_presetCounter = 0;
     long m_specialWayMode = 0;
-    CVQDocPort* m_otherDocPort = nullptr;
+    h_ptr m_otherDocPort; // an observer reference: it does not keep the port
     bool m_focusFollowsMouse = false;
     bool m_centerObject = false;
     long m_bkgBitmapStretchMode = 0;

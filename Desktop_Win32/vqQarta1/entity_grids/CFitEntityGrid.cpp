@@ -789,9 +789,14 @@ bool CFitEntityGrid::DropItems(const CDragItemSet& items, POINT point) {
     qItem* before = GetDropTarget(point);
     int position = before != nullptr ? collection->find_position(before) : -1;
     qThread* thread = Qarta_server::get_current_calling_thread();
+    // The drop is one undo step of its own: edits made before it stay a step apart.
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
     for (int i = 0; i < items.GetCount(); ++i)
         if (collection->add_element(thread, items.GetAt(i), position) && position >= 0)
             ++position;
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
     RereadRows(-1, 1, 1);
     return true;
 }

@@ -931,18 +931,24 @@ void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
         return;
     HDC hdc = pDC->GetSafeHdc();
     RECT m = GetMarkRect(cell);
+    const COLORREF ink = ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
+    auto dots = [&](int x1, int y1, int x2, int y2) {
+        for (int x = x1, y = y1; x <= x2 && y <= y2; x += x1 == x2 ? 0 : 2, y += y1 == y2 ? 0 : 2) {
+            ::SetPixel(hdc, x, y, ink);
+            if (x1 == x2 && y1 == y2)
+                break;
+        }
+    };
+    // The ancestors' lines run the whole height of the row, each in the middle of its level's mark.
+    for (int k = 0; k < m_nLevel && k <= CNodeViewInfo::max_passing_level; ++k)
+        if ((m_nPassing >> k) & 1) {
+            const int x = (m.left + m.right) / 2 - (m_nLevel - k) * m_nSize;
+            dots(x, static_cast<int>(cell.top), x, static_cast<int>(cell.bottom) - 1);
+        }
     if (m_nLines != 0) {
         // Dotted branch lines through the middle of the mark's place.
         const int cx = (m.left + m.right) / 2;
         const int cy = (m.top + m.bottom) / 2;
-        const COLORREF ink = ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
-        auto dots = [&](int x1, int y1, int x2, int y2) {
-            for (int x = x1, y = y1; x <= x2 && y <= y2; x += x1 == x2 ? 0 : 2, y += y1 == y2 ? 0 : 2) {
-                ::SetPixel(hdc, x, y, ink);
-                if (x1 == x2 && y1 == y2)
-                    break;
-            }
-        };
         if (m_nLines & 1)
             dots(cx, static_cast<int>(cell.top), cx, cy);
         if (m_nLines & 4)
@@ -1037,6 +1043,7 @@ void CFitTreeGridItem::RefreshSubtree() {
 void CFitTreeGridItem::ApplyExpansionBits(const CNodeViewInfo& info) {
     SetLevel(info.level);
     GetIconObject().SetBranchLines(info.branch_lines);
+    GetIconObject().SetPassingLines(info.passing_lines);
     SetShownState(info.expansion);
 }
 

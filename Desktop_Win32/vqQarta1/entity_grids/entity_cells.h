@@ -12,6 +12,7 @@
 #include "vqcore/vq_date.h"
 #include "vqkernel/qItem.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +412,9 @@ public:
         return old;
     }
     unsigned GetBranchLines() const noexcept { return m_nLines; }
+    // The lines of the ancestors that pass this node on their way down: bit k for level k.
+    void SetPassingLines(std::uint64_t lines) noexcept { m_nPassing = lines; }
+    std::uint64_t GetPassingLines() const noexcept { return m_nPassing; }
     void SetIconSize(int size) noexcept { m_nSize = size; }
     void Draw(CDC* pDC, const RECT& cell) override;
     // The rectangle of the mark for a cell at `cell`.
@@ -421,6 +425,7 @@ private:
     int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
     int m_nLevel = 0;
     unsigned m_nLines = 0;
+    std::uint64_t m_nPassing = 0;
     int m_nSize = 16;
 };
 

@@ -89,12 +89,14 @@ std::vector<qItem*> CVQTreeDocPort::TopItems() const {
     return top;
 }
 
-void CVQTreeDocPort::AddNode(qItem* item, int level, CSuperDocItem* parent, bool last) {
+void CVQTreeDocPort::AddNode(qItem* item, int level, CSuperDocItem* parent, bool last,
+                             std::uint64_t passing) {
     Node node;
     node.item = std::make_unique<CSuperDocItem>(item, level, parent);
     const std::vector<qItem*> children = ChildrenOf(item);
     node.has_children = !children.empty();
     node.last_sibling = last;
+    node.passing_lines = passing;
     CSuperDocItem* self = node.item.get();
     const std::string path = self->GetPath();
     m_nodes.push_back(std::move(node));
@@ -105,8 +107,11 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, CSuperDocItem* parent, bool
         cycle = up->GetQItem() == item;
     if (!open || cycle)
         return;
+    // This node's own line goes on down past its children when a sibling follows it.
+    const std::uint64_t below =
+        !last && level <= CNodeViewInfo::max_passing_level ? passing | (std::uint64_t{1} << level) : passing;
     for (std::size_t i = 0; i < children.size(); ++i)
-        AddNode(children[i], level + 1, self, i + 1 == children.size());
+        AddNode(children[i], level + 1, self, i + 1 == children.size(), below);
 }
 
 void CVQTreeDocPort::Rebuild() {
@@ -116,7 +121,7 @@ void CVQTreeDocPort::Rebuild() {
     m_nodes.clear();
     const std::vector<qItem*> top = TopItems();
     for (std::size_t i = 0; i < top.size(); ++i)
-        AddNode(top[i], 0, nullptr, i + 1 == top.size());
+        AddNode(top[i], 0, nullptr, i + 1 == top.size(), 0);
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
     std::map<std::string, std::unique_ptr<CSuperDocItem>> kept;
@@ -264,6 +269,7 @@ bool CVQTreeDocPort::GetViewInfo(Doc_item* node, CNodeViewInfo& info) {
         info.branch_lines |= CNodeViewInfo::line_up;
     if (!n.last_sibling)
         info.branch_lines |= CNodeViewInfo::line_down;
+    info.passing_lines = n.passing_lines;
     return true;
 }
 

@@ -21,12 +21,18 @@ class CFitClient;
 class qCollection;
 
 // How a node shows: its depth (the top nodes are level 0), the branch lines that join it to its
-// neighbours (1 up, 2 right, 4 down, 8 left) and its expansion (0 no children, 2 collapsed, 4 expanded).
+// neighbours (1 up, 2 right, 4 down, 8 left), the lines that pass by it on their way down from its
+// ancestors, and its expansion (0 no children, 2 collapsed, 4 expanded).
 struct CNodeViewInfo {
     enum : unsigned { line_up = 1, line_right = 2, line_down = 4, line_left = 8 };
     enum : int { leaf = 0, collapsed = 2, expanded = 4 };
+    // The deepest level whose passing line is kept; deeper ancestors draw none.
+    static constexpr int max_passing_level = 63;
     int level = 0;
     unsigned branch_lines = 0;
+    // Bit k: the ancestor at level k has a sibling further down, so its line passes this row in the
+    // column of level k.
+    std::uint64_t passing_lines = 0;
     int expansion = leaf;
 };
 
@@ -103,12 +109,13 @@ private:
         std::unique_ptr<CSuperDocItem> item;
         bool has_children = false;
         bool last_sibling = false;
+        std::uint64_t passing_lines = 0;
     };
     std::vector<qItem*> TopItems() const;
     std::vector<qItem*> ChildrenOf(qItem* item) const;
     void Rebuild();
     void EnsureCurrent();
-    void AddNode(qItem* item, int level, CSuperDocItem* parent, bool last);
+    void AddNode(qItem* item, int level, CSuperDocItem* parent, bool last, std::uint64_t passing);
     long IndexOf(const Doc_item* item) const;
 
     qItemPtr m_root;

@@ -268,6 +268,19 @@ protected:
         return p;
     }
 
+    qItem* engine_calendar(const char* name) {
+        qItem* c = qEngine_resources::instance().create_item(
+            thread, qEngine_resources::instance().get_qtype("Calendar"));
+        c->SetProperty(thread, "Name", variant(name));
+        return c;
+    }
+    // A client point inside a data row of the target.
+    POINT row_point_client(long data) const {
+        CFitEntityGrid* g = target->GetGrid();
+        const RECT r = g->GetGridItem(g->GetHeaderColumnsNo(), g->DataRowToGridRow(data))->GetRect();
+        return POINT{r.left + 20, r.top + 4};
+    }
+
     qItem* other = nullptr;
     qItem* night = nullptr;
     std::unique_ptr<CEntityGridControl> source;
@@ -345,6 +358,26 @@ TEST_F(Drag_between_grids, TheTargetRefusesWhatItCannotList) {
     EXPECT_TRUE(g->DropItems(set, POINT{10, 1000})) << "below the rows";
     EXPECT_EQ(calendars()->find_position(night), 3);
     EXPECT_NE(Item_drop_site::FromWindow(g->m_hWnd), nullptr);
+}
+
+TEST_F(Drag_between_grids, ADropIsOneUndoStepApartFromEarlierEdits) {
+    qItem* early = engine_calendar("Early shifts");
+    thread->commit_transaction();
+    night->SetProperty(thread, "Name", variant("Nights")); // an edit still open when the drop comes
+    CDragItemSet set;
+    set.Add(night);
+    set.Add(early);
+    ASSERT_TRUE(target->GetGrid()->DropItems(set, row_point_client(1)));
+    EXPECT_EQ(calendars()->GetElementsNo(), 5);
+    EXPECT_FALSE(thread->has_open_transaction());
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(calendars()->GetElementsNo(), 3) << "both dropped calendars go back together";
+    variant name;
+    night->GetProperty(thread, "Name", name);
+    EXPECT_EQ(name.ToString().str(), "Nights") << "the earlier edit is a step of its own";
+    ASSERT_TRUE(thread->redo());
+    EXPECT_EQ(calendars()->find_position(night), 1);
+    EXPECT_EQ(calendars()->find_position(early), 2);
 }
 
 } // namespace

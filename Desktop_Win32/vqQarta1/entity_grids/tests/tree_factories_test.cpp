@@ -8,6 +8,7 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/sensors.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,7 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
         int level;
         int state;
         unsigned lines;
+        std::uint64_t passing = 0; // ancestors' lines going on down past the row
     };
     auto expect_rows = [&](const std::vector<Shown>& rows, const char* when) {
         EXPECT_EQ(f.GetRowsTotal(), static_cast<long>(rows.size()) + 1)
@@ -76,6 +78,7 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
             EXPECT_EQ(cell->GetIconObject().GetLevel(), rows[i].level) << when << " row " << i;
             EXPECT_EQ(cell->GetExpandState(), rows[i].state) << when << " row " << i;
             EXPECT_EQ(cell->GetIconObject().GetBranchLines(), rows[i].lines) << when << " row " << i;
+            EXPECT_EQ(cell->GetIconObject().GetPassingLines(), rows[i].passing) << when << " row " << i;
         }
     };
     constexpr int leaf = CNodeViewInfo::leaf, closed = CNodeViewInfo::collapsed,
@@ -91,7 +94,7 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
     click_mark(1);
     expect_rows({{project, 0, open, right},
                  {activity(0), 1, open, up | right | down},
-                 {activity(2), 2, leaf, up | right},
+                 {activity(2), 2, leaf, up | right, 0b10},
                  {activity(1), 1, leaf, up | right}},
                 "an activity opened");
     // The explorer goes back to the state its port saved.
@@ -101,6 +104,31 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
     f.RecallDocPortState();
     EXPECT_EQ(f.GetRowsTotal(), 5);
     EXPECT_EQ(node(2)->GetIconObject().GetLevel(), 2);
+    // The line of the opened activity, which has a sibling below it, passes its child's row from top
+    // to bottom in the activity's own column; the project's column stays clear.
+    {
+        CVQTreeIconOb& icon = node(2)->GetIconObject();
+        const RECT cell{0, 0, 80, 18};
+        HDC screen = GetDC(tree->m_hWnd);
+        CDC image;
+        image.Attach(CreateCompatibleDC(screen));
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 80, 18);
+        ReleaseDC(tree->m_hWnd, screen);
+        HGDIOBJ old = SelectObject(image.GetSafeHdc(), bmp);
+        RECT all = cell;
+        FillRect(image.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        icon.Draw(&image, cell);
+        const RECT mark = icon.GetMarkRect(cell);
+        const int own = (mark.left + mark.right) / 2;
+        const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+        for (int y : {0, 2, 16}) {
+            EXPECT_NE(GetPixel(image.GetSafeHdc(), own - 16, y), white) << "level 1's line at y " << y;
+            EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y), white) << "level 0's column at y " << y;
+        }
+        SelectObject(image.GetSafeHdc(), old);
+        DeleteObject(bmp);
+        DeleteDC(image.Detach());
+    }
     tree->RepaintNow();
     const std::filesystem::path dir = std::getenv("VQ_PNG_OUT")
                                           ? std::filesystem::path(std::getenv("VQ_PNG_OUT"))

@@ -5,6 +5,7 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/sensors.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,16 @@ TEST_F(Tree_port, NodesShowDownToTheExpandedOnesWithTheirViewInfo) {
         int level;
         int expansion;
         unsigned lines;
+        std::uint64_t passing; // ancestors' lines going on down past the node
     };
     const unsigned up = CNodeViewInfo::line_up, right = CNodeViewInfo::line_right,
                    down = CNodeViewInfo::line_down;
     const Case cases[] = {
-        {"Site", 0, CNodeViewInfo::expanded, right},
-        {"Earthworks", 1, CNodeViewInfo::expanded, up | right | down},
-        {"Dig", 2, CNodeViewInfo::leaf, up | right | down},
-        {"Haul", 2, CNodeViewInfo::leaf, up | right},
-        {"Paving", 1, CNodeViewInfo::leaf, up | right},
+        {"Site", 0, CNodeViewInfo::expanded, right, 0},
+        {"Earthworks", 1, CNodeViewInfo::expanded, up | right | down, 0},
+        {"Dig", 2, CNodeViewInfo::leaf, up | right | down, 0b10},
+        {"Haul", 2, CNodeViewInfo::leaf, up | right, 0b10},
+        {"Paving", 1, CNodeViewInfo::leaf, up | right, 0},
     };
     for (const Case& c : cases) {
         CNodeViewInfo info;
@@ -86,6 +88,7 @@ TEST_F(Tree_port, NodesShowDownToTheExpandedOnesWithTheirViewInfo) {
         EXPECT_EQ(info.level, c.level) << c.node;
         EXPECT_EQ(info.expansion, c.expansion) << c.node;
         EXPECT_EQ(info.branch_lines, c.lines) << c.node;
+        EXPECT_EQ(info.passing_lines, c.passing) << c.node;
     }
     long first = -1, last = -1;
     ASSERT_TRUE(port.GetItemsRange(first, last));
