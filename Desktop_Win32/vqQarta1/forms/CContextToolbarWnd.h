@@ -63,6 +63,7 @@ public:
     CContextToolbarWnd();
     ~CContextToolbarWnd() override;
     void SetStyleEx(DWORD style) noexcept { m_styleEx = style; }
+    DWORD GetStyleEx() const noexcept { return m_styleEx; }
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 
     // The buttons of the shown item's operations, made again.
