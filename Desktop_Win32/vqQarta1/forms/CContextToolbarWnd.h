@@ -75,6 +75,8 @@ public:
     Multicontext_evaluator* GetEvaluator(long operationId) { return m_targets.look_up(operationId); }
 
     void RefreshContent() override { Rebuild(); }
+    // A toolbar shown again builds its buttons for the item its page shows now.
+    void Activate() override;
     HWND GetControlHwnd() const override { return m_hWnd; }
 
 protected:
