@@ -420,6 +420,9 @@ void CIconSetCtrl::CommitLabelChange(const std::string& text) {
     Value result;
     vm.Evaluate(result, m_settings.label_change, 0x10);
     vm.SetSelfRef(previous);
+    // The new label may be the widest one: the cells are measured and laid out again.
+    MeasureLabels();
+    ArrangeItems();
     FullInvalidate();
 }
 

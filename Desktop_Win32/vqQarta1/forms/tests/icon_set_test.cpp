@@ -220,6 +220,17 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
         EXPECT_EQ(::GetCapture(), nullptr);
     }
     EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "B");
+
+    // A label that grows past the others widens every list cell.
+    s.label_change = "self.Name = UserInput";
+    make(0, 400, 300, s);
+    const LONG before = icons->GetCellSize().cx;
+    icons->SelectItem(icons->GetItem(1), true);
+    key(VK_F2);
+    ASSERT_NE(icons->GetLabelEditor(), nullptr);
+    icons->GetLabelEditor()->SetWindowText("A much longer name than any other");
+    icons->GetLabelEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_GT(icons->GetCellSize().cx, before);
 }
 
 TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {

@@ -71,7 +71,7 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
     ASSERT_TRUE(w) << "the edited label did not rename the activity";
     shot("23-renamed");
 
-    // The toolbar's button adds an activity, which gets its icon.
+    // The toolbar's button runs the project's operation: an activity is added.
     ASSERT_TRUE(w->title.find("| activities 2") != std::string::npos) << w->title;
     click_at(*w, "tool");
     w = wait_title("page Project | Site A | Excavate", "| activities 3");
