@@ -126,7 +126,12 @@ private:
 
 class CFormsExplorer : public Common_wnd {
 public:
-    enum : UINT { IDC_PAGE_TREE = 0xE8F1, IDC_INFO_BAR = 0xE8F2, IDC_PAGE = 0xE900, IDC_CONTEXT_TOOLBAR = 100 };
+    enum : UINT {
+        IDC_PAGE_TREE = 0xE8F1,
+        IDC_INFO_BAR = 0xE8F2,
+        IDC_PAGE = 0xE900,
+        IDC_CONTEXT_TOOLBAR = 100
+    };
     static constexpr int tree_width = 150;
     static constexpr int info_bar_height = 22;
     static constexpr int context_toolbar_height = 22;

@@ -157,7 +157,8 @@ CRect CExtTabCtrl::GetMenuTabRect() const {
     int right = 2;
     for (int i = 0; i < GetTabCount(); ++i)
         if (IsTabVisible(i))
-            right = std::max(right, static_cast<int>(CVQTabCtrl::GetTabRect(i).right) - (i == m_nActive ? 2 : 0));
+            right = std::max(right, static_cast<int>(CFitDlgTabCtrl::GetTabRect(i).right) -
+                                        (i == m_nActive ? 2 : 0));
     CClientDC dc(const_cast<CExtTabCtrl*>(this));
     CFont* old = dc.SelectObject(vqGetDefaultDialogFont());
     const int text = dc.GetTextExtent(MENU_TAB_CAPTION).cx;
