@@ -156,6 +156,12 @@ void CContextToolbarWnd::Rebuild() {
     RelayoutButtons();
 }
 
+void CContextToolbarWnd::Activate() {
+    if (GetMode() != mode_active)
+        Rebuild();
+    CFitDlgControl::Activate();
+}
+
 void CContextToolbarWnd::RelayoutButtons() {
     RECT client{};
     if (m_hWnd != nullptr)

@@ -63,6 +63,7 @@ public:
     CContextToolbarWnd();
     ~CContextToolbarWnd() override;
     void SetStyleEx(DWORD style) noexcept { m_styleEx = style; }
+    DWORD GetStyleEx() const noexcept { return m_styleEx; }
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 
     // The buttons of the shown item's operations, made again.
@@ -74,6 +75,8 @@ public:
     Multicontext_evaluator* GetEvaluator(long operationId) { return m_targets.look_up(operationId); }
 
     void RefreshContent() override { Rebuild(); }
+    // A toolbar shown again builds its buttons for the item its page shows now.
+    void Activate() override;
     HWND GetControlHwnd() const override { return m_hWnd; }
 
 protected:

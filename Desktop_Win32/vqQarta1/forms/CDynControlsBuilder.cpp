@@ -77,6 +77,7 @@ const char* const presentation_variables[] = {
     "_ppOnKeyDown",
     "_ppActionOnItemChoice",
     "_ppActionOnItemDblClick",
+    "_ppLabelChangeExpr",
 };
 
 int g_dpiX = 0, g_dpiY = 0;

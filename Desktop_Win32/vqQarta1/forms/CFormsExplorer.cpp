@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
 #include "forms/page_templates.h"
@@ -367,6 +368,7 @@ ON_WM_ERASEBKGND()
 ON_WM_CONTEXTMENU()
 ON_MESSAGE(CFitEntityGrid::show_row_item_message, OnShowRowItem)
 ON_MESSAGE(CFormsExplorer::types_changed_message, OnTypesChanged)
+ON_MESSAGE(CFormsExplorer::update_context_toolbar_message, OnUpdateContextToolbar)
 END_MESSAGE_MAP()
 
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
@@ -382,6 +384,12 @@ CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
 CFormsExplorer::~CFormsExplorer() {
     m_active = nullptr;
     m_pages.clear();
+    if (m_contextToolbar != nullptr) {
+        m_contextToolbar->link(nullptr, 0, 0);
+        if (m_contextToolbar->GetSafeHwnd() != nullptr)
+            m_contextToolbar->DestroyWindow();
+        m_contextToolbar.reset();
+    }
     CInfoBarCtrl::ForgetDocument(m_document);
     if (m_tree.GetSafeHwnd() != nullptr)
         m_tree.DestroyWindow();
@@ -614,8 +622,9 @@ RECT CFormsExplorer::GetPageRect() const {
         ::GetClientRect(m_hWnd, &client);
     // A hidden info bar leaves its height to the page.
     const HWND bar = m_infoBar.GetSafeHwnd();
-    const LONG top =
+    LONG top =
         bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0 ? 0 : info_bar_height + 2;
+    top += ContextToolbarHeight();
     return RECT{tree_width + 2, top, std::max<LONG>(client.right, tree_width + 2),
                 std::max<LONG>(client.bottom, top)};
 }
@@ -662,6 +671,8 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
     if (addToHistory)
         m_history.Visit(name, item);
     m_infoBar.SetInfo(name, item);
+    m_toolbarTarget.SetServerItem(item);
+    RefreshContextToolbar();
     if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
         m_tree.SetCurSel(treeIndex);
     return true;
@@ -729,10 +740,66 @@ void CFormsExplorer::Place() {
     if (m_infoBar.GetSafeHwnd() != nullptr)
         ::MoveWindow(m_infoBar.GetSafeHwnd(), tree_width + 2, 0,
                      std::max<LONG>(0, client.right - tree_width - 2), info_bar_height, TRUE);
+    // The context toolbar stands right under the info bar, as wide as it.
+    if (const int height = ContextToolbarHeight(); height > 0) {
+        const HWND bar = m_infoBar.GetSafeHwnd();
+        const LONG top =
+            bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0 ? 0 : info_bar_height + 2;
+        ::MoveWindow(m_contextToolbar->GetSafeHwnd(), tree_width + 2, top,
+                     std::max<LONG>(0, client.right - tree_width - 2), height, TRUE);
+    }
     if (m_active != nullptr && m_active->GetSafeHwnd() != nullptr) {
         const RECT r = GetPageRect();
         ::MoveWindow(m_active->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
+}
+
+int CFormsExplorer::ContextToolbarHeight() const {
+    const HWND toolbar = m_contextToolbar != nullptr ? m_contextToolbar->GetSafeHwnd() : nullptr;
+    if (toolbar == nullptr || (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0)
+        return 0;
+    return m_contextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
+                                                                            : context_toolbar_height;
+}
+
+void CFormsExplorer::RefreshContextToolbar() {
+    if (m_hWnd == nullptr || !CInfoBarButton::DesktopsEnabled())
+        return;
+    if (m_contextToolbar == nullptr) {
+        auto toolbar = std::make_unique<CContextToolbarWnd>();
+        toolbar->SetStyleEx(CContextToolbarWnd::style_etched);
+        toolbar->SetDocument(m_document);
+        if (!toolbar->Create(RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
+            return;
+        ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
+        toolbar->link(&m_toolbarTarget, 0, 0);
+        m_contextToolbar = std::move(toolbar);
+    }
+    UpdateContextToolbar(true);
+}
+
+void CFormsExplorer::UpdateContextToolbar(bool relayout) {
+    if (m_contextToolbar == nullptr || m_contextToolbar->GetSafeHwnd() == nullptr)
+        return;
+    const HWND toolbar = m_contextToolbar->GetSafeHwnd();
+    if (!CInfoBarButton::DesktopsEnabled()) {
+        ::ShowWindow(toolbar, SW_HIDE);
+    } else {
+        // Laid out at its width before it rebuilds, so that its rows break where they will show.
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
+                       context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_contextToolbar->Rebuild();
+        ::ShowWindow(toolbar, m_contextToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
+    }
+    if (relayout)
+        Place();
+}
+
+LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
+    UpdateContextToolbar(true);
+    return 1;
 }
 
 void CFormsExplorer::OnSize(UINT, int, int) {

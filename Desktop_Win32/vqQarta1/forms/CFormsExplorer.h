@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CContextToolbarWnd;
 class CInfoBarButton;
 class CTypeFolderServer;
 class CVQSuperDoc;
@@ -125,9 +126,18 @@ private:
 
 class CFormsExplorer : public Common_wnd {
 public:
-    enum : UINT { IDC_PAGE_TREE = 0xE8F1, IDC_INFO_BAR = 0xE8F2, IDC_PAGE = 0xE900 };
+    enum : UINT {
+        IDC_PAGE_TREE = 0xE8F1,
+        IDC_INFO_BAR = 0xE8F2,
+        IDC_PAGE = 0xE900,
+        IDC_CONTEXT_TOOLBAR = 100
+    };
     static constexpr int tree_width = 150;
     static constexpr int info_bar_height = 22;
+    static constexpr int context_toolbar_height = 22;
+    static constexpr int context_toolbar_etched_height = 28;
+    // A context toolbar asks its explorer to show or hide it again and lay the parts out.
+    static constexpr UINT update_context_toolbar_message = 2024;
 
     explicit CFormsExplorer(CVQSuperDoc* document);
     ~CFormsExplorer() override;
@@ -157,6 +167,13 @@ public:
     // The rectangle pages take in the explorer.
     RECT GetPageRect() const;
 
+    // While desktops are switched on, the operations of the shown item stand as a toolbar under the info
+    // bar; it is made on the first refresh that finds desktops on. Null without one.
+    CContextToolbarWnd* GetContextToolbar() const noexcept { return m_contextToolbar.get(); }
+    void RefreshContextToolbar();
+    // Rebuilds the toolbar for the shown item, shows it when it has buttons and hides it otherwise.
+    void UpdateContextToolbar(bool relayout);
+
     // The type folders of the project, listed in the tree after the pages: the folders' own entry,
     // "All Types", each folder and the types filed in it. No entries when the repositories define no
     // folders.
@@ -183,6 +200,7 @@ protected:
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
     afx_msg LRESULT OnShowRowItem(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTypesChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUpdateContextToolbar(WPARAM wParam, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -196,6 +214,7 @@ private:
         int type = -1;
     };
     void Place();
+    int ContextToolbarHeight() const;
     void FillTree();
     void ListFolders();
     int CallFolders(int entry, unsigned long code, long id, HMENU menu);
@@ -216,4 +235,6 @@ private:
     std::uint32_t m_projectHi = 0, m_projectLo = 0;
     std::unique_ptr<CTypeFolderServer> m_typeFolders;
     std::vector<Folder_entry> m_folderEntries;
+    CFitServer m_toolbarTarget; // the shown item, for the context toolbar
+    std::unique_ptr<CContextToolbarWnd> m_contextToolbar;
 };

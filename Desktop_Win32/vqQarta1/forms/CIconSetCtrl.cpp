@@ -1,9 +1,12 @@
 #include "forms/CIconSetCtrl.h"
 
+#include "forms/CIconSetEdit.h"
+
 #include "controls/control_window.h"
 
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -124,6 +127,9 @@ CIconSetCtrl::CIconSetCtrl() {
 }
 
 CIconSetCtrl::~CIconSetCtrl() {
+    if (m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr)
+        m_labelEditor->EndEdit(false);
+    m_labelEditor.reset();
     CContainerCtrl::RemoveAllItems();
     ::DeleteObject(m_font);
 }
@@ -384,6 +390,42 @@ CIconSetItem* CIconSetCtrl::DeleteElement(CIconSetItem* cell) {
     return next;
 }
 
+void CIconSetCtrl::BeginLabelEdit(CIconSetItem* cell) {
+    if (cell == nullptr || m_settings.label_change.empty() || m_hWnd == nullptr)
+        return;
+    // The editor of an earlier edit is let go only now: it ended inside its own message handling.
+    if (m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr)
+        m_labelEditor->EndEdit(true);
+    m_labelEditor = std::make_unique<CIconSetEdit>(*this);
+    const RECT label = cell->GetLabelRect();
+    m_labelEditor->Create(label.left, label.top, label.right, label.bottom, cell->GetText().c_str());
+}
+
+CIconSetEdit* CIconSetCtrl::GetLabelEditor() const {
+    return m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr ? m_labelEditor.get() : nullptr;
+}
+
+void CIconSetCtrl::CommitLabelChange(const std::string& text) {
+    CContainerItem* selected = GetItem(GetFirstSelectedIndex());
+    if (selected == nullptr || m_settings.label_change.empty())
+        return;
+    // The text is data for the script, never part of it.
+    Qvm_interpreter local;
+    Qvm_interpreter& vm = GetDocument() != nullptr ? *GetDocument()->GetBasicInterpreter() : local;
+    using kernel::script::Value;
+    vm.SetUserInputVal(Value::from_text(text));
+    const Value previous = vm.GetSelfRef();
+    qItem* item = selected->GetServerItem();
+    vm.SetSelfRef(item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value());
+    Value result;
+    vm.Evaluate(result, m_settings.label_change, 0x10);
+    vm.SetSelfRef(previous);
+    // The new label may be the widest one: the cells are measured and laid out again.
+    MeasureLabels();
+    ArrangeItems();
+    FullInvalidate();
+}
+
 void CIconSetCtrl::FullInvalidate() {
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -561,6 +603,9 @@ void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_F3:
         target = AddNewElement();
         break;
+    case VK_F2:
+        BeginLabelEdit(current);
+        return;
     default:
         return;
     }

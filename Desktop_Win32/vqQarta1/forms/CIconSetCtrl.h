@@ -7,9 +7,11 @@
 
 #include "forms/CContainerCtrl.h"
 
+#include <memory>
 #include <string>
 
 class CIconSetCtrl;
+class CIconSetEdit;
 class qCollection;
 class qItem;
 
@@ -47,6 +49,7 @@ struct Icon_set_settings {
     std::string delete_element;   // Delete, on the selected element
     std::string item_choice;      // on the first selected element, when the selection changes
     std::string item_dbl_click;   // on the element double-clicked
+    std::string label_change;     // on the selected element, with the edited label as UserInput (F2)
 };
 
 class CIconSetCtrl : public CContainerCtrl {
@@ -93,6 +96,12 @@ public:
 
     CIconSetItem* AddNewElement();
     CIconSetItem* DeleteElement(CIconSetItem* cell);
+    // Opens the label editor over the cell's label; nothing without a label-change script.
+    void BeginLabelEdit(CIconSetItem* cell);
+    // The editor while it is open, else null.
+    CIconSetEdit* GetLabelEditor() const;
+    // Runs the label-change script on the selected cell's item with the text bound as UserInput.
+    void CommitLabelChange(const std::string& text);
 
     // Overrides of the container.
     void RemoveAllItems() override;
@@ -132,4 +141,5 @@ private:
     int m_labelWidth = 0;
     int m_lineHeight = 0;
     int m_firstVisible = 0;
+    std::unique_ptr<CIconSetEdit> m_labelEditor;
 };

@@ -57,6 +57,7 @@ CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CCont
     settings.delete_element = GetPresentationText("_ppActionOnDeleteElement");
     settings.item_choice = GetPresentationText("_ppActionOnItemChoice");
     settings.item_dbl_click = GetPresentationText("_ppActionOnItemDblClick");
+    settings.label_change = GetPresentationText("_ppLabelChangeExpr");
     icons->Setup(m_document, def.data_expression, def.style, settings);
     if (!icons->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the icon set's window could not be made");

@@ -1,12 +1,21 @@
 #include "shell/CExtTabCtrl.h"
 
+#include "mfc/afx_menu.h"
 #include "vqframe/CVQPage.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+
+#include <algorithm>
+#include <cstring>
 
 IMPLEMENT_DYNAMIC(CExtTabCtrl, CFitDlgTabCtrl)
 
 BEGIN_MESSAGE_MAP(CExtTabCtrl, CFitDlgTabCtrl)
 ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CAPTURECHANGED()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
@@ -46,17 +55,41 @@ void CExtTabCtrl::GetPageVisibilityRecords(std::vector<Page_visibility_record>& 
 }
 
 void CExtTabCtrl::ApplyPageStates() {
+    m_bHasHiddenPages = FALSE;
+    int shown = 0;
     for (int i = 0; i < GetPageCount(); ++i) {
         // Auto wins over the other bits; only a page kept hidden loses its tab.
         const DWORD state = GetPageState(GetPageId(i));
         const BOOL show = (state & STATE_HIDDEN) == 0 || (state & STATE_AUTO) != 0;
+        if (!show)
+            m_bHasHiddenPages = TRUE;
+        else
+            ++shown;
         if (IsTabVisible(i) != show)
             ShowPage(i, show);
     }
+    // A sheet never stands without a page: the first one shows whatever its state.
+    if (shown == 0 && GetPageCount() > 0)
+        ShowPage(0, TRUE);
+    if (m_hWnd != nullptr)
+        Invalidate();
 }
 
 void CExtTabCtrl::OnPagesPut() {
+    KillTimer(TIMER_ACTIVE_PAGE);
+    KillTimer(TIMER_ACCESSIBLE_PAGES);
     ApplyPageStates();
+    if (m_pStatistics == nullptr)
+        return;
+    // The page last active for this type of item comes forward again.
+    const int remembered = FindPageById(GetActivePageForType(m_nItemTypeId));
+    if (remembered >= 0 && IsTabVisible(remembered) && remembered != m_nActive) {
+        if (m_hWnd != nullptr)
+            ActivateTab(remembered, TRUE, FALSE, 0);
+        else
+            m_nActive = remembered;
+    }
+    RestartTimer(TIMER_ACCESSIBLE_PAGES, m_nAccessibleSeconds);
 }
 
 void CExtTabCtrl::SetPageVisibility(std::uint64_t nPageId, BOOL bShow) {
@@ -67,6 +100,9 @@ void CExtTabCtrl::SetPageVisibility(std::uint64_t nPageId, BOOL bShow) {
         return;
     if (bShow || index != GetActiveTab()) {
         ShowPage(index, bShow);
+        if (bShow)
+            ActivateTab(index, TRUE, FALSE, 0);
+        ApplyPageStates();
         return;
     }
     // The tab before the hidden one comes forward, or the first one left.
@@ -83,6 +119,7 @@ void CExtTabCtrl::SetPageVisibility(std::uint64_t nPageId, BOOL bShow) {
     m_nActive = -1;
     if (next >= 0)
         ActivateTab(next, TRUE, FALSE, 0);
+    ApplyPageStates();
 }
 
 void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_visibility_record>& records) {
@@ -107,4 +144,269 @@ void CExtTabCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
     const int hit = HitTestTab(point);
     m_nContextPageId = GetPageId(hit >= 0 ? hit : GetActiveTab());
     CFitDlgTabCtrl::OnRButtonDown(nFlags, point);
+}
+
+BOOL CExtTabCtrl::HasMenuTab() const {
+    return m_pStatistics != nullptr && m_bHasHiddenPages && GetFullActivePageMode() == 0;
+}
+
+CRect CExtTabCtrl::GetMenuTabRect() const {
+    if (!HasMenuTab() || m_hWnd == nullptr)
+        return CRect(0, 0, 0, 0);
+    // The menu tab follows the last shown tab, as high as a tab that is not active.
+    int right = 2;
+    for (int i = 0; i < GetTabCount(); ++i)
+        if (IsTabVisible(i))
+            right = std::max(right, static_cast<int>(CFitDlgTabCtrl::GetTabRect(i).right) -
+                                        (i == m_nActive ? 2 : 0));
+    CClientDC dc(const_cast<CExtTabCtrl*>(this));
+    CFont* old = dc.SelectObject(vqGetDefaultDialogFont());
+    const int text = dc.GetTextExtent(MENU_TAB_CAPTION).cx;
+    dc.SelectObject(old);
+    const int top = 2;
+    const int bottom = GetTabRowHeight();
+    // A third of its height wider than its text needs, for the arrow-shaped right edge.
+    return CRect(right, top, right + text + 12 + (bottom - top) / 3, bottom);
+}
+
+CRect CExtTabCtrl::GetTabRect(int nIndex) const {
+    CRect r = CFitDlgTabCtrl::GetTabRect(nIndex);
+    // The active tab makes room for its close box.
+    if (nIndex == m_nActive && m_pStatistics != nullptr && !r.IsRectEmpty())
+        r.right += 10;
+    return r;
+}
+
+void CExtTabCtrl::ShowPagesMenu() {
+    if (m_hWnd == nullptr)
+        return;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CString caption = GetTabText(i);
+        caption.Trim();
+        if (caption.IsEmpty())
+            caption = GetPageName(i);
+        menu.AppendMenu(MF_STRING | (IsTabVisible(i) ? MF_CHECKED : MF_UNCHECKED), FIRST_PAGE_COMMAND + i,
+                        caption);
+    }
+    CRect tab = GetMenuTabRect();
+    CPoint at = tab.TopLeft();
+    ClientToScreen(&at);
+    const UINT chosen = static_cast<UINT>(
+        ::TrackPopupMenu(menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr));
+    if (IsPageCommand(chosen))
+        OnTogglePageCommand(chosen);
+}
+
+CRect CExtTabCtrl::GetCloseBoxRect() const {
+    if (m_pStatistics == nullptr || !IsTabVisible(m_nActive))
+        return CRect(0, 0, 0, 0);
+    const CRect tab = GetTabRect(m_nActive);
+    if (tab.IsRectEmpty())
+        return CRect(0, 0, 0, 0);
+    // Inside the tab's top right corner, where the active tab was widened for it.
+    return CRect(tab.right - 13, tab.top + 2, tab.right - 1, tab.top + 12);
+}
+
+std::uint64_t CExtTabCtrl::GetActivePageForType(long nTypeId) const {
+    const auto it = m_activeByType.find(nTypeId);
+    return it != m_activeByType.end() ? it->second : 0;
+}
+
+void CExtTabCtrl::SetActivePageForType(std::uint64_t nPageId, long nTypeId) {
+    if (nPageId != 0)
+        m_activeByType[nTypeId] = nPageId;
+}
+
+void CExtTabCtrl::SetStatisticsDelays(int nActiveSeconds, int nAccessibleSeconds) noexcept {
+    m_nActiveSeconds = std::max(0, nActiveSeconds);
+    m_nAccessibleSeconds = std::max(0, nAccessibleSeconds);
+}
+
+int CExtTabCtrl::GetAccessibleCount(std::uint64_t nPageId) const {
+    const auto it = m_accessible.find(nPageId);
+    return it != m_accessible.end() ? it->second : 0;
+}
+
+BOOL CExtTabCtrl::IsCollecting() const {
+    return m_pStatistics != nullptr && m_pStatistics->autodetect != 0;
+}
+
+void CExtTabCtrl::RecordActivePage() {
+    if (!IsCollecting())
+        return;
+    if (const std::uint64_t id = GetActivePageId(); id != 0)
+        m_pStatistics->RecordPageUse(stats_id(id));
+}
+
+void CExtTabCtrl::RecordAccessiblePages() {
+    if (!IsCollecting())
+        return;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (CVQPage* page = GetPage(i); IsTabVisible(i) && page != nullptr && page->GetSafeHwnd() != nullptr)
+            ++m_accessible[GetPageId(i)];
+}
+
+void CExtTabCtrl::RestartTimer(UINT_PTR nId, int nSeconds) {
+    if (m_hWnd == nullptr)
+        return;
+    KillTimer(nId);
+    SetTimer(nId, static_cast<UINT>(nSeconds) * 1000u);
+}
+
+BOOL CExtTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nReserved) {
+    if (!CFitDlgTabCtrl::ActivateTab(nIndex, bNotify, bSetFocus, nReserved))
+        return FALSE;
+    if (m_pStatistics != nullptr) {
+        RestartTimer(TIMER_ACTIVE_PAGE, m_nActiveSeconds);
+        SetActivePageForType(GetPageId(nIndex), m_nItemTypeId);
+    }
+    return TRUE;
+}
+
+void CExtTabCtrl::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == TIMER_ACTIVE_PAGE) {
+        KillTimer(nIDEvent);
+        RecordActivePage();
+    } else if (nIDEvent == TIMER_ACCESSIBLE_PAGES) {
+        KillTimer(nIDEvent);
+        RecordAccessiblePages();
+    } else {
+        CFitDlgTabCtrl::OnTimer(nIDEvent);
+    }
+}
+
+void CExtTabCtrl::InvalidateCloseBox() {
+    if (m_hWnd == nullptr)
+        return;
+    CRect box = GetCloseBoxRect();
+    box.InflateRect(2, 2);
+    InvalidateRect(&box, FALSE);
+}
+
+void CExtTabCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (GetMenuTabRect().PtInRect(point)) {
+        ShowPagesMenu();
+        return;
+    }
+    if (GetCloseBoxRect().PtInRect(point)) {
+        SetCapture();
+        m_bClosePressed = TRUE;
+        InvalidateCloseBox();
+        return;
+    }
+    CFitDlgTabCtrl::OnLButtonDown(nFlags, point);
+}
+
+void CExtTabCtrl::OnMouseMove(UINT nFlags, CPoint point) {
+    if (m_bClosePressed) {
+        // The sunken look follows the cursor in and out of the box.
+        InvalidateCloseBox();
+        return;
+    }
+    CFitDlgTabCtrl::OnMouseMove(nFlags, point);
+}
+
+void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (!m_bClosePressed) {
+        CFitDlgTabCtrl::OnLButtonUp(nFlags, point);
+        return;
+    }
+    m_bClosePressed = FALSE;
+    const BOOL inside = GetCloseBoxRect().PtInRect(point);
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    InvalidateCloseBox();
+    if (const std::uint64_t id = GetActivePageId(); inside && id != 0)
+        SetPageVisibility(id, FALSE);
+}
+
+void CExtTabCtrl::OnCaptureChanged(CWnd* pWnd) {
+    if (m_bClosePressed) {
+        m_bClosePressed = FALSE;
+        InvalidateCloseBox();
+        return;
+    }
+    CFitDlgTabCtrl::OnCaptureChanged(pWnd);
+}
+
+void CExtTabCtrl::DrawPageFrame(CDC* pDC, const CRect& rcPage) {
+    CFitDlgTabCtrl::DrawPageFrame(pDC, rcPage);
+    const CRect r = GetMenuTabRect();
+    if (r.IsRectEmpty())
+        return;
+    // Drawn before the tabs: flat face, light top and left edges, an arrow-shaped right edge.
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const int h = r.Height();
+    pDC->FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
+    CPen edge(PS_SOLID, 0, ::GetSysColor(COLOR_3DDKSHADOW));
+    CPen* old = pDC->SelectObject(&edge);
+    pDC->MoveTo(r.right - h / 2, r.bottom);
+    pDC->LineTo(r.right, (r.top + r.bottom) / 2);
+    pDC->LineTo(r.right - h / 2, r.top);
+    CPen top(PS_SOLID, 0, light);
+    pDC->SelectObject(&top);
+    pDC->LineTo(r.left, r.top);
+    pDC->LineTo(r.left, r.bottom);
+    pDC->SelectObject(old);
+    LOGFONTA lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = FW_HEAVY;
+    std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
+    CFont bold;
+    bold.CreateFontIndirect(&lf);
+    CFont* old_font = pDC->SelectObject(&bold);
+    CRect text = r;
+    text.right -= h / 3;
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(::GetSysColor(COLOR_BTNTEXT));
+    pDC->DrawText(MENU_TAB_CAPTION, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    pDC->SelectObject(old_font);
+}
+
+void CExtTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
+    CFitDlgTabCtrl::DrawTab(pDC, nIndex, rcTab, bActive);
+    if (bActive && nIndex == m_nActive && m_pStatistics != nullptr)
+        DrawCloseBox(pDC, GetCloseBoxRect());
+}
+
+void CExtTabCtrl::DrawCloseBox(CDC* pDC, const CRect& rcBox) {
+    if (rcBox.IsRectEmpty())
+        return;
+    const int L = rcBox.left, T = rcBox.top, R = rcBox.right;
+    pDC->FillSolidRect(&rcBox, ::GetSysColor(COLOR_BTNFACE));
+    CPen light(PS_SOLID, 0, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    CPen shadow(PS_SOLID, 0, ::GetSysColor(COLOR_BTNSHADOW));
+    CPen black(PS_SOLID, 0, RGB(0, 0, 0));
+    CPen* old = pDC->SelectObject(&light);
+    auto line = [pDC](int x1, int y1, int x2, int y2) {
+        pDC->MoveTo(x1, y1);
+        pDC->LineTo(x2, y2);
+    };
+    line(L - 1, T + 1, L + 1, T + 1);
+    line(L, T, R - 1, T);
+    pDC->SelectObject(&shadow);
+    line(R - 2, T + 1, R - 2, T + 9);
+    line(R - 3, T + 8, R - 3, T + 10);
+    pDC->SelectObject(&black);
+    line(R - 1, T, R - 1, T + 10);
+    line(R - 2, T + 9, R - 2, T + 11);
+    const CRect glyph(L + 3, T + 2, R - 2, rcBox.bottom - 3);
+    if (m_bClosePressed) {
+        CPoint cursor;
+        ::GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        if (rcBox.PtInRect(cursor)) {
+            CRect frame(glyph.left - 2, glyph.top - 1, glyph.right + 1, glyph.bottom + 2);
+            pDC->Draw3dRect(&frame, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+    }
+    const int x = glyph.left, y = glyph.top;
+    line(x, y, x + 5, y + 5);
+    line(x + 1, y, x + 6, y + 5);
+    line(x, y + 4, x + 5, y - 1);
+    line(x + 1, y + 4, x + 6, y - 1);
+    pDC->SelectObject(old);
 }

@@ -1,9 +1,12 @@
 // The context toolbar: which operations get a place (icons, offers, hidden headers), where the buttons
-// and separators go in rows, and the toolbar over an activity's operations running one on a click.
+// and separators go in rows, the toolbar over an activity's operations running one on a click, and the
+// toolbar the explorer shows under its info bar while desktops are on.
 #include "forms_fixture.h"
 
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CDynControlsBuilder.h"
+#include "forms/CFormsExplorer.h"
+#include "forms/CInfoBarButton.h"
 
 #include "vqkernel/operations/UOKernel.h"
 
@@ -165,6 +168,51 @@ TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
     bar->RefreshContent();
     EXPECT_EQ(bar->GetButtonCount(), 4);
     bar->link(nullptr, 0, 0);
+}
+
+TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
+    bool desktops = false;
+    CInfoBarButton::Desktop_actions actions;
+    actions.enabled = [&desktops] { return desktops; };
+    CInfoBarButton::SetDesktopActions(std::move(actions));
+    ::MoveWindow(host, 0, 0, 720, 420, TRUE);
+    auto explorer = std::make_unique<CFormsExplorer>(nullptr);
+    ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
+    explorer->SetProject(project);
+    qItem* clearing = activities->GetAt(0);
+    ASSERT_TRUE(explorer->ShowItem(clearing));
+    EXPECT_EQ(explorer->GetContextToolbar(), nullptr) << "desktops off: no toolbar";
+    const LONG page_top = explorer->GetPageRect().top;
+
+    desktops = true;
+    ASSERT_TRUE(explorer->ShowItem(clearing));
+    CContextToolbarWnd* bar = explorer->GetContextToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetButtonCount(), 4) << "the activity's operations";
+    EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
+    RECT info{}, tools{};
+    ::GetWindowRect(explorer->GetInfoBar().GetSafeHwnd(), &info);
+    ::GetWindowRect(bar->GetSafeHwnd(), &tools);
+    EXPECT_EQ(tools.left, info.left);
+    EXPECT_EQ(tools.right, info.right);
+    EXPECT_EQ(tools.top, info.bottom + 2) << "right under the info bar";
+    EXPECT_EQ(tools.bottom - tools.top, CFormsExplorer::context_toolbar_etched_height);
+    EXPECT_EQ(explorer->GetPageRect().top, page_top + CFormsExplorer::context_toolbar_etched_height);
+
+    // An item without operations hides the toolbar and gives its room back to the page.
+    ASSERT_TRUE(explorer->ShowItem(project));
+    EXPECT_EQ(explorer->GetContextToolbar(), bar) << "made once";
+    EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
+    EXPECT_EQ(explorer->GetPageRect().top, page_top);
+
+    ASSERT_TRUE(explorer->ShowItem(clearing));
+    EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
+    desktops = false;
+    EXPECT_EQ(explorer->SendMessage(CFormsExplorer::update_context_toolbar_message, 0, 0), 1);
+    EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd())) << "desktops switched off hide it";
+    EXPECT_EQ(explorer->GetPageRect().top, page_top);
+    explorer.reset();
+    CInfoBarButton::SetDesktopActions({});
 }
 
 } // namespace

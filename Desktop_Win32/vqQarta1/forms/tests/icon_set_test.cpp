@@ -5,6 +5,7 @@
 
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CIconSetCtrl.h"
+#include "forms/CIconSetEdit.h"
 
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -165,6 +166,71 @@ TEST_F(Icon_set, ScriptsRunOnTheirElements) {
     key(VK_DELETE);
     EXPECT_EQ(names().back(), "gone");
     EXPECT_EQ(selected(), "gone");
+}
+
+TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
+    make(1, 400, 300);
+    key(VK_F2);
+    EXPECT_EQ(icons->GetLabelEditor(), nullptr) << "no label-change script, no editor";
+
+    Icon_set_settings s;
+    s.label_change = "self.Code = UserInput";
+    make(1, 400, 300, s);
+    struct Case {
+        const char* what;
+        const char* typed; // null: the text is left as it came
+        UINT end;          // a key, or WM_LBUTTONDOWN for a click outside the editor
+        const char* code;  // the element's Code afterwards
+    } cases[] = {
+        {"Enter commits", "Bee", VK_RETURN, "Bee"},
+        {"Down commits like Enter", "Bow", VK_DOWN, "Bow"},
+        {"a click outside commits", "Bay", WM_LBUTTONDOWN, "Bay"},
+        {"an unchanged text still runs the script", nullptr, VK_RETURN, "B"},
+        {"quotes stay data", "a\" + 1 + \"", VK_RETURN, "a\" + 1 + \""},
+        {"Escape abandons", "Nope", VK_ESCAPE, "a\" + 1 + \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* cell = static_cast<CIconSetItem*>(icons->GetItem(1));
+        icons->SelectItem(cell, true);
+        key(VK_F2);
+        CIconSetEdit* editor = icons->GetLabelEditor();
+        ASSERT_NE(editor, nullptr);
+        CString shown;
+        editor->GetWindowText(shown);
+        EXPECT_EQ(std::string(shown), "B");
+        const RECT label = cell->GetLabelRect();
+        CRect at;
+        editor->GetWindowRect(&at);
+        icons->ScreenToClient(&at);
+        EXPECT_EQ(at.left, label.left);
+        EXPECT_EQ(at.bottom, label.bottom + 2) << "two pixels deeper than the label";
+        const HWND edit_wnd = editor->GetSafeHwnd();
+        EXPECT_EQ(::GetCapture(), edit_wnd);
+        if (c.typed != nullptr)
+            editor->SetWindowText(c.typed);
+        if (c.end == WM_LBUTTONDOWN)
+            editor->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-20, at.Height() + 30));
+        else
+            editor->SendMessage(WM_KEYDOWN, c.end, 1);
+        EXPECT_EQ(icons->GetLabelEditor(), nullptr);
+        EXPECT_EQ(text_of(activities->GetAt(1), "Code"), c.code);
+        EXPECT_EQ(::GetFocus(), icons->GetSafeHwnd()) << "the focus goes back to the icon set";
+        EXPECT_FALSE(::IsWindow(edit_wnd));
+        EXPECT_EQ(::GetCapture(), nullptr);
+    }
+    EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "B");
+
+    // A label that grows past the others widens every list cell.
+    s.label_change = "self.Name = UserInput";
+    make(0, 400, 300, s);
+    const LONG before = icons->GetCellSize().cx;
+    icons->SelectItem(icons->GetItem(1), true);
+    key(VK_F2);
+    ASSERT_NE(icons->GetLabelEditor(), nullptr);
+    icons->GetLabelEditor()->SetWindowText("A much longer name than any other");
+    icons->GetLabelEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_GT(icons->GetCellSize().cx, before);
 }
 
 TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {

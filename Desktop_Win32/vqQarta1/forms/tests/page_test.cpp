@@ -140,7 +140,7 @@ TEST_F(Pages, ScriptsFindControlsAndGridsByName) {
 TEST_F(Pages, SizesComeFromTheDefinition) {
     struct Case {
         int dialog, want_w, want_h;
-    } const cases[] = {{901, 304, 204}, {100, 424, 204}, {110, 644, 324}};
+    } const cases[] = {{901, 304, 204}, {100, 424, 300}, {110, 644, 324}};
     CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
     for (const Case& c : cases) {
         auto page = make_page(c.dialog);

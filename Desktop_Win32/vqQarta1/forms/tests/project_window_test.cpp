@@ -4,7 +4,10 @@
 #include "document_test_support.h"
 
 #include "forms/CFormGridControl.h"
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CIconSetCtrl.h"
+#include "forms/CIconSetEdit.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
@@ -146,6 +149,22 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     name->GetInPlaceEdit()->SetWindowText("Site B \"north\"");
     name->CommitIfEditing();
     EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site B \"north\"");
+
+    // The project page's toolbar offers the project's operations, and its icons rename activities in place.
+    auto* tools = dynamic_cast<CContextToolbarWnd*>(explorer->GetActivePage()->GetControl("ProjectTools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->GetButtonCount(), 1) << "\"Add activity\"";
+    auto* icons = dynamic_cast<CIconSetCtrl*>(explorer->GetActivePage()->GetControl("ActivityIcons"));
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->GetItemCount(), 2);
+    for (const char* label : {"Pave \"2\"", "Pave"}) {
+        icons->SelectItem(icons->GetItem(1), true);
+        icons->SendMessage(WM_KEYDOWN, VK_F2, 1);
+        ASSERT_NE(icons->GetLabelEditor(), nullptr);
+        icons->GetLabelEditor()->SetWindowText(label);
+        icons->GetLabelEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(icons->GetItem(1)->GetText().str(), label);
+    }
 
     // The activities sheet: a name typed into its first row.
     walk_to(1, "activities");

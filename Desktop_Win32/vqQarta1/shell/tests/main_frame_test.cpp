@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -1305,6 +1307,119 @@ TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
     CEntityPropertySheet* again = make_sheet(702, 11, {m_general, m_costs}, 60122);
     EXPECT_FALSE(again->GetTabCtrl()->IsTabVisible(0));
     EXPECT_TRUE(again->GetTabCtrl()->IsTabVisible(1));
+}
+
+TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
+    CEntityPropertySheet* sheet = make_sheet(711, 12, {m_general, m_resources, m_costs}, 60131);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    ASSERT_NE(tabs->GetStatistics(), nullptr);
+    EXPECT_FALSE(tabs->HasMenuTab()) << "every page shows";
+    EXPECT_TRUE(tabs->GetMenuTabRect().IsRectEmpty());
+
+    tabs->SetPageVisibility(m_resources, FALSE);
+    ASSERT_TRUE(tabs->HasMenuTab());
+    const CRect menu_tab = tabs->GetMenuTabRect();
+    EXPECT_GE(menu_tab.left, tabs->GetTabRect(2).right - 2) << "the menu tab closes the row";
+    EXPECT_EQ(tabs->GetTabCount(), 3) << "the menu tab is no page's tab";
+
+    // The menu lists all three pages; the second entry is the hidden page, and choosing it shows it.
+    win32::inject_key(VK_DOWN, true);
+    win32::inject_key(VK_DOWN, false);
+    win32::inject_key(VK_DOWN, true);
+    win32::inject_key(VK_DOWN, false);
+    win32::inject_key(VK_RETURN, true);
+    win32::inject_key(VK_RETURN, false);
+    tabs->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(menu_tab.CenterPoint().x, menu_tab.CenterPoint().y));
+    EXPECT_TRUE(tabs->IsTabVisible(1));
+    EXPECT_EQ(tabs->GetActivePageId(), m_resources) << "the page brought back comes forward";
+    EXPECT_EQ(tabs->GetPageState(m_resources), DWORD(CExtTabCtrl::STATE_SHOWN));
+    EXPECT_FALSE(tabs->HasMenuTab());
+
+    // Hiding every page still leaves the first one to show.
+    for (std::uint64_t id : {m_general, m_resources, m_costs})
+        tabs->SetPageVisibility(id, FALSE);
+    EXPECT_TRUE(tabs->IsTabVisible(0));
+    EXPECT_FALSE(tabs->IsTabVisible(1));
+    EXPECT_FALSE(tabs->IsTabVisible(2));
+    EXPECT_TRUE(tabs->HasMenuTab());
+}
+
+TEST_F(Entity_sheets, TheCloseBoxHidesTheActivePageOnlyWhenLetGoInsideIt) {
+    CEntityPropertySheet* sheet = make_sheet(712, 13, {m_general, m_resources, m_costs}, 60132);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    tabs->ActivatePage(2);
+    const CRect box = tabs->GetCloseBoxRect();
+    ASSERT_FALSE(box.IsRectEmpty());
+    EXPECT_TRUE(tabs->GetTabRect(2).PtInRect(box.CenterPoint())) << "the box sits on the active tab";
+    const LPARAM inside = MAKELPARAM(box.CenterPoint().x, box.CenterPoint().y);
+    const LPARAM outside = MAKELPARAM(box.left - 30, box.bottom + 40);
+
+    struct Case {
+        const char* what;
+        LPARAM release;
+        bool lose_capture;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"let go outside the box", outside, false, false},
+        {"capture taken away", inside, true, false},
+        {"let go inside the box", inside, false, true},
+    };
+    for (const Case& c : cases) {
+        tabs->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        ASSERT_TRUE(tabs->IsCloseBoxPressed()) << c.what;
+        EXPECT_EQ(tabs->GetActivePageId(), m_costs) << c.what << ": a press on the box is no tab click";
+        if (c.lose_capture)
+            tabs->SendMessage(WM_CAPTURECHANGED, 0, 0);
+        tabs->SendMessage(WM_LBUTTONUP, 0, c.release);
+        EXPECT_FALSE(tabs->IsCloseBoxPressed()) << c.what;
+        EXPECT_EQ(!tabs->IsTabVisible(2), c.hidden) << c.what;
+    }
+    EXPECT_EQ(tabs->GetActivePageId(), m_resources) << "the tab before the closed one comes forward";
+    EXPECT_EQ(tabs->GetPageState(m_costs), DWORD(CExtTabCtrl::STATE_HIDDEN));
+}
+
+TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemType) {
+    CEntityPropertySheet* sheet = make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    SToolbarStatistics* stats = tabs->GetStatistics();
+    ASSERT_NE(stats, nullptr);
+    const auto uses = [&](std::uint64_t id) {
+        const auto it = stats->page_uses.find(static_cast<std::int32_t>(id));
+        return it != stats->page_uses.end() ? it->second : 0;
+    };
+
+    // Nothing is counted while the statistics do not collect.
+    stats->autodetect = 0;
+    tabs->ActivatePage(1);
+    tabs->SendMessage(WM_TIMER, CExtTabCtrl::TIMER_ACTIVE_PAGE, 0);
+    EXPECT_EQ(uses(m_resources), 0);
+    stats->autodetect = 1;
+    tabs->SendMessage(WM_TIMER, CExtTabCtrl::TIMER_ACTIVE_PAGE, 0);
+    EXPECT_EQ(uses(m_resources), 1);
+    tabs->SendMessage(WM_TIMER, CExtTabCtrl::TIMER_ACCESSIBLE_PAGES, 0);
+    EXPECT_EQ(tabs->GetAccessibleCount(m_resources), 1);
+    EXPECT_EQ(tabs->GetAccessibleCount(m_costs), 0) << "a page never built was not reachable";
+
+    // The timer fires by itself once the page stayed active long enough.
+    tabs->SetStatisticsDelays(0, 0);
+    tabs->ActivatePage(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (uses(m_costs) == 0 && std::chrono::steady_clock::now() < deadline)
+        win32::pump_messages();
+    EXPECT_EQ(uses(m_costs), 1);
+
+    // Each item type comes back on the page last active for it.
+    tabs->SetItemTypeId(7);
+    tabs->ActivatePage(2);
+    tabs->SetItemTypeId(8);
+    tabs->ActivatePage(0);
+    tabs->SetItemTypeId(7);
+    sheet->PutPages(0);
+    EXPECT_EQ(tabs->GetActivePageId(), m_costs);
+    tabs->SetItemTypeId(8);
+    sheet->PutPages(0);
+    EXPECT_EQ(tabs->GetActivePageId(), m_general);
 }
 
 TEST_F(Entity_sheets, CaptionButtonIconsFollowThePlaceOfTheBar) {

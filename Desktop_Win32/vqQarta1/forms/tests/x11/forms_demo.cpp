@@ -1,7 +1,9 @@
 // A window with the explorer over a project of the default repository's sources, as a project window
 // shows it: the on-display test clicks the tree and types into the pages. The title tells which page is
 // shown and what the project and its first activity are called.
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CIconSetCtrl.h"
 #include "forms/CTypeFolder.h"
 
 #include "entity_grids/CEntityItemFactory.h"
@@ -62,6 +64,17 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
             if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
+            // The project page's activity icons (the first one's label) and its toolbar's first button, and
+            // how many activities the project has.
+            if (auto* icons = dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
+                icons != nullptr && icons->GetItemCount() > 0) {
+                const RECT r = static_cast<CIconSetItem*>(icons->GetItem(0))->GetLabelRect();
+                title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2});
+            }
+            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(g_explorer->GetActivePage()->GetControl("ProjectTools"));
+                tools != nullptr && tools->GetButtonCount() > 0 && tools->GetButton(0) != nullptr)
+                title += " | tool " + at(tools->GetButton(0)->GetSafeHwnd(), POINT{11, 11});
+            title += " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
             // A page generated from its item's type, and the page templates the project keeps.
             if (g_explorer->GetActivePage()->IsGenerated())
                 title += " | generated";
@@ -112,7 +125,7 @@ int main() {
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
     Qarta_server::set_current_calling_thread(thread);
     std::vector<kernel::repository::Source> sources;
-    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "40_operations.qvrs", "50_forms.qvrs"})
         sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
     // The system's own types, type folders among them.
     sources.push_back(

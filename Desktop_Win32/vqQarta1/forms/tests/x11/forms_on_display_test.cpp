@@ -53,6 +53,32 @@ TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
     EXPECT_TRUE(w) << "the typed activity name did not reach the project";
 }
 
+TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOperation) {
+    start_demo();
+    auto w = wait_title("page Project | Site A | Dig", "| tool ");
+    ASSERT_TRUE(w) << "the project page showed no toolbar";
+    ASSERT_TRUE(wait_painted(*w));
+    shot("21-icons");
+
+    // A click selects the first activity's icon; F2 opens its label for typing and Return renames it.
+    click_at(*w, "icon");
+    m_input->key("F2");
+    m_input->type("Excavate");
+    wait_until([] { return false; }, 300ms);
+    shot("22-label-typing");
+    m_input->key("Return");
+    w = wait_title("page Project | Site A | Excavate");
+    ASSERT_TRUE(w) << "the edited label did not rename the activity";
+    shot("23-renamed");
+
+    // The toolbar's button runs the project's operation: an activity is added.
+    ASSERT_TRUE(w->title.find("| activities 2") != std::string::npos) << w->title;
+    click_at(*w, "tool");
+    w = wait_title("page Project | Site A | Excavate", "| activities 3");
+    shot("24-added");
+    EXPECT_TRUE(w) << "the toolbar's operation did not run";
+}
+
 TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     start_demo();
     auto w = wait_title("page Project", "| folders 0 ");
