@@ -1,4 +1,5 @@
 #include "shell/CRureVevApp.h"
+#include "shell/Page_refresh.h"
 
 #include "document/CRureVevDoc.h"
 #include "forms/CButtonCmbDlg.h"
@@ -466,6 +467,7 @@ BOOL CRureVevApp::InitInstance() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    install_page_refresh();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
 
