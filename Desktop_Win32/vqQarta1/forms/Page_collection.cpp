@@ -280,5 +280,10 @@ bool refresh_explorer_page(CFormsExplorer& explorer) {
     page->GetFitControls(controls);
     for (CFitDlgControl* control : controls)
         control->on_data_server_changed(&page->GetPageServer(), 0, 0);
+    // The strip above the page names what it shows afresh too.
+    CInfoBarCtrl& bar = explorer.GetInfoBar();
+    bar.invalidate_all_sensors();
+    if (bar.GetSafeHwnd() != nullptr)
+        bar.Invalidate(TRUE);
     return true;
 }

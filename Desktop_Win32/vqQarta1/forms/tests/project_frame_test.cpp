@@ -141,6 +141,7 @@ TEST_F(Project_frame, ARequestedRefreshShowsWhatTheScriptChanged) {
     EXPECT_TRUE(page->IsActive());
     EXPECT_TRUE(page->IsWindowVisible());
     EXPECT_EQ(shown_name(), "Cantiere Sud");
+    EXPECT_EQ(pages->GetInfoBar().GetText(), "Project: Cantiere Sud");
 }
 
 // What each mode leaves for the idle pass; a later request replaces an earlier one.

@@ -1,9 +1,12 @@
 // A window with the explorer over a project of the default repository's sources, as a project window
 // shows it: the on-display test clicks the tree and types into the pages. The title tells which page is
-// shown and what the project and its first activity are called.
+// shown and what the project and its first activity are called. F6 renames the project behind the
+// page's back, as a script does, and asks for the page again.
 #include "forms/CFormsExplorer.h"
+#include "forms/Page_collection.h"
 #include "forms/CTypeFolder.h"
 
+#include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
@@ -60,7 +63,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                               reinterpret_cast<LPARAM>(&entry));
             title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
-            if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
+            CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
+            if (box != nullptr)
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
             // A page generated from its item's type, and the page templates the project keeps.
             if (g_explorer->GetActivePage()->IsGenerated())
@@ -84,6 +88,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                         " | cell " + at(grid->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
                 }
             }
+            if (auto* edit = dynamic_cast<CVQEditBoxCtrl*>(box))
+                title += " | shown " + edit->GetShownText();
             char now[512]{};
             ::GetWindowTextA(hwnd, now, sizeof now);
             if (title != now) {
@@ -149,6 +155,12 @@ int main() {
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};
     while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6) {
+            g_project->SetProperty(thread, "Name", variant("Site Z"));
+            thread->commit_transaction();
+            refresh_explorer_page(*g_explorer);
+            continue;
+        }
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
