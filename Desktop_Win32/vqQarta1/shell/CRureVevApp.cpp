@@ -1,5 +1,4 @@
 #include "shell/CRureVevApp.h"
-#include "shell/Page_refresh.h"
 
 #include "document/CRureVevDoc.h"
 #include "forms/CButtonCmbDlg.h"
@@ -11,6 +10,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/Page_refresh.h"
 #include "shell/User_assistance_center.h"
 #include "shell/about_box.h"
 #include "shell/app_command_line.h"
