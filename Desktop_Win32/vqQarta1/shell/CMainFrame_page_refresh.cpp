@@ -58,7 +58,8 @@ kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, ke
         return kernel::script::Value::null();
     }
     doc->RefreshUserInterface(0, 1, 1);
-    if (auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd()); frame != nullptr && frame->GetSafeHwnd())
+    if (auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        frame != nullptr && frame->GetSafeHwnd())
         frame->RecalcLayout(TRUE);
     return kernel::script::Value::null();
 }
@@ -68,5 +69,5 @@ kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, ke
 void install_page_refresh() {
     vqdoc::forms_request_handler = [](CVQSuperDoc& doc) { refresh_all_page_tabs(doc); };
     kernel::script::Script_machine::current().ns().system().set_function("RefreshUserInterface",
-                                                                          refresh_user_interface, 0, 1);
+                                                                         refresh_user_interface, 0, 1);
 }

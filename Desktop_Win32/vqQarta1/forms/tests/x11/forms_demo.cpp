@@ -3,8 +3,8 @@
 // shown and what the project and its first activity are called. F6 renames the project behind the
 // page's back, as a script does, and asks for the page again.
 #include "forms/CFormsExplorer.h"
-#include "forms/Page_collection.h"
 #include "forms/CTypeFolder.h"
+#include "forms/Page_collection.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
