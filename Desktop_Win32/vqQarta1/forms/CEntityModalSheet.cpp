@@ -205,7 +205,33 @@ qItem* CEntityModalSheet::GetActivePageDefinition() const {
     return dialog_definition_item(page->GetDialogId());
 }
 
+namespace {
+
+// The calling kernel thread's state word, clear while the guard lives and put back after.
+class Thread_state_cleared {
+public:
+    Thread_state_cleared() : m_thread(Qarta_server::get_current_calling_thread()) {
+        if (m_thread != nullptr) {
+            m_saved = m_thread->m_nStateFlags;
+            m_thread->m_nStateFlags = 0;
+        }
+    }
+    ~Thread_state_cleared() {
+        if (m_thread != nullptr)
+            m_thread->m_nStateFlags = m_saved;
+    }
+    Thread_state_cleared(const Thread_state_cleared&) = delete;
+    Thread_state_cleared& operator=(const Thread_state_cleared&) = delete;
+
+private:
+    qThread* m_thread;
+    std::uint32_t m_saved = 0;
+};
+
+} // namespace
+
 void CEntityModalSheet::OnOpenActivePageDefinition() {
+    const Thread_state_cleared cleared;
     CVQSuperDoc* document = m_entityTabs->GetDocument();
     if (document == nullptr)
         return;

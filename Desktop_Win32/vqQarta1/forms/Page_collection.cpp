@@ -1,6 +1,11 @@
 #include "forms/Page_collection.h"
 
+#include "forms/CFormsExplorer.h"
+
+#include "controls/CFitDlgControl.h"
 #include "figura/CEntityDocItem.h"
+#include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQPage.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
@@ -241,4 +246,44 @@ std::string list_visible_pages(qItem* item, const Page_definitions& definitions)
                    names[r.id] + "#";
     }
     return listing;
+}
+
+bool refresh_page_tabs(CFitDlgTabCtrl& tabs) {
+    CVQPage* active = tabs.GetActivePage();
+    const std::uint64_t activeId = active != nullptr ? active->GetPageIdentifier() : 0;
+    if (active != nullptr) {
+        active->OnKillActive();
+        if (active->GetSafeHwnd() != nullptr)
+            active->ShowWindow(SW_HIDE);
+    }
+    tabs.PutPages(activeId, 1, 0);
+    // The tab control keeps a page that is in front already: it comes back here.
+    CVQPage* front = tabs.GetActivePage();
+    if (front != nullptr && front == active && front->GetSafeHwnd() != nullptr && !front->IsWindowVisible()) {
+        front->OnSetActive();
+        front->ShowWindow(SW_SHOW);
+    }
+    return active != nullptr;
+}
+
+bool refresh_explorer_page(CFormsExplorer& explorer) {
+    CDynPropertyPage* page = explorer.GetActivePage();
+    if (page == nullptr)
+        return false;
+    qItem* item = page->GetItem();
+    page->OnKillActive();
+    // The binding is let go and made again, and every control reads its value afresh.
+    page->GetPageServer().SetServerItem(nullptr);
+    page->SetItem(item);
+    page->OnSetActive();
+    std::vector<CFitDlgControl*> controls;
+    page->GetFitControls(controls);
+    for (CFitDlgControl* control : controls)
+        control->on_data_server_changed(&page->GetPageServer(), 0, 0);
+    // The strip above the page names what it shows afresh too.
+    CInfoBarCtrl& bar = explorer.GetInfoBar();
+    bar.invalidate_all_sensors();
+    if (bar.GetSafeHwnd() != nullptr)
+        bar.Invalidate(TRUE);
+    return true;
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class CFitDlgTabCtrl;
 class CFitServer;
+class CFormsExplorer;
 class qItem;
 class qType;
 
@@ -146,3 +148,10 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest = 0, std::string p
 // as 8 hexadecimal digits, then the page's display text and "#".
 std::string list_visible_pages(qItem* item,
                                const Page_definitions& definitions = repository_page_definitions());
+
+// Tabs made again from their page set after scripts changed what the pages show: the page in front
+// lets go of its data, the tabs are put again and the same page comes back to the front, bound afresh.
+// Answers whether a page was in front.
+bool refresh_page_tabs(CFitDlgTabCtrl& tabs);
+// The same for the page a project window's explorer shows: it is left and shown again with its item.
+bool refresh_explorer_page(CFormsExplorer& explorer);

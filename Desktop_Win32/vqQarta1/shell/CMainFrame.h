@@ -175,6 +175,9 @@ public:
     void RefreshSheets();
     // Commands 60000 to 60999: the sheet bar of the command shown or hidden.
     void OnToggleSheet(UINT nID);
+    // The page tabs of every sheet bar made again from their pages, the page in front kept; answers how
+    // many bars had a page in front.
+    int RefreshSheetPageTabs();
 
     // ---- Context help
     bool IsInHelpMode() const noexcept { return m_nHelpMode == help_active; }

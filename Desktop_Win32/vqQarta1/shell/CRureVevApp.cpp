@@ -10,6 +10,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/Page_refresh.h"
 #include "shell/User_assistance_center.h"
 #include "shell/about_box.h"
 #include "shell/app_command_line.h"
@@ -468,6 +469,7 @@ BOOL CRureVevApp::InitInstance() {
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
     install_spreadsheet_xy_cells();
+    install_page_refresh();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
 

@@ -201,9 +201,12 @@ class Explorer_document : public CVQSuperDoc {
 public:
     int ShowItemInExplorer(qItem* item) override {
         shown.push_back(item);
+        qThread* thread = Qarta_server::get_current_calling_thread();
+        state_seen = thread != nullptr ? thread->m_nStateFlags : 0xFFFFFFFFu;
         return 0;
     }
     std::vector<qItem*> shown;
+    std::uint32_t state_seen = 0xFFFFFFFFu;
 };
 
 TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDefinition) {
@@ -234,7 +237,12 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDef
         EXPECT_GE(r.right, w) << "the front page gets the room its definition asks for";
         EXPECT_GE(r.bottom, h);
 
+        // The thread's state word is clear while the definition is shown, and put back after.
+        thread->m_nStateFlags = 0x5;
         sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
+        EXPECT_EQ(document.state_seen, 0u);
+        EXPECT_EQ(thread->m_nStateFlags, 0x5u);
+        thread->m_nStateFlags = 0;
         ASSERT_EQ(document.shown.size(), 1u);
         EXPECT_EQ(document.shown[0]->get_id_lo(), 100u) << "the front page's dialog definition";
         EXPECT_EQ(document.shown[0]->getQString("Name").str(), "Project");

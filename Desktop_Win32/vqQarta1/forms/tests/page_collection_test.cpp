@@ -4,6 +4,11 @@
 
 #include "forms/Page_collection.h"
 
+#include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQPage.h"
+#include "vqframe/CVQPropertySheet.h"
+#include "win32/win32_user.h"
+
 #include <map>
 
 namespace {
@@ -188,6 +193,63 @@ TEST_F(Page_collection, TheListingNamesEachShownPageWithItsLevelItemAndText) {
                   calendar->get_id_lo());
     EXPECT_EQ(list_visible_pages(project, defs), expected);
     EXPECT_EQ(list_visible_pages(nullptr, defs), "");
+}
+
+// Pages that count how often they are left and brought forward.
+class Counting_page : public CVQPage {
+public:
+    Counting_page() : CVQPage(CBarPropPg::IDD) {}
+    BOOL OnSetActive() override {
+        ++shown;
+        return CVQPage::OnSetActive();
+    }
+    BOOL OnKillActive() override {
+        ++left;
+        return CVQPage::OnKillActive();
+    }
+    int shown = 0, left = 0;
+};
+
+class Counting_creator : public CPageCreator {
+public:
+    CVQPage* CreatePage(std::uint64_t, CString& caption) override {
+        caption = "P";
+        return new Counting_page;
+    }
+};
+
+// The tabs are put again and the page that was in front comes back, left once and shown again once;
+// tabs without a page in front get the set's first page.
+TEST(Page_tabs, ARefreshBringsThePageInFrontBack) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "VQPageTabsTest";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "VQPageTabsTest", "Tabs", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+    Counting_creator creator;
+    {
+        CFitDlgTabCtrl tabs;
+        ASSERT_TRUE(tabs.Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+        tabs.SetPageCreator(&creator);
+        for (std::uint64_t id : {7u, 8u, 9u})
+            tabs.AddEnabledPage(id);
+        EXPECT_FALSE(refresh_page_tabs(tabs)) << "no page was in front";
+        EXPECT_EQ(tabs.GetActivePageId(), 7u);
+
+        tabs.PutPages(8);
+        auto* front = dynamic_cast<Counting_page*>(tabs.GetActivePage());
+        ASSERT_NE(front, nullptr);
+        const int shown = front->shown, left = front->left;
+        EXPECT_TRUE(refresh_page_tabs(tabs));
+        EXPECT_EQ(tabs.GetActivePage(), front);
+        EXPECT_EQ(tabs.GetActivePageId(), 8u);
+        EXPECT_EQ(front->left, left + 1);
+        EXPECT_EQ(front->shown, shown + 1);
+        EXPECT_TRUE(front->IsWindowVisible());
+        EXPECT_EQ(tabs.GetPageCount(), 3);
+    }
+    ::DestroyWindow(host);
 }
 
 } // namespace

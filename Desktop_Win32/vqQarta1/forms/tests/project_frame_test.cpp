@@ -4,11 +4,16 @@
 
 #include "forms/CFormsExplorer.h"
 
+#include "controls/CVQEditBoxCtrl.h"
+#include "document/goto_queue.h"
+#include "shell/Page_refresh.h"
+
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -35,6 +40,8 @@ protected:
         Project_window_test::SetUp();
     }
     void TearDown() override {
+        vqdoc::forms_request_handler = nullptr;
+        vqdoc::deferred_document_request = {};
         Project_window_test::TearDown();
         CVQDocItem::ReleaseItemCommunicators();
         CUIStorage::instance().Reset();
@@ -53,7 +60,15 @@ protected:
         qItem* project = qEngine_resources::instance().create_item(
             m_thread, qEngine_resources::instance().get_qtype("tl_Project"));
         project->SetProperty(m_thread, "Name", variant("Cantiere Nord"));
+        m_project = project;
     }
+    // Runs a script line in the document's interpreter, as the document's own thread.
+    void run(const std::string& text) {
+        m_thread->m_pDocument = m_doc;
+        kernel::script::Value result;
+        ASSERT_TRUE(m_doc->GetBasicInterpreter()->Evaluate(result, text, VM_EXECUTE)) << text;
+    }
+    qItem* m_project = nullptr;
     qThread* m_thread = nullptr;
 };
 
@@ -96,6 +111,66 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
     EXPECT_EQ(explorer->GetFormsExplorer(), nullptr);
     EXPECT_TRUE(explorer->GetGridControl().IsWindowVisible());
     EXPECT_GT(explorer->GetGridControl().GetCount(), 0);
+}
+
+// A script changes the project and asks for the pages again: nothing happens inside the script, the
+// document's next idle pass makes the explorer's page again, and the page shows the new value.
+TEST_F(Project_frame, ARequestedRefreshShowsWhatTheScriptChanged) {
+    load_model(true);
+    install_page_refresh();
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    frame->GetExplorer()->OnInit(0, 0);
+    CFormsExplorer* pages = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(pages, nullptr);
+    CDynPropertyPage* page = pages->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    const auto shown_name = [&] {
+        auto* box = dynamic_cast<CVQEditBoxCtrl*>(pages->GetActivePage()->GetControl("EdtName"));
+        return box != nullptr ? box->GetShownText() : std::string("(no box)");
+    };
+    ASSERT_EQ(shown_name(), "Cantiere Nord");
+
+    run("system.RefreshUserInterface(1)");
+    EXPECT_EQ(vqdoc::deferred_document_request.document, m_doc);
+    EXPECT_EQ(vqdoc::deferred_document_request.code, 1);
+    m_project->SetProperty(m_thread, "Name", variant("Cantiere Sud"));
+    m_doc->OnIdle();
+    EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr) << "the request is carried out once";
+    EXPECT_EQ(pages->GetActivePage(), page) << "the same page stays in front";
+    EXPECT_TRUE(page->IsActive());
+    EXPECT_TRUE(page->IsWindowVisible());
+    EXPECT_EQ(shown_name(), "Cantiere Sud");
+    EXPECT_EQ(pages->GetInfoBar().GetText(), "Project: Cantiere Sud");
+}
+
+// What each mode leaves for the idle pass; a later request replaces an earlier one.
+TEST_F(Project_frame, RefreshModesLeaveTheirRequest) {
+    load_model(true);
+    install_page_refresh();
+    struct Case {
+        const char* script;
+        int pending; // 0: none
+    } cases[] = {
+        {"system.RefreshUserInterface(1)", 1},
+        {"system.RefreshUserInterface(2)", 2},
+        {"system.RefreshUserInterface(1)\nsystem.RefreshUserInterface(3)", 3},
+        {"system.RefreshUserInterface(0)", 0},
+        {"system.RefreshUserInterface()", 0},
+    };
+    for (const Case& c : cases) {
+        vqdoc::deferred_document_request = {};
+        run(c.script);
+        EXPECT_EQ(vqdoc::deferred_document_request.code, c.pending) << c.script;
+        EXPECT_EQ(vqdoc::deferred_document_request.document, c.pending != 0 ? m_doc : nullptr) << c.script;
+        m_doc->OnIdle();
+        EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr) << c.script;
+    }
+    // Without a project document on the calling thread nothing is left behind.
+    m_thread->m_pDocument = nullptr;
+    kernel::script::Value result;
+    ASSERT_TRUE(m_doc->GetBasicInterpreter()->Evaluate(result, "system.RefreshUserInterface(1)", VM_EXECUTE));
+    EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/Page_refresh.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
@@ -1214,6 +1215,21 @@ protected:
     CRureVevDoc* m_doc = nullptr;
     Page_maker m_maker;
 };
+
+// Asked for their pages again, the sheet bars keep their tabs and the page each showed.
+TEST_F(Entity_sheets, ARefreshOfThePagesKeepsEachBarsPageInFront) {
+    CEntityPropertySheet* first = make_sheet(511, 7, {m_costs, m_general}, 60111);
+    CEntityPropertySheet* second = make_sheet(512, 8, {m_general, m_resources}, 60112);
+    first->GetTabCtrl()->ActivatePage(1);
+    EXPECT_EQ(m_frame->RefreshSheetPageTabs(), 2);
+    refresh_all_page_tabs(*m_doc);
+    EXPECT_EQ(tabs_of(first), (std::vector<std::uint64_t>{m_costs, m_general}));
+    EXPECT_EQ(tabs_of(second), (std::vector<std::uint64_t>{m_general, m_resources}));
+    EXPECT_EQ(first->GetTabCtrl()->GetActivePageId(), m_general);
+    EXPECT_EQ(second->GetTabCtrl()->GetActivePageId(), m_general);
+    for (CEntityPropertySheet* sheet : {first, second})
+        EXPECT_TRUE(sheet->GetTabCtrl()->GetActivePage()->IsWindowVisible());
+}
 
 TEST_F(Entity_sheets, PagesComeFromTheRecordAndChangesGoBackToIt) {
     const std::uint64_t missing = m_costs + 1000;

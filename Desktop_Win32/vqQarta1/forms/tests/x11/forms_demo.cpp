@@ -1,11 +1,14 @@
 // A window with the explorer over a project of the default repository's sources, as a project window
 // shows it: the on-display test clicks the tree and types into the pages. The title tells which page is
-// shown and what the project and its first activity are called.
+// shown and what the project and its first activity are called. F6 renames the project behind the
+// page's back, as a script does, and asks for the page again.
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CTypeFolder.h"
+#include "forms/Page_collection.h"
 
+#include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
@@ -62,7 +65,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                               reinterpret_cast<LPARAM>(&entry));
             title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
-            if (CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName"))
+            CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
+            if (box != nullptr)
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
             // The project page's activity icons (the first one's label) and its toolbar's first button, and
             // how many activities the project has.
@@ -97,6 +101,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                         " | cell " + at(grid->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
                 }
             }
+            if (auto* edit = dynamic_cast<CVQEditBoxCtrl*>(box))
+                title += " | shown " + edit->GetShownText();
             char now[512]{};
             ::GetWindowTextA(hwnd, now, sizeof now);
             if (title != now) {
@@ -162,6 +168,12 @@ int main() {
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};
     while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6) {
+            g_project->SetProperty(thread, "Name", variant("Site Z"));
+            thread->commit_transaction();
+            refresh_explorer_page(*g_explorer);
+            continue;
+        }
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }

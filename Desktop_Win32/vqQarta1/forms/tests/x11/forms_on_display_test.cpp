@@ -79,6 +79,18 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
     EXPECT_TRUE(w) << "the toolbar's operation did not run";
 }
 
+TEST_P(FormsOnDisplay, APageAskedForAgainShowsTheChangedName) {
+    start_demo();
+    auto w = wait_title("page Project | Site A", "| shown Site A");
+    ASSERT_TRUE(w) << "the project page did not show";
+    ASSERT_TRUE(wait_painted(*w));
+    click_at(*w, "tree");
+    m_input->key("F6");
+    w = wait_title("page Project | Site Z", "| shown Site Z");
+    shot("13-page-refreshed");
+    EXPECT_TRUE(w) << "the page still shows the old name";
+}
+
 TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     start_demo();
     auto w = wait_title("page Project", "| folders 0 ");

@@ -1,0 +1,73 @@
+#include "shell/Page_refresh.h"
+
+#include "shell/CEntityPropertySheet.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+
+#include "document/CRureVevDoc.h"
+#include "document/goto_queue.h"
+#include "forms/CFormsExplorer.h"
+#include "forms/Page_collection.h"
+#include "mfc/afx_app.h"
+#include "vqframe/CVQMDIFrame.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_machine.h"
+
+int CMainFrame::RefreshSheetPageTabs() {
+    int refreshed = 0;
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos != nullptr;) {
+        auto* bar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
+        auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
+        if (sheet != nullptr && sheet->GetTabCtrl() != nullptr && refresh_page_tabs(*sheet->GetTabCtrl()))
+            ++refreshed;
+    }
+    return refreshed;
+}
+
+void request_page_refresh(CVQSuperDoc* document, int kind) {
+    if (document == nullptr || kind == 0)
+        return;
+    vqdoc::deferred_document_request = {document, kind};
+}
+
+void refresh_all_page_tabs(CVQSuperDoc& document) {
+    if (CMainFrame* frame = get_main_frame())
+        frame->RefreshSheetPageTabs();
+    for (POSITION pos = document.GetFirstViewPosition(); pos != nullptr;) {
+        CVQPropertyExplorer* explorer = property_explorer_of_window(document.GetNextView(pos));
+        if (CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr)
+            refresh_explorer_page(*forms);
+    }
+}
+
+namespace {
+
+CRureVevDoc* calling_project_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
+kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, kernel::script::Args args) {
+    const long mode = args.empty() ? 0 : kernel::script::to_long(args[0]);
+    CRureVevDoc* doc = calling_project_document();
+    if (doc == nullptr)
+        return kernel::script::Value::null();
+    if (mode != 0) {
+        request_page_refresh(doc, static_cast<int>(mode));
+        return kernel::script::Value::null();
+    }
+    doc->RefreshUserInterface(0, 1, 1);
+    if (auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        frame != nullptr && frame->GetSafeHwnd())
+        frame->RecalcLayout(TRUE);
+    return kernel::script::Value::null();
+}
+
+} // namespace
+
+void install_page_refresh() {
+    vqdoc::forms_request_handler = [](CVQSuperDoc& doc) { refresh_all_page_tabs(doc); };
+    kernel::script::Script_machine::current().ns().system().set_function("RefreshUserInterface",
+                                                                         refresh_user_interface, 0, 1);
+}
