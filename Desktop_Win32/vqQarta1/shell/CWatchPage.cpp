@@ -34,7 +34,8 @@ CWatchPage::~CWatchPage() {
 BOOL CWatchPage::OnInitDialog() {
     CVQPage::OnInitDialog();
     CSpreadsheetGrid::register_class();
-    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
+    constexpr DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
     static_assert(style == 0x52311000);
     if (m_grid.Create(CSpreadsheetGrid::window_class, "watch", style, initial_grid_rect, this, IDC_GRID)) {
         CRect client;

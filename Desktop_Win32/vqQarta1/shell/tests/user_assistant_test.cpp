@@ -42,7 +42,8 @@ TEST_F(Key_filter, KeysInTheRangeAreRightOthersAreCountedAsBad) {
         int key;
         bool taken;
     };
-    for (const Case c : {Case{'A', true}, Case{'C', true}, Case{'@', false}, Case{'D', false}, Case{'B', true}})
+    for (const Case c :
+         {Case{'A', true}, Case{'C', true}, Case{'@', false}, Case{'D', false}, Case{'B', true}})
         EXPECT_EQ(iUser_assistant::pretranslate_key_down(c.key, 0), c.taken) << c.key;
     EXPECT_EQ(right, (std::vector<int>{'A', 'C', 'B'}));
     EXPECT_EQ(bad, (std::vector<int>{'@', 'D'}));
@@ -84,8 +85,8 @@ TEST_F(Key_filter, AnAssistantThatGoesTakesItsFilterWithIt) {
 
 TEST_F(Key_filter, TheApplicationSwallowsAKeyTheFilterTakes) {
     CRureVevApp app;
-    HWND hwnd = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND hwnd =
+        ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     MSG key{hwnd, WM_KEYDOWN, 'B', 0, 0, {}};
     EXPECT_FALSE(app.PreTranslateMessage(&key));
     assistant.set_keyboard_filter('A', 'C');

@@ -87,8 +87,8 @@ TEST_F(Watch_page, TheGridShowsTheNamedVariableAndFillsThePage) {
         page.ShowWindow(SW_SHOW);
         page.SetWindowPos(nullptr, 0, 0, 420, 260, SWP_NOZORDER | SWP_NOACTIVATE);
         page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        EXPECT_TRUE(
-            win32::save_window_png(page.GetSafeHwnd(), (std::filesystem::path(dir) / "watch_page.png").c_str()));
+        EXPECT_TRUE(win32::save_window_png(page.GetSafeHwnd(),
+                                           (std::filesystem::path(dir) / "watch_page.png").c_str()));
     }
 }
 
