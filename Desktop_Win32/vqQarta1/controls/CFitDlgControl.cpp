@@ -287,6 +287,10 @@ bool CFitDlgControl::WantsSensorChange(long sensor_id) const {
     return !(sensor_id == 1000 && m_nControlState == state_hidden);
 }
 
+vq_string CFitDlgControl::GetSourceData() const {
+    return vq_string(SensorGetExpression(0));
+}
+
 long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
     const bool popup = !m_helpPopupTextIdExpr.empty();
     if (!popup && m_helpTopicIdExpr.empty())

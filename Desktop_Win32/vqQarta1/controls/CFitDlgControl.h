@@ -142,6 +142,11 @@ public:
     // The nearest window above the control's own that holds controls, or null.
     Fit_controls_host* GetEnclosingHost() const;
 
+    // Copies of the control's source-data expression (the data sensor's text) and destination-data
+    // expression (the statement input is written back with); empty when there is none.
+    virtual vq_string GetSourceData() const;
+    virtual vq_string GetDestData() const { return vq_string(); }
+
     // ---- Smaller settings.
     void SetContextMenuLock(int lock);
     int GetContextMenuLock() const { return static_cast<int>((m_nFlags & flag_context_lock_mask) >> 4); }

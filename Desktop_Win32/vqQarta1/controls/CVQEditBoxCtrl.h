@@ -41,6 +41,7 @@ public:
     void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
     const std::string& GetActionCode() const { return m_actionCode; }
     const std::string& GetDefaultAction() const { return m_defaultAction; }
+    vq_string GetDestData() const override { return vq_string(m_actionCode); }
     void SetDataExpression(const std::string& expression);
     void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }

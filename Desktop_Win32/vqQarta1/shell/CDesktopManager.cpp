@@ -172,11 +172,13 @@ void CDesktopManager::destroy_buttons() {
 void CDesktopManager::DestroyDesktops() {
     CDesktopManager& self = instance();
     self.destroy_buttons();
-    // Windows of other desktops come back: the list that hid them is gone.
+    // Windows of other desktops come back: the list that hid them is gone. Windows already shown keep
+    // their place in the Z order.
     self.forget_dead_items();
     for (const Desktop& d : self.m_desktops)
         for (HWND w : d.items)
-            ::ShowWindow(w, SW_SHOW);
+            if ((::GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) == 0)
+                ::ShowWindow(w, SW_SHOW);
     self.m_desktops.clear();
     self.m_nCurrent = 0;
 }

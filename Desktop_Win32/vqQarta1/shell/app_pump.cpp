@@ -5,6 +5,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
 #include "shell/User_assistance_center.h"
+#include "shell/User_assistant.h"
 #include "shell/kick_idle.h"
 
 #include "qvm_os/process_point.h"
@@ -100,6 +101,9 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         break;
     }
     case WM_KEYDOWN: {
+        // A lesson that watches the keys sees them first.
+        if (iUser_assistant::pretranslate_key_down(static_cast<int>(pMsg->wParam), 0))
+            return TRUE;
         const int code = shell::detail::hot_key_code(static_cast<int>(pMsg->wParam),
                                                      GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
         const shell::detail::Hot_key key = shell::detail::hot_key_of(code);

@@ -94,6 +94,17 @@ protected:
     int used = 0;
 };
 
+TEST_F(EditBoxTest, SourceAndDestinationDataAreTheDataExpressionAndTheActionCode) {
+    CVQEditBoxCtrl& box = make_box();
+    EXPECT_STREQ(box.GetSourceData().c_str(), "self.Name");
+    EXPECT_STREQ(box.GetDestData().c_str(), "") << "no action code given";
+    box.SetActionCode("self.Name = UserInput + \"!\"");
+    const CFitDlgControl& control = box;
+    EXPECT_STREQ(control.GetDestData().c_str(), "self.Name = UserInput + \"!\"");
+    box.SetDataExpression("");
+    EXPECT_STREQ(control.GetSourceData().c_str(), "");
+}
+
 TEST_F(EditBoxTest, TypedTextReachesTheDataAsUserInputOnly) {
     CVQEditBoxCtrl& box = make_box();
     EXPECT_EQ(box.GetShownText(), "Alpha");

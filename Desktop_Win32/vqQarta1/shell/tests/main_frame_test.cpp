@@ -838,6 +838,50 @@ TEST_F(Main_frame, ProjectViewsLearnWhetherTheyAreOnTopWhenTheActiveWindowChange
     b->DestroyWindow();
 }
 
+TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
+    auto* tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                       RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(tmpl);
+    std::vector<CRureVevDoc*> docs;
+    for (int i = 0; i < 3; ++i) {
+        auto* doc = new CRureVevDoc;
+        doc->m_bAutoDelete = FALSE;
+        tmpl->AddDocument(doc);
+        m_docs.emplace_back(tmpl, doc);
+        docs.push_back(doc);
+    }
+    auto open = [&](CRureVevDoc* doc) {
+        auto* frame = dynamic_cast<CRureVevChildFrame*>(tmpl->CreateNewFrame(doc, nullptr));
+        if (frame)
+            tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        return frame;
+    };
+    // One window for each of the first two projects; the third has none.
+    CRureVevChildFrame* windows[] = {open(docs[0]), open(docs[1])};
+    for (CRureVevChildFrame* frame : windows) {
+        ASSERT_TRUE(frame && frame->FindRureVevView());
+        // Shown side by side as the user would see them.
+        frame->ShowWindow(SW_SHOWNORMAL);
+    }
+    const HWND client = m_frame->m_hWndMDIClient;
+    auto top = [&] { return ::GetWindow(client, GW_CHILD); };
+
+    // Each project's window comes up in turn, and its view learns it is on top.
+    for (const int i : {0, 1, 0}) {
+        SCOPED_TRACE(i);
+        m_frame->BringDocumentFrameToTop(docs[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(top(), windows[i]->GetSafeHwnd());
+        EXPECT_TRUE(windows[i]->FindRureVevView()->IsFrameOnTop());
+    }
+
+    // A project without a window, or none, changes nothing.
+    m_frame->BringDocumentFrameToTop(docs[2]);
+    m_frame->BringDocumentFrameToTop(nullptr);
+    EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
+    for (CRureVevChildFrame* frame : windows)
+        frame->DestroyWindow();
+}
+
 class Desktops : public Main_frame {
 protected:
     void SetUp() override {

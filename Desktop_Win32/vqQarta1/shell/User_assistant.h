@@ -1,0 +1,62 @@
+// The script type "UserAssistant" and its item: the part the program itself relies on, the keyboard
+// filter through which a lesson watches the keys the user presses. While an assistant has installed the
+// filter, every key press reaches it before the program's own handling: a key in its range runs the
+// "right key" handler, any other the "bad key" handler, and a handler's true swallows the key.
+#pragma once
+
+#include "vqcore/vq_string.h"
+
+#include <functional>
+
+class itUser_assistant {
+public:
+    static constexpr const char* type_name = "UserAssistant";
+
+    itUser_assistant() : m_name(type_name) {}
+    // Copies share the name's text rather than duplicating it.
+    itUser_assistant(const itUser_assistant&) = default;
+    itUser_assistant& operator=(const itUser_assistant&) = default;
+    ~itUser_assistant() = default;
+
+    const vq_string& name() const noexcept { return m_name; }
+
+private:
+    vq_string m_name;
+};
+
+class iUser_assistant {
+public:
+    // A handler gets the key, the tick count of the press and the key state; true takes the key.
+    using Key_handler = std::function<bool(int key, unsigned tick, int state)>;
+
+    iUser_assistant() = default;
+    // The item owns its filter state; no part of the program copies it.
+    iUser_assistant(const iUser_assistant&) = delete;
+    iUser_assistant& operator=(const iUser_assistant&) = delete;
+    // An assistant that goes while it filters keys switches the filter off.
+    ~iUser_assistant();
+
+    // From key 0 switches the filter off. Otherwise this item filters keys from `from_key` to `to_key`
+    // (to `from_key` alone when `to_key` is 0) and its bad keys count from 0 again. The mask is kept for
+    // the script's signature and not used.
+    void set_keyboard_filter(int from_key, int to_key = 0, int mask = 0);
+    void set_right_key_handler(Key_handler handler) { m_onRightKey = std::move(handler); }
+    void set_bad_key_handler(Key_handler handler) { m_onBadKey = std::move(handler); }
+    int bad_keys() const noexcept { return m_badKeys; }
+    int from_key() const noexcept { return m_fromKey; }
+    int to_key() const noexcept { return m_toKey; }
+
+    // The assistant that filters keys now, or null.
+    static iUser_assistant* key_filter_assistant() noexcept;
+    // The filter itself: true when the key was taken and must not be dispatched further.
+    static bool process_key_down(int key, short state);
+    // False at once while no assistant filters keys, else the filter's answer.
+    static bool pretranslate_key_down(int key, short state);
+
+private:
+    int m_fromKey = 0;
+    int m_toKey = 0;
+    int m_badKeys = 0;
+    Key_handler m_onRightKey;
+    Key_handler m_onBadKey;
+};
