@@ -356,6 +356,7 @@ const char* const calc_module = "function Scaled(n)\n  return n * 2\nend functio
 TEST(SymbolList, ListsMachineNamesKeywordsAndSystemMembersInGroups) {
     auto ns = std::make_shared<Script_namespace>();
     ns->add_module("Calc", calc_module);
+    ns->system().set_value("Version", Value());
     Script_machine machine(ns);
     const auto entries = symbol_list_entries(*ns, &machine);
     auto icon_of = [&](const std::string& name) {
@@ -368,11 +369,12 @@ TEST(SymbolList, ListsMachineNamesKeywordsAndSystemMembersInGroups) {
         const char* name;
         int icon;
     } cases[] = {{"Scaled", symbol_icon_name}, {"Scope", symbol_icon_name}, {"dim", symbol_icon_statement},
-                 {"function", symbol_icon_statement}, {"and", symbol_icon_operator}, {"mod", symbol_icon_operator}};
+                 {"function", symbol_icon_statement}, {"and", symbol_icon_operator}, {"mod", symbol_icon_operator},
+                 {"Version", symbol_icon_system}};
     for (const Case& c : cases)
         EXPECT_EQ(icon_of(c.name), c.icon) << c.name;
-    for (const std::string& member : ns->system().member_names())
-        EXPECT_EQ(icon_of(member), symbol_icon_system) << member << " is listed as a member of System only";
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == "Version"; }), 1)
+        << "a member of System is listed once, in its own group";
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                                [](const auto& a, const auto& b) { return a.icon < b.icon; }))
         << "the groups follow each other";
