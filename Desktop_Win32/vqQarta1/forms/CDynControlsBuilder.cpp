@@ -810,8 +810,10 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
 CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CControlDef& def,
                                                     qType* fallbackGridType) {
     auto grid = std::make_unique<Data_grid>(nullptr, m_document);
-    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
-    if (!grid->Create(Data_grid::window_class, def.text.c_str(), style, rect, m_host, static_cast<UINT>(def.id))) {
+    constexpr DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
+    if (!grid->Create(Data_grid::window_class, def.text.c_str(), style, rect, m_host,
+                      static_cast<UINT>(def.id))) {
         Fail(def, "the data grid's window could not be made");
         return nullptr;
     }

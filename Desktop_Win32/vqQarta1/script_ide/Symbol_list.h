@@ -12,7 +12,12 @@ class Script_machine;
 class Script_namespace;
 } // namespace kernel::script
 
-enum Symbol_list_icon { symbol_icon_name = 1, symbol_icon_statement = 2, symbol_icon_operator = 3, symbol_icon_system = 4 };
+enum Symbol_list_icon {
+    symbol_icon_name = 1,
+    symbol_icon_statement = 2,
+    symbol_icon_operator = 3,
+    symbol_icon_system = 4
+};
 
 std::vector<Browse_info_frame::Entry> symbol_list_entries(const kernel::script::Script_namespace& ns,
                                                           const kernel::script::Script_machine* machine);

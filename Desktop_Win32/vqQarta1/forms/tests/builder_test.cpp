@@ -23,8 +23,8 @@
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
 #include "entity_grids/CFitEntityGrid.h"
-#include "sheet_grids/Data_grid.h"
 #include "script_ide/Ascii_editor.h"
+#include "sheet_grids/Data_grid.h"
 
 #include <typeinfo>
 

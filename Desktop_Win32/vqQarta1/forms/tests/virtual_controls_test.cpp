@@ -521,7 +521,8 @@ TEST(GridListCombo, OpensItsListUnderTheFieldAndKeepsItsSelection) {
     EXPECT_EQ(r.bottom - r.top, 10 * vcComboBox_list::row_height + 1) << "ten rows of twenty-five";
     EXPECT_TRUE(::GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
     EXPECT_EQ(combo.get_list().get_current_row(), 3) << "the selection is the list's current row";
-    EXPECT_EQ(combo.get_list().GetSpreadsheet(), combo.get_sheet()) << "the list is a grid over the item sheet";
+    EXPECT_EQ(combo.get_list().GetSpreadsheet(), combo.get_sheet())
+        << "the list is a grid over the item sheet";
     ::UpdateWindow(list);
     const char* out = std::getenv("VQ_PNG_OUT");
     const auto png =

@@ -368,16 +368,18 @@ TEST(SymbolList, ListsMachineNamesKeywordsAndSystemMembersInGroups) {
     struct Case {
         const char* name;
         int icon;
-    } cases[] = {{"Scaled", symbol_icon_name}, {"Scope", symbol_icon_name}, {"dim", symbol_icon_statement},
-                 {"function", symbol_icon_statement}, {"and", symbol_icon_operator}, {"mod", symbol_icon_operator},
+    } cases[] = {{"Scaled", symbol_icon_name},   {"Scope", symbol_icon_name},
+                 {"dim", symbol_icon_statement}, {"function", symbol_icon_statement},
+                 {"and", symbol_icon_operator},  {"mod", symbol_icon_operator},
                  {"Version", symbol_icon_system}};
     for (const Case& c : cases)
         EXPECT_EQ(icon_of(c.name), c.icon) << c.name;
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == "Version"; }), 1)
+    EXPECT_EQ(
+        std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == "Version"; }), 1)
         << "a member of System is listed once, in its own group";
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                               [](const auto& a, const auto& b) { return a.icon < b.icon; }))
-        << "the groups follow each other";
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.icon < b.icon;
+    })) << "the groups follow each other";
 }
 
 TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
