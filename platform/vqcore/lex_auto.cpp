@@ -83,6 +83,14 @@ bool is_hex(unsigned char c) {
 
 } // namespace
 
+std::vector<Keyword_entry> keyword_list() {
+    std::vector<Keyword_entry> out;
+    out.reserve(std::size(keywords));
+    for (const Keyword& k : keywords)
+        out.push_back({k.word, k.code});
+    return out;
+}
+
 int keyword_code(std::string_view word) {
     if (word.size() < 2 || word.size() > 8)
         return identifier;

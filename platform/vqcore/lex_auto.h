@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vqcore::lex {
 
@@ -95,6 +96,12 @@ inline constexpr int kw_div = 2058;
 
 // Code of a keyword spelled `word` (any letter case), or `identifier` when it is none.
 int keyword_code(std::string_view word);
+// Every keyword spelling with its code, sorted by spelling (lower case).
+struct Keyword_entry {
+    std::string_view word;
+    int code;
+};
+std::vector<Keyword_entry> keyword_list();
 
 // The byte that delimits raw strings on both sides; nothing inside is escaped.
 inline constexpr char raw_quote = '\xFF';

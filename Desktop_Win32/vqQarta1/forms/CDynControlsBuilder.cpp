@@ -8,6 +8,7 @@
 
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "sheet_grids/Data_grid.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -132,8 +133,6 @@ const char* kind_name(int kind) {
         return "report editor";
     case 62:
         return "sheet view";
-    case 100:
-        return "data grid";
     case 300:
         return "context toolbar";
     default:
@@ -660,6 +659,9 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 104:
         control = CreateSpreadsheet(rect, def, fallbackGridType);
         break;
+    case 100:
+        control = CreateDataGrid(rect, def, fallbackGridType);
+        break;
     case -1:
         return nullptr;
     default:
@@ -801,6 +803,26 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
         Fail(def, "the grid's window could not be made");
         return nullptr;
     }
+    CFitDlgControl* part = grid.get();
+    Append(std::move(grid), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CControlDef& def,
+                                                    qType* fallbackGridType) {
+    auto grid = std::make_unique<Data_grid>(nullptr, m_document);
+    constexpr DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
+    if (!grid->Create(Data_grid::window_class, def.text.c_str(), style, rect, m_host,
+                      static_cast<UINT>(def.id))) {
+        Fail(def, "the data grid's window could not be made");
+        return nullptr;
+    }
+    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
+    grid->m_pEntityType = ResolveEntityType(def, fallbackGridType);
+    grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it
+    grid->m_pGridTypeDef = def.grid_type.get();
+    grid->set_tag_string(vq_string(def.data_expression));
     CFitDlgControl* part = grid.get();
     Append(std::move(grid), part, def.id, def.name);
     return part;

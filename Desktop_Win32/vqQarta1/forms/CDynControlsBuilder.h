@@ -157,6 +157,7 @@ public:
     CFitDlgControl* CreatePicture(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateIconSet(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateContextToolbar(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateDataGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
     // Edit boxes that drop down a calendar or a colour choice, and the colour control.
     CFitDlgControl* CreateDateCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateColorCombo(const RECT& rect, const CControlDef& def);

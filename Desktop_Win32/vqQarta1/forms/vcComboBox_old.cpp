@@ -14,121 +14,70 @@
 
 // ---- The dropped-down list
 
-BEGIN_MESSAGE_MAP(vcComboBox_list, Common_wnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-ON_WM_LBUTTONDOWN()
-ON_WM_VSCROLL()
-END_MESSAGE_MAP()
-
-vcComboBox_list::~vcComboBox_list() {
-    if (GetSafeHwnd() != nullptr)
-        DestroyWindow();
-}
-
 BOOL vcComboBox_list::create(CWnd* host) {
     controls::register_control_class(class_name, CS_GLOBALCLASS, 0);
-    return CWnd::Create(class_name, "ComboBox", WS_CHILD | WS_VSCROLL, RECT{0, 0, 0, 0}, host, 0);
-}
-
-void vcComboBox_list::set_current_row(int row) {
-    m_current = std::clamp(row, 0, static_cast<int>(m_owner.get_count()));
-    // The current row stays in sight.
-    if (m_current != 0 && m_current < m_top)
-        m_top = m_current;
-    else if (m_current >= m_top + vcComboBox_old::shown_rows)
-        m_top = m_current - vcComboBox_old::shown_rows + 1;
-    if (m_hWnd != nullptr) {
-        ::SetScrollPos(m_hWnd, SB_VERT, m_top - 1, TRUE);
-        Invalidate(TRUE);
-    }
-}
-
-int vcComboBox_list::row_at(POINT client) const {
-    if (client.y < 0)
-        return 0;
-    const int row = m_top + client.y / row_height;
-    return row >= 1 && row <= m_owner.get_count() ? row : 0;
-}
-
-BOOL vcComboBox_list::OnEraseBkgnd(CDC*) {
+    if (!Create(class_name, "ComboBox", WS_CHILD | WS_VSCROLL, RECT{0, 0, 0, 0}, host, 0))
+        return FALSE;
+    SetSpreadsheet(m_owner.get_sheet());
     return TRUE;
 }
 
-void vcComboBox_list::OnPaint() {
-    CPaintDC paint(this);
-    const HDC dc = paint.m_hDC;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    controls::fill(dc, client, RGB(255, 255, 255));
-    // A one-pixel border on the left, as the field's.
-    controls::fill(dc, RECT{0, 0, 1, client.bottom}, 0xA0A0A0);
-    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    const int mode = ::SetBkMode(dc, TRANSPARENT);
-    for (int row = m_top, y = 0; row <= m_owner.get_count() && y < client.bottom; ++row, y += row_height) {
-        RECT r{1, y, client.right, y + row_height};
-        const bool current = row == m_current;
-        if (current)
-            controls::fill(dc, r, ::GetSysColor(COLOR_HIGHLIGHT));
-        ::SetTextColor(dc, ::GetSysColor(current ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        r.left += 3;
-        const vq_string text = m_owner.get_item_text(row);
-        ::DrawText(dc, text.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    ::SetBkMode(dc, mode);
-    ::SelectObject(dc, old);
+int vcComboBox_list::get_current_row() const {
+    return m_owner.get_count() > 0 ? GetFocusCell().y : 0;
 }
 
-void vcComboBox_list::OnLButtonDown(UINT, CPoint point) {
-    const int row = row_at(POINT{point.x, point.y});
-    if (row == 0)
+void vcComboBox_list::set_current_row(int row) {
+    if (row < 1 || row > m_owner.get_count())
         return;
-    set_current_row(row);
+    SetFocusCell(1, row);
+    SelectArea(1, row, 1, row);
+}
+
+void vcComboBox_list::choose() {
     m_owner.take_grid_selection();
     m_owner.close();
-    if (CWnd* host = GetParent())
+    if (CWnd* host = GetHost())
         host->Invalidate(FALSE);
 }
 
-void vcComboBox_list::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    const int last_top = std::max(1, static_cast<int>(m_owner.get_count()) - vcComboBox_old::shown_rows + 1);
-    int top = m_top;
-    switch (nSBCode) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= vcComboBox_old::shown_rows;
-        break;
-    case SB_PAGEDOWN:
-        top += vcComboBox_old::shown_rows;
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        top = static_cast<int>(nPos) + 1;
-        break;
-    default:
+void vcComboBox_list::OnGridLButtonDown(UINT flags, POINT point) {
+    int column = 0, row = 0;
+    if (!PointToCell(point, column, row) || row < 1 || row > m_owner.get_count())
         return;
-    }
-    m_top = std::clamp(top, 1, last_top);
-    ::SetScrollPos(m_hWnd, SB_VERT, m_top - 1, TRUE);
-    Invalidate(TRUE);
+    Grid::OnGridLButtonDown(flags, point);
+    set_current_row(row);
+    choose();
+}
+
+void vcComboBox_list::OnGridKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_RETURN)
+        choose();
+    else if (key == VK_ESCAPE)
+        m_owner.close();
+    else
+        Grid::OnGridKeyDown(key, repeat, flags);
 }
 
 // ---- The combo
 
 vcComboBox_old::vcComboBox_old(Common_wnd* host, LONG id, const RECT& bounds, unsigned long style)
-    : Virtual_control(kind_combo, id, bounds, style | style_closed), m_list(*this), m_pHost(host) {
+    : Virtual_control(kind_combo, id, bounds, style | style_closed), m_sheet(new iSpreadsheet(1, 1)),
+      m_list(*this), m_pHost(host) {
+    m_sheet->SetHeadersVisible(false);
+    m_sheet->SetGridLinesVisible(false);
+    m_sheet->SetHScrollVisible(false);
+    m_sheet->SetReadOnly(true);
+    m_sheet->SetDefaultRowHeight(vcComboBox_list::row_height);
     build_parts();
     if (host != nullptr && host->GetSafeHwnd() != nullptr)
         m_list.create(host);
     set_rect(bounds);
 }
 
-vcComboBox_old::~vcComboBox_old() = default;
+vcComboBox_old::~vcComboBox_old() {
+    if (m_list.GetSafeHwnd() != nullptr)
+        m_list.DestroyWindow();
+}
 
 void vcComboBox_old::build_parts() {
     const RECT empty{0, 0, 0, 0};
@@ -183,23 +132,16 @@ void vcComboBox_old::layout_list(const RECT& field) {
     const int rows = static_cast<int>(std::min<long>(get_count(), shown_rows));
     m_listRect =
         RECT{field.left, field.top, field.right, field.bottom + 1 + rows * vcComboBox_list::row_height + 1};
+    m_sheet->SetColumnWidth(1, std::max<int>(field.right - field.left - 20, 10));
+    m_sheet->SetActiveRange(1, 1, 1, std::max<int>(static_cast<int>(get_count()), 1));
     const HWND list = m_list.GetSafeHwnd();
     if (list == nullptr)
         return;
-    const bool scrolls = get_count() > shown_rows;
-    ::ShowScrollBar(list, SB_VERT, scrolls);
-    if (scrolls) {
-        SCROLLINFO si{sizeof si,
-                      SIF_RANGE | SIF_PAGE | SIF_POS,
-                      0,
-                      static_cast<int>(get_count()) - 1,
-                      static_cast<UINT>(shown_rows),
-                      m_list.get_top_row() - 1,
-                      0};
-        ::SetScrollInfo(list, SB_VERT, &si, TRUE);
-    }
     ::SetWindowPos(list, nullptr, field.left, field.bottom + 1, field.right - field.left,
                    rows * vcComboBox_list::row_height + 1, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The bar goes with more rows than are shown; the grid then sets its range.
+    ::ShowScrollBar(list, SB_VERT, get_count() > shown_rows);
+    m_list.UpdateScrollBars(true);
 }
 
 void vcComboBox_old::set_highlighted(bool on) {
@@ -229,7 +171,10 @@ void vcComboBox_old::open() {
 }
 
 void vcComboBox_old::add_item(const variant& value) {
-    m_items.push_back(value);
+    const int row = static_cast<int>(m_count);
+    m_sheet->InsertRows(row, 1);
+    m_sheet->SetCellValue(0, row, value);
+    ++m_count;
     layout_list(m_bounds);
 }
 
@@ -241,7 +186,7 @@ void vcComboBox_old::select(long index) {
 vq_string vcComboBox_old::get_item_text(long row) const {
     if (row < 1 || row > get_count())
         return vq_string();
-    return m_items[static_cast<std::size_t>(row - 1)].ToString();
+    return vq_string(m_sheet->GetCellText(0, static_cast<int>(row - 1)));
 }
 
 vq_string vcComboBox_old::get_shown_text() const {
@@ -250,7 +195,7 @@ vq_string vcComboBox_old::get_shown_text() const {
 
 void vcComboBox_old::set_value(const variant& value) {
     for (long row = 1; row <= get_count(); ++row)
-        if (variant_eq_variant(m_items[static_cast<std::size_t>(row - 1)], value)) {
+        if (variant_eq_variant(m_sheet->GetCellValue(0, static_cast<int>(row - 1)), value)) {
             select(row - 1);
             return;
         }
@@ -259,13 +204,15 @@ void vcComboBox_old::set_value(const variant& value) {
 void vcComboBox_old::delete_item(long index) {
     if (index < 0 || index >= get_count())
         return;
-    m_items.erase(m_items.begin() + index);
+    m_sheet->RemoveRows(static_cast<int>(index), 1);
+    --m_count;
     select(get_count() > 0 ? 0 : -1);
     layout_list(m_bounds);
 }
 
 void vcComboBox_old::clear() {
-    m_items.clear();
+    m_sheet->RemoveRows(0, static_cast<int>(m_count));
+    m_count = 0;
     select(-1);
     layout_list(m_bounds);
 }

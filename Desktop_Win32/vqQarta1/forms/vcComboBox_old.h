@@ -6,6 +6,7 @@
 #include "forms/Virtual_control.h"
 
 #include "figura/Common_wnd.h"
+#include "sheet_grids/CSpreadsheetGrid.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 
@@ -17,32 +18,26 @@ class vcComboBox_old;
 class vcFrame;
 class vcLabel;
 
-// The dropped-down list: the rows of its combo, the current one marked.
-class vcComboBox_list : public Common_wnd {
+// The dropped-down list: a plain spreadsheet grid over the combo's item sheet, the current row its focus.
+// A click on a row or Enter chooses the row and closes the list; Escape closes it.
+class vcComboBox_list : public Grid {
 public:
     static constexpr const char* class_name = "vcComboBoxGridClass";
     static constexpr int row_height = 20;
 
-    explicit vcComboBox_list(vcComboBox_old& owner) : m_owner(owner) {}
-    ~vcComboBox_list() override;
+    explicit vcComboBox_list(vcComboBox_old& owner) : Grid(nullptr, nullptr), m_owner(owner) {}
     BOOL create(CWnd* host);
-    int get_current_row() const noexcept { return m_current; } // 1-based, 0 none
+    int get_current_row() const; // 1-based, 0 none
     void set_current_row(int row);
-    int get_top_row() const noexcept { return m_top; } // 1-based
-    // The row under a client point, 0 when none.
-    int row_at(POINT client) const;
 
 protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
-    DECLARE_MESSAGE_MAP()
+    void OnGridLButtonDown(UINT flags, POINT point) override;
+    void OnGridKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnGridChar(UINT) override {}
 
 private:
+    void choose();
     vcComboBox_old& m_owner;
-    int m_current = 0;
-    int m_top = 1;
 };
 
 class vcComboBox_old : public Virtual_control {
@@ -68,9 +63,9 @@ public:
     void close();
     void open();
 
-    // Rows hold one value each.
+    // Rows hold one value each, in the item sheet's only column.
     void add_item(const variant& value);
-    long get_count() const { return static_cast<long>(m_items.size()); }
+    long get_count() const { return m_count; }
     // The selected index, -1 for none.
     long get_selected() const { return m_selected - 1; }
     void select(long index);
@@ -88,6 +83,7 @@ public:
     Virtual_control* find_child(LONG id) const { return m_parts.find(id); }
     vcComboBox_list& get_list() { return m_list; }
     const RECT& get_list_rect() const { return m_listRect; }
+    iSpreadsheet* get_sheet() const noexcept { return m_sheet.get(); }
     vq_string get_shown_text() const;
 
 private:
@@ -99,8 +95,10 @@ private:
 
     long m_selected = 0; // 1-based, 0 none
     RECT m_listRect{0, 0, 0, 0};
+    // The sheet keeps at least one row: the item count is kept beside it.
+    kernel::script::Ref<iSpreadsheet> m_sheet;
+    long m_count = 0;
     vcComboBox_list m_list;
     Common_wnd* m_pHost;
-    std::vector<variant> m_items;
     Virtual_control_list m_parts;
 };

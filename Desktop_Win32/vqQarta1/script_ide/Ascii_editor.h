@@ -175,6 +175,7 @@ public:
     virtual void on_escape(CDC*, int) {}
     virtual void browse_symbol(CDC*, int) {}
     virtual void show_token_list(CDC*) {}
+    virtual void show_symbol_list(CDC*) {}
     virtual void hook_39(long, long) {}
     virtual void hook_40(long, long) {}
     virtual void find_next(CDC* dc, bool clear_text, bool search_now, bool forward);

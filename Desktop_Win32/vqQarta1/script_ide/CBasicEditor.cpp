@@ -5,6 +5,7 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/edit_workspace.h"
+#include "sheet_grids/Browse_info_frame.h"
 #include "vqcore/lex_auto.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
@@ -515,6 +516,15 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         rows = mode == 0 ? completion_candidates(request, ns, self_type)
                          : browse_rows(request, ns, breakpoint_module());
     }
+    const POINT at = popup_point(popup_owner);
+    request.caret_x = at.x;
+    request.caret_y = at.y;
+    if (!m_pBrowser)
+        m_pBrowser = std::make_unique<Browse_info_window>(*this);
+    m_pBrowser->open(request, std::move(rows), at, popup_owner);
+}
+
+POINT CBasicEditor::popup_point(HWND owner) {
     POINT at{m_caret.x, m_caret.y};
     if (m_pViewer) {
         at.x -= m_pViewer->GetHorizontalScroll();
@@ -523,13 +533,9 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         at.y += std::max(get_line_height(dc, 0), 12);
         m_pViewer->ReleaseDC(dc);
     }
-    if (popup_owner)
-        ::ClientToScreen(popup_owner, &at);
-    request.caret_x = at.x;
-    request.caret_y = at.y;
-    if (!m_pBrowser)
-        m_pBrowser = std::make_unique<Browse_info_window>(*this);
-    m_pBrowser->open(request, std::move(rows), at, popup_owner);
+    if (owner)
+        ::ClientToScreen(owner, &at);
+    return at;
 }
 
 void CBasicEditor::replace_range(int start, int end, const vq_string& text, int) {
@@ -588,6 +594,9 @@ bool CBasicEditor::get_symbol_range_at_caret(int* start, int* caret, int* end) {
 }
 
 bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) {
+    // A key in the editor means the user has left the symbol list.
+    if (m_pSymbolList && m_pSymbolList->is_shown())
+        hide_symbol_list();
     if (!m_pBrowser || !m_pBrowser->is_open())
         return Ascii_editor::pre_translate_key(dc, key, repeat, flags, modifiers);
     switch (key) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Ascii_editor_observer;
+class Browse_info_frame;
 class Browse_info_window;
 class Qvm_interpreter;
 class qType;
@@ -97,6 +98,12 @@ public:
         choose_token;
     static std::string popup_token_list(HWND owner, POINT at, const std::vector<std::string>& tokens);
 
+    // The symbol list (Ctrl+Shift+Space): the machine's names, the keywords and the members of
+    // "System" that start with the name before the caret, in a popup grid beside it. The chosen name
+    // takes the place of the name typed so far, as one undo step; Escape leaves the text as it was.
+    void show_symbol_list(CDC* dc) override;
+    Browse_info_frame* symbol_list() const { return m_pSymbolList.get(); }
+
     // --- overridden operations
     bool handle_double_click(CDC* dc) override;
     void insert_line_break(CDC* dc, int modifiers) override;
@@ -116,8 +123,14 @@ private:
     void block_edit(CDC* dc, char c, bool adding);
     SDocWorkspace* doc_workspace() const;
     std::string run_console_text(const std::string& text, bool& committed);
+    // Where a popup beside the caret goes (screen point below the caret line) and the window it
+    // belongs to.
+    POINT popup_point(HWND owner);
+    HWND popup_window() const;
+    void hide_symbol_list();
 
     std::unique_ptr<Browse_info_window> m_pBrowser;
+    std::unique_ptr<Browse_info_frame> m_pSymbolList;
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;
     vq_string m_strModuleName;

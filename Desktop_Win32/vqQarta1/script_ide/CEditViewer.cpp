@@ -430,6 +430,8 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
         if (ctrl_only) {
             symbol_help_flag = true;
             e->browse_symbol(dc, 0);
+        } else if (ctrl && shift && !alt) {
+            e->show_symbol_list(dc);
         }
         break;
     case VK_PRIOR:

@@ -25,6 +25,8 @@ void Browse_spreadsheet_control::OnGridKeyDown(UINT key, UINT repeat, UINT flags
         m_frame.post_selected_text(focused_name());
     else if (key == VK_UP || key == VK_DOWN)
         CSpreadsheetGrid::OnGridKeyDown(key, repeat, flags);
+    else if (key == VK_ESCAPE)
+        m_frame.cancel(); // the focus is the popup's: without this no key would leave it
 }
 
 void Browse_spreadsheet_control::OnGridLButtonDblClk(UINT, POINT point) {
@@ -111,6 +113,18 @@ void Browse_info_frame::post_selected_text(const std::string& text) {
     m_posted.push_back(text);
     if (GetSafeHwnd() == nullptr || !::PostMessageA(m_hWnd, deliver_message, 0, 0))
         m_posted.pop_back(); // no window to hand it over from: nothing is told
+}
+
+void Browse_info_frame::cancel() {
+    // The handler runs while the frame is still shown, so it can tell where the focus was.
+    if (m_cancel)
+        m_cancel();
+    if (GetSafeHwnd() != nullptr)
+        ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+bool Browse_info_frame::is_shown() const {
+    return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd);
 }
 
 LRESULT Browse_info_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

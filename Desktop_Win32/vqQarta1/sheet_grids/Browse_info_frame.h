@@ -1,6 +1,7 @@
 // The symbol list popup: a bordered tool window with a spreadsheet grid that lists symbol names
 // matching a prefix, an icon column beside each. Up and Down move through the list; Enter or a double
-// click hands the focused name to the frame's handler, which runs after the key has been handled.
+// click hands the focused name to the frame's handler, which runs after the key has been handled; Escape
+// hides the frame and tells its cancel handler.
 #pragma once
 
 #include "sheet_grids/CSpreadsheetGrid.h"
@@ -48,6 +49,7 @@ public:
     // A popup tool window of the desktop at the screen rectangle, hidden until shown.
     BOOL create(const RECT& screen_rect);
     void set_handler(Handler handler) { m_handler = std::move(handler); }
+    void set_cancel_handler(std::function<void()> handler) { m_cancel = std::move(handler); }
     // The names the frame lists from.
     void set_entries(std::vector<Entry> entries) { m_entries = std::move(entries); }
     // Lists the entries whose names start with the prefix (blanks before it ignored, case ignored); with
@@ -58,6 +60,9 @@ public:
     void activate();
     // The handler gets the text once the running message has been handled.
     void post_selected_text(const std::string& text);
+    // Hides the frame without a choice.
+    void cancel();
+    bool is_shown() const;
     Browse_spreadsheet_control& grid() noexcept { return *m_grid; }
     iSpreadsheet* sheet() const noexcept { return m_sheet.get(); }
 
@@ -74,5 +79,6 @@ private:
     std::vector<Entry> m_entries;
     int m_rows = 0;
     Handler m_handler;
+    std::function<void()> m_cancel;
     std::deque<std::string> m_posted;
 };

@@ -28,7 +28,7 @@ public:
 
     // Set by the form builder.
     qType* m_pEntityType = nullptr;
-    CGridTypeDef* m_pGridTypeDef = nullptr;
+    const CGridTypeDef* m_pGridTypeDef = nullptr;
     // The elements' type, kept for the rows.
     qType* m_pElementType = nullptr;
 

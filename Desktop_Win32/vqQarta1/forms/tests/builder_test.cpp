@@ -24,6 +24,7 @@
 #include "controls/qCombo_box.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "script_ide/Ascii_editor.h"
+#include "sheet_grids/Data_grid.h"
 
 #include <typeinfo>
 
@@ -435,6 +436,32 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     std::string why;
     EXPECT_FALSE(grid->Rebind(&why));
     EXPECT_EQ(why, "'self.Nothing' names no collection of tl_Project");
+}
+
+TEST_F(Builder, DataGridsTakeTheirCollectionTypeAndDataEntryMode) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  gridtype 5 flags 0x30",
+        "  control 100 1 at 0 0 300 120 data \"self.Activities\" gridtype 5 name \"Both\" style 0x1800",
+        "  control 100 2 at 0 130 300 120 data \"self.Activities\" name \"Entry\" style 0x800",
+        "  control 100 3 at 0 260 300 120 name \"Plain\"",
+    })));
+    ASSERT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+    struct Case {
+        const char* name;
+        long mode;
+        bool typed;
+        bool grid_type;
+    } const cases[] = {{"Both", 2, true, true}, {"Entry", 1, true, false}, {"Plain", 0, false, false}};
+    for (const Case& k : cases) {
+        auto* grid = dynamic_cast<Data_grid*>(builder.FindControlByName(k.name));
+        ASSERT_NE(grid, nullptr) << k.name;
+        EXPECT_TRUE(::IsWindow(grid->GetSafeHwnd())) << k.name;
+        EXPECT_EQ(grid->GetDataEntryMode(), k.mode) << k.name;
+        EXPECT_EQ(grid->m_pEntityType != nullptr, k.typed) << k.name;
+        EXPECT_EQ(grid->m_pGridTypeDef != nullptr, k.grid_type) << k.name;
+        EXPECT_EQ(grid->get_tag_string(), k.typed ? "self.Activities" : "") << k.name;
+    }
 }
 
 TEST_F(Builder, DesignUnitsScaleWithTheScreen) {

@@ -521,6 +521,8 @@ TEST(GridListCombo, OpensItsListUnderTheFieldAndKeepsItsSelection) {
     EXPECT_EQ(r.bottom - r.top, 10 * vcComboBox_list::row_height + 1) << "ten rows of twenty-five";
     EXPECT_TRUE(::GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
     EXPECT_EQ(combo.get_list().get_current_row(), 3) << "the selection is the list's current row";
+    EXPECT_EQ(combo.get_list().GetSpreadsheet(), combo.get_sheet())
+        << "the list is a grid over the item sheet";
     ::UpdateWindow(list);
     const char* out = std::getenv("VQ_PNG_OUT");
     const auto png =
@@ -533,6 +535,18 @@ TEST(GridListCombo, OpensItsListUnderTheFieldAndKeepsItsSelection) {
     EXPECT_FALSE(shown());
     EXPECT_EQ(combo.get_selected(), 4);
     EXPECT_STREQ(combo.get_shown_text().c_str(), "Item 5");
+
+    // Keys: Down moves, Enter chooses; Escape closes without a choice.
+    combo.open();
+    ::SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    ::SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(combo.is_closed());
+    EXPECT_STREQ(combo.get_shown_text().c_str(), "Item 6");
+    combo.open();
+    ::SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    ::SendMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(combo.is_closed());
+    EXPECT_STREQ(combo.get_shown_text().c_str(), "Item 6");
 
     struct Case {
         const char* text;

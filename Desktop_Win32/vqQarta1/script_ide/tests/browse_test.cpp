@@ -5,6 +5,7 @@
 #include "script_ide/Browse_info_window.h"
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/Symbol_list.h"
 #include "vqcore/lex_auto.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -15,6 +16,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +329,105 @@ TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {
     EXPECT_TRUE(r.ed.get_symbol_range_at_caret(&start, &caret, &end));
     EXPECT_EQ(start, 3);
     EXPECT_EQ(end, 8);
+}
+
+} // namespace
+
+namespace {
+
+void pump() {
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+Names listed(Browse_info_frame& frame) {
+    Names names;
+    for (int r = 1; r <= frame.row_count(); ++r)
+        names.push_back(frame.grid().GetDisplayText(2, r));
+    return names;
+}
+
+const char* const calc_module = "function Scaled(n)\n  return n * 2\nend function\n"
+                                "function Scope(n)\n  return n\nend function\n";
+
+TEST(SymbolList, ListsMachineNamesKeywordsAndSystemMembersInGroups) {
+    auto ns = std::make_shared<Script_namespace>();
+    ns->add_module("Calc", calc_module);
+    ns->system().set_value("Version", Value());
+    Script_machine machine(ns);
+    const auto entries = symbol_list_entries(*ns, &machine);
+    auto icon_of = [&](const std::string& name) {
+        for (const auto& e : entries)
+            if (e.name == name)
+                return e.icon;
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        int icon;
+    } cases[] = {{"Scaled", symbol_icon_name},   {"Scope", symbol_icon_name},
+                 {"dim", symbol_icon_statement}, {"function", symbol_icon_statement},
+                 {"and", symbol_icon_operator},  {"mod", symbol_icon_operator},
+                 {"Version", symbol_icon_system}};
+    for (const Case& c : cases)
+        EXPECT_EQ(icon_of(c.name), c.icon) << c.name;
+    EXPECT_EQ(
+        std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == "Version"; }), 1)
+        << "a member of System is listed once, in its own group";
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.icon < b.icon;
+    })) << "the groups follow each other";
+}
+
+TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
+    auto ns = std::make_shared<Script_namespace>();
+    ns->add_module("Calc", calc_module);
+    Browse_rig r(ns);
+    const int ctrl_shift = Ascii_editor::mod_ctrl | Ascii_editor::mod_shift;
+    r.type_text("x = Sc");
+    r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
+    Browse_info_frame* list = r.ed.symbol_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->is_shown());
+    EXPECT_EQ(listed(*list), (Names{"Scaled", "Scope"})) << "the names starting with what was typed";
+    EXPECT_FALSE(CEditViewer::symbol_help_flag) << "Ctrl+Shift+Space is not Ctrl+Space";
+
+    list->grid().OnGridKeyDown(VK_DOWN, 1, 0);
+    list->grid().OnGridKeyDown(VK_RETURN, 1, 0);
+    pump();
+    EXPECT_EQ(r.ed.get_text().str(), "x = Scope") << "the chosen name replaces the one typed";
+    EXPECT_FALSE(list->is_shown());
+    r.ed.undo(nullptr);
+    EXPECT_EQ(r.ed.get_text().str(), "x = Sc") << "one undo step";
+
+    // Escape leaves the text alone; after a blank every name is offered and goes in at the caret.
+    r.ed.set_caret_position(6);
+    r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
+    ASSERT_TRUE(list->is_shown());
+    list->grid().OnGridKeyDown(VK_ESCAPE, 1, 0);
+    pump();
+    EXPECT_FALSE(list->is_shown());
+    EXPECT_EQ(r.ed.get_text().str(), "x = Sc");
+
+    r.type_text("x = ");
+    r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
+    ASSERT_TRUE(list->is_shown());
+    EXPECT_EQ(static_cast<std::size_t>(list->row_count()), symbol_list_entries(*ns, &r.machine).size());
+    list->post_selected_text("Scaled");
+    pump();
+    EXPECT_EQ(r.ed.get_text().str(), "x = Scaled");
+
+    // A key in the editor leaves the list; a prefix that names nothing shows none.
+    r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
+    ASSERT_TRUE(list->is_shown());
+    r.viewer.OnKeyDown(nullptr, VK_LEFT, 1, 0, 0);
+    EXPECT_FALSE(list->is_shown());
+    r.type_text("x = Qz");
+    r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
+    EXPECT_FALSE(list->is_shown());
 }
 
 } // namespace

@@ -66,6 +66,25 @@ TEST_P(DebuggerOnDisplay, F9SetsABreakpointAndF10F11StepTheStoppedScript) {
     EXPECT_TRUE(wait_titled("result 11"));
 }
 
+TEST_P(DebuggerOnDisplay, CtrlShiftSpaceListsTheSymbolsAndEnterPutsTheChosenNameIn) {
+    start_demo();
+    auto editor = wait_titled("script editor");
+    ASSERT_TRUE(editor) << "the editor did not show";
+    ASSERT_TRUE(wait_painted(*editor));
+    focus_editor(*editor);
+    m_input->key("ctrl+End");
+    m_input->type("x = Sca");
+    ASSERT_TRUE(wait_titled("typed x = Sca")) << "the typing did not reach the editor";
+    m_input->key("ctrl+shift+space");
+    auto list = wait_titled("browse_info_frame");
+    ASSERT_TRUE(list) << "the symbol list did not show";
+    ASSERT_TRUE(wait_painted(*list));
+    shot("04-symbol-list");
+    m_input->key("Return");
+    EXPECT_TRUE(wait_titled("typed x = Scaled")) << "Enter did not put the chosen name in";
+    shot("05-name-chosen");
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, DebuggerOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");

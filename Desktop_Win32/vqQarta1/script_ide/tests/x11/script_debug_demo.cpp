@@ -1,7 +1,8 @@
 // A script module in its editor window, with the debugger behind it, for the on-display test: the arrow
 // keys move the caret, F9 switches a breakpoint on its line, F5 runs "Report(5)" (the user's command),
-// and the debugger window takes F10, F11 and F5 while the script stands. The editor's title tells the
-// test what happened: "breakpoint N", "stopped at N", "result R".
+// and the debugger window takes F10, F11 and F5 while the script stands; Ctrl+Shift+Space shows the
+// symbol list. The editor's title tells the test what happened: "breakpoint N", "stopped at N",
+// "result R", and after an edit "typed " with the caret's line.
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "vqkernel/script_interpreter.h"
@@ -10,6 +11,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,6 +57,14 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// The text of the line the caret stands on.
+std::string caret_line(const std::string& text, int caret) {
+    const std::size_t at = std::min(static_cast<std::size_t>(std::max(caret, 0)), text.size());
+    const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
+    const std::size_t end = text.find('\n', at);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 } // namespace
 
 int main() {
@@ -98,6 +108,7 @@ int main() {
     ::ShowWindow(host, SW_SHOWNORMAL);
     ::SetFocus(view.hwnd());
 
+    std::string shown_text = view.editor().get_text().str();
     MSG msg{};
     while (::GetMessageA(&msg, nullptr, 0, 0)) {
         // F5 in the editor runs the module's entry: scripts run only on such a command.
@@ -113,6 +124,10 @@ int main() {
         }
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
+        if (std::string text = view.editor().get_text().str(); text != shown_text) {
+            shown_text = std::move(text);
+            tell(host, "typed " + caret_line(shown_text, view.editor().get_caret().position));
+        }
     }
     g_view = nullptr;
     return 0;
