@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -236,8 +237,83 @@ namespace {
 
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 constexpr std::size_t largest_block = std::size_t(4) << 20;
+constexpr std::size_t pooled_bytes_limit = std::size_t(128) << 20;
+
+// Mapped leaf blocks of cleared indexes, kept for the next index of the process: a data set is collected
+// again and again, and taking fresh pages from the system (which clears each one) cost about as much as
+// filling them. The pages are handed back lazily (MADV_FREE), so the system may still reclaim them when
+// memory runs short; reused pages are only ever written before they are read.
+class Leaf_block_pool {
+public:
+    struct Block {
+        std::byte* base;
+        std::size_t bytes;
+    };
+
+    std::byte* take(std::size_t bytes) noexcept {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+            if (it->bytes != bytes)
+                continue;
+            std::byte* base = it->base;
+            m_nBytes -= bytes;
+            m_blocks.erase(std::next(it).base());
+            return base;
+        }
+        return nullptr;
+    }
+
+    // Keeps the block when there is room; false leaves it to the caller.
+    bool keep(std::byte* base, std::size_t bytes) noexcept {
+        std::lock_guard lock(m_mutex);
+        if (m_nBytes + bytes > pooled_bytes_limit)
+            return false;
+        try {
+            m_blocks.push_back({base, bytes});
+        } catch (...) {
+            return false;
+        }
+        m_nBytes += bytes;
+        madvise(base, bytes, MADV_FREE);
+        return true;
+    }
+
+    std::size_t release_all() noexcept {
+        std::lock_guard lock(m_mutex);
+        const std::size_t bytes = m_nBytes;
+        for (const Block& block : m_blocks)
+            munmap(block.base, block.bytes);
+        m_blocks.clear();
+        m_nBytes = 0;
+        return bytes;
+    }
+
+    std::size_t bytes() noexcept {
+        std::lock_guard lock(m_mutex);
+        return m_nBytes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    std::size_t m_nBytes = 0;
+};
+
+Leaf_block_pool& leaf_block_pool() noexcept {
+    // Never destroyed: indexes in static objects may be cleared after it would have been.
+    static auto* pool = new Leaf_block_pool;
+    return *pool;
+}
 
 } // namespace
+
+std::size_t tIndex_base::pooled_storage_bytes() noexcept {
+    return leaf_block_pool().bytes();
+}
+
+std::size_t tIndex_base::release_pooled_storage() noexcept {
+    return leaf_block_pool().release_all();
+}
 
 std::byte* tIndex_base::take_leaf_storage() {
     const std::size_t bytes = leaf_storage_bytes();
@@ -254,7 +330,9 @@ std::byte* tIndex_base::take_leaf_storage() {
         // A large block takes whole huge pages, so none of it falls back to small ones.
         if (block.bytes >= huge_page)
             block.bytes = (block.bytes + huge_page - 1) / huge_page * huge_page;
-        if (block.bytes >= huge_page) {
+        if (block.bytes >= huge_page && (block.base = leaf_block_pool().take(block.bytes)))
+            block.mapped = true;
+        if (block.bytes >= huge_page && !block.base) {
             // Over-map by one huge page and trim, so the block starts on a huge-page boundary.
             void* mapped = mmap(nullptr, block.bytes + huge_page, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -285,8 +363,10 @@ std::byte* tIndex_base::take_leaf_storage() {
 
 void tIndex_base::release_storage() noexcept {
     for (const Leaf_block& block : m_leafBlocks) {
-        if (block.mapped)
-            munmap(block.base, block.bytes);
+        if (block.mapped) {
+            if (!leaf_block_pool().keep(block.base, block.bytes))
+                munmap(block.base, block.bytes);
+        }
         else
             ::operator delete (block.base, std::align_val_t{64});
     }

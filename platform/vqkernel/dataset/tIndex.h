@@ -146,6 +146,10 @@ public:
     std::size_t memory_bytes() const noexcept;
     // Bytes of one leaf's storage.
     std::size_t leaf_storage_bytes() const noexcept;
+    // Large leaf blocks of cleared indexes are kept for the indexes made after them, up to a limit; the
+    // bytes kept now, and handing them all back to the system (the bytes handed back).
+    static std::size_t pooled_storage_bytes() noexcept;
+    static std::size_t release_pooled_storage() noexcept;
 
 private:
     friend class tIndex_node_base;
