@@ -389,6 +389,25 @@ tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
     return leaf;
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TINDEX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TINDEX_WIDE_VECTORS
+#endif
+
+// Adds delta (modulo 2^16) to every slot number in lo..hi-1 of a leaf's `rank`. One pass over the whole
+// array is cheaper than following `order`, since it runs in vector steps (wide ones where the processor
+// has them).
+TINDEX_WIDE_VECTORS void shift_ranks(std::uint16_t* rank, std::uint16_t lo, std::uint16_t hi,
+                                     std::uint16_t delta) noexcept {
+    for (int r = 0; r < tIndex_leaf_capacity; ++r)
+        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? delta : 0));
+}
+
+} // namespace
+
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
 // entry moves, so no registered position has to follow.
 void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
@@ -399,15 +418,29 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     std::memmove(order + slot + 1, order + slot, static_cast<std::size_t>(n - slot) * sizeof(std::uint16_t));
     order[slot] = record;
     // Every record keeps its slot in `rank`, free ones too: the used slots from `slot` on move up by one.
-    // One pass over the whole array is cheaper than following `order`, since it runs in vector steps.
     const auto lo = static_cast<std::uint16_t>(slot);
-    const auto hi = static_cast<std::uint16_t>(n);
-    for (int r = 0; r < tIndex_leaf_capacity; ++r)
-        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? 1 : 0));
+    shift_ranks(rank, lo, static_cast<std::uint16_t>(n), 1);
     rank[record] = lo;
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
     leaf->count = n + 1;
 }
+
+namespace {
+
+// Asks at once for every line of the slot tables an insertion at slot goes on to rewrite: the tail of
+// `order` and the whole of `rank`. Their misses then overlap one another and the walk up the counts,
+// rather than being met one at a time.
+void prefetch_slot_tables(const node_t* leaf, int slot) noexcept {
+    const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
+    const auto* rank = reinterpret_cast<const std::byte*>(leaf->rank);
+    const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
+    for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end; at += 64)
+        __builtin_prefetch(order + at, 1);
+    for (std::size_t at = 0; at < tIndex_leaf_capacity * sizeof(std::uint16_t); at += 64)
+        __builtin_prefetch(rank + at, 1);
+}
+
+} // namespace
 
 void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out) {
     if (!leaf) {
@@ -419,6 +452,7 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     slot = std::clamp(slot, 0, leaf->count);
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
+    prefetch_slot_tables(leaf, slot);
     // Without a branch on the side, which is as good as random.
     for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
         const bool from_left = n == parent->left;
@@ -630,10 +664,7 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     std::memmove(order + slot, order + slot + 1,
                  static_cast<std::size_t>(n - slot - 1) * sizeof(std::uint16_t));
     order[n - 1] = record;
-    const auto lo = static_cast<std::uint16_t>(slot);
-    const auto hi = static_cast<std::uint16_t>(n);
-    for (int r = 0; r < tIndex_leaf_capacity; ++r)
-        rank[r] = static_cast<std::uint16_t>(rank[r] - (rank[r] > lo && rank[r] < hi ? 1 : 0));
+    shift_ranks(rank, static_cast<std::uint16_t>(slot + 1), static_cast<std::uint16_t>(n), 0xffff);
     rank[record] = static_cast<std::uint16_t>(n - 1);
     leaf->count = n - 1;
     std::memset(at, 0, m_nEntrySize);
