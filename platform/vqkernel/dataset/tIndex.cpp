@@ -363,12 +363,10 @@ std::byte* tIndex_base::take_leaf_storage() {
 
 void tIndex_base::release_storage() noexcept {
     for (const Leaf_block& block : m_leafBlocks) {
-        if (block.mapped) {
-            if (!leaf_block_pool().keep(block.base, block.bytes))
-                munmap(block.base, block.bytes);
-        }
-        else
+        if (!block.mapped)
             ::operator delete (block.base, std::align_val_t{64});
+        else if (!leaf_block_pool().keep(block.base, block.bytes))
+            munmap(block.base, block.bytes);
     }
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
@@ -434,7 +432,8 @@ void prefetch_slot_tables(const node_t* leaf, int slot) noexcept {
     const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
     const auto* rank = reinterpret_cast<const std::byte*>(leaf->rank);
     const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
-    for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end; at += 64)
+    for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end;
+         at += 64)
         __builtin_prefetch(order + at, 1);
     for (std::size_t at = 0; at < tIndex_leaf_capacity * sizeof(std::uint16_t); at += 64)
         __builtin_prefetch(rank + at, 1);

@@ -181,7 +181,8 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_nodeChunks;
     tIndex_node_base* m_pFreeNodes = nullptr;
     // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
-    // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused.
+    // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused,
+    // and the large blocks of a cleared index go to the process's pool for the next index.
     struct Leaf_block {
         std::byte* base;
         std::size_t bytes;
