@@ -9,10 +9,17 @@
 
 namespace {
 
-void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
+// With fresh_pages, every run starts without storage kept from an earlier index (the first collection
+// in the process); without, it takes the storage the index before it left (a data set collected again).
+void run_random_inserts(benchmark::State& state, bool fresh_pages) {
     const int rows = static_cast<int>(state.range(0));
     double bytes_per_row = 0;
     for (auto _ : state) {
+        if (fresh_pages) {
+            state.PauseTiming();
+            tIndex_base::release_pooled_storage();
+            state.ResumeTiming();
+        }
         tIndex<Tree_data_item> index;
         std::mt19937 rng(42);
         Tree_data_item item;
@@ -34,7 +41,16 @@ void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
         bytes_per_row - static_cast<double>(sizeof(Tree_data_item));
     state.counters["item_bytes"] = static_cast<double>(sizeof(Tree_data_item));
 }
+
+void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
+    run_random_inserts(state, true);
+}
 BENCHMARK(BM_IndexRandomInsertAndLookup)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexRandomInsertAndLookupReusedStorage(benchmark::State& state) {
+    run_random_inserts(state, false);
+}
+BENCHMARK(BM_IndexRandomInsertAndLookupReusedStorage)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -236,8 +237,83 @@ namespace {
 
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 constexpr std::size_t largest_block = std::size_t(4) << 20;
+constexpr std::size_t pooled_bytes_limit = std::size_t(128) << 20;
+
+// Mapped leaf blocks of cleared indexes, kept for the next index of the process: a data set is collected
+// again and again, and taking fresh pages from the system (which clears each one) cost about as much as
+// filling them. The pages are handed back lazily (MADV_FREE), so the system may still reclaim them when
+// memory runs short; reused pages are only ever written before they are read.
+class Leaf_block_pool {
+public:
+    struct Block {
+        std::byte* base;
+        std::size_t bytes;
+    };
+
+    std::byte* take(std::size_t bytes) noexcept {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+            if (it->bytes != bytes)
+                continue;
+            std::byte* base = it->base;
+            m_nBytes -= bytes;
+            m_blocks.erase(std::next(it).base());
+            return base;
+        }
+        return nullptr;
+    }
+
+    // Keeps the block when there is room; false leaves it to the caller.
+    bool keep(std::byte* base, std::size_t bytes) noexcept {
+        std::lock_guard lock(m_mutex);
+        if (m_nBytes + bytes > pooled_bytes_limit)
+            return false;
+        try {
+            m_blocks.push_back({base, bytes});
+        } catch (...) {
+            return false;
+        }
+        m_nBytes += bytes;
+        madvise(base, bytes, MADV_FREE);
+        return true;
+    }
+
+    std::size_t release_all() noexcept {
+        std::lock_guard lock(m_mutex);
+        const std::size_t bytes = m_nBytes;
+        for (const Block& block : m_blocks)
+            munmap(block.base, block.bytes);
+        m_blocks.clear();
+        m_nBytes = 0;
+        return bytes;
+    }
+
+    std::size_t bytes() noexcept {
+        std::lock_guard lock(m_mutex);
+        return m_nBytes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    std::size_t m_nBytes = 0;
+};
+
+Leaf_block_pool& leaf_block_pool() noexcept {
+    // Never destroyed: indexes in static objects may be cleared after it would have been.
+    static auto* pool = new Leaf_block_pool;
+    return *pool;
+}
 
 } // namespace
+
+std::size_t tIndex_base::pooled_storage_bytes() noexcept {
+    return leaf_block_pool().bytes();
+}
+
+std::size_t tIndex_base::release_pooled_storage() noexcept {
+    return leaf_block_pool().release_all();
+}
 
 std::byte* tIndex_base::take_leaf_storage() {
     const std::size_t bytes = leaf_storage_bytes();
@@ -254,7 +330,9 @@ std::byte* tIndex_base::take_leaf_storage() {
         // A large block takes whole huge pages, so none of it falls back to small ones.
         if (block.bytes >= huge_page)
             block.bytes = (block.bytes + huge_page - 1) / huge_page * huge_page;
-        if (block.bytes >= huge_page) {
+        if (block.bytes >= huge_page && (block.base = leaf_block_pool().take(block.bytes)))
+            block.mapped = true;
+        if (block.bytes >= huge_page && !block.base) {
             // Over-map by one huge page and trim, so the block starts on a huge-page boundary.
             void* mapped = mmap(nullptr, block.bytes + huge_page, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -285,10 +363,10 @@ std::byte* tIndex_base::take_leaf_storage() {
 
 void tIndex_base::release_storage() noexcept {
     for (const Leaf_block& block : m_leafBlocks) {
-        if (block.mapped)
-            munmap(block.base, block.bytes);
-        else
+        if (!block.mapped)
             ::operator delete (block.base, std::align_val_t{64});
+        else if (!leaf_block_pool().keep(block.base, block.bytes))
+            munmap(block.base, block.bytes);
     }
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
@@ -309,6 +387,25 @@ tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
     return leaf;
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TINDEX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TINDEX_WIDE_VECTORS
+#endif
+
+// Adds delta (modulo 2^16) to every slot number in lo..hi-1 of a leaf's `rank`. One pass over the whole
+// array is cheaper than following `order`, since it runs in vector steps (wide ones where the processor
+// has them).
+TINDEX_WIDE_VECTORS void shift_ranks(std::uint16_t* rank, std::uint16_t lo, std::uint16_t hi,
+                                     std::uint16_t delta) noexcept {
+    for (int r = 0; r < tIndex_leaf_capacity; ++r)
+        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? delta : 0));
+}
+
+} // namespace
+
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
 // entry moves, so no registered position has to follow.
 void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
@@ -319,15 +416,30 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     std::memmove(order + slot + 1, order + slot, static_cast<std::size_t>(n - slot) * sizeof(std::uint16_t));
     order[slot] = record;
     // Every record keeps its slot in `rank`, free ones too: the used slots from `slot` on move up by one.
-    // One pass over the whole array is cheaper than following `order`, since it runs in vector steps.
     const auto lo = static_cast<std::uint16_t>(slot);
-    const auto hi = static_cast<std::uint16_t>(n);
-    for (int r = 0; r < tIndex_leaf_capacity; ++r)
-        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? 1 : 0));
+    shift_ranks(rank, lo, static_cast<std::uint16_t>(n), 1);
     rank[record] = lo;
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
     leaf->count = n + 1;
 }
+
+namespace {
+
+// Asks at once for every line of the slot tables an insertion at slot goes on to rewrite: the tail of
+// `order` and the whole of `rank`. Their misses then overlap one another and the walk up the counts,
+// rather than being met one at a time.
+void prefetch_slot_tables(const node_t* leaf, int slot) noexcept {
+    const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
+    const auto* rank = reinterpret_cast<const std::byte*>(leaf->rank);
+    const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
+    for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end;
+         at += 64)
+        __builtin_prefetch(order + at, 1);
+    for (std::size_t at = 0; at < tIndex_leaf_capacity * sizeof(std::uint16_t); at += 64)
+        __builtin_prefetch(rank + at, 1);
+}
+
+} // namespace
 
 void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out) {
     if (!leaf) {
@@ -339,6 +451,7 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     slot = std::clamp(slot, 0, leaf->count);
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
+    prefetch_slot_tables(leaf, slot);
     // Without a branch on the side, which is as good as random.
     for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
         const bool from_left = n == parent->left;
@@ -550,10 +663,7 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     std::memmove(order + slot, order + slot + 1,
                  static_cast<std::size_t>(n - slot - 1) * sizeof(std::uint16_t));
     order[n - 1] = record;
-    const auto lo = static_cast<std::uint16_t>(slot);
-    const auto hi = static_cast<std::uint16_t>(n);
-    for (int r = 0; r < tIndex_leaf_capacity; ++r)
-        rank[r] = static_cast<std::uint16_t>(rank[r] - (rank[r] > lo && rank[r] < hi ? 1 : 0));
+    shift_ranks(rank, static_cast<std::uint16_t>(slot + 1), static_cast<std::uint16_t>(n), 0xffff);
     rank[record] = static_cast<std::uint16_t>(n - 1);
     leaf->count = n - 1;
     std::memset(at, 0, m_nEntrySize);

@@ -146,6 +146,10 @@ public:
     std::size_t memory_bytes() const noexcept;
     // Bytes of one leaf's storage.
     std::size_t leaf_storage_bytes() const noexcept;
+    // Large leaf blocks of cleared indexes are kept for the indexes made after them, up to a limit; the
+    // bytes kept now, and handing them all back to the system (the bytes handed back).
+    static std::size_t pooled_storage_bytes() noexcept;
+    static std::size_t release_pooled_storage() noexcept;
 
 private:
     friend class tIndex_node_base;
@@ -177,7 +181,8 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_nodeChunks;
     tIndex_node_base* m_pFreeNodes = nullptr;
     // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
-    // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused.
+    // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused,
+    // and the large blocks of a cleared index go to the process's pool for the next index.
     struct Leaf_block {
         std::byte* base;
         std::size_t bytes;

@@ -339,6 +339,38 @@ TEST(IndexErase, ClearingLeavesRegisteredPositionsEmpty) {
     EXPECT_EQ(p.entry(), nullptr);
 }
 
+TEST(IndexErase, LargeStorageOfAClearedIndexServesTheNextOne) {
+    tIndex_base::release_pooled_storage();
+    const auto fill = [](tIndex<Tree_data_item>& index, int rows, int base) {
+        Tree_data_item item;
+        for (int i = 0; i < rows; ++i) {
+            item.item = static_cast<kernel::handle_t>(base + i);
+            index.insert_row(i % 5 == 0 ? i / 2 : index.size(), item);
+        }
+    };
+    constexpr int rows = 60000;
+    tIndex<Tree_data_item> first;
+    fill(first, rows, 0);
+    first.clear();
+    const std::size_t kept = tIndex_base::pooled_storage_bytes();
+    ASSERT_GT(kept, 0u);
+
+    tIndex<Tree_data_item> second;
+    fill(second, rows, 1000000);
+    EXPECT_LT(tIndex_base::pooled_storage_bytes(), kept);
+    EXPECT_EQ(second.check_invariants(), "");
+    // The kept pages still hold the first index's entries; none of them may show through.
+    std::vector<bool> seen(rows);
+    for (int row = 0; row < rows; ++row) {
+        const auto value = static_cast<long long>(second.at_row(row)->item) - 1000000;
+        ASSERT_TRUE(value >= 0 && value < rows && !seen[value]) << "row " << row;
+        seen[value] = true;
+    }
+    second.clear();
+    EXPECT_GE(tIndex_base::release_pooled_storage(), kept);
+    EXPECT_EQ(tIndex_base::pooled_storage_bytes(), 0u);
+}
+
 TEST(IndexErase, FreedStorageIsReusedAndClearingReleasesIt) {
     tIndex<Tree_data_item> index;
     Tree_data_item item;
