@@ -598,11 +598,14 @@ void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         target = GetCellAt(c + 1, r);
         break;
     case VK_DELETE:
-        target = DeleteElement(current);
-        break;
     case VK_F3:
-        target = AddNewElement();
-        break;
+        // Both rebuild the cells, the current one with them, and select the cell they leave in front.
+        if (nChar == VK_DELETE)
+            DeleteElement(current);
+        else
+            AddNewElement();
+        UpdateScrollBars();
+        return;
     case VK_F2:
         BeginLabelEdit(current);
         return;
