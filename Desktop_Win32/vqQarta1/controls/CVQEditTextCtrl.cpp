@@ -720,28 +720,15 @@ void CVQEditTextCtrl::on_data_server_changed(CFitServer* server, long a, long b)
 // --- window glue
 
 void CVQEditTextCtrl::GetClientRect(RECT* rc) {
-    *rc = RECT{0, 0, 0, 0};
-    if (GetSafeHwnd() != nullptr)
-        ::GetClientRect(m_hWnd, rc);
+    GetWindowClientRect(GetSafeHwnd(), rc);
 }
 
 CDC* CVQEditTextCtrl::CreateDC() {
-    if (GetSafeHwnd() == nullptr)
-        return CTextEditMsgInterface::CreateDC();
-    auto* dc = new CDC;
-    dc->Attach(::GetDC(m_hWnd));
-    return dc;
+    return CreateWindowDC(GetSafeHwnd());
 }
 
 bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
-    if (dc == nullptr)
-        return false;
-    if (GetSafeHwnd() == nullptr)
-        return CTextEditMsgInterface::ReleaseDC(dc);
-    if (HDC h = dc->Detach())
-        ::ReleaseDC(m_hWnd, h);
-    delete dc;
-    return true;
+    return ReleaseWindowDC(GetSafeHwnd(), dc);
 }
 
 void CVQEditTextCtrl::Invalidate(bool erase) {

@@ -27,4 +27,24 @@ inline void fill(HDC dc, const RECT& r, COLORREF c) {
     ::DeleteObject(b);
 }
 
+// Answers WM_PAINT by drawing into a buffer the size of the client area first, so a repaint never
+// flickers; draw gets the buffer's device context.
+template <class Draw>
+void paint_buffered(HWND wnd, Draw&& draw) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(wnd, &ps);
+    RECT client{};
+    ::GetClientRect(wnd, &client);
+    HDC buffer = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right > 1 ? client.right : 1,
+                                              client.bottom > 1 ? client.bottom : 1);
+    HGDIOBJ old = ::SelectObject(buffer, bitmap);
+    draw(buffer);
+    ::BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+    ::SelectObject(buffer, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(buffer);
+    ::EndPaint(wnd, &ps);
+}
+
 } // namespace controls

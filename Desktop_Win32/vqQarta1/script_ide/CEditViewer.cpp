@@ -38,6 +38,31 @@ bool CTextEditMsgInterface::ReleaseDC(CDC* dc) {
     return true;
 }
 
+void CTextEditMsgInterface::GetWindowClientRect(HWND wnd, RECT* rc) {
+    *rc = RECT{0, 0, 0, 0};
+    if (wnd != nullptr)
+        ::GetClientRect(wnd, rc);
+}
+
+CDC* CTextEditMsgInterface::CreateWindowDC(HWND wnd) {
+    if (wnd == nullptr)
+        return CTextEditMsgInterface::CreateDC();
+    auto* dc = new CDC;
+    dc->Attach(::GetDC(wnd));
+    return dc;
+}
+
+bool CTextEditMsgInterface::ReleaseWindowDC(HWND wnd, CDC* dc) {
+    if (dc == nullptr)
+        return false;
+    if (wnd == nullptr)
+        return CTextEditMsgInterface::ReleaseDC(dc);
+    if (HDC h = dc->Detach())
+        ::ReleaseDC(wnd, h);
+    delete dc;
+    return true;
+}
+
 Ascii_editor* CTextEditMsgInterface::SetEditor(CEditViewer* viewer) {
     m_pViewer = viewer;
     m_pEditor = viewer ? viewer->GetEditor() : nullptr;

@@ -65,6 +65,12 @@ public:
     UINT_PTR m_nTimerId = 0;
 
 protected:
+    // The same three for a glue that is a window: its client rectangle and a device context on it;
+    // without a window, an empty rectangle and the memory context above.
+    void GetWindowClientRect(HWND wnd, RECT* rc);
+    CDC* CreateWindowDC(HWND wnd);
+    bool ReleaseWindowDC(HWND wnd, CDC* dc);
+
     CEditViewer* m_pViewer = nullptr;
     Ascii_editor* m_pEditor = nullptr;
 };

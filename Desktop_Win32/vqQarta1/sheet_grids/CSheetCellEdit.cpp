@@ -60,28 +60,15 @@ void CSheetCellEdit::MoveBy(int dy) {
 }
 
 void CSheetCellEdit::GetClientRect(RECT* rc) {
-    *rc = RECT{0, 0, 0, 0};
-    if (GetSafeHwnd() != nullptr)
-        ::GetClientRect(m_hWnd, rc);
+    GetWindowClientRect(GetSafeHwnd(), rc);
 }
 
 CDC* CSheetCellEdit::CreateDC() {
-    if (GetSafeHwnd() == nullptr)
-        return CTextEditMsgInterface::CreateDC();
-    auto* dc = new CDC;
-    dc->Attach(::GetDC(m_hWnd));
-    return dc;
+    return CreateWindowDC(GetSafeHwnd());
 }
 
 bool CSheetCellEdit::ReleaseDC(CDC* dc) {
-    if (dc == nullptr)
-        return false;
-    if (GetSafeHwnd() == nullptr)
-        return CTextEditMsgInterface::ReleaseDC(dc);
-    if (HDC h = dc->Detach())
-        ::ReleaseDC(m_hWnd, h);
-    delete dc;
-    return true;
+    return ReleaseWindowDC(GetSafeHwnd(), dc);
 }
 
 void CSheetCellEdit::Invalidate(bool erase) {

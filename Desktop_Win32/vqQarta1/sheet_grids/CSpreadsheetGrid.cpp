@@ -220,44 +220,41 @@ int CSpreadsheetGrid::header_width() const {
     return m_sheet && m_sheet->AreHeadersVisible() ? row_header_width : 0;
 }
 
-std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_columns() const {
+template <class SizeOf>
+std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::strips_along(int first, int last, int frozen, int scrolled_to,
+                                                                    int start, int limit, SizeOf size_of) {
     std::vector<Strip> strips;
-    if (!m_sheet || GetSafeHwnd() == nullptr)
-        return strips;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    const Spreadsheet_area& a = m_sheet->GetActiveRange();
-    int x = header_width();
-    const int frozen_end = std::min(a.column1 + m_sheet->GetFrozenColumns() - 1, a.column2);
-    for (int c = a.column1; c <= frozen_end && x < client.right; ++c) {
-        strips.push_back({c, x, m_sheet->GetColumnWidth(c)});
-        x += strips.back().size;
+    int at = start;
+    const int frozen_end = std::min(first + frozen - 1, last);
+    for (int i = first; i <= frozen_end && at < limit; ++i) {
+        strips.push_back({i, at, size_of(i)});
+        at += strips.back().size;
     }
-    for (int c = std::max(m_firstColumn, frozen_end + 1); c <= a.column2 && x < client.right; ++c) {
-        strips.push_back({c, x, m_sheet->GetColumnWidth(c)});
-        x += strips.back().size;
+    for (int i = std::max(scrolled_to, frozen_end + 1); i <= last && at < limit; ++i) {
+        strips.push_back({i, at, size_of(i)});
+        at += strips.back().size;
     }
     return strips;
 }
 
-std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_rows() const {
-    std::vector<Strip> strips;
+std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_columns() const {
     if (!m_sheet || GetSafeHwnd() == nullptr)
-        return strips;
+        return {};
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const Spreadsheet_area& a = m_sheet->GetActiveRange();
-    int y = header_height();
-    const int frozen_end = std::min(a.row1 + m_sheet->GetFrozenRows() - 1, a.row2);
-    for (int r = a.row1; r <= frozen_end && y < client.bottom; ++r) {
-        strips.push_back({r, y, m_sheet->GetRowHeight(r)});
-        y += strips.back().size;
-    }
-    for (int r = std::max(m_firstRow, frozen_end + 1); r <= a.row2 && y < client.bottom; ++r) {
-        strips.push_back({r, y, m_sheet->GetRowHeight(r)});
-        y += strips.back().size;
-    }
-    return strips;
+    return strips_along(a.column1, a.column2, m_sheet->GetFrozenColumns(), m_firstColumn, header_width(),
+                        client.right, [&](int c) { return m_sheet->GetColumnWidth(c); });
+}
+
+std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_rows() const {
+    if (!m_sheet || GetSafeHwnd() == nullptr)
+        return {};
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const Spreadsheet_area& a = m_sheet->GetActiveRange();
+    return strips_along(a.row1, a.row2, m_sheet->GetFrozenRows(), m_firstRow, header_height(), client.bottom,
+                        [&](int r) { return m_sheet->GetRowHeight(r); });
 }
 
 RECT CSpreadsheetGrid::GetCellRect(int column, int row) const {
@@ -872,23 +869,9 @@ void CSpreadsheetGrid::Draw(HDC dc) {
 LRESULT CSpreadsheetGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        // Drawn into a buffer first, so a repaint never flickers.
-        HDC buffer = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-        HGDIOBJ old = ::SelectObject(buffer, bitmap);
-        Draw(buffer);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-        ::SelectObject(buffer, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(buffer);
-        ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+        controls::paint_buffered(m_hWnd, [this](HDC buffer) { Draw(buffer); });
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:

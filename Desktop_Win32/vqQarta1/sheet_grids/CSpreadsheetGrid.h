@@ -155,6 +155,11 @@ private:
         int start; // left or top, client pixels
         int size;
     };
+    // The strips along one axis, from start until limit: first's frozen ones, then those from
+    // scrolled_to on (never back among the frozen) up to last; size_of gives each one's size.
+    template <class SizeOf>
+    static std::vector<Strip> strips_along(int first, int last, int frozen, int scrolled_to, int start, int limit,
+                                           SizeOf size_of);
     std::vector<Strip> visible_columns() const;
     std::vector<Strip> visible_rows() const;
     int header_height() const;

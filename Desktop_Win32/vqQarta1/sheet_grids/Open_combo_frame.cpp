@@ -355,22 +355,9 @@ LRESULT Open_combo_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        HDC buffer = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-        HGDIOBJ old = ::SelectObject(buffer, bitmap);
-        draw(buffer);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-        ::SelectObject(buffer, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(buffer);
-        ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+        controls::paint_buffered(m_hWnd, [this](HDC buffer) { draw(buffer); });
         return 0;
-    }
     case WM_SIZE:
         lay_out();
         break;
