@@ -1,19 +1,19 @@
 #include "figura/CVQDragNDropTool.h"
 
+#include "figura/Drag_loop.h"
+
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
 namespace {
 
-std::mutex g_sitesMutex;
-std::map<HWND, Item_drop_site*>& sites() {
-    static std::map<HWND, Item_drop_site*> map;
-    return map;
+Drag_window_table<Item_drop_site>& sites() {
+    static Drag_window_table<Item_drop_site> table;
+    return table;
 }
 
 constexpr const char* image_class = "VQDragImageWnd";
@@ -90,22 +90,15 @@ bool CDragItemSet::Contains(const qItem* item) const {
 // ---- Item_drop_site
 
 void Item_drop_site::Register(HWND hwnd, Item_drop_site* site) {
-    std::lock_guard<std::mutex> lock(g_sitesMutex);
-    if (hwnd != nullptr && site != nullptr)
-        sites()[hwnd] = site;
+    sites().add(hwnd, site);
 }
 
 void Item_drop_site::Unregister(HWND hwnd) {
-    std::lock_guard<std::mutex> lock(g_sitesMutex);
-    sites().erase(hwnd);
+    sites().remove(hwnd);
 }
 
 Item_drop_site* Item_drop_site::FromWindow(HWND hwnd) {
-    if (hwnd == nullptr || !::IsWindow(hwnd))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(g_sitesMutex);
-    const auto it = sites().find(hwnd);
-    return it != sites().end() ? it->second : nullptr;
+    return sites().find(hwnd);
 }
 
 // ---- CVQDragNDropTool
@@ -255,56 +248,20 @@ bool CVQDragNDropTool::StartDragging(const CDragItemSet& items, POINT start, int
     ShowImage(start);
     HCURSOR yes = ::LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR no = ::LoadCursorA(nullptr, IDC_NO);
-    bool dropped = false;
-    bool over = false;
-    POINT released = start;
-    MSG msg;
-    while (!over) {
-        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
+    const Drag_loop_end end = run_drag_message_loop(capture, [&](const MSG& msg) {
+        const POINT at = message_point(msg);
+        ShowImage(at);
+        ::SetCursor(CanDropAt(items, at) ? yes : no);
+        HWND window = nullptr;
+        if (Item_drop_site* site = FindDropSite(at, &window)) {
+            POINT client = at;
+            ::ScreenToClient(window, &client);
+            if (const int status = site->GetAutoScrollStatus(client))
+                site->DoAutoScroll(status);
         }
-        switch (msg.message) {
-        case WM_MOUSEMOVE: {
-            const POINT at = message_point(msg);
-            ShowImage(at);
-            ::SetCursor(CanDropAt(items, at) ? yes : no);
-            HWND window = nullptr;
-            if (Item_drop_site* site = FindDropSite(at, &window)) {
-                POINT client = at;
-                ::ScreenToClient(window, &client);
-                if (const int status = site->GetAutoScrollStatus(client))
-                    site->DoAutoScroll(status);
-            }
-            break;
-        }
-        case WM_LBUTTONUP:
-            released = message_point(msg);
-            dropped = true;
-            over = true;
-            break;
-        case WM_RBUTTONDOWN:
-        case WM_CANCELMODE:
-            over = true;
-            break;
-        case WM_KEYDOWN:
-            if (msg.wParam == VK_ESCAPE)
-                over = true;
-            break;
-        case WM_CAPTURECHANGED:
-            if (capture != nullptr && reinterpret_cast<HWND>(msg.lParam) != capture)
-                over = true;
-            break;
-        default:
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-            break;
-        }
-        if (!over && capture != nullptr && ::GetCapture() != capture)
-            over = true;
-    }
-    if (capture != nullptr && ::GetCapture() == capture)
-        ::ReleaseCapture();
+    });
+    const bool dropped = end.dropped;
+    const POINT released = dropped ? message_point(end.release) : start;
     m_hCapture = nullptr;
     const POINT at = released;
     m_outcome = Outcome::cancelled;

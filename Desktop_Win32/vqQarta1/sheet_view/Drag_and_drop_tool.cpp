@@ -1,23 +1,20 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 
+#include "figura/Drag_loop.h"
+
 #include "win32/system_ipc.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-struct Drag_windows {
-    std::mutex mutex;
-    std::map<HWND, IVQDragNdrop*> windows;
-};
-Drag_windows& drag_windows() {
-    static Drag_windows w;
-    return w;
+Drag_window_table<IVQDragNdrop>& drag_windows() {
+    static Drag_window_table<IVQDragNdrop> table;
+    return table;
 }
 
 POINT cursor_position() {
@@ -45,26 +42,15 @@ unsigned drag_modifier_flags(const Row_drag_contract& contract, bool ctrl, bool 
 // ---- windows that take part ----------------------------------------------------------------------
 
 void IVQDragNdrop::register_window(HWND hwnd, IVQDragNdrop* dnd) {
-    if (!hwnd || !dnd)
-        return;
-    Drag_windows& w = drag_windows();
-    std::lock_guard lock(w.mutex);
-    w.windows[hwnd] = dnd;
+    drag_windows().add(hwnd, dnd);
 }
 
 void IVQDragNdrop::unregister_window(HWND hwnd) {
-    Drag_windows& w = drag_windows();
-    std::lock_guard lock(w.mutex);
-    w.windows.erase(hwnd);
+    drag_windows().remove(hwnd);
 }
 
 IVQDragNdrop* IVQDragNdrop::from_window(HWND hwnd) {
-    if (!hwnd || !::IsWindow(hwnd))
-        return nullptr;
-    Drag_windows& w = drag_windows();
-    std::lock_guard lock(w.mutex);
-    const auto it = w.windows.find(hwnd);
-    return it == w.windows.end() ? nullptr : it->second;
+    return drag_windows().find(hwnd);
 }
 
 // ---- questions to the other instances --------------------------------------------------------------
@@ -326,47 +312,11 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
     // window takes the capture.
     if (m_window)
         ::SetCapture(m_window);
-    bool dropped = false;
-    bool over = false;
-    MSG msg;
-    while (!over) {
-        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-            // WM_QUIT ends the drag and stays for the outer loop.
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        switch (msg.message) {
-        case WM_MOUSEMOVE:
-            on_drag(cursor_position());
-            if (const int status = get_autoscroll_status(cursor_position()))
-                do_autoscroll(status, cursor_position());
-            break;
-        case WM_LBUTTONUP:
-            dropped = true;
-            over = true;
-            break;
-        case WM_RBUTTONDOWN:
-        case WM_CANCELMODE:
-            over = true;
-            break;
-        case WM_KEYDOWN:
-            if (msg.wParam == VK_ESCAPE)
-                over = true;
-            break;
-        case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(msg.lParam) != m_window)
-                over = true;
-            break;
-        default:
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-            break;
-        }
-        if (!over && m_window && ::GetCapture() != m_window)
-            over = true;
-    }
-    if (m_window && ::GetCapture() == m_window)
-        ::ReleaseCapture();
+    const bool dropped = run_drag_message_loop(m_window, [&](const MSG&) {
+        on_drag(cursor_position());
+        if (const int status = get_autoscroll_status(cursor_position()))
+            do_autoscroll(status, cursor_position());
+    }).dropped;
 
     if (m_image)
         m_image->Hide();

@@ -3,6 +3,8 @@
 
 #include "vqutil/charset.h"
 
+#include "memory_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,22 +31,7 @@ TEST(Colours, UniColourParts) {
 }
 
 // A memory context with a bitmap to draw on.
-class Surface : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 40, 40);
-        old = SelectObject(dc, bitmap);
-    }
-    void TearDown() override {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-};
+using Surface = Memory_surface<40>;
 
 TEST_F(Surface, ObjectsAreCachedByValue) {
     CGDIObjectManager manager;

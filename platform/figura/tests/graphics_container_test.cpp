@@ -6,6 +6,8 @@
 
 #include "win32/win32_gdi.h"
 
+#include "memory_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,26 +40,16 @@ public:
     std::vector<long> bars;
 };
 
-class GraphicsContainer : public ::testing::Test {
+class GraphicsContainer : public Memory_surface<80> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(RegisterDOManagerCreator(make_block_manager, "TestBlockManager"));
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 80, 80);
-        old = SelectObject(dc, bitmap);
+        Memory_surface<80>::SetUp();
         RECT all{0, 0, 80, 80};
         HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
         FillRect(dc, &all, grey);
         DeleteObject(grey);
     }
-    void TearDown() override {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
     Holder holder;
 };
 

@@ -1,0 +1,46 @@
+#include "figura/Drag_loop.h"
+
+Drag_loop_end run_drag_message_loop(HWND capture, const std::function<void(const MSG&)>& on_move) {
+    Drag_loop_end end;
+    bool over = false;
+    MSG msg;
+    while (!over) {
+        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            // WM_QUIT ends the drag and stays for the outer loop.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        switch (msg.message) {
+        case WM_MOUSEMOVE:
+            if (on_move)
+                on_move(msg);
+            break;
+        case WM_LBUTTONUP:
+            end.release = msg;
+            end.dropped = true;
+            over = true;
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_CANCELMODE:
+            over = true;
+            break;
+        case WM_KEYDOWN:
+            if (msg.wParam == VK_ESCAPE)
+                over = true;
+            break;
+        case WM_CAPTURECHANGED:
+            if (capture != nullptr && reinterpret_cast<HWND>(msg.lParam) != capture)
+                over = true;
+            break;
+        default:
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+            break;
+        }
+        if (!over && capture != nullptr && ::GetCapture() != capture)
+            over = true;
+    }
+    if (capture != nullptr && ::GetCapture() == capture)
+        ::ReleaseCapture();
+    return end;
+}
