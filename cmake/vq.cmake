@@ -67,3 +67,29 @@ function(vq_subsystem name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   vq_folder_library(${name} STATIC DEPS ${A_DEPS} INCLUDES ${VQ_PROGRAM_ROOT})
 endfunction()
+
+# A test program on a real X server, run by CTest once without and once with a window manager (each
+# test is a gtest parameter). It keeps Qt out (Xlib, XTest and libpng only), starts the program it
+# drives from the path given in the define, and shares the on-display helpers of the program's suite.
+#   vq_x11_tests(name SOURCES src... RUNS target DEFINE macro)
+function(vq_x11_tests name)
+  cmake_parse_arguments(A "" "RUNS;DEFINE" "SOURCES" ${ARGN})
+  set(x11_helpers ${VQ_PROGRAM_ROOT}/main/tests/x11)
+  if(CMAKE_CURRENT_SOURCE_DIR STREQUAL x11_helpers)
+    add_executable(${name} ${A_SOURCES})
+  else()
+    add_executable(${name} ${A_SOURCES} ${x11_helpers}/x_session.cpp ${x11_helpers}/x_windows.cpp)
+    target_include_directories(${name} PRIVATE ${x11_helpers})
+  endif()
+  target_link_libraries(${name} PRIVATE X11::X11 X11::Xtst PNG::PNG GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    ${A_DEFINE}="$<TARGET_FILE:${A_RUNS}>"
+    VQ_X11_SHOT_ROOT="${CMAKE_BINARY_DIR}/x11-shots")
+  vq_warnings(${name})
+  add_dependencies(${name} ${A_RUNS})
+  # The tests take turns on the machine: each starts its own X server.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS x11 TIMEOUT 300 RESOURCE_LOCK x11_display PROCESSORS 2)
+endfunction()

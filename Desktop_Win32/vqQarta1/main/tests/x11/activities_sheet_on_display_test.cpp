@@ -18,24 +18,6 @@ std::string bytes_of(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The grey levels of the screen in the box, row by row; empty when it cannot be read.
-std::vector<int> grey_levels(Display* d, const Box& box) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
-                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            grey[static_cast<std::size_t>(y * box.w + x)] =
-                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-        }
-    XDestroyImage(image);
-    return grey;
-}
-
 // Where the sheet's rows start below its header band, looking around column x: the first run of white
 // lines from the top.
 int first_row_top(const std::vector<int>& grey, int width, int height, int x) {

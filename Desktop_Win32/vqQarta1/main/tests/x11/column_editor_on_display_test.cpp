@@ -12,24 +12,6 @@ namespace {
 
 constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
-// The grey levels of the screen in the box, row by row; empty when it cannot be read.
-std::vector<int> grey_levels(Display* d, const Box& box) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
-                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            grey[static_cast<std::size_t>(y * box.w + x)] =
-                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-        }
-    XDestroyImage(image);
-    return grey;
-}
-
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
 int first_white_line(const std::vector<int>& grey, int width, int height, int x) {

@@ -479,6 +479,23 @@ int distinct_colours(Display* d, const Box& box, int limit) {
     return static_cast<int>(seen.size());
 }
 
+std::vector<int> grey_levels(Display* d, const Box& box) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
+                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            grey[static_cast<std::size_t>(y * box.w + x)] =
+                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        }
+    XDestroyImage(image);
+    return grey;
+}
+
 // ---- Processes
 
 std::optional<long long> cpu_ticks(long pid) {

@@ -90,6 +90,9 @@ bool save_screen_png(Display* d, const std::filesystem::path& file);
 // painted, or painted only in part, shows one flat colour where its content should be.
 int distinct_colours(Display* d, const Box& box, int limit = 16);
 
+// The grey levels of the screen in the box, row by row; empty when it cannot be read.
+std::vector<int> grey_levels(Display* d, const Box& box);
+
 // utime + stime of a process in clock ticks; nullopt once it is gone.
 std::optional<long long> cpu_ticks(long pid);
 
