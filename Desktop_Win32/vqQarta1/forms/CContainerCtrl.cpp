@@ -83,14 +83,18 @@ void CContainerCtrl::RemoveAllItems() {
     m_items.clear();
 }
 
-void CContainerCtrl::SelectItem(CContainerItem* item, bool immediate) {
-    if (item == nullptr)
-        return;
+void CContainerCtrl::DeselectAllBut(const CContainerItem* item) {
     for (const auto& other : m_items)
         if (other.get() != item && other->IsSelected()) {
             other->SetSelectedFlag(false);
             other->Invalidate();
         }
+}
+
+void CContainerCtrl::SelectItem(CContainerItem* item, bool immediate) {
+    if (item == nullptr)
+        return;
+    DeselectAllBut(item);
     if (!item->IsSelected() || immediate) {
         item->SetSelectedFlag(true);
         item->Invalidate();
@@ -146,11 +150,7 @@ bool CContainerCtrl::FindItemByPrefix(const std::string& text) {
     for (const auto& item : m_items) {
         if (lowered(item->GetText().str()).compare(0, prefix.size(), prefix) != 0)
             continue;
-        for (const auto& other : m_items)
-            if (other != item && other->IsSelected()) {
-                other->SetSelectedFlag(false);
-                other->Invalidate();
-            }
+        DeselectAllBut(item.get());
         item->SetSelected(true, false, true);
         OnItemActivated(item.get());
         return true;
@@ -231,11 +231,7 @@ void CContainerCtrl::OnLButtonDown(UINT, CPoint point) {
     CContainerItem* item = HitTest(POINT{point.x, point.y});
     if (item == nullptr)
         return;
-    for (const auto& other : m_items)
-        if (other.get() != item && other->IsSelected()) {
-            other->SetSelectedFlag(false);
-            other->Invalidate();
-        }
+    DeselectAllBut(item);
     item->SetSelectedFlag(true);
     item->Invalidate();
     OnSelectionChanged(false, -1);

@@ -108,6 +108,9 @@ protected:
     static void SetStatusText(const std::string& text);
 
 private:
+    // Clears the selection of every other item, redrawing those that had it.
+    void DeselectAllBut(const CContainerItem* item);
+
     std::vector<std::unique_ptr<CContainerItem>> m_items;
     COLORREF m_background = 0xFFFFFF;
     std::unique_ptr<CFitServer> m_selectionServer;

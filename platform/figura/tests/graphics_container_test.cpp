@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
+#include "figura/tests/block_manager.h"
 
 #include "win32/win32_gdi.h"
 
@@ -15,23 +16,8 @@
 namespace {
 
 // Draws one 10 x 10 block at logical (0, 0) and keeps 4 pixels at its left for an axis.
-class Block_manager : public CShapeManager {
-public:
-    using CShapeManager::CShapeManager;
-    RECT GetAreaMargins() const override { return RECT{4, 2, 0, 0}; }
-    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override {
-        const POINT a = area.AreaLP2Medium(POINT{0, 0});
-        const POINT b = area.AreaLP2Medium(POINT{10, 10});
-        RECT block{a.x, a.y, b.x, b.y};
-        ::IntersectRect(&block, &block, &clip);
-        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
-        ::FillRect(dc, &block, brush);
-        ::DeleteObject(brush);
-    }
-};
-
 CShapeManager* make_block_manager(CGraphicsManager* graphics) {
-    return new Block_manager(graphics);
+    return new figura_test::Block_manager(graphics, RECT{4, 2, 0, 0});
 }
 
 class Holder : public Graphics_container_holder {

@@ -2,6 +2,7 @@
 // active preset, saved presets are listed, chosen, saved and deleted, and "Anuluj" puts back what a
 // chosen preset replaced.
 #include "column_editor/Column_editor.h"
+#include "column_preset_text.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
 
@@ -12,16 +13,8 @@
 
 namespace {
 
-vq_string S(const std::string& text) {
-    return vq_string(text.c_str());
-}
-
-std::vector<std::string> captions(const Column_preset_definition& p) {
-    std::vector<std::string> out;
-    for (const Column_definition& c : p.columns())
-        out.push_back(c.get_caption().c_str());
-    return out;
-}
+using column_preset_test::captions;
+using column_preset_test::S;
 
 class ColumnEditorPresets : public ::testing::Test {
 protected:

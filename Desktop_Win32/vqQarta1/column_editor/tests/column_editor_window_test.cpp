@@ -2,6 +2,7 @@
 // its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
 // presentation as it was; the property pane lists what the column pane has selected.
 #include "column_editor/Column_editor_window.h"
+#include "column_preset_text.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Presentation_library.h"
@@ -22,16 +23,8 @@ namespace fs = std::filesystem;
 using W = Column_editor_window;
 using Settings = General_spreadsheet_presentation_settings;
 
-vq_string S(const std::string& text) {
-    return vq_string(text.c_str());
-}
-
-std::vector<std::string> captions(const Column_preset_definition& p) {
-    std::vector<std::string> out;
-    for (const Column_definition& c : p.columns())
-        out.push_back(c.get_caption().c_str());
-    return out;
-}
+using column_preset_test::captions;
+using column_preset_test::S;
 
 // The texts of a pane's column, row by row.
 std::vector<std::string> column_texts(Editor_sheet& pane, int column) {

@@ -147,18 +147,7 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
 TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
     CDynControlsBuilder builder;
     builder.SetHostWindow(CWnd::FromHandle(host));
-    CDialogDef dialog;
-    dialog.id = 8;
-    dialog.width = dialog.design_width = 300;
-    dialog.height = dialog.design_height = 100;
-    CControlDef c;
-    c.id = 1;
-    c.kind = 300;
-    c.width = 200;
-    c.height = 30;
-    c.name = "Tools";
-    dialog.controls.push_back(c);
-    ASSERT_TRUE(builder.Build(dialog));
+    ASSERT_TRUE(builder.Build(one_control_dialog(8, 300, 100, 300, 200, 30, "Tools")));
     EXPECT_TRUE(builder.GetBuildErrors().empty());
     auto* bar = dynamic_cast<CContextToolbarWnd*>(builder.FindControlByName("Tools"));
     ASSERT_NE(bar, nullptr);

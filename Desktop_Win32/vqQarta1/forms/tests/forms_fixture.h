@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,6 +48,24 @@ inline HWND make_host(int w, int h) {
     }
     return CreateWindowExA(0, "VQFormsTestHost", "form", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
                            nullptr, nullptr);
+}
+
+// A dialog of the size (its design size too) holding one control, numbered 1, of the kind, size and name.
+inline CDialogDef one_control_dialog(std::int32_t id, int width, int height, std::int16_t kind,
+                                     std::uint16_t control_width, std::uint16_t control_height,
+                                     const std::string& name) {
+    CDialogDef dialog;
+    dialog.id = id;
+    dialog.width = dialog.design_width = width;
+    dialog.height = dialog.design_height = height;
+    CControlDef c;
+    c.id = 1;
+    c.kind = kind;
+    c.width = control_width;
+    c.height = control_height;
+    c.name = name;
+    dialog.controls.push_back(c);
+    return dialog;
 }
 
 class Planning_forms : public ::testing::Test {

@@ -236,18 +236,8 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
 TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
     CDynControlsBuilder builder;
     builder.SetHostWindow(CWnd::FromHandle(host));
-    CDialogDef dialog;
-    dialog.id = 7;
-    dialog.width = dialog.design_width = 300;
-    dialog.height = dialog.design_height = 200;
-    CControlDef c;
-    c.id = 1;
-    c.kind = 45;
-    c.width = 280;
-    c.height = 180;
-    c.data_expression = "self.Activities";
-    c.name = "Icons";
-    dialog.controls.push_back(c);
+    CDialogDef dialog = one_control_dialog(7, 300, 200, 45, 280, 180, "Icons");
+    dialog.controls[0].data_expression = "self.Activities";
     ASSERT_TRUE(builder.Build(dialog));
     auto* set = dynamic_cast<CIconSetCtrl*>(builder.FindControlByName("Icons"));
     ASSERT_NE(set, nullptr);

@@ -16,6 +16,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -335,14 +336,6 @@ TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {
 
 namespace {
 
-void pump() {
-    MSG msg{};
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
 Names listed(Browse_info_frame& frame) {
     Names names;
     for (int r = 1; r <= frame.row_count(); ++r)
@@ -397,7 +390,7 @@ TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
 
     list->grid().OnGridKeyDown(VK_DOWN, 1, 0);
     list->grid().OnGridKeyDown(VK_RETURN, 1, 0);
-    pump();
+    win32::pump_messages();
     EXPECT_EQ(r.ed.get_text().str(), "x = Scope") << "the chosen name replaces the one typed";
     EXPECT_FALSE(list->is_shown());
     r.ed.undo(nullptr);
@@ -408,7 +401,7 @@ TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
     r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
     ASSERT_TRUE(list->is_shown());
     list->grid().OnGridKeyDown(VK_ESCAPE, 1, 0);
-    pump();
+    win32::pump_messages();
     EXPECT_FALSE(list->is_shown());
     EXPECT_EQ(r.ed.get_text().str(), "x = Sc");
 
@@ -417,7 +410,7 @@ TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
     ASSERT_TRUE(list->is_shown());
     EXPECT_EQ(static_cast<std::size_t>(list->row_count()), symbol_list_entries(*ns, &r.machine).size());
     list->post_selected_text("Scaled");
-    pump();
+    win32::pump_messages();
     EXPECT_EQ(r.ed.get_text().str(), "x = Scaled");
 
     // A key in the editor leaves the list; a prefix that names nothing shows none.

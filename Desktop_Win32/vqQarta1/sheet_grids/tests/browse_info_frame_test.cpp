@@ -2,6 +2,7 @@
 // hands the focused name over once the key that chose it has been handled.
 #include "sheet_grids/Browse_info_frame.h"
 
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-void pump() {
-    MSG msg{};
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
 
 std::vector<std::string> listed(Browse_info_frame& frame) {
     std::vector<std::string> names;
@@ -57,12 +50,12 @@ TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver
     EXPECT_FALSE(frame.grid().IsEditing());
     frame.grid().OnGridKeyDown(VK_RETURN, 1, 0);
     EXPECT_TRUE(chosen.empty()) << "the name goes over after the key was handled";
-    pump();
+    win32::pump_messages();
     EXPECT_EQ(chosen, (std::vector<std::string>{"Mid"}));
 
     const RECT third = frame.grid().GetCellRect(2, 3);
     frame.grid().OnGridLButtonDblClk(0, POINT{third.left + 5, third.top + 5});
-    pump();
+    win32::pump_messages();
     EXPECT_EQ(chosen.back(), "mod");
 }
 

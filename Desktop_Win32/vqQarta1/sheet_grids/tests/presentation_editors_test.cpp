@@ -5,6 +5,7 @@
 #include "sheet_grids/Simple_column_editor.h"
 
 #include "column_editor/Column_editor_window.h"
+#include "column_editor/tests/column_preset_text.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
 
@@ -19,16 +20,8 @@ namespace {
 
 using Settings = General_spreadsheet_presentation_settings;
 
-vq_string S(const std::string& text) {
-    return vq_string(text.c_str());
-}
-
-std::vector<std::string> captions(const Column_preset_definition& p) {
-    std::vector<std::string> out;
-    for (const Column_definition& c : p.columns())
-        out.push_back(c.get_caption().c_str());
-    return out;
-}
+using column_preset_test::captions;
+using column_preset_test::S;
 
 void add_preset(Presentation_header& header, std::initializer_list<const char*> names) {
     auto* preset = new Column_preset_definition();

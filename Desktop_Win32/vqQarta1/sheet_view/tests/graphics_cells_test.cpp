@@ -8,6 +8,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/tests/block_manager.h"
 #include "vqcore/h_ptr.h"
 #include "win32/win32_gdi.h"
 
@@ -19,23 +20,8 @@
 namespace {
 
 // Draws a 10 x 10 blue block at the drawing's logical (0, 0) and keeps 6 pixels above it.
-class Block_manager : public CShapeManager {
-public:
-    using CShapeManager::CShapeManager;
-    RECT GetAreaMargins() const override { return RECT{0, 6, 0, 3}; }
-    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override {
-        const POINT a = area.AreaLP2Medium(POINT{0, 0});
-        const POINT b = area.AreaLP2Medium(POINT{10, 10});
-        RECT block{a.x, a.y, b.x, b.y};
-        ::IntersectRect(&block, &block, &clip);
-        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
-        ::FillRect(dc, &block, brush);
-        ::DeleteObject(brush);
-    }
-};
-
 CShapeManager* make_block_manager(CGraphicsManager* graphics) {
-    return new Block_manager(graphics);
+    return new figura_test::Block_manager(graphics, RECT{0, 6, 0, 3});
 }
 
 class Recording_host : public Graphics_cells_host {

@@ -62,6 +62,25 @@ struct Group_sheet {
                 sheet.rows[static_cast<std::size_t>(r)].record.level = 2;
         }
     }
+    // Rows of 30 pixels in two levels of groups, as a grouped data set gives them: only the group rows
+    // (0, 1, 4 and 6) carry their group's key.
+    void two_levels_of_groups() {
+        struct Line {
+            std::uint16_t level;
+            bool group;
+            std::uint32_t key;
+        };
+        const Line lines[] = {{1, true, 5}, {2, true, 6},  {3, false, 0}, {3, false, 0},
+                              {2, true, 7}, {3, false, 0}, {1, true, 9},  {2, false, 0}};
+        for (std::size_t r = 0; r < std::size(lines); ++r) {
+            Tree_data_item& rec = sheet.rows[r].record;
+            sheet.rows[r].height = 300; // 30 pixels
+            rec.level = lines[r].level;
+            rec.group_keys[0] = lines[r].key;
+            if (lines[r].group)
+                rec.flags |= Tree_data_item::flag_group_own_value;
+        }
+    }
     void paint(HDC dc = nullptr, std::int32_t ratio_x = ratio, std::int32_t ratio_y = ratio) {
         Spreadsheet_painter p(dc ? dc : screen.dc, sheet, fonts, settings, layout, screen.rect(),
                               screen.rect(), 0, ratio_x, ratio_y);
@@ -274,13 +293,6 @@ TEST(RibbonColumn, BordersAndColoursComeFromTheGroupAttributes) {
 
 TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
     // Only the group rows carry their group, as a grouped data set gives them: two levels of groups.
-    struct Line {
-        std::uint16_t level;
-        bool group;
-        std::uint32_t key;
-    };
-    const Line lines[] = {{1, true, 5}, {2, true, 6},  {3, false, 0}, {3, false, 0},
-                          {2, true, 7}, {3, false, 0}, {1, true, 9},  {2, false, 0}};
     const struct {
         std::int32_t level;
         std::vector<std::string> bands; // first row: rectangle
@@ -292,14 +304,7 @@ TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
     for (const auto& c : cases) {
         Group_sheet s({{cell_ribbon, 1000}, {cell_text, 2000}}, 8);
         s.sheet.columns[0]->add_expression_set_long(c.level, 0, Spreadsheet_painter::expression_ribbon_level);
-        for (std::size_t r = 0; r < std::size(lines); ++r) {
-            Tree_data_item& rec = s.sheet.rows[r].record;
-            s.sheet.rows[r].height = 300; // 30 pixels
-            rec.level = lines[r].level;
-            rec.group_keys[0] = lines[r].key;
-            if (lines[r].group)
-                rec.flags |= Tree_data_item::flag_group_own_value;
-        }
+        s.two_levels_of_groups();
         s.paint();
         std::vector<std::string> bands;
         for (const Sheet_paint_record& r : s.ops("ribbon"))
@@ -310,13 +315,6 @@ TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
 
 TEST(RibbonColumn, NestedRibbonsTakeTheLinesOfTheOuterGroupsTheyStartAndEndWith) {
     // Two levels of groups, each level in its own RIBBON column.
-    struct Line {
-        std::uint16_t level;
-        bool group;
-        std::uint32_t key;
-    };
-    const Line lines[] = {{1, true, 5}, {2, true, 6},  {3, false, 0}, {3, false, 0},
-                          {2, true, 7}, {3, false, 0}, {1, true, 9},  {2, false, 0}};
     const COLORREF red = RGB(220, 0, 0), green = RGB(0, 160, 0), grid = GetSysColor(COLOR_BTNSHADOW);
     const struct {
         bool headlines;
@@ -336,14 +334,7 @@ TEST(RibbonColumn, NestedRibbonsTakeTheLinesOfTheOuterGroupsTheyStartAndEndWith)
         Group_sheet s({{cell_ribbon, 1000}, {cell_ribbon, 1000}, {cell_text, 2000}}, 8);
         s.sheet.columns[0]->add_expression_set_long(1, 0, Spreadsheet_painter::expression_ribbon_level);
         s.sheet.columns[1]->add_expression_set_long(2, 0, Spreadsheet_painter::expression_ribbon_level);
-        for (std::size_t r = 0; r < std::size(lines); ++r) {
-            Tree_data_item& rec = s.sheet.rows[r].record;
-            s.sheet.rows[r].height = 300; // 30 pixels
-            rec.level = lines[r].level;
-            rec.group_keys[0] = lines[r].key;
-            if (lines[r].group)
-                rec.flags |= Tree_data_item::flag_group_own_value;
-        }
+        s.two_levels_of_groups();
         s.sheet.attributes[0].border_colour = red;
         s.sheet.attributes[6].border_colour = green;
         s.settings.show_headlines = c.headlines;
