@@ -211,6 +211,13 @@ protected:
         }
         return sheet.get();
     }
+    // A project of `count` activities, saved, opened and shown in a frame; null when any step failed.
+    Spreadsheet_frame* show_new_project(int count) {
+        make_project(count);
+        if (::testing::Test::HasFatalFailure() || !open())
+            return nullptr;
+        return show_activities();
+    }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
 
     static constexpr int width = 960, height = 540;
@@ -224,9 +231,7 @@ protected:
 };
 
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
-    ASSERT_NO_FATAL_FAILURE(make_project(10000));
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_new_project(10000);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     ASSERT_NE(frame->table_presenter(), nullptr);
@@ -294,9 +299,7 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
-    ASSERT_NO_FATAL_FAILURE(make_project(30));
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
@@ -403,9 +406,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
 }
 
 TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherViewsTheirRows) {
-    ASSERT_NO_FATAL_FAILURE(make_project(30));
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     std::int32_t name = -1;
@@ -519,9 +520,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
 }
 
 TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
-    ASSERT_NO_FATAL_FAILURE(make_project(70));
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_new_project(70);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
@@ -568,9 +567,7 @@ TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereIt
 }
 
 TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeaderEdgeDoubleClick) {
-    ASSERT_NO_FATAL_FAILURE(make_project(12));
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_new_project(12);
     ASSERT_NE(frame, nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
 
