@@ -8,6 +8,8 @@ DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev libssl-dev libpq-dev postgresql \
          xvfb openbox libx11-dev libxcb1-dev libxtst-dev libpng-dev qt6-qpa-plugins python3
 CMAKE_FLAGS ?=
+# A unity build compiles each target's sources a few at a time as one file: about half the compile time.
+UNITY ?= ON
 
 .PHONY: deps configure build test run clean
 
@@ -23,7 +25,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_UNITY_BUILD=$(UNITY) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -81,6 +81,8 @@ function(vq_x11_tests name)
     add_executable(${name} ${A_SOURCES} ${x11_helpers}/x_session.cpp ${x11_helpers}/x_windows.cpp)
     target_include_directories(${name} PRIVATE ${x11_helpers})
   endif()
+  # Xlib's macros (Bool, None, Status) must not reach a neighbouring source.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE X11::X11 X11::Xtst PNG::PNG GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ${A_DEFINE}="$<TARGET_FILE:${A_RUNS}>"

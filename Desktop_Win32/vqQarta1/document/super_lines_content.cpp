@@ -98,7 +98,7 @@ public:
         return true;
     }
     bool u32(std::uint32_t& v, const char* what) {
-        std::uint8_t b[4];
+        std::uint8_t b[4] = {};
         if (!bytes(b, 4, what))
             return false;
         v = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |

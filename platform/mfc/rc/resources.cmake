@@ -24,6 +24,8 @@ function(vq_add_resources target rcfile)
     DEPENDS vqrc ${rc_abs} ${rc_deps}
     COMMENT "Compiling resources ${rcfile}"
     VERBATIM)
+  # Every resource module keeps its tables under the same file-local names.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "STATIC_LIBRARY")
     add_library(${target}_resources OBJECT ${out})

@@ -11,6 +11,7 @@
 #include "vqkernel/repository_source.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,17 @@ inline std::string text_of(qItem* item, const char* property) {
     variant v;
     item->GetProperty(Qarta_server::get_current_calling_thread(), property, v);
     return v.ToString().str();
+}
+
+// The texts of a menu's items in order; a separator reads "-".
+inline std::vector<std::string> menu_texts(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.push_back(text[0] != '\0' ? text : "-");
+    }
+    return out;
 }
 
 inline HWND make_host(int w, int h) {

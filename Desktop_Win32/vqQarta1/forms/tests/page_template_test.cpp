@@ -139,16 +139,6 @@ TEST_F(Page_templates, APropertyWithoutAControlMakesNoTemplate) {
     EXPECT_TRUE(app->prompts.empty());
 }
 
-std::vector<std::string> menu_texts(HMENU menu) {
-    std::vector<std::string> out;
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        char text[64] = {};
-        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out.push_back(text);
-    }
-    return out;
-}
-
 TEST_F(Page_templates, TheExplorersPageMenuMakesATemplateTheItemThenShowsOn) {
     make_host_wnd(720, 420);
     CFormsExplorer explorer(nullptr);

@@ -66,16 +66,6 @@ std::uint32_t code_of(const char* type) {
     return qEngine_resources::instance().get_qtype(type)->get_type_code();
 }
 
-std::vector<std::string> menu_texts(HMENU menu) {
-    std::vector<std::string> out;
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        char text[64] = {};
-        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out.push_back(text[0] != '\0' ? text : "-");
-    }
-    return out;
-}
-
 class Type_folders : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
