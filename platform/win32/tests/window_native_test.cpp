@@ -89,9 +89,11 @@ std::string title_of(HWND h) {
     }
     for (std::size_t upper = 0; upper < listed.size(); ++upper) {
         for (std::size_t lower = upper + 1; lower < listed.size(); ++lower) {
-            if (!win32::native_window_of(listed[upper])->stacked_above(*win32::native_window_of(listed[lower])))
-                return ::testing::AssertionFailure() << "\"" << title_of(listed[upper]) << "\" is listed above \""
-                                                     << title_of(listed[lower]) << "\" but shown below it";
+            if (!win32::native_window_of(listed[upper])
+                     ->stacked_above(*win32::native_window_of(listed[lower])))
+                return ::testing::AssertionFailure()
+                       << "\"" << title_of(listed[upper]) << "\" is listed above \""
+                       << title_of(listed[lower]) << "\" but shown below it";
         }
     }
     return ::testing::AssertionSuccess();
@@ -213,12 +215,11 @@ TEST_F(NativeWindowTest, WindowsShownAgainStandOnTheDisplayAsListed) {
     };
     const Show_case shows[] = {
         {"SetWindowPos not topmost",
-         [](HWND h) {
-             SetWindowPos(h, HWND_NOTOPMOST, 120, 110, 150, 120, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-         },
+         [](HWND h) { SetWindowPos(h, HWND_NOTOPMOST, 120, 110, 150, 120, SWP_SHOWWINDOW | SWP_NOACTIVATE); },
          true},
         {"SetWindowPos to the top",
-         [](HWND h) { SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE); }, true},
+         [](HWND h) { SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE); },
+         true},
         {"ShowWindow", [](HWND h) { ShowWindow(h, SW_SHOW); }, true},
         {"ShowWindow keeping its place", [](HWND h) { ShowWindow(h, SW_SHOWNA); }, false},
         {"SetWindowPos keeping its place",
@@ -246,8 +247,9 @@ TEST_F(NativeWindowTest, WindowsShownAgainStandOnTheDisplayAsListed) {
             SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             sc.show(popup);
             EXPECT_TRUE(display_stacks_as_listed({main, other, popup}));
-            const bool above_main = win32::native_window_of(popup)->stacked_above(*win32::native_window_of(main));
-            // What the owner is raised with stays above it.
+            const bool above_main =
+                win32::native_window_of(popup)->stacked_above(*win32::native_window_of(main));
+            // Above it when shown to the top, or when owned by it: raised with its owner while hidden.
             EXPECT_EQ(above_main, sc.comes_to_top || wc.owned);
             for (HWND h : {popup, other, main})
                 DestroyWindow(h);

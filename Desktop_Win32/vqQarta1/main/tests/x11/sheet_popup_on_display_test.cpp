@@ -72,8 +72,9 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     // On screen it looks as it did the first time (a different day is marked): the sheet under it does not
     // show through.
     EXPECT_EQ(clicked->client, calendar->client);
-    EXPECT_TRUE(wait_until([&] { return popup_share_alike(grey_levels(dpy(), clicked->client), first_look) > 0.9; }))
-        << "the calendar opened again is not what the screen shows there";
+    EXPECT_TRUE(wait_until([&] {
+        return popup_share_alike(grey_levels(dpy(), clicked->client), first_look) > 0.9;
+    })) << "the calendar opened again is not what the screen shows there";
     shot("calendar-from-click");
     input().key("Escape");
     EXPECT_TRUE(wait_gone(clicked->id)) << "Escape closes the calendar";
