@@ -17,8 +17,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace display {
 
@@ -44,8 +47,11 @@ protected:
     EventSink sink_;
 };
 
+// Where headless windows stand in the stack: a larger place is higher.
+std::atomic<std::uint64_t> g_memory_stack_top{0};
+
 // Window state kept without any native window, used headless. It answers as a window system
-// would: what was asked is what the window has.
+// would: what was asked is what the window has, and windows stack as on an X server.
 class MemoryWindow : public WindowBase {
 public:
     MemoryWindow(int x, int y, int w, int h, std::string title, WindowKind kind)
@@ -63,12 +69,21 @@ public:
     int y() const override { return y_; }
     int width() const override { return w_; }
     int height() const override { return h_; }
-    void show(bool visible) override { visible_ = visible; }
+    void show(bool visible) override {
+        visible_ = visible;
+        // The window system first sees the window when it is first shown, and puts it on top.
+        if (visible && stack_place_ == 0)
+            raise();
+    }
     bool visible() const override { return visible_; }
     void set_state(WindowState state) override { state_ = state; }
     void set_owner(NativeWindow* owner) override { owner_ = owner; }
     NativeWindow* owner() const override { return owner_; }
-    void raise() override {}
+    void raise() override { stack_place_ = ++g_memory_stack_top; }
+    bool stacked_above(const NativeWindow& other) const override {
+        const auto* o = dynamic_cast<const MemoryWindow*>(&other);
+        return o && o->stack_place_ != 0 && stack_place_ > o->stack_place_;
+    }
     void activate() override {}
     bool start_system_move() override { return false; }
     bool start_system_resize(unsigned) override { return false; }
@@ -81,6 +96,7 @@ private:
     WindowKind kind_;
     NativeWindow* owner_ = nullptr;
     std::string title_;
+    std::uint64_t stack_place_ = 0; // 0: never shown
 };
 
 std::uint32_t modifiers_of(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
@@ -198,6 +214,48 @@ WindowState state_of(Qt::WindowStates s) {
     return WindowState::normal;
 }
 
+// The window among the root's children that holds w: w itself, or a window manager's frame around it.
+xcb_window_t x_top_level(xcb_connection_t* c, xcb_window_t w) {
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            return w;
+        w = parent;
+    }
+}
+
+// Whether the X server stacks the top level holding `a` above the one holding `b`.
+bool x_stacked_above(xcb_window_t a, xcb_window_t b) {
+    xcb_connection_t* c = detail::x_connection();
+    if (!c)
+        return false;
+    a = x_top_level(c, a);
+    b = x_top_level(c, b);
+    if (a == XCB_NONE || b == XCB_NONE || a == b)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t* tree =
+        screen ? xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr) : nullptr;
+    if (!tree)
+        return false;
+    // The root's children come bottom first.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    int at_a = -1, at_b = -1;
+    for (int i = 0; i < count; ++i) {
+        if (children[i] == a)
+            at_a = i;
+        else if (children[i] == b)
+            at_b = i;
+    }
+    std::free(tree);
+    return at_a >= 0 && at_b >= 0 && at_a > at_b;
+}
+
 class ScreenWindow;
 
 class QtWindow : public QRasterWindow {
@@ -268,6 +326,14 @@ public:
     }
     NativeWindow* owner() const override { return owner_ ? owner_->screen_window() : nullptr; }
     void raise() override { window_.raise(); }
+    bool stacked_above(const NativeWindow& other) const override {
+        const auto* o = dynamic_cast<const ScreenWindow*>(&other);
+        // Only a window Qt has made on the display has a place in its stack.
+        if (!o || o == this || !window_.handle() || !o->window_.handle())
+            return false;
+        return x_stacked_above(static_cast<xcb_window_t>(window_.winId()),
+                               static_cast<xcb_window_t>(o->window_.winId()));
+    }
     void activate() override {
         if (kind_ == WindowKind::frame || kind_ == WindowKind::dialog)
             window_.requestActivate();

@@ -113,6 +113,10 @@ public:
     virtual NativeWindow* owner() const = 0;
     // Stacks the window above the others of the program.
     virtual void raise() = 0;
+    // True when the display stacks this window above `other`, as it has them now. A window takes its
+    // place at the top when it first appears and when raised; hiding it keeps its place. False when
+    // either has never been shown.
+    virtual bool stacked_above(const NativeWindow& other) const = 0;
     // Gives the window the keyboard.
     virtual void activate() = 0;
     // Hands a drag of the window (by the pointer, with the button held) to the window manager;

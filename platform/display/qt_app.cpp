@@ -67,14 +67,14 @@ int detail::lock_keys_of_state(unsigned state) {
     return ((state & XCB_MOD_MASK_LOCK) ? lock_caps : 0) | ((state & XCB_MOD_MASK_2) ? lock_num : 0);
 }
 
-namespace {
-xcb_connection_t* x_connection() {
+xcb_connection_t* detail::x_connection() {
     if (!has_display() || QGuiApplication::platformName() != "xcb")
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 
+namespace {
 xcb_window_t window_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name) {
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
@@ -88,7 +88,7 @@ xcb_window_t window_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t nam
 } // namespace
 
 bool has_window_manager() {
-    xcb_connection_t* c = x_connection();
+    xcb_connection_t* c = detail::x_connection();
     if (!c)
         return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -110,7 +110,7 @@ bool has_window_manager() {
 }
 
 int current_lock_keys() {
-    xcb_connection_t* c = x_connection();
+    xcb_connection_t* c = detail::x_connection();
     if (!c)
         return -1;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 
+struct xcb_connection_t;
+
 namespace display::detail {
 
 struct SurfaceImpl {
@@ -13,5 +15,8 @@ struct SurfaceImpl {
 // The lock_* bits in the modifier state an X server reports with its input events and pointer
 // queries: Lock is caps lock, and num lock is bound to the second modifier by every common keymap.
 int lock_keys_of_state(unsigned state);
+
+// The X connection Qt draws through; null without an X display.
+xcb_connection_t* x_connection();
 
 } // namespace display::detail

@@ -240,8 +240,10 @@ void ensure_native(Window& top);
 // Brings the native window's state, geometry, owner and visibility in line with the window's
 // (user lock held).
 void sync_native(Window& top);
-// Stacks the native windows of `top` and of the windows it owns as the window table has them.
-void raise_native(const std::shared_ptr<Window>& top);
+// Stacks the shown native window of `top` where the window list has it: above the shown windows
+// listed below it, under those listed above it (the windows it owns among them). Called when a
+// top-level window took a new place in the list or was shown.
+void restack_native(const std::shared_ptr<Window>& top);
 // The window became the active one: the display gives it the keyboard.
 void native_activated(HWND hwnd);
 // Moves (HTCAPTION) or sizes (HTLEFT..HTBOTTOMRIGHT) a window while the left button is held: the

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <vector>
 
 namespace win32::detail {
 namespace {
@@ -287,24 +289,29 @@ void sync_native(Window& top) {
         n->show(shown);
 }
 
-void raise_native(const std::shared_ptr<Window>& top) {
+void restack_native(const std::shared_ptr<Window>& top) {
     std::vector<std::shared_ptr<Window>> order; // bottom first
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (!top->native || t_from_native == top->handle)
+        // A change the window system made itself is already on the display.
+        if (!top->native || t_from_native == top->handle || !visible_chain(*top))
+            return;
+        auto desk = desktop_window();
+        if (!desk)
+            return;
+        const std::vector<HWND>& list = desk->children; // topmost first
+        const auto at = std::find(list.begin(), list.end(), top->handle);
+        if (at == list.end())
             return;
         order.push_back(top);
-        // Windows owned by it stay above it.
-        auto desk = desktop_window();
-        for (auto it = desk->children.rbegin(); it != desk->children.rend(); ++it) {
+        // Raised on top of it, in their order: the windows shown above it, among them those it owns.
+        // A window the display does not show has no place in its stack.
+        const bool on_screen = top->native->on_screen();
+        for (auto it = std::make_reverse_iterator(at); it != list.rend(); ++it) {
             auto o = find_window(*it);
-            for (auto p = o; p && p->owner; p = find_window(p->owner)) {
-                if (p->owner == top->handle) {
-                    if (o->native && (o->style & WS_VISIBLE))
-                        order.push_back(o);
-                    break;
-                }
-            }
+            if (o && o->native && (o->style & WS_VISIBLE) && o->native->visible() &&
+                o->native->on_screen() == on_screen)
+                order.push_back(o);
         }
     }
     for (auto& w : order)

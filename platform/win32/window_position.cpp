@@ -297,9 +297,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             sync_native(*w);
         }
     }
-    if (is_top && !(wp.flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) &&
-        now_visible)
-        raise_native(w);
+    // The display stacks the window where the table has it, also when it was only shown again:
+    // the window system keeps a hidden window's old place, which may be under windows raised since.
+    if (is_top && now_visible && (!(wp.flags & SWP_NOZORDER) || !was_visible))
+        restack_native(w);
     if (!(wp.flags & SWP_NOREDRAW)) {
         const bool shown_or_hidden = was_visible != now_visible;
         // Uncover what was under a child that moved, shrank or disappeared.

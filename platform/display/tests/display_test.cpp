@@ -166,6 +166,25 @@ TEST(NativeWindow, DeliveredEventsChangeTheWindowThenReachTheSink) {
     EXPECT_EQ(w->owner(), owner.get());
 }
 
+// Headless windows stack as on an X server: a window takes the top when it first appears or is raised,
+// and keeps its place while hidden, so a window shown again is not brought up by being shown.
+TEST(NativeWindow, HeadlessWindowsStackAsTheWindowSystemDoes) {
+    auto a = display::create_native_window(0, 0, 100, 100, "a");
+    auto b = display::create_native_window(0, 0, 100, 100, "b", display::WindowKind::popup);
+    b->show(true);
+    EXPECT_FALSE(a->stacked_above(*b)) << "never shown";
+    EXPECT_FALSE(b->stacked_above(*a)) << "never shown";
+    a->show(true);
+    EXPECT_TRUE(a->stacked_above(*b));
+    b->show(false);
+    a->raise();
+    b->show(true);
+    EXPECT_TRUE(a->stacked_above(*b)) << "shown again in its old place";
+    b->raise();
+    EXPECT_TRUE(b->stacked_above(*a));
+    EXPECT_FALSE(b->stacked_above(*b));
+}
+
 // The event loop sleeps until it is woken from another thread or its time is up, and a wake that
 // comes before the sleep is not lost.
 TEST(NativeWindow, EventWaitEndsOnWakeAndOnTime) {

@@ -6,9 +6,13 @@
 #include "win32/win32_controls.h"
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace wtest;
 
@@ -68,6 +72,31 @@ RECT work_area() {
     return ::testing::AssertionFailure()
            << "{" << a.left << "," << a.top << "," << a.right << "," << a.bottom << "} != {" << b.left << ","
            << b.top << "," << b.right << "," << b.bottom << "}";
+}
+
+std::string title_of(HWND h) {
+    char text[64] = {};
+    GetWindowTextA(h, text, sizeof text);
+    return text;
+}
+
+// Every two of the given windows that are shown stand on the display as they stand in the window list.
+::testing::AssertionResult display_stacks_as_listed(const std::vector<HWND>& windows) {
+    std::vector<HWND> listed; // topmost first
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (IsWindowVisible(h) && std::find(windows.begin(), windows.end(), h) != windows.end())
+            listed.push_back(h);
+    }
+    for (std::size_t upper = 0; upper < listed.size(); ++upper) {
+        for (std::size_t lower = upper + 1; lower < listed.size(); ++lower) {
+            if (!win32::native_window_of(listed[upper])
+                     ->stacked_above(*win32::native_window_of(listed[lower])))
+                return ::testing::AssertionFailure()
+                       << "\"" << title_of(listed[upper]) << "\" is listed above \""
+                       << title_of(listed[lower]) << "\" but shown below it";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class NativeWindowTest : public WindowTest {};
@@ -162,7 +191,70 @@ TEST_F(NativeWindowTest, OwnedWindowsStayAboveTheirOwner) {
     EXPECT_EQ(GetTopWindow(nullptr), dialog);
     EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), main);
     EXPECT_EQ(WindowFromPoint(POINT{150, 120}), dialog);
-    (void)other;
+    EXPECT_TRUE(display_stacks_as_listed({main, dialog, other}));
+}
+
+// A window shown again appears on the display where the window list puts it, however it is shown: the
+// window system keeps a hidden window's old place, under windows raised since. A popup reopened after its
+// owner was clicked is above the owner, not behind it.
+TEST_F(NativeWindowTest, WindowsShownAgainStandOnTheDisplayAsListed) {
+    struct Window_case {
+        const char* name;
+        DWORD style;
+        bool owned;
+    };
+    const Window_case windows[] = {
+        {"unowned pop-up", WS_POPUP | WS_BORDER, false},
+        {"owned pop-up", WS_POPUP | WS_BORDER, true},
+        {"owned dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, true},
+    };
+    struct Show_case {
+        const char* name;
+        std::function<void(HWND)> show;
+        bool comes_to_top; // else it keeps its place in the list
+    };
+    const Show_case shows[] = {
+        {"SetWindowPos not topmost",
+         [](HWND h) { SetWindowPos(h, HWND_NOTOPMOST, 120, 110, 150, 120, SWP_SHOWWINDOW | SWP_NOACTIVATE); },
+         true},
+        {"SetWindowPos to the top",
+         [](HWND h) { SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE); },
+         true},
+        {"ShowWindow", [](HWND h) { ShowWindow(h, SW_SHOW); }, true},
+        {"ShowWindow keeping its place", [](HWND h) { ShowWindow(h, SW_SHOWNA); }, false},
+        {"SetWindowPos keeping its place",
+         [](HWND h) {
+             SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                          SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         false},
+    };
+    for (const Window_case& wc : windows) {
+        for (const Show_case& sc : shows) {
+            SCOPED_TRACE(std::string(wc.name) + ", " + sc.name);
+            HWND main = top(50, 50, 600, 400, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "WTest", "main");
+            HWND other = top(400, 300, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "WTest", "other");
+            HWND popup = CreateWindowExA(0, "WTest", "popup", wc.style, 100, 100, 150, 120,
+                                         wc.owned ? main : nullptr, nullptr, nullptr, nullptr);
+            made_.push_back(popup);
+            sc.show(popup);
+            ASSERT_TRUE(IsWindowVisible(popup));
+            EXPECT_TRUE(display_stacks_as_listed({main, other, popup}));
+            ShowWindow(popup, SW_HIDE);
+            // The user clicks the main window, which comes to the top, then the other one.
+            SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            sc.show(popup);
+            EXPECT_TRUE(display_stacks_as_listed({main, other, popup}));
+            const bool above_main =
+                win32::native_window_of(popup)->stacked_above(*win32::native_window_of(main));
+            // Above it when shown to the top, or when owned by it: raised with its owner while hidden.
+            EXPECT_EQ(above_main, sc.comes_to_top || wc.owned);
+            for (HWND h : {popup, other, main})
+                DestroyWindow(h);
+        }
+    }
 }
 
 // Maximise, minimise and restore, whether the program or the window manager asks, keep the normal

@@ -1,13 +1,29 @@
 // A cell popup of the activities spreadsheet on a real X server: a space on a start date opens the
 // calendar beside the cell, a key moves the day and Enter takes it into the sheet, which saves. A click
-// on the current date opens the calendar again.
+// on the current date opens the calendar again, on top of the main window and not hidden behind it.
 #include "x_fixture.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace x11test {
+
+namespace {
+
+// The share of pixels two pictures of one box have alike; 0 when they are not of one size.
+double popup_share_alike(const std::vector<int>& a, const std::vector<int>& b) {
+    if (a.empty() || a.size() != b.size())
+        return 0;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        same += a[i] == b[i] ? 1 : 0;
+    return static_cast<double>(same) / static_cast<double>(a.size());
+}
+
+} // namespace
 
 TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     const std::filesystem::path project =
@@ -34,6 +50,7 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     shot("calendar-open");
     EXPECT_TRUE(calendar->client.inside(main->outer)) << describe(*calendar);
     EXPECT_GT(distinct_colours(dpy(), calendar->client), 3) << "the calendar is painted";
+    const std::vector<int> first_look = grey_levels(dpy(), calendar->client);
     input().key("Right");
     input().key("Return");
     EXPECT_TRUE(wait_gone(calendar->id)) << "Enter takes the day and closes the calendar";
@@ -47,6 +64,17 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     const std::optional<Top_window> clicked = wait_new_window(before_click);
     ASSERT_TRUE(clicked) << "a click on the current date cell opened no calendar";
     EXPECT_EQ(clicked->title, calendar->title) << describe(*clicked);
+    // The main window came to the top with the click; the calendar shown again must still come above it.
+    EXPECT_TRUE(wait_until([&] {
+        const std::optional<Top_window> m = again(main->id), popup = again(clicked->id);
+        return m && popup && popup->stack > m->stack;
+    })) << "the calendar opened again behind the main window";
+    // On screen it looks as it did the first time (a different day is marked): the sheet under it does not
+    // show through.
+    EXPECT_EQ(clicked->client, calendar->client);
+    EXPECT_TRUE(wait_until([&] {
+        return popup_share_alike(grey_levels(dpy(), clicked->client), first_look) > 0.9;
+    })) << "the calendar opened again is not what the screen shows there";
     shot("calendar-from-click");
     input().key("Escape");
     EXPECT_TRUE(wait_gone(clicked->id)) << "Escape closes the calendar";
