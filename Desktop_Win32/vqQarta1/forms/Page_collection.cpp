@@ -5,9 +5,9 @@
 
 #include "controls/CFitDlgControl.h"
 #include "figura/CEntityDocItem.h"
+#include "vqcore/memory_cache.h"
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQPage.h"
-#include "vqcore/memory_cache.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -51,7 +51,7 @@ std::set<const qItem*>& collected_extra_servers() {
     return servers;
 }
 
-bool truthy(const variant& v) {
+bool visibility_value_holds(const variant& v) {
     if (v.IsEmpty())
         return false;
     if (v.GetType() == variant::vt_string)
@@ -61,7 +61,7 @@ bool truthy(const variant& v) {
     return v.ToLong() != 0;
 }
 
-std::string trimmed(const std::string& s) {
+std::string trimmed_page_prefix(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
@@ -90,7 +90,7 @@ private:
     kernel::script::Value m_previous;
 };
 
-struct Candidate {
+struct Page_candidate {
     std::int32_t order = 0;
     bool is_extra = false;
     std::size_t index = 0; // into the pages or the extra servers
@@ -112,7 +112,8 @@ std::unique_ptr<CUIVisibilityObserver> CUIVisibilityObserver::Create(qItem* item
                                                                      std::string server,
                                                                      const CUIVisibilityObserver* lender) {
     try {
-        return std::make_unique<CUIVisibilityObserver>(item, std::move(visibility), std::move(server), lender);
+        return std::make_unique<CUIVisibilityObserver>(item, std::move(visibility), std::move(server),
+                                                       lender);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -154,7 +155,8 @@ bool CUIVisibilityObserver::IsVisible() const {
         return true;
     variant v;
     // An expression that fails hides the pages.
-    return m_item != nullptr && kernel::evaluate_sensor_expression(m_item, m_visibility, v) && truthy(v);
+    return m_item != nullptr && kernel::evaluate_sensor_expression(m_item, m_visibility, v) &&
+           visibility_value_holds(v);
 }
 
 qItem* CUIVisibilityObserver::GetEvaluatedServer() const {
@@ -202,7 +204,7 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
         visited = &own;
     if (!visited->insert(item).second)
         return;
-    const std::string level_prefix = trimmed(prefix) + " ";
+    const std::string level_prefix = trimmed_page_prefix(prefix) + " ";
     if (nest == 0)
         collected_extra_servers().clear();
 
@@ -211,7 +213,7 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
     const std::vector<SInterfaceExtraServerInfo> extras = definitions.GetExtraServers(type);
     const std::uint32_t flags = set.GetFlags();
 
-    std::vector<Candidate> candidates;
+    std::vector<Page_candidate> candidates;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const SUserPageInfo& p = pages[i];
         bool taken;
@@ -233,11 +235,11 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
             candidates.push_back({extras[i].order, true, i, counter});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+                     [](const Page_candidate& a, const Page_candidate& b) { return a.order < b.order; });
 
     CFitServer* own_server = CEntityDocItem::CreateItemCommunicator(item);
     int added = 0;
-    for (const Candidate& c : candidates) {
+    for (const Page_candidate& c : candidates) {
         if (!c.is_extra) {
             const SUserPageInfo& p = pages[c.index];
             CFitServer* server = own_server;
@@ -283,7 +285,8 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
                 caption = v.ToString().str();
         }
         collected_extra_servers().insert(server);
-        collect_pages_lent_by(server, set, c.nest, level_prefix + caption, names, visited, definitions, &watch);
+        collect_pages_lent_by(server, set, c.nest, level_prefix + caption, names, visited, definitions,
+                              &watch);
     }
     if (flags & CPagesSet::flag_mode_b)
         set.wwwSort();

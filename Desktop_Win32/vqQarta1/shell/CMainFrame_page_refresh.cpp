@@ -28,7 +28,9 @@ int CMainFrame::RefreshSheetPageTabs() {
         // than when the page was made.
         Page_item_resolver item_of;
         if (auto* creator = dynamic_cast<const Entity_sheet_page_creator*>(tabs->GetPageCreator()))
-            item_of = [creator](const CEntitySheetPage& page) { return creator->ItemFor(page.GetPageTemplate()); };
+            item_of = [creator](const CEntitySheetPage& page) {
+                return creator->ItemFor(page.GetPageTemplate());
+            };
         if (refresh_page_tabs(*tabs, item_of))
             ++refreshed;
     }

@@ -316,7 +316,8 @@ TEST(Page_tabs, ARefreshBringsThePageInFrontBack) {
 // is to show now, the page in front reading its values afresh.
 class Entity_page_creator : public CPageCreator {
 public:
-    Entity_page_creator(const CPageTemplate& pageTemplate, qItem* item) : m_template(pageTemplate), m_item(item) {}
+    Entity_page_creator(const CPageTemplate& pageTemplate, qItem* item)
+        : m_template(pageTemplate), m_item(item) {}
     CVQPage* CreatePage(std::uint64_t, CString& caption) override {
         caption = m_template.name.c_str();
         return new CEntitySheetPage(m_template, m_item, nullptr);
