@@ -3,7 +3,6 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 
-#include "controls/CFitDlgControl.h"
 #include "figura/CEntityDocItem.h"
 #include "vqcore/memory_cache.h"
 #include "vqframe/CFitDlgTabCtrl.h"
