@@ -90,6 +90,15 @@ void CDynPropertyPage::SetItem(qItem* item) {
     m_server.refresh_clients(-1, &m_server);
 }
 
+void CDynPropertyPage::Rebind(qItem* item) {
+    m_server.SetServerItem(nullptr);
+    SetItem(item);
+    std::vector<CFitDlgControl*> controls;
+    GetFitControls(controls);
+    for (CFitDlgControl* control : controls)
+        control->on_data_server_changed(&m_server, 0, 0);
+}
+
 bool CDynPropertyPage::WantSpecialSize(int& w, int& h) const {
     w = CDynControlsBuilder::ScaleX(std::max(m_designWidth, m_optimalWidth));
     h = CDynControlsBuilder::ScaleY(std::max(m_designHeight, m_optimalHeight));

@@ -36,6 +36,9 @@ public:
 
     // The item the page shows; a page built for another type is reset unless permanently active.
     void SetItem(qItem* item);
+    // Lets go of the binding and binds the page to the item afresh (the same one or another): every
+    // control reads its value again.
+    void Rebind(qItem* item);
     qItem* GetItem() const { return m_server.GetServerItem(); }
     CFitServer& GetPageServer() noexcept { return m_server; }
     void SetPermanentActive(bool on) noexcept { m_permanentActive = on; }

@@ -154,6 +154,12 @@ BOOL CEntitySheetPage::OnInitDialog() {
     return TRUE;
 }
 
+void CEntitySheetPage::Rebind(qItem* item) {
+    m_item = item;
+    if (m_page != nullptr)
+        m_page->Rebind(item);
+}
+
 BOOL CEntitySheetPage::OnSetActive() {
     if (m_page != nullptr) {
         RECT client{};

@@ -50,6 +50,10 @@ public:
     CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* item, CVQSuperDoc* document);
     ~CEntitySheetPage() override;
     CDynPropertyPage* GetRunTimePage() const noexcept { return m_page.get(); }
+    const CPageTemplate& GetPageTemplate() const noexcept { return m_template; }
+    qItem* GetItem() const noexcept { return m_item.get(); }
+    // Shows the item from now on; a page already built binds to it afresh.
+    void Rebind(qItem* item);
 
     // The size the page's dialog definition asks for, not the host template's.
     CSize GetTemplateSize() const override;

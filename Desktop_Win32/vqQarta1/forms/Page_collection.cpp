@@ -1,19 +1,23 @@
 #include "forms/Page_collection.h"
 
+#include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 
-#include "controls/CFitDlgControl.h"
 #include "figura/CEntityDocItem.h"
+#include "vqcore/memory_cache.h"
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 Page_definitions::~Page_definitions() = default;
 
@@ -46,7 +50,7 @@ std::set<const qItem*>& collected_extra_servers() {
     return servers;
 }
 
-bool truthy(const variant& v) {
+bool visibility_value_holds(const variant& v) {
     if (v.IsEmpty())
         return false;
     if (v.GetType() == variant::vt_string)
@@ -56,7 +60,7 @@ bool truthy(const variant& v) {
     return v.ToLong() != 0;
 }
 
-std::string trimmed(const std::string& s) {
+std::string trimmed_page_prefix(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
@@ -64,7 +68,28 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-struct Candidate {
+using Visibility_observer_pool = Memory_cache<"CUIVisibilityObserver", sizeof(CUIVisibilityObserver), 32>;
+
+// The script variable "ContextItem" names an item while a visibility expression is evaluated, and has
+// its earlier value again afterwards.
+class Context_item_binding {
+public:
+    explicit Context_item_binding(qItem* item)
+        : m_slot(kernel::script::Script_machine::current().global_slot("ContextItem")) {
+        m_previous = *m_slot;
+        *m_slot = item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                                  : kernel::script::Value::null();
+    }
+    ~Context_item_binding() { *m_slot = m_previous; }
+    Context_item_binding(const Context_item_binding&) = delete;
+    Context_item_binding& operator=(const Context_item_binding&) = delete;
+
+private:
+    kernel::script::Value* m_slot;
+    kernel::script::Value m_previous;
+};
+
+struct Page_candidate {
     std::int32_t order = 0;
     bool is_extra = false;
     std::size_t index = 0; // into the pages or the extra servers
@@ -78,15 +103,59 @@ const Page_definitions& repository_page_definitions() {
     return definitions;
 }
 
-CUIVisibilityObserver::CUIVisibilityObserver(qItem* item, std::string visibility, std::string server)
-    : m_item(item), m_visibility(std::move(visibility)), m_server(std::move(server)) {}
+CUIVisibilityObserver::CUIVisibilityObserver(qItem* item, std::string visibility, std::string server,
+                                             const CUIVisibilityObserver* lender)
+    : m_item(item), m_visibility(std::move(visibility)), m_server(std::move(server)), m_lender(lender) {}
+
+std::unique_ptr<CUIVisibilityObserver> CUIVisibilityObserver::Create(qItem* item, std::string visibility,
+                                                                     std::string server,
+                                                                     const CUIVisibilityObserver* lender) {
+    try {
+        return std::make_unique<CUIVisibilityObserver>(item, std::move(visibility), std::move(server),
+                                                       lender);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* CUIVisibilityObserver::operator new(std::size_t size) {
+    void* block = size <= sizeof(CUIVisibilityObserver) ? Visibility_observer_pool::GetNew() : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void CUIVisibilityObserver::operator delete(void* block) noexcept {
+    Visibility_observer_pool::Free(block);
+}
+
+Visibility_observer_pool_info visibility_observer_pool_info() {
+    Visibility_observer_pool_info info;
+    if (const vqcore::detail::Cache_core* pool = Visibility_observer_pool::instance()) {
+        info.in_use = pool->in_use();
+        info.releases = pool->releases();
+    }
+    return info;
+}
+
+bool CUIVisibilityObserver::IsVisibleFor(qItem* context) const {
+    for (const CUIVisibilityObserver* observer = this; observer != nullptr; observer = observer->m_lender) {
+        if (observer->m_visibility.empty())
+            continue;
+        const Context_item_binding binding(context);
+        if (!observer->IsVisible())
+            return false;
+    }
+    return true;
+}
 
 bool CUIVisibilityObserver::IsVisible() const {
     if (m_visibility.empty())
         return true;
     variant v;
     // An expression that fails hides the pages.
-    return m_item != nullptr && kernel::evaluate_sensor_expression(m_item, m_visibility, v) && truthy(v);
+    return m_item != nullptr && kernel::evaluate_sensor_expression(m_item, m_visibility, v) &&
+           visibility_value_holds(v);
 }
 
 qItem* CUIVisibilityObserver::GetEvaluatedServer() const {
@@ -121,9 +190,12 @@ const SPageRequestInfo* CPagesSet::GetPtrAt(int i) const {
     return i >= 0 && i < GetCount() ? &m_requests[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefix,
-                        std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
-                        const Page_definitions& definitions) {
+namespace {
+
+// The item's pages into the set; `lent_by` is the observer of the extra server that led to the item.
+void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::string& prefix,
+                           std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
+                           const Page_definitions& definitions, const CUIVisibilityObserver* lent_by) {
     if (item == nullptr)
         return;
     Page_visited_set own;
@@ -131,7 +203,7 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
         visited = &own;
     if (!visited->insert(item).second)
         return;
-    const std::string level_prefix = trimmed(prefix) + " ";
+    const std::string level_prefix = trimmed_page_prefix(prefix) + " ";
     if (nest == 0)
         collected_extra_servers().clear();
 
@@ -140,7 +212,7 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
     const std::vector<SInterfaceExtraServerInfo> extras = definitions.GetExtraServers(type);
     const std::uint32_t flags = set.GetFlags();
 
-    std::vector<Candidate> candidates;
+    std::vector<Page_candidate> candidates;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const SUserPageInfo& p = pages[i];
         bool taken;
@@ -162,11 +234,11 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
             candidates.push_back({extras[i].order, true, i, counter});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+                     [](const Page_candidate& a, const Page_candidate& b) { return a.order < b.order; });
 
     CFitServer* own_server = CEntityDocItem::CreateItemCommunicator(item);
     int added = 0;
-    for (const Candidate& c : candidates) {
+    for (const Page_candidate& c : candidates) {
         if (!c.is_extra) {
             const SUserPageInfo& p = pages[c.index];
             CFitServer* server = own_server;
@@ -185,6 +257,7 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
             request.packed = (static_cast<std::uint32_t>(p.sub_value) << 16) |
                              (static_cast<std::uint32_t>(p.group) & 0xFFFFu);
             request.sort_value = p.order;
+            request.lent_by = lent_by;
             set.AddPageExt(request);
             if (names != nullptr)
                 (*names)[request.id] = level_prefix + " " + p.caption;
@@ -193,7 +266,9 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
         }
         const SInterfaceExtraServerInfo& e = extras[c.index];
         auto observer =
-            std::make_unique<CUIVisibilityObserver>(item, e.visibility_expression, e.server_expression);
+            CUIVisibilityObserver::Create(item, e.visibility_expression, e.server_expression, lent_by);
+        if (observer == nullptr)
+            continue; // no memory for the observer: the server lends nothing
         const CUIVisibilityObserver& watch = *observer;
         set.AddPageRedirectionInfo(std::move(observer));
         if (!watch.IsVisible())
@@ -209,7 +284,8 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
                 caption = v.ToString().str();
         }
         collected_extra_servers().insert(server);
-        collect_item_pages(server, set, c.nest, level_prefix + caption, names, visited, definitions);
+        collect_pages_lent_by(server, set, c.nest, level_prefix + caption, names, visited, definitions,
+                              &watch);
     }
     if (flags & CPagesSet::flag_mode_b)
         set.wwwSort();
@@ -217,6 +293,14 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefi
         set.AddPage(static_cast<std::uint64_t>(-1), own_server, {}, {});
     if (definitions.GetResetActivePages(type) && nest == 0)
         set.ResetActivatePage();
+}
+
+} // namespace
+
+void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefix,
+                        std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
+                        const Page_definitions& definitions) {
+    collect_pages_lent_by(item, set, nest, prefix, names, visited, definitions, nullptr);
 }
 
 std::string list_visible_pages(qItem* item, const Page_definitions& definitions) {
@@ -235,6 +319,8 @@ std::string list_visible_pages(qItem* item, const Page_definitions& definitions)
         const SPageRequestInfo& r = *set.GetPtrAt(i);
         if (r.server == nullptr || r.item == nullptr || r.id == static_cast<std::uint64_t>(-1))
             continue;
+        if (r.lent_by != nullptr && !r.lent_by->IsVisibleFor(item))
+            continue;
         std::int32_t level = 0;
         for (const SUserPageInfo& p : definitions.GetPages(r.item->get_type()))
             if (p.page_id == PageIdOf(r.id)) {
@@ -248,13 +334,23 @@ std::string list_visible_pages(qItem* item, const Page_definitions& definitions)
     return listing;
 }
 
-bool refresh_page_tabs(CFitDlgTabCtrl& tabs) {
+bool refresh_page_tabs(CFitDlgTabCtrl& tabs, const Page_item_resolver& item_of) {
     CVQPage* active = tabs.GetActivePage();
     const std::uint64_t activeId = active != nullptr ? active->GetPageIdentifier() : 0;
     if (active != nullptr) {
         active->OnKillActive();
         if (active->GetSafeHwnd() != nullptr)
             active->ShowWindow(SW_HIDE);
+    }
+    // Entity pages show what they are to show now, bound while out of sight: the page that was in
+    // front reads every value afresh, another page is bound again only when its item changed.
+    for (int i = 0; i < tabs.GetPageCount(); ++i) {
+        auto* page = dynamic_cast<CEntitySheetPage*>(tabs.GetPage(i));
+        if (page == nullptr)
+            continue;
+        qItem* item = item_of ? item_of(*page) : page->GetItem();
+        if (page == active || item != page->GetItem())
+            page->Rebind(item);
     }
     tabs.PutPages(activeId, 1, 0);
     // The tab control keeps a page that is in front already: it comes back here.
@@ -272,14 +368,8 @@ bool refresh_explorer_page(CFormsExplorer& explorer) {
         return false;
     qItem* item = page->GetItem();
     page->OnKillActive();
-    // The binding is let go and made again, and every control reads its value afresh.
-    page->GetPageServer().SetServerItem(nullptr);
-    page->SetItem(item);
+    page->Rebind(item);
     page->OnSetActive();
-    std::vector<CFitDlgControl*> controls;
-    page->GetFitControls(controls);
-    for (CFitDlgControl* control : controls)
-        control->on_data_server_changed(&page->GetPageServer(), 0, 0);
     // The strip above the page names what it shows afresh too.
     CInfoBarCtrl& bar = explorer.GetInfoBar();
     bar.invalidate_all_sensors();

@@ -4,13 +4,16 @@
 // cycles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class CEntitySheetPage;
 class CFitDlgTabCtrl;
 class CFitServer;
 class CFormsExplorer;
@@ -55,19 +58,42 @@ public:
 // type) is a page definition whose id is its dialog's.
 const Page_definitions& repository_page_definitions();
 
-// Decides whether another item's pages are shown: evaluates its two expressions on the item.
+// Decides whether another item's pages are shown: evaluates its two expressions on the item. Observers
+// come from a pool of their own and go back to it when the page set that holds them lets them go.
 class CUIVisibilityObserver {
 public:
-    CUIVisibilityObserver(qItem* item, std::string visibility, std::string server);
+    // `lender` is the observer through which the item itself was reached, or null at the outermost level.
+    CUIVisibilityObserver(qItem* item, std::string visibility, std::string server,
+                          const CUIVisibilityObserver* lender = nullptr);
+    // Null when the pool gives no memory (after it was shut down).
+    static std::unique_ptr<CUIVisibilityObserver> Create(qItem* item, std::string visibility,
+                                                         std::string server,
+                                                         const CUIVisibilityObserver* lender = nullptr);
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+
     bool IsVisible() const;
+    // Whether the pages are shown to a tool that lists them for `context`: the expression sees it as
+    // "ContextItem", which is put back afterwards; the observers that led here must agree too.
+    bool IsVisibleFor(qItem* context) const;
     // The item the server expression names, or null.
     qItem* GetEvaluatedServer() const;
+    qItem* GetItem() const noexcept { return m_item; }
+    const CUIVisibilityObserver* GetLender() const noexcept { return m_lender; }
 
 private:
     qItem* m_item; // the collection's item, alive for the set's life
     std::string m_visibility;
     std::string m_server;
+    const CUIVisibilityObserver* m_lender; // owned by the same page set
 };
+
+// The pool's figures: observers taken and not given back, and those given back since it was made.
+struct Visibility_observer_pool_info {
+    long in_use = 0;
+    long releases = 0;
+};
+Visibility_observer_pool_info visibility_observer_pool_info();
 
 // One page request: the page's identifier and what it shows.
 struct SPageRequestInfo {
@@ -81,6 +107,8 @@ struct SPageRequestInfo {
     std::int32_t group = 0;
     std::uint32_t packed = 0;    // sub value in the high half, group in the low half
     std::int32_t sort_value = 0; // the definition's order
+    // The observer of the extra server that lent the page; null for the item's own pages.
+    const CUIVisibilityObserver* lent_by = nullptr;
 };
 
 // The page identifier of a page definition in a context (the nesting of extra servers).
@@ -149,9 +177,13 @@ void collect_item_pages(qItem* item, CPagesSet& set, int nest = 0, std::string p
 std::string list_visible_pages(qItem* item,
                                const Page_definitions& definitions = repository_page_definitions());
 
+// The item an entity page is to show now; null when it has none any more.
+using Page_item_resolver = std::function<qItem*(const CEntitySheetPage& page)>;
+
 // Tabs made again from their page set after scripts changed what the pages show: the page in front
 // lets go of its data, the tabs are put again and the same page comes back to the front, bound afresh.
-// Answers whether a page was in front.
-bool refresh_page_tabs(CFitDlgTabCtrl& tabs);
+// With a resolver, every entity page built is bound to the item it answers (the page in front always,
+// the others when their item changed). Answers whether a page was in front.
+bool refresh_page_tabs(CFitDlgTabCtrl& tabs, const Page_item_resolver& item_of = {});
 // The same for the page a project window's explorer shows: it is left and shown again with its item.
 bool refresh_explorer_page(CFormsExplorer& explorer);

@@ -4,9 +4,11 @@
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
+#include "shell/Entity_sheet_page_creator.h"
 
 #include "document/CRureVevDoc.h"
 #include "document/goto_queue.h"
+#include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/Page_collection.h"
 #include "mfc/afx_app.h"
@@ -19,7 +21,17 @@ int CMainFrame::RefreshSheetPageTabs() {
     for (POSITION pos = m_listControlBars.GetHeadPosition(); pos != nullptr;) {
         auto* bar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
         auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
-        if (sheet != nullptr && sheet->GetTabCtrl() != nullptr && refresh_page_tabs(*sheet->GetTabCtrl()))
+        CFitDlgTabCtrl* tabs = sheet != nullptr ? sheet->GetTabCtrl() : nullptr;
+        if (tabs == nullptr)
+            continue;
+        // The forms' pages show what their template asks for now: the project may be another item
+        // than when the page was made.
+        Page_item_resolver item_of;
+        if (auto* creator = dynamic_cast<const Entity_sheet_page_creator*>(tabs->GetPageCreator()))
+            item_of = [creator](const CEntitySheetPage& page) {
+                return creator->ItemFor(page.GetPageTemplate());
+            };
+        if (refresh_page_tabs(*tabs, item_of))
             ++refreshed;
     }
     return refreshed;

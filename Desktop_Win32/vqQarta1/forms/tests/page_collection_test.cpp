@@ -2,13 +2,20 @@
 // items lend through extra servers, identifiers and display texts, and the guards that end cycles.
 #include "forms_fixture.h"
 
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
 #include "forms/Page_collection.h"
+
+#include "controls/CVQEditBoxCtrl.h"
 
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQPage.h"
 #include "vqframe/CVQPropertySheet.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_machine.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -195,6 +202,59 @@ TEST_F(Page_collection, TheListingNamesEachShownPageWithItsLevelItemAndText) {
     EXPECT_EQ(list_visible_pages(nullptr, defs), "");
 }
 
+TEST_F(Page_collection, TheListingAsksLentPagesWhetherTheyShowWithTheItemAsContextItem) {
+    // A script left another item in ContextItem: the collection sees it, the listing its own item, and
+    // the variable holds the script's item again afterwards.
+    qItem* earlier = activities->GetAt(0);
+    kernel::script::Value* context = kernel::script::Script_machine::current().global_slot("ContextItem");
+    *context = kernel::script::Value::from_object(kernel::binding::item_object(earlier));
+    struct Case {
+        const char* visibility;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"ContextItem.Name = \"Clearing\"", false},
+        {"ContextItem.Name = \"Clearing\" or ContextItem.Name = self.Name", true},
+        {"ContextItem.Code <> \"\"", false}, // the project has no code: the error hides the pages
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visibility);
+        Fake_definitions defs;
+        SUserPageInfo own = page(40, 1, "General");
+        own.include_mode_b = 1;
+        defs.pages["tl_Project"] = {own};
+        defs.extras["tl_Project"] = {extra("self.Calendar", 2)};
+        defs.extras["tl_Project"][0].visibility_expression = c.visibility;
+        SUserPageInfo days = page(8, 1, "Days");
+        days.include_mode_b = 1;
+        defs.pages["Calendar"] = {days};
+        CPagesSet collected(CPagesSet::flag_mode_b);
+        collect_item_pages(project, collected, 0, {}, nullptr, nullptr, defs);
+        EXPECT_EQ(page_ids(collected), (std::vector<std::int32_t>{40, 8})) << "the collection shows it";
+        const std::string listing = list_visible_pages(project, defs);
+        EXPECT_NE(listing.find("General#"), std::string::npos) << "the item's own pages always show";
+        EXPECT_EQ(listing.find("Days#") != std::string::npos, c.listed) << listing;
+        EXPECT_EQ(context->type(), kernel::script::Vt::item);
+        EXPECT_EQ(kernel::binding::object_item(context->object()), earlier);
+    }
+    *context = kernel::script::Value::null();
+}
+
+TEST_F(Page_collection, ObserversComeFromTheirPoolAndGoBackToItWithTheSet) {
+    Fake_definitions defs;
+    defs.extras["tl_Project"] = {extra("self.Calendar", 1), extra("self.Calendar", 2)};
+    defs.pages["Calendar"] = {page(8, 1)};
+    const Visibility_observer_pool_info before = visibility_observer_pool_info();
+    {
+        CPagesSet set;
+        collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+        EXPECT_EQ(set.GetRedirectionCount(), 2u);
+        EXPECT_EQ(visibility_observer_pool_info().in_use, before.in_use + 2);
+    }
+    EXPECT_EQ(visibility_observer_pool_info().in_use, before.in_use);
+    EXPECT_EQ(visibility_observer_pool_info().releases, before.releases + 2);
+}
+
 // Pages that count how often they are left and brought forward.
 class Counting_page : public CVQPage {
 public:
@@ -250,6 +310,61 @@ TEST(Page_tabs, ARefreshBringsThePageInFrontBack) {
         EXPECT_EQ(tabs.GetPageCount(), 3);
     }
     ::DestroyWindow(host);
+}
+
+// The entity pages of a sheet made for one activity: after a refresh each built page shows the item it
+// is to show now, the page in front reading its values afresh.
+class Entity_page_creator : public CPageCreator {
+public:
+    Entity_page_creator(const CPageTemplate& pageTemplate, qItem* item)
+        : m_template(pageTemplate), m_item(item) {}
+    CVQPage* CreatePage(std::uint64_t, CString& caption) override {
+        caption = m_template.name.c_str();
+        return new CEntitySheetPage(m_template, m_item, nullptr);
+    }
+
+private:
+    CPageTemplate m_template;
+    qItem* m_item;
+};
+
+TEST_F(Page_collection, ARefreshBindsEntityPagesToTheItemTheyAreToShowNow) {
+    const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
+    const auto activity_page = std::find_if(templates.begin(), templates.end(),
+                                            [](const CPageTemplate& t) { return t.type_name == "Activity"; });
+    ASSERT_NE(activity_page, templates.end());
+    qItem* first = activities->GetAt(0);
+    qItem* second = activities->GetAt(1);
+    make_host_wnd(640, 360);
+    Entity_page_creator creator(*activity_page, first);
+    CFitDlgTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(CWnd::FromHandle(host), RECT{0, 0, 640, 360}, 1));
+    tabs.SetPageCreator(&creator);
+    for (std::uint64_t id : {7u, 8u})
+        tabs.AddEnabledPage(id);
+    tabs.PutPages(8);
+    tabs.PutPages(7); // both pages built, the first in front
+    auto host_of = [&](int i) { return dynamic_cast<CEntitySheetPage*>(tabs.GetPage(i)); };
+    auto shown_name = [&](int i) {
+        auto* box = dynamic_cast<CVQEditBoxCtrl*>(host_of(i)->GetRunTimePage()->GetControl("EdtName"));
+        return box != nullptr ? box->GetShownText() : std::string("(no name box)");
+    };
+    ASSERT_NE(host_of(1)->GetRunTimePage(), nullptr);
+    EXPECT_EQ(shown_name(0), "Clearing");
+
+    // Without a resolver the pages keep their item.
+    EXPECT_TRUE(refresh_page_tabs(tabs));
+    EXPECT_EQ(host_of(0)->GetRunTimePage()->GetItem(), first);
+
+    EXPECT_TRUE(refresh_page_tabs(tabs, [&](const CEntitySheetPage&) { return second; }));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "in front" : "out of sight");
+        EXPECT_EQ(host_of(i)->GetItem(), second);
+        EXPECT_EQ(host_of(i)->GetRunTimePage()->GetItem(), second);
+        EXPECT_EQ(shown_name(i), "Earthworks");
+    }
+    EXPECT_EQ(tabs.GetActivePageId(), 7u);
+    EXPECT_TRUE(host_of(0)->IsWindowVisible());
 }
 
 } // namespace

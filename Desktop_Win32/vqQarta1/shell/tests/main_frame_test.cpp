@@ -4,7 +4,10 @@
 #include "services_test_support.h"
 #include "shell_test_support.h"
 
+#include "controls/CVQEditBoxCtrl.h"
 #include "document/CRureVevDoc.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
@@ -34,6 +37,8 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/ui_storage.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
@@ -1273,6 +1278,59 @@ TEST_F(Entity_sheets, ARefreshOfThePagesKeepsEachBarsPageInFront) {
     EXPECT_EQ(second->GetTabCtrl()->GetActivePageId(), m_general);
     for (CEntityPropertySheet* sheet : {first, second})
         EXPECT_TRUE(sheet->GetTabCtrl()->GetActivePage()->IsWindowVisible());
+}
+
+// A bar of the forms' pages shows the project. When the project is another item by the time the pages
+// are asked for again, the page binds to it and shows its name.
+TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile(
+        {{"pagine.qvrs", "type 0x40480108 tl_Project flags 0x100\n"
+                         "  property Name text\n"
+                         "end\n"
+                         "dialog 300 \"ProjectName\" type tl_Project size 320 60 design 300 50\n"
+                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+                         "end\n"
+                         "page \"Progetto\" dialog 300 for tl_Project order 1\n"}},
+        7, errors))
+        << errors.front();
+    qType* project_type = engine.get_qtype("tl_Project");
+    qItem* first = engine.create_item(nullptr, project_type);
+    first->raw_set(project_type->get_property_no("Name"), variant(vq_string("Primo")));
+    ASSERT_EQ(m_doc->GetProjectItem(), first);
+
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.id = 521;
+    record.key = 9;
+    record.pages.push_back(Layout_pair{page("Progetto", 0), 0});
+    m_doc->GetBarLayoutRecords().push_back(record);
+    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+    ASSERT_TRUE(sheet->Create(m_frame, "", 60121, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    m_frame->AddUserBar(sheet);
+    sheet->ApplyLayoutRecord(record);
+    sheet->PutPages(0);
+    auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
+    ASSERT_NE(shown, nullptr) << "the forms build the page";
+    EXPECT_EQ(shown->GetItem(), first);
+
+    engine.delete_item(nullptr, first);
+    qItem* second = engine.create_item(nullptr, project_type);
+    second->raw_set(project_type->get_property_no("Name"), variant(vq_string("Secondo")));
+    m_items.push_back(second);
+    EXPECT_EQ(m_frame->RefreshSheetPageTabs(), 1);
+    EXPECT_EQ(sheet->GetTabCtrl()->GetActivePage(), shown);
+    EXPECT_EQ(shown->GetItem(), second);
+    ASSERT_NE(shown->GetRunTimePage(), nullptr);
+    auto* name = dynamic_cast<CVQEditBoxCtrl*>(shown->GetRunTimePage()->GetControl("EdtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetShownText(), "Secondo");
+
+    sheet->DeleteBar(FALSE);
+    m_items.pop_back();
+    engine.delete_item(nullptr, second);
+    engine.unload(7);
+    CUIStorage::instance().Reset();
 }
 
 TEST_F(Entity_sheets, PagesComeFromTheRecordAndChangesGoBackToIt) {
