@@ -9,6 +9,8 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/Qarta_services.h"
+#include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
@@ -490,6 +492,11 @@ bool CMainFrame::CloseApplication(int flags) {
         global_app_state.set_state(Global_app_state::closing, false);
         return false;
     }
+    // The background services end before the documents they may still read are closed.
+    qarta_services.request_services_close();
+    if (User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance())
+        centre->wake_ui_thread(User_assistance::User_assistance_center::wake_animator);
+    qarta_services.wait_for_services_shutdown();
     if (a) {
         try {
             a->CloseAllDocuments(FALSE);

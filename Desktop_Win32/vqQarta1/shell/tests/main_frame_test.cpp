@@ -14,6 +14,8 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
+#include "shell/Qarta_services.h"
+#include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
@@ -446,11 +448,19 @@ TEST_F(Main_frame, RestartHandsOnTheArgumentsWithoutDocumentsAndOneShotSwitches)
     EXPECT_FALSE(::IsWindow(m_hFrame())) << "the application closed";
 }
 
-TEST_F(Main_frame, CloseWithoutRestartStartsNothing) {
+TEST_F(Main_frame, CloseEndsTheBackgroundServicesAndStartsNothing) {
+    std::unique_ptr<User_assistance::User_assistance_center> own;
+    if (!User_assistance::User_assistance_center::instance())
+        own = std::make_unique<User_assistance::User_assistance_center>();
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    ASSERT_TRUE(centre->ensure_animator_thread());
+    ASSERT_TRUE(qarta_services.is_registered("Animator_thread::Run"));
     bool started = false;
     m_frame->SetRestarter([&](const std::vector<std::string>&) { return started = true; });
     EXPECT_TRUE(m_frame->CloseApplication(0));
     EXPECT_FALSE(started);
+    EXPECT_EQ(qarta_services.running_services(), 0u) << "closing waited for the services to end";
+    centre->stop_threads();
 }
 
 TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
