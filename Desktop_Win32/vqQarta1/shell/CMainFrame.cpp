@@ -1225,6 +1225,12 @@ CMainFrame* get_main_frame() {
     return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
 }
 
+CRureVevView* get_active_prop_exp_view() {
+    CMainFrame* frame = get_main_frame();
+    CRureVevChildFrame* child = frame != nullptr ? frame->GetActiveChildFrame() : nullptr;
+    return child != nullptr ? child->FindRureVevView() : nullptr;
+}
+
 void show_mdi_children(bool show, bool include_dock_bars) {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->GetSafeHwnd())

@@ -841,11 +841,14 @@ TEST_F(Main_frame, ProjectViewsLearnWhetherTheyAreOnTopWhenTheActiveWindowChange
     a->MDIActivate();
     EXPECT_TRUE(va->IsFrameOnTop());
     EXPECT_FALSE(vb->IsFrameOnTop());
+    EXPECT_EQ(get_active_prop_exp_view(), va);
     // The window that comes up when the active one goes learns it too.
     b->MDIActivate();
     a->DestroyWindow();
     EXPECT_TRUE(vb->IsFrameOnTop());
+    EXPECT_EQ(get_active_prop_exp_view(), vb);
     b->DestroyWindow();
+    EXPECT_EQ(get_active_prop_exp_view(), nullptr);
 }
 
 TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
