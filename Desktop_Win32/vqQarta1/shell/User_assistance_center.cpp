@@ -1,6 +1,6 @@
 #include "shell/User_assistance_center.h"
 
-#include "shell/Qarta_services.h"
+#include "vqkernel/Qarta_services.h"
 
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"

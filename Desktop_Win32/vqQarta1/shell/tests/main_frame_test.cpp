@@ -14,7 +14,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "shell/Qarta_services.h"
+#include "vqkernel/Qarta_services.h"
 #include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"

@@ -1,4 +1,4 @@
-#include "shell/Qarta_services.h"
+#include "vqkernel/Qarta_services.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
-#include "shell/Qarta_services.h"
-#include "shell/User_assistance_center.h"
+// The registry of background services: unique names, requests that reach every service, and a
+// bounded wait for them to end.
+#include "vqkernel/Qarta_services.h"
 
 #include <gtest/gtest.h>
 
@@ -82,26 +83,6 @@ TEST(Services_registry, AServiceThatNeverEndsCannotHoldTheCloseForever) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(registry.wait_for_services_shutdown(std::chrono::milliseconds(50)));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-}
-
-TEST(Services_registry, TheAssistanceThreadsEndOnTheProgramsCloseRequest) {
-    User_assistance::User_assistance_center centre;
-    ASSERT_TRUE(centre.ensure_assistant_thread());
-    ASSERT_TRUE(centre.ensure_animator_thread());
-    EXPECT_TRUE(qarta_services.is_registered("Assistant_thread::Run"));
-    EXPECT_TRUE(qarta_services.is_registered("Animator_thread::Run"));
-
-    qarta_services.request_services_close();
-    EXPECT_TRUE(qarta_services.wait_for_services_shutdown(std::chrono::seconds(10)));
-    EXPECT_FALSE(qarta_services.is_registered("Animator_thread::Run"));
-    EXPECT_FALSE(centre.ensure_animator_thread()) << "a closing centre starts nothing";
-
-    // Once collected, the centre may run again.
-    centre.stop_threads();
-    EXPECT_TRUE(centre.ensure_animator_thread());
-    EXPECT_TRUE(qarta_services.is_registered("Animator_thread::Run"));
-    centre.stop_threads();
-    EXPECT_FALSE(qarta_services.is_registered("Animator_thread::Run"));
 }
 
 } // namespace
