@@ -72,11 +72,3 @@ public:
 private:
     long m_nArrangement;
 };
-
-// The page designer's tool; it brings its own cursor.
-class CPageWizardTool : public CTool {
-public:
-    static constexpr long cursor_id = 253;
-    explicit CPageWizardTool(long nToolId) noexcept : CTool(nToolId) {}
-    long GetCursorId() const noexcept { return cursor_id; }
-};

@@ -276,9 +276,10 @@ void CDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect) {
         pBar->m_pDockSite = m_pDockSite;
     if (::GetParent(pBar->m_hWnd) != m_hWnd)
         ::SetParent(pBar->m_hWnd, m_hWnd);
-    // Where the rectangle put it along the row; a bar without one starts its row.
+    // A bar joining a row stays where it was let go along it; a bar that makes a row of its own starts
+    // at the row's beginning, as one docked without a rectangle does.
     const BOOL horz = IsHorz();
-    const int along = lpRect != nullptr && !m_bFloating ? (horz ? rc.left : rc.top) : 0;
+    const int along = lpRect != nullptr && !m_bFloating && !newRow ? (horz ? rc.left : rc.top) : 0;
     pBar->SetWindowPos(nullptr, horz ? along : 0, horz ? 0 : along, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (oldStyle != newStyle)

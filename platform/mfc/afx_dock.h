@@ -19,8 +19,9 @@ public:
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
 
     // Takes pBar from wherever it is docked. With lpRect (screen coordinates) the bar goes where the
-    // rectangle lies: into the row its centre falls in, else into a new row before or after the others;
-    // without it the bar starts a new last row.
+    // rectangle lies: into the row its centre falls in, where it was let go along that row, else into a
+    // new row before or after the others, at the row's beginning; without it the bar starts a new last
+    // row.
     virtual void DockControlBar(CControlBar* pBar, LPCRECT lpRect = nullptr);
     // Forgets pBar; a floating dock bar left with no visible bar hides its mini frame.
     virtual BOOL RemoveControlBar(CControlBar* pBar);

@@ -1,5 +1,7 @@
 #include "document/document_tools.h"
 
+#include "shell/CPageWizardTool.h"
+
 #include "figura/CGraphicsManager.h"
 #include "figura/edit_tools.h"
 
@@ -63,7 +65,7 @@ bool install_document_tools(CGraphicsManager* manager) {
         link->SetDrawLinkLineMode(t.line_mode);
         manager->AddTool(std::move(link));
     }
-    manager->AddTool(std::make_unique<CPageWizardTool>(61290));
+    manager->AddTool(std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id));
     for (const auto& a : arrangers)
         manager->AddTool(std::make_unique<CFigureArranger>(a.id, a.arrangement));
     manager->AddTool(std::make_unique<CMultiSelLargerTool>(60007));

@@ -9,6 +9,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
@@ -24,6 +25,7 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/informer.h"
+#include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_controls.h"
@@ -490,6 +492,11 @@ bool CMainFrame::CloseApplication(int flags) {
         global_app_state.set_state(Global_app_state::closing, false);
         return false;
     }
+    // The background services end before the documents they may still read are closed.
+    qarta_services.request_services_close();
+    if (User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance())
+        centre->wake_ui_thread(User_assistance::User_assistance_center::wake_animator);
+    qarta_services.wait_for_services_shutdown();
     if (a) {
         try {
             a->CloseAllDocuments(FALSE);
@@ -1216,6 +1223,12 @@ BOOL CMainFrame::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
 
 CMainFrame* get_main_frame() {
     return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
+CRureVevView* get_active_prop_exp_view() {
+    CMainFrame* frame = get_main_frame();
+    CRureVevChildFrame* child = frame != nullptr ? frame->GetActiveChildFrame() : nullptr;
+    return child != nullptr ? child->FindRureVevView() : nullptr;
 }
 
 void show_mdi_children(bool show, bool include_dock_bars) {

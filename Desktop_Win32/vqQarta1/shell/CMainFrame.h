@@ -17,6 +17,7 @@ struct Desktop_state;
 
 class CCmdUI;
 class CRureVevChildFrame;
+class CRureVevView;
 class CRureVevDoc;
 class CVQSuperDoc;
 class CEntityPropertySheet;
@@ -272,6 +273,8 @@ private:
 
 // The main window when it is the program's main frame, else null.
 CMainFrame* get_main_frame();
+// The project view of the main frame's active project window, null when none.
+CRureVevView* get_active_prop_exp_view();
 
 // Shows or hides the windows inside the MDI client, and the dock bars when asked.
 void show_mdi_children(bool show, bool include_dock_bars);

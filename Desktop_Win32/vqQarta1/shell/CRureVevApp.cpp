@@ -1,12 +1,17 @@
 #include "shell/CRureVevApp.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/document_tools.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
 #include "forms/CDateCmbDlg.h"
 #include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
+#include "sheet_grids/CSpreadsheetGrid.h"
+#include "sheet_grids/Sheet_text_export_commands.h"
+#include "sheet_grids/Spreadsheet_win_interface.h"
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -25,12 +30,10 @@
 #include "shell/pending_edits.h"
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
-#include "sheet_grids/CSpreadsheetGrid.h"
-#include "sheet_grids/Sheet_text_export_commands.h"
-#include "sheet_grids/Spreadsheet_win_interface.h"
-#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+#include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
+#include "figura/CGraphicsManager.h"
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_doc.h"
@@ -327,6 +330,28 @@ void CRureVevApp::ToggleProcessMonitor() {
 void CRureVevApp::OnUpdateToggleProcessMonitor(CCmdUI* pCmdUI) {
     pCmdUI->Enable(TRUE);
     pCmdUI->SetCheck(CProcessMonitor::instance().IsRunning() ? 1 : 0);
+}
+
+void CRureVevApp::OnToggleGt() {
+    WriteProfileInt("gt", "gt", GetProfileInt("gt", "gt", 0) != 0 ? 0 : 1);
+}
+
+void CRureVevApp::OnUpdateToggleGt(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(GetProfileInt("gt", "gt", 0) != 0 ? 1 : 0);
+}
+
+bool CRureVevApp::IsDataOnClipboard() const {
+    const Clipboard_renderer& clipboard = Clipboard_renderer::instance();
+    return m_nDataClipboardFormat != 0 && (clipboard.is_promised(m_nDataClipboardFormat) ||
+                                           !clipboard.rendered(m_nDataClipboardFormat).empty());
+}
+
+CGraphicsManager* CRureVevApp::SetupGraphicTools() {
+    if (!m_pGraphicToolSet) {
+        m_pGraphicToolSet = std::make_unique<CGraphicsManager>();
+        install_document_tools(m_pGraphicToolSet.get());
+    }
+    return m_pGraphicToolSet.get();
 }
 
 void CRureVevApp::OnFileNewSheet() {

@@ -17,6 +17,7 @@ class CDocument;
 class CMainFrame;
 class CRureVevDoc;
 class CCmdUI;
+class CGraphicsManager;
 class CMFCPrintingDevice;
 class qThread;
 namespace User_assistance {
@@ -104,6 +105,13 @@ public:
     bool GetNewDocumentFlag() const noexcept { return m_bNewDocument; }
     UINT GetDataClipboardFormat() const noexcept { return m_nDataClipboardFormat; }
     UINT GetRootItemClipboardFormat() const noexcept { return m_nRootItemClipboardFormat; }
+    // True when the program's data format is on the clipboard.
+    bool IsDataOnClipboard() const;
+    // Whether the command line carried "new".
+    bool GetNewSwitch() const noexcept { return m_cmdLine.m_bNew; }
+    // The application's own graphic tool set, made on first use with the tools a project installs.
+    CGraphicsManager* SetupGraphicTools();
+    CGraphicsManager* GetGraphicToolSet() const noexcept { return m_pGraphicToolSet.get(); }
     // The parsed command line kept for the run (m_cmdLine).
     bool HasNoSwitches() const noexcept { return m_cmdLine.HasNoSwitches(); }
     // The window or the focused window, walking up its parents, that can give a text; 0 when none.
@@ -163,6 +171,9 @@ public:
     afx_msg void OnConnectToServer();
     afx_msg void ToggleProcessMonitor();
     afx_msg void OnUpdateToggleProcessMonitor(CCmdUI* pCmdUI);
+    // The profile switch "gt" (section "gt"), between 0 and 1.
+    afx_msg void OnToggleGt();
+    afx_msg void OnUpdateToggleGt(CCmdUI* pCmdUI);
     afx_msg void OnFileNewSheet();
     afx_msg void OnFileOpenSheet();
     afx_msg BOOL OnOpenRecentFile(UINT nID);
@@ -181,6 +192,7 @@ private:
 
     vq_string m_strExePathForRun;
     std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
+    std::unique_ptr<CGraphicsManager> m_pGraphicToolSet;
     shell::Help_service m_help;
     // This run's arguments, the program name excluded.
     std::vector<std::string> m_runArguments;

@@ -1,5 +1,7 @@
 #include "shell/User_assistance_center.h"
 
+#include "vqkernel/Qarta_services.h"
+
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 
@@ -34,7 +36,14 @@ User_assistance_center* User_assistance_center::instance() noexcept {
     return the_center.load();
 }
 
-bool User_assistance_center::start_thread(std::thread& thread, void (User_assistance_center::*body)()) {
+bool User_assistance_center::start_thread(std::thread& thread, void (User_assistance_center::*body)(),
+                                          const char* service) {
+    {
+        // A centre told to close has no thread to offer until its threads are collected.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return false;
+    }
     if (thread.joinable())
         return true;
     if (fail_next_start.exchange(false))
@@ -42,9 +51,17 @@ bool User_assistance_center::start_thread(std::thread& thread, void (User_assist
     std::promise<void> started;
     std::future<void> running = started.get_future();
     try {
-        thread = std::thread([this, &started, body] {
+        thread = std::thread([this, &started, body, service] {
+            // Registered before the starter goes on, so a close request that follows reaches the thread.
+            const bool registered =
+                qarta_services.register_service(service, [this](Qarta_services::Request request) {
+                    if (request == Qarta_services::Request::close)
+                        signal_stop();
+                });
             started.set_value();
             (this->*body)();
+            if (registered)
+                qarta_services.unregister_service(service);
         });
     } catch (const std::exception&) {
         return false;
@@ -105,11 +122,11 @@ void User_assistance_center::run_animator() {
 }
 
 bool User_assistance_center::ensure_assistant_thread() {
-    return start_thread(m_assistant, &User_assistance_center::wait_for_stop);
+    return start_thread(m_assistant, &User_assistance_center::wait_for_stop, "Assistant_thread::Run");
 }
 
 bool User_assistance_center::ensure_animator_thread() {
-    return start_thread(m_animator, &User_assistance_center::run_animator);
+    return start_thread(m_animator, &User_assistance_center::run_animator, "Animator_thread::Run");
 }
 
 bool User_assistance_center::post_animation_job(std::shared_ptr<Animation_job> job) {
@@ -125,12 +142,16 @@ bool User_assistance_center::post_animation_job(std::shared_ptr<Animation_job> j
     return true;
 }
 
-void User_assistance_center::stop_threads() {
+void User_assistance_center::signal_stop() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bStop = true;
     }
     m_wake.notify_all();
+}
+
+void User_assistance_center::stop_threads() {
+    signal_stop();
     if (m_assistant.joinable())
         m_assistant.join();
     if (m_animator.joinable())

@@ -61,7 +61,8 @@ public:
     void set_main_window(HWND hwnd) noexcept { m_hMainWnd = hwnd; }
     HWND main_window() const noexcept { return m_hMainWnd; }
 
-    // Start the thread on first need and wait until it runs; false when it could not be started.
+    // Start the thread on first need and wait until it runs; false when it could not be started, or
+    // while the centre is closing.
     bool ensure_assistant_thread();
     bool ensure_animator_thread();
     bool assistant_running() const noexcept { return m_assistant.joinable(); }
@@ -95,7 +96,10 @@ public:
     std::atomic<int> m_nRecordedSteps{0};
 
 private:
-    bool start_thread(std::thread& thread, void (User_assistance_center::*body)());
+    // The thread runs as the named service of the program's registry while its body runs.
+    bool start_thread(std::thread& thread, void (User_assistance_center::*body)(), const char* service);
+    // Both threads leave their loops; nobody waits for them here.
+    void signal_stop();
     void wait_for_stop();
     void run_animator();
 

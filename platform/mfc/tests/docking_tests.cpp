@@ -185,8 +185,10 @@ TEST_F(DockTest, RowsFollowTheRectangleABarIsDockedAt) {
     top->GetWindowRect(&above);
     above.bottom = above.top;
     above.top -= 20;
+    above.OffsetRect(300, 0);
     m_main->DockControlBar(&c, AFX_IDW_DOCKBAR_TOP, &above);
     EXPECT_EQ(placed(c).top, 0);
+    EXPECT_EQ(placed(c).left, 0) << "a bar that makes a row of its own starts at the row's beginning";
     EXPECT_EQ(placed(*tool).top, placed(c).bottom);
     EXPECT_EQ(top->m_arrBars.GetSize(), 8);
     const void* rows[] = {nullptr, &c, nullptr, tool, nullptr, &a, &b, nullptr};

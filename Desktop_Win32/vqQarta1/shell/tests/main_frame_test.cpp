@@ -17,6 +17,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
+#include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
@@ -32,6 +33,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
@@ -451,11 +453,19 @@ TEST_F(Main_frame, RestartHandsOnTheArgumentsWithoutDocumentsAndOneShotSwitches)
     EXPECT_FALSE(::IsWindow(m_hFrame())) << "the application closed";
 }
 
-TEST_F(Main_frame, CloseWithoutRestartStartsNothing) {
+TEST_F(Main_frame, CloseEndsTheBackgroundServicesAndStartsNothing) {
+    std::unique_ptr<User_assistance::User_assistance_center> own;
+    if (!User_assistance::User_assistance_center::instance())
+        own = std::make_unique<User_assistance::User_assistance_center>();
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    ASSERT_TRUE(centre->ensure_animator_thread());
+    ASSERT_TRUE(qarta_services.is_registered("Animator_thread::Run"));
     bool started = false;
     m_frame->SetRestarter([&](const std::vector<std::string>&) { return started = true; });
     EXPECT_TRUE(m_frame->CloseApplication(0));
     EXPECT_FALSE(started);
+    EXPECT_EQ(qarta_services.running_services(), 0u) << "closing waited for the services to end";
+    centre->stop_threads();
 }
 
 TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
@@ -836,11 +846,14 @@ TEST_F(Main_frame, ProjectViewsLearnWhetherTheyAreOnTopWhenTheActiveWindowChange
     a->MDIActivate();
     EXPECT_TRUE(va->IsFrameOnTop());
     EXPECT_FALSE(vb->IsFrameOnTop());
+    EXPECT_EQ(get_active_prop_exp_view(), va);
     // The window that comes up when the active one goes learns it too.
     b->MDIActivate();
     a->DestroyWindow();
     EXPECT_TRUE(vb->IsFrameOnTop());
+    EXPECT_EQ(get_active_prop_exp_view(), vb);
     b->DestroyWindow();
+    EXPECT_EQ(get_active_prop_exp_view(), nullptr);
 }
 
 TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {

@@ -1,5 +1,5 @@
 // A panel dragged with the mouse on a real X server, with and without a window manager: taken by its
-// caption at the frame's left edge and let go at the right edge, it docks there.
+// caption at the frame's left edge and let go at the right edge, halfway down, it docks there at the top.
 #include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ TEST_P(PanelsOnDisplay, APanelDraggedToTheRightEdgeDocksThere) {
     int rx = 0, ry = 0;
     ASSERT_TRUE(caption_of(*right, rx, ry));
     EXPECT_GT(rx, left->client.x + left->client.w / 2) << "the panel lies in the frame's right half";
+    // Let go halfway down, it still starts at the top of its dock bar, as it did on the left.
+    EXPECT_NEAR(ry, y, 2) << "the panel kept the height at which it was let go";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, PanelsOnDisplay, ::testing::Bool(),

@@ -1,0 +1,112 @@
+#include "shell/CPageWizardTool.h"
+
+#include "document/CRureVevDoc.h"
+#include "forms/page_templates.h"
+
+#include "mfc/afx_app.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+namespace {
+
+constexpr long wizard_margin = 7;
+constexpr long wizard_column_step = 264;
+constexpr long wizard_field_width = 100;
+constexpr long wizard_label_height = 15;
+constexpr long wizard_control_offset = 107;
+constexpr long wizard_row_height = 20;
+constexpr long wizard_tall_row_height = 100;
+
+// Only numbers go into the placement text, never a name.
+std::string wizard_placement(long x, long y, long cx, long cy) {
+    return "self.x=" + std::to_string(x) + ";self.y=" + std::to_string(y) + ";self.cx=" + std::to_string(cx) +
+           ";self.cy=" + std::to_string(cy);
+}
+
+} // namespace
+
+CPageWizardTool::CPageWizardTool(long nToolId) : CTool(nToolId) {
+    SetMessageSource(message_source);
+}
+
+std::vector<Page_wizard_property> CPageWizardTool::PropertiesOf(const qType& type) {
+    std::vector<Page_wizard_property> out;
+    for (int i = 0; i < type.get_members_count(); ++i)
+        if (const qMember* m = type.get_member(i); m != nullptr && m->kind == member_property)
+            out.push_back(Page_wizard_property{m, 0, Page_wizard_property::flag_laid_out});
+    return out;
+}
+
+int CPageWizardTool::OnLButtonDown(Page_design_area& area, UINT, POINT) {
+    m_pDocument = area.GetDocument();
+    qType* type = m_chooser ? m_chooser(m_pDocument) : nullptr;
+    long page = 0;
+    if (type == nullptr || !area.GetPageId(page))
+        return 1;
+    CWaitCursor wait;
+    GenerateControlsForType(area, type, page);
+    area.RefreshAll();
+    area.UpdateGlobal();
+    return 1;
+}
+
+int CPageWizardTool::GenerateControlsForType(Page_design_area& area, qType* type, long nPageId) {
+    if (type == nullptr)
+        return 0;
+    return GenerateControls(area, PropertiesOf(*type), nPageId);
+}
+
+int CPageWizardTool::GenerateControls(Page_design_area& area,
+                                      const std::vector<Page_wizard_property>& properties, long nPageId) {
+    const RECT page = area.GetPageRect();
+    long tab = 1;
+    if (!area.GetFirstTabOrder(tab))
+        tab = 1;
+    qItem* definition = area.GetPageDefinition();
+    qCollection* controls = definition != nullptr ? definition->get_collection("Controls") : nullptr;
+    if (controls == nullptr)
+        return 0;
+    qThread* thread = m_pDocument != nullptr ? m_pDocument->GetCallingThread() : nullptr;
+    if (thread == nullptr)
+        thread = Qarta_server::get_current_calling_thread();
+    const qCollection::Element_evaluator place = qCollection::get_element_evaluator();
+
+    const long height = page.bottom - page.top;
+    long x = wizard_margin;
+    long y = wizard_margin;
+    int made = 0;
+    for (const Page_wizard_property& property : properties) {
+        if (property.member == nullptr || (property.flags & Page_wizard_property::flag_laid_out) == 0)
+            continue;
+        if (y > height) {
+            y = wizard_margin;
+            x += wizard_column_step;
+        }
+        qItem* label = controls->CreateNewElement(
+            thread, wizard_placement(x, y, wizard_field_width, wizard_label_height));
+        if (label == nullptr)
+            break;
+        ++made;
+        label->setQString("ControlName", vq_string(property.member->name.c_str()));
+        label->setQLong("Kind", 0);
+        label->setQLong("PId", nPageId);
+        label->setQLong("TabOrder", tab++);
+
+        qItem* control = page_templates::make_property_control(controls, thread, *property.member);
+        if (control == nullptr)
+            continue;
+        ++made;
+        control->setQLong("PId", nPageId);
+        control->setQLong("TabOrder", tab);
+        const long h =
+            property.kind == Page_wizard_property::tall_kind ? wizard_tall_row_height : wizard_row_height;
+        std::string error;
+        if (place != nullptr)
+            place(thread, control, wizard_placement(x + wizard_control_offset, y, wizard_field_width, h),
+                  error);
+        ++tab;
+        y += h;
+    }
+    return made;
+}

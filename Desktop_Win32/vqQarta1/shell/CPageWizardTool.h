@@ -1,0 +1,77 @@
+// The page designer's wizard: a click asks for an entity type and lays out, on the page being
+// designed, a label and a data control for each of the type's marked properties, in columns, with
+// consecutive tab orders.
+#pragma once
+
+#include "figura/CTool.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CRureVevDoc;
+class qItem;
+class qType;
+struct qMember;
+
+// What the wizard asks of the drawing area that designs a page.
+class Page_design_area {
+public:
+    virtual ~Page_design_area() = default;
+    virtual CRureVevDoc* GetDocument() = 0;
+    // The id of the page being designed; false when the area designs none.
+    virtual bool GetPageId(long& id) = 0;
+    // The page definition: its "Controls" receive the new controls.
+    virtual qItem* GetPageDefinition() = 0;
+    // The page's rectangle, in the page's units.
+    virtual RECT GetPageRect() = 0;
+    // The first tab order to give; false when the area does not say.
+    virtual bool GetFirstTabOrder(long& order) = 0;
+    // Its data server refreshes everything the page shows.
+    virtual void RefreshAll() = 0;
+    // The area redraws.
+    virtual void UpdateGlobal() = 0;
+};
+
+// One property as the wizard sees it: kind tall_kind gets a tall control, and only properties whose
+// flags hold flag_laid_out are laid out.
+struct Page_wizard_property {
+    enum : std::uint32_t { flag_laid_out = 0x1 };
+    static constexpr long tall_kind = 260;
+    const qMember* member = nullptr;
+    long kind = 0;
+    std::uint32_t flags = 0;
+};
+
+class CPageWizardTool : public CTool {
+public:
+    static constexpr long tool_id = 61290;
+    static constexpr long message_source = 253;
+    // Asks the user for the type to lay out; null when cancelled.
+    using Type_chooser = std::function<qType*(CRureVevDoc*)>;
+
+    explicit CPageWizardTool(long nToolId = tool_id);
+    void OnSelect() override {}
+
+    void SetTypeChooser(Type_chooser chooser) { m_chooser = std::move(chooser); }
+    // A click in the area; always consumed (1). Nothing changes when no type is chosen or the area
+    // designs no page.
+    int OnLButtonDown(Page_design_area& area, UINT nFlags, POINT point);
+    // Lays the type's marked properties out on the area's page; the number of controls made.
+    int GenerateControlsForType(Page_design_area& area, qType* type, long nPageId);
+    int GenerateControls(Page_design_area& area, const std::vector<Page_wizard_property>& properties,
+                         long nPageId);
+    // The document found at the last click.
+    CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
+
+    // The kernel keeps no mark or control kind per property: every property of a type is offered, in
+    // the type's order, with the plain kind.
+    static std::vector<Page_wizard_property> PropertiesOf(const qType& type);
+
+private:
+    CRureVevDoc* m_pDocument = nullptr;
+    Type_chooser m_chooser;
+};
