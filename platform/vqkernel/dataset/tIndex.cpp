@@ -236,7 +236,7 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 
 std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
     // Whole cache lines, and an odd number of them: with entries of 60 bytes a leaf would take exactly
-    // 32 KB, and the slot tables of all leaves would then fall into the same few cache sets and keep
+    // 32 KB, and the `order` tables of all leaves would then fall into the same few cache sets and keep
     // evicting one another.
     const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + sizeof(std::uint16_t));
     const std::size_t lines = (bytes + 63) / 64;
@@ -450,7 +450,7 @@ namespace {
 
 // Asks at once for every line of `order` an insertion at slot goes on to rewrite, so their misses
 // overlap one another and the walk up the counts, rather than being met one at a time.
-void prefetch_slot_tables(const node_t* leaf, int slot) noexcept {
+void prefetch_order_tail(const node_t* leaf, int slot) noexcept {
     const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
     const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
     for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end;
@@ -470,7 +470,7 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     slot = std::clamp(slot, 0, leaf->count);
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
-    prefetch_slot_tables(leaf, slot);
+    prefetch_order_tail(leaf, slot);
     // Without a branch on the side, which is as good as random.
     for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
         const bool from_left = n == parent->left;

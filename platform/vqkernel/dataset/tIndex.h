@@ -210,7 +210,6 @@ inline int tIndex_node_base::record_of(const void* entry) const noexcept {
                             static_cast<std::ptrdiff_t>(owner->entry_size()));
 }
 
-
 // Leaves a complete change record with the flags (Index_change_record) on every registered position on
 // the entry, merged into a record one of them holds already.
 void note_index_change(const tIndex_position& entry, std::uint8_t flags);
