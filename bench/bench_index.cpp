@@ -52,6 +52,42 @@ void BM_IndexRandomInsertAndLookupReusedStorage(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexRandomInsertAndLookupReusedStorage)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The two halves of the work above apart: the inserts alone, and the lookups alone over a full index.
+void BM_IndexRandomInserts(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        tIndex<Tree_data_item> index;
+        std::mt19937 rng(42);
+        Tree_data_item item;
+        for (int i = 0; i < rows; ++i) {
+            item.item = static_cast<kernel::handle_t>(i);
+            index.insert_row(static_cast<int>(rng() % static_cast<unsigned>(index.size() + 1)), item);
+        }
+        state.PauseTiming();
+        index.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IndexRandomInserts)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexRowLookups(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    tIndex<Tree_data_item> index;
+    std::mt19937 rng(42);
+    Tree_data_item item;
+    for (int i = 0; i < rows; ++i)
+        index.insert_row(static_cast<int>(rng() % static_cast<unsigned>(index.size() + 1)), item);
+    tIndex_entry p(false);
+    for (auto _ : state) {
+        for (int i = 0; i < rows; ++i) {
+            index.attach_position_at_row(static_cast<int>(rng() % static_cast<unsigned>(rows)), p);
+            benchmark::DoNotOptimize(p.get_row_number());
+        }
+    }
+    p.clear();
+}
+BENCHMARK(BM_IndexRowLookups)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -116,10 +120,53 @@ tIndex_node_base* tIndex_node_base::prev_leaf(bool skip_empty) const noexcept {
     }
 }
 
+namespace {
+
+// The slot of a record in a leaf's `order` (a permutation of all its records), eight slots per compare.
+int find_record_slot(const std::uint16_t* order, std::uint16_t record) noexcept {
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi16(static_cast<short>(record));
+    const auto equal_bits = [&](int at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order + at));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, key))));
+    };
+    for (int at = 0; at < tIndex_leaf_capacity; at += 32) {
+        const std::uint64_t bits =
+            equal_bits(at) | equal_bits(at + 8) << 16 | equal_bits(at + 16) << 32 | equal_bits(at + 24) << 48;
+        if (bits)
+            return at + __builtin_ctzll(bits) / 2;
+    }
+#else
+    for (int at = 0; at < tIndex_leaf_capacity; ++at)
+        if (order[at] == record)
+            return at;
+#endif
+    return tIndex_leaf_capacity;
+}
+
+std::uint32_t slot_memo_of(int record, int slot) noexcept {
+    return static_cast<std::uint32_t>(record) << 16 | static_cast<std::uint32_t>(slot);
+}
+
+} // namespace
+
+int tIndex_node_base::slot_of(const void* entry) const noexcept {
+    const int record = record_of(entry);
+    const std::uint32_t memo = slot_memo.load(std::memory_order_relaxed);
+    if (memo >> 16 == static_cast<std::uint32_t>(record))
+        return static_cast<int>(memo & 0xffff);
+    const int slot = find_record_slot(order, static_cast<std::uint16_t>(record));
+    if (slot < tIndex_leaf_capacity)
+        slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
+    return slot;
+}
+
 int tIndex_node_base::attach_position(int slot, tIndex_position& position) const {
     auto* self = const_cast<node_t*>(this);
+    const int record = order[slot];
+    slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
     position.set_node(self);
-    position.set_entry(entry_at(slot));
+    position.set_entry(entries + static_cast<std::size_t>(record) * owner->entry_size());
     return slot;
 }
 
@@ -189,9 +236,9 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 
 std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
     // Whole cache lines, and an odd number of them: with entries of 60 bytes a leaf would take exactly
-    // 32 KB, and the slot tables of all leaves would then fall into the same few cache sets and keep
+    // 32 KB, and the `order` tables of all leaves would then fall into the same few cache sets and keep
     // evicting one another.
-    const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + 2 * sizeof(std::uint16_t));
+    const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + sizeof(std::uint16_t));
     const std::size_t lines = (bytes + 63) / 64;
     return (lines | 1) * 64;
 }
@@ -377,66 +424,38 @@ void tIndex_base::release_storage() noexcept {
 
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
     node_t* leaf = make_node(parent);
-    // Records are written before they are read; only the record arrays need values.
+    // Records are written before they are read; only `order` needs values.
     leaf->entries = take_leaf_storage();
-    // The record arrays follow the records; 512 records of any size end on an even address.
+    // `order` follows the records; 512 records of any size end on an even address.
     leaf->order = reinterpret_cast<std::uint16_t*>(leaf->entries + tIndex_leaf_capacity * m_nEntrySize);
-    leaf->rank = leaf->order + tIndex_leaf_capacity;
     for (int i = 0; i < tIndex_leaf_capacity; ++i)
-        leaf->order[i] = leaf->rank[i] = static_cast<std::uint16_t>(i);
+        leaf->order[i] = static_cast<std::uint16_t>(i);
     return leaf;
 }
-
-namespace {
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define TINDEX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define TINDEX_WIDE_VECTORS
-#endif
-
-// Adds delta (modulo 2^16) to every slot number in lo..hi-1 of a leaf's `rank`. One pass over the whole
-// array is cheaper than following `order`, since it runs in vector steps (wide ones where the processor
-// has them).
-TINDEX_WIDE_VECTORS void shift_ranks(std::uint16_t* rank, std::uint16_t lo, std::uint16_t hi,
-                                     std::uint16_t delta) noexcept {
-    for (int r = 0; r < tIndex_leaf_capacity; ++r)
-        rank[r] = static_cast<std::uint16_t>(rank[r] + (rank[r] >= lo && rank[r] < hi ? delta : 0));
-}
-
-} // namespace
 
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
 // entry moves, so no registered position has to follow.
 void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
     const int n = leaf->count;
     std::uint16_t* order = leaf->order;
-    std::uint16_t* rank = leaf->rank;
     const std::uint16_t record = order[n];
     std::memmove(order + slot + 1, order + slot, static_cast<std::size_t>(n - slot) * sizeof(std::uint16_t));
     order[slot] = record;
-    // Every record keeps its slot in `rank`, free ones too: the used slots from `slot` on move up by one.
-    const auto lo = static_cast<std::uint16_t>(slot);
-    shift_ranks(rank, lo, static_cast<std::uint16_t>(n), 1);
-    rank[record] = lo;
+    leaf->slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
     leaf->count = n + 1;
 }
 
 namespace {
 
-// Asks at once for every line of the slot tables an insertion at slot goes on to rewrite: the tail of
-// `order` and the whole of `rank`. Their misses then overlap one another and the walk up the counts,
-// rather than being met one at a time.
-void prefetch_slot_tables(const node_t* leaf, int slot) noexcept {
+// Asks at once for every line of `order` an insertion at slot goes on to rewrite, so their misses
+// overlap one another and the walk up the counts, rather than being met one at a time.
+void prefetch_order_tail(const node_t* leaf, int slot) noexcept {
     const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
-    const auto* rank = reinterpret_cast<const std::byte*>(leaf->rank);
     const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
     for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end;
          at += 64)
         __builtin_prefetch(order + at, 1);
-    for (std::size_t at = 0; at < tIndex_leaf_capacity * sizeof(std::uint16_t); at += 64)
-        __builtin_prefetch(rank + at, 1);
 }
 
 } // namespace
@@ -451,7 +470,7 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     slot = std::clamp(slot, 0, leaf->count);
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
-    prefetch_slot_tables(leaf, slot);
+    prefetch_order_tail(leaf, slot);
     // Without a branch on the side, which is as good as random.
     for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
         const bool from_left = n == parent->left;
@@ -486,6 +505,7 @@ tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
             p = following;
         }
         leaf->count = half;
+        leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
     }
     leaf->parent = inner;
     inner->left = leaf;
@@ -656,15 +676,13 @@ void tIndex_base::remove_row(int row) {
 void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_position*) {
     tIndex_leaf_lock lock(leaf);
     std::uint16_t* order = leaf->order;
-    std::uint16_t* rank = leaf->rank;
     const int n = leaf->count;
     const std::uint16_t record = order[slot];
     std::byte* at = leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize;
     std::memmove(order + slot, order + slot + 1,
                  static_cast<std::size_t>(n - slot - 1) * sizeof(std::uint16_t));
     order[n - 1] = record;
-    shift_ranks(rank, static_cast<std::uint16_t>(slot + 1), static_cast<std::uint16_t>(n), 0xffff);
-    rank[record] = static_cast<std::uint16_t>(n - 1);
+    leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
     leaf->count = n - 1;
     std::memset(at, 0, m_nEntrySize);
     const bool was_last_slot = slot == leaf->count;
@@ -706,7 +724,7 @@ void tIndex_base::collapse_from(tIndex_node_base* leaf) {
             tIndex_leaf_lock lock(parent);
             parent->entries = l->entries;
             parent->order = l->order;
-            parent->rank = l->rank;
+            parent->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
             l->entries = nullptr;
             parent->kind = node_t::kind_leaf;
             parent->left = parent->right = nullptr;
@@ -757,13 +775,20 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             return where("leaf height is not 1");
         if (node->count < 0 || node->count > tIndex_leaf_capacity)
             return where("leaf count outside 0..512");
-        if (!node->entries || !node->order || !node->rank)
+        if (!node->entries || !node->order)
             return where("leaf without storage");
-        // Every record has exactly one slot and the two arrays answer each other.
+        // Every record has exactly one slot.
+        bool seen[tIndex_leaf_capacity] = {};
         for (int j = 0; j < tIndex_leaf_capacity; ++j) {
-            if (node->order[j] >= tIndex_leaf_capacity || node->rank[node->order[j]] != j)
-                return where("slot " + std::to_string(j) + " and its record disagree");
+            const int record = node->order[j];
+            if (record >= tIndex_leaf_capacity || seen[record])
+                return where("slot " + std::to_string(j) + " repeats or leaves its records");
+            seen[record] = true;
         }
+        if (const std::uint32_t memo = node->slot_memo.load(std::memory_order_relaxed);
+            memo != tIndex_node_base::no_slot_memo &&
+            ((memo & 0xffff) >= tIndex_leaf_capacity || node->order[memo & 0xffff] != memo >> 16))
+            return where("remembered slot of a record is out of date");
         const Observer_list& list = node->observers;
         const tIndex_position* prev = nullptr;
         for (const tIndex_position* p = list.first; p; p = p->next_observer()) {
@@ -791,7 +816,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
         return where("node kind is neither inner nor leaf");
     if (!node->left || !node->right)
         return where("inner node lacks a child");
-    if (node->entries || node->order || node->rank)
+    if (node->entries || node->order)
         return where("inner node keeps storage");
     if (node->observers.first)
         return where("inner node has registered positions");

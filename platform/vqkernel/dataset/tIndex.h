@@ -70,11 +70,16 @@ public:
     tIndex_base* owner;
     // A leaf's entries stay in the record where they were written until they leave the leaf, so an
     // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
-    // of a slot (records of free slots follow the used ones); `rank[record]` is the slot of a record.
-    // The storage (records, then the two arrays) comes from the index's blocks and starts at `entries`.
+    // of a slot (records of free slots follow the used ones). The storage (records, then `order`) comes
+    // from the index's blocks and starts at `entries`.
     std::byte* entries = nullptr;
     std::uint16_t* order = nullptr;
-    std::uint16_t* rank = nullptr;
+    // The slot of a record is found by searching `order`, which is cheaper than keeping a second table
+    // that every insertion rewrites whole. The last record and slot met here (a position just attached,
+    // a record just inserted or found) are kept, as the next question is most often about that record:
+    // record << 16 | slot, or `no_slot_memo`.
+    static constexpr std::uint32_t no_slot_memo = 0xffffffff;
+    mutable std::atomic<std::uint32_t> slot_memo{no_slot_memo};
     // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again.
     std::atomic<std::thread::id> lock_owner{};
     int lock_depth = 0;
@@ -203,10 +208,6 @@ inline std::byte* tIndex_node_base::entry_at(int slot) const noexcept {
 inline int tIndex_node_base::record_of(const void* entry) const noexcept {
     return static_cast<int>((static_cast<const std::byte*>(entry) - entries) /
                             static_cast<std::ptrdiff_t>(owner->entry_size()));
-}
-
-inline int tIndex_node_base::slot_of(const void* entry) const noexcept {
-    return rank[record_of(entry)];
 }
 
 // Leaves a complete change record with the flags (Index_change_record) on every registered position on

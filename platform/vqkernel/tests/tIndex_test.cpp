@@ -421,6 +421,38 @@ TEST(IndexRows, LookupsOutsideTheIndexAnswerMinusOne) {
     }
 }
 
+// Entries of one full leaf written in shuffled order, so slots and records differ everywhere: every
+// position, asked after others were placed or asked, and after removals in front of it, still knows
+// its row. Entries never move, so passive positions keep their entry too.
+TEST(IndexRows, EveryPositionOfAShuffledFullLeafKnowsItsRow) {
+    Int_index index;
+    std::mt19937 rng(5);
+    std::vector<int> model;
+    for (int i = 0; i < tIndex_leaf_capacity; ++i) {
+        const int row = static_cast<int>(rng() % static_cast<unsigned>(model.size() + 1));
+        ASSERT_TRUE(index.insert_row(row, i));
+        model.insert(model.begin() + row, i);
+    }
+    ASSERT_TRUE(index.root()->is_leaf());
+    std::vector<tIndex_entry> registered(model.size()), passive(model.size(), tIndex_entry(false));
+    for (int row = 0; row < static_cast<int>(model.size()); ++row) {
+        index.attach_position_at_row(row, registered[row]);
+        index.attach_position_at_row(row, passive[row]);
+    }
+    for (const int removed : {0, 100, 300}) {
+        index.remove_row(removed);
+        model.erase(model.begin() + removed);
+        registered.erase(registered.begin() + removed);
+        passive.erase(passive.begin() + removed);
+        for (int row = static_cast<int>(model.size()) - 1; row >= 0; --row) {
+            ASSERT_EQ(value_at(registered[row]), model[row]) << "row " << row;
+            ASSERT_EQ(registered[row].get_row_number(), row) << "row " << row;
+            ASSERT_EQ(passive[row].get_row_number(), row) << "row " << row;
+        }
+        ASSERT_EQ(index.check_invariants(), "");
+    }
+}
+
 // ---- positions ---------------------------------------------------------------------------------------
 
 TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
