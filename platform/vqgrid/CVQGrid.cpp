@@ -3,6 +3,8 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/CVQTextObject.h"
 
+#include "vqkernel/ports/CVQDocPort.h"
+
 #include "figura/grid_item.h"
 #include "mfc/afx_gdi.h"
 #include "vqutil/CVQMenu.h"
@@ -804,6 +806,7 @@ void CVQGrid::UpdateScrollBars() {
         si.nPage = static_cast<UINT>(GetPageRows());
         si.nPos = static_cast<int>(m_nTop);
         ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+        m_pFactory->SetupScrollers();
     }
     if (style & WS_HSCROLL) {
         SCROLLINFO si{};
@@ -1143,8 +1146,10 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
     if (total <= 0 || shown <= 0)
         return;
     const long from = std::max(0L, m_nFocusData);
-    const long data = std::clamp(from + dData, 0L, total - 1);
     const int col = std::clamp(std::max(0, m_nFocusShown) + dShown, 0, shown - 1);
+    if ((from + dData < 0 || from + dData >= total) && MoveFocusPastWindow(col, from, dData))
+        return;
+    const long data = std::clamp(from + dData, 0L, total - 1);
     if (extend && m_bMulti) {
         if (m_nAnchorData < 0)
             m_nAnchorData = from;
@@ -1155,6 +1160,26 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
         m_nAnchorData = data;
     }
     SetFocusToData(col, data);
+}
+
+bool CVQGrid::MoveFocusPastWindow(int col, long from, long dData) {
+    CVQDocPort* port = m_pFactory->GetDocPort();
+    Doc_item* now = m_pFactory->GetRowDocItem(from);
+    long first = 0;
+    long last = -1;
+    if (port == nullptr || now == nullptr || !port->GetScrollRange(0, first, last))
+        return false;
+    Doc_item* target = port->GetItemByDelta(now, dData);
+    if (target == nullptr || target == now)
+        return false;
+    // Going down, the window moves so that the row comes in at the bottom of the page.
+    Doc_item* top = dData > 0 ? port->GetItemByDelta(target, 1 - std::max(1, GetPageRows())) : target;
+    if (top == nullptr || !port->MoveWindowTo(top))
+        return false;
+    m_nTop = 0;
+    RereadRows(-1, 1, 0);
+    const long row = m_pFactory->FindRow(target);
+    return row >= 0 && SetFocusToData(col, row);
 }
 
 bool CVQGrid::OnKeyDown(UINT key, UINT flags) {
@@ -1303,7 +1328,47 @@ void CVQGrid::OnLButtonDblClk(UINT flags, POINT point) {
     DoLButtonDblClk(flags, point);
 }
 
+bool CVQGrid::ScrollByFactory(int code) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (m_pFactory == nullptr || m_hWnd == nullptr || !::GetScrollInfo(m_hWnd, SB_VERT, &si))
+        return false;
+    const long page = std::max<long>(1, static_cast<long>(si.nPage));
+    long to = si.nPos;
+    switch (code) {
+    case SB_LINEUP:
+        --to;
+        break;
+    case SB_LINEDOWN:
+        ++to;
+        break;
+    case SB_PAGEUP:
+        to -= page;
+        break;
+    case SB_PAGEDOWN:
+        to += page;
+        break;
+    case SB_TOP:
+        to = si.nMin;
+        break;
+    case SB_BOTTOM:
+        to = si.nMax;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        to = si.nTrackPos;
+        break;
+    default:
+        return false;
+    }
+    to = std::clamp<long>(to, si.nMin, std::max<long>(si.nMin, si.nMax - page + 1));
+    return m_pFactory->ScrollVTo(to, SB_VERT);
+}
+
 void CVQGrid::OnVScroll(int code) {
+    if (ScrollByFactory(code))
+        return;
     switch (code) {
     case SB_LINEUP:
         ScrollUp(1);

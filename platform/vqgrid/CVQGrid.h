@@ -223,6 +223,8 @@ private:
     void OnLButtonDblClk(UINT flags, POINT point);
     void OnChar(unsigned ch);
     void OnVScroll(int code);
+    // The factory's turn at a scroll-bar action; true when it scrolled.
+    bool ScrollByFactory(int code);
     void OnHScroll(int code);
     void FreeRow(Row& row);
     void BuildHeaderRows(bool reread);
@@ -234,6 +236,8 @@ private:
     const Row* GridRow(int row) const;
     void ReleaseBackBuffer();
     void MoveFocus(int dShown, long dData, bool extend);
+    // A port listing a window onto a longer list moves the window when the focus goes past its edge.
+    bool MoveFocusPastWindow(int col, long from, long dData);
     // Paste into one cell, loaded or not.
     bool PasteCell(int shown, long data, const std::string& text);
     std::string CellText(int shown, long data);

@@ -23,8 +23,17 @@ void CVQItemFactory::Init(CVQGrid* grid) {
     m_pGrid = grid;
 }
 
+CVQDocPort* CVQItemFactory::GetDocPort() const noexcept {
+    return static_cast<CVQDocPort*>(m_port.get());
+}
+
 void CVQItemFactory::SetDocPort(CVQDocPort* port) {
-    m_pPort = port;
+    if (port != GetDocPort())
+        m_port = port;
+}
+
+bool CVQItemFactory::ScrollVTo(long, int) {
+    return false;
 }
 
 void CVQItemFactory::ColumnsChanged() {
@@ -488,8 +497,20 @@ long CVQPortItemFactory::ItemCount() {
     return last - first + 1;
 }
 
+bool CVQPortItemFactory::HasPlaceholderRow() {
+    CVQDocPort* port = GetDocPort();
+    if (!m_bPlaceholder || port == nullptr)
+        return false;
+    long first = 0;
+    long last = -1;
+    long windowFirst = 0;
+    long windowLast = -1;
+    return !port->GetScrollRange(m_nContext, first, last) || !port->GetItemsRange(windowFirst, windowLast) ||
+           windowLast >= last;
+}
+
 long CVQPortItemFactory::GetRowsTotal() {
-    return ItemCount() + (m_bPlaceholder && GetDocPort() != nullptr ? 1 : 0);
+    return ItemCount() + (HasPlaceholderRow() ? 1 : 0);
 }
 
 void CVQPortItemFactory::PrepareRows(long, long) {}
@@ -514,7 +535,7 @@ long CVQPortItemFactory::FindRow(Doc_item* item) {
 }
 
 bool CVQPortItemFactory::IsPlaceholderRow(long row) {
-    return m_bPlaceholder && GetDocPort() != nullptr && row == ItemCount();
+    return row == ItemCount() && HasPlaceholderRow();
 }
 
 std::uint64_t CVQPortItemFactory::GetRowKey(long row) {

@@ -270,11 +270,97 @@ int CEntityItemFactory::GetGridRowSize(long row) {
 void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     // The rows of another port are new rows to the size questions.
     m_synchronisedRows.clear();
-    const bool changed = port != GetDocPort();
+    CVQDocPort* old = GetDocPort();
+    const bool changed = port != old;
+    // An auto-deleting port belongs to the factory: the one replaced is held until the new one is in
+    // place, then destroyed unless something still refers to it (it may be the factory's other port).
+    h_ptr replaced;
+    if (changed && old != nullptr && old->IsAutoDeleteing())
+        replaced = old;
     CVQPortItemFactory::SetDocPort(port);
     if (changed)
         OnDocPortChange(port);
     m_rowSelectActions = port != nullptr && m_pType != nullptr;
+    if (h_entry* entry = replaced.entry(); entry != nullptr && entry->m_refs.get() == 1)
+        if (auto* gone = static_cast<CVQDocPort*>(replaced.get())) {
+            replaced.release();
+            delete gone;
+        }
+}
+
+Doc_item* CEntityItemFactory::GetTopRowDocItem() const {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
+    auto* self = const_cast<CEntityItemFactory*>(this);
+    return data >= 0 && !self->IsPlaceholderRow(data) ? self->GetRowDocItem(data) : nullptr;
+}
+
+void CEntityItemFactory::SetupScrollers() {
+    CVQPortItemFactory::SetupScrollers();
+    CVQGrid* grid = GetGrid();
+    auto* fit = dynamic_cast<CFitGrid*>(grid);
+    if (fit != nullptr)
+        fit->OnPostFocus(0, 0);
+    CVQDocPort* port = GetDocPort();
+    long first = 0;
+    long last = -1;
+    if (grid == nullptr || grid->m_hWnd == nullptr || !::IsWindow(grid->m_hWnd) || port == nullptr ||
+        !port->GetScrollRange(GetContext(), first, last))
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    si.nMin = static_cast<int>(first);
+    si.nMax = static_cast<int>(last);
+    if (Doc_item* top = GetTopRowDocItem()) {
+        const long position = port->GetScrollPosition(top, GetContext());
+        si.nPos = static_cast<int>(position == -1 ? (first + last) / 2 : position);
+    }
+    // The last row loaded may show only in part.
+    long page = std::max(0, grid->GetRowNo() - grid->GetHeaderRowsNo() - 1);
+    if (si.nPos == si.nMin && last - first + 1 > page) {
+        const long lastData = grid->GridRowToDataRow(grid->GetRowNo() - grid->GetFooterRowsNo() - 1);
+        // The placeholder row in view: the whole list fits, there is nothing to scroll.
+        if (lastData >= 0 && IsPlaceholderRow(lastData))
+            page = last + 1;
+    }
+    si.nPage = static_cast<UINT>(page);
+    ::SetScrollInfo(grid->m_hWnd, SB_VERT, &si, TRUE);
+}
+
+bool CEntityItemFactory::ScrollVTo(long position, int bar) {
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    CVQDocPort* port = GetDocPort();
+    long first = 0;
+    long last = -1;
+    if (fit == nullptr || fit->m_hWnd == nullptr || port == nullptr ||
+        !port->GetScrollRange(GetContext(), first, last))
+        return CVQPortItemFactory::ScrollVTo(position, bar);
+    Doc_item* target = nullptr;
+    if (auto* super = dynamic_cast<CSuperDocPort*>(port)) {
+        // A tree's rows are counted from the row on top, the only one whose place is sure.
+        const long current = ::GetScrollPos(fit->m_hWnd, SB_VERT);
+        if (current != position)
+            if (Doc_item* top = GetTopRowDocItem())
+                target = super->GetItemByDelta(top, position - current);
+    } else {
+        target = port->GetItemAtScrollPosition(position, GetContext());
+    }
+    if (target != nullptr) {
+        fit->PostFocus(CPostFocusSruct::RefreshAt(target), 0);
+        fit->OnRun(CFitGrid::run_post_focus_now, 0, nullptr, 0);
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        if (::GetScrollInfo(fit->m_hWnd, SB_VERT, &si)) {
+            si.nPos = static_cast<int>(position);
+            ::SetScrollInfo(fit->m_hWnd, SB_VERT, &si, TRUE);
+        }
+    }
+    // Positions of the whole list are no rows of the grid's: the grid never scrolls by them itself.
+    return true;
 }
 
 CVQDocPort* CEntityItemFactory::GetOtherDocPort() const noexcept {
@@ -351,9 +437,12 @@ bool CEntityItemFactory::ActivateOtherDocPort() {
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    // A super port knows the grid that shows it.
+    if (superPort != nullptr)
+        superPort->SetGridServer(fit);
     // A tree of mixed levels searches as it reads, never with the entity search mode.
-    if (auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
-        fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
+    if (fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
         fit->SetISearchMode(1);
     // A factory with its own type and saved settings keeps its columns whatever the port lists.
     if (m_pType != nullptr && settingsAllowed)

@@ -366,6 +366,12 @@ public:
     int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
                      long flags);
 
+    // ---- Scrolling over a port that lists a window onto a longer list: the vertical bar spans the
+    // whole list, its position is the top row's place in it, and moving it reads the rows again from
+    // the row at the new place. Other ports leave the grid's own bars alone.
+    void SetupScrollers() override;
+    bool ScrollVTo(long position, int bar) override;
+
     // ---- Geometry and appearance
     // A width the user gives a column is kept in the saved layout, unless the grid keeps no settings.
     void OnColSizeChanged(int shown, int width) override;
@@ -412,6 +418,8 @@ public:
 
 private:
     void OnDocPortChange(CVQDocPort* port);
+    // The document item of the top data row shown (null for none or the placeholder row).
+    Doc_item* GetTopRowDocItem() const;
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);
