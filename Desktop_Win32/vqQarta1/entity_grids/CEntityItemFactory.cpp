@@ -273,7 +273,8 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     CVQDocPort* old = GetDocPort();
     const bool changed = port != old;
     // An auto-deleting port belongs to the factory: the one replaced is held until the new one is in
-    // place, then destroyed unless something still refers to it (it may be the factory's other port).
+    // place, then destroyed unless the factory still keeps it as its other port (it goes with the
+    // factory then). Observers of a destroyed port read it as gone.
     h_ptr replaced;
     if (changed && old != nullptr && old->IsAutoDeleteing())
         replaced = old;
@@ -281,11 +282,11 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     if (changed)
         OnDocPortChange(port);
     m_rowSelectActions = port != nullptr && m_pType != nullptr;
-    if (h_entry* entry = replaced.entry(); entry != nullptr && entry->m_refs.get() == 1)
-        if (auto* gone = static_cast<CVQDocPort*>(replaced.get())) {
-            replaced.release();
-            delete gone;
-        }
+    if (auto* gone = static_cast<CVQDocPort*>(replaced.get());
+        gone != nullptr && gone != GetOtherDocPort() && gone != GetDocPort()) {
+        replaced.release();
+        delete gone;
+    }
 }
 
 Doc_item* CEntityItemFactory::GetTopRowDocItem() const {
