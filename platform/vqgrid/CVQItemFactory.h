@@ -219,6 +219,9 @@ public:
     void SetDocPortServer(CFitServer* server) noexcept { m_pPortServer = server; }
     CFitServer* GetDocPortServer() const noexcept { return m_pPortServer; }
     void SetPlaceholderRow(bool on) noexcept { m_bPlaceholder = on; }
+    // How the grid reads the port, as its owner set it; -1 until set.
+    void SetDocPortMode(int mode) noexcept { m_nDocPortMode = mode; }
+    virtual int GetDocPortMode() const { return m_nDocPortMode; }
     // Called by the grid when another item gets the focus.
     virtual void OnNewItemFocused(Doc_item* now, Doc_item* before);
 
@@ -248,4 +251,5 @@ private:
     bool m_bFocusVirtual = false;
     bool m_bSmartReread = false;
     bool m_bPlaceholder = true;
+    int m_nDocPortMode = -1;
 };

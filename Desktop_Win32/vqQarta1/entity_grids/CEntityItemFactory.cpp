@@ -1,4 +1,5 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
@@ -278,15 +279,30 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     h_ptr replaced;
     if (changed && old != nullptr && old->IsAutoDeleteing())
         replaced = old;
+    auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    if (changed && entityGrid != nullptr) {
+        if (port == nullptr)
+            entityGrid->TakeSyncSnapshot();
+        else if (IsRowSyncOn())
+            entityGrid->SetSimpleSyncMode(true);
+    }
     CVQPortItemFactory::SetDocPort(port);
     if (changed)
         OnDocPortChange(port);
     m_rowSelectActions = port != nullptr && m_pType != nullptr;
+    // The rows of another port are read from the top, the focus on the first, in the same column.
+    if (CVQGrid* grid = GetGrid(); changed && grid != nullptr && port != nullptr && GetShownColsNumber() > 0)
+        grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), 0);
     if (auto* gone = static_cast<CVQDocPort*>(replaced.get());
         gone != nullptr && gone != GetOtherDocPort() && gone != GetDocPort()) {
         replaced.release();
         delete gone;
     }
+}
+
+int CEntityItemFactory::GetDocPortMode() const {
+    const int mode = CVQPortItemFactory::GetDocPortMode();
+    return mode == -1 ? 3 : mode;
 }
 
 Doc_item* CEntityItemFactory::GetTopRowDocItem() const {

@@ -194,7 +194,11 @@ public:
     // A factory without a type of its own takes the element type of the first collection it is given,
     // with that type's columns and saved layout. Without saved settings ("_ppNoSettings") the columns
     // follow the type listed: every property of the new type replaces the old type's columns.
+    // Row synchronisation hears of a change of port: with no port every row is reported gone, with
+    // another port every row is reported anew (the simple variant). The focus goes to the first row.
     void SetDocPort(CVQDocPort* port) override;
+    // The mode set, 3 when none was.
+    int GetDocPortMode() const override;
     bool AreRowSelectActionsOn() const noexcept { return m_rowSelectActions; }
     // The records of the last synchronisation, in the order they were resolved.
     const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
