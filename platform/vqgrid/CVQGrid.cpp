@@ -14,11 +14,14 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace {
 
 constexpr int resize_zone = 3;
+// A step past either end of any list (a port's window may stand for a longer one).
+constexpr long grid_whole_list = std::numeric_limits<long>::max() / 4;
 constexpr int min_col_width = 8;
 
 void fill(HDC hdc, const RECT& r, COLORREF color) {
@@ -1210,13 +1213,13 @@ bool CVQGrid::OnKeyDown(UINT key, UINT flags) {
         return true;
     case VK_HOME:
         if (ctrl)
-            MoveFocus(0, -GetRowsTotal(), shift);
+            MoveFocus(0, -grid_whole_list, shift);
         else
             MoveFocus(-GetColNo(), 0, false);
         return true;
     case VK_END:
         if (ctrl)
-            MoveFocus(0, GetRowsTotal(), shift);
+            MoveFocus(0, grid_whole_list, shift);
         else
             MoveFocus(GetColNo(), 0, false);
         return true;

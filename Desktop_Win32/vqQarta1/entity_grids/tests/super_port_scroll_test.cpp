@@ -8,6 +8,7 @@
 #include "vqcore/h_ptr.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "win32/input_injection.h"
 
 #include <memory>
 #include <string>
@@ -125,6 +126,34 @@ TEST_F(Windowed_super_port, TheFocusGoingPastTheWindowsEdgeTakesTheWindowAlong) 
     key(VK_UP);
     EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(static_cast<int>(top - 1)));
     EXPECT_EQ(top_place(), top - 1) << "the row above comes in on top";
+
+    // Ctrl with Home and End go to the ends of the tree, not of the window.
+    struct Case {
+        UINT key;
+        int reached;
+    };
+    const Case ends[] = {{VK_END, activity_count - 1}, {VK_HOME, 0}, {VK_END, activity_count - 1}};
+    for (const Case& c : ends) {
+        win32::inject_key(VK_CONTROL, true);
+        win32::pump_messages();
+        key(c.key);
+        win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+        ASSERT_NE(grid->GetFocusedItem(), nullptr) << c.reached;
+        EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(c.reached));
+        EXPECT_GE(grid->DataRowToGridRow(grid->GetFocusDataRow()), 0) << c.reached << " in view";
+    }
+}
+
+TEST_F(Windowed_super_port, ATreeShorterThanThePageHasNothingToScroll) {
+    port.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)} : std::vector<qItem*>{};
+    });
+    show_port();
+    const SCROLLINFO si = bar();
+    EXPECT_EQ(si.nMax, 2);
+    EXPECT_EQ(si.nPos, 0);
+    EXPECT_EQ(si.nPage, 3u) << "the page covers the whole tree once the empty row shows";
 }
 
 TEST_F(Windowed_super_port, APortListingAllItsRowsLeavesTheGridItsOwnBar) {
