@@ -305,13 +305,12 @@ int CEntityItemFactory::GetDocPortMode() const {
     return mode == -1 ? 3 : mode;
 }
 
-Doc_item* CEntityItemFactory::GetTopRowDocItem() const {
+Doc_item* CEntityItemFactory::GetTopRowDocItem() {
     CVQGrid* grid = GetGrid();
     if (grid == nullptr)
         return nullptr;
     const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
-    auto* self = const_cast<CEntityItemFactory*>(this);
-    return data >= 0 && !self->IsPlaceholderRow(data) ? self->GetRowDocItem(data) : nullptr;
+    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
 }
 
 void CEntityItemFactory::SetupScrollers() {
@@ -600,7 +599,7 @@ long CEntityItemFactory::GetRowsTotal() {
         return CVQPortItemFactory::GetRowsTotal();
     if (!m_bViewValid)
         BuildView();
-    return static_cast<long>(m_view.size()) + (GetDocPort() != nullptr ? 1 : 0);
+    return static_cast<long>(m_view.size()) + (HasPlaceholderRow() ? 1 : 0);
 }
 
 bool CEntityItemFactory::IsPlaceholderRow(long row) {
@@ -608,7 +607,7 @@ bool CEntityItemFactory::IsPlaceholderRow(long row) {
         return CVQPortItemFactory::IsPlaceholderRow(row);
     if (!m_bViewValid)
         BuildView();
-    return GetDocPort() != nullptr && row == static_cast<long>(m_view.size());
+    return row == static_cast<long>(m_view.size()) && HasPlaceholderRow();
 }
 
 Doc_item* CEntityItemFactory::GetRowDocItem(long row) {

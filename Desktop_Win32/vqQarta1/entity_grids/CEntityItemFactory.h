@@ -423,7 +423,7 @@ public:
 private:
     void OnDocPortChange(CVQDocPort* port);
     // The document item of the top data row shown (null for none or the placeholder row).
-    Doc_item* GetTopRowDocItem() const;
+    Doc_item* GetTopRowDocItem();
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);

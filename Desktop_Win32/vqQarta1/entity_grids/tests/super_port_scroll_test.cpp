@@ -25,7 +25,8 @@ protected:
         Planning_grid::SetUp();
         while (activities->GetElementsNo() < activity_count) {
             qItem* a = activities->CreateNewElement(thread);
-            a->SetProperty(thread, "Code", variant(("B" + std::to_string(activities->GetElementsNo())).c_str()));
+            a->SetProperty(thread, "Code",
+                           variant(("B" + std::to_string(activities->GetElementsNo())).c_str()));
         }
         port.SetRootItem(project, false);
         port.SetChildrenRule([this](qItem* item) {
@@ -74,7 +75,7 @@ TEST_F(Windowed_super_port, TheBarSpansTheTreeAndScrollingReadsTheRowsFromTheNew
         const char* what;
         int code; // a scroll-bar action, or -1 for the thumb dropped at `thumb`
         int thumb;
-        long place;  // of the top row, which is also the bar's position
+        long place; // of the top row, which is also the bar's position
     };
     const Case cases[] = {
         {"a line down", SB_LINEDOWN, 0, 1},
@@ -147,7 +148,8 @@ TEST_F(Windowed_super_port, TheFocusGoingPastTheWindowsEdgeTakesTheWindowAlong) 
 
 TEST_F(Windowed_super_port, ATreeShorterThanThePageHasNothingToScroll) {
     port.SetChildrenRule([this](qItem* item) {
-        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)} : std::vector<qItem*>{};
+        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)}
+                               : std::vector<qItem*>{};
     });
     show_port();
     const SCROLLINFO si = bar();

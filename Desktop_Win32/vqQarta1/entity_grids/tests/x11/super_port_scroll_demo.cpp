@@ -114,8 +114,9 @@ int main() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "SuperPortScrollDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "SuperPortScrollDemo", "super port scroll demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  100, 100, 420, 260, nullptr, nullptr, nullptr, nullptr);
+    HWND host = ::CreateWindowExA(0, "SuperPortScrollDemo", "super port scroll demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260, nullptr, nullptr,
+                                  nullptr, nullptr);
     if (host == nullptr)
         return 1;
     auto control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
@@ -132,7 +133,8 @@ int main() {
     name.width = 220;
     name.value_expression = "self.Name";
     factory->AddEntityColumn(name);
-    if (!control->Create("sections", WS_CHILD | WS_VISIBLE, RECT{10, 10, 390, 210}, CWnd::FromHandle(host), 1))
+    if (!control->Create("sections", WS_CHILD | WS_VISIBLE, RECT{10, 10, 390, 210}, CWnd::FromHandle(host),
+                         1))
         return 1;
     CSuperDocPort port;
     port.SetRootItem(project, false);
