@@ -247,6 +247,11 @@ bool CFitGrid::Search(bool forward, bool fromCurrent) {
                               : port->SearchPrev(from, flags, vq_string(m_isearch));
     if (found == nullptr)
         return false;
+    // Found past the window a port lists: the window moves there.
+    if (GetFactory()->FindRow(found) < 0 && port->MoveWindowTo(found)) {
+        RereadRows(-1, 1, 0);
+        ScrollTo(0);
+    }
     m_bInSearchMove = true;
     const bool ok = SetFocusedItem(found);
     m_bInSearchMove = false;

@@ -4,6 +4,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -401,6 +402,20 @@ bool CSuperDocPort::MoveWindowTo(Doc_item* item) {
     m_nWindowTop = at;
     GetWindowTop();
     return true;
+}
+
+Doc_item* CSuperDocPort::SearchNext(Doc_item* from, int flags, const vq_string& text) {
+    const long rows = std::exchange(m_nWindowRows, 0);
+    Doc_item* found = CVQTreeDocPort::SearchNext(from, flags, text);
+    m_nWindowRows = rows;
+    return found;
+}
+
+Doc_item* CSuperDocPort::SearchPrev(Doc_item* from, int flags, const vq_string& text) {
+    const long rows = std::exchange(m_nWindowRows, 0);
+    Doc_item* found = CVQTreeDocPort::SearchPrev(from, flags, text);
+    m_nWindowRows = rows;
+    return found;
 }
 
 void CSuperDocPort::SetGridServer(CFitServer* server) {

@@ -165,6 +165,9 @@ public:
     long GetScrollPosition(Doc_item* item, long context) override;
     Doc_item* GetItemAtScrollPosition(long position, long context) override;
     bool MoveWindowTo(Doc_item* item) override;
+    // A search goes over the whole tree, not only the window.
+    Doc_item* SearchNext(Doc_item* from, int flags, const vq_string& text) override;
+    Doc_item* SearchPrev(Doc_item* from, int flags, const vq_string& text) override;
 
     // The grid part that shows the port, by observer reference (null once it is gone).
     void SetGridServer(CFitServer* server);

@@ -17,16 +17,17 @@ namespace {
 
 using namespace entitytest;
 
-constexpr int activity_count = 40;
+constexpr int windowed_tree_rows = 40;
 
 class Windowed_super_port : public Planning_grid {
 protected:
     void SetUp() override {
         Planning_grid::SetUp();
-        while (activities->GetElementsNo() < activity_count) {
+        while (activities->GetElementsNo() < windowed_tree_rows) {
             qItem* a = activities->CreateNewElement(thread);
-            a->SetProperty(thread, "Code",
-                           variant(("B" + std::to_string(activities->GetElementsNo())).c_str()));
+            const std::string number = std::to_string(activities->GetElementsNo());
+            a->SetProperty(thread, "Code", variant(("B" + number).c_str()));
+            a->SetProperty(thread, "Name", variant(("Section " + number).c_str()));
         }
         port.SetRootItem(project, false);
         port.SetChildrenRule([this](qItem* item) {
@@ -64,7 +65,7 @@ TEST_F(Windowed_super_port, TheBarSpansTheTreeAndScrollingReadsTheRowsFromTheNew
     EXPECT_EQ(port.GetGridServer(), grid) << "the port knows the grid that shows it";
     const SCROLLINFO start = bar();
     EXPECT_EQ(start.nMin, 0);
-    EXPECT_EQ(start.nMax, activity_count - 1);
+    EXPECT_EQ(start.nMax, windowed_tree_rows - 1);
     EXPECT_EQ(start.nPos, 0);
     const int page = static_cast<int>(start.nPage);
     ASSERT_GT(page, 2);
@@ -82,7 +83,7 @@ TEST_F(Windowed_super_port, TheBarSpansTheTreeAndScrollingReadsTheRowsFromTheNew
         {"a page down", SB_PAGEDOWN, 0, 1 + page},
         {"the thumb past the window", -1, 25, 25},
         {"a line up", SB_LINEUP, 0, 24},
-        {"to the end", SB_BOTTOM, 0, activity_count - page},
+        {"to the end", SB_BOTTOM, 0, windowed_tree_rows - page},
         {"back to the top", SB_TOP, 0, 0},
         {"the thumb onto the last window", -1, 33, 33},
     };
@@ -133,7 +134,7 @@ TEST_F(Windowed_super_port, TheFocusGoingPastTheWindowsEdgeTakesTheWindowAlong) 
         UINT key;
         int reached;
     };
-    const Case ends[] = {{VK_END, activity_count - 1}, {VK_HOME, 0}, {VK_END, activity_count - 1}};
+    const Case ends[] = {{VK_END, windowed_tree_rows - 1}, {VK_HOME, 0}, {VK_END, windowed_tree_rows - 1}};
     for (const Case& c : ends) {
         win32::inject_key(VK_CONTROL, true);
         win32::pump_messages();
@@ -144,6 +145,18 @@ TEST_F(Windowed_super_port, TheFocusGoingPastTheWindowsEdgeTakesTheWindowAlong) 
         EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(c.reached));
         EXPECT_GE(grid->DataRowToGridRow(grid->GetFocusDataRow()), 0) << c.reached << " in view";
     }
+}
+
+TEST_F(Windowed_super_port, TheIncrementalSearchFindsRowsPastTheWindow) {
+    show_port();
+    grid->SetISearchMode(1);
+    ASSERT_TRUE(grid->StartISearch("Section 35"));
+    ASSERT_NE(grid->GetFocusedItem(), nullptr);
+    EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(34));
+    EXPECT_GE(grid->DataRowToGridRow(grid->GetFocusDataRow()), 0) << "in view";
+    EXPECT_EQ(bar().nPos, top_place());
+    ASSERT_TRUE(grid->FindPrev("Earth"));
+    EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(1)) << "and back before it";
 }
 
 TEST_F(Windowed_super_port, ATreeShorterThanThePageHasNothingToScroll) {
@@ -163,7 +176,7 @@ TEST_F(Windowed_super_port, APortListingAllItsRowsLeavesTheGridItsOwnBar) {
     EXPECT_FALSE(control->GetFactory()->ScrollVTo(3, SB_VERT)) << "the grid scrolls its rows itself";
     scroll(SB_LINEDOWN);
     EXPECT_EQ(grid->GetTopRow(), 1);
-    EXPECT_EQ(bar().nMax, activity_count) << "the elements and the empty row";
+    EXPECT_EQ(bar().nMax, windowed_tree_rows) << "the elements and the empty row";
     EXPECT_EQ(bar().nPos, 1);
 }
 
