@@ -121,11 +121,13 @@ int CFitGrid::FindAndFocus(const CPostFocusSruct& request, int) {
         return -1;
     qItem* item = request.GetFocusItem();
     Doc_item* top = request.code == CPostFocusSruct::code_refresh_at ? request.GetRereadRow() : nullptr;
-    if (top != nullptr && GetDocPort() != nullptr)
+    if (top != nullptr && GetDocPort() != nullptr) {
+        ParkFocus();
         GetDocPort()->MoveWindowTo(top);
+    }
     if (request.code == CPostFocusSruct::code_refresh_at ||
         request.code == CPostFocusSruct::code_refresh_keep)
-        RereadRows(-1, 1, request.code == CPostFocusSruct::code_refresh_keep ? 1 : 0);
+        RereadRows(-1, 1, request.code == CPostFocusSruct::code_refresh_keep || top != nullptr ? 1 : 0);
     if (top != nullptr)
         if (const long row = GetFactory()->FindRow(top); row >= 0)
             ScrollTo(row);

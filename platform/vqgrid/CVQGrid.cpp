@@ -69,6 +69,7 @@ void CVQGrid::Init(CVQItemFactory* factory) {
     m_nTop = 0;
     m_nFocusShown = -1;
     m_nFocusData = -1;
+    m_nParkedFocusKey = 0;
     m_selected.clear();
     if (m_pFactory != nullptr) {
         m_pFactory->Init(this);
@@ -377,6 +378,7 @@ bool CVQGrid::SetFocusToData(int shown, long data) {
             CVQTextObject::FlushEditedData();
     m_nFocusShown = shown;
     m_nFocusData = data;
+    m_nParkedFocusKey = 0;
     EnsureVisible(data);
     if (CVQGridItem* now = GetFocusItem())
         now->SetFocus(true);
@@ -469,8 +471,9 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
         m_bRereadPending = true;
         return;
     }
-    const std::uint64_t focusKey =
-        keepFocus && m_pFactory && m_nFocusData >= 0 ? m_pFactory->GetRowKey(m_nFocusData) : 0;
+    std::uint64_t focusKey = 0;
+    if (keepFocus && m_pFactory != nullptr)
+        focusKey = m_nFocusData >= 0 ? m_pFactory->GetRowKey(m_nFocusData) : m_nParkedFocusKey;
     const int oldShown = m_nFocusShown;
     const long oldData = m_nFocusData;
     OnValidatingGrid();
@@ -484,10 +487,20 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
             if (CVQGridItem* old = GetFocusItem())
                 old->SetFocus(false);
             m_nFocusData = row;
+            m_nParkedFocusKey = 0;
             if (CVQGridItem* now = GetFocusItem())
                 now->SetFocus(true);
+        } else if (row < 0 && ListsWindow()) {
+            // The focused row left the window a port lists: it keeps the focus, out of view, and takes
+            // it back when the window comes round to it again.
+            if (CVQGridItem* old = GetFocusItem())
+                old->SetFocus(false);
+            m_nFocusData = -1;
+            m_nParkedFocusKey = focusKey;
+            return;
         }
     }
+    m_nParkedFocusKey = 0;
     if (m_nFocusData >= total)
         m_nFocusData = total - 1;
     if (m_nFocusData < 0 && total > 0 && m_pFactory->GetShownColsNumber() > 0) {
@@ -1163,6 +1176,22 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
         m_nAnchorData = data;
     }
     SetFocusToData(col, data);
+}
+
+void CVQGrid::ParkFocus() {
+    if (m_pFactory == nullptr || m_nFocusData < 0)
+        return;
+    if (CVQGridItem* old = GetFocusItem())
+        old->SetFocus(false);
+    m_nParkedFocusKey = m_pFactory->GetRowKey(m_nFocusData);
+    m_nFocusData = -1;
+}
+
+bool CVQGrid::ListsWindow() const {
+    CVQDocPort* port = m_pFactory != nullptr ? m_pFactory->GetDocPort() : nullptr;
+    long first = 0;
+    long last = -1;
+    return port != nullptr && port->GetScrollRange(0, first, last);
 }
 
 bool CVQGrid::MoveFocusPastWindow(int col, long from, long dData) {

@@ -4,6 +4,7 @@
 #include "vqgrid/grid_items.h"
 
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 
@@ -550,7 +551,14 @@ long CVQPortItemFactory::FindRowByKey(std::uint64_t key) {
     qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(key));
     if (item == nullptr)
         return -1;
-    return FindRow(CVQDocItem::GetItemCommunicator(item));
+    if (const long row = FindRow(CVQDocItem::GetItemCommunicator(item)); row >= 0)
+        return row;
+    // A tree's rows are nodes of their own, not the items' document items: the first row of the item.
+    if (dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr)
+        for (long row = 0, n = ItemCount(); row < n; ++row)
+            if (GetRowKey(row) == key)
+                return row;
+    return -1;
 }
 
 CVQGridItem* CVQPortItemFactory::GetItem(int shown, long row) {

@@ -102,10 +102,13 @@ TEST_F(Windowed_super_port, TheBarSpansTheTreeAndScrollingReadsTheRowsFromTheNew
         EXPECT_EQ(control->GetFactory()->GetRowDocItem(grid->GetTopRow())->GetQItem(), activity(c.place))
             << c.what << ": the cells show that row's element";
     }
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr) << "the focused row left the window: no other row has it";
     const long lastData = grid->GridRowToDataRow(grid->GetRowNo() - 1);
     EXPECT_TRUE(control->GetFactory()->IsPlaceholderRow(lastData)) << "the empty row closes the tree";
     scroll(SB_TOP);
     EXPECT_FALSE(control->GetFactory()->IsPlaceholderRow(11)) << "and never a window short of the end";
+    ASSERT_NE(grid->GetFocusedItem(), nullptr);
+    EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(0)) << "the focused row comes back with it";
 }
 
 TEST_F(Windowed_super_port, TheFocusGoingPastTheWindowsEdgeTakesTheWindowAlong) {
