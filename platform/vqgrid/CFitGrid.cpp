@@ -19,6 +19,22 @@ CPostFocusSruct CPostFocusSruct::For(qItem* focus, long code) {
     return r;
 }
 
+CPostFocusSruct CPostFocusSruct::RefreshAt(Doc_item* row) {
+    CPostFocusSruct r;
+    r.code = code_refresh_at;
+    if (qItem* item = row ? row->GetQItem() : nullptr)
+        r.reread_item = item->get_handle();
+    r.reread_row = dynamic_cast<h_target*>(row);
+    return r;
+}
+
+Doc_item* CPostFocusSruct::GetRereadRow() const {
+    if (auto* row = dynamic_cast<Doc_item*>(reread_row.get()))
+        return row;
+    qItem* item = GetRereadItemPtrOrId();
+    return item ? CVQDocItem::GetItemCommunicator(item) : nullptr;
+}
+
 qItem* CPostFocusSruct::GetFocusItem() const {
     return focus_item ? qItem::from_handle(focus_item) : nullptr;
 }
@@ -104,9 +120,17 @@ int CFitGrid::FindAndFocus(const CPostFocusSruct& request, int) {
     if (GetFactory() == nullptr)
         return -1;
     qItem* item = request.GetFocusItem();
+    Doc_item* top = request.code == CPostFocusSruct::code_refresh_at ? request.GetRereadRow() : nullptr;
+    if (top != nullptr && GetDocPort() != nullptr) {
+        ParkFocus();
+        GetDocPort()->MoveWindowTo(top);
+    }
     if (request.code == CPostFocusSruct::code_refresh_at ||
         request.code == CPostFocusSruct::code_refresh_keep)
-        RereadRows(-1, 1, request.code == CPostFocusSruct::code_refresh_keep ? 1 : 0);
+        RereadRows(-1, 1, request.code == CPostFocusSruct::code_refresh_keep || top != nullptr ? 1 : 0);
+    if (top != nullptr)
+        if (const long row = GetFactory()->FindRow(top); row >= 0)
+            ScrollTo(row);
     if (item == nullptr)
         return request.code == CPostFocusSruct::code_refresh_keep ? GetFocusPoint().y : -1;
     const long row = GetFactory()->FindRow(CVQDocItem::GetItemCommunicator(item));
@@ -225,6 +249,11 @@ bool CFitGrid::Search(bool forward, bool fromCurrent) {
                               : port->SearchPrev(from, flags, vq_string(m_isearch));
     if (found == nullptr)
         return false;
+    // Found past the window a port lists: the window moves there.
+    if (GetFactory()->FindRow(found) < 0 && port->MoveWindowTo(found)) {
+        RereadRows(-1, 1, 0);
+        ScrollTo(0);
+    }
     m_bInSearchMove = true;
     const bool ok = SetFocusedItem(found);
     m_bInSearchMove = false;

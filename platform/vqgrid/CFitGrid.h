@@ -8,6 +8,8 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_handles.h"
 
+#include "vqcore/h_ptr.h"
+
 #include <string>
 #include <vector>
 
@@ -29,10 +31,17 @@ struct CPostFocusSruct {
     long code = code_find_and_focus;
     kernel::handle_t reread_item = 0;
     long reserved2 = 0;
+    // The re-read row's document item, where the port's rows are not the items' own (tree nodes);
+    // an observer reference.
+    h_ptr reread_row;
 
     static CPostFocusSruct For(qItem* focus, long code = code_find_and_focus);
+    // A refresh that reads the rows again from a port's row: it becomes the top row.
+    static CPostFocusSruct RefreshAt(Doc_item* row);
     qItem* GetFocusItem() const;
     qItem* GetRereadItemPtrOrId() const;
+    // The row to read again from: `reread_row`, else the document item of `reread_item`.
+    Doc_item* GetRereadRow() const;
 };
 
 class CFitGrid : public CVQClassicGrid, public CFitServer {
@@ -79,7 +88,8 @@ public:
     bool SetFocusedItemFromPos(int col, int row);
 
     // ---- Post-focus
-    // Acts at once: answers the grid row focused, or -1. Code 0x20 focuses only a loaded row.
+    // Acts at once: answers the grid row focused, or -1. Code 0x20 focuses only a loaded row. Code
+    // 0xB1 reads the rows again with the re-read row on top (a port listing a window moves it there).
     int FindAndFocus(const CPostFocusSruct& request, int flag = 0);
     // Queues the request for idle time (the last one wins while one is pending).
     void PostFocus(const CPostFocusSruct& request, int flag = 0);

@@ -3,6 +3,8 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/CVQTextObject.h"
 
+#include "vqkernel/ports/CVQDocPort.h"
+
 #include "figura/grid_item.h"
 #include "mfc/afx_gdi.h"
 #include "vqutil/CVQMenu.h"
@@ -12,11 +14,14 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace {
 
 constexpr int resize_zone = 3;
+// A step past either end of any list (a port's window may stand for a longer one).
+constexpr long grid_whole_list = std::numeric_limits<long>::max() / 4;
 constexpr int min_col_width = 8;
 
 void fill(HDC hdc, const RECT& r, COLORREF color) {
@@ -64,6 +69,7 @@ void CVQGrid::Init(CVQItemFactory* factory) {
     m_nTop = 0;
     m_nFocusShown = -1;
     m_nFocusData = -1;
+    m_nParkedFocusKey = 0;
     m_selected.clear();
     if (m_pFactory != nullptr) {
         m_pFactory->Init(this);
@@ -372,6 +378,7 @@ bool CVQGrid::SetFocusToData(int shown, long data) {
             CVQTextObject::FlushEditedData();
     m_nFocusShown = shown;
     m_nFocusData = data;
+    m_nParkedFocusKey = 0;
     EnsureVisible(data);
     if (CVQGridItem* now = GetFocusItem())
         now->SetFocus(true);
@@ -464,8 +471,9 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
         m_bRereadPending = true;
         return;
     }
-    const std::uint64_t focusKey =
-        keepFocus && m_pFactory && m_nFocusData >= 0 ? m_pFactory->GetRowKey(m_nFocusData) : 0;
+    std::uint64_t focusKey = 0;
+    if (keepFocus && m_pFactory != nullptr)
+        focusKey = m_nFocusData >= 0 ? m_pFactory->GetRowKey(m_nFocusData) : m_nParkedFocusKey;
     const int oldShown = m_nFocusShown;
     const long oldData = m_nFocusData;
     OnValidatingGrid();
@@ -479,10 +487,20 @@ void CVQGrid::RereadRows(int, int reread, int keepFocus) {
             if (CVQGridItem* old = GetFocusItem())
                 old->SetFocus(false);
             m_nFocusData = row;
+            m_nParkedFocusKey = 0;
             if (CVQGridItem* now = GetFocusItem())
                 now->SetFocus(true);
+        } else if (row < 0 && ListsWindow()) {
+            // The focused row left the window a port lists: it keeps the focus, out of view, and takes
+            // it back when the window comes round to it again.
+            if (CVQGridItem* old = GetFocusItem())
+                old->SetFocus(false);
+            m_nFocusData = -1;
+            m_nParkedFocusKey = focusKey;
+            return;
         }
     }
+    m_nParkedFocusKey = 0;
     if (m_nFocusData >= total)
         m_nFocusData = total - 1;
     if (m_nFocusData < 0 && total > 0 && m_pFactory->GetShownColsNumber() > 0) {
@@ -804,6 +822,7 @@ void CVQGrid::UpdateScrollBars() {
         si.nPage = static_cast<UINT>(GetPageRows());
         si.nPos = static_cast<int>(m_nTop);
         ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+        m_pFactory->SetupScrollers();
     }
     if (style & WS_HSCROLL) {
         SCROLLINFO si{};
@@ -1143,8 +1162,10 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
     if (total <= 0 || shown <= 0)
         return;
     const long from = std::max(0L, m_nFocusData);
-    const long data = std::clamp(from + dData, 0L, total - 1);
     const int col = std::clamp(std::max(0, m_nFocusShown) + dShown, 0, shown - 1);
+    if ((from + dData < 0 || from + dData >= total) && MoveFocusPastWindow(col, from, dData))
+        return;
+    const long data = std::clamp(from + dData, 0L, total - 1);
     if (extend && m_bMulti) {
         if (m_nAnchorData < 0)
             m_nAnchorData = from;
@@ -1155,6 +1176,42 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
         m_nAnchorData = data;
     }
     SetFocusToData(col, data);
+}
+
+void CVQGrid::ParkFocus() {
+    if (m_pFactory == nullptr || m_nFocusData < 0)
+        return;
+    if (CVQGridItem* old = GetFocusItem())
+        old->SetFocus(false);
+    m_nParkedFocusKey = m_pFactory->GetRowKey(m_nFocusData);
+    m_nFocusData = -1;
+}
+
+bool CVQGrid::ListsWindow() const {
+    CVQDocPort* port = m_pFactory != nullptr ? m_pFactory->GetDocPort() : nullptr;
+    long first = 0;
+    long last = -1;
+    return port != nullptr && port->GetScrollRange(0, first, last);
+}
+
+bool CVQGrid::MoveFocusPastWindow(int col, long from, long dData) {
+    CVQDocPort* port = m_pFactory->GetDocPort();
+    Doc_item* now = m_pFactory->GetRowDocItem(from);
+    long first = 0;
+    long last = -1;
+    if (port == nullptr || now == nullptr || !port->GetScrollRange(0, first, last))
+        return false;
+    Doc_item* target = port->GetItemByDelta(now, dData);
+    if (target == nullptr || target == now)
+        return false;
+    // Going down, the window moves so that the row comes in at the bottom of the page.
+    Doc_item* top = dData > 0 ? port->GetItemByDelta(target, 1 - std::max(1, GetPageRows())) : target;
+    if (top == nullptr || !port->MoveWindowTo(top))
+        return false;
+    m_nTop = 0;
+    RereadRows(-1, 1, 0);
+    const long row = m_pFactory->FindRow(target);
+    return row >= 0 && SetFocusToData(col, row);
 }
 
 bool CVQGrid::OnKeyDown(UINT key, UINT flags) {
@@ -1185,13 +1242,13 @@ bool CVQGrid::OnKeyDown(UINT key, UINT flags) {
         return true;
     case VK_HOME:
         if (ctrl)
-            MoveFocus(0, -GetRowsTotal(), shift);
+            MoveFocus(0, -grid_whole_list, shift);
         else
             MoveFocus(-GetColNo(), 0, false);
         return true;
     case VK_END:
         if (ctrl)
-            MoveFocus(0, GetRowsTotal(), shift);
+            MoveFocus(0, grid_whole_list, shift);
         else
             MoveFocus(GetColNo(), 0, false);
         return true;
@@ -1303,7 +1360,47 @@ void CVQGrid::OnLButtonDblClk(UINT flags, POINT point) {
     DoLButtonDblClk(flags, point);
 }
 
+bool CVQGrid::ScrollByFactory(int code) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (m_pFactory == nullptr || m_hWnd == nullptr || !::GetScrollInfo(m_hWnd, SB_VERT, &si))
+        return false;
+    const long page = std::max<long>(1, static_cast<long>(si.nPage));
+    long to = si.nPos;
+    switch (code) {
+    case SB_LINEUP:
+        --to;
+        break;
+    case SB_LINEDOWN:
+        ++to;
+        break;
+    case SB_PAGEUP:
+        to -= page;
+        break;
+    case SB_PAGEDOWN:
+        to += page;
+        break;
+    case SB_TOP:
+        to = si.nMin;
+        break;
+    case SB_BOTTOM:
+        to = si.nMax;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        to = si.nTrackPos;
+        break;
+    default:
+        return false;
+    }
+    to = std::clamp<long>(to, si.nMin, std::max<long>(si.nMin, si.nMax - page + 1));
+    return m_pFactory->ScrollVTo(to, SB_VERT);
+}
+
 void CVQGrid::OnVScroll(int code) {
+    if (ScrollByFactory(code))
+        return;
     switch (code) {
     case SB_LINEUP:
         ScrollUp(1);

@@ -199,6 +199,9 @@ protected:
         (void)color;
         return false;
     }
+    // Before a port's window moves: the focused row is known by its key, and the next reread that
+    // keeps the focus gives it back to that row, or keeps it out of view while the row is not listed.
+    void ParkFocus();
     // Runs one layout pass (see the hooks); answers false when another pass is under way.
     bool RunPass(bool reread);
     void UpdateScrollBars();
@@ -223,6 +226,8 @@ private:
     void OnLButtonDblClk(UINT flags, POINT point);
     void OnChar(unsigned ch);
     void OnVScroll(int code);
+    // The factory's turn at a scroll-bar action; true when it scrolled.
+    bool ScrollByFactory(int code);
     void OnHScroll(int code);
     void FreeRow(Row& row);
     void BuildHeaderRows(bool reread);
@@ -234,6 +239,10 @@ private:
     const Row* GridRow(int row) const;
     void ReleaseBackBuffer();
     void MoveFocus(int dShown, long dData, bool extend);
+    // A port listing a window onto a longer list moves the window when the focus goes past its edge.
+    bool MoveFocusPastWindow(int col, long from, long dData);
+    // Whether the factory's port lists a window onto a longer list.
+    bool ListsWindow() const;
     // Paste into one cell, loaded or not.
     bool PasteCell(int shown, long data, const std::string& text);
     std::string CellText(int shown, long data);
@@ -258,6 +267,8 @@ private:
     int m_nFocusShown = -1;
     long m_nFocusData = -1;
     long m_nAnchorData = -1;
+    // The row key of a focused row that left a port's window (0 for none).
+    std::uint64_t m_nParkedFocusKey = 0;
     bool m_bMulti = false;
     std::set<std::uint64_t> m_selected;
     bool m_bInPass = false;

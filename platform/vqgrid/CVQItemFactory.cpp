@@ -4,6 +4,7 @@
 #include "vqgrid/grid_items.h"
 
 #include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 
@@ -23,8 +24,17 @@ void CVQItemFactory::Init(CVQGrid* grid) {
     m_pGrid = grid;
 }
 
+CVQDocPort* CVQItemFactory::GetDocPort() const noexcept {
+    return static_cast<CVQDocPort*>(m_port.get());
+}
+
 void CVQItemFactory::SetDocPort(CVQDocPort* port) {
-    m_pPort = port;
+    if (port != GetDocPort())
+        m_port = port;
+}
+
+bool CVQItemFactory::ScrollVTo(long, int) {
+    return false;
 }
 
 void CVQItemFactory::ColumnsChanged() {
@@ -488,8 +498,20 @@ long CVQPortItemFactory::ItemCount() {
     return last - first + 1;
 }
 
+bool CVQPortItemFactory::HasPlaceholderRow() {
+    CVQDocPort* port = GetDocPort();
+    if (!m_bPlaceholder || port == nullptr)
+        return false;
+    long first = 0;
+    long last = -1;
+    long windowFirst = 0;
+    long windowLast = -1;
+    return !port->GetScrollRange(m_nContext, first, last) || !port->GetItemsRange(windowFirst, windowLast) ||
+           windowLast >= last;
+}
+
 long CVQPortItemFactory::GetRowsTotal() {
-    return ItemCount() + (m_bPlaceholder && GetDocPort() != nullptr ? 1 : 0);
+    return ItemCount() + (HasPlaceholderRow() ? 1 : 0);
 }
 
 void CVQPortItemFactory::PrepareRows(long, long) {}
@@ -514,7 +536,7 @@ long CVQPortItemFactory::FindRow(Doc_item* item) {
 }
 
 bool CVQPortItemFactory::IsPlaceholderRow(long row) {
-    return m_bPlaceholder && GetDocPort() != nullptr && row == ItemCount();
+    return row == ItemCount() && HasPlaceholderRow();
 }
 
 std::uint64_t CVQPortItemFactory::GetRowKey(long row) {
@@ -529,7 +551,14 @@ long CVQPortItemFactory::FindRowByKey(std::uint64_t key) {
     qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(key));
     if (item == nullptr)
         return -1;
-    return FindRow(CVQDocItem::GetItemCommunicator(item));
+    if (const long row = FindRow(CVQDocItem::GetItemCommunicator(item)); row >= 0)
+        return row;
+    // A tree's rows are nodes of their own, not the items' document items: the first row of the item.
+    if (dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr)
+        for (long row = 0, n = ItemCount(); row < n; ++row)
+            if (GetRowKey(row) == key)
+                return row;
+    return -1;
 }
 
 CVQGridItem* CVQPortItemFactory::GetItem(int shown, long row) {

@@ -8,6 +8,8 @@
 
 #include "vqkernel/fit_binding.h"
 
+#include "vqcore/h_ptr.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,7 +44,8 @@ public:
     CVQGrid* GetGrid() const noexcept { return m_pGrid; }
     // Called by the grid it serves (null when the grid lets it go).
     virtual void Init(CVQGrid* grid);
-    CVQDocPort* GetDocPort() const noexcept { return m_pPort; }
+    // The port the rows come from; null once it is gone (the factory only observes it).
+    CVQDocPort* GetDocPort() const noexcept;
     virtual void SetDocPort(CVQDocPort* port);
     CDocument* GetDocument() const noexcept { return m_pDocument; }
     void SetDocument(CDocument* document) noexcept { m_pDocument = document; }
@@ -130,6 +133,12 @@ public:
         (void)pages;
         return -1;
     }
+    // ---- Vertical scrolling. After the grid set its scroll bars from its rows, the factory may set
+    // them otherwise (a port that lists a window onto a longer list scrolls over the whole list).
+    virtual void SetupScrollers() {}
+    // The user asked to scroll to a position of the vertical bar (`bar` SB_VERT); true when the
+    // factory scrolled, false leaves the grid to scroll its rows itself.
+    virtual bool ScrollVTo(long position, int bar);
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
 
@@ -139,7 +148,7 @@ protected:
 
 private:
     CVQGrid* m_pGrid = nullptr;
-    CVQDocPort* m_pPort = nullptr;
+    h_ptr m_port;
     CDocument* m_pDocument = nullptr;
     std::vector<Grid_column> m_columns;
     std::vector<int> m_shown; // "all" index per shown position
@@ -210,6 +219,9 @@ public:
     void SetDocPortServer(CFitServer* server) noexcept { m_pPortServer = server; }
     CFitServer* GetDocPortServer() const noexcept { return m_pPortServer; }
     void SetPlaceholderRow(bool on) noexcept { m_bPlaceholder = on; }
+    // How the grid reads the port, as its owner set it; -1 until set.
+    void SetDocPortMode(int mode) noexcept { m_nDocPortMode = mode; }
+    virtual int GetDocPortMode() const { return m_nDocPortMode; }
     // Called by the grid when another item gets the focus.
     virtual void OnNewItemFocused(Doc_item* now, Doc_item* before);
 
@@ -230,6 +242,8 @@ public:
 protected:
     // The items of the port (0 without one).
     long ItemCount();
+    // The empty row after the last item: only where the rows reach the end of the port's list.
+    bool HasPlaceholderRow();
 
 private:
     CFitServer* m_pPortServer = nullptr;
@@ -237,4 +251,5 @@ private:
     bool m_bFocusVirtual = false;
     bool m_bSmartReread = false;
     bool m_bPlaceholder = true;
+    int m_nDocPortMode = -1;
 };

@@ -1,4 +1,5 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
@@ -270,11 +271,112 @@ int CEntityItemFactory::GetGridRowSize(long row) {
 void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     // The rows of another port are new rows to the size questions.
     m_synchronisedRows.clear();
-    const bool changed = port != GetDocPort();
+    CVQDocPort* old = GetDocPort();
+    const bool changed = port != old;
+    // An auto-deleting port belongs to the factory: the one replaced is held until the new one is in
+    // place, then destroyed unless the factory still keeps it as its other port (it goes with the
+    // factory then). Observers of a destroyed port read it as gone.
+    h_ptr replaced;
+    if (changed && old != nullptr && old->IsAutoDeleteing())
+        replaced = old;
+    auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    if (changed && entityGrid != nullptr) {
+        if (port == nullptr)
+            entityGrid->TakeSyncSnapshot();
+        else if (IsRowSyncOn())
+            entityGrid->SetSimpleSyncMode(true);
+    }
     CVQPortItemFactory::SetDocPort(port);
     if (changed)
         OnDocPortChange(port);
     m_rowSelectActions = port != nullptr && m_pType != nullptr;
+    // The rows of another port are read from the top, the focus on the first, in the same column.
+    if (CVQGrid* grid = GetGrid(); changed && grid != nullptr && port != nullptr && GetShownColsNumber() > 0)
+        grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), 0);
+    if (auto* gone = static_cast<CVQDocPort*>(replaced.get());
+        gone != nullptr && gone != GetOtherDocPort() && gone != GetDocPort()) {
+        replaced.release();
+        delete gone;
+    }
+}
+
+int CEntityItemFactory::GetDocPortMode() const {
+    const int mode = CVQPortItemFactory::GetDocPortMode();
+    return mode == -1 ? 3 : mode;
+}
+
+Doc_item* CEntityItemFactory::GetTopRowDocItem() {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
+    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
+}
+
+void CEntityItemFactory::SetupScrollers() {
+    CVQPortItemFactory::SetupScrollers();
+    CVQGrid* grid = GetGrid();
+    auto* fit = dynamic_cast<CFitGrid*>(grid);
+    if (fit != nullptr)
+        fit->OnPostFocus(0, 0);
+    CVQDocPort* port = GetDocPort();
+    long first = 0;
+    long last = -1;
+    if (grid == nullptr || grid->m_hWnd == nullptr || !::IsWindow(grid->m_hWnd) || port == nullptr ||
+        !port->GetScrollRange(GetContext(), first, last))
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    si.nMin = static_cast<int>(first);
+    si.nMax = static_cast<int>(last);
+    if (Doc_item* top = GetTopRowDocItem()) {
+        const long position = port->GetScrollPosition(top, GetContext());
+        si.nPos = static_cast<int>(position == -1 ? (first + last) / 2 : position);
+    }
+    // The last row loaded may show only in part.
+    long page = std::max(0, grid->GetRowNo() - grid->GetHeaderRowsNo() - 1);
+    if (si.nPos == si.nMin && last - first + 1 > page) {
+        const long lastData = grid->GridRowToDataRow(grid->GetRowNo() - grid->GetFooterRowsNo() - 1);
+        // The placeholder row in view: the whole list fits, there is nothing to scroll.
+        if (lastData >= 0 && IsPlaceholderRow(lastData))
+            page = last + 1;
+    }
+    si.nPage = static_cast<UINT>(page);
+    ::SetScrollInfo(grid->m_hWnd, SB_VERT, &si, TRUE);
+}
+
+bool CEntityItemFactory::ScrollVTo(long position, int bar) {
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    CVQDocPort* port = GetDocPort();
+    long first = 0;
+    long last = -1;
+    if (fit == nullptr || fit->m_hWnd == nullptr || port == nullptr ||
+        !port->GetScrollRange(GetContext(), first, last))
+        return CVQPortItemFactory::ScrollVTo(position, bar);
+    Doc_item* target = nullptr;
+    if (auto* super = dynamic_cast<CSuperDocPort*>(port)) {
+        // A tree's rows are counted from the row on top, the only one whose place is sure.
+        const long current = ::GetScrollPos(fit->m_hWnd, SB_VERT);
+        if (current != position)
+            if (Doc_item* top = GetTopRowDocItem())
+                target = super->GetItemByDelta(top, position - current);
+    } else {
+        target = port->GetItemAtScrollPosition(position, GetContext());
+    }
+    if (target != nullptr) {
+        fit->PostFocus(CPostFocusSruct::RefreshAt(target), 0);
+        fit->OnRun(CFitGrid::run_post_focus_now, 0, nullptr, 0);
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        if (::GetScrollInfo(fit->m_hWnd, SB_VERT, &si)) {
+            si.nPos = static_cast<int>(position);
+            ::SetScrollInfo(fit->m_hWnd, SB_VERT, &si, TRUE);
+        }
+    }
+    // Positions of the whole list are no rows of the grid's: the grid never scrolls by them itself.
+    return true;
 }
 
 CVQDocPort* CEntityItemFactory::GetOtherDocPort() const noexcept {
@@ -351,9 +453,12 @@ bool CEntityItemFactory::ActivateOtherDocPort() {
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    // A super port knows the grid that shows it.
+    if (superPort != nullptr)
+        superPort->SetGridServer(fit);
     // A tree of mixed levels searches as it reads, never with the entity search mode.
-    if (auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
-        fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
+    if (fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
         fit->SetISearchMode(1);
     // A factory with its own type and saved settings keeps its columns whatever the port lists.
     if (m_pType != nullptr && settingsAllowed)
@@ -494,7 +599,7 @@ long CEntityItemFactory::GetRowsTotal() {
         return CVQPortItemFactory::GetRowsTotal();
     if (!m_bViewValid)
         BuildView();
-    return static_cast<long>(m_view.size()) + (GetDocPort() != nullptr ? 1 : 0);
+    return static_cast<long>(m_view.size()) + (HasPlaceholderRow() ? 1 : 0);
 }
 
 bool CEntityItemFactory::IsPlaceholderRow(long row) {
@@ -502,7 +607,7 @@ bool CEntityItemFactory::IsPlaceholderRow(long row) {
         return CVQPortItemFactory::IsPlaceholderRow(row);
     if (!m_bViewValid)
         BuildView();
-    return GetDocPort() != nullptr && row == static_cast<long>(m_view.size());
+    return row == static_cast<long>(m_view.size()) && HasPlaceholderRow();
 }
 
 Doc_item* CEntityItemFactory::GetRowDocItem(long row) {

@@ -194,7 +194,11 @@ public:
     // A factory without a type of its own takes the element type of the first collection it is given,
     // with that type's columns and saved layout. Without saved settings ("_ppNoSettings") the columns
     // follow the type listed: every property of the new type replaces the old type's columns.
+    // Row synchronisation hears of a change of port: with no port every row is reported gone, with
+    // another port every row is reported anew (the simple variant). The focus goes to the first row.
     void SetDocPort(CVQDocPort* port) override;
+    // The mode set, 3 when none was.
+    int GetDocPortMode() const override;
     bool AreRowSelectActionsOn() const noexcept { return m_rowSelectActions; }
     // The records of the last synchronisation, in the order they were resolved.
     const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
@@ -366,6 +370,12 @@ public:
     int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
                      long flags);
 
+    // ---- Scrolling over a port that lists a window onto a longer list: the vertical bar spans the
+    // whole list, its position is the top row's place in it, and moving it reads the rows again from
+    // the row at the new place. Other ports leave the grid's own bars alone.
+    void SetupScrollers() override;
+    bool ScrollVTo(long position, int bar) override;
+
     // ---- Geometry and appearance
     // A width the user gives a column is kept in the saved layout, unless the grid keeps no settings.
     void OnColSizeChanged(int shown, int width) override;
@@ -412,6 +422,8 @@ public:
 
 private:
     void OnDocPortChange(CVQDocPort* port);
+    // The document item of the top data row shown (null for none or the placeholder row).
+    Doc_item* GetTopRowDocItem();
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);

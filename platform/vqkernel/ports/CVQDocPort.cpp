@@ -5,6 +5,8 @@
 
 #include "vqcore/string_collate.h"
 
+#include <algorithm>
+
 CVQDocPort::CVQDocPort(CDocument* document, int, unsigned long, int)
     : CFitServer(1, -1, 0, 0, 0), m_document(document) {}
 
@@ -36,6 +38,32 @@ long CVQDocPort::GetItemPosition(Doc_item*) {
 }
 Doc_item* CVQDocPort::GetItemAtPosition(long) {
     return nullptr;
+}
+
+bool CVQDocPort::GetScrollRange(long, long&, long&) {
+    return false;
+}
+long CVQDocPort::GetScrollPosition(Doc_item*, long) {
+    return -1;
+}
+Doc_item* CVQDocPort::GetItemAtScrollPosition(long, long) {
+    return nullptr;
+}
+bool CVQDocPort::MoveWindowTo(Doc_item*) {
+    return false;
+}
+
+Doc_item* CVQDocPort::GetItemByDelta(Doc_item* from, long delta) {
+    long first = 0;
+    long last = -1;
+    const bool windowed = GetScrollRange(0, first, last);
+    if (!windowed && !GetItemsRange(first, last))
+        return nullptr;
+    const long at = windowed ? GetScrollPosition(from, 0) : GetItemPosition(from);
+    if (at < 0)
+        return nullptr;
+    const long to = std::clamp(at + delta, first, last);
+    return windowed ? GetItemAtScrollPosition(to, 0) : GetItemAtPosition(to);
 }
 
 bool CVQDocPort::OnOpenSearch() {

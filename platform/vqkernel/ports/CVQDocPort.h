@@ -34,6 +34,21 @@ public:
     virtual long GetItemPosition(Doc_item* item);
     virtual Doc_item* GetItemAtPosition(long position);
 
+    // ---- Ports that list a window onto a longer list: the reading calls above see the window, the
+    // scroll queries below the whole list (positions are the same in both). A port that lists all its
+    // items has no scroll range: its rows are the whole list.
+    // The first and last positions of the whole list; false without a window or without data.
+    virtual bool GetScrollRange(long context, long& first, long& last);
+    // An item's position in the whole list; -1 without a window or when the item is not in it.
+    virtual long GetScrollPosition(Doc_item* item, long context);
+    virtual Doc_item* GetItemAtScrollPosition(long position, long context);
+    // The item `delta` rows away from `from` over the whole list, held at either end; null when
+    // `from` is not in the list.
+    virtual Doc_item* GetItemByDelta(Doc_item* from, long delta);
+    // The window starts at the item, as far as the list allows; false without a window or for an
+    // item not in the list.
+    virtual bool MoveWindowTo(Doc_item* item);
+
     // Incremental search: OnOpenSearch starts one, the texts typed then go to SearchNext/SearchPrev,
     // which keep the text for IsFitSearch and answer the next (previous) item that fits it.
     virtual bool OnOpenSearch();

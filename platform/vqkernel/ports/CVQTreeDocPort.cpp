@@ -4,6 +4,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -214,6 +215,21 @@ Doc_item* CVQTreeDocPort::GetItemAtPosition(long position) {
                                                                          : nullptr;
 }
 
+long CVQTreeDocPort::NodeCount() {
+    EnsureCurrent();
+    return static_cast<long>(m_nodes.size());
+}
+
+Doc_item* CVQTreeDocPort::NodeAt(long index) {
+    EnsureCurrent();
+    return index >= 0 && index < static_cast<long>(m_nodes.size()) ? m_nodes[index].item.get() : nullptr;
+}
+
+long CVQTreeDocPort::NodeIndex(const Doc_item* item) {
+    EnsureCurrent();
+    return IndexOf(item);
+}
+
 bool CVQTreeDocPort::HasChild(Doc_item* node) {
     EnsureCurrent();
     const long at = IndexOf(node);
@@ -304,4 +320,109 @@ void CSuperDocPort::SetViewNo(int which, long view) noexcept {
         m_nView0 = view;
     else if (which == 1)
         m_nView1 = view;
+}
+
+long CSuperDocPort::GetWindowTop() {
+    const long count = NodeCount();
+    if (m_nWindowRows == 0)
+        return 0;
+    // Nodes closed since the window moved leave it no shorter than it can be.
+    m_nWindowTop = std::clamp(m_nWindowTop, 0L, std::max(0L, count - m_nWindowRows));
+    return m_nWindowTop;
+}
+
+bool CSuperDocPort::InWindow(long position) {
+    const long top = GetWindowTop();
+    return position >= 0 && position < NodeCount() &&
+           (m_nWindowRows == 0 || (position >= top && position < top + m_nWindowRows));
+}
+
+Doc_item* CSuperDocPort::ReadFirst() {
+    return NodeAt(GetWindowTop());
+}
+
+Doc_item* CSuperDocPort::ReadLast() {
+    const long count = NodeCount();
+    return NodeAt(m_nWindowRows == 0 ? count - 1 : std::min(count, GetWindowTop() + m_nWindowRows) - 1);
+}
+
+Doc_item* CSuperDocPort::ReadNext(Doc_item* current) {
+    const long at = NodeIndex(current);
+    return at >= 0 && InWindow(at) && InWindow(at + 1) ? NodeAt(at + 1) : nullptr;
+}
+
+Doc_item* CSuperDocPort::ReadPrev(Doc_item* current) {
+    const long at = NodeIndex(current);
+    return at > 0 && InWindow(at) && InWindow(at - 1) ? NodeAt(at - 1) : nullptr;
+}
+
+bool CSuperDocPort::ExistsAnyItem() {
+    return NodeCount() > 0;
+}
+
+bool CSuperDocPort::GetItemsRange(long& first, long& last) {
+    const long count = NodeCount();
+    if (count == 0)
+        return false;
+    first = GetWindowTop();
+    last = m_nWindowRows == 0 ? count - 1 : std::min(count, first + m_nWindowRows) - 1;
+    return true;
+}
+
+long CSuperDocPort::GetItemPosition(Doc_item* item) {
+    const long at = NodeIndex(item);
+    return InWindow(at) ? at : -1;
+}
+
+Doc_item* CSuperDocPort::GetItemAtPosition(long position) {
+    return InWindow(position) ? NodeAt(position) : nullptr;
+}
+
+bool CSuperDocPort::GetScrollRange(long, long& first, long& last) {
+    const long count = NodeCount();
+    if (m_nWindowRows == 0 || count == 0)
+        return false;
+    first = 0;
+    last = count - 1;
+    return true;
+}
+
+long CSuperDocPort::GetScrollPosition(Doc_item* item, long) {
+    return m_nWindowRows == 0 ? -1 : NodeIndex(item);
+}
+
+Doc_item* CSuperDocPort::GetItemAtScrollPosition(long position, long) {
+    return m_nWindowRows == 0 ? nullptr : NodeAt(position);
+}
+
+bool CSuperDocPort::MoveWindowTo(Doc_item* item) {
+    const long at = NodeIndex(item);
+    if (m_nWindowRows == 0 || at < 0)
+        return false;
+    m_nWindowTop = at;
+    GetWindowTop();
+    return true;
+}
+
+Doc_item* CSuperDocPort::SearchNext(Doc_item* from, int flags, const vq_string& text) {
+    const long rows = std::exchange(m_nWindowRows, 0);
+    Doc_item* found = CVQTreeDocPort::SearchNext(from, flags, text);
+    m_nWindowRows = rows;
+    return found;
+}
+
+Doc_item* CSuperDocPort::SearchPrev(Doc_item* from, int flags, const vq_string& text) {
+    const long rows = std::exchange(m_nWindowRows, 0);
+    Doc_item* found = CVQTreeDocPort::SearchPrev(from, flags, text);
+    m_nWindowRows = rows;
+    return found;
+}
+
+void CSuperDocPort::SetGridServer(CFitServer* server) {
+    if (server != GetGridServer())
+        m_gridServer = server;
+}
+
+CFitServer* CSuperDocPort::GetGridServer() const noexcept {
+    return static_cast<CFitServer*>(m_gridServer.get());
 }

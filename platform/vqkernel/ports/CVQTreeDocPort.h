@@ -9,6 +9,8 @@
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 
+#include "vqcore/h_ptr.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -104,6 +106,12 @@ public:
     void RestoreState();
     bool HasStoredState() const noexcept { return m_bStored; }
 
+protected:
+    // The nodes in view, whatever a window lists of them.
+    long NodeCount();
+    Doc_item* NodeAt(long index);
+    long NodeIndex(const Doc_item* item);
+
 private:
     struct Node {
         std::unique_ptr<CSuperDocItem> item;
@@ -132,10 +140,38 @@ private:
     bool m_bDirty = true;
 };
 
+// A super port may list a window onto its nodes instead of all of them (a grid over it then reads only
+// the window, and scrolls by moving it).
 class CSuperDocPort : public CVQTreeDocPort {
 public:
     explicit CSuperDocPort(CDocument* document = nullptr);
     ~CSuperDocPort() override;
+
+    // ---- The window: with `rows` above 0 the port lists that many nodes in view at a time, from the
+    // window's top; 0 lists them all.
+    void SetWindowRows(long rows) noexcept { m_nWindowRows = rows > 0 ? rows : 0; }
+    long GetWindowRows() const noexcept { return m_nWindowRows; }
+    // The position of the window's first node: the top kept, held so that the window stays full.
+    long GetWindowTop();
+    Doc_item* ReadFirst() override;
+    Doc_item* ReadLast() override;
+    Doc_item* ReadNext(Doc_item* current) override;
+    Doc_item* ReadPrev(Doc_item* current) override;
+    bool ExistsAnyItem() override;
+    bool GetItemsRange(long& first, long& last) override;
+    long GetItemPosition(Doc_item* item) override;
+    Doc_item* GetItemAtPosition(long position) override;
+    bool GetScrollRange(long context, long& first, long& last) override;
+    long GetScrollPosition(Doc_item* item, long context) override;
+    Doc_item* GetItemAtScrollPosition(long position, long context) override;
+    bool MoveWindowTo(Doc_item* item) override;
+    // A search goes over the whole tree, not only the window.
+    Doc_item* SearchNext(Doc_item* from, int flags, const vq_string& text) override;
+    Doc_item* SearchPrev(Doc_item* from, int flags, const vq_string& text) override;
+
+    // The grid part that shows the port, by observer reference (null once it is gone).
+    void SetGridServer(CFitServer* server);
+    CFitServer* GetGridServer() const noexcept;
 
     // The port's two view numbers (0 and 1) that views compare to find their port again.
     long GetViewNo(int which) const noexcept { return which == 0 ? m_nView0 : which == 1 ? m_nView1 : 0; }
@@ -145,6 +181,12 @@ public:
     void SetMainTypeName(std::string name) { m_mainType = std::move(name); }
 
 private:
+    // Whether a position of the whole list is in the window.
+    bool InWindow(long position);
+
+    long m_nWindowRows = 0;
+    long m_nWindowTop = 0;
+    h_ptr m_gridServer;
     long m_nView0 = 0;
     long m_nView1 = 0;
     std::string m_mainType;

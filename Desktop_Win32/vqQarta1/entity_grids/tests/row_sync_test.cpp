@@ -1,6 +1,9 @@
 // Row synchronisation: the rows a layout pass moved, reported to the factory's script in order.
 #include "entity_fixture.h"
 
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/script_interpreter.h"
+
 namespace {
 
 using namespace entitytest;
@@ -91,6 +94,41 @@ TEST_F(RowSync, TheActionSeesTheRecordAsVariables) {
         "if _ppSyncItem <> null then _ppSyncItem.Code = \"e\" & _ppSyncEvents & \"r\" & _ppSyncRow end if");
     ASSERT_TRUE(grid->ScrollDown(1));
     EXPECT_EQ(activity(1)->getQString("Code").str(), "e48r1") << "moved up a row: events 16 + 32";
+}
+
+TEST_F(RowSync, APortGoingReportsEveryRowGoneAndANewPortEveryRowAnew) {
+    make_grid();
+    // Counted by the action itself: a later pass that changes nothing starts the records afresh.
+    enable("g_syncEvents = g_syncEvents & _ppSyncEvents & \",\"");
+    auto heard = [] {
+        const std::string text = kernel::script::to_text(Qvm_interpreter().GetValue("g_syncEvents"));
+        Qvm_interpreter().SetValue(kernel::script::Value::from_text(""), "g_syncEvents");
+        return text;
+    };
+    ASSERT_TRUE(grid->ScrollDown(3));
+    focus(col_code, 5);
+    heard();
+    const int dataRows = grid->GetLoadedRowsNo();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetDocPort(nullptr);
+    std::string gone;
+    for (int i = 0; i < dataRows; ++i)
+        gone += "4,";
+    EXPECT_EQ(heard(), gone) << "every data row went; the title row stayed";
+    EXPECT_EQ(grid->GetLoadedRowsNo(), 0);
+
+    CVQCollectionDocPort next(activities);
+    f->SetDocPort(&next);
+    const std::string anew = heard();
+    EXPECT_EQ(anew.rfind("4,", 0), 0u) << anew;
+    const auto listed = anew.find("64,");
+    const auto fresh = anew.find("2,", listed);
+    EXPECT_TRUE(listed != std::string::npos && fresh != std::string::npos) << "gone, listed, new: " << anew;
+    EXPECT_EQ(grid->GetTopRow(), 0);
+    EXPECT_EQ(grid->GetFocusDataRow(), 0) << "the focus on the first row";
+    EXPECT_EQ(grid->GetFocusShownCol(), col_code) << "in the same column";
+    f->SetDocPort(nullptr); // the port goes before the grid reads it again
+    Qvm_interpreter().SetValue(kernel::script::Value::null(), "g_syncEvents");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "vqkernel/sensors.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,65 @@ TEST_F(Tree_port, ACollectionRootListsItsElementsOnTop) {
     EXPECT_TRUE(top.HasChild(first));
     EXPECT_EQ(top.GetItemAtPosition(1)->GetQItem(), paving);
     EXPECT_EQ(top.GetItemAtPosition(2), nullptr);
+}
+
+TEST_F(Tree_port, AWindowedSuperPortListsItsWindowAndScrollsOverTheWholeTree) {
+    port.SetExpandLevel(10); // Site, Earthworks, Dig, Haul, Paving
+    long first = 0;
+    long last = 0;
+    EXPECT_FALSE(port.GetScrollRange(0, first, last)) << "a port listing all its nodes has no range";
+    EXPECT_FALSE(port.MoveWindowTo(row("Dig")));
+    EXPECT_EQ(port.GetItemByDelta(row("Site"), 2), row("Dig")) << "steps over the nodes all the same";
+
+    port.SetWindowRows(2);
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks"}));
+    ASSERT_TRUE(port.GetScrollRange(0, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 4);
+    Doc_item* haul = port.GetItemAtScrollPosition(3, 0);
+    ASSERT_NE(haul, nullptr);
+    EXPECT_EQ(port.GetItemPosition(haul), -1) << "outside the window";
+    EXPECT_EQ(port.GetScrollPosition(haul, 0), 3);
+
+    struct Case {
+        long from, delta; // positions in the whole tree
+        const char* reached;
+        Rows window; // after moving the window to the node reached
+        long windowFirst;
+    };
+    const Case cases[] = {
+        {0, 2, "Dig", {"    Dig", "    Haul"}, 2},
+        {2, 1, "Haul", {"    Haul", "  Paving"}, 3},
+        {3, 9, "Paving", {"    Haul", "  Paving"}, 3}, // held at the end, the window stays full
+        {4, -3, "Earthworks", {"  Earthworks", "    Dig"}, 1},
+        {1, -5, "Site", {"Site", "  Earthworks"}, 0},
+    };
+    for (const Case& c : cases) {
+        Doc_item* reached = port.GetItemByDelta(port.GetItemAtScrollPosition(c.from, 0), c.delta);
+        ASSERT_NE(reached, nullptr) << c.reached;
+        EXPECT_EQ(reached->GetQItem()->getQString("Name").str(), c.reached);
+        ASSERT_TRUE(port.MoveWindowTo(reached));
+        EXPECT_EQ(rows(), c.window) << c.reached;
+        ASSERT_TRUE(port.GetItemsRange(first, last));
+        EXPECT_EQ(first, c.windowFirst) << c.reached;
+        EXPECT_EQ(last, c.windowFirst + 1) << c.reached;
+        EXPECT_EQ(port.GetItemPosition(reached), port.GetScrollPosition(reached, 0))
+            << "a node in the window has one place in both";
+    }
+
+    // Closing nodes shortens the list under the window: it moves up to stay full.
+    ASSERT_TRUE(port.MoveWindowTo(port.GetItemAtScrollPosition(3, 0)));
+    ASSERT_TRUE(port.Expand(port.GetItemAtScrollPosition(1, 0), false));
+    EXPECT_EQ(rows(), (Rows{"  Earthworks", "  Paving"}));
+    EXPECT_EQ(port.GetWindowTop(), 1);
+}
+
+TEST_F(Tree_port, ASuperPortKnowsItsGridOnlyWhileTheGridLives) {
+    auto grid = std::make_unique<CFitServer>();
+    port.SetGridServer(grid.get());
+    EXPECT_EQ(port.GetGridServer(), grid.get());
+    grid.reset();
+    EXPECT_EQ(port.GetGridServer(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,159 @@
+// An entity grid over a super port that lists a window of 12 rows onto a tree of 40 activities, over
+// the default repository. The on-display test scrolls it with the grid's scroll bar. The title gives
+// the screen points of the bar's parts, the code of the activity on the top row and the bar's place.
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/CVQGridControl.h"
+
+#include "mfc/afx_wnd.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_demo_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CFitEntityGrid* g_grid = nullptr;
+
+std::string screen_text(int x, int y) {
+    return std::to_string(x) + "," + std::to_string(y);
+}
+
+// The title: where the bar's down arrow, its track just above that arrow and the middle of its thumb
+// are on the screen, with the top row's activity and the bar's position.
+std::string demo_title() {
+    RECT wr{};
+    ::GetWindowRect(g_grid->m_hWnd, &wr);
+    const int size = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int x = wr.right - size / 2;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ::GetScrollInfo(g_grid->m_hWnd, SB_VERT, &si);
+    // The thumb as the bar draws it.
+    const int track0 = wr.top + size;
+    const int track = wr.bottom - size - track0;
+    const int range = si.nMax - si.nMin + 1;
+    const int thumb = std::clamp(range > 0 ? track * static_cast<int>(si.nPage) / range : size, 8, track);
+    const int positions = range - std::max(1, static_cast<int>(si.nPage));
+    const int offset = positions > 0 ? (track - thumb) * (si.nPos - si.nMin) / positions : 0;
+    std::string top = "-";
+    if (Doc_item* row = g_grid->GetFactory()->GetRowDocItem(g_grid->GetTopRow()))
+        top = row->GetQItem()->getQString("Code").str();
+    return "super port scroll demo | down " + screen_text(x, wr.bottom - size / 2) + " | track " +
+           screen_text(x, wr.bottom - size - 3) + " | thumb " + screen_text(x, track0 + offset + thumb / 2) +
+           " | bottom " + screen_text(x, wr.bottom - size - 1) + " | top " + top + " | pos " +
+           std::to_string(si.nPos) + " |";
+}
+
+LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER: {
+        // The window may move under a window manager: the points are told afresh.
+        const std::string title = demo_title();
+        char now[512]{};
+        ::GetWindowTextA(hwnd, now, sizeof now);
+        if (title != now)
+            ::SetWindowTextA(hwnd, title.c_str());
+        return 0;
+    }
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+int main() {
+    auto& engine = qEngine_resources::instance();
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    std::vector<kernel::repository::Source> sources;
+    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs"})
+        sources.push_back({file, read_demo_text(std::string(VQ_SOURCE_ROOT "/repository/Vorel20/") + file)});
+    std::vector<std::string> errors;
+    if (!kernel::repository::compile(sources, 1, errors)) {
+        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+        return 1;
+    }
+    qType* activity_type = engine.get_qtype("Activity");
+    qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+    qCollection* activities = project->get_collection("Activities");
+    for (int i = 1; i <= 40; ++i) {
+        qItem* a = activities->CreateNewElement(thread);
+        char code[8];
+        std::snprintf(code, sizeof code, "R%02d", i);
+        a->SetProperty(thread, "Code", variant(code));
+        a->SetProperty(thread, "Name", variant(("Ring road section " + std::to_string(i)).c_str()));
+    }
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = super_port_demo_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "SuperPortScrollDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "SuperPortScrollDemo", "super port scroll demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260, nullptr, nullptr,
+                                  nullptr, nullptr);
+    if (host == nullptr)
+        return 1;
+    auto control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
+    CEntityItemFactory* factory = control->GetFactory();
+    Entity_column code;
+    code.name = "Code";
+    code.title = "Code";
+    code.width = 60;
+    code.value_expression = "self.Code";
+    factory->AddEntityColumn(code);
+    Entity_column name;
+    name.name = "Name";
+    name.title = "Activity";
+    name.width = 220;
+    name.value_expression = "self.Name";
+    factory->AddEntityColumn(name);
+    if (!control->Create("sections", WS_CHILD | WS_VISIBLE, RECT{10, 10, 390, 210}, CWnd::FromHandle(host),
+                         1))
+        return 1;
+    CSuperDocPort port;
+    port.SetRootItem(project, false);
+    port.SetChildrenRule([project, activities](qItem* item) {
+        std::vector<qItem*> rows;
+        if (item == project)
+            for (int i = 0; i < activities->GetElementsNo(); ++i)
+                rows.push_back(activities->GetAt(i));
+        return rows;
+    });
+    port.SetWindowRows(12);
+    factory->SetDocPort(&port);
+    g_grid = control->GetGrid();
+    ::SetTimer(host, 1, 100, nullptr);
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    control.reset();
+    return 0;
+}
