@@ -10,6 +10,7 @@
 #include "document/CRureVevDoc.h"
 
 #include "mfc/afx_app.h"
+#include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -82,6 +83,10 @@ struct Saved_project {
             a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
             a->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
             a->SetProperty(thread, "Progress", variant(vq_number(i % 100)));
+            // Dated, so that the sheet's Gantt column draws a bar for every row.
+            const vq_date start = vq_date(2027, 1, 4) + (i % 700) * 24 * 60;
+            a->SetProperty(thread, "Start", variant(start));
+            a->SetProperty(thread, "End", variant(start + (1 + i % 20) * 24 * 60));
         }
         thread->commit_transaction();
         if (!doc->DoSave(file.c_str()))

@@ -98,7 +98,7 @@ struct Gantt_mark {
     vq_date date;
     bool year_only;
     bool first;
-    bool labelled; // its name fits before the next mark
+    std::int32_t room; // pixels to the next mark
 };
 
 template <class Visit>
@@ -114,9 +114,15 @@ void for_each_gantt_mark(const Gantt_axis& axis, const Sheet_gantt_manager::Time
         if (!next.AddMonths(step))
             break;
         const vq_date shown = d < range.first ? range.first : d;
-        visit(Gantt_mark{shown, years, n == 0, axis.at(next) - axis.at(shown) >= 50});
+        visit(Gantt_mark{shown, years, n == 0, axis.at(next) - axis.at(shown)});
         d = next;
     }
+}
+
+bool gantt_label_fits(HDC dc, const std::string& label, std::int32_t room) {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &size);
+    return size.cx + 6 <= room;
 }
 
 } // namespace
@@ -216,13 +222,16 @@ void Sheet_gantt_manager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, cons
                                   across ? header.right : header.bottom);
         ::MoveToEx(dc, h.left, h.top, nullptr);
         ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
-        // Months carry their year on the first mark and in January.
-        std::string label = std::to_string(m.date.GetYear());
+        // Months carry their year on the first mark and in January, when there is room for it; a name
+        // that does not fit before the next mark is left out.
+        const std::string year = std::to_string(m.date.GetYear());
+        std::string label = year;
         if (!m.year_only) {
-            const std::string month(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
-            label = m.first || m.date.GetMonth() == 0 ? month + " " + label : month;
+            label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
+            if ((m.first || m.date.GetMonth() == 0) && gantt_label_fits(dc, label + " " + year, m.room))
+                label += " " + year;
         }
-        if (m.labelled)
+        if (gantt_label_fits(dc, label, m.room))
             ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
         ::RestoreDC(dc, s);
     });

@@ -344,14 +344,20 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
         EXPECT_GT(starts[i], starts[i - 1]) << "row " << i << "; see " << png;
     EXPECT_LT(starts.back(), r.right) << "see " << png;
 
-    // A click on the third bar reaches the drawing, not the sheet's rows.
-    const std::int32_t active = frame->table_presenter()->state().active_row;
+    // A click on the third bar reaches the drawing, not the sheet's rows, whose selection goes.
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    const Sheet_rect fifth = table.cell_rect(0, 4);
+    const LPARAM row = MAKELPARAM(fifth.left + 4, (fifth.top + fifth.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, row);
+    send(WM_LBUTTONUP, 0, row);
+    ASSERT_EQ(presenter.selected_items().size(), 1u);
     const Sheet_rect third = table.cell_rect(0, 2);
     const LPARAM at = MAKELPARAM(starts[2] + 2, (third.top + third.bottom) / 2);
     send(WM_LBUTTONDOWN, MK_LBUTTON, at);
     send(WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(manager->selected(), frame->table_presenter()->presenter().item_at(2)->get_handle());
-    EXPECT_EQ(frame->table_presenter()->state().active_row, active);
+    EXPECT_EQ(manager->selected(), presenter.item_at(2)->get_handle());
+    EXPECT_EQ(frame->table_presenter()->state().active_row, 4) << "the sheet's current row stays";
+    EXPECT_TRUE(presenter.selected_items().empty());
     frame->draw(dc);
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))
