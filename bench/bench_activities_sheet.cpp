@@ -132,6 +132,32 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
 }
 BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
 
+// The opened sheet painted again, its Gantt column reading the dates of all 10k activities.
+void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
+    Saved_project p;
+    Offscreen screen;
+    auto* doc = new CRureVevDoc;
+    if (!doc->OnOpenDocument(p.file.c_str()))
+        std::abort();
+    {
+        CWnd parent;
+        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
+                        nullptr);
+        Spreadsheet_frame frame;
+        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+        if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities") ||
+            frame.table().graphics_cells().count() != 1)
+            state.SkipWithError("no Gantt column");
+        for (auto _ : state)
+            frame.draw(screen.dc);
+        frame.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    doc->OnCloseDocument();
+    delete doc;
+}
+BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisecond);
+
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {
     std::unique_ptr<Data_set_table_presenter> adapter;
