@@ -2,6 +2,7 @@
 // its rows. The container holds a shape manager made by name and the draw area it is shown through;
 // its host places it (its rectangles and its draw origin follow the host's scrolling) and paints it
 // into the host's device context. The manager draws what it holds; the container clears the area first.
+// The host hands the container the mouse and keys that land on it, and the manager answers them.
 #pragma once
 
 #include "win32/win32_types.h"

@@ -2,6 +2,7 @@
 // column (spanning all rows, scrolling with them) and at most one under the rows. The table rebuilds
 // the list from what its presenter asks for, keeps it sorted by container id, places and paints every
 // container after the cells, and answers which part of the sheet a scroll bar may take beside them.
+// The drawings hear the mouse and keys before the sheet, and learn from it where its rows lie.
 #pragma once
 
 #include "sheet_view/Sheet_view_geometry.h"

@@ -131,7 +131,7 @@ TEST_F(GraphicsContainer, TheRefreshLockNests) {
 }
 
 // Notes what reaches it and answers the keys it is told to use.
-class Input_manager : public CShapeManager {
+class Container_input_manager : public CShapeManager {
 public:
     using CShapeManager::CShapeManager;
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT p) override {
@@ -146,10 +146,11 @@ public:
 
 TEST_F(GraphicsContainer, InputReachesTheManagerAndAPressFocusesTheArea) {
     ASSERT_TRUE(RegisterDOManagerCreator(
-        [](CGraphicsManager* g) -> CShapeManager* { return new Input_manager(g); }, "TestInputManager"));
+        [](CGraphicsManager* g) -> CShapeManager* { return new Container_input_manager(g); },
+        "TestInputManager"));
     Graphics_container c(&holder);
     ASSERT_TRUE(c.init(1, nullptr, nullptr, "TestInputManager", "", nullptr, false));
-    auto& manager = static_cast<Input_manager&>(*c.get_shape_manager());
+    auto& manager = static_cast<Container_input_manager&>(*c.get_shape_manager());
     c.set_rect(RECT{10, 10, 50, 30}, RECT{});
     struct Case {
         POINT p;

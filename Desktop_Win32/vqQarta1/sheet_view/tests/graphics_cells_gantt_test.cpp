@@ -46,7 +46,7 @@ public:
     int cleared = 0;
 };
 
-constexpr COLORREF bar_colour = RGB(70, 120, 200);
+constexpr COLORREF gantt_test_bar_colour = RGB(70, 120, 200);
 
 // A site whose collection holds four dated activities over 1 January to 10 February 2027; the sheet
 // shows three of them and a group row without an item.
@@ -140,7 +140,7 @@ TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection)
         {"a group row later", 0.625, 3, false},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(pixel(at(k.fraction, k.row)) == bar_colour, k.bar) << k.what;
+        EXPECT_EQ(pixel(at(k.fraction, k.row)) == gantt_test_bar_colour, k.bar) << k.what;
 
     // The header band of the column carries the months.
     const RECT& r = container().get_rect();
@@ -161,7 +161,7 @@ TEST_F(Sheet_gantt, TheMouseAndKeysReachTheDrawingBeforeTheSheet) {
     // The top edge of B's bar: its frame, black once B is selected.
     const auto bar_top = [&](std::int32_t row, double fraction) {
         POINT p = at(fraction, row);
-        while (pixel(POINT{p.x, p.y - 1}) == bar_colour)
+        while (pixel(POINT{p.x, p.y - 1}) == gantt_test_bar_colour)
             --p.y;
         return pixel(POINT{p.x, p.y - 1});
     };
