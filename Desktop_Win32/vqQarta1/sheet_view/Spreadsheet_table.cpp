@@ -739,21 +739,22 @@ bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
     return true;
 }
 
-void Spreadsheet_table::on_right_button_down(POINT point) {
+bool Spreadsheet_table::on_right_button_down(POINT point) {
     if (!m_presenter || !m_source)
-        return;
+        return false;
     if (m_editor.is_active() && !commit_edit())
-        return;
+        return false;
     const Sheet_hit hit = hit_test(point);
     if (hit.code != sheet_hit_column_edge &&
         m_graphics.right_button_down(point, MK_RBUTTON, [this] { m_presenter->clear_selection(); })) {
         changed();
-        return;
+        return true;
     }
     if (hit.row >= 0 && m_source->row_count() > 0) {
         m_presenter->select_cell(hit.column, hit.row, false);
         changed();
     }
+    return false;
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------------

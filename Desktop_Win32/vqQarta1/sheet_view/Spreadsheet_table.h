@@ -216,7 +216,8 @@ public:
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
     void on_left_double_click(POINT point, Sheet_key_state mods);
-    void on_right_button_down(POINT point);
+    // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
+    bool on_right_button_down(POINT point);
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
     // no wider than leaves the scrolled zone its room.

@@ -358,6 +358,13 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_EQ(manager->selected(), presenter.item_at(2)->get_handle());
     EXPECT_EQ(frame->table_presenter()->state().active_row, 4) << "the sheet's current row stays";
     EXPECT_TRUE(presenter.selected_items().empty());
+    // The right button on a bar is the drawing's too: the sheet's menu does not open.
+    int menus = 0;
+    frame->set_menu_tracker([&](HMENU, POINT, HWND) { return ++menus, 0; });
+    send(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    EXPECT_EQ(menus, 0);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, row);
+    EXPECT_EQ(menus, 1) << "on a row it does";
     frame->draw(dc);
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))

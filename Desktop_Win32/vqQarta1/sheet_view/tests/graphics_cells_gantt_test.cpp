@@ -200,8 +200,13 @@ TEST_F(Sheet_gantt, TheMouseAndKeysReachTheDrawingBeforeTheSheet) {
     EXPECT_TRUE(table.is_resizing_column());
     table.on_left_button_up(edge);
 
+    // The right button on a bar selects it in the drawing; the sheet's menu is not for it.
+    EXPECT_TRUE(table.on_right_button_down(at(0.625, 1)));
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_TRUE(presenter.selected.empty());
+
     // A press on a cell of the sheet takes the focus from the drawing: the keys are the sheet's again.
-    table.on_left_button_down(POINT{name.left + 5, (name.top + name.bottom) / 2}, {});
+    EXPECT_FALSE(table.on_right_button_down(POINT{name.left + 5, (name.top + name.bottom) / 2}));
     EXPECT_EQ(presenter.selected.size(), 1u);
     EXPECT_FALSE(table.graphics_cells().has_focus());
     table.on_key_down(VK_DOWN, {});
