@@ -10,6 +10,7 @@
 #include "document/CRureVevDoc.h"
 
 #include "mfc/afx_app.h"
+#include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -82,6 +83,10 @@ struct Saved_project {
             a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
             a->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
             a->SetProperty(thread, "Progress", variant(vq_number(i % 100)));
+            // Dated, so that the sheet's Gantt column draws a bar for every row.
+            const vq_date start = vq_date(2027, 1, 4) + (i % 700) * 24 * 60;
+            a->SetProperty(thread, "Start", variant(start));
+            a->SetProperty(thread, "End", variant(start + (1 + i % 20) * 24 * 60));
         }
         thread->commit_transaction();
         if (!doc->DoSave(file.c_str()))
@@ -126,6 +131,32 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
     state.counters["peak_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
+
+// The opened sheet painted again, its Gantt column reading the dates of all 10k activities.
+void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
+    Saved_project p;
+    Offscreen screen;
+    auto* doc = new CRureVevDoc;
+    if (!doc->OnOpenDocument(p.file.c_str()))
+        std::abort();
+    {
+        CWnd parent;
+        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
+                        nullptr);
+        Spreadsheet_frame frame;
+        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+        if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities") ||
+            frame.table().graphics_cells().count() != 1)
+            state.SkipWithError("no Gantt column");
+        for (auto _ : state)
+            frame.draw(screen.dc);
+        frame.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    doc->OnCloseDocument();
+    delete doc;
+}
+BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisecond);
 
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {

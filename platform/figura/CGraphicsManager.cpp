@@ -211,6 +211,14 @@ bool IsDrawObjectCreatorRegistered(long nId) {
     return r.drawObjects.count(nId) != 0;
 }
 
+bool IsDOManagerCreatorRegistered(const char* pszName) {
+    if (!pszName)
+        return false;
+    auto& r = figura::detail::registries();
+    std::lock_guard guard(r.lock);
+    return r.drawManagers.count(pszName) != 0;
+}
+
 std::unique_ptr<CShape> CreateRegisteredDrawObject(long nId, CShapeManager* pManager) {
     Draw_object_creator creator = nullptr;
     {

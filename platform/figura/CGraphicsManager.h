@@ -121,6 +121,7 @@ std::unique_ptr<CShape> CreateRegisteredDrawObject(long nId, CShapeManager* pMan
 std::unique_ptr<CShapeManager>
 CreateRegisteredDOManeger(const char* pszName, CGraphicsManager* pGraphicsManager, long nReserved = 0);
 bool IsDrawObjectCreatorRegistered(long nId);
+bool IsDOManagerCreatorRegistered(const char* pszName);
 
 // Grid-item creators: the first argument is unused, the second the grid item a cell has already (may
 // be null); the answer is the item the cell is to use.

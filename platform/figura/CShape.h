@@ -51,6 +51,10 @@ public:
     // Draws the shapes into an area of a container; dc is in the host's device pixels, clip the part
     // being drawn.
     virtual void OnAreaDrawing(HDC, const CGraphItemArea&, const RECT&) {}
+    // Mouse and keys that reach a container's area: the window message (WM_LBUTTONDOWN and so on), the
+    // key flags (MK_*) and the point in the host's device pixels. Non-zero: the manager used it.
+    virtual long OnAreaMouse(CGraphItemArea&, UINT, UINT, POINT) { return 0; }
+    virtual long OnAreaKeyDown(CGraphItemArea&, UINT, UINT, UINT) { return 0; }
     virtual bool can_delete_shapes() { return true; }
 
 private:

@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <cmath>
 
@@ -125,6 +126,40 @@ bool Graphics_container::get_rect_to_update_at_next_redrawing(RECT& out) const {
         return false;
     out = m_pending;
     return true;
+}
+
+bool Graphics_container::contains(POINT p) const noexcept {
+    return p.x >= m_rect.left && p.x < m_rect.right && p.y >= m_rect.top && p.y < m_rect.bottom;
+}
+
+long Graphics_container::to_manager(UINT message, UINT flags, int x, int y) {
+    return m_pManager ? m_pManager->OnAreaMouse(m_area, message, flags, POINT{x, y}) : 0;
+}
+
+long Graphics_container::OnLButtonDown(UINT flags, int x, int y) {
+    m_area.SetFocused(true);
+    return to_manager(WM_LBUTTONDOWN, flags, x, y);
+}
+
+long Graphics_container::OnRButtonDown(UINT flags, int x, int y) {
+    m_area.SetFocused(true);
+    return to_manager(WM_RBUTTONDOWN, flags, x, y);
+}
+
+long Graphics_container::OnLButtonDblClk(UINT flags, int x, int y) {
+    return to_manager(WM_LBUTTONDBLCLK, flags, x, y);
+}
+
+long Graphics_container::OnLButtonUp(UINT flags, int x, int y) {
+    return to_manager(WM_LBUTTONUP, flags, x, y);
+}
+
+long Graphics_container::OnMouseMove(UINT flags, int x, int y) {
+    return to_manager(WM_MOUSEMOVE, flags, x, y);
+}
+
+long Graphics_container::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    return m_pManager ? m_pManager->OnAreaKeyDown(m_area, key, repeat, flags) : 0;
 }
 
 void Graphics_container::draw(HDC dc, const RECT& rect, int) {

@@ -2,6 +2,7 @@
 // its rows. The container holds a shape manager made by name and the draw area it is shown through;
 // its host places it (its rectangles and its draw origin follow the host's scrolling) and paints it
 // into the host's device context. The manager draws what it holds; the container clears the area first.
+// The host hands the container the mouse and keys that land on it, and the manager answers them.
 #pragma once
 
 #include "win32/win32_types.h"
@@ -66,6 +67,11 @@ public:
     }
     bool is_refresh_locked() const noexcept { return m_nRefreshLock > 0; }
 
+    // The keyboard goes to the drawing while its area has the focus; a press in the container gives
+    // it the focus, the host takes it away when the user works elsewhere.
+    void SetFocused(bool focused) noexcept { m_bFocused = focused; }
+    bool IsFocused() const noexcept { return m_bFocused; }
+
     // Device pixels of the host to the drawing's logical units and back: a translation by the draw
     // origin and the logical top-left, then the zoom.
     POINT Medium2AreaLP(POINT medium) const noexcept;
@@ -77,6 +83,7 @@ private:
     long m_nSelector = 0;
     HDC m_hOutput = nullptr;
     int m_nRefreshLock = 0;
+    bool m_bFocused = false;
 };
 
 class Graphics_container {
@@ -138,11 +145,23 @@ public:
     bool is_non_screen() const noexcept { return m_bNonScreen; }
     void set_background(COLORREF colour) noexcept { m_background = colour; }
 
+    // Mouse and keys the host hands on, with the key flags (MK_*) and the point in the host's device
+    // pixels. A press focuses the area. The answer is the manager's: non-zero when it used the input.
+    bool contains(POINT point) const noexcept;
+    long OnLButtonDown(UINT flags, int x, int y);
+    long OnRButtonDown(UINT flags, int x, int y);
+    long OnLButtonDblClk(UINT flags, int x, int y);
+    long OnLButtonUp(UINT flags, int x, int y);
+    long OnMouseMove(UINT flags, int x, int y);
+    long OnKeyDown(UINT key, UINT repeat, UINT flags);
+
     // Draws the part `rect` of the container (device pixels of dc): the background, then the manager's
     // shapes. Clears what was waiting to be drawn again.
     void draw(HDC dc, const RECT& rect, int flags);
 
 private:
+    long to_manager(UINT message, UINT flags, int x, int y);
+
     Graphics_container_holder* m_pHost;
     CGraphItemArea m_area{*this};
     long m_nId = 0;

@@ -2158,6 +2158,17 @@ void Data_set_spreadsheet_presenter_with_sensors::select_all_rows() {
     copy_window_to_sheet();
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::clear_row_selection() {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        c.ctx.clear_selection(false);
+        c.l()[L::selection_changed] = 1;
+    }
+    copy_window_to_sheet();
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column, std::int32_t row) {
     const Data_window_row* r = row_record(row);
     const Item* e = r ? record_of(r->position) : nullptr;

@@ -301,6 +301,8 @@ public:
     // Every shown entry joins the selection (one row only where the sheet takes one); the active row
     // stays where it is.
     void select_all_rows();
+    // No entry stays selected; the active row stays where it is.
+    void clear_row_selection();
     // The shown entries from the first, in index order: collapsed subtrees and hidden rows are passed
     // over. The visitor answers false to stop.
     void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;

@@ -28,6 +28,7 @@ public:
     bool expand_row(std::uint32_t word) override;
     bool collapse_row(std::uint32_t word) override;
     bool copy() override;
+    void clear_selection() override { m_presenter.clear_row_selection(); }
     bool paste() override;
     bool insert_row(std::uint32_t word) override;
     bool delete_rows(std::uint32_t word) override;

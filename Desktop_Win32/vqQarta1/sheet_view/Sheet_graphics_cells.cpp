@@ -1,9 +1,13 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
+#include "sheet_view/Sheet_graphics_cells_gantt.h"
+
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 Graphics_cells_host::~Graphics_cells_host() = default;
 
@@ -98,6 +102,7 @@ void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orient
 Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
                                                        const std::string& template_text,
                                                        int sheet_orientation, std::int32_t zoom, int& bar) {
+    register_sheet_gantt_manager();
     Graphics_cell_record record;
     record.container = std::make_unique<Graphics_container>(this);
     const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
@@ -219,14 +224,42 @@ void Sheet_graphics_cells::set_zoom(std::int32_t zoom) {
         r.container->set_zoom(static_cast<float>(zoom * 0.0001));
 }
 
+void Sheet_graphics_cells::set_limits(unsigned mask, const RECT& limits) {
+    m_limits = RECT{0, 0, 0, 0};
+    if (mask & 1) {
+        m_limits.left = limits.left;
+        m_limits.right = limits.right;
+    }
+    if (mask & 2) {
+        m_limits.top = limits.top;
+        m_limits.bottom = limits.bottom;
+    }
+}
+
 void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const Sheet_view_geometry& g,
-                                     Sheet_rect& draw, Sheet_rect& extended) const {
+                                     Sheet_rect& draw, Sheet_rect& extended, HDC dc, bool non_screen) const {
     draw = {};
     extended = {};
     Sheet_rect s;
     if (g.get_range_rect(record.first_column, record.first_row, record.last_column, record.last_row, s,
                          record.bands) != 0)
         draw = g.zone_rect_to_device(s);
+    // Limits are kept at 96 dpi; a printer or metafile gets them at its own resolution.
+    const auto at_device = [&](LONG v, int caps) {
+        return non_screen && dc ? ::MulDiv(v, ::GetDeviceCaps(dc, caps), 96) : v;
+    };
+    if (m_limits.right != m_limits.left) {
+        draw.left = at_device(m_limits.left, LOGPIXELSX);
+        draw.right = at_device(m_limits.right, LOGPIXELSX);
+    }
+    if (m_limits.bottom != m_limits.top) {
+        draw.top = at_device(m_limits.top, LOGPIXELSY);
+        draw.bottom = at_device(m_limits.bottom, LOGPIXELSY);
+    }
+    if (draw.right < draw.left)
+        std::swap(draw.left, draw.right);
+    if (draw.bottom < draw.top)
+        std::swap(draw.top, draw.bottom);
     if (!(record.kind & Graphics_cell_record::footer))
         return;
     // A footer may use the whole summary band across the sheet.
@@ -259,13 +292,14 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
                                  bool non_screen) {
     if (g.column_count() == 0)
         return;
+    lay_out_rows(g);
     for (Graphics_cell_record& record : m_records) {
         Graphics_container& c = *record.container;
         CGraphItemArea& area = c.get_area();
         area.lock_refresh();
         c.set_non_screen(non_screen);
         Sheet_rect draw, extended;
-        get_rects(record, g, draw, extended);
+        get_rects(record, g, draw, extended, dc, non_screen);
         RECT rect = to_rect(draw);
         const RECT ext = to_rect(extended);
         if (moved_by_two(rect, c.get_rect())) {
@@ -356,4 +390,103 @@ void Sheet_graphics_cells::invalidate_container_scroll_bar(Graphics_container& c
     for (const Graphics_cell_record& r : m_records)
         if (r.container.get() == &container && r.scroll_bar)
             m_host->invalidate_scroll_bar(r.scroll_bar);
+}
+
+void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
+    const bool across = g.is_transposed();
+    const auto along = [&](std::int32_t r) {
+        const Sheet_point p = g.to_device(0, r);
+        return across ? p.x : p.y;
+    };
+    const auto ordered = [](std::int32_t a, std::int32_t b) {
+        return a <= b ? std::pair{a, b} : std::pair{b, a};
+    };
+    m_rows.across = across;
+    std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.layout().header_depth));
+    m_rows.rows.clear();
+    m_rows.rows.reserve(static_cast<std::size_t>(g.row_count()));
+    for (std::int32_t i = 0; i < g.row_count(); ++i) {
+        const std::int32_t start = g.row_start(i);
+        Graphics_cell_row row;
+        std::tie(row.start, row.end) = ordered(along(start), along(start + g.row_height(i)));
+        row.item = m_row_items ? m_row_items(i) : 0;
+        m_rows.rows.push_back(row);
+    }
+}
+
+Graphics_container* Sheet_graphics_cells::container_at(POINT point) const noexcept {
+    for (const Graphics_cell_record& r : m_records)
+        if (r.container->contains(point))
+            return r.container.get();
+    return nullptr;
+}
+
+bool Sheet_graphics_cells::press(POINT point, UINT flags, const std::function<void()>& unfocused_press,
+                                 bool right) {
+    Graphics_container* hit = nullptr;
+    for (Graphics_cell_record& r : m_records) {
+        if (!hit && r.container->contains(point))
+            hit = r.container.get();
+        else
+            r.container->get_area().SetFocused(false);
+    }
+    if (!hit)
+        return false;
+    if (!hit->get_area().IsFocused() && unfocused_press) {
+        // The sheet's answer may rebuild the list: find the drawing again by its id.
+        const long id = hit->get_id();
+        unfocused_press();
+        Graphics_cell_record* again = find(id);
+        if (!again)
+            return true;
+        hit = again->container.get();
+    }
+    if (right)
+        hit->OnRButtonDown(flags, point.x, point.y);
+    else
+        hit->OnLButtonDown(flags, point.x, point.y);
+    return true;
+}
+
+bool Sheet_graphics_cells::left_button_down(POINT point, UINT flags,
+                                            const std::function<void()>& unfocused_press) {
+    return press(point, flags, unfocused_press, false);
+}
+
+bool Sheet_graphics_cells::right_button_down(POINT point, UINT flags,
+                                             const std::function<void()>& unfocused_press) {
+    return press(point, flags, unfocused_press, true);
+}
+
+bool Sheet_graphics_cells::double_click(POINT point, UINT flags) {
+    Graphics_container* c = container_at(point);
+    if (c)
+        c->OnLButtonDblClk(flags, point.x, point.y);
+    return c != nullptr;
+}
+
+bool Sheet_graphics_cells::button_up(POINT point, UINT flags) {
+    Graphics_container* c = container_at(point);
+    if (c)
+        c->OnLButtonUp(flags, point.x, point.y);
+    return c != nullptr;
+}
+
+bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
+    Graphics_container* c = container_at(point);
+    if (c)
+        c->OnMouseMove(flags, point.x, point.y);
+    return c != nullptr;
+}
+
+bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {
+    for (Graphics_cell_record& r : m_records)
+        if (r.container->get_area().IsFocused() && r.container->OnKeyDown(key, repeat, flags) != 0)
+            return true;
+    return false;
+}
+
+bool Sheet_graphics_cells::has_focus() const noexcept {
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [](const Graphics_cell_record& r) { return r.container->get_area().IsFocused(); });
 }

@@ -2,14 +2,17 @@
 // column (spanning all rows, scrolling with them) and at most one under the rows. The table rebuilds
 // the list from what its presenter asks for, keeps it sorted by container id, places and paints every
 // container after the cells, and answers which part of the sheet a scroll bar may take beside them.
+// The drawings hear the mouse and keys before the sheet, and learn from it where its rows lie.
 #pragma once
 
 #include "sheet_view/Sheet_view_geometry.h"
 
 #include "figura/Graphics_container.h"
+#include "vqkernel/kernel_handles.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,18 @@ struct Graphics_cell_record {
     std::uint32_t kind = 0;
     int scroll_bar = 0;  // id of the bar made for the container, 0 for none
     int orientation = 0; // the sheet orientation the container was set up for
+};
+
+// The sheet's rows as its drawings lay their shapes along them: each row's item and where the row lies
+// along the row axis, in the device pixels of the last paint (start below end whatever the direction).
+struct Graphics_cell_row {
+    kernel::handle_t item = 0; // 0: a row without an item (a group)
+    std::int32_t start = 0, end = 0;
+};
+struct Graphics_cell_rows {
+    bool across = false;                           // the row axis runs along x (a transposed sheet)
+    std::int32_t header_start = 0, header_end = 0; // the header band along the row axis
+    std::vector<Graphics_cell_row> rows;
 };
 
 // The orientation record a container gets for a sheet orientation (layout kind), and the orientation
@@ -65,6 +80,17 @@ public:
     // While fixed, containers are made without an orientation and keep the one they have.
     void set_fixed_orientation(bool on) noexcept { m_fixed_orientation = on; }
     void set_window(CWnd* window) noexcept { m_window = window; }
+    // Where the drawings learn which item a loaded row shows.
+    using Row_item_source = std::function<kernel::handle_t(std::int32_t row)>;
+    void set_row_items(Row_item_source source) { m_row_items = std::move(source); }
+    // The rows as the last paint laid them out.
+    const Graphics_cell_rows& rows() const noexcept { return m_rows; }
+    void lay_out_rows(const Sheet_view_geometry& geometry);
+
+    // Limits for the drawings along either axis, in pixels at 96 dpi: mask bit 0 takes the
+    // rectangle's left and right, bit 1 its top and bottom; the rest is cleared.
+    void set_limits(unsigned mask, const RECT& limits);
+    const RECT& limits() const noexcept { return m_limits; }
 
     // Rebuilds the list: a want finds or makes its record; records nobody wants any more go, with
     // their scroll bars. The footer is set up only when some column container stays.
@@ -85,9 +111,11 @@ public:
     // Every container takes the zoom (ten-thousandths).
     void set_zoom(std::int32_t zoom);
 
-    // The container's rectangle on the sheet, and the extended one of a footer (empty otherwise).
+    // The container's rectangle on the sheet, and the extended one of a footer (empty otherwise). The
+    // limits replace the sides they hold; on a printer or metafile (non_screen) they are first scaled
+    // from 96 dpi to the device's resolution.
     void get_rects(const Graphics_cell_record& record, const Sheet_view_geometry& geometry, Sheet_rect& draw,
-                   Sheet_rect& extended) const;
+                   Sheet_rect& extended, HDC dc = nullptr, bool non_screen = false) const;
     // Moves a column container's draw origin with the rows: along the row axis only.
     void update_origin(Graphics_cell_record& record, const Sheet_view_geometry& geometry);
     // Places and paints every container inside `update` (device pixels of dc); nothing outside
@@ -102,6 +130,19 @@ public:
 
     void invalidate_container_scroll_bar(Graphics_container& container) override;
 
+    // Mouse and keys reach the drawings before the sheet. A press inside a drawing focuses it and ends
+    // there; `unfocused_press` runs first when that drawing did not have the focus yet (the sheet drops
+    // its selection). A press outside every drawing takes the focus from all of them. The other
+    // messages go to the first drawing under the point. True when a drawing took the input.
+    bool left_button_down(POINT point, UINT flags, const std::function<void()>& unfocused_press);
+    bool right_button_down(POINT point, UINT flags, const std::function<void()>& unfocused_press);
+    bool double_click(POINT point, UINT flags);
+    bool button_up(POINT point, UINT flags);
+    bool mouse_move(POINT point, UINT flags);
+    // A key goes to the focused drawing; true when it used it.
+    bool key_down(UINT key, UINT repeat, UINT flags);
+    bool has_focus() const noexcept;
+
 private:
     // A record with a new container set up for the sheet orientation; bar: its scroll bar's orientation.
     Graphics_cell_record make_record(long id, h_target* item, const std::string& name,
@@ -109,10 +150,15 @@ private:
                                      std::int32_t zoom, int& bar);
     Graphics_cell_record* insert(Graphics_cell_record record);
     void orient(Graphics_cell_record& record, int sheet_orientation);
+    bool press(POINT point, UINT flags, const std::function<void()>& unfocused_press, bool right);
+    Graphics_container* container_at(POINT point) const noexcept;
 
     Graphics_cells_host m_none;
     Graphics_cells_host* m_host;
     CWnd* m_window = nullptr;
     bool m_fixed_orientation = false;
     std::vector<Graphics_cell_record> m_records; // ascending container id
+    Row_item_source m_row_items;
+    Graphics_cell_rows m_rows;
+    RECT m_limits{0, 0, 0, 0};
 };

@@ -659,8 +659,8 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
     SetFocus();
-    m_table.on_right_button_down(POINT{point.x, point.y});
-    context_menu(POINT{point.x, point.y});
+    if (!m_table.on_right_button_down(POINT{point.x, point.y}))
+        context_menu(POINT{point.x, point.y});
 }
 
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {

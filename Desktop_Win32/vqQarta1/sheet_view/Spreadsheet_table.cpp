@@ -54,6 +54,11 @@ std::uint32_t popup_hit_code(std::uint8_t type) noexcept {
     }
 }
 
+// The window's key flags for what the drawings of the sheet hear.
+UINT drawing_key_flags(Sheet_key_state mods, bool left_button) noexcept {
+    return (left_button ? MK_LBUTTON : 0u) | (mods.shift ? MK_SHIFT : 0u) | (mods.ctrl ? MK_CONTROL : 0u);
+}
+
 } // namespace
 
 // ---- delayed editor start ------------------------------------------------------------------------------
@@ -101,6 +106,10 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     m_column_scroll = 0;
     if (m_presenter && m_client.right > m_client.left)
         set_client(m_client);
+    m_graphics.set_row_items([this](std::int32_t row) -> kernel::handle_t {
+        const Tree_data_item* record = m_source ? m_source->row_record(row) : nullptr;
+        return record ? record->item : 0;
+    });
     refresh_graphics_cells();
 }
 
@@ -268,6 +277,10 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         changed();
         return true;
     }
+    if (m_graphics.key_down(key, 1, 0)) {
+        changed();
+        return true;
+    }
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_key_action(key, mods, focus), focus);
 }
@@ -280,6 +293,8 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
         changed();
         return true;
     }
+    if (m_graphics.has_focus())
+        return false; // typing is the drawing's while it has the focus
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_char_action(ch, mods, focus), focus);
 }
@@ -587,6 +602,13 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     m_columns_resized = false;
     m_press_row = -1;
     const Sheet_hit hit = hit_test(point);
+    // A drawing under the press takes it, unless the press grabs a column edge.
+    if (hit.code != sheet_hit_column_edge &&
+        m_graphics.left_button_down(point, drawing_key_flags(mods, true),
+                                    [this] { m_presenter->clear_selection(); })) {
+        changed();
+        return;
+    }
     if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;
@@ -643,6 +665,8 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
 }
 
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
+    if (m_resize_column < 0 && m_press_row < 0 && m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
+        return;
     if (!left_button || !m_presenter) {
         m_press_row = -1;
         return;
@@ -668,10 +692,13 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
     changed();
 }
 
-void Spreadsheet_table::on_left_button_up(POINT) {
+void Spreadsheet_table::on_left_button_up(POINT point) {
     m_press_row = -1;
-    if (m_resize_column < 0)
+    if (m_resize_column < 0) {
+        if (m_graphics.button_up(point, 0))
+            changed();
         return;
+    }
     m_resize_column = -1;
     if (m_columns_resized && m_hooks.tool_script)
         m_hooks.tool_script(*this, 1);
@@ -685,6 +712,10 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state) {
     const Sheet_hit hit = hit_test(point);
     if (hit.code == sheet_hit_column_edge) {
         fit_column_to_content(hit.column);
+        return;
+    }
+    if (m_graphics.double_click(point, MK_LBUTTON)) {
+        changed();
         return;
     }
     if (hit.row >= 0 && m_hooks.row_double_click)
@@ -708,16 +739,22 @@ bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
     return true;
 }
 
-void Spreadsheet_table::on_right_button_down(POINT point) {
+bool Spreadsheet_table::on_right_button_down(POINT point) {
     if (!m_presenter || !m_source)
-        return;
+        return false;
     if (m_editor.is_active() && !commit_edit())
-        return;
+        return false;
     const Sheet_hit hit = hit_test(point);
+    if (hit.code != sheet_hit_column_edge &&
+        m_graphics.right_button_down(point, MK_RBUTTON, [this] { m_presenter->clear_selection(); })) {
+        changed();
+        return true;
+    }
     if (hit.row >= 0 && m_source->row_count() > 0) {
         m_presenter->select_cell(hit.column, hit.row, false);
         changed();
     }
+    return false;
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------------

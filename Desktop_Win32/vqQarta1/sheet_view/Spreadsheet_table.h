@@ -50,6 +50,8 @@ public:
     virtual bool delete_rows(std::uint32_t) { return false; }
     virtual bool copy() { return false; }
     virtual bool paste() { return false; }
+    // The user turned to a drawing of the sheet: the rows' selection goes.
+    virtual void clear_selection() {}
 
     virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
     virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
@@ -186,6 +188,11 @@ public:
     // painted after the cells.
     void refresh_graphics_cells();
     Sheet_graphics_cells& graphics_cells() noexcept { return m_graphics; }
+    // Limits for the drawings (see Sheet_graphics_cells::set_limits).
+    void set_limits(unsigned mask, const RECT& limits) {
+        m_graphics.set_limits(mask, limits);
+        changed();
+    }
     // The part of the sheet a scroll bar may take beside the drawings; false for an unknown bar.
     bool get_scroll_bar_area(RECT& out, int bar) const;
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
@@ -209,7 +216,8 @@ public:
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
     void on_left_double_click(POINT point, Sheet_key_state mods);
-    void on_right_button_down(POINT point);
+    // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
+    bool on_right_button_down(POINT point);
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
     // no wider than leaves the scrolled zone its room.

@@ -6,11 +6,13 @@
 #include "figura/tests/block_manager.h"
 
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include "memory_surface.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,6 +128,56 @@ TEST_F(GraphicsContainer, TheRefreshLockNests) {
     EXPECT_FALSE(area.is_refresh_locked());
     area.lock_refresh();
     EXPECT_TRUE(area.is_refresh_locked()) << "an extra unlock does not go below zero";
+}
+
+// Notes what reaches it and answers the keys it is told to use.
+class Container_input_manager : public CShapeManager {
+public:
+    using CShapeManager::CShapeManager;
+    long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT p) override {
+        heard.push_back(std::to_string(message) + "/" + std::to_string(flags) + "@" + std::to_string(p.x) +
+                        "," + std::to_string(p.y) + (area.IsFocused() ? " focused" : ""));
+        return 1;
+    }
+    long OnAreaKeyDown(CGraphItemArea&, UINT key, UINT, UINT) override { return key == used_key ? 1 : 0; }
+    std::vector<std::string> heard;
+    UINT used_key = 0x26;
+};
+
+TEST_F(GraphicsContainer, InputReachesTheManagerAndAPressFocusesTheArea) {
+    ASSERT_TRUE(RegisterDOManagerCreator(
+        [](CGraphicsManager* g) -> CShapeManager* { return new Container_input_manager(g); },
+        "TestInputManager"));
+    Graphics_container c(&holder);
+    ASSERT_TRUE(c.init(1, nullptr, nullptr, "TestInputManager", "", nullptr, false));
+    auto& manager = static_cast<Container_input_manager&>(*c.get_shape_manager());
+    c.set_rect(RECT{10, 10, 50, 30}, RECT{});
+    struct Case {
+        POINT p;
+        bool inside;
+    } cases[] = {{{10, 10}, true}, {{49, 29}, true}, {{50, 20}, false}, {{20, 30}, false}, {{9, 20}, false}};
+    for (const Case& k : cases)
+        EXPECT_EQ(c.contains(k.p), k.inside) << k.p.x << "," << k.p.y;
+
+    EXPECT_FALSE(c.get_area().IsFocused());
+    EXPECT_EQ(c.OnMouseMove(0, 20, 20), 1);
+    EXPECT_EQ(c.OnLButtonDown(MK_LBUTTON, 21, 22), 1);
+    EXPECT_EQ(c.OnLButtonUp(0, 21, 22), 1);
+    EXPECT_EQ(c.OnLButtonDblClk(MK_LBUTTON, 21, 22), 1);
+    c.get_area().SetFocused(false);
+    EXPECT_EQ(c.OnRButtonDown(MK_RBUTTON, 30, 15), 1);
+    EXPECT_EQ(manager.heard,
+              (std::vector<std::string>{"512/0@20,20", "513/1@21,22 focused", "514/0@21,22 focused",
+                                        "515/1@21,22 focused", "516/2@30,15 focused"}))
+        << "each message with its flags and point; a press focuses first";
+    EXPECT_EQ(c.OnKeyDown(0x26, 1, 0), 1);
+    EXPECT_EQ(c.OnKeyDown(0x41, 1, 0), 0) << "a key the drawing does not use";
+
+    Graphics_container empty(&holder);
+    empty.init(2, nullptr, nullptr, "NoSuchManager", "", nullptr, false);
+    EXPECT_EQ(empty.OnLButtonDown(0, 1, 1), 0) << "without a manager nothing uses the press";
+    EXPECT_TRUE(empty.get_area().IsFocused());
+    EXPECT_EQ(empty.OnKeyDown(0x26, 1, 0), 0);
 }
 
 } // namespace

@@ -111,6 +111,7 @@ TEST(CreatorRegistries, ManagerNamesMatchExactly) {
     for (const Case& c : cases) {
         auto manager = CreateRegisteredDOManeger(c.name, &gm);
         EXPECT_EQ(manager != nullptr, c.found) << (c.name ? c.name : "null");
+        EXPECT_EQ(IsDOManagerCreatorRegistered(c.name), c.found) << (c.name ? c.name : "null");
         if (manager) {
             EXPECT_EQ(manager->GetGraphManager(), &gm);
         }

@@ -216,7 +216,7 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
         {"Activities",
          "Activity",
          {"Code", "Name", "Start", "End", "Duration", "Start location", "End location", "Progress",
-          "Resources"}},
+          "Resources", "Gantt"}},
         {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}},
         {"Locations", "Location", {"Name", "Chainage"}},
         {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}},

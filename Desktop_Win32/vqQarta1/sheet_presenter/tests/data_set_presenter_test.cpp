@@ -482,6 +482,11 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     EXPECT_EQ(selected(), "avocado blueberry");
     EXPECT_TRUE(presenter->is_in_multiple_selection(3));
     EXPECT_FALSE(presenter->is_in_multiple_selection(2));
+    presenter->clear_row_selection();
+    EXPECT_EQ(selected(), "");
+    EXPECT_EQ(presenter->active_row(), 3) << "the focus stays";
+    presenter->click_cell(name_column, 1, false);
+    presenter->click_cell(name_column, 3, true, P::click_add);
     presenter->extend_selection_to_cell(name_column, 4);
     EXPECT_EQ(selected(), "avocado banana blueberry cherry") << "from the anchor of the plain click";
     EXPECT_EQ(presenter->active_row(), 4);

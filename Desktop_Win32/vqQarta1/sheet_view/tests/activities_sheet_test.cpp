@@ -5,6 +5,7 @@
 #include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Sheet_graphics_cells_gantt.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
@@ -296,6 +297,81 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     for (int i = 0; i < activities->GetElementsNo(); ++i)
         renamed += activities->GetAt(i)->getQString("Name").str() == typed ? 1 : 0;
     EXPECT_EQ(renamed, 1);
+}
+
+TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnIt) {
+    make_project(200);
+    // The program opens its default repository at start-up: its presentations give the sheet's columns.
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    for (int i = 0; i < activities->GetElementsNo(); ++i) {
+        const vq_date start = vq_date(2027, 3, 1) + i * 24 * 60;
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "Start", variant(start)));
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "End", variant(start + (3 + i % 5) * 24 * 60)));
+    }
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
+    Graphics_container& gantt = *table.graphics_cells().at(0).container;
+    auto* manager = dynamic_cast<Sheet_gantt_manager*>(gantt.get_shape_manager());
+    ASSERT_NE(manager, nullptr) << "the column's drawing comes by its name";
+
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "activities_gantt.png";
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    const RECT& r = gantt.get_rect();
+    ASSERT_LT(r.left, r.right) << "the drawing is placed in its column";
+    // Each row's bar starts a day further on: the bars' left ends step to the right row by row.
+    std::vector<LONG> starts;
+    for (std::int32_t row = 0; row < 6; ++row) {
+        const Sheet_rect cell = table.cell_rect(0, row);
+        const LONG y = (cell.top + cell.bottom) / 2;
+        LONG x = r.left;
+        while (x < r.right && GetPixel(dc, x, y) != RGB(70, 120, 200))
+            ++x;
+        starts.push_back(x);
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_GT(starts[i], starts[i - 1]) << "row " << i << "; see " << png;
+    EXPECT_LT(starts.back(), r.right) << "see " << png;
+
+    // A click on the third bar reaches the drawing, not the sheet's rows, whose selection goes.
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    const Sheet_rect fifth = table.cell_rect(0, 4);
+    const LPARAM row = MAKELPARAM(fifth.left + 4, (fifth.top + fifth.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, row);
+    send(WM_LBUTTONUP, 0, row);
+    ASSERT_EQ(presenter.selected_items().size(), 1u);
+    const Sheet_rect third = table.cell_rect(0, 2);
+    const LPARAM at = MAKELPARAM(starts[2] + 2, (third.top + third.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(manager->selected(), presenter.item_at(2)->get_handle());
+    EXPECT_EQ(frame->table_presenter()->state().active_row, 4) << "the sheet's current row stays";
+    EXPECT_TRUE(presenter.selected_items().empty());
+    // The right button on a bar is the drawing's too: the sheet's menu does not open.
+    int menus = 0;
+    frame->set_menu_tracker([&](HMENU, POINT, HWND) { return ++menus, 0; });
+    send(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    EXPECT_EQ(menus, 0);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, row);
+    EXPECT_EQ(menus, 1) << "on a row it does";
+    frame->draw(dc);
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))
+        << "framed; see " << png;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {

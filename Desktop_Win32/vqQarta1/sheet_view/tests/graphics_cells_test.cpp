@@ -195,6 +195,45 @@ TEST_F(SheetGraphicsCells, ScrollBarsKeepClearOfMarginDrawings) {
     EXPECT_EQ(host.calls, std::vector<std::string>{"invalidate 2"});
 }
 
+TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) {
+    cells.refresh({column_want(1, 5)}, 2, 10000);
+    sheet_test::Memory_sheet sheet;
+    std::vector<Sheet_view_column> columns(3);
+    for (Sheet_view_column& c : columns)
+        c.width = 1000; // 100 px
+    const Sheet_view_geometry g(sheet_test::layout_for(sheet, 400, 200), columns, {}, sheet_test::ratio,
+                                sheet_test::ratio);
+    Sheet_rect plain, extended;
+    cells.get_rects(*cells.find(5), g, plain, extended);
+    ASSERT_LT(plain.left, plain.right);
+    ASSERT_LT(plain.top, plain.bottom);
+    sheet_test::Offscreen printer(8, 8);
+    ASSERT_TRUE(win32::detail::set_dc_device(printer.dc, DT_RASPRINTER, 192, 288));
+    struct Case {
+        const char* what;
+        unsigned mask;
+        RECT limits;
+        bool printed;
+        Sheet_rect expected;
+    } cases[] = {
+        {"none", 0, {20, 30, 120, 60}, false, plain},
+        {"left and right", 1, {20, 30, 120, 60}, false, {20, plain.top, 120, plain.bottom}},
+        {"top and bottom", 2, {20, 30, 120, 60}, false, {plain.left, 30, plain.right, 60}},
+        {"both, printed at 192 x 288 dpi", 3, {20, 30, 120, 60}, true, {40, 90, 240, 180}},
+        {"the same limits on the screen", 3, {20, 30, 120, 60}, false, {20, 30, 120, 60}},
+        {"reversed sides are put in order", 1, {120, 0, 20, 0}, false, {20, plain.top, 120, plain.bottom}},
+    };
+    for (const Case& c : cases) {
+        cells.set_limits(c.mask, c.limits);
+        Sheet_rect draw;
+        cells.get_rects(*cells.find(5), g, draw, extended, printer.dc, c.printed);
+        EXPECT_EQ(draw.left, c.expected.left) << c.what;
+        EXPECT_EQ(draw.top, c.expected.top) << c.what;
+        EXPECT_EQ(draw.right, c.expected.right) << c.what;
+        EXPECT_EQ(draw.bottom, c.expected.bottom) << c.what;
+    }
+}
+
 // ---- the table paints a column's drawing
 
 class Drawing_presenter : public Sheet_table_presenter {

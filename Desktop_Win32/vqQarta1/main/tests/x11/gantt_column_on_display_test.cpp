@@ -1,0 +1,105 @@
+// The activities sheet's Gantt column on a real X server: End brings the column into view with a bar
+// for every dated activity, a click on a bar selects it in the drawing and Down moves the selection to
+// the next bar.
+#include "x_fixture.h"
+
+#include <X11/Xutil.h>
+
+#include <optional>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
+
+// The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
+std::vector<unsigned long> gantt_screen_pixels(Display* d, const Box& box) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
+                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x)
+            out[static_cast<std::size_t>(y * box.w + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return out;
+}
+
+struct Gantt_look {
+    int bar_pixels = 0;
+    std::optional<std::pair<int, int>> first_bar; // the inside of the topmost bar, in the box
+};
+
+Gantt_look look_at_gantt(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = gantt_screen_pixels(d, box);
+    Gantt_look look;
+    const auto bar = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
+               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
+    };
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (!bar(x, y))
+                continue;
+            ++look.bar_pixels;
+            if (!look.first_bar && bar(x - 1, y) && bar(x + 1, y) && bar(x, y - 1) && bar(x, y + 1))
+                look.first_bar = std::pair{x, y};
+        }
+    return look;
+}
+
+// The colour just above the bar that holds (x, y): its frame.
+unsigned long gantt_frame_above(Display* d, const Box& box, int x, int y) {
+    const std::vector<unsigned long> px = gantt_screen_pixels(d, box);
+    if (px.empty())
+        return 0xFFFFFF;
+    while (y > 0 && px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel)
+        --y;
+    return px[static_cast<std::size_t>(y * box.w + x)];
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
+    const std::filesystem::path project =
+        make_project("gantt.qvp", "dim i, a\n"
+                                  "for i = 1 to 60\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"A\" & i\n"
+                                  "  a.Name = \"Activity \" & i\n"
+                                  "  a.Start = #2027-03-01# + i * 1440\n"
+                                  "  a.End = a.Start + 6 * 1440\n"
+                                  "next");
+    start_program({project.string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    const Box& c = main->client;
+    // A click gives the sheet the focus; End goes to the last column, the Gantt chart.
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    Gantt_look look;
+    EXPECT_TRUE(wait_until([&] {
+        look = look_at_gantt(dpy(), c);
+        return look.bar_pixels > 200 && look.first_bar;
+    })) << "no bars in view";
+    shot("gantt-in-view");
+    ASSERT_TRUE(look.first_bar);
+
+    const auto [x, y] = *look.first_bar;
+    EXPECT_NE(gantt_frame_above(dpy(), c, x, y), 0x000000u);
+    input().click(c.x + x, c.y + y);
+    EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) == 0x000000u; }))
+        << "the clicked bar is not framed as selected";
+    shot("bar-selected");
+    input().key("Down");
+    EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) != 0x000000u; }))
+        << "Down left the selection on the first bar";
+    shot("next-bar-selected");
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test

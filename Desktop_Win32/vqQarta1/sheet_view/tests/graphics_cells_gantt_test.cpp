@@ -1,0 +1,216 @@
+// The schedule drawing of a GRAPHICS column: a bar per row from its activity's start to its end over the
+// dates of the whole collection, and the mouse and keys that reach the drawing before the sheet.
+#include "sheet_view/Sheet_graphics_cells_gantt.h"
+#include "sheet_view/Spreadsheet_table.h"
+
+#include "sheet_fixture.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Gantt_sheet_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t word) override {
+        navigations.push_back(word);
+        return true;
+    }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+        selected.push_back({column, row});
+        st.active_column = column;
+        st.active_row = row;
+    }
+    void clear_selection() override { ++cleared; }
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
+    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
+
+    State st{-1, 0, 0, 0};
+    std::vector<Graphics_cell_want> wants;
+    std::vector<std::pair<std::int32_t, std::int32_t>> selected;
+    std::vector<std::uint32_t> navigations;
+    int cleared = 0;
+};
+
+constexpr COLORREF gantt_test_bar_colour = RGB(70, 120, 200);
+
+// A site whose collection holds four dated activities over 1 January to 10 February 2027; the sheet
+// shows three of them and a group row without an item.
+class Sheet_gantt : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        register_sheet_gantt_manager();
+        end = activity->add_property("End", variant::vt_date);
+        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
+        site_type->add_collection("Activities", activity_code);
+        site = qEngine_resources::instance().create_item(thread, site_type);
+        qCollection* activities = site->get_collection("Activities");
+        ASSERT_NE(activities, nullptr);
+        const auto dated = [&](const char* text, int start_day, int end_day) {
+            qItem* item = activities->CreateNewElement(thread);
+            item->set_property(thread, name, variant(text));
+            item->set_property(thread, start, variant(vq_date(2027, 1, 1) + start_day * 24 * 60));
+            item->set_property(thread, end, variant(vq_date(2027, 1, 1) + end_day * 24 * 60));
+            return item;
+        };
+        a = dated("A", 0, 10);
+        b = dated("B", 20, 30);
+        c = dated("C", 30, 30); // a milestone
+        dated("Not shown", 10, 40);
+
+        sheet.add_column("Name", 2646, cell_text);
+        sheet.add_column("Gantt", 10583, cell_graphics);
+        for (qItem* item : {a, b, c})
+            sheet.add_row().record.item = item->get_handle();
+        sheet.add_row().record.item = 0;
+        Graphics_cell_want want;
+        want.column = 1;
+        want.container_id = static_cast<long>(site->get_handle());
+        want.item = site;
+        want.name = sheet_gantt_manager_name;
+        presenter.wants = {want};
+        table.set_client(RECT{0, 0, 600, 220});
+        table.attach(&sheet, &presenter);
+    }
+    void TearDown() override {
+        table.detach();
+        Kernel_fixture::TearDown();
+    }
+    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
+    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
+    Sheet_gantt_manager* manager() {
+        return dynamic_cast<Sheet_gantt_manager*>(container().get_shape_manager());
+    }
+    // A point of the drawing: a fraction of the time axis, in the middle of a row.
+    POINT at(double fraction, std::int32_t row) {
+        const RECT& r = container().get_rect();
+        const Sheet_rect cell = table.cell_rect(0, row);
+        return POINT{r.left + 4 + static_cast<LONG>(fraction * (r.right - r.left - 8)),
+                     (cell.top + cell.bottom) / 2};
+    }
+    COLORREF pixel(POINT p) const { return shot.pixel(p.x, p.y); }
+
+    int end = -1;
+    qItem* site = nullptr;
+    qItem *a = nullptr, *b = nullptr, *c = nullptr;
+    sheet_test::Memory_sheet sheet;
+    Gantt_sheet_presenter presenter;
+    Spreadsheet_table table;
+    sheet_test::Offscreen shot{600, 220};
+};
+
+TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection) {
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    ASSERT_NE(manager(), nullptr) << "the column's drawing comes by its name";
+    paint();
+    const Sheet_gantt_manager::Time_range range =
+        Sheet_gantt_manager::range_of(table.graphics_cells().rows());
+    EXPECT_EQ(range.first, vq_date(2027, 1, 1));
+    EXPECT_EQ(range.last, vq_date(2027, 2, 10)) << "an activity the sheet does not show widens the axis";
+
+    // Over 40 days: A takes 0 to 1/4, B 1/2 to 3/4, the milestone C stands at 3/4.
+    struct Case {
+        const char* what;
+        double fraction;
+        std::int32_t row;
+        bool bar;
+    } cases[] = {
+        {"A inside", 0.125, 0, true},
+        {"A after its end", 0.375, 0, false},
+        {"B before its start", 0.375, 1, false},
+        {"B inside", 0.625, 1, true},
+        {"C on its date", 0.75, 2, true},
+        {"C before its date", 0.6, 2, false},
+        {"a group row", 0.125, 3, false},
+        {"a group row later", 0.625, 3, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(pixel(at(k.fraction, k.row)) == gantt_test_bar_colour, k.bar) << k.what;
+
+    // The header band of the column carries the months.
+    const RECT& r = container().get_rect();
+    int lettering = 0, ground = 0;
+    for (LONG x = r.left; x < r.right; ++x)
+        for (LONG y = r.top; y < table.cell_rect(0, 0).top; ++y) {
+            lettering += GetRValue(shot.pixel(x, y)) < 120 ? 1 : 0;
+            ground += shot.pixel(x, y) == RGB(240, 240, 240) ? 1 : 0;
+        }
+    EXPECT_GT(lettering, 10) << "month names in the header";
+    EXPECT_GT(ground, (r.right - r.left) * 4) << "the header has its own ground";
+}
+
+TEST_F(Sheet_gantt, TheMouseAndKeysReachTheDrawingBeforeTheSheet) {
+    paint();
+    Sheet_gantt_manager* m = manager();
+    ASSERT_NE(m, nullptr);
+    // The top edge of B's bar: its frame, black once B is selected.
+    const auto bar_top = [&](std::int32_t row, double fraction) {
+        POINT p = at(fraction, row);
+        while (pixel(POINT{p.x, p.y - 1}) == gantt_test_bar_colour)
+            --p.y;
+        return pixel(POINT{p.x, p.y - 1});
+    };
+    EXPECT_NE(bar_top(1, 0.625), RGB(0, 0, 0));
+
+    table.on_left_button_down(at(0.625, 1), {});
+    table.on_left_button_up(at(0.625, 1));
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_TRUE(presenter.selected.empty()) << "the sheet's cell under the bar is not selected";
+    EXPECT_EQ(presenter.cleared, 1) << "turning to the drawing drops the rows' selection";
+    paint();
+    EXPECT_EQ(bar_top(1, 0.625), RGB(0, 0, 0)) << "the selected bar is framed";
+
+    table.on_left_button_down(at(0.375, 0), {});
+    EXPECT_EQ(m->selected(), 0u) << "a press beside the bars drops the selection";
+    EXPECT_EQ(presenter.cleared, 1) << "the drawing had the focus already";
+
+    // Keys walk the bars in view while the drawing has the focus; typing stays out of the sheet.
+    struct Step {
+        unsigned key;
+        qItem* selected;
+    } steps[] = {{VK_DOWN, a}, {VK_DOWN, b}, {VK_DOWN, c}, {VK_DOWN, c}, {VK_UP, b}, {VK_ESCAPE, nullptr}};
+    for (const Step& s : steps) {
+        EXPECT_TRUE(table.on_key_down(s.key, {})) << s.key;
+        EXPECT_EQ(m->selected(), s.selected ? s.selected->get_handle() : 0u) << s.key;
+    }
+    EXPECT_FALSE(table.on_char(U'x', {}));
+    EXPECT_FALSE(table.is_editing());
+    EXPECT_TRUE(presenter.navigations.empty());
+
+    // A press on the column edge in the header resizes the column even where the drawing lies.
+    const Sheet_rect name = table.cell_rect(0, 0);
+    const POINT edge{name.right, name.top / 2};
+    ASSERT_TRUE(container().contains(POINT{edge.x + 1, edge.y}));
+    table.on_left_button_down(POINT{edge.x + 1, edge.y}, {});
+    EXPECT_TRUE(table.is_resizing_column());
+    table.on_left_button_up(edge);
+
+    // The right button on a bar selects it in the drawing; the sheet's menu is not for it.
+    EXPECT_TRUE(table.on_right_button_down(at(0.625, 1)));
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_TRUE(presenter.selected.empty());
+
+    // A press on a cell of the sheet takes the focus from the drawing: the keys are the sheet's again.
+    EXPECT_FALSE(table.on_right_button_down(POINT{name.left + 5, (name.top + name.bottom) / 2}));
+    EXPECT_EQ(presenter.selected.size(), 1u);
+    EXPECT_FALSE(table.graphics_cells().has_focus());
+    table.on_key_down(VK_DOWN, {});
+    EXPECT_EQ(presenter.navigations.size(), 1u);
+}
+
+} // namespace
