@@ -564,7 +564,7 @@ int Spreadsheet_xy_sheet_cell::paginated_pages(std::int32_t width, std::int32_t 
     return std::max(pages, 1); // a sheet without rows still prints its header
 }
 
-int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages) {
+int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log) {
     if (!is_initialised())
         Init();
     Spreadsheet_table& table = m_frame.table();
@@ -587,7 +587,7 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages) {
         if (page == nullptr)
             return false;
         paint_sheet_page(page, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(), first,
-                         last);
+                         last, log);
         if (!pages.EndPage())
             return false;
         ++printed;

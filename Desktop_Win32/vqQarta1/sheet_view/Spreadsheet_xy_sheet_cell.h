@@ -141,8 +141,8 @@ public:
     std::int32_t print_required_height();
     int paginated_pages(std::int32_t width, std::int32_t height);
     // Prints the sheet in pages of the cell's size, one after the other on the renderer's pages, each
-    // with the header; answers the pages printed.
-    int print(print::Page_renderer& pages);
+    // with the header; answers the pages printed. With a log, what the pages drew goes into it.
+    int print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log = nullptr);
 
     // The curved arrows to the cells whose graphics ids the arrow sensors name, on a screen device;
     // none while the placeholder is shown or for an id no cell of the grid has.
