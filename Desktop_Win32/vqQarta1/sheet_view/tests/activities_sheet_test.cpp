@@ -185,6 +185,7 @@ protected:
     }
     void close() {
         grid_cell.reset();
+        project_server.SetServerItem(nullptr);
         if (sheet) {
             sheet->DestroyWindow();
             sheet.reset();
@@ -810,6 +811,18 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     install_spreadsheet_xy_cells();
     CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
     EXPECT_EQ(vm.evaluate_ui("gui", project).object(), gui.object());
+}
+
+TEST_F(Activities_sheet, TheProgramsScriptsFindTheGuiObject) {
+    const std::string script = "dim a\n"
+                               "a = self.Activities.CreateNewElement()\n"
+                               "a.Code = \"G1\"\n"
+                               "a.Name = \"rows \" & gui.GetCurrentRowsNoWithinXYCell(self)";
+    ASSERT_EQ(run_program({"-e", script, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_EQ(activities->GetElementsNo(), 1);
+    EXPECT_EQ(activities->GetAt(0)->getQString("Name").str(), "rows 0") << "no cell shows the project";
 }
 
 TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsView) {
