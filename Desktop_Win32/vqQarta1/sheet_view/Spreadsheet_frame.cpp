@@ -694,7 +694,7 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
     return r;
 }
 
-int Spreadsheet_frame::track_context_menu(POINT client, HWND owner) {
+int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {
     if (!m_open)
         return 0;
     const Sheet_hit hit = m_table.hit_test(client);
@@ -706,8 +706,6 @@ int Spreadsheet_frame::track_context_menu(POINT client, HWND owner) {
     if (m_hWnd && GetCapture() == this)
         ReleaseCapture();
     HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
-    POINT screen = client;
-    ::ClientToScreen(m_hWnd ? m_hWnd : owner, &screen);
     const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, owner)
                                       : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
                                                          screen.y, 0, owner, nullptr);
@@ -718,8 +716,10 @@ int Spreadsheet_frame::track_context_menu(POINT client, HWND owner) {
 void Spreadsheet_frame::context_menu(POINT client) {
     if (!m_open || !GetSafeHwnd())
         return;
+    POINT screen = client;
+    ::ClientToScreen(m_hWnd, &screen);
     // Carried out from the message queue, so a frame closed while its menu was open runs nothing.
-    if (const int chosen = track_context_menu(client, m_hWnd); chosen != 0)
+    if (const int chosen = track_context_menu(client, screen, m_hWnd); chosen != 0)
         ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
 }
 

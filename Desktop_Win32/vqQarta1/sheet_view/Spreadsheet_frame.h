@@ -98,9 +98,9 @@ public:
         std::function<bool(int id)> run;
     };
     void set_menu_owner(Menu_owner owner) { m_menu_owner = std::move(owner); }
-    // Runs the right-button menu for a point of the sheet, owned by the given window; answers the chosen
-    // id (0: none, or no menu for the area). Nothing is run here.
-    int track_context_menu(POINT client, HWND owner);
+    // Runs the right-button menu for a point of the sheet, shown at the screen point and owned by the
+    // given window; answers the chosen id (0: none, or no menu for the area). Nothing is run here.
+    int track_context_menu(POINT client, POINT screen, HWND owner);
 
     // The name of the presentation shown (empty while nothing is open).
     const std::string& presentation_name() const noexcept { return m_presentation; }

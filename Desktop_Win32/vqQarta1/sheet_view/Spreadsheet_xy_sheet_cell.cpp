@@ -29,6 +29,7 @@ constexpr int screen_dpi = 96;
 
 using Cell = Spreadsheet_xy_sheet_cell;
 
+// clang-format off
 iSensor_class cell_sensors{
     "Spreadsheet_xy_cell",
     nullptr,
@@ -54,6 +55,7 @@ iSensor_class cell_sensors{
         {Cell::on_delete_element, nullptr, read_at_start, nullptr},
         {Cell::filter, nullptr, read_at_start, nullptr},
     }};
+// clang-format on
 
 Cell* cell_of(CFitClient* client) {
     return dynamic_cast<Cell*>(client);
@@ -99,7 +101,8 @@ void xy_draw_curve_arrow(HDC dc, POINT from, POINT to, COLORREF colour) {
     if (length < 1.0)
         return;
     const double bow = length / 5.0;
-    const double cx = (from.x + to.x) / 2.0 - dy / length * bow, cy = (from.y + to.y) / 2.0 + dx / length * bow;
+    const double cx = (from.x + to.x) / 2.0 - dy / length * bow,
+                 cy = (from.y + to.y) / 2.0 + dx / length * bow;
     constexpr int steps = 24;
     POINT curve[steps + 1];
     for (int i = 0; i <= steps; ++i) {
@@ -116,7 +119,8 @@ void xy_draw_curve_arrow(HDC dc, POINT from, POINT to, COLORREF colour) {
     constexpr double head = 8.0;
     for (const double side : {-0.5, 0.5}) {
         const double ax = -hx / h * head - side * hy / h * head, ay = -hy / h * head + side * hx / h * head;
-        POINT wing[2] = {to, {static_cast<LONG>(std::lround(to.x + ax)), static_cast<LONG>(std::lround(to.y + ay))}};
+        POINT wing[2] = {
+            to, {static_cast<LONG>(std::lround(to.x + ax)), static_cast<LONG>(std::lround(to.y + ay))}};
         ::Polyline(dc, wing, 2);
     }
     ::SelectObject(dc, old);
@@ -139,8 +143,9 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell(iSensor_class* sensors, CWn
     t_cells_of_thread.push_back(this);
     m_frame.set_scroll_bars(false);
     // The cell's own menu replaces the frame's, and its commands come back to the cell.
-    m_frame.set_menu_owner({[](const Sheet_context_menu::Request& r) { return Sheet_context_menu::build_for_xy_cell(r); },
-                            [this](int id) { return OnCommand(id); }});
+    m_frame.set_menu_owner(
+        {[](const Sheet_context_menu::Request& r) { return Sheet_context_menu::build_for_xy_cell(r); },
+         [this](int id) { return OnCommand(id); }});
     if (sensors != nullptr)
         sensor_set_sensor_class(sensors);
 }
@@ -348,7 +353,11 @@ bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
     const POINT client{point.x - r.left, point.y - r.top};
     m_frame.table().on_right_button_down(client);
     CWnd* grid = GetGrid();
-    if (const int chosen = m_frame.track_context_menu(client, grid != nullptr ? grid->GetSafeHwnd() : nullptr))
+    HWND owner = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    POINT screen = point;
+    if (owner != nullptr)
+        ::ClientToScreen(owner, &screen);
+    if (const int chosen = m_frame.track_context_menu(client, screen, owner))
         OnCommand(chosen);
     return true;
 }
@@ -541,11 +550,12 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
     const bool transposed = table.layout().kind >= 4;
     const std::int32_t across = transposed ? cell.bottom - cell.top : cell.right - cell.left;
     std::int64_t height = table.header_depth();
-    walk_sheet_row_pages(table, std::max(across, 1), print_probe_length, [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t r = first; r <= last; ++r)
-            height += std::max(sheet->row_height(r), 0);
-        return true;
-    });
+    walk_sheet_row_pages(table, std::max(across, 1), print_probe_length,
+                         [&](std::int32_t first, std::int32_t last) {
+                             for (std::int32_t r = first; r <= last; ++r)
+                                 height += std::max(sheet->row_height(r), 0);
+                             return true;
+                         });
     return static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
 }
 
@@ -586,8 +596,8 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
         HDC page = pages.BeginPage();
         if (page == nullptr)
             return false;
-        paint_sheet_page(page, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(), first,
-                         last, log);
+        paint_sheet_page(page, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(),
+                         first, last, log);
         if (!pages.EndPage())
             return false;
         ++printed;

@@ -837,7 +837,8 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     ASSERT_TRUE(cell->go_to_page(2));
     const std::int32_t shown = table.get_scroll_position(Spreadsheet_table::vertical_bar);
 
-    const std::int32_t width = (rect.right - rect.left) * 2540 / 96, height = (rect.bottom - rect.top) * 2540 / 96;
+    const std::int32_t width = (rect.right - rect.left) * 2540 / 96,
+                       height = (rect.bottom - rect.top) * 2540 / 96;
     const int pages = cell->paginated_pages(width, height);
     EXPECT_GT(pages, 3);
     EXPECT_EQ(cell->paginated_pages(width, cell->get_header_height() / 2), 0) << "no room for a row";
@@ -866,7 +867,8 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     ASSERT_EQ(renderer.GetPageCount(), pages);
     renderer.SavePagePng(0, ::testing::TempDir() + "xy_cell_print_first.png");
     renderer.SavePagePng(pages - 1, ::testing::TempDir() + "xy_cell_print_last.png");
-    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), shown) << "the cell shows what it showed";
+    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), shown)
+        << "the cell shows what it showed";
 
     // The scripts' pages are the printed ones.
     EXPECT_TRUE(cell->go_to_page(pages));
@@ -890,18 +892,24 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
     using E = Sheet_menu_entry;
     int choose = 0;
     HWND menu_owner = nullptr;
-    frame.set_menu_tracker([&](HMENU, POINT, HWND owner) {
+    POINT menu_at{};
+    frame.set_menu_tracker([&](HMENU, POINT screen, HWND owner) {
         menu_owner = owner;
+        menu_at = screen;
         return choose;
     });
-    const std::vector<E> setup_only = {{E::submenu_begin, "Table", 0}, {E::item, "Setup", M::cmd_settings},
-                                       {E::submenu_end, {}, 0}};
+    const std::vector<E> setup_only = {
+        {E::submenu_begin, "Table", 0}, {E::item, "Setup", M::cmd_settings}, {E::submenu_end, {}, 0}};
     // On a row: only the table's setup; on the header: copying the sheet first.
     const Sheet_rect row = table.cell_rect(0, 2);
     const POINT on_row{rect.left + (row.left + row.right) / 2, rect.top + (row.top + row.bottom) / 2};
     ASSERT_TRUE(cell->OnRButtonDown(0, on_row));
     EXPECT_EQ(frame.last_menu(), setup_only);
     EXPECT_EQ(menu_owner, parent.GetSafeHwnd()) << "the grid's window owns the cell's menu";
+    POINT clicked = on_row;
+    ::ClientToScreen(parent.GetSafeHwnd(), &clicked);
+    EXPECT_EQ(menu_at.x, clicked.x);
+    EXPECT_EQ(menu_at.y, clicked.y) << "the menu opens where the button went down";
     choose = M::cmd_copy_as_text;
     win32::detail::clipboard_set_text("");
     ASSERT_TRUE(cell->OnRButtonDown(0, POINT{on_row.x, rect.top + 5}));

@@ -41,8 +41,8 @@ public:
     // The first shown row moves by a length or to a proportion, never past the last page.
     void scroll_rows(int mode, std::int32_t amount) override {
         const std::int32_t last = this->last();
-        const std::int32_t to = mode == 0 ? offset + amount : static_cast<std::int32_t>(
-                                                                  std::int64_t{last} * amount / 10000);
+        const std::int32_t to =
+            mode == 0 ? offset + amount : static_cast<std::int32_t>(std::int64_t{last} * amount / 10000);
         offset = std::clamp(to, 0, last);
         st.row_scroll = offset % row_length;
     }
@@ -66,8 +66,8 @@ public:
         sheet.add_column("Plan", 2000, 7);
         for (int r = 0; r < 12; ++r) // more than the cell shows
             sheet.add_row();
-        cell = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(), nullptr,
-                                                           RECT{10, 20, 310, 220}, 1, 2);
+        cell = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                           nullptr, RECT{10, 20, 310, 220}, 1, 2);
         cell->frame().table().attach(&sheet, &presenter);
         cell->OnGridMessage(1);
     }
@@ -251,7 +251,8 @@ TEST(Xy_sheet_cell_arrows, AnArrowJoinsTheCellsItsSensorsNameOnTheScreenOnly) {
     for (const Case& c : cases) {
         below.SensorSetExpression(Spreadsheet_xy_sheet_cell::arrow_from, c.from);
         below.SensorSetExpression(Spreadsheet_xy_sheet_cell::arrow_to, c.to);
-        below.SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown, c.placeholder ? "1 = 1" : "1 = 0");
+        below.SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown,
+                                  c.placeholder ? "1 = 1" : "1 = 0");
         sheet_test::Offscreen screen(400, 300);
         below.OnGridMessage(8, 10000, screen.dc);
         EXPECT_EQ(count(screen.dc, from_colour, everywhere) > 0, c.from_drawn) << c.name;
