@@ -9,6 +9,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
+#include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -118,9 +119,11 @@ TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
     const char* names[] = {"Survey", "Clearing", "Access road", "Excavation", "Footings"};
     for (int r = 0; r < 5; ++r)
         sheet.set(0, r, variant(names[r]));
+    // The device tells: a printer's page shows the sheet.
     sheet_test::Offscreen screen(400, 300), printed(400, 300);
-    cell->draw(screen.dc, true);
-    cell->draw(printed.dc, false);
+    win32::detail::set_dc_device(printed.dc, DT_RASPRINTER, 96, 96);
+    cell->Draw(CDC::FromHandle(screen.dc));
+    cell->Draw(CDC::FromHandle(printed.dc));
     EXPECT_EQ(screen.pixel(300, 210), RGB(255, 0, 0));
     EXPECT_EQ(screen.pixel(5, 5), RGB(255, 255, 255)) << "nothing outside the cell";
     EXPECT_NE(printed.pixel(300, 210), RGB(255, 0, 0)) << "printing shows the sheet";
