@@ -9,16 +9,11 @@
 
 namespace {
 
-using kernel::script::Args;
-using kernel::script::Script_item;
-using kernel::script::Script_machine;
-using kernel::script::Value;
-
 constexpr unsigned gui_operation_flags = 0x40;
-constexpr unsigned long result_none = 0x40001;
-constexpr unsigned long result_whole_number = 0x40003;
+constexpr unsigned long gui_result_none = 0x40001;
+constexpr unsigned long gui_result_whole_number = 0x40003;
 
-Spreadsheet_xy_sheet_cell* xy_gui_cell_of(const Value& v) {
+Spreadsheet_xy_sheet_cell* xy_gui_cell_of(const kernel::script::Value& v) {
     return find_xy_sheet_cell(kernel::binding::object_item(v.object()));
 }
 
@@ -26,10 +21,10 @@ Spreadsheet_xy_sheet_cell* xy_gui_cell_of(const Value& v) {
 void xy_gui_query(Name_space_builder& b, const char* name,
                   std::int32_t (Spreadsheet_xy_sheet_cell::*query)()) {
     b.ioperation(
-        name, 1, result_whole_number,
-        [query](Script_machine&, Script_item&, Args args) {
+        name, 1, gui_result_whole_number,
+        [query](kernel::script::Script_machine&, kernel::script::Script_item&, kernel::script::Args args) {
             Spreadsheet_xy_sheet_cell* cell = xy_gui_cell_of(args[0]);
-            return Value::from_long(cell != nullptr ? (cell->*query)() : 0);
+            return kernel::script::Value::from_long(cell != nullptr ? (cell->*query)() : 0);
         },
         gui_operation_flags);
     b.arg("cellItem", "item", true);
@@ -55,11 +50,11 @@ void register_gui_script_type(kernel::script::Script_namespace& ns) {
     using Cell = Spreadsheet_xy_sheet_cell;
     xy_gui_query(b, "GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_no);
     b.ioperation(
-        "ShiftRowsInXYSpreadsheetCell", 2, result_none,
-        [](Script_machine&, Script_item&, Args args) {
+        "ShiftRowsInXYSpreadsheetCell", 2, gui_result_none,
+        [](kernel::script::Script_machine&, kernel::script::Script_item&, kernel::script::Args args) {
             if (Cell* cell = xy_gui_cell_of(args[0]))
                 cell->shift_rows(kernel::script::to_long(args[1]));
-            return Value();
+            return kernel::script::Value();
         },
         gui_operation_flags);
     b.arg("cellItem", "item", true);
@@ -68,11 +63,11 @@ void register_gui_script_type(kernel::script::Script_namespace& ns) {
     xy_gui_query(b, "GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_vertical_shift);
     xy_gui_query(b, "GetXYSpreadsheetCellHeaderHeight", &Cell::get_header_height);
     b.ioperation(
-        "GotoPageOnXYSpreadsheetCell", 2, result_none,
-        [](Script_machine&, Script_item&, Args args) {
+        "GotoPageOnXYSpreadsheetCell", 2, gui_result_none,
+        [](kernel::script::Script_machine&, kernel::script::Script_item&, kernel::script::Args args) {
             if (Cell* cell = xy_gui_cell_of(args[0]))
                 cell->go_to_page(kernel::script::to_long(args[1]));
-            return Value();
+            return kernel::script::Value();
         },
         gui_operation_flags);
     b.arg("cellItem", "item", true);
@@ -82,5 +77,6 @@ void register_gui_script_type(kernel::script::Script_namespace& ns) {
     // is found there from any machine.
     const kernel::script::Member_name gui = kernel::script::member_name("gui");
     if (type != nullptr && !ns.system().has_member(gui))
-        ns.system().set_value(gui.text, Value::from_object(kernel::script::make_ref<Script_item>(type)));
+        ns.system().set_value(gui.text, kernel::script::Value::from_object(
+                                            kernel::script::make_ref<kernel::script::Script_item>(type)));
 }
