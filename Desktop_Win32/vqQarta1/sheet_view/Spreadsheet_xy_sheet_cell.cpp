@@ -239,22 +239,18 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
     m_state |= frame_activated;
-    if (collection != nullptr) {
-        // The preset names the presentation the sheet shows; a renewal opens it afresh.
-        if (sheet_open() && (m_state & graphic_invalid))
-            m_frame.close();
-        if (!sheet_open() && !m_frame.open(collection, m_parameters.preset_expression))
+    // The preset names the presentation the sheet shows, over the collection the grid gives or else
+    // the one the source sensor gives; a renewal opens it afresh.
+    const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
+    if (sheet_open() && (m_state & graphic_invalid) && has_source)
+        m_frame.close();
+    if (!sheet_open()) {
+        qCollection* shown = collection != nullptr ? collection : evaluate_source();
+        if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))
             m_error = m_frame.last_error();
-        else
-            m_state |= frame_opened;
-    } else if (!sheet_open()) {
-        if (qCollection* shown = evaluate_source()) {
-            if (m_frame.open(shown, m_parameters.preset_expression))
-                m_state |= frame_opened;
-            else
-                m_error = m_frame.last_error();
-        }
     }
+    if (sheet_open() && has_source)
+        m_state |= frame_opened;
     if (m_frame.GetSafeHwnd() == nullptr)
         m_frame.lay_out_client(rect.right - rect.left, rect.bottom - rect.top);
     m_state = (m_state & ~graphic_invalid) | initialised;

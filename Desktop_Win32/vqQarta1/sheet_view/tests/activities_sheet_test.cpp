@@ -763,6 +763,13 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
+    // A renewal opens the source's collection afresh, from its first row.
+    ASSERT_TRUE(cell->go_to_page(3));
+    ASSERT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
+    cell->invalidate_graphic();
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
+    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
 
     // Scripts name the cell by the item it shows.
     using kernel::script::Value;
