@@ -2,7 +2,9 @@
 // spreadsheet cells once the program installs it (install_spreadsheet_xy_cells); it owns a spreadsheet
 // frame that shows the sheet in the cell's rectangle without scroll bars. Twenty sensors configure it:
 // the sheet's source and actions, its layout, the graphics column fitting and the placeholder the screen
-// can show instead of the sheet. Scripts ask it how many rows it shows and how they lie, and scroll it.
+// can show instead of the sheet. Scripts ask it how many rows it shows and how they lie, and scroll it
+// (through the "gui" object). It prints its sheet in pages of its own size, draws curved arrows to the
+// cells its sensors name, and has a menu of its own on the right button.
 #pragma once
 
 #include "sheet_view/Spreadsheet_frame.h"
