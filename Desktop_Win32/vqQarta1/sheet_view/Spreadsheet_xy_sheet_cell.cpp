@@ -603,8 +603,11 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
 }
 
 Spreadsheet_xy_sheet_cell* Spreadsheet_xy_sheet_cell::find_cell_by_graphics_id(long id) {
-    for (Cell* cell : t_cells_of_thread)
-        if (cell != this && cell->GetGrid() == GetGrid() && cell->get_graphics_id() == id)
+    // Reading a graphics id runs its sensor's script, which may make or drop cells: walk a copy.
+    const std::vector<Cell*> cells = t_cells_of_thread;
+    for (Cell* cell : cells)
+        if (cell != this && std::ranges::find(t_cells_of_thread, cell) != t_cells_of_thread.end() &&
+            cell->GetGrid() == GetGrid() && cell->get_graphics_id() == id)
             return cell;
     return nullptr;
 }
