@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 Sheet_page_target::~Sheet_page_target() = default;
 
@@ -149,49 +150,24 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
     painter.paint(nullptr);
 }
 
-int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector<Sheet_paint_record>* log) {
+int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std::int32_t row_room,
+                         const std::function<bool(std::int32_t first, std::int32_t last)>& page) {
     Sheet_paint_source* source = table.source();
     Sheet_table_presenter* presenter = table.presenter();
-    const SIZE printable = target.printable_himetric();
-    if (!source || !presenter || printable.cx <= 0 || printable.cy <= 0)
+    if (!source || !presenter || column_room <= 0 || row_room <= 0)
         return 0;
-    const Sheet_view_layout sheet = table.layout();
-    const bool transposed = (sheet.kind & 4) != 0;
-    const std::int32_t column_room = transposed ? printable.cy : printable.cx;
-    const std::int32_t header = std::min(sheet.header_depth, (transposed ? printable.cx : printable.cy) - 1);
-    const std::int32_t row_room = (transposed ? printable.cx : printable.cy) - header;
-    const std::vector<Sheet_print_band> bands = sheet_print_bands(*source, column_room);
-    if (bands.empty())
-        return 0;
-
     // The presenter loads a page of rows at a time, from the first.
     const std::int32_t position = presenter->row_bar_position();
-    presenter->set_room(column_room, row_room, header);
+    presenter->set_room(column_room, row_room, table.layout().header_depth);
     presenter->scroll_rows(1, 0);
     int pages = 0;
-    bool stop = false;
     std::int32_t first = 0;
-    while (!stop && pages < max_pages && first < source->row_count()) {
+    while (pages < max_pages && first < source->row_count()) {
         const std::int32_t last = first + sheet_print_rows(*source, first, row_room) - 1;
-        for (const Sheet_print_band& band : bands) {
-            if (!target.wants_page(pages)) {
-                ++pages;
-                continue;
-            }
-            HDC page = target.begin_page();
-            if (!page) {
-                stop = true;
-                break;
-            }
-            paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first,
-                             last, log);
-            ++pages;
-            if (!target.end_page()) {
-                stop = true;
-                break;
-            }
-        }
-        // The next page starts after the last row printed, found again once the presenter moved on (it
+        ++pages;
+        if (!page(first, last))
+            break;
+        // The next page starts after the last row walked, found again once the presenter moved on (it
         // may keep the data's last rows at the page's end, or not move at all).
         const Row_mark printed = Row_mark::of(source->row_record(last));
         const Row_mark top = Row_mark::of(source->row_record(0));
@@ -204,6 +180,41 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
     // The table shows what it showed before.
     table.set_client(table.client());
     presenter->scroll_rows(1, position);
+    return pages;
+}
+
+int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector<Sheet_paint_record>* log) {
+    Sheet_paint_source* source = table.source();
+    const SIZE printable = target.printable_himetric();
+    if (!source || !table.presenter() || printable.cx <= 0 || printable.cy <= 0)
+        return 0;
+    const Sheet_view_layout sheet = table.layout();
+    const bool transposed = (sheet.kind & 4) != 0;
+    const std::int32_t column_room = transposed ? printable.cy : printable.cx;
+    const std::int32_t header = std::min(sheet.header_depth, (transposed ? printable.cx : printable.cy) - 1);
+    const std::int32_t row_room = (transposed ? printable.cx : printable.cy) - header;
+    const std::vector<Sheet_print_band> bands = sheet_print_bands(*source, column_room);
+    if (bands.empty())
+        return 0;
+
+    int pages = 0;
+    walk_sheet_row_pages(table, column_room, row_room, [&](std::int32_t first, std::int32_t last) {
+        for (const Sheet_print_band& band : bands) {
+            if (!target.wants_page(pages)) {
+                ++pages;
+                continue;
+            }
+            HDC page = target.begin_page();
+            if (!page)
+                return false;
+            paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first,
+                             last, log);
+            ++pages;
+            if (!target.end_page())
+                return false;
+        }
+        return true;
+    });
     return pages;
 }
 

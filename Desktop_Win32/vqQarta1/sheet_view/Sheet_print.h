@@ -14,6 +14,7 @@
 #include "forms/CRaportPreviewCtrl.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Spreadsheet_table;
@@ -68,6 +69,13 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
                       const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
                       std::vector<Sheet_paint_record>* log = nullptr);
+
+// Walks the table's rows page by page, each page `row_room` sheet units long: the presenter loads the
+// rows of each page in turn and `page` gets the rows first..last of the source it shows whole (at
+// least one while rows are left); `page` answers false to stop. Answers the pages walked. The table
+// shows what it showed before once the walk is done.
+int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std::int32_t row_room,
+                         const std::function<bool(std::int32_t first, std::int32_t last)>& page);
 
 // Prints every row of the table's sheet; answers the pages printed (0 with nothing attached, no room or
 // no visible column). With a log, what the pages drew goes into it.

@@ -368,7 +368,16 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     ::ReleaseDC(m_hWnd, screen);
 }
 
+namespace {
+thread_local std::vector<Spreadsheet_frame*> t_frames_of_thread;
+} // namespace
+
+const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
+    return t_frames_of_thread;
+}
+
 Spreadsheet_frame::Spreadsheet_frame() {
+    t_frames_of_thread.push_back(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
         if (GetSafeHwnd()) {
@@ -385,6 +394,7 @@ Spreadsheet_frame::Spreadsheet_frame() {
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {
+    std::erase(t_frames_of_thread, this);
     if (m_hWnd)
         IVQDragNdrop::unregister_window(m_hWnd);
     close();
@@ -684,25 +694,32 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
     return r;
 }
 
+int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {
+    if (!m_open)
+        return 0;
+    const Sheet_hit hit = m_table.hit_test(client);
+    const Sheet_context_menu::Request request = menu_request(hit);
+    m_last_menu = m_menu_owner.build ? m_menu_owner.build(request) : Sheet_context_menu::build(request);
+    if (m_last_menu.empty())
+        return 0;
+    m_menu_column = hit.column;
+    if (m_hWnd && GetCapture() == this)
+        ReleaseCapture();
+    HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
+    const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, owner)
+                                      : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
+                                                         screen.y, 0, owner, nullptr);
+    ::DestroyMenu(menu);
+    return chosen;
+}
+
 void Spreadsheet_frame::context_menu(POINT client) {
     if (!m_open || !GetSafeHwnd())
         return;
-    const Sheet_hit hit = m_table.hit_test(client);
-    m_last_menu = Sheet_context_menu::build(menu_request(hit));
-    if (m_last_menu.empty())
-        return;
-    m_menu_column = hit.column;
-    if (GetCapture() == this)
-        ReleaseCapture();
-    HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
     POINT screen = client;
     ::ClientToScreen(m_hWnd, &screen);
-    const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, m_hWnd)
-                                      : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
-                                                         screen.y, 0, m_hWnd, nullptr);
-    ::DestroyMenu(menu);
     // Carried out from the message queue, so a frame closed while its menu was open runs nothing.
-    if (chosen != 0)
+    if (const int chosen = track_context_menu(client, screen, m_hWnd); chosen != 0)
         ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
 }
 
@@ -710,7 +727,10 @@ BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = static_cast<int>(LOWORD(wParam));
     if (!Sheet_context_menu::is_menu_command(id))
         return CWnd::OnCommand(wParam, lParam);
-    run_command(id, m_menu_column);
+    if (m_menu_owner.run)
+        m_menu_owner.run(id);
+    else
+        run_command(id, m_menu_column);
     return TRUE;
 }
 

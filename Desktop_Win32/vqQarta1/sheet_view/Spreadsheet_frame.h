@@ -89,6 +89,23 @@ public:
     void set_menu_tracker(Menu_tracker tracker) { m_menu_tracker = std::move(tracker); }
     // The entries of the menu the right button opened last.
     const std::vector<Sheet_menu_entry>& last_menu() const noexcept { return m_last_menu; }
+    // The column the menu was opened on (-1: none).
+    int menu_column() const noexcept { return m_menu_column; }
+    // A holder of the frame (a grid cell) that has a menu of its own: it builds the entries for the area
+    // the right button hit and runs the commands chosen from them.
+    struct Menu_owner {
+        std::function<std::vector<Sheet_menu_entry>(const Sheet_context_menu::Request&)> build;
+        std::function<bool(int id)> run;
+    };
+    void set_menu_owner(Menu_owner owner) { m_menu_owner = std::move(owner); }
+    // Runs the right-button menu for a point of the sheet, shown at the screen point and owned by the
+    // given window; answers the chosen id (0: none, or no menu for the area). Nothing is run here.
+    int track_context_menu(POINT client, POINT screen, HWND owner);
+
+    // The name of the presentation shown (empty while nothing is open).
+    const std::string& presentation_name() const noexcept { return m_presentation; }
+    // The frames that live on the calling thread, the newest last.
+    static const std::vector<Spreadsheet_frame*>& frames_of_thread();
 
     // Draws the whole client into a device context (what a paint shows).
     void draw(HDC dc);
@@ -160,5 +177,6 @@ private:
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
+    Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
 };

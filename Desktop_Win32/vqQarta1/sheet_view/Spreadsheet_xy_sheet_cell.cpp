@@ -1,13 +1,22 @@
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 
 #include "document/CRureVevDoc.h"
+#include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_painter.h"
+#include "sheet_view/Spreadsheet_xy_cell_gui.h"
 
 #include "mfc/afx_gdi.h"
+#include "print/Page_renderer.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -20,6 +29,7 @@ constexpr int screen_dpi = 96;
 
 using Cell = Spreadsheet_xy_sheet_cell;
 
+// clang-format off
 iSensor_class cell_sensors{
     "Spreadsheet_xy_cell",
     nullptr,
@@ -45,6 +55,7 @@ iSensor_class cell_sensors{
         {Cell::on_delete_element, nullptr, read_at_start, nullptr},
         {Cell::filter, nullptr, read_at_start, nullptr},
     }};
+// clang-format on
 
 Cell* cell_of(CFitClient* client) {
     return dynamic_cast<Cell*>(client);
@@ -62,7 +73,65 @@ Sheet_rect sheet_rect_of(const RECT& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+thread_local std::vector<Cell*> t_cells_of_thread;
+
+// The arrows' colours (COLORREF) for the cell an arrow joins from and the cell it joins to.
+constexpr COLORREF arrow_from_colour = 0x19DA80;
+constexpr COLORREF arrow_to_colour = 0x19DADA;
+// Length of the printing probe along the rows: any length a row fits in lays every row out once.
+constexpr std::int32_t print_probe_length = 20000;
+
+POINT xy_rect_centre(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Where an arrow from `from` meets the rectangle: the middle of the edge that faces it.
+POINT xy_arrow_end(POINT from, const RECT& to) {
+    const POINT c = xy_rect_centre(to);
+    const long dx = c.x - from.x, dy = c.y - from.y;
+    if (std::labs(dx) * (to.bottom - to.top) >= std::labs(dy) * (to.right - to.left))
+        return {dx >= 0 ? to.left : to.right, c.y};
+    return {c.x, dy >= 0 ? to.top : to.bottom};
+}
+
+// A curve bowed to the left of its way, ending in an open arrow head.
+void xy_draw_curve_arrow(HDC dc, POINT from, POINT to, COLORREF colour) {
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1.0)
+        return;
+    const double bow = length / 5.0;
+    const double cx = (from.x + to.x) / 2.0 - dy / length * bow,
+                 cy = (from.y + to.y) / 2.0 + dx / length * bow;
+    constexpr int steps = 24;
+    POINT curve[steps + 1];
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps, u = 1.0 - t;
+        curve[i] = {static_cast<LONG>(std::lround(u * u * from.x + 2 * u * t * cx + t * t * to.x)),
+                    static_cast<LONG>(std::lround(u * u * from.y + 2 * u * t * cy + t * t * to.y))};
+    }
+    HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::Polyline(dc, curve, steps + 1);
+    // The head follows the curve's last direction.
+    const double hx = to.x - cx, hy = to.y - cy;
+    const double h = std::max(std::hypot(hx, hy), 1.0);
+    constexpr double head = 8.0;
+    for (const double side : {-0.5, 0.5}) {
+        const double ax = -hx / h * head - side * hy / h * head, ay = -hy / h * head + side * hx / h * head;
+        POINT wing[2] = {
+            to, {static_cast<LONG>(std::lround(to.x + ax)), static_cast<LONG>(std::lround(to.y + ay))}};
+        ::Polyline(dc, wing, 2);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+}
+
 } // namespace
+
+const std::vector<Spreadsheet_xy_sheet_cell*>& Spreadsheet_xy_sheet_cell::cells_of_thread() {
+    return t_cells_of_thread;
+}
 
 iSensor_class& Spreadsheet_xy_sheet_cell::sensors_class() {
     return cell_sensors;
@@ -71,7 +140,12 @@ iSensor_class& Spreadsheet_xy_sheet_cell::sensors_class() {
 Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell(iSensor_class* sensors, CWnd* grid, const RECT& rect,
                                                      int first, int second)
     : Spreadsheet_xy_cell(grid, rect, first, second) {
+    t_cells_of_thread.push_back(this);
     m_frame.set_scroll_bars(false);
+    // The cell's own menu replaces the frame's, and its commands come back to the cell.
+    m_frame.set_menu_owner(
+        {[](const Sheet_context_menu::Request& r) { return Sheet_context_menu::build_for_xy_cell(r); },
+         [this](int id) { return OnCommand(id); }});
     if (sensors != nullptr)
         sensor_set_sensor_class(sensors);
 }
@@ -80,6 +154,7 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell()
     : Spreadsheet_xy_sheet_cell(nullptr, nullptr, RECT{0, 0, 0, 0}, 1, 2) {}
 
 Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
+    std::erase(t_cells_of_thread, this);
     // A request still queued for the cell must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
@@ -100,6 +175,7 @@ CVQGridItem* Spreadsheet_xy_sheet_cell::create() {
 
 void install_spreadsheet_xy_cells() {
     CRureVevDoc::SetSpreadsheetXYCellCreator(&Spreadsheet_xy_sheet_cell::create);
+    register_gui_script_type(kernel::script::Script_machine::current().ns());
 }
 
 std::int32_t Spreadsheet_xy_sheet_cell::sensor_integer(long id) {
@@ -163,21 +239,44 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
     m_state |= frame_activated;
-    if (collection != nullptr) {
-        // The preset names the presentation the sheet shows; a renewal opens it afresh.
-        if (sheet_open() && (m_state & graphic_invalid))
-            m_frame.close();
-        if (!sheet_open() && !m_frame.open(collection, m_parameters.preset_expression))
+    // The preset names the presentation the sheet shows, over the collection the grid gives or else
+    // the one the source sensor gives; a renewal opens it afresh.
+    const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
+    if (sheet_open() && (m_state & graphic_invalid) && has_source)
+        m_frame.close();
+    if (!sheet_open()) {
+        qCollection* shown = collection != nullptr ? collection : evaluate_source();
+        if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))
             m_error = m_frame.last_error();
-        else
-            m_state |= frame_opened;
-    } else if (!sheet_open()) {
-        m_error = "The cell has no collection to show.";
     }
+    if (sheet_open() && has_source)
+        m_state |= frame_opened;
     if (m_frame.GetSafeHwnd() == nullptr)
         m_frame.lay_out_client(rect.right - rect.left, rect.bottom - rect.top);
     m_state = (m_state & ~graphic_invalid) | initialised;
     return sheet_open();
+}
+
+qCollection* Spreadsheet_xy_sheet_cell::evaluate_source() {
+    const std::string text = get_sensors_container() != nullptr ? SensorGetExpression(source) : std::string();
+    if (text.empty()) {
+        m_error = "The cell has no collection to show.";
+        return nullptr;
+    }
+    try {
+        Qarta_vm_commander vm;
+        qItem* item = GetEvaluatorItem();
+        const kernel::script::Value self =
+            item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                            : kernel::script::Value();
+        const kernel::script::Value shown = vm.evaluate_ui(text, self);
+        if (qCollection* collection = kernel::binding::object_collection(shown.object()))
+            return collection;
+        m_error = "The cell's source \"" + text + "\" gives no collection.";
+    } catch (const basic_exeption& e) {
+        m_error = "The cell's source \"" + text + "\" failed: " + e.text();
+    }
+    return nullptr;
 }
 
 void Spreadsheet_xy_sheet_cell::SetRect(const RECT& rect) {
@@ -194,8 +293,8 @@ void Spreadsheet_xy_sheet_cell::redraw() {
 }
 
 void Spreadsheet_xy_sheet_cell::Draw(CDC* pDC) {
-    if (pDC != nullptr)
-        draw(pDC->GetSafeHdc(), true);
+    if (pDC != nullptr && pDC->GetSafeHdc() != nullptr)
+        draw(pDC->GetSafeHdc(), !is_non_screen_device(pDC->GetSafeHdc()));
 }
 
 void Spreadsheet_xy_sheet_cell::draw(HDC dc, bool screen) {
@@ -243,7 +342,23 @@ bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
     return sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), Sheet_key_state{});
 }
 
-long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom) {
+bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
+    if (!sheet_open())
+        return false;
+    const RECT& r = GetRect();
+    const POINT client{point.x - r.left, point.y - r.top};
+    m_frame.table().on_right_button_down(client);
+    CWnd* grid = GetGrid();
+    HWND owner = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    POINT screen = point;
+    if (owner != nullptr)
+        ::ClientToScreen(owner, &screen);
+    if (const int chosen = m_frame.track_context_menu(client, screen, owner))
+        OnCommand(chosen);
+    return true;
+}
+
+long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom, HDC dc) {
     switch (message) {
     case 1:
     case 16: {
@@ -259,6 +374,20 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom) {
         m_frame.table().set_zoom(zoom);
         m_parameters.zoom = m_frame.table().zoom();
         break;
+    case 7: {
+        // Every sheet of the thread that shows this cell's presentation refreshes at the next idle.
+        const std::string& name = m_frame.presentation_name();
+        if (name.empty())
+            break;
+        for (Spreadsheet_frame* frame : Spreadsheet_frame::frames_of_thread())
+            if (frame->is_open() && frame->presentation_name() == name)
+                request_content_update(frame, 0x1008);
+        break;
+    }
+    case 8:
+        if (dc != nullptr)
+            draw_arrows(dc);
+        break;
     default:
         break;
     }
@@ -266,11 +395,31 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom) {
 }
 
 bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
-    if (id >= 1028 && id <= 1030)
+    using M = Sheet_context_menu;
+    switch (id) {
+    case 1028:
+    case 1029:
+    case 1030:
         return true;
-    // The frame's own menu remembers the column it was opened on; a command from elsewhere works on
-    // the current column.
-    return m_frame.run_command(id);
+    case M::cmd_settings:
+    case M::cmd_edit_columns:
+    case M::cmd_reset_to_default:
+    case M::cmd_reset_gantt:
+    case M::cmd_remove_presets:
+    case M::cmd_copy_as_text:
+    case M::cmd_expand_all:
+    case M::cmd_collapse_all:
+    case M::cmd_expand_selection:
+    case M::cmd_collapse_selection:
+    case M::cmd_expand_selection_to_level:
+    case M::cmd_expand_all_to_level:
+    case M::cmd_incremental_search:
+        // The search starts on the column the menu was opened on.
+        m_frame.run_command(id, id == M::cmd_incremental_search ? m_frame.menu_column() : -1);
+        return true;
+    default:
+        return false; // freezing columns, copying and pasting rows are the grid's
+    }
 }
 
 long Spreadsheet_xy_sheet_cell::on_update_code(long code) {
@@ -369,6 +518,112 @@ bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
     }
     redraw();
     return true;
+}
+
+std::int32_t Spreadsheet_xy_sheet_cell::print_required_width() {
+    if (!is_initialised())
+        Init();
+    Sheet_paint_source* sheet = m_frame.table().source();
+    if (sheet == nullptr)
+        return 0;
+    std::int64_t width = 0;
+    for (std::int32_t c = 0; c < sheet->column_count(); ++c) {
+        const Column_definition* column = sheet->column(c);
+        if (column != nullptr && column->is_visible() && column->get_cell_type() != graphics_cell_type)
+            width += std::max(column->get_width(), 0);
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
+}
+
+std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
+    if (!is_initialised())
+        Init();
+    Spreadsheet_table& table = m_frame.table();
+    Sheet_paint_source* sheet = table.source();
+    if (!sheet_open() || sheet == nullptr)
+        return 0;
+    const Sheet_rect cell = himetric_of(GetRect());
+    const bool transposed = table.layout().kind >= 4;
+    const std::int32_t across = transposed ? cell.bottom - cell.top : cell.right - cell.left;
+    std::int64_t height = table.header_depth();
+    walk_sheet_row_pages(table, std::max(across, 1), print_probe_length,
+                         [&](std::int32_t first, std::int32_t last) {
+                             for (std::int32_t r = first; r <= last; ++r)
+                                 height += std::max(sheet->row_height(r), 0);
+                             return true;
+                         });
+    return static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
+}
+
+int Spreadsheet_xy_sheet_cell::paginated_pages(std::int32_t width, std::int32_t height) {
+    if (!is_initialised())
+        Init();
+    Spreadsheet_table& table = m_frame.table();
+    if (!sheet_open() || width <= 0 || height <= 0)
+        return 0;
+    const bool transposed = table.layout().kind >= 4;
+    const std::int32_t rows_room = (transposed ? width : height) - table.header_depth();
+    if (rows_room <= 0)
+        return 0;
+    const int pages = walk_sheet_row_pages(table, transposed ? height : width, rows_room,
+                                           [](std::int32_t, std::int32_t) { return true; });
+    return std::max(pages, 1); // a sheet without rows still prints its header
+}
+
+int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log) {
+    if (!is_initialised())
+        Init();
+    Spreadsheet_table& table = m_frame.table();
+    Sheet_paint_source* sheet = table.source();
+    if (!sheet_open() || sheet == nullptr)
+        return 0;
+    const Sheet_rect cell = himetric_of(GetRect());
+    const SIZE printable{cell.right - cell.left, cell.bottom - cell.top};
+    const Sheet_view_layout layout = table.layout();
+    const bool transposed = layout.kind >= 4;
+    const std::int32_t column_room = transposed ? printable.cy : printable.cx;
+    const std::int32_t rows_room = (transposed ? printable.cx : printable.cy) - layout.header_depth;
+    const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
+    if (bands.empty() || rows_room <= 0)
+        return 0;
+    // The cell shows the columns that fit it, as on screen.
+    int printed = 0;
+    walk_sheet_row_pages(table, column_room, rows_room, [&](std::int32_t first, std::int32_t last) {
+        HDC page = pages.BeginPage();
+        if (page == nullptr)
+            return false;
+        paint_sheet_page(page, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(),
+                         first, last, log);
+        if (!pages.EndPage())
+            return false;
+        ++printed;
+        return true;
+    });
+    return printed;
+}
+
+Spreadsheet_xy_sheet_cell* Spreadsheet_xy_sheet_cell::find_cell_by_graphics_id(long id) {
+    // Reading a graphics id runs its sensor's script, which may make or drop cells: walk a copy.
+    const std::vector<Cell*> cells = t_cells_of_thread;
+    for (Cell* cell : cells)
+        if (cell != this && std::ranges::find(t_cells_of_thread, cell) != t_cells_of_thread.end() &&
+            cell->GetGrid() == GetGrid() && cell->get_graphics_id() == id)
+            return cell;
+    return nullptr;
+}
+
+void Spreadsheet_xy_sheet_cell::draw_arrows(HDC dc) {
+    if (dc == nullptr || is_non_screen_device(dc) || sensor_truth(placeholder_shown))
+        return;
+    const POINT from = xy_rect_centre(GetRect());
+    const std::pair<long, COLORREF> arrows[] = {{arrow_from, arrow_from_colour}, {arrow_to, arrow_to_colour}};
+    for (const auto& [sensor, colour] : arrows) {
+        const std::int32_t id = sensor_integer(sensor);
+        if (id == 0)
+            continue;
+        if (Cell* other = find_cell_by_graphics_id(id))
+            xy_draw_curve_arrow(dc, from, xy_arrow_end(from, other->GetRect()), colour);
+    }
 }
 
 void Spreadsheet_xy_sheet_cell::on_layout_sensor(CFitClient* client, long, long, long, void*) {

@@ -2,7 +2,9 @@
 // spreadsheet cells once the program installs it (install_spreadsheet_xy_cells); it owns a spreadsheet
 // frame that shows the sheet in the cell's rectangle without scroll bars. Twenty sensors configure it:
 // the sheet's source and actions, its layout, the graphics column fitting and the placeholder the screen
-// can show instead of the sheet. Scripts ask it how many rows it shows and how they lie, and scroll it.
+// can show instead of the sheet. Scripts ask it how many rows it shows and how they lie, and scroll it
+// (through the "gui" object). It prints its sheet in pages of its own size, draws curved arrows to the
+// cells its sensors name, and has a menu of its own on the right button.
 #pragma once
 
 #include "sheet_view/Spreadsheet_frame.h"
@@ -13,9 +15,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class iSensor_class;
 class qCollection;
+namespace print {
+class Page_renderer;
+}
 
 class Spreadsheet_xy_sheet_cell : public Spreadsheet_xy_cell, public User_assistance_interface {
 public:
@@ -79,8 +85,12 @@ public:
 
     // Builds the frame once (again after invalidate_graphic): a child of the grid's window over the
     // cell's rectangle, opening the presentation the preset sensor names over the collection the grid
-    // gives. False, with the reason in last_error, when nothing could be opened.
+    // gives, else over the collection the source sensor's expression gives for the cell's item. False,
+    // with the reason in last_error, when nothing could be opened.
     bool Init(qCollection* collection = nullptr);
+    // The collection the source sensor's expression gives; null, with the reason in last_error, when it
+    // gives none or fails.
+    qCollection* evaluate_source();
     void invalidate_graphic() noexcept { m_state = (m_state | graphic_invalid) & ~initialised; }
     bool is_initialised() const noexcept { return (m_state & initialised) != 0; }
     const std::string& last_error() const noexcept { return m_error; }
@@ -94,10 +104,16 @@ public:
     bool OnLButtonDblClk(unsigned flags, POINT point) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
     bool OnChar(unsigned ch) override;
+    // The cell's own menu for the area under the point (grid coordinates), owned by the grid's window;
+    // the chosen command runs at once. False while no sheet is shown.
+    bool OnRButtonDown(unsigned flags, POINT point);
 
-    // The grid's notices: 1 and 16 the cell moved or was resized, 6 the zoom changed.
-    long OnGridMessage(int message, std::int32_t zoom = 10000);
-    // A command of the cell's menus; true when the cell ran it.
+    // The grid's notices: 1 and 16 the cell moved or was resized, 6 the zoom changed, 7 every sheet of
+    // the thread showing the same presentation is to be refreshed, 8 the arrows are to be drawn (on
+    // `dc`, the grid's screen).
+    long OnGridMessage(int message, std::int32_t zoom = 10000, HDC dc = nullptr);
+    // A command of the cell's menus; true when the cell ran it. Freezing, copying and pasting rows are
+    // left to the grid.
     bool OnCommand(int id);
     // Update codes after which the graphics column is fitted again.
     long on_update_code(long code) override;
@@ -119,6 +135,24 @@ public:
     // Shows the rows a printed page of the cell's height starts with (pages count from 1); false when
     // no sheet is open or the sheet has fewer pages.
     bool go_to_page(int page);
+
+    // Printing. Sizes are sheet units (HIMETRIC). The width the sheet's columns take, graphics columns
+    // left out; the header and every row laid one after the other; the pages of the given size the rows
+    // take (a row is not cut between two pages). The sheet shows what it showed before.
+    std::int32_t print_required_width();
+    std::int32_t print_required_height();
+    int paginated_pages(std::int32_t width, std::int32_t height);
+    // Prints the sheet in pages of the cell's size, one after the other on the renderer's pages, each
+    // with the header; answers the pages printed. With a log, what the pages drew goes into it.
+    int print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log = nullptr);
+
+    // The curved arrows to the cells whose graphics ids the arrow sensors name, on a screen device;
+    // none while the placeholder is shown or for an id no cell of the grid has.
+    void draw_arrows(HDC dc);
+    // The first cell of the same grid with the graphics id; null when none.
+    Spreadsheet_xy_sheet_cell* find_cell_by_graphics_id(long id);
+    // The cells that live on the calling thread, the newest last.
+    static const std::vector<Spreadsheet_xy_sheet_cell*>& cells_of_thread();
 
     // Changes of the sensors that act at once.
     static void on_layout_sensor(CFitClient* client, long id, long stage, long flags, void* subject);

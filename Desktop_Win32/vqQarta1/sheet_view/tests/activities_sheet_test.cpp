@@ -23,6 +23,8 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "mfc/afx_app.h"
+#include "print/Page_renderer.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -183,6 +185,8 @@ protected:
         return doc;
     }
     void close() {
+        grid_cell.reset();
+        project_server.SetServerItem(nullptr);
         if (sheet) {
             sheet->DestroyWindow();
             sheet.reset();
@@ -220,6 +224,25 @@ protected:
         return show_activities();
     }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
+    // A grid cell of the opened project, as the document makes it, on a grid window of its own and
+    // showing the project (its data server); the cell's sheet is not opened yet.
+    Spreadsheet_xy_sheet_cell* make_project_cell(const RECT& rect) {
+        if (!parent.GetSafeHwnd())
+            parent.CreateEx(0, AfxRegisterWndClass(0), "Grid", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                            nullptr);
+        install_spreadsheet_xy_cells();
+        grid_cell.reset(doc->CreateSpreadsheetXYCell(nullptr));
+        CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+        auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(grid_cell.get());
+        if (!cell)
+            return nullptr;
+        project_server.SetServerItem(doc->GetProjectItem());
+        cell->link(&project_server, 0, 0);
+        cell->SetGrid(&parent);
+        cell->SetRect(rect);
+        cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::preset, "Activities");
+        return cell;
+    }
 
     static constexpr int width = 960, height = 540;
     std::filesystem::path dir;
@@ -229,6 +252,8 @@ protected:
     CRureVevDoc* doc = nullptr;
     Status_window parent;
     std::unique_ptr<Spreadsheet_frame> sheet;
+    CFitServer project_server;
+    std::unique_ptr<CVQGridItem> grid_cell;
 };
 
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
@@ -799,5 +824,203 @@ TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroug
     EXPECT_EQ(printed.pixel(600, 400), RGB(255, 255, 255)) << "and nowhere else";
     made.reset();
     CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+}
+
+TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiObject) {
+    ASSERT_NO_FATAL_FAILURE(make_project(200));
+    ASSERT_TRUE(open());
+    Spreadsheet_xy_sheet_cell* cell = make_project_cell(RECT{20, 30, 520, 330});
+    ASSERT_NE(cell, nullptr);
+    // A source that gives no collection opens nothing and says why.
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Name");
+    EXPECT_FALSE(cell->Init());
+    EXPECT_NE(cell->last_error().find("self.Name"), std::string::npos) << cell->last_error();
+    cell->invalidate_graphic();
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
+    // A renewal opens the source's collection afresh, from its first row.
+    ASSERT_TRUE(cell->go_to_page(3));
+    ASSERT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
+    cell->invalidate_graphic();
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
+    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
+
+    // Scripts name the cell by the item it shows.
+    using kernel::script::Value;
+    Qarta_vm_commander vm;
+    const Value project = Value::from_object(kernel::binding::item_object(doc->GetProjectItem()));
+    qItem* activity = doc->GetProjectItem()->get_collection("Activities")->GetAt(0);
+    const Value not_shown = Value::from_object(kernel::binding::item_object(activity));
+    auto ask = [&](const std::string& script, const Value& self) {
+        return kernel::script::to_long(vm.evaluate_ui(script, self));
+    };
+    struct Query {
+        const char* operation;
+        std::int32_t (Spreadsheet_xy_sheet_cell::*answer)();
+    };
+    const Query queries[] = {
+        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_sheet_cell::get_current_rows_no},
+        {"GetXYSpreadsheetCellActiveRowsAreaHeight", &Spreadsheet_xy_sheet_cell::get_active_rows_area_height},
+        {"GetXYSpreadsheetCellHeaderHeight", &Spreadsheet_xy_sheet_cell::get_header_height},
+        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_sheet_cell::get_vertical_shift},
+    };
+    ASSERT_TRUE(cell->shift_rows(100)); // a shift that is not a whole row
+    for (const Query& q : queries) {
+        const std::string call = std::string("gui.") + q.operation + "(self)";
+        EXPECT_EQ(ask(call, project), (cell->*q.answer)()) << q.operation;
+        EXPECT_EQ(ask(call, not_shown), 0) << q.operation << ": no cell shows the activity";
+        EXPECT_EQ(ask(std::string("gui.") + q.operation + "(null)", project), 0) << q.operation;
+    }
+    EXPECT_GT(ask("gui.GetCurrentRowsNoWithinXYCell(self)", project), 5);
+    EXPECT_NE(ask("gui.GetXYSpreadsheetCellCurrentVerticalShift(self)", project), 0);
+
+    Spreadsheet_table& table = cell->frame().table();
+    vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, -100)", project);
+    const std::int32_t top = table.get_scroll_position(Spreadsheet_table::vertical_bar);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
+    vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self, 3)", project);
+    const std::int32_t third = table.get_scroll_position(Spreadsheet_table::vertical_bar);
+    EXPECT_GT(third, top);
+    vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self, 3)", not_shown);
+    vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, 900)", not_shown);
+    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), third) << "another item's cell";
+    EXPECT_THROW(vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self)", project), basic_exeption)
+        << "the page is not optional";
+
+    // A second registration keeps the object scripts already hold.
+    const Value gui = vm.evaluate_ui("gui", project);
+    install_spreadsheet_xy_cells();
+    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+    EXPECT_EQ(vm.evaluate_ui("gui", project).object(), gui.object());
+}
+
+TEST_F(Activities_sheet, TheProgramsScriptsFindTheGuiObject) {
+    const std::string script = "dim a\n"
+                               "a = self.Activities.CreateNewElement()\n"
+                               "a.Code = \"G1\"\n"
+                               "a.Name = \"rows \" & gui.GetCurrentRowsNoWithinXYCell(self)";
+    ASSERT_EQ(run_program({"-e", script, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_EQ(activities->GetElementsNo(), 1);
+    EXPECT_EQ(activities->GetAt(0)->getQString("Name").str(), "rows 0") << "no cell shows the project";
+}
+
+TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsView) {
+    ASSERT_NO_FATAL_FAILURE(make_project(200));
+    ASSERT_TRUE(open());
+    const RECT rect{20, 30, 520, 330};
+    Spreadsheet_xy_sheet_cell* cell = make_project_cell(rect);
+    ASSERT_NE(cell, nullptr);
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    Spreadsheet_table& table = cell->frame().table();
+    ASSERT_TRUE(cell->go_to_page(2));
+    const std::int32_t shown = table.get_scroll_position(Spreadsheet_table::vertical_bar);
+
+    const std::int32_t width = (rect.right - rect.left) * 2540 / 96,
+                       height = (rect.bottom - rect.top) * 2540 / 96;
+    const int pages = cell->paginated_pages(width, height);
+    EXPECT_GT(pages, 3);
+    EXPECT_EQ(cell->paginated_pages(width, cell->get_header_height() / 2), 0) << "no room for a row";
+    const int taller = cell->paginated_pages(width, 4 * height);
+    EXPECT_LE(taller, (pages + 3) / 4) << "four times the room, at most a quarter of the pages";
+    EXPECT_GE(taller, 1);
+
+    // Every row once, after the header.
+    const std::int32_t header = cell->get_header_height();
+    const std::int32_t rows_area = height - header;
+    const std::int32_t needed = cell->print_required_height();
+    EXPECT_GT(needed - header, std::int64_t{rows_area} * (pages - 1) * 9 / 10);
+    EXPECT_LE(needed - header, std::int64_t{rows_area} * pages);
+    EXPECT_GT(cell->print_required_width(), 0);
+
+    print::Page_renderer renderer(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 96);
+    std::vector<Sheet_paint_record> log;
+    EXPECT_EQ(cell->print(renderer, &log), pages);
+    std::map<std::string, int> names;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.text.rfind("Activity ", 0) == 0)
+            ++names[r.text];
+    EXPECT_EQ(names.size(), 200u);
+    EXPECT_TRUE(std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second == 1; }))
+        << "no activity twice";
+    ASSERT_EQ(renderer.GetPageCount(), pages);
+    renderer.SavePagePng(0, ::testing::TempDir() + "xy_cell_print_first.png");
+    renderer.SavePagePng(pages - 1, ::testing::TempDir() + "xy_cell_print_last.png");
+    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), shown)
+        << "the cell shows what it showed";
+
+    // The scripts' pages are the printed ones.
+    EXPECT_TRUE(cell->go_to_page(pages));
+    EXPECT_FALSE(cell->go_to_page(pages + 1));
+}
+
+TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresentation) {
+    ASSERT_NO_FATAL_FAILURE(make_project(30));
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* other = show_activities();
+    ASSERT_NE(other, nullptr);
+    const RECT rect{20, 30, 520, 330};
+    Spreadsheet_xy_sheet_cell* cell = make_project_cell(rect);
+    ASSERT_NE(cell, nullptr);
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    Spreadsheet_frame& frame = cell->frame();
+    Spreadsheet_table& table = frame.table();
+
+    using M = Sheet_context_menu;
+    using E = Sheet_menu_entry;
+    int choose = 0;
+    HWND menu_owner = nullptr;
+    POINT menu_at{};
+    frame.set_menu_tracker([&](HMENU, POINT screen, HWND owner) {
+        menu_owner = owner;
+        menu_at = screen;
+        return choose;
+    });
+    const std::vector<E> setup_only = {
+        {E::submenu_begin, "Table", 0}, {E::item, "Setup", M::cmd_settings}, {E::submenu_end, {}, 0}};
+    // On a row: only the table's setup; on the header: copying the sheet first.
+    const Sheet_rect row = table.cell_rect(0, 2);
+    const POINT on_row{rect.left + (row.left + row.right) / 2, rect.top + (row.top + row.bottom) / 2};
+    ASSERT_TRUE(cell->OnRButtonDown(0, on_row));
+    EXPECT_EQ(frame.last_menu(), setup_only);
+    EXPECT_EQ(menu_owner, parent.GetSafeHwnd()) << "the grid's window owns the cell's menu";
+    POINT clicked = on_row;
+    ::ClientToScreen(parent.GetSafeHwnd(), &clicked);
+    EXPECT_EQ(menu_at.x, clicked.x);
+    EXPECT_EQ(menu_at.y, clicked.y) << "the menu opens where the button went down";
+    choose = M::cmd_copy_as_text;
+    win32::detail::clipboard_set_text("");
+    ASSERT_TRUE(cell->OnRButtonDown(0, POINT{on_row.x, rect.top + 5}));
+    ASSERT_FALSE(frame.last_menu().empty());
+    EXPECT_EQ(frame.last_menu().front(), (E{E::item, "Copia dati nel ritaglio", M::cmd_copy_as_text}));
+    const std::string copied = win32::detail::clipboard_text();
+    EXPECT_NE(copied.find("Activity 17"), std::string::npos) << "the chosen command ran on the cell's sheet";
+
+    // The frame's own window, which lies over the cell, opens the cell's menu too.
+    choose = 0;
+    ::SendMessage(frame.GetSafeHwnd(), WM_RBUTTONDOWN, MK_RBUTTON,
+                  MAKELPARAM(on_row.x - rect.left, on_row.y - rect.top));
+    EXPECT_EQ(frame.last_menu(), setup_only);
+
+    // Grid message 7: every sheet of the presentation refreshes at the next idle, and only those.
+    Update_request_list* requests = thread_update_requests();
+    (void)requests->take(other);
+    (void)requests->take(&frame);
+    EXPECT_EQ(cell->OnGridMessage(7), 0);
+    for (Spreadsheet_frame* shown : {other, &frame}) {
+        std::unique_ptr<Update_content_commands> queued = requests->take(shown);
+        ASSERT_NE(queued, nullptr);
+        EXPECT_TRUE(queued->has_command(0x1008));
+    }
+    Spreadsheet_frame closed;
+    EXPECT_EQ(cell->OnGridMessage(7), 0);
+    EXPECT_EQ(requests->take(&closed), nullptr) << "a frame showing nothing is left alone";
+    (void)requests->take(other);
+    (void)requests->take(&frame);
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
+#include "mfc/afx_gdi.h"
+#include "print/Page_renderer.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -40,8 +42,8 @@ public:
     // The first shown row moves by a length or to a proportion, never past the last page.
     void scroll_rows(int mode, std::int32_t amount) override {
         const std::int32_t last = this->last();
-        const std::int32_t to = mode == 0 ? offset + amount : static_cast<std::int32_t>(
-                                                                  std::int64_t{last} * amount / 10000);
+        const std::int32_t to =
+            mode == 0 ? offset + amount : static_cast<std::int32_t>(std::int64_t{last} * amount / 10000);
         offset = std::clamp(to, 0, last);
         st.row_scroll = offset % row_length;
     }
@@ -65,8 +67,8 @@ public:
         sheet.add_column("Plan", 2000, 7);
         for (int r = 0; r < 12; ++r) // more than the cell shows
             sheet.add_row();
-        cell = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(), nullptr,
-                                                           RECT{10, 20, 310, 220}, 1, 2);
+        cell = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                           nullptr, RECT{10, 20, 310, 220}, 1, 2);
         cell->frame().table().attach(&sheet, &presenter);
         cell->OnGridMessage(1);
     }
@@ -117,9 +119,11 @@ TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
     const char* names[] = {"Survey", "Clearing", "Access road", "Excavation", "Footings"};
     for (int r = 0; r < 5; ++r)
         sheet.set(0, r, variant(names[r]));
+    // The device tells: a printer's page shows the sheet.
     sheet_test::Offscreen screen(400, 300), printed(400, 300);
-    cell->draw(screen.dc, true);
-    cell->draw(printed.dc, false);
+    win32::detail::set_dc_device(printed.dc, DT_RASPRINTER, 96, 96);
+    cell->Draw(CDC::FromHandle(screen.dc));
+    cell->Draw(CDC::FromHandle(printed.dc));
     EXPECT_EQ(screen.pixel(300, 210), RGB(255, 0, 0));
     EXPECT_EQ(screen.pixel(5, 5), RGB(255, 255, 255)) << "nothing outside the cell";
     EXPECT_NE(printed.pixel(300, 210), RGB(255, 0, 0)) << "printing shows the sheet";
@@ -193,10 +197,87 @@ TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
     EXPECT_FALSE(empty.is_initialised()) << "the next Init builds the sheet again";
 }
 
-TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndUnknownOnesLeft) {
+TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndTheGridsAreLeftToIt) {
     for (int id : {1028, 1029, 1030})
         EXPECT_TRUE(cell->OnCommand(id)) << id;
-    EXPECT_FALSE(cell->OnCommand(4242));
+    // Freezing columns, going to an activity, copying and pasting rows, and unknown ids are the grid's.
+    for (int id : {1033, 1034, 1035, 1036, 1038, 1039, 1040, 4242})
+        EXPECT_FALSE(cell->OnCommand(id)) << id;
+}
+
+TEST_F(Xy_sheet_cell, ThePrintedWidthLeavesOutGraphicsAndHiddenColumns) {
+    EXPECT_EQ(cell->print_required_width(), 3000);
+    sheet.add_column("Code", 1200, cell_text);
+    sheet.add_column("Notes", 800, cell_text);
+    sheet.columns[3]->set_visibility(false);
+    EXPECT_EQ(cell->print_required_width(), 4200);
+}
+
+// Cells side by side on one grid; arrows join them by their graphics ids.
+TEST(Xy_sheet_cell_arrows, AnArrowJoinsTheCellsItsSensorsNameOnTheScreenOnly) {
+    Qarta_vm_commander vm;
+    auto& sensors = Spreadsheet_xy_sheet_cell::sensors_class();
+    Spreadsheet_xy_sheet_cell left(&sensors, nullptr, RECT{10, 10, 110, 90}, 1, 2);
+    Spreadsheet_xy_sheet_cell right(&sensors, nullptr, RECT{290, 10, 390, 90}, 1, 2);
+    Spreadsheet_xy_sheet_cell below(&sensors, nullptr, RECT{150, 200, 250, 280}, 1, 2);
+    left.SensorSetExpression(Spreadsheet_xy_sheet_cell::graphics_id, "0 + 1");
+    right.SensorSetExpression(Spreadsheet_xy_sheet_cell::graphics_id, "0 + 2");
+    below.SensorSetExpression(Spreadsheet_xy_sheet_cell::graphics_id, "0 + 3");
+    EXPECT_EQ(below.find_cell_by_graphics_id(2), &right);
+    EXPECT_EQ(below.find_cell_by_graphics_id(9), nullptr);
+    EXPECT_EQ(left.find_cell_by_graphics_id(1), nullptr) << "a cell is not its own partner";
+
+    constexpr COLORREF from_colour = 0x19DA80, to_colour = 0x19DADA;
+    auto count = [](HDC dc, COLORREF colour, RECT where) {
+        int n = 0;
+        for (int y = where.top; y < where.bottom; ++y)
+            for (int x = where.left; x < where.right; ++x)
+                n += GetPixel(dc, x, y) == colour;
+        return n;
+    };
+    const RECT everywhere{0, 0, 400, 300};
+    // The arrows end at the middle of the partner's edge that faces the cell below.
+    const RECT left_bottom{50, 86, 72, 100}, right_bottom{328, 86, 352, 100};
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool placeholder;
+        bool from_drawn, to_drawn;
+    };
+    const Case cases[] = {
+        {"both partners found", "0 + 1", "0 + 2", false, true, true},
+        {"an unknown partner draws nothing", "0 + 7", "0 + 2", false, false, true},
+        {"no partner ids", "0", "0", false, false, false},
+        {"the placeholder hides them", "0 + 1", "0 + 2", true, false, false},
+    };
+    for (const Case& c : cases) {
+        below.SensorSetExpression(Spreadsheet_xy_sheet_cell::arrow_from, c.from);
+        below.SensorSetExpression(Spreadsheet_xy_sheet_cell::arrow_to, c.to);
+        below.SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown,
+                                  c.placeholder ? "1 = 1" : "1 = 0");
+        sheet_test::Offscreen screen(400, 300);
+        below.OnGridMessage(8, 10000, screen.dc);
+        EXPECT_EQ(count(screen.dc, from_colour, everywhere) > 0, c.from_drawn) << c.name;
+        EXPECT_EQ(count(screen.dc, to_colour, everywhere) > 0, c.to_drawn) << c.name;
+        if (c.from_drawn) {
+            EXPECT_GT(count(screen.dc, from_colour, left_bottom), 0) << c.name;
+        }
+        if (c.to_drawn) {
+            EXPECT_GT(count(screen.dc, to_colour, right_bottom), 0) << c.name;
+        }
+        if (c.from_drawn && c.to_drawn)
+            win32::detail::save_dc_png(screen.dc, (::testing::TempDir() + "xy_cell_arrows.png").c_str());
+    }
+
+    // A printed page shows no arrows.
+    below.SensorSetExpression(Spreadsheet_xy_sheet_cell::placeholder_shown, "1 = 0");
+    print::Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 96);
+    HDC page = pages.BeginPage();
+    ASSERT_NE(page, nullptr);
+    below.OnGridMessage(8, 10000, page);
+    EXPECT_EQ(count(page, from_colour, everywhere) + count(page, to_colour, everywhere), 0);
+    pages.AbortPage();
 }
 
 } // namespace
