@@ -4,6 +4,8 @@
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/qarta_archive.h"
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,9 +280,11 @@ TEST_F(Archive_fixture, ContentsOfUnknownPlugInsSurviveASave) {
     kernel::storage::Archive_image img;
     archive.close_document(nullptr);
     ASSERT_EQ(kernel::storage::read_archive(path, img).status, kernel::storage::Read_status::ok);
-    ASSERT_EQ(img.contents.size(), 1u);
-    EXPECT_EQ(img.contents[0].tag, "TEST");
-    EXPECT_EQ(img.contents[0].data, std::vector<std::uint8_t>{9});
+    // Contents the kernel itself registers may be saved beside it.
+    const auto kept = std::ranges::find(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag);
+    ASSERT_NE(kept, img.contents.end());
+    EXPECT_EQ(kept->data, std::vector<std::uint8_t>{9});
+    EXPECT_EQ(std::ranges::count(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag), 1);
 }
 
 TEST_F(Archive_fixture, RepositoryTypesAndItemsLoadUnderTheirOwnOrigin) {
@@ -442,7 +446,8 @@ TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
         {"a content refused",
          [](Archive_image& i) {
              for (auto& c : i.contents)
-                 c.data.push_back(1);
+                 if (c.tag == "TEST")
+                     c.data.push_back(1);
          },
          "content TEST"},
     };
