@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -451,11 +452,17 @@ void CIconSetCtrl::MeasureLabels() {
         return;
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, m_font);
+    // Names repeat in large plans; each text is measured once.
+    std::unordered_map<std::string, int> measured;
     for (Element& e : m_elements) {
         const std::string text = LabelTextOf(e.item.get());
-        SIZE size{};
-        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        e.label_width = size.cx;
+        auto [at, isNew] = measured.try_emplace(text, 0);
+        if (isNew) {
+            SIZE size{};
+            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            at->second = size.cx;
+        }
+        e.label_width = at->second;
     }
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
