@@ -1,6 +1,6 @@
 // The default repository's pages over a project of 500 activities: building the activities page (goal
 // 20 ms) and switching between two pages that are built already (goal 5 ms). The icon set over 10,000
-// activities: building it and following one added activity.
+// activities: building it, building it again, and following an added and a removed activity.
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
@@ -148,6 +148,24 @@ void BM_IconSetOverManyActivities(benchmark::State& state) {
     state.counters["cells_built"] = built;
 }
 BENCHMARK(BM_IconSetOverManyActivities)->Unit(benchmark::kMillisecond);
+
+// The same icon set rebuilt, as when its page is shown again: the labels are known by then.
+void BM_IconSetShownAgain(benchmark::State& state) {
+    Planning p(10000);
+    CFitServer shown(1, -1, 0, 0, 0);
+    shown.SetServerItem(p.project);
+    CIconSetCtrl icons;
+    icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
+    icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+    icons.link(&shown, 0, 0);
+    icons.RebuildItems();
+    for (auto _ : state) {
+        icons.RebuildItems();
+        paint_all(icons.GetSafeHwnd());
+    }
+    icons.link(nullptr, 0, 0);
+}
+BENCHMARK(BM_IconSetShownAgain)->Unit(benchmark::kMillisecond);
 
 // One activity added to and one taken from the 10,000 the icon set shows, followed each time.
 void BM_IconSetFollowsItsCollection(benchmark::State& state) {

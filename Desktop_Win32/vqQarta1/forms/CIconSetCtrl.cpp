@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -429,15 +428,27 @@ void CIconSetCtrl::ArrangeItems() {
     UpdateScrollBars();
 }
 
-int CIconSetCtrl::LabelWidthOf(const qItem* element) const {
+int CIconSetCtrl::MeasureText(HDC dc, const std::string& text) {
+    // Names repeat in large plans, and every showing of the page rebuilds the cells: each text is
+    // measured once. The texts of elements long gone are let go now and then.
+    if (m_textWidths.size() > 2 * m_elements.size() + 1024)
+        m_textWidths.clear();
+    auto [at, isNew] = m_textWidths.try_emplace(text, 0);
+    if (isNew) {
+        SIZE size{};
+        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        at->second = size.cx;
+    }
+    return at->second;
+}
+
+int CIconSetCtrl::LabelWidthOf(const qItem* element) {
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, m_font);
-    const std::string text = LabelTextOf(element);
-    SIZE size{};
-    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const int width = MeasureText(dc, LabelTextOf(element));
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
-    return size.cx;
+    return width;
 }
 
 void CIconSetCtrl::TakeWidestLabel() {
@@ -452,18 +463,8 @@ void CIconSetCtrl::MeasureLabels() {
         return;
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, m_font);
-    // Names repeat in large plans; each text is measured once.
-    std::unordered_map<std::string, int> measured;
-    for (Element& e : m_elements) {
-        const std::string text = LabelTextOf(e.item.get());
-        auto [at, isNew] = measured.try_emplace(text, 0);
-        if (isNew) {
-            SIZE size{};
-            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            at->second = size.cx;
-        }
-        e.label_width = at->second;
-    }
+    for (Element& e : m_elements)
+        e.label_width = MeasureText(dc, LabelTextOf(e.item.get()));
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
     TakeWidestLabel();

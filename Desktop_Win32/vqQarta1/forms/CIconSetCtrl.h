@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CIconSetCtrl;
@@ -162,7 +163,8 @@ private:
     void FullInvalidate();
     // The first visible column or row changed: the cells there are built, the bar and picture follow.
     void ShowFromFirstVisible();
-    int LabelWidthOf(const qItem* element) const;
+    int LabelWidthOf(const qItem* element);
+    int MeasureText(HDC dc, const std::string& text);
     void TakeWidestLabel();
     void PlaceCell(CIconSetItem* cell, int index) const;
 
@@ -180,6 +182,7 @@ private:
     int m_lineHeight = 0;
     int m_firstVisible = 0;
     std::vector<Element> m_elements;
+    std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
     bool m_built = false;  // rebuilt at least once: the data sensor then follows the collection
     int m_lastAdded = -1;  // the place of the element the collection gained last
     std::unique_ptr<CIconSetEdit> m_labelEditor;
