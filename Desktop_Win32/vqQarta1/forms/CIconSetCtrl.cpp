@@ -54,8 +54,58 @@ void on_icon_set_data(CFitClient* client, long, long, long, void*) {
 
 // ---- Cells
 
+// Watches the properties a cell's text is made of ("Name", else "Caption"), with the cell's item as self.
+class CIconSetItem::Text_watch : public CFitClient {
+public:
+    enum : long { sensor_name = 1, sensor_caption = 2 };
+    static iSensor_class& sensor_class();
+
+    explicit Text_watch(CIconSetItem& cell) : m_cell(cell) {
+        sensor_set_sensor_class(&sensor_class());
+        link(&cell, 0, 0);
+        qItem* item = cell.GetServerItem();
+        if (item == nullptr)
+            return;
+        for (const long id : {sensor_name, sensor_caption}) {
+            const char* property = id == sensor_name ? "Name" : "Caption";
+            if (item->get_type()->get_property_no(property) >= 0)
+                SensorSetExpression(id, property);
+        }
+    }
+    ~Text_watch() override {
+        link(nullptr, 0, 0);
+        sensor_set_sensor_class(nullptr);
+    }
+    // Only watches are in this class; the cell's owner does the work.
+    static void OnTextChanged(CFitClient* client, long, long, long, void*) {
+        CIconSetItem& cell = static_cast<Text_watch*>(client)->m_cell;
+        cell.GetIconSet()->OnCellTextChanged(&cell);
+    }
+
+private:
+    CIconSetItem& m_cell;
+};
+
+namespace {
+
+iSensor_id g_iconSetItemSensors[2];
+
+} // namespace
+
+iSensor_class& CIconSetItem::Text_watch::sensor_class() {
+    static iSensor_class c("CIconSetItem", nullptr,
+                           {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Text_watch::OnTextChanged},
+                            {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Text_watch::OnTextChanged}});
+    return c;
+}
+
 CIconSetItem::CIconSetItem(CIconSetCtrl* owner, qItem* item) : CContainerItem(owner), m_iconSet(owner) {
     SetServerItem(item);
+    m_textWatch = std::make_unique<Text_watch>(*this);
+}
+
+CIconSetItem::~CIconSetItem() {
+    m_textWatch.reset();
 }
 
 RECT CIconSetItem::GetRect() const {
@@ -600,6 +650,21 @@ void CIconSetCtrl::CommitLabelChange(const std::string& text) {
     MeasureLabels();
     ArrangeItems();
     BuildCellsInView();
+    FullInvalidate();
+}
+
+void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
+    const int index = FindItemIndex(cell);
+    if (index < 0)
+        return;
+    Element& e = m_elements[static_cast<std::size_t>(index)];
+    const int before = e.label_width;
+    e.label_width = LabelWidthOf(e.item.get());
+    if (e.label_width != before && (e.label_width > m_labelWidth || before >= m_labelWidth)) {
+        TakeWidestLabel();
+        ArrangeItems();
+        BuildCellsInView();
+    }
     FullInvalidate();
 }
 

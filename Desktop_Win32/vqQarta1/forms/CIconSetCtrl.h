@@ -22,9 +22,12 @@ class CIconSetEdit;
 class qCollection;
 class qItem;
 
+// A cell follows its item's text: when the text changes, the control measures the label again.
 class CIconSetItem : public CContainerItem {
 public:
     CIconSetItem(CIconSetCtrl* owner, qItem* item);
+    ~CIconSetItem() override;
+    CIconSetCtrl* GetIconSet() const noexcept { return m_iconSet; }
 
     int GetColumn() const noexcept { return m_column; }
     int GetRow() const noexcept { return m_row; }
@@ -41,7 +44,10 @@ public:
     RECT GetLabelRect() const;
 
 private:
+    class Text_watch;
+
     CIconSetCtrl* m_iconSet;
+    std::unique_ptr<Text_watch> m_textWatch;
     int m_column = 0;
     int m_row = 0;
 };
@@ -123,6 +129,9 @@ public:
     CIconSetEdit* GetLabelEditor() const;
     // Runs the label-change script on the selected cell's item with the text bound as UserInput.
     void CommitLabelChange(const std::string& text);
+    // The cell's item has a new text: its label is measured again, the cells laid out again when the
+    // widest label changed, and the control repainted.
+    void OnCellTextChanged(CIconSetItem* cell);
 
     // Overrides of the container.
     void RemoveAllItems() override;

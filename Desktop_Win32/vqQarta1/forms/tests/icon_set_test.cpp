@@ -1,7 +1,7 @@
 // The icon set over a collection of the shown item: cells laid out by list mode and flow, arrow keys
 // that wrap between columns only in list mode, scrolling that keeps to the cells, the choice,
 // double-click, new-element and delete-element scripts, the factory's icon set, cells built only in
-// view, and cells that follow their collection.
+// view, cells that follow their collection, and labels measured again when their element is renamed.
 #include "forms_fixture.h"
 
 #include "forms/CDynControlsBuilder.h"
@@ -296,6 +296,29 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
     // With no selection the keys start again from the first cell.
     key(VK_DOWN);
     EXPECT_EQ(selected(), "E");
+}
+
+TEST_F(Icon_set, ARenamedElementsLabelIsMeasuredAgain) {
+    make(0, 400, 300);
+    deliver();
+    const LONG before = icons->GetCellSize().cx;
+    struct Step {
+        const char* what;
+        const char* name;
+        bool wider;
+    } steps[] = {
+        {"a label that grows past the others widens every list cell", "A much longer name than any other", true},
+        {"the widest label shrinking narrows them again", "B", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        activities->GetAt(1)->SetProperty(thread, "Name", variant(step.name));
+        thread->commit_transaction();
+        deliver();
+        EXPECT_EQ(icons->GetCell(1)->GetText().str(), step.name);
+        EXPECT_EQ(icons->GetCellSize().cx > before, step.wider);
+    }
+    EXPECT_EQ(icons->GetCellSize().cx, before);
 }
 
 TEST_F(Icon_set, OnlyTheCellsInViewAreBuilt) {
