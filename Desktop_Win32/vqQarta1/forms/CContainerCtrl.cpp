@@ -70,7 +70,8 @@ void CContainerCtrl::InsertEmptyItems(int at, int count) {
         return;
     at = std::clamp(at, 0, GetItemCount());
     std::vector<std::unique_ptr<CContainerItem>> empty(static_cast<std::size_t>(count));
-    m_items.insert(m_items.begin() + at, std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
+    m_items.insert(m_items.begin() + at, std::make_move_iterator(empty.begin()),
+                   std::make_move_iterator(empty.end()));
 }
 
 void CContainerCtrl::RemoveItemsAt(int at, int count) {

@@ -84,7 +84,6 @@ protected:
     }
 
 public:
-
     // ---- Selection.
     // Selects the item alone. The kernel hears of it (at once when immediate, else after the delay)
     // when it was not selected before, or when immediate.

@@ -195,8 +195,8 @@ void CContextToolbarWnd::Rebuild() {
         button->SetFaceColor(m_background);
         if (!button->Create(op.Caption, WS_CHILD | WS_TABSTOP, RECT{0, 0, 22, 22}, this, 1))
             continue;
-        ::SetWindowPos(button->GetSafeHwnd(), nullptr, 0, 0, button->GetFittedWidth(), context_toolbar::button_size,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(button->GetSafeHwnd(), nullptr, 0, 0, button->GetFittedWidth(),
+                       context_toolbar::button_size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         button->SetStateExpression(op.StateExpression);
         button->SetIconExpression(!op.IconExpr.empty() ? op.IconExpr : std::to_string(op.IconKey));
         const long info[6] = {0, 0, 0, 3, 0, 4};
@@ -224,7 +224,8 @@ void CContextToolbarWnd::RelayoutButtons() {
             ::GetWindowRect(b->GetSafeHwnd(), &r);
         widths.push_back(r.right - r.left);
     }
-    const context_toolbar::Layout placed = context_toolbar::layout(entries, client.right - client.left, widths);
+    const context_toolbar::Layout placed =
+        context_toolbar::layout(entries, client.right - client.left, widths);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         CToolbarButton* b = m_buttons[i].get();
         if (b == nullptr)

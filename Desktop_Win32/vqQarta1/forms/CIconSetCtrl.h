@@ -192,7 +192,7 @@ private:
     int m_firstVisible = 0;
     std::vector<Element> m_elements;
     std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
-    bool m_built = false;  // rebuilt at least once: the data sensor then follows the collection
-    int m_lastAdded = -1;  // the place of the element the collection gained last
+    bool m_built = false; // rebuilt at least once: the data sensor then follows the collection
+    int m_lastAdded = -1; // the place of the element the collection gained last
     std::unique_ptr<CIconSetEdit> m_labelEditor;
 };

@@ -13,8 +13,8 @@
 #include "win32/win32_user.h"
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -264,18 +264,24 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
     } steps[] = {
         {"an added element gets a cell at the end",
          [&] { activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("F")); },
-         {"A", "B", "C", "D", "E", "F"}, "C"},
+         {"A", "B", "C", "D", "E", "F"},
+         "C"},
         {"a removed element before the selection loses its cell",
-         [&] { activities->DeleteElement(thread, activity("B")); }, {"A", "C", "D", "E", "F"}, "C"},
+         [&] { activities->DeleteElement(thread, activity("B")); },
+         {"A", "C", "D", "E", "F"},
+         "C"},
         {"several changes between two passes",
          [&] {
              activities->DeleteElement(thread, activity("A"));
              for (const char* name : {"G", "H"})
                  activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
          },
-         {"C", "D", "E", "F", "G", "H"}, "C"},
+         {"C", "D", "E", "F", "G", "H"},
+         "C"},
         {"the selected element removed leaves no selection",
-         [&] { activities->DeleteElement(thread, activity("C")); }, {"D", "E", "F", "G", "H"}, ""},
+         [&] { activities->DeleteElement(thread, activity("C")); },
+         {"D", "E", "F", "G", "H"},
+         ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -285,7 +291,8 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
         EXPECT_EQ(shown_names(), step.cells);
         EXPECT_EQ(selected(), step.selected);
         qItem* told = icons->GetSelectionServer().GetServerItem();
-        EXPECT_EQ(told != nullptr ? text_of(told, "Name") : "", step.selected) << "what the kernel sees selected";
+        EXPECT_EQ(told != nullptr ? text_of(told, "Name") : "", step.selected)
+            << "what the kernel sees selected";
         // Every cell stands for its element and sits at its element's place.
         for (int i = 0; i < icons->GetItemCount(); ++i) {
             CIconSetItem* cell = icons->GetCell(i);
@@ -307,7 +314,8 @@ TEST_F(Icon_set, ARenamedElementsLabelIsMeasuredAgain) {
         const char* name;
         bool wider;
     } steps[] = {
-        {"a label that grows past the others widens every list cell", "A much longer name than any other", true},
+        {"a label that grows past the others widens every list cell", "A much longer name than any other",
+         true},
         {"the widest label shrinking narrows them again", "B", false},
     };
     for (const Step& step : steps) {
@@ -323,7 +331,8 @@ TEST_F(Icon_set, ARenamedElementsLabelIsMeasuredAgain) {
 
 TEST_F(Icon_set, OnlyTheCellsInViewAreBuilt) {
     for (int i = 0; i < 395; ++i)
-        activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(("T" + std::to_string(i)).c_str()));
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name",
+                                                          variant(("T" + std::to_string(i)).c_str()));
     thread->commit_transaction();
     // List mode: two rows of 16 pixels over the scroll bar, columns as wide as the widest label.
     make(0, 400, 56);
