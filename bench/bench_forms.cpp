@@ -1,7 +1,9 @@
 // The default repository's pages over a project of 500 activities: building the activities page (goal
-// 20 ms) and switching between two pages that are built already (goal 5 ms).
+// 20 ms) and switching between two pages that are built already (goal 5 ms). The icon set over 10,000
+// activities: building it, building it again, and following an added and a removed activity.
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CIconSetCtrl.h"
 
 #include "entity_grids/CFitEntityGrid.h"
 
@@ -36,7 +38,7 @@ std::string read_text(const std::string& path) {
 
 class Planning {
 public:
-    Planning() {
+    explicit Planning(int activityCount = 500) {
         (void)offscreen;
         auto& engine = qEngine_resources::instance();
         engine.unload(0, true);
@@ -51,7 +53,7 @@ public:
         project = engine.create_item(thread, engine.get_qtype("tl_Project"));
         project->SetProperty(thread, "Name", variant("Ring road"));
         qCollection* activities = project->get_collection("Activities");
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < activityCount; ++i) {
             qItem* a = activities->CreateNewElement(thread);
             a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
             a->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
@@ -126,6 +128,66 @@ void BM_SwitchBuiltPages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchBuiltPages)->Unit(benchmark::kMillisecond);
+
+// The project page's icon set over 10,000 activities, built and painted: only the cells in view are made.
+void BM_IconSetOverManyActivities(benchmark::State& state) {
+    Planning p(10000);
+    CFitServer shown(1, -1, 0, 0, 0);
+    shown.SetServerItem(p.project);
+    int built = 0;
+    for (auto _ : state) {
+        CIconSetCtrl icons;
+        icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
+        icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+        icons.link(&shown, 0, 0);
+        icons.RebuildItems();
+        paint_all(icons.GetSafeHwnd());
+        built = icons.GetBuiltItemCount();
+        icons.link(nullptr, 0, 0);
+    }
+    state.counters["cells_built"] = built;
+}
+BENCHMARK(BM_IconSetOverManyActivities)->Unit(benchmark::kMillisecond);
+
+// The same icon set rebuilt, as when its page is shown again: the labels are known by then.
+void BM_IconSetShownAgain(benchmark::State& state) {
+    Planning p(10000);
+    CFitServer shown(1, -1, 0, 0, 0);
+    shown.SetServerItem(p.project);
+    CIconSetCtrl icons;
+    icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
+    icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+    icons.link(&shown, 0, 0);
+    icons.RebuildItems();
+    for (auto _ : state) {
+        icons.RebuildItems();
+        paint_all(icons.GetSafeHwnd());
+    }
+    icons.link(nullptr, 0, 0);
+}
+BENCHMARK(BM_IconSetShownAgain)->Unit(benchmark::kMillisecond);
+
+// One activity added to and one taken from the 10,000 the icon set shows, followed each time.
+void BM_IconSetFollowsItsCollection(benchmark::State& state) {
+    Planning p(10000);
+    CFitServer shown(1, -1, 0, 0, 0);
+    shown.SetServerItem(p.project);
+    CIconSetCtrl icons;
+    icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
+    icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+    icons.link(&shown, 0, 0);
+    icons.RebuildItems();
+    qCollection* activities = p.project->get_collection("Activities");
+    for (auto _ : state) {
+        qItem* added = activities->CreateNewElement(p.thread);
+        icons.FollowCollection();
+        activities->DeleteElement(p.thread, added);
+        icons.FollowCollection();
+    }
+    p.thread->commit_transaction();
+    icons.link(nullptr, 0, 0);
+}
+BENCHMARK(BM_IconSetFollowsItsCollection)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

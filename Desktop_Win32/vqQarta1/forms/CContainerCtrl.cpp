@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 CContainerItem::CContainerItem(CContainerCtrl* owner) : CFitServer(1, -1, 0, 0, 0), m_owner(owner) {}
 
@@ -55,7 +56,52 @@ CContainerItem* CContainerCtrl::GetItem(int index) const {
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+CContainerItem* CContainerCtrl::EnsureItem(int index) {
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    auto& slot = m_items[static_cast<std::size_t>(index)];
+    if (slot == nullptr)
+        slot = MakeItem(index);
+    return slot.get();
+}
+
+void CContainerCtrl::InsertEmptyItems(int at, int count) {
+    if (count <= 0)
+        return;
+    at = std::clamp(at, 0, GetItemCount());
+    std::vector<std::unique_ptr<CContainerItem>> empty(static_cast<std::size_t>(count));
+    m_items.insert(m_items.begin() + at, std::make_move_iterator(empty.begin()),
+                   std::make_move_iterator(empty.end()));
+}
+
+void CContainerCtrl::RemoveItemsAt(int at, int count) {
+    at = std::clamp(at, 0, GetItemCount());
+    count = std::clamp(count, 0, GetItemCount() - at);
+    const auto first = m_items.begin() + at, last = first + count;
+    // The kernel no longer sees a selected item that goes.
+    if (std::any_of(first, last, [](const auto& item) { return item != nullptr && item->IsSelected(); }))
+        m_selectionServer->SetServerItem(nullptr);
+    m_items.erase(first, last);
+}
+
+void CContainerCtrl::ReleaseItem(int index) {
+    if (index >= 0 && index < GetItemCount())
+        m_items[static_cast<std::size_t>(index)].reset();
+}
+
+int CContainerCtrl::GetBuiltItemCount() const {
+    return static_cast<int>(
+        std::count_if(m_items.begin(), m_items.end(), [](const auto& item) { return item != nullptr; }));
+}
+
+vq_string CContainerCtrl::GetItemText(int index) const {
+    const CContainerItem* item = GetItem(index);
+    return item != nullptr ? item->GetText() : vq_string();
+}
+
 int CContainerCtrl::FindItemIndex(const CContainerItem* item) const {
+    if (item == nullptr)
+        return -1;
     for (int i = 0; i < GetItemCount(); ++i)
         if (m_items[static_cast<std::size_t>(i)].get() == item)
             return i;
@@ -64,13 +110,15 @@ int CContainerCtrl::FindItemIndex(const CContainerItem* item) const {
 
 int CContainerCtrl::GetFirstSelectedIndex() const {
     for (int i = 0; i < GetItemCount(); ++i)
-        if (m_items[static_cast<std::size_t>(i)]->IsSelected())
+        if (const auto& item = m_items[static_cast<std::size_t>(i)]; item != nullptr && item->IsSelected())
             return i;
     return -1;
 }
 
 CContainerItem* CContainerCtrl::HitTest(POINT point) const {
     for (const auto& item : m_items) {
+        if (item == nullptr)
+            continue;
         const RECT r = item->GetRect();
         if (::PtInRect(&r, point))
             return item.get();
@@ -85,7 +133,7 @@ void CContainerCtrl::RemoveAllItems() {
 
 void CContainerCtrl::DeselectAllBut(const CContainerItem* item) {
     for (const auto& other : m_items)
-        if (other.get() != item && other->IsSelected()) {
+        if (other != nullptr && other.get() != item && other->IsSelected()) {
             other->SetSelectedFlag(false);
             other->Invalidate();
         }
@@ -104,7 +152,7 @@ void CContainerCtrl::SelectItem(CContainerItem* item, bool immediate) {
 
 void CContainerCtrl::ClearSelection() {
     for (const auto& item : m_items)
-        if (item->IsSelected()) {
+        if (item != nullptr && item->IsSelected()) {
             item->SetSelectedFlag(false);
             item->Invalidate();
         }
@@ -147,12 +195,15 @@ std::string lowered(std::string text) {
 
 bool CContainerCtrl::FindItemByPrefix(const std::string& text) {
     const std::string prefix = lowered(text);
-    for (const auto& item : m_items) {
-        if (lowered(item->GetText().str()).compare(0, prefix.size(), prefix) != 0)
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (lowered(GetItemText(i).str()).compare(0, prefix.size(), prefix) != 0)
             continue;
-        DeselectAllBut(item.get());
+        CContainerItem* item = EnsureItem(i);
+        if (item == nullptr)
+            continue;
+        DeselectAllBut(item);
         item->SetSelected(true, false, true);
-        OnItemActivated(item.get());
+        OnItemActivated(item);
         return true;
     }
     return false;

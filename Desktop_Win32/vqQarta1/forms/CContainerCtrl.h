@@ -54,16 +54,36 @@ public:
     explicit CContainerCtrl(iSensor_class* sensorClass = nullptr);
     ~CContainerCtrl() override;
 
-    // ---- Items, in display order; the control owns them.
+    // ---- Items, in display order; the control owns them. A derived control with many items may keep
+    // empty places and build the items there only when they are wanted (`MakeItem`): `GetItem` answers
+    // null for a place not built, `EnsureItem` builds it.
     void AddItem(std::unique_ptr<CContainerItem> item);
     int GetItemCount() const noexcept { return static_cast<int>(m_items.size()); }
     CContainerItem* GetItem(int index) const;
+    CContainerItem* EnsureItem(int index);
+    // Empty places, `count` of them before `at` (clamped to the ends).
+    void InsertEmptyItems(int at, int count);
+    // Takes `count` places out from `at`, deleting the items built there.
+    void RemoveItemsAt(int at, int count);
+    // Deletes the item built at the place and leaves it empty.
+    void ReleaseItem(int index);
+    int GetBuiltItemCount() const;
+    // The text of the item at the place, also of one not built (the incremental search reads it).
+    virtual vq_string GetItemText(int index) const;
     int FindItemIndex(const CContainerItem* item) const;
     int GetFirstSelectedIndex() const;
     // The first item whose rectangle holds the point, or null.
     CContainerItem* HitTest(POINT point) const;
     virtual void RemoveAllItems();
 
+protected:
+    // Builds the item of an empty place; null leaves it empty.
+    virtual std::unique_ptr<CContainerItem> MakeItem(int index) {
+        (void)index;
+        return nullptr;
+    }
+
+public:
     // ---- Selection.
     // Selects the item alone. The kernel hears of it (at once when immediate, else after the delay)
     // when it was not selected before, or when immediate.

@@ -1,7 +1,11 @@
 #include "forms/CContextToolbarWnd.h"
 
+#include <algorithm>
+
 #include "controls/control_window.h"
 
+#include "figura/icon_manager.h"
+#include "mfc/afx_gdi.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_gdi.h"
@@ -36,11 +40,13 @@ std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
     return out;
 }
 
-Layout layout(const std::vector<int>& entries, int width) {
+Layout layout(const std::vector<int>& entries, int width, const std::vector<int>& widths) {
     Layout result;
     int n = 0, x = 0, y = 0;
     enum { none, button, separator } last = none;
-    for (const int entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int entry = entries[i];
+        const int size = i < widths.size() && widths[i] > 0 ? widths[i] : button_size;
         if (entry != -1 && (entry == 2 || entry < 0)) {
             result.positions.push_back(POINT{-1, -1});
             continue;
@@ -56,19 +62,28 @@ Layout layout(const std::vector<int>& entries, int width) {
         }
         if (++n > 1) {
             x += button_gap;
-            if (x + button_size > width) {
+            if (x + size > width) {
                 n = 1;
                 x = 0;
                 y += row_step;
             }
         }
         result.positions.push_back(POINT{x, y});
-        x += button_size;
+        x += size;
         last = button;
     }
     if (last == separator)
         result.separators.pop_back();
     return result;
+}
+
+int caption_button_width(HDC dc, HFONT font, const std::string& caption) {
+    constexpr int margin = 6;
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    ::SelectObject(dc, old);
+    return std::max(button_size, static_cast<int>(size.cx) + 2 * margin);
 }
 
 } // namespace context_toolbar
@@ -88,6 +103,39 @@ CToolbarButton::~CToolbarButton() {
 void CToolbarButton::OnClicked() {
     if (Multicontext_evaluator* evaluator = m_toolbar->GetEvaluator(m_operation.Id))
         UOKernel::instance().ExecuteOperation(m_operation, *evaluator);
+}
+
+HICON CToolbarButton::GetPicture() const {
+    // An icon expression is evaluated per item; only a fixed key names a picture ahead of time.
+    if (!m_operation.IconExpr.empty() || m_operation.IconKey == 0)
+        return nullptr;
+    return icon_manager.GetIconHandleById(m_operation.IconKey, 16, 16, CIconManager::fit_largest, nullptr);
+}
+
+int CToolbarButton::GetFittedWidth() const {
+    if (GetPicture() != nullptr)
+        return context_toolbar::button_size;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HFONT font = ::CreateFontIndirect(GetLogFont());
+    const int width = context_toolbar::caption_button_width(dc, font, GetCaptionText());
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+    return width;
+}
+
+void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) {
+    CBasicButton::DrawContent(dc, left, top, right, bottom, a, b);
+    HICON picture = GetPicture();
+    if (picture == nullptr || IsDrawingSuppressed())
+        return;
+    // The picture takes the caption's place inside the button's edge; the caption stays the tooltip.
+    RECT face{left + 2, top + 2, right - 2, bottom - 2};
+    HBRUSH brush = ::CreateSolidBrush(m_faceColor);
+    ::FillRect(dc->m_hDC, &face, brush);
+    ::DeleteObject(brush);
+    const int pressed = IsPressed() && IsHot() ? 1 : 0;
+    ::DrawIconEx(dc->m_hDC, (left + right - 16) / 2 + pressed, (top + bottom - 16) / 2 + pressed, picture, 16,
+                 16, 0, nullptr, DI_NORMAL);
 }
 
 // ---- The toolbar
@@ -147,6 +195,8 @@ void CContextToolbarWnd::Rebuild() {
         button->SetFaceColor(m_background);
         if (!button->Create(op.Caption, WS_CHILD | WS_TABSTOP, RECT{0, 0, 22, 22}, this, 1))
             continue;
+        ::SetWindowPos(button->GetSafeHwnd(), nullptr, 0, 0, button->GetFittedWidth(),
+                       context_toolbar::button_size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         button->SetStateExpression(op.StateExpression);
         button->SetIconExpression(!op.IconExpr.empty() ? op.IconExpr : std::to_string(op.IconKey));
         const long info[6] = {0, 0, 0, 3, 0, 4};
@@ -166,10 +216,16 @@ void CContextToolbarWnd::RelayoutButtons() {
     RECT client{};
     if (m_hWnd != nullptr)
         ::GetClientRect(m_hWnd, &client);
-    std::vector<int> entries;
-    for (const auto& b : m_buttons)
+    std::vector<int> entries, widths;
+    for (const auto& b : m_buttons) {
         entries.push_back(b == nullptr ? -1 : b->EvaluateState());
-    const context_toolbar::Layout placed = context_toolbar::layout(entries, client.right - client.left);
+        RECT r{};
+        if (b != nullptr && b->GetSafeHwnd() != nullptr)
+            ::GetWindowRect(b->GetSafeHwnd(), &r);
+        widths.push_back(r.right - r.left);
+    }
+    const context_toolbar::Layout placed =
+        context_toolbar::layout(entries, client.right - client.left, widths);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         CToolbarButton* b = m_buttons[i].get();
         if (b == nullptr)

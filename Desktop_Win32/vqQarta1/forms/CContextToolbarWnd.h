@@ -1,6 +1,7 @@
 // The context toolbar: the user operations the model offers for the item shown, as rows of small
 // buttons with etched separators between their groups. A hidden group header hides what it heads; an
-// operation without an icon, or not offered for the item, takes no room.
+// operation without an icon, or not offered for the item, takes no room. A button shows its icon's
+// picture; one whose icon has no picture shows its caption and is made as wide as the caption.
 #pragma once
 
 #include "controls/CBasicButton.h"
@@ -30,12 +31,16 @@ std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
 
 // Places the entries in a toolbar `width` wide: for each entry (-1 a separator, else the button's
 // state: 2 hidden and -1 undetermined take no room) its top-left corner ({-1, -1} for none), and the
-// separators' bars.
+// separators' bars. Buttons are `button_size` wide unless `widths` gives an entry's width.
 struct Layout {
     std::vector<POINT> positions;
     std::vector<RECT> separators;
 };
-Layout layout(const std::vector<int>& entries, int width);
+Layout layout(const std::vector<int>& entries, int width, const std::vector<int>& widths = {});
+
+// The width of a button showing `caption` in the font: the caption with a margin on each side, never
+// narrower than a picture's button.
+int caption_button_width(HDC dc, HFONT font, const std::string& caption);
 
 } // namespace context_toolbar
 
@@ -48,6 +53,11 @@ public:
     long GetOperationId() const noexcept { return m_operation.Id; }
     // Runs the operation on what it acts on.
     void OnClicked() override;
+    // The picture of the operation's icon key, or null when the icons hold none for it.
+    HICON GetPicture() const;
+    // The button's width: a picture's, or its caption's.
+    int GetFittedWidth() const;
+    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) override;
 
 private:
     CContextToolbarWnd* m_toolbar;

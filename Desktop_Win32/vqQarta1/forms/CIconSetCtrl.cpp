@@ -7,9 +7,10 @@
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
-#include "vqkernel/script_interpreter.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -30,12 +31,81 @@ int divide_up(int a, int b) {
     return b > 0 ? (a + b - 1) / b : 0;
 }
 
+RECT client_of(HWND hwnd) {
+    RECT r{};
+    if (hwnd != nullptr)
+        ::GetClientRect(hwnd, &r);
+    return r;
+}
+
+iSensor_id g_iconSetDataSensor;
+
+void on_icon_set_data(CFitClient* client, long, long, long, void*) {
+    auto* set = dynamic_cast<CIconSetCtrl*>(client);
+    if (set == nullptr)
+        return;
+    set->FollowCollection();
+    // The collection stays the same value while its elements change: the next change of them must
+    // reach this handler again.
+    set->SensorInvalidate_Idx(set->SensorIdToIdx(CIconSetCtrl::sensor_data));
+}
+
 } // namespace
 
 // ---- Cells
 
+// Watches the properties a cell's text is made of ("Name", else "Caption"), with the cell's item as self.
+class CIconSetItem::Text_watch : public CFitClient {
+public:
+    enum : long { sensor_name = 1, sensor_caption = 2 };
+    static iSensor_class& sensor_class();
+
+    explicit Text_watch(CIconSetItem& cell) : m_cell(cell) {
+        sensor_set_sensor_class(&sensor_class());
+        link(&cell, 0, 0);
+        qItem* item = cell.GetServerItem();
+        if (item == nullptr)
+            return;
+        for (const long id : {sensor_name, sensor_caption}) {
+            const char* property = id == sensor_name ? "Name" : "Caption";
+            if (item->get_type()->get_property_no(property) >= 0)
+                SensorSetExpression(id, property);
+        }
+    }
+    ~Text_watch() override {
+        link(nullptr, 0, 0);
+        sensor_set_sensor_class(nullptr);
+    }
+    // Only watches are in this class; the cell's owner does the work.
+    static void OnTextChanged(CFitClient* client, long, long, long, void*) {
+        CIconSetItem& cell = static_cast<Text_watch*>(client)->m_cell;
+        cell.GetIconSet()->OnCellTextChanged(&cell);
+    }
+
+private:
+    CIconSetItem& m_cell;
+};
+
+namespace {
+
+iSensor_id g_iconSetItemSensors[2];
+
+} // namespace
+
+iSensor_class& CIconSetItem::Text_watch::sensor_class() {
+    static iSensor_class c("CIconSetItem", nullptr,
+                           {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Text_watch::OnTextChanged},
+                            {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Text_watch::OnTextChanged}});
+    return c;
+}
+
 CIconSetItem::CIconSetItem(CIconSetCtrl* owner, qItem* item) : CContainerItem(owner), m_iconSet(owner) {
     SetServerItem(item);
+    m_textWatch = std::make_unique<Text_watch>(*this);
+}
+
+CIconSetItem::~CIconSetItem() {
+    m_textWatch.reset();
 }
 
 RECT CIconSetItem::GetRect() const {
@@ -48,8 +118,7 @@ vq_string CIconSetItem::GetText() const {
 }
 
 std::string CIconSetItem::GetLabelText() const {
-    const std::string text = GetText().str();
-    return m_iconSet->GetRawListMode() < 1 ? " " + text + " " : text;
+    return m_iconSet->LabelTextOf(GetServerItem());
 }
 
 RECT CIconSetItem::GetLabelRect() const {
@@ -111,7 +180,13 @@ ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
-CIconSetCtrl::CIconSetCtrl() {
+iSensor_class& CIconSetCtrl::sensor_class() {
+    static iSensor_class c("CIconSetCtrl", &CFitDlgControl::sensor_class(),
+                           {{sensor_data, &g_iconSetDataSensor, 0x408, &on_icon_set_data}});
+    return c;
+}
+
+CIconSetCtrl::CIconSetCtrl() : CContainerCtrl(&sensor_class()) {
     LOGFONTA lf{};
     lf.lfHeight = -11;
     std::strcpy(lf.lfFaceName, "Arial CE");
@@ -130,7 +205,7 @@ CIconSetCtrl::~CIconSetCtrl() {
     if (m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr)
         m_labelEditor->EndEdit(false);
     m_labelEditor.reset();
-    CContainerCtrl::RemoveAllItems();
+    RemoveAllItems();
     ::DeleteObject(m_font);
 }
 
@@ -141,6 +216,7 @@ void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpressio
     m_settings = settings;
     m_style = style;
     SetDataEntryKind((style & style_entry_kind_2) != 0 ? 2 : (style & style_entry_kind_1) != 0 ? 1 : 0);
+    SensorSetExpression(sensor_data, dataExpression);
 }
 
 BOOL CIconSetCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -165,21 +241,154 @@ qCollection* CIconSetCtrl::BoundCollection() const {
 
 void CIconSetCtrl::RebuildItems() {
     RemoveAllItems();
-    if (qCollection* elements = BoundCollection())
+    m_built = true;
+    if (qCollection* elements = BoundCollection()) {
+        m_elements.reserve(static_cast<std::size_t>(elements->GetElementsNo()));
         for (int i = 0; i < elements->GetElementsNo(); ++i)
             if (qItem* element = elements->GetAt(i))
-                AddItem(std::make_unique<CIconSetItem>(this, element));
+                m_elements.push_back(Element{qItemPtr(element)});
+    }
+    InsertEmptyItems(0, static_cast<int>(m_elements.size()));
     MeasureLabels();
     ArrangeItems();
     if (GetItemCount() > 0) {
-        SelectItem(GetItem(0), false);
+        SelectItem(GetCell(0), false);
         OnSelectionChanged(true, -1);
     }
+    BuildCellsInView();
+    ReleaseCellsOutOfView();
     FullInvalidate();
+}
+
+bool CIconSetCtrl::FollowCollection() {
+    if (!m_built)
+        return false;
+    std::vector<qItem*> now;
+    if (qCollection* elements = BoundCollection()) {
+        now.reserve(static_cast<std::size_t>(elements->GetElementsNo()));
+        for (int i = 0; i < elements->GetElementsNo(); ++i)
+            if (qItem* element = elements->GetAt(i))
+                now.push_back(element);
+    }
+    // What changed lies between the longest unchanged start and end: a single addition or removal,
+    // or a run of them, anywhere. Other changes replace the places between.
+    const std::size_t before = m_elements.size(), after = now.size();
+    std::size_t head = 0;
+    while (head < before && head < after && m_elements[head].item.get() == now[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < before - head && tail < after - head &&
+           m_elements[before - 1 - tail].item.get() == now[after - 1 - tail])
+        ++tail;
+    if (head == before && head == after)
+        return false;
+    const int at = static_cast<int>(head);
+    const int gone = static_cast<int>(before - head - tail), came = static_cast<int>(after - head - tail);
+    // A selected element that only moved keeps its selection.
+    const int selected = GetFirstSelectedIndex();
+    const bool selectionGoes = selected >= at && selected < at + gone;
+    const qItemPtr moved = selectionGoes ? m_elements[static_cast<std::size_t>(selected)].item : qItemPtr();
+
+    const bool widestGone = std::any_of(m_elements.begin() + at, m_elements.begin() + at + gone,
+                                        [this](const Element& e) { return e.label_width >= m_labelWidth; });
+    RemoveItemsAt(at, gone);
+    m_elements.erase(m_elements.begin() + at, m_elements.begin() + at + gone);
+    std::vector<Element> added;
+    added.reserve(static_cast<std::size_t>(came));
+    for (int i = 0; i < came; ++i) {
+        qItem* element = now[head + static_cast<std::size_t>(i)];
+        added.push_back(Element{qItemPtr(element), LabelWidthOf(element)});
+    }
+    m_elements.insert(m_elements.begin() + at, added.begin(), added.end());
+    InsertEmptyItems(at, came);
+    if (came > 0)
+        m_lastAdded = at + came - 1;
+    if (widestGone)
+        TakeWidestLabel();
+    else
+        for (const Element& e : added)
+            m_labelWidth = std::max(m_labelWidth, e.label_width);
+
+    if (selectionGoes) {
+        for (int i = at; i < at + came; ++i)
+            if (m_elements[static_cast<std::size_t>(i)].item.get() == moved.get()) {
+                GetCell(i)->SetSelectedFlag(true);
+                break;
+            }
+        SyncSelection();
+    }
+    ArrangeItems();
+    BuildCellsInView();
+    FullInvalidate();
+    return true;
 }
 
 void CIconSetCtrl::RemoveAllItems() {
     CContainerCtrl::RemoveAllItems();
+    m_elements.clear();
+}
+
+std::unique_ptr<CContainerItem> CIconSetCtrl::MakeItem(int index) {
+    if (index < 0 || index >= static_cast<int>(m_elements.size()))
+        return nullptr;
+    auto cell = std::make_unique<CIconSetItem>(this, m_elements[static_cast<std::size_t>(index)].item.get());
+    PlaceCell(cell.get(), index);
+    return cell;
+}
+
+CIconSetItem* CIconSetCtrl::GetCell(int index) {
+    return static_cast<CIconSetItem*>(EnsureItem(index));
+}
+
+vq_string CIconSetCtrl::GetItemText(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_elements.size()))
+        return vq_string();
+    return m_elements[static_cast<std::size_t>(index)].item->GetDisplayText();
+}
+
+std::string CIconSetCtrl::LabelTextOf(const qItem* element) const {
+    const std::string text = element != nullptr ? element->GetDisplayText().str() : std::string();
+    return GetRawListMode() < 1 ? " " + text + " " : text;
+}
+
+void CIconSetCtrl::GetPlacesInView(int& first, int& last) const {
+    const int count = GetItemCount();
+    const SIZE cell = GetCellSize();
+    const RECT c = client_of(m_hWnd);
+    // A line only partly in view counts.
+    if (IsRowFlow()) {
+        const int columns = GetColumnCount();
+        const int rows = divide_up(c.bottom - c.top, std::max<int>(1, cell.cy));
+        first = std::min(count, m_firstVisible * columns);
+        last = std::min(count, (m_firstVisible + std::max(1, rows)) * columns);
+    } else {
+        const int rows = GetRowCount();
+        const int columns = divide_up(c.right - c.left, std::max<int>(1, cell.cx));
+        first = std::min(count, m_firstVisible * rows);
+        last = std::min(count, (m_firstVisible + std::max(1, columns)) * rows);
+    }
+}
+
+void CIconSetCtrl::BuildCellsInView() {
+    int first = 0, last = 0;
+    GetPlacesInView(first, last);
+    for (int i = first; i < last; ++i)
+        GetCell(i);
+}
+
+void CIconSetCtrl::ReleaseCellsOutOfView() {
+    int first = 0, last = 0;
+    GetPlacesInView(first, last);
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (i < first || i >= last)
+            if (const CContainerItem* cell = GetItem(i); cell != nullptr && !cell->IsSelected())
+                ReleaseItem(i);
+}
+
+void CIconSetCtrl::ShowFromFirstVisible() {
+    BuildCellsInView();
+    FullInvalidate();
+    UpdateScrollBars();
 }
 
 void CIconSetCtrl::Activate() {
@@ -193,6 +402,7 @@ void CIconSetCtrl::SetListMode(long mode) {
     m_firstVisible = 0;
     MeasureLabels();
     ArrangeItems();
+    BuildCellsInView();
     FullInvalidate();
 }
 
@@ -213,17 +423,6 @@ SIZE CIconSetCtrl::GetCellSize() const {
 bool CIconSetCtrl::IsRowFlow() const {
     return (m_style & style_row_flow) != 0 || ((m_style & style_column_flow) == 0 && GetListMode() != 0);
 }
-
-namespace {
-
-RECT client_of(HWND hwnd) {
-    RECT r{};
-    if (hwnd != nullptr)
-        ::GetClientRect(hwnd, &r);
-    return r;
-}
-
-} // namespace
 
 int CIconSetCtrl::GetVisibleRows() const {
     const RECT c = client_of(m_hWnd);
@@ -253,54 +452,82 @@ RECT CIconSetCtrl::GetItemRect(int column, int row) const {
     return RECT{x * cell.cx, y * cell.cy, (x + 1) * cell.cx, (y + 1) * cell.cy};
 }
 
-CIconSetItem* CIconSetCtrl::GetCellAt(int column, int row) const {
-    for (int i = 0; i < GetItemCount(); ++i) {
-        auto* cell = static_cast<CIconSetItem*>(GetItem(i));
-        if (cell->GetColumn() == column && cell->GetRow() == row)
-            return cell;
+CIconSetItem* CIconSetCtrl::GetCellAt(int column, int row) {
+    const int rows = GetRowCount(), columns = GetColumnCount();
+    if (column < 0 || row < 0 || column >= columns || row >= rows)
+        return nullptr;
+    return GetCell(IsRowFlow() ? row * columns + column : column * rows + row);
+}
+
+void CIconSetCtrl::PlaceCell(CIconSetItem* cell, int index) const {
+    if (IsRowFlow()) {
+        const int columns = std::max(1, GetColumnCount());
+        cell->SetPosition(index % columns, index / columns);
+    } else {
+        const int rows = std::max(1, GetRowCount());
+        cell->SetPosition(index / rows, index % rows);
     }
-    return nullptr;
 }
 
 void CIconSetCtrl::ArrangeItems() {
-    const bool rowFlow = IsRowFlow();
-    const int rows = GetRowCount(), columns = GetColumnCount();
-    for (int i = 0; i < GetItemCount(); ++i) {
-        auto* cell = static_cast<CIconSetItem*>(GetItem(i));
-        if (rowFlow)
-            cell->SetPosition(i % std::max(1, columns), i / std::max(1, columns));
-        else
-            cell->SetPosition(i / std::max(1, rows), i % std::max(1, rows));
-    }
+    // Only built cells hold a place; the others get theirs when they are built.
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (auto* cell = static_cast<CIconSetItem*>(GetItem(i)))
+            PlaceCell(cell, i);
+    m_firstVisible = clamp_to(m_firstVisible, (IsRowFlow() ? GetRowCount() : GetColumnCount()) - 1);
     UpdateScrollBars();
+}
+
+int CIconSetCtrl::MeasureText(HDC dc, const std::string& text) {
+    // Names repeat in large plans, and every showing of the page rebuilds the cells: each text is
+    // measured once. The texts of elements long gone are let go now and then.
+    if (m_textWidths.size() > 2 * m_elements.size() + 1024)
+        m_textWidths.clear();
+    auto [at, isNew] = m_textWidths.try_emplace(text, 0);
+    if (isNew) {
+        SIZE size{};
+        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        at->second = size.cx;
+    }
+    return at->second;
+}
+
+int CIconSetCtrl::LabelWidthOf(const qItem* element) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, m_font);
+    const int width = MeasureText(dc, LabelTextOf(element));
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    return width;
+}
+
+void CIconSetCtrl::TakeWidestLabel() {
+    m_labelWidth = 0;
+    for (const Element& e : m_elements)
+        m_labelWidth = std::max(m_labelWidth, e.label_width);
 }
 
 void CIconSetCtrl::MeasureLabels() {
     m_labelWidth = 0;
-    if (GetItemCount() == 0)
+    if (m_elements.empty())
         return;
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, m_font);
-    for (int i = 0; i < GetItemCount(); ++i) {
-        const std::string text = static_cast<CIconSetItem*>(GetItem(i))->GetLabelText();
-        SIZE size{};
-        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        m_labelWidth = std::max<int>(m_labelWidth, size.cx);
-    }
+    for (Element& e : m_elements)
+        e.label_width = MeasureText(dc, LabelTextOf(e.item.get()));
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
+    TakeWidestLabel();
 }
 
 void CIconSetCtrl::SetFirstColumn(int column) {
     m_firstVisible = clamp_to(column, GetColumnCount() - 1);
-    FullInvalidate();
-    UpdateScrollBars();
+    ShowFromFirstVisible();
 }
 
 void CIconSetCtrl::SetFirstRow(int row) {
     m_firstVisible = clamp_to(row, GetRowCount() - 1);
-    FullInvalidate();
-    UpdateScrollBars();
+    ShowFromFirstVisible();
 }
 
 void CIconSetCtrl::UpdateScrollBars() {
@@ -328,8 +555,7 @@ void CIconSetCtrl::OnItemActivated(CContainerItem* item) {
     if (at >= m_firstVisible && at <= m_firstVisible + visible)
         return;
     m_firstVisible = clamp_to(at, (rowFlow ? GetRowCount() : GetColumnCount()) - 1);
-    FullInvalidate();
-    UpdateScrollBars();
+    ShowFromFirstVisible();
 }
 
 long CIconSetCtrl::ColourOf(const std::string& expression, long fallback) const {
@@ -364,13 +590,12 @@ void CIconSetCtrl::OnSelectionChanged(bool delayed, int delay) {
 CIconSetItem* CIconSetCtrl::AddNewElement() {
     if (m_settings.new_element.empty())
         return nullptr;
-    const int before = GetItemCount();
+    m_lastAdded = -1;
     RunOn(GetEvaluatorItem(), m_settings.new_element);
-    RebuildItems();
-    // The element the script added is the last one of the collection.
-    if (GetItemCount() <= before)
+    FollowCollection();
+    CIconSetItem* added = GetCell(m_lastAdded);
+    if (added == nullptr)
         return nullptr;
-    auto* added = static_cast<CIconSetItem*>(GetItem(GetItemCount() - 1));
     SelectItem(added, false);
     OnItemActivated(added);
     return added;
@@ -381,10 +606,11 @@ CIconSetItem* CIconSetCtrl::DeleteElement(CIconSetItem* cell) {
         return nullptr;
     const int index = FindItemIndex(cell);
     RunOn(cell->GetServerItem(), m_settings.delete_element);
-    RebuildItems();
+    // The cell is gone when its element went.
+    FollowCollection();
     if (GetItemCount() == 0)
         return nullptr;
-    auto* next = static_cast<CIconSetItem*>(GetItem(clamp_to(index, GetItemCount() - 1)));
+    CIconSetItem* next = GetCell(clamp_to(index, GetItemCount() - 1));
     SelectItem(next, false);
     OnItemActivated(next);
     return next;
@@ -423,6 +649,22 @@ void CIconSetCtrl::CommitLabelChange(const std::string& text) {
     // The new label may be the widest one: the cells are measured and laid out again.
     MeasureLabels();
     ArrangeItems();
+    BuildCellsInView();
+    FullInvalidate();
+}
+
+void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
+    const int index = FindItemIndex(cell);
+    if (index < 0)
+        return;
+    Element& e = m_elements[static_cast<std::size_t>(index)];
+    const int before = e.label_width;
+    e.label_width = LabelWidthOf(e.item.get());
+    if (e.label_width != before && (e.label_width > m_labelWidth || before >= m_labelWidth)) {
+        TakeWidestLabel();
+        ArrangeItems();
+        BuildCellsInView();
+    }
     FullInvalidate();
 }
 
@@ -437,8 +679,10 @@ void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
     ::DeleteObject(background);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     CDC* wrapped = CDC::FromHandle(dc);
-    for (int i = 0; i < GetItemCount(); ++i)
-        GetItem(i)->Draw(wrapped, false);
+    int first = 0, last = 0;
+    GetPlacesInView(first, last);
+    for (int i = first; i < last; ++i)
+        GetCell(i)->Draw(wrapped, false);
     ::SetBkMode(dc, mode);
 }
 
@@ -446,6 +690,8 @@ void CIconSetCtrl::OnPaint() {
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     const RECT client = client_of(m_hWnd);
+    // Painting is the moment to let go of cells scrolled away, as nothing holds one here.
+    ReleaseCellsOutOfView();
     if (client.right > client.left && client.bottom > client.top) {
         // Through a memory picture, so the cells never flicker.
         HDC memory = ::CreateCompatibleDC(dc);
@@ -468,6 +714,7 @@ BOOL CIconSetCtrl::OnEraseBkgnd(CDC*) {
 void CIconSetCtrl::OnSize(UINT nType, int cx, int cy) {
     CContainerCtrl::OnSize(nType, cx, cy);
     ArrangeItems();
+    BuildCellsInView();
 }
 
 void CIconSetCtrl::Scroll(int code, int position, int limit) {
@@ -497,16 +744,17 @@ void CIconSetCtrl::Scroll(int code, int position, int limit) {
     default:
         return;
     }
-    FullInvalidate();
-    UpdateScrollBars();
+    ShowFromFirstVisible();
 }
 
 void CIconSetCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
     Scroll(static_cast<int>(nSBCode), static_cast<int>(nPos), GetColumnCount() - 1);
+    ReleaseCellsOutOfView();
 }
 
 void CIconSetCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
     Scroll(static_cast<int>(nSBCode), static_cast<int>(nPos), GetRowCount() - 1);
+    ReleaseCellsOutOfView();
 }
 
 void CIconSetCtrl::OnLButtonDblClk(UINT, CPoint point) {
@@ -528,6 +776,12 @@ void CIconSetCtrl::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    HandleKey(nChar, nRepCnt, nFlags);
+    // The key may have moved the view; no cell is held any more.
+    ReleaseCellsOutOfView();
+}
+
+void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (OnSearchKey(nChar))
         return;
     if (!m_settings.on_key_down.empty()) {
@@ -551,7 +805,7 @@ void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     auto* current = static_cast<CIconSetItem*>(GetItem(GetFirstSelectedIndex()));
     if (current == nullptr && GetItemCount() > 0) {
-        current = static_cast<CIconSetItem*>(GetItem(0));
+        current = GetCell(0);
         current->SetSelected(true, false, true);
     }
     const bool rowFlow = IsRowFlow();
@@ -570,16 +824,14 @@ void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     case VK_HOME:
-        target = static_cast<CIconSetItem*>(GetItem(0));
+        target = GetCell(0);
         m_firstVisible = 0;
-        FullInvalidate();
-        UpdateScrollBars();
+        ShowFromFirstVisible();
         break;
     case VK_END:
-        target = static_cast<CIconSetItem*>(GetItem(GetItemCount() - 1));
+        target = GetCell(GetItemCount() - 1);
         m_firstVisible = std::max(0, (rowFlow ? rows : columns) - 1);
-        FullInvalidate();
-        UpdateScrollBars();
+        ShowFromFirstVisible();
         break;
     case VK_UP:
         target = GetCellAt(c, r - 1);

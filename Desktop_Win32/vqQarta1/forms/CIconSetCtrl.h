@@ -3,21 +3,31 @@
 // under it (1 and 2: 32 or 48 pixel icons, flowing across and then into the next row). The keyboard
 // moves the selection, a double click and a new selection run the control's scripts, and F3 and
 // Delete run its new-element and delete-element scripts.
+// The control keeps a place for every element but builds cells only for those in view and the selected
+// one, so a collection of many thousands costs little; it follows the collection as elements come and
+// go through its data sensor.
 #pragma once
 
 #include "forms/CContainerCtrl.h"
 
+#include "vqkernel/qItem.h"
+
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CIconSetCtrl;
 class CIconSetEdit;
 class qCollection;
 class qItem;
 
+// A cell follows its item's text: when the text changes, the control measures the label again.
 class CIconSetItem : public CContainerItem {
 public:
     CIconSetItem(CIconSetCtrl* owner, qItem* item);
+    ~CIconSetItem() override;
+    CIconSetCtrl* GetIconSet() const noexcept { return m_iconSet; }
 
     int GetColumn() const noexcept { return m_column; }
     int GetRow() const noexcept { return m_row; }
@@ -34,7 +44,10 @@ public:
     RECT GetLabelRect() const;
 
 private:
+    class Text_watch;
+
     CIconSetCtrl* m_iconSet;
+    std::unique_ptr<Text_watch> m_textWatch;
     int m_column = 0;
     int m_row = 0;
 };
@@ -62,6 +75,9 @@ public:
         style_column_flow = 0x4000,
     };
     static constexpr const char* window_class = "CIconSetCtrl";
+    // The data sensor: its expression is the data expression.
+    enum : long { sensor_data = 1 };
+    static iSensor_class& sensor_class();
 
     CIconSetCtrl();
     ~CIconSetCtrl() override;
@@ -72,6 +88,10 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void RebuildItems();
+    // Brings the places in line with the collection: places of elements that went are taken out with
+    // their cells, elements that came get places. Nothing before the first rebuild. True when
+    // anything changed.
+    bool FollowCollection();
     void ArrangeItems();
     void MeasureLabels();
     void SetListMode(long mode);
@@ -89,7 +109,14 @@ public:
     int GetFirstVisible() const noexcept { return m_firstVisible; }
     void SetFirstColumn(int column);
     void SetFirstRow(int row);
-    CIconSetItem* GetCellAt(int column, int row) const;
+    // The cell at the grid place, built when it was not; null where there is no element.
+    CIconSetItem* GetCellAt(int column, int row);
+    // The cell of the element at the index, built when it was not.
+    CIconSetItem* GetCell(int index);
+    // The places whose cells are (partly) in view: [first, last).
+    void GetPlacesInView(int& first, int& last) const;
+    // A label as shown: in list mode with a space on each side.
+    std::string LabelTextOf(const qItem* element) const;
     HFONT GetLabelFont() const noexcept { return m_font; }
     COLORREF GetTextColour();
     const std::string& GetDataExpression() const noexcept { return m_dataExpression; }
@@ -102,20 +129,29 @@ public:
     CIconSetEdit* GetLabelEditor() const;
     // Runs the label-change script on the selected cell's item with the text bound as UserInput.
     void CommitLabelChange(const std::string& text);
+    // The cell's item has a new text: its label is measured again, the cells laid out again when the
+    // widest label changed, and the control repainted.
+    void OnCellTextChanged(CIconSetItem* cell);
 
     // Overrides of the container.
     void RemoveAllItems() override;
     void OnItemActivated(CContainerItem* item) override;
     COLORREF GetBackgroundColor() const override;
     void OnSelectionChanged(bool delayed, int delay) override;
+    vq_string GetItemText(int index) const override;
     void RefreshContent() override { RebuildItems(); }
     void Activate() override;
 
     // Paints the background and the cells.
     void DrawContent(HDC dc, const RECT& client);
     void UpdateScrollBars();
+    // Builds the cells in view; lets go those out of view but the selected one.
+    void BuildCellsInView();
+    void ReleaseCellsOutOfView();
 
 protected:
+    std::unique_ptr<CContainerItem> MakeItem(int index) override;
+
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -132,7 +168,20 @@ private:
     long ColourOf(const std::string& expression, long fallback) const;
     void Scroll(int code, int position, int limit);
     bool RunOn(qItem* item, const std::string& script);
+    void HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags);
     void FullInvalidate();
+    // The first visible column or row changed: the cells there are built, the bar and picture follow.
+    void ShowFromFirstVisible();
+    int LabelWidthOf(const qItem* element);
+    int MeasureText(HDC dc, const std::string& text);
+    void TakeWidestLabel();
+    void PlaceCell(CIconSetItem* cell, int index) const;
+
+    // One element of the collection, in the collection's order, with its label's measured width.
+    struct Element {
+        qItemPtr item;
+        int label_width = 0;
+    };
 
     HFONT m_font = nullptr;
     DWORD m_style = 0;
@@ -141,5 +190,9 @@ private:
     int m_labelWidth = 0;
     int m_lineHeight = 0;
     int m_firstVisible = 0;
+    std::vector<Element> m_elements;
+    std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
+    bool m_built = false; // rebuilt at least once: the data sensor then follows the collection
+    int m_lastAdded = -1; // the place of the element the collection gained last
     std::unique_ptr<CIconSetEdit> m_labelEditor;
 };

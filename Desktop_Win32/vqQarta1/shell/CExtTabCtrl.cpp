@@ -288,7 +288,10 @@ void CExtTabCtrl::InvalidateCloseBox() {
 
 void CExtTabCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
     if (GetMenuTabRect().PtInRect(point)) {
-        ShowPagesMenu();
+        // The menu opens over the menu tab when the press is let go there: opened on the press, it
+        // would take that press's own release as the choice of the entry under the cursor.
+        SetCapture();
+        m_bMenuTabPressed = TRUE;
         return;
     }
     if (GetCloseBoxRect().PtInRect(point)) {
@@ -310,6 +313,14 @@ void CExtTabCtrl::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (m_bMenuTabPressed) {
+        m_bMenuTabPressed = FALSE;
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+        if (GetMenuTabRect().PtInRect(point))
+            ShowPagesMenu();
+        return;
+    }
     if (!m_bClosePressed) {
         CFitDlgTabCtrl::OnLButtonUp(nFlags, point);
         return;
@@ -324,6 +335,7 @@ void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CExtTabCtrl::OnCaptureChanged(CWnd* pWnd) {
+    m_bMenuTabPressed = FALSE;
     if (m_bClosePressed) {
         m_bClosePressed = FALSE;
         InvalidateCloseBox();

@@ -63,7 +63,8 @@ public:
     BOOL HasMenuTab() const;
     // Right of the last shown tab; empty without a menu tab.
     CRect GetMenuTabRect() const;
-    // Lists every page, the shown ones checked, at the menu tab and toggles the one chosen.
+    // Lists every page, the shown ones checked, at the menu tab and toggles the one chosen. A click on
+    // the menu tab opens it when the button is let go.
     void ShowPagesMenu();
 
     // The box at the top right of the active tab that hides its page; empty without statistics.
@@ -109,6 +110,7 @@ protected:
     std::uint64_t m_nContextPageId = 0;
     BOOL m_bHasHiddenPages = FALSE;
     BOOL m_bClosePressed = FALSE;
+    BOOL m_bMenuTabPressed = FALSE;
     long m_nItemTypeId = 0;
     std::map<long, std::uint64_t> m_activeByType;
     std::map<std::uint64_t, int> m_accessible;

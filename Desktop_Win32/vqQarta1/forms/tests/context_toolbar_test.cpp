@@ -1,14 +1,19 @@
 // The context toolbar: which operations get a place (icons, offers, hidden headers), where the buttons
 // and separators go in rows, the toolbar over an activity's operations running one on a click, and the
-// toolbar the explorer shows under its info bar while desktops are on.
+// toolbar the explorer shows under its info bar while desktops are on, and buttons that show their
+// icon's picture or are as wide as their caption.
 #include "forms_fixture.h"
+
+#include <cstring>
 
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CInfoBarButton.h"
 
+#include "figura/icon_manager.h"
 #include "vqkernel/operations/UOKernel.h"
+#include "win32/tests/pictures.h"
 
 namespace {
 
@@ -79,6 +84,13 @@ TEST(Context_toolbar_layout, ButtonsFlowInRowsAndSeparatorsNeverLeadOrTrail) {
     EXPECT_EQ(rows.positions[2].x, 50);
     EXPECT_EQ(rows.positions[3].x, 0);
     EXPECT_EQ(rows.positions[3].y, 25);
+
+    // Buttons of their own widths: a wide one wraps when it does not fit the rest of the row.
+    const auto wide = context_toolbar::layout({0, -1, 0, 0}, 120, {60, 0, 30, 40});
+    EXPECT_EQ(wide.positions[2].x, 60 + 6 + 3);
+    EXPECT_EQ(wide.positions[3].x, 0);
+    EXPECT_EQ(wide.positions[3].y, 25);
+    EXPECT_EQ(wide.separators[0].left, 62);
 }
 
 class Context_toolbar : public Planning_forms {
@@ -127,11 +139,12 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     ASSERT_NE(bar.GetButton(3), nullptr);
     EXPECT_EQ(bar.GetButton(3)->GetOperationId(), 14);
     ASSERT_EQ(bar.GetSeparators().size(), 1u);
-    RECT r{};
+    RECT first{}, r{};
+    ::GetWindowRect(bar.GetButton(1)->GetSafeHwnd(), &first);
     ::GetWindowRect(bar.GetButton(3)->GetSafeHwnd(), &r);
     POINT at{r.left, r.top};
     ::ScreenToClient(bar.GetSafeHwnd(), &at);
-    EXPECT_EQ(at.x, 31);
+    EXPECT_EQ(at.x, first.right - first.left + 9) << "after the first button, a separator and a gap";
 
     bar.GetButton(1)->OnClicked();
     EXPECT_EQ(text_of(clearing, "Name"), "A10");
@@ -142,6 +155,54 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     ASSERT_EQ(bar.GetButtonCount(), 2);
     EXPECT_EQ(bar.GetButton(1)->GetOperationId(), 11);
     bar.link(nullptr, 0, 0);
+}
+
+TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
+    CFitServer shown;
+    shown.SetServerItem(activities->GetAt(0));
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
+    bar.link(&shown, 0, 0);
+    const auto width_of = [&bar](int i) {
+        RECT r{};
+        ::GetWindowRect(bar.GetButton(i)->GetSafeHwnd(), &r);
+        return static_cast<int>(r.right - r.left);
+    };
+    // The caption's width in the button's own font.
+    const auto text_width = [&bar](const char* caption) {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HFONT font = ::CreateFontIndirect(bar.GetButton(1)->GetLogFont());
+        HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &size);
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        ::DeleteDC(dc);
+        return static_cast<int>(size.cx);
+    };
+
+    // No pictures: each caption shows whole.
+    bar.Rebuild();
+    ASSERT_EQ(bar.GetButtonCount(), 4);
+    EXPECT_EQ(bar.GetButton(1)->GetPicture(), nullptr);
+    EXPECT_GE(width_of(1), text_width("Rename") + 12);
+    EXPECT_GE(width_of(3), text_width("Complete") + 12);
+
+    // Key 5 has a picture: "Rename" is a picture's button again, "Complete" (key 6) still fits its caption.
+    ASSERT_TRUE(icon_manager.AddIconImage(5, wtest::solid_icon(RGB(0, 160, 0))));
+    bar.Rebuild();
+    ASSERT_NE(bar.GetButton(1)->GetPicture(), nullptr);
+    EXPECT_EQ(width_of(1), context_toolbar::button_size);
+    EXPECT_GE(width_of(3), text_width("Complete") + 12);
+    // The picture is drawn in the middle of the button.
+    const HWND rename = bar.GetButton(1)->GetSafeHwnd();
+    ::ShowWindow(host, SW_SHOW);
+    ::RedrawWindow(rename, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = ::GetDC(rename);
+    EXPECT_EQ(::GetPixel(dc, 11, 11), RGB(0, 160, 0));
+    ::ReleaseDC(rename, dc);
+    bar.link(nullptr, 0, 0);
+    icon_manager.RemoveAll();
 }
 
 TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {

@@ -1,17 +1,20 @@
 // The icon set over a collection of the shown item: cells laid out by list mode and flow, arrow keys
 // that wrap between columns only in list mode, scrolling that keeps to the cells, the choice,
-// double-click, new-element and delete-element scripts, and the factory's icon set.
+// double-click, new-element and delete-element scripts, the factory's icon set, cells built only in
+// view, cells that follow their collection, and labels measured again when their element is renamed.
 #include "forms_fixture.h"
 
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
 
+#include "vqkernel/sensors.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,21 @@ public:
         return i < 0 ? "" : icons->GetItem(i)->GetText().str();
     }
     void key(UINT vk) { icons->SendMessage(WM_KEYDOWN, vk, 1); }
+    // The texts of all places, built or not.
+    std::vector<std::string> shown_names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < icons->GetItemCount(); ++i)
+            out.push_back(icons->GetItemText(i).str());
+        return out;
+    }
+    // The kernel's changes reach the control's sensors, as at idle time.
+    static void deliver() {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    }
+    qItem* activity(const char* name) {
+        return activities->find_item([&](qItem* a) { return text_of(a, "Name") == name; });
+    }
 
     CFitServer shown;
     std::unique_ptr<CIconSetCtrl> icons;
@@ -78,7 +96,7 @@ TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
         ASSERT_EQ(set.GetItemCount(), 5);
         const int rows = set.GetRowCount(), columns = set.GetColumnCount();
         for (int i = 0; i < 5; ++i) {
-            auto* cell = static_cast<CIconSetItem*>(set.GetItem(i));
+            CIconSetItem* cell = set.GetCell(i);
             EXPECT_EQ(cell->GetColumn(), c.rowFlow ? i % columns : i / rows);
             EXPECT_EQ(cell->GetRow(), c.rowFlow ? i / columns : i % rows);
         }
@@ -154,7 +172,7 @@ TEST_F(Icon_set, ScriptsRunOnTheirElements) {
     key(VK_RIGHT);
     EXPECT_EQ(text_of(activities->GetAt(1), "Code"), "chosen");
 
-    const RECT third = icons->GetItem(2)->GetRect();
+    const RECT third = icons->GetCell(2)->GetRect();
     icons->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(third.left + 5, third.top + 5));
     EXPECT_EQ(text_of(activities->GetAt(2), "Name"), "C!");
 
@@ -191,7 +209,7 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* cell = static_cast<CIconSetItem*>(icons->GetItem(1));
+        CIconSetItem* cell = icons->GetCell(1);
         icons->SelectItem(cell, true);
         key(VK_F2);
         CIconSetEdit* editor = icons->GetLabelEditor();
@@ -225,12 +243,131 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
     s.label_change = "self.Name = UserInput";
     make(0, 400, 300, s);
     const LONG before = icons->GetCellSize().cx;
-    icons->SelectItem(icons->GetItem(1), true);
+    icons->SelectItem(icons->GetCell(1), true);
     key(VK_F2);
     ASSERT_NE(icons->GetLabelEditor(), nullptr);
     icons->GetLabelEditor()->SetWindowText("A much longer name than any other");
     icons->GetLabelEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_GT(icons->GetCellSize().cx, before);
+}
+
+TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
+    make(0, 400, 300);
+    icons->SelectItem(icons->GetCell(2), true);
+    deliver();
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Names cells;
+        const char* selected; // "" for none
+    } steps[] = {
+        {"an added element gets a cell at the end",
+         [&] { activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("F")); },
+         {"A", "B", "C", "D", "E", "F"},
+         "C"},
+        {"a removed element before the selection loses its cell",
+         [&] { activities->DeleteElement(thread, activity("B")); },
+         {"A", "C", "D", "E", "F"},
+         "C"},
+        {"several changes between two passes",
+         [&] {
+             activities->DeleteElement(thread, activity("A"));
+             for (const char* name : {"G", "H"})
+                 activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+         },
+         {"C", "D", "E", "F", "G", "H"},
+         "C"},
+        {"the selected element removed leaves no selection",
+         [&] { activities->DeleteElement(thread, activity("C")); },
+         {"D", "E", "F", "G", "H"},
+         ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        thread->commit_transaction();
+        deliver();
+        EXPECT_EQ(shown_names(), step.cells);
+        EXPECT_EQ(selected(), step.selected);
+        qItem* told = icons->GetSelectionServer().GetServerItem();
+        EXPECT_EQ(told != nullptr ? text_of(told, "Name") : "", step.selected)
+            << "what the kernel sees selected";
+        // Every cell stands for its element and sits at its element's place.
+        for (int i = 0; i < icons->GetItemCount(); ++i) {
+            CIconSetItem* cell = icons->GetCell(i);
+            EXPECT_EQ(cell->GetText().str(), step.cells[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(cell->GetColumn() * icons->GetRowCount() + cell->GetRow(), i);
+        }
+    }
+    // With no selection the keys start again from the first cell.
+    key(VK_DOWN);
+    EXPECT_EQ(selected(), "E");
+}
+
+TEST_F(Icon_set, ARenamedElementsLabelIsMeasuredAgain) {
+    make(0, 400, 300);
+    deliver();
+    const LONG before = icons->GetCellSize().cx;
+    struct Step {
+        const char* what;
+        const char* name;
+        bool wider;
+    } steps[] = {
+        {"a label that grows past the others widens every list cell", "A much longer name than any other",
+         true},
+        {"the widest label shrinking narrows them again", "B", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        activities->GetAt(1)->SetProperty(thread, "Name", variant(step.name));
+        thread->commit_transaction();
+        deliver();
+        EXPECT_EQ(icons->GetCell(1)->GetText().str(), step.name);
+        EXPECT_EQ(icons->GetCellSize().cx > before, step.wider);
+    }
+    EXPECT_EQ(icons->GetCellSize().cx, before);
+}
+
+TEST_F(Icon_set, OnlyTheCellsInViewAreBuilt) {
+    for (int i = 0; i < 395; ++i)
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name",
+                                                          variant(("T" + std::to_string(i)).c_str()));
+    thread->commit_transaction();
+    // List mode: two rows of 16 pixels over the scroll bar, columns as wide as the widest label.
+    make(0, 400, 56);
+    ASSERT_EQ(icons->GetItemCount(), 400);
+    ASSERT_EQ(icons->GetRowCount(), 2);
+    int first = 0, last = 0;
+    icons->GetPlacesInView(first, last);
+    EXPECT_EQ(first, 0);
+    const int width = icons->GetCellSize().cx;
+    EXPECT_EQ(last, 2 * ((400 + width - 1) / width)) << "a column partly in view counts";
+    EXPECT_LT(last, 40);
+    EXPECT_EQ(icons->GetBuiltItemCount(), last);
+
+    key(VK_END);
+    EXPECT_EQ(selected(), "T394");
+    EXPECT_EQ(icons->GetFirstVisible(), icons->GetColumnCount() - 1);
+    EXPECT_LE(icons->GetBuiltItemCount(), last) << "cells scrolled away are let go";
+    EXPECT_NE(icons->GetItem(399), nullptr);
+
+    // The search reads the texts of cells never built, and the selected cell is kept out of view.
+    icons->SendMessage(WM_KEYDOWN, 'T', 1);
+    icons->SendMessage(WM_KEYDOWN, '1', 1);
+    icons->SendMessage(WM_KEYDOWN, '7', 1);
+    icons->SendMessage(WM_KEYDOWN, '3', 1);
+    EXPECT_EQ(selected(), "T173");
+    icons->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+    EXPECT_EQ(selected(), "T173");
+    EXPECT_LE(icons->GetBuiltItemCount(), last + 1);
+
+    // Painting draws the cells in view, building any that are missing.
+    win32::pump_messages();
+    ::UpdateWindow(icons->GetSafeHwnd());
+    for (int i = 0; i < last; ++i)
+        EXPECT_NE(icons->GetItem(i), nullptr) << i;
 }
 
 TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {

@@ -158,12 +158,12 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->GetItemCount(), 2);
     for (const char* label : {"Pave \"2\"", "Pave"}) {
-        icons->SelectItem(icons->GetItem(1), true);
+        icons->SelectItem(icons->GetCell(1), true);
         icons->SendMessage(WM_KEYDOWN, VK_F2, 1);
         ASSERT_NE(icons->GetLabelEditor(), nullptr);
         icons->GetLabelEditor()->SetWindowText(label);
         icons->GetLabelEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
-        EXPECT_EQ(icons->GetItem(1)->GetText().str(), label);
+        EXPECT_EQ(icons->GetCell(1)->GetText().str(), label);
     }
 
     // The activities sheet: a name typed into its first row.

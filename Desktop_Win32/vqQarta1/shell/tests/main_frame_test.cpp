@@ -1460,7 +1460,10 @@ TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
     win32::inject_key(VK_DOWN, false);
     win32::inject_key(VK_RETURN, true);
     win32::inject_key(VK_RETURN, false);
-    tabs->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(menu_tab.CenterPoint().x, menu_tab.CenterPoint().y));
+    const LPARAM on_menu_tab = MAKELPARAM(menu_tab.CenterPoint().x, menu_tab.CenterPoint().y);
+    tabs->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, on_menu_tab);
+    EXPECT_FALSE(tabs->IsTabVisible(1)) << "the menu opens when the press is let go";
+    tabs->SendMessage(WM_LBUTTONUP, 0, on_menu_tab);
     EXPECT_TRUE(tabs->IsTabVisible(1));
     EXPECT_EQ(tabs->GetActivePageId(), m_resources) << "the page brought back comes forward";
     EXPECT_EQ(tabs->GetPageState(m_resources), DWORD(CExtTabCtrl::STATE_SHOWN));

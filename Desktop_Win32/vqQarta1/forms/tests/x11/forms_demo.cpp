@@ -18,6 +18,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_user.h"
 
 #include <cstdio>
@@ -48,6 +49,9 @@ std::string value(qItem* item, const char* property) {
 LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_TIMER:
+        // The kernel's changes reach the controls' sensors, as in the program's idle time.
+        while (CTimerManager::instance().OnIdle()) {
+        }
         if (g_explorer != nullptr && g_explorer->GetActivePage() != nullptr) {
             std::string title = "page " + g_explorer->GetActivePage()->GetPageNameEx() + " | " +
                                 value(g_project, "Name") + " | " +
@@ -72,8 +76,9 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // how many activities the project has.
             if (auto* icons = dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
                 icons != nullptr && icons->GetItemCount() > 0) {
-                const RECT r = static_cast<CIconSetItem*>(icons->GetItem(0))->GetLabelRect();
-                title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2});
+                const RECT r = icons->GetCell(0)->GetLabelRect();
+                title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2}) +
+                         " | icons " + std::to_string(icons->GetItemCount());
             }
             if (auto* tools = dynamic_cast<CContextToolbarWnd*>(g_explorer->GetActivePage()->GetControl("ProjectTools"));
                 tools != nullptr && tools->GetButtonCount() > 0 && tools->GetButton(0) != nullptr)

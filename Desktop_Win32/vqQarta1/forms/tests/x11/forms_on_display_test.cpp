@@ -75,8 +75,12 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
     ASSERT_TRUE(w->title.find("| activities 2") != std::string::npos) << w->title;
     click_at(*w, "tool");
     w = wait_title("page Project | Site A | Excavate", "| activities 3");
-    shot("24-added");
     EXPECT_TRUE(w) << "the toolbar's operation did not run";
+    // The icon set follows: the added activity gets its icon.
+    w = wait_title("page Project | Site A | Excavate", "| icons 3 ");
+    ASSERT_TRUE(w) << "the added activity got no icon";
+    ASSERT_TRUE(wait_painted(*w));
+    shot("24-added");
 }
 
 TEST_P(FormsOnDisplay, APageAskedForAgainShowsTheChangedName) {

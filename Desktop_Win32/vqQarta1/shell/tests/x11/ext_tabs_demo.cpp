@@ -1,0 +1,113 @@
+// A frame with one property-sheet panel whose tabs keep statistics, for the on-display test: three pages,
+// the active tab with its close box, and the menu tab once a page is hidden. The frame's title reports
+// the shown pages, the active one and where the close box and the menu tab lie on the screen:
+// "shown 1,2,3 | active 1 | close X,Y" and, with a hidden page, "... | menu X,Y".
+#include "shell/CExtTabCtrl.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_dock.h"
+#include "mfc/afx_frame.h"
+#include "vqframe/CVQPropertySheet.h"
+#include "vqkernel/operations/SToolbarStatistics.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr UINT tabs_panel_id = 60000;
+constexpr UINT_PTR tabs_watch_timer = 1;
+
+// Pages on the bar set-up template, named by their ids.
+class CNamedPages : public CPageCreator {
+public:
+    CVQPage* CreatePage(std::uint64_t nPageId, CString& caption) override {
+        static const char* const names[] = {"", "Generale", "Risorse", "Costi"};
+        if (nPageId < 1 || nPageId > 3)
+            return nullptr;
+        caption = names[nPageId];
+        return new CVQPage(CBarPropPg::IDD);
+    }
+};
+
+class CTabsFrame : public CFrameWnd {
+public:
+    CVQPropertySheet* m_pPanel = nullptr;
+    CExtTabCtrl* m_pTabs = nullptr;
+    // The title is the demo's report, never the frame's own.
+    void OnUpdateFrameTitle(BOOL) override {}
+
+protected:
+    afx_msg void OnTimer(UINT_PTR) {
+        std::string shown;
+        for (int i = 0; i < m_pTabs->GetPageCount(); ++i)
+            if (m_pTabs->IsTabVisible(i))
+                shown += (shown.empty() ? "" : ",") + std::to_string(m_pTabs->GetPageId(i));
+        const auto on_screen = [this](const CRect& r) {
+            CPoint p = r.CenterPoint();
+            m_pTabs->ClientToScreen(&p);
+            return std::to_string(p.x) + "," + std::to_string(p.y);
+        };
+        const CRect box = m_pTabs->GetCloseBoxRect();
+        if (box.IsRectEmpty())
+            return; // not laid out yet
+        std::string title = "shown " + shown + " | active " + std::to_string(m_pTabs->GetActivePageId()) +
+                            " | close " + on_screen(box);
+        if (m_pTabs->HasMenuTab())
+            title += " | menu " + on_screen(m_pTabs->GetMenuTabRect());
+        if (title != m_last) {
+            m_last = title;
+            SetWindowText(title.c_str());
+            std::printf("%s\n", title.c_str());
+            std::fflush(stdout);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_last;
+};
+
+BEGIN_MESSAGE_MAP(CTabsFrame, CFrameWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class CTabsDemoApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        auto* frame = new CTabsFrame;
+        if (!frame->Create(nullptr, "tabs", WS_OVERLAPPEDWINDOW, CRect(60, 60, 700, 500)))
+            return FALSE;
+        m_pMainWnd = frame;
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        auto* tabs = new CExtTabCtrl(Multi_tab_ctrl_info{});
+        auto* panel = new CVQPropertySheet(Multi_tab_ctrl_info{}, FALSE, FALSE, tabs);
+        if (!panel->Create(frame, "Pannello", tabs_panel_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT))
+            return FALSE;
+        panel->SetBarSizes(CSize(360, 300), CSize(360, 200), CSize(300, 360));
+        panel->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(panel, AFX_IDW_DOCKBAR_LEFT);
+        tabs->SetPageCreator(&m_pages);
+        tabs->SetStatistics(&m_statistics);
+        for (std::uint64_t page : {1, 2, 3})
+            tabs->AddEnabledPage(page);
+        panel->PutPages(1);
+        frame->m_pPanel = panel;
+        frame->m_pTabs = tabs;
+        frame->ShowWindow(SW_SHOW);
+        frame->SetTimer(tabs_watch_timer, 100, nullptr);
+        return TRUE;
+    }
+
+private:
+    CNamedPages m_pages;
+    SToolbarStatistics m_statistics;
+};
+
+CTabsDemoApp theApp;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}
