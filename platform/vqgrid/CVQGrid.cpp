@@ -919,6 +919,7 @@ void CVQGrid::DrawGrid(CDC* pDC) {
     DrawGridLines(hdc);
     if (m_pFactory != nullptr)
         m_pFactory->OnGridDrawn();
+    DrawColumnDrag(hdc);
     // The focus frame.
     if (CVQGridItem* focus = GetFocusItem()) {
         RECT f = focus->GetRect();
@@ -1162,7 +1163,16 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
     if (total <= 0 || shown <= 0)
         return;
     const long from = std::max(0L, m_nFocusData);
-    const int col = std::clamp(std::max(0, m_nFocusShown) + dShown, 0, shown - 1);
+    int want = std::max(0, m_nFocusShown) + dShown;
+    // Past the first or last column the focus goes on in the row before or after, unless it stops.
+    if (dData == 0 && (want < 0 || want >= shown) && !m_pFactory->IsStopColumn()) {
+        const long next = from + (want < 0 ? -1 : 1);
+        if (next >= 0 && next < total) {
+            dData = next - from;
+            want = want < 0 ? shown - 1 : 0;
+        }
+    }
+    const int col = std::clamp(want, 0, shown - 1);
     if ((from + dData < 0 || from + dData >= total) && MoveFocusPastWindow(col, from, dData))
         return;
     const long data = std::clamp(from + dData, 0L, total - 1);
@@ -1304,6 +1314,17 @@ void CVQGrid::OnLButtonDown(UINT flags, POINT point) {
     if (!PosToItem(point, col, row))
         return;
     const int cls = GetRowClass(row);
+    // A title cell: the click goes to it on release unless the press turns into a column drag.
+    if (row == 0 && cls == row_header && m_pFactory != nullptr && col >= m_nHeaderCols &&
+        GetGridItem(col, row) != nullptr) {
+        m_nDragShown = col - m_nHeaderCols;
+        m_dragStart = point;
+        m_dragNow = point;
+        m_bColDragging = false;
+        m_nDropSlot = -1;
+        ::SetCapture(m_hWnd);
+        return;
+    }
     if (cls == row_header || cls == row_footer) {
         if (CVQGridItem* item = GetGridItem(col, row))
             item->OnLButtonDown(flags, point);
@@ -1332,6 +1353,22 @@ void CVQGrid::OnLButtonDown(UINT flags, POINT point) {
 }
 
 void CVQGrid::OnMouseMove(UINT, POINT point) {
+    if (m_nDragShown >= 0) {
+        m_dragNow = point;
+        if (!m_bColDragging) {
+            const int dx = static_cast<int>(point.x - m_dragStart.x);
+            const int dy = static_cast<int>(point.y - m_dragStart.y);
+            if (std::max(std::abs(dx), std::abs(dy)) <= m_nColDragRadius)
+                return;
+            // A fixed column keeps its place: pressing it stays a click.
+            if (m_pFactory == nullptr || m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(m_nDragShown)))
+                return;
+            m_bColDragging = true;
+        }
+        m_nDropSlot = ColumnDropSlotAt(point);
+        RepaintNow();
+        return;
+    }
     if (m_nResizeCol < 0)
         return;
     const int width = std::max(min_col_width, static_cast<int>(point.x) - m_nResizeStartX);
@@ -1341,7 +1378,17 @@ void CVQGrid::OnMouseMove(UINT, POINT point) {
     }
 }
 
-void CVQGrid::OnLButtonUp(UINT, POINT) {
+void CVQGrid::OnLButtonUp(UINT flags, POINT point) {
+    if (m_nDragShown >= 0) {
+        const bool dragged = m_bColDragging;
+        const int shown = m_nDragShown;
+        EndColumnDrag(point, true);
+        // Not dragged: the press was a click on the title.
+        if (!dragged && m_pFactory != nullptr)
+            if (CVQGridItem* item = GetGridItem(m_nHeaderCols + shown, 0))
+                item->OnLButtonDown(flags, point);
+        return;
+    }
     if (m_nResizeCol < 0)
         return;
     const int col = m_nResizeCol;
@@ -1349,6 +1396,93 @@ void CVQGrid::OnLButtonUp(UINT, POINT) {
     ::ReleaseCapture();
     if (m_pFactory != nullptr)
         OnColSizeChanged(col, m_pFactory->GetShownColumnWidth(col));
+}
+
+int CVQGrid::ColumnDropSlotAt(POINT point) const {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    if (point.y < client.top || point.y >= client.bottom)
+        return -1;
+    const int count = static_cast<int>(m_colX.size());
+    int slot = count;
+    int lastShown = -1;
+    for (int s = 0; s < count; ++s) {
+        if (m_colX[s] < 0)
+            continue;
+        lastShown = s;
+        if (point.x < m_colX[s] + m_colW[s] / 2) {
+            slot = s;
+            break;
+        }
+    }
+    // Right of the last column in view while more lie beyond: the slot after it.
+    if (slot == count && lastShown >= 0 && lastShown + 1 < count)
+        slot = lastShown + 1;
+    // Fixed columns lead and keep their places.
+    int fixed = 0;
+    while (fixed < count && m_pFactory != nullptr && m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(fixed)))
+        ++fixed;
+    return std::max(slot, fixed);
+}
+
+void CVQGrid::EndColumnDrag(POINT point, bool drop) {
+    const int shown = m_nDragShown;
+    const bool dragged = m_bColDragging;
+    m_nDragShown = -1;
+    m_bColDragging = false;
+    m_nDropSlot = -1;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (!dragged)
+        return;
+    RepaintNow();
+    if (!drop || m_pFactory == nullptr || shown >= m_pFactory->GetShownColsNumber())
+        return;
+    const int slot = ColumnDropSlotAt(point);
+    if (slot < 0) {
+        m_pFactory->ColumnDragOut(shown);
+        return;
+    }
+    // Taking the column out first shifts the slots after it by one.
+    const int target = slot > shown ? slot - 1 : slot;
+    if (target != shown && m_pFactory->MoveColToPosition(shown, target))
+        m_pFactory->ColumnMovedOnPlaceOf(shown, target);
+}
+
+void CVQGrid::DrawColumnDrag(HDC hdc) {
+    if (!m_bColDragging || m_pFactory == nullptr || m_header.empty())
+        return;
+    const int shown = m_nDragShown;
+    if (shown < 0 || shown >= static_cast<int>(m_colW.size()))
+        return;
+    const int height = m_header[0].height;
+    // The dragged title follows the pointer.
+    const int grab = m_colX[shown] >= 0 ? static_cast<int>(m_dragStart.x) - m_colX[shown] : m_colW[shown] / 2;
+    const int left = static_cast<int>(m_dragNow.x) - grab;
+    RECT image{left, 0, left + m_colW[shown], height};
+    win32::detail::draw_button_face(hdc, image, true, false);
+    const std::string title = m_pFactory->GetColumnTitle(m_pFactory->ColumnsShownToAll(shown));
+    RECT text = image;
+    ::InflateRect(&text, -4, 0);
+    ::SetBkMode(hdc, TRANSPARENT);
+    ::SetTextColor(hdc, sys(COLOR_BTNTEXT));
+    ::DrawText(hdc, title.c_str(), static_cast<int>(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    HBRUSH frame = ::CreateSolidBrush(sys(COLOR_HIGHLIGHT));
+    ::FrameRect(hdc, &image, frame);
+    ::DeleteObject(frame);
+    // The insertion mark between two columns, over the image.
+    if (m_nDropSlot >= 0) {
+        int x = 0;
+        if (m_nDropSlot < static_cast<int>(m_colX.size()) && m_colX[m_nDropSlot] >= 0) {
+            x = m_colX[m_nDropSlot];
+        } else {
+            for (std::size_t s = 0; s < m_colX.size(); ++s)
+                if (m_colX[s] >= 0)
+                    x = m_colX[s] + m_colW[s];
+        }
+        RECT mark{x - 1, 0, x + 2, height};
+        fill(hdc, mark, sys(COLOR_HIGHLIGHT));
+    }
 }
 
 void CVQGrid::OnLButtonDblClk(UINT flags, POINT point) {
@@ -1490,6 +1624,10 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(GetGridFont());
     case WM_KEYDOWN:
+        if (m_nDragShown >= 0 && wParam == VK_ESCAPE) {
+            EndColumnDrag(POINT{0, 0}, false);
+            return 0;
+        }
         if (OnKeyDown(static_cast<UINT>(wParam), static_cast<UINT>(HIWORD(lParam))))
             return 0;
         break;
@@ -1510,6 +1648,8 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CAPTURECHANGED:
         m_nResizeCol = -1;
+        if (m_nDragShown >= 0 && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            EndColumnDrag(POINT{0, 0}, false);
         break;
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam));

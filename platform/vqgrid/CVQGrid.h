@@ -71,6 +71,17 @@ public:
     // Whether a point of the title row lies on the right border of a column (a drag resizes it).
     bool IsInResizeZone(POINT point, int* col = nullptr) const;
     bool InDragging() const noexcept { return m_nResizeCol >= 0; }
+    // ---- Moving columns: a press on a title cell that moves further than the no-drag radius drags
+    // the column; released between two columns it takes that place, released above or below the
+    // window it leaves the grid (the factory decides what that means). A press that does not move
+    // is a click on the title.
+    void SetColumnDragRadius(int radius) noexcept { m_nColDragRadius = radius < 0 ? 0 : radius; }
+    int GetColumnDragRadius() const noexcept { return m_nColDragRadius; }
+    // The shown column being dragged (-1 when none is).
+    int GetDraggedColumn() const noexcept { return m_bColDragging ? m_nDragShown : -1; }
+    // Where the dragged column would go: the shown column it would be put before (the shown count
+    // for the end), or -1 while it is outside the window.
+    int GetColumnDropSlot() const noexcept { return m_bColDragging ? m_nDropSlot : -1; }
 
     // ---- Data rows
     long GetTopRow() const noexcept { return m_nTop; }
@@ -224,6 +235,10 @@ private:
     void OnLButtonUp(UINT flags, POINT point);
     void OnMouseMove(UINT flags, POINT point);
     void OnLButtonDblClk(UINT flags, POINT point);
+    // The insertion slot of a client x, kept behind the fixed columns.
+    int ColumnDropSlotAt(POINT point) const;
+    void EndColumnDrag(POINT point, bool drop);
+    void DrawColumnDrag(HDC hdc);
     void OnChar(unsigned ch);
     void OnVScroll(int code);
     // The factory's turn at a scroll-bar action; true when it scrolled.
@@ -277,6 +292,12 @@ private:
     bool m_bRereadPending = false;
     int m_nResizeCol = -1;
     int m_nResizeStartX = 0;
+    int m_nDragShown = -1; // a title cell pressed, a drag maybe to come
+    POINT m_dragStart{0, 0};
+    POINT m_dragNow{0, 0};
+    bool m_bColDragging = false;
+    int m_nDropSlot = -1;
+    int m_nColDragRadius = 4;
     DWORD m_nBars = 0;
     long m_nMenuContext = 0;
     long m_nMenuLock = 0;

@@ -150,6 +150,13 @@ bool CVQItemFactory::MoveColToPosition(int shown, int newShown) {
     return true;
 }
 
+bool CVQItemFactory::ColumnDragOut(int shown) {
+    const int all = ColumnsShownToAll(shown);
+    if (all < 0 || IsColumnFixed(all) || GetShownColsNumber() < 2)
+        return false;
+    return ShowColumn(all, 0, false);
+}
+
 bool CVQItemFactory::IsColumnFixed(int all) const {
     return all >= 0 && all < GetColsNumber() && m_columns[all].fixed;
 }

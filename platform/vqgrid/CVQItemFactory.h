@@ -65,7 +65,18 @@ public:
     int ColumnsShownToAll(int shown) const;
     int ColumnsGridToShown(int grid) const;
     // Moves a shown column to another shown position; fixed columns stay where they are.
-    bool MoveColToPosition(int shown, int newShown);
+    virtual bool MoveColToPosition(int shown, int newShown);
+    // The user dropped a column dragged from shown position `moved`; it now stands at `target`.
+    virtual void ColumnMovedOnPlaceOf(int moved, int target) {
+        (void)moved;
+        (void)target;
+    }
+    // The user dragged a shown column out of the grid: it is hidden, unless it is fixed or the last
+    // one shown. False when it stays.
+    virtual bool ColumnDragOut(int shown);
+    // Whether the focus stops at the first and last columns; otherwise moving past them goes on
+    // to the other end of the next or previous row.
+    virtual bool IsStopColumn() const { return true; }
     // A fixed column keeps its place and width.
     virtual bool IsColumnFixed(int all) const;
     const Grid_column* GetColumn(int all) const;
@@ -224,6 +235,11 @@ public:
     virtual int GetDocPortMode() const { return m_nDocPortMode; }
     // Called by the grid when another item gets the focus.
     virtual void OnNewItemFocused(Doc_item* now, Doc_item* before);
+    // An option of the columns a port factory may answer; none are defined, so 0.
+    virtual long QueryColumnOption(long option) const {
+        (void)option;
+        return 0;
+    }
 
     long GetRowsTotal() override;
     void PrepareRows(long first, long count) override;
