@@ -1246,6 +1246,60 @@ bool CEntityItemFactory::IsColumnFixed(int all) const {
     return (m_settingsFlags & settings_locked) != 0 || CVQPortItemFactory::IsColumnFixed(all);
 }
 
+bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
+    if (IsRemoteControlActive()) {
+        const int all = ColumnsShownToAll(shown);
+        const int to = ColumnsShownToAll(newShown);
+        if (all < 0 || to < 0 || IsColumnFixed(all) || IsColumnFixed(to))
+            return false;
+        m_remoteControl->MoveColumn(all, to);
+        m_remoteControl->ApplyToFactory();
+        return true;
+    }
+    if (!CVQPortItemFactory::MoveColToPosition(shown, newShown))
+        return false;
+    SaveUserLayout();
+    return true;
+}
+
+void CEntityItemFactory::SaveUserLayout() {
+    if (GetSettingsItem() == nullptr || (m_settingsFlags & settings_none) != 0)
+        return;
+    // The saved columns keep no order or visibility: the active preset ("Default" when none is
+    // active) takes the arrangement the user made.
+    const std::string active = GetActivePreset().empty() ? std::string("Default") : GetActivePreset();
+    if (SetPresetString(active, GetPresetString()))
+        ReadPreset(active);
+    SaveState();
+}
+
+void CEntityItemFactory::ColumnMovedOnPlaceOf(int moved, int target) {
+    CVQPortItemFactory::ColumnMovedOnPlaceOf(moved, target);
+    if (!IsRemoteControlActive())
+        return;
+    m_remoteControl->ApplyToFactory();
+    if (auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid()))
+        grid->RereadRows(-1, 1, 1);
+}
+
+bool CEntityItemFactory::ColumnDragOut(int shown) {
+    const int all = ColumnsShownToAll(shown);
+    if (!CVQPortItemFactory::ColumnDragOut(shown))
+        return false;
+    if (IsRemoteControlActive())
+        m_remoteControl->HideColumn(all);
+    else
+        SaveUserLayout();
+    if (GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+    return true;
+}
+
+bool CEntityItemFactory::IsStopColumn() const {
+    const auto* grid = dynamic_cast<const CFitEntityGrid*>(GetGrid());
+    return grid != nullptr && (grid->GetGridFlags() & CFitGrid::flag_stop_column) == 0;
+}
+
 bool CEntityItemFactory::GetCellFont(qItem* rowItem, LOGFONTA& font) {
     const std::string nameExpr = GetAction("_ppFontNameExpression");
     const std::string sizeExpr = GetAction("_ppFontSizeExpression");

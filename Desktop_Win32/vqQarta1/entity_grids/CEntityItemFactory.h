@@ -381,6 +381,13 @@ public:
     void OnColSizeChanged(int shown, int width) override;
     // With "_ppLockSettings" every column is fixed.
     bool IsColumnFixed(int all) const override;
+    // A column the user moves or drags out is kept so in the remote control's settings object when
+    // one takes the user's changes, else in the saved layout (unless the grid keeps no settings).
+    bool MoveColToPosition(int shown, int newShown) override;
+    void ColumnMovedOnPlaceOf(int moved, int target) override;
+    bool ColumnDragOut(int shown) override;
+    // In an entity grid the focus stops at the row's ends unless the grid's flags say it goes on.
+    bool IsStopColumn() const override;
     // The font of a cell from "_ppFontNameExpression", "_ppFontSizeExpression" (points) and
     // "_ppFontAttrExpression" (1 bold, 2 italic, 4 strike-out, 8 underline) on the row's element;
     // false when none is set (the cell keeps the grid's font).
@@ -422,6 +429,8 @@ public:
 
 private:
     void OnDocPortChange(CVQDocPort* port);
+    // Keeps a column arrangement the user made in the saved layout.
+    void SaveUserLayout();
     // The document item of the top data row shown (null for none or the placeholder row).
     Doc_item* GetTopRowDocItem();
     std::string GetHeaderCaption(int all) const;

@@ -251,10 +251,26 @@ TEST_F(EntityGrid, ScriptMethodsFilterAndSortTheRows) {
 TEST_F(EntityGrid, HeaderClicksSortAndTurnTheOrderRound) {
     make_grid();
     const RECT title = grid->GetGridItem(col_code, 0)->GetRect();
-    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(title.left + 10, title.top + 5));
+    const LPARAM at = MAKELPARAM(title.left + 10, title.top + 5);
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(cell(col_code, 0)->GetItemText(), "A10") << "the click sorts on release";
+    SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0, at);
     EXPECT_EQ(cell(col_code, 0)->GetItemText(), "A10");
-    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(title.left + 10, title.top + 5));
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0, at);
     EXPECT_EQ(cell(col_code, 0)->GetItemText(), "A60");
+}
+
+TEST_F(EntityGrid, TheFocusStopsAtTheLastColumnUnlessTheGridsFlagsLetItGoOn) {
+    make_grid();
+    focus(col_pin, 0);
+    key(VK_RIGHT);
+    EXPECT_EQ(grid->GetFocusPoint().x, col_pin);
+    EXPECT_EQ(grid->GetFocusDataRow(), 0);
+    grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_stop_column);
+    key(VK_RIGHT);
+    EXPECT_EQ(grid->GetFocusPoint().x, col_name);
+    EXPECT_EQ(grid->GetFocusDataRow(), 1);
 }
 
 // ---- Host controls and small factories

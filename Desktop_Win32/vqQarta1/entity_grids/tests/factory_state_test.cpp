@@ -182,6 +182,28 @@ TEST_F(Grid_layout, AColumnTheUserResizesKeepsItsWidth) {
     EXPECT_EQ(g->GetShownColumnWidth(g->ColumnsAllToShown(g->FindColumnIndex("Code"))), 130);
 }
 
+TEST_F(Grid_layout, AColumnTheUserDragsKeepsItsNewPlaceOrStaysOut) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetSettingsItem(settings);
+    auto drag_title = [&](int shown, int x, int y) {
+        SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grid->ColToX(shown) + 10, 5));
+        SendMessageA(grid->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    // Start before Code, then Pin above the grid.
+    drag_title(col_start, grid->ColToX(col_code) + 5, 5);
+    drag_title(col_pin, grid->ColToX(col_pin) + 10, -20);
+    const std::vector<std::string> shown{"Name", "Start", "Code", "Calendar", "Color", "Done"};
+    EXPECT_EQ(shown_names(f), shown);
+    EXPECT_EQ(cell(2, 0)->GetItemText(), "A10") << "the cells follow their columns";
+    // A second grid with the same settings shows them so.
+    CEntityItemFactory* g = make_other();
+    g->SetSettingsItem(settings);
+    ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
+    EXPECT_EQ(shown_names(g), shown);
+}
+
 TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
     make_grid();
     add_column("Start", "self.Start", 6)->setQLong("ComboContext", 0);

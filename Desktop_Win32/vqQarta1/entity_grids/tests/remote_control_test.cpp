@@ -247,4 +247,40 @@ TEST_F(Remote_control, TheFactoryAttachesThroughItsSettingsItemOnce) {
     EXPECT_EQ(settings->get_collection("Columns")->GetAt(0)->getQLong("Width"), 77);
 }
 
+TEST_F(Remote_control, ColumnsTheUserMovesOrDragsOutFollowTheSettingsObject) {
+    auto& engine = qEngine_resources::instance();
+    qItem* grid_type = engine.create_item(thread, engine.get_qtype("RcGridType"));
+    set(grid_type, "Settings", variant(settings));
+    qItem* name = add_column({10, "Name", 0, 120, 1});
+    qItem* hours = add_column({20, "Hours", 1, 60, 1});
+    add_column({30, "Cost", 2, 60, 1});
+    factory->SetSettingsItem(grid_type);
+    qItem* reported = nullptr;
+    ASSERT_TRUE(factory->AttachRemoteControl(&reported));
+    auto order = [&] {
+        std::string out;
+        for (int s = 0; s < factory->GetShownColsNumber(); ++s)
+            out += factory->GetColumnName(factory->ColumnsShownToAll(s)) + " ";
+        return out;
+    };
+    ASSERT_EQ(order(), "Name Hours Cost ");
+
+    // The move is asked of the settings object, whose positions decide the order: the factory does
+    // not reorder behind its back (this model's columns have no move operation).
+    EXPECT_TRUE(factory->MoveColToPosition(1, 2));
+    EXPECT_EQ(order(), "Name Hours Cost ");
+    // After a drop the factory takes the object's columns again.
+    set(name, "Position", variant(1L));
+    set(hours, "Position", variant(0L));
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    factory->ColumnMovedOnPlaceOf(0, 1);
+    EXPECT_EQ(order(), "Hours Name Cost ");
+
+    // A column dragged out is hidden in the object.
+    EXPECT_TRUE(factory->ColumnDragOut(1));
+    EXPECT_EQ(name->getQLong("Visible"), 0);
+    EXPECT_EQ(order(), "Hours Cost ");
+}
+
 } // namespace

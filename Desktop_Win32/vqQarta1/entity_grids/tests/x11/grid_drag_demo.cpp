@@ -1,7 +1,8 @@
 // Two grids of calendars side by side, over the default repository: another project's on the left,
 // this project's on the right. The on-display test drags a row from the left grid to the right one
-// with Ctrl held. The title gives the screen points of the rows to press and to drop on, and how many
-// calendars the right grid lists.
+// with Ctrl held, and moves the right grid's columns by their titles. The title gives the screen
+// points of the rows to press and to drop on, how many calendars the right grid lists, the points of
+// its column titles and the order of its columns.
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQGridControl.h"
@@ -45,13 +46,33 @@ std::string screen_point(CFitEntityGrid* grid, long data) {
     return std::to_string(p.x) + "," + std::to_string(p.y);
 }
 
+// The screen point inside the title of a shown column.
+std::string title_point(CFitEntityGrid* grid, int shown) {
+    CVQGridItem* cell = grid->GetGridItem(grid->GetHeaderColumnsNo() + shown, 0);
+    if (cell == nullptr)
+        return "-1,-1";
+    const RECT r = cell->GetRect();
+    POINT p{r.left + 15, (r.top + r.bottom) / 2};
+    ::ClientToScreen(grid->m_hWnd, &p);
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+std::string column_order(CFitEntityGrid* grid) {
+    CVQItemFactory* f = grid->GetFactory();
+    std::string out;
+    for (int s = 0; s < f->GetShownColsNumber(); ++s)
+        out += (s != 0 ? "," : "") + f->GetColumn(f->ColumnsShownToAll(s))->name;
+    return out;
+}
+
 LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_TIMER: {
         // The windows may move under a window manager: the points are told afresh.
         const std::string title = "grid drag demo | from " + screen_point(g_source, 0) + " | to " +
                                   screen_point(g_target, 1) + " | listed " +
-                                  std::to_string(g_listed->GetElementsNo()) + " ";
+                                  std::to_string(g_listed->GetElementsNo()) + " | col0 " + title_point(g_target, 0) +
+                                  " | col2 " + title_point(g_target, 2) + " | order " + column_order(g_target) + " ";
         char now[256]{};
         ::GetWindowTextA(hwnd, now, sizeof now);
         if (title != now)
@@ -66,15 +87,25 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-std::unique_ptr<CEntityGridControl> make_grid(HWND host, qType* type, qCollection* rows, RECT r, UINT id) {
+Entity_column text_column(const char* name, const char* title, int width, const char* expression) {
+    Entity_column c;
+    c.name = name;
+    c.title = title;
+    c.width = width;
+    c.kind = Entity_cell_kind::text;
+    c.value_expression = expression;
+    return c;
+}
+
+// The right grid shows the working hours too.
+std::unique_ptr<CEntityGridControl> make_grid(HWND host, qType* type, qCollection* rows, RECT r, UINT id,
+                                              bool hours) {
     auto control = std::make_unique<CEntityGridControl>(nullptr, type, 1, 1);
-    Entity_column name;
-    name.name = "Name";
-    name.title = "Calendar";
-    name.width = 200;
-    name.kind = Entity_cell_kind::text;
-    name.value_expression = "self.Name";
-    control->GetFactory()->AddEntityColumn(name);
+    control->GetFactory()->AddEntityColumn(text_column("Name", "Calendar", hours ? 110 : 200, "self.Name"));
+    if (hours) {
+        control->GetFactory()->AddEntityColumn(text_column("From", "From", 50, "self.WorkdayStart"));
+        control->GetFactory()->AddEntityColumn(text_column("To", "To", 50, "self.WorkdayEnd"));
+    }
     if (!control->Create("calendars", WS_CHILD | WS_VISIBLE | WS_BORDER, r, CWnd::FromHandle(host), id))
         return nullptr;
     control->SetCollection(rows);
@@ -118,8 +149,8 @@ int main() {
     if (host == nullptr)
         return 1;
     auto source =
-        make_grid(host, calendar_type, other->get_collection("Calendars"), RECT{10, 10, 235, 180}, 1);
-    auto target = make_grid(host, calendar_type, g_listed, RECT{250, 10, 475, 180}, 2);
+        make_grid(host, calendar_type, other->get_collection("Calendars"), RECT{10, 10, 235, 180}, 1, false);
+    auto target = make_grid(host, calendar_type, g_listed, RECT{250, 10, 475, 180}, 2, true);
     if (!source || !target)
         return 1;
     g_source = source->GetGrid();

@@ -67,6 +67,33 @@ TEST_P(GridDragOnDisplay, CtrlDragListsTheRowInTheOtherGrid) {
     ASSERT_TRUE(dropped) << "the row was not dropped";
 }
 
+TEST_P(GridDragOnDisplay, ATitleDraggedOverAnotherColumnMovesItsColumnThere) {
+    start_demo();
+    const auto host = wait_title("grid drag demo", "order Name,From,To ");
+    ASSERT_TRUE(host) << "the demo window did not show";
+    ASSERT_TRUE(wait_painted(*host, 3));
+    const auto [ax, ay] = point_in_title(*host, "col0");
+    const auto [cx, cy] = point_in_title(*host, "col2");
+    ASSERT_GE(ax, 0) << host->title;
+    ASSERT_GE(cx, 0) << host->title;
+
+    // "To" pressed and carried over the left part of "Calendar", shown half-way, dropped there.
+    Display* d = m_session->display();
+    m_input->move(cx, cy);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    for (int step = 1; step <= 6; ++step)
+        m_input->move(cx + (ax - 5 - cx) * step / 8, cy + 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shot("04-column-dragging");
+    m_input->move(ax - 5, ay);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    const auto moved = wait_title("grid drag demo", "order To,Name,From ");
+    shot("05-column-moved");
+    ASSERT_TRUE(moved) << "the column did not move";
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, GridDragOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");
