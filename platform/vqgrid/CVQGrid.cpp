@@ -2,6 +2,7 @@
 
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/CVQTextObject.h"
+#include "vqgrid/grid_items.h"
 
 #include "vqkernel/ports/CVQDocPort.h"
 
@@ -1314,9 +1315,9 @@ void CVQGrid::OnLButtonDown(UINT flags, POINT point) {
     if (!PosToItem(point, col, row))
         return;
     const int cls = GetRowClass(row);
-    // A title cell: the click goes to it on release unless the press turns into a column drag.
-    if (row == 0 && cls == row_header && m_pFactory != nullptr && col >= m_nHeaderCols &&
-        GetGridItem(col, row) != nullptr) {
+    // A column title: the click goes to it on release unless the press turns into a column drag.
+    if (row == 0 && cls == row_header && m_pFactory != nullptr &&
+        dynamic_cast<CVQHeaderRowGridItem*>(GetGridItem(col, row)) != nullptr) {
         m_nDragShown = col - m_nHeaderCols;
         m_dragStart = point;
         m_dragNow = point;
