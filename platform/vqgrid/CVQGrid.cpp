@@ -1362,7 +1362,8 @@ void CVQGrid::OnMouseMove(UINT, POINT point) {
             if (std::max(std::abs(dx), std::abs(dy)) <= m_nColDragRadius)
                 return;
             // A fixed column keeps its place: pressing it stays a click.
-            if (m_pFactory == nullptr || m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(m_nDragShown)))
+            if (m_pFactory == nullptr ||
+                m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(m_nDragShown)))
                 return;
             m_bColDragging = true;
         }
@@ -1421,7 +1422,8 @@ int CVQGrid::ColumnDropSlotAt(POINT point) const {
         slot = lastShown + 1;
     // Fixed columns lead and keep their places.
     int fixed = 0;
-    while (fixed < count && m_pFactory != nullptr && m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(fixed)))
+    while (fixed < count && m_pFactory != nullptr &&
+           m_pFactory->IsColumnFixed(m_pFactory->ColumnsShownToAll(fixed)))
         ++fixed;
     return std::max(slot, fixed);
 }
@@ -1467,7 +1469,8 @@ void CVQGrid::DrawColumnDrag(HDC hdc) {
     ::InflateRect(&text, -4, 0);
     ::SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, sys(COLOR_BTNTEXT));
-    ::DrawText(hdc, title.c_str(), static_cast<int>(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    ::DrawText(hdc, title.c_str(), static_cast<int>(title.size()), &text,
+               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     HBRUSH frame = ::CreateSolidBrush(sys(COLOR_HIGHLIGHT));
     ::FrameRect(hdc, &image, frame);
     ::DeleteObject(frame);

@@ -69,10 +69,10 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_TIMER: {
         // The windows may move under a window manager: the points are told afresh.
-        const std::string title = "grid drag demo | from " + screen_point(g_source, 0) + " | to " +
-                                  screen_point(g_target, 1) + " | listed " +
-                                  std::to_string(g_listed->GetElementsNo()) + " | col0 " + title_point(g_target, 0) +
-                                  " | col2 " + title_point(g_target, 2) + " | order " + column_order(g_target) + " ";
+        const std::string title =
+            "grid drag demo | from " + screen_point(g_source, 0) + " | to " + screen_point(g_target, 1) +
+            " | listed " + std::to_string(g_listed->GetElementsNo()) + " | col0 " + title_point(g_target, 0) +
+            " | col2 " + title_point(g_target, 2) + " | order " + column_order(g_target) + " ";
         char now[256]{};
         ::GetWindowTextA(hwnd, now, sizeof now);
         if (title != now)
