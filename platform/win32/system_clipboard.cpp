@@ -49,22 +49,23 @@ struct Clip_state {
     HWND owner = nullptr;
     std::vector<Clip_entry> entries; // in the order they were set
     DWORD sequence = 0;
-    UINT rendering = 0; // the format the owner is being asked to render
+    UINT rendering = 0;                     // the format the owner is being asked to render
     std::map<std::string, UINT> format_ids; // lower-cased name -> id
     std::vector<std::string> format_names;  // by id - first_registered_format
 };
 
-Clip_state& clip() {
+Clip_state& clipboard_state() {
     static Clip_state s;
     return s;
 }
 
 Clip_entry* find_clip_entry(Clip_state& s, UINT format) {
-    auto it = std::find_if(s.entries.begin(), s.entries.end(), [&](const Clip_entry& e) { return e.format == format; });
+    auto it = std::find_if(s.entries.begin(), s.entries.end(),
+                           [&](const Clip_entry& e) { return e.format == format; });
     return it == s.entries.end() ? nullptr : &*it;
 }
 
-bool opened_here(const Clip_state& s) {
+bool clipboard_opened_here(const Clip_state& s) {
     return s.open_thread != 0 && s.open_thread == GetCurrentThreadId();
 }
 
@@ -75,7 +76,7 @@ void free_clip_entries(std::vector<Clip_entry>& entries) {
     entries.clear();
 }
 
-std::string lower_name(const char* name) {
+std::string clipboard_format_key(const char* name) {
     std::string out(name);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -149,9 +150,9 @@ UINT RegisterClipboardFormatA(LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
-    const std::string key = lower_name(name);
+    const std::string key = clipboard_format_key(name);
     if (auto it = s.format_ids.find(key); it != s.format_ids.end())
         return it->second;
     if (s.format_names.size() >= 0x10000 - first_registered_format) {
@@ -165,7 +166,7 @@ UINT RegisterClipboardFormatA(LPCSTR name) {
 }
 
 int GetClipboardFormatNameA(UINT format, LPSTR name, int size) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
     if (format < first_registered_format || format - first_registered_format >= s.format_names.size() ||
         !name || size <= 0) {
@@ -182,9 +183,9 @@ int GetClipboardFormatNameA(UINT format, LPSTR name, int size) {
 BOOL OpenClipboard(HWND newOwner) {
     if (newOwner && !IsWindow(newOwner))
         return FALSE;
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
-    if (s.open_thread != 0 && !opened_here(s)) {
+    if (s.open_thread != 0 && !clipboard_opened_here(s)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -194,9 +195,9 @@ BOOL OpenClipboard(HWND newOwner) {
 }
 
 BOOL CloseClipboard() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
-    if (!opened_here(s)) {
+    if (!clipboard_opened_here(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
@@ -206,11 +207,11 @@ BOOL CloseClipboard() {
 }
 
 BOOL EmptyClipboard() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     HWND old_owner;
     {
         std::lock_guard<std::mutex> lk(s.m);
-        if (!opened_here(s)) {
+        if (!clipboard_opened_here(s)) {
             SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
             return FALSE;
         }
@@ -231,12 +232,12 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     HGLOBAL replaced = nullptr;
     {
         std::lock_guard<std::mutex> lk(s.m);
         // The owner may also set the format it is being asked to render without opening.
-        if (!opened_here(s) && !(s.rendering != 0 && s.rendering == format)) {
+        if (!clipboard_opened_here(s) && !(s.rendering != 0 && s.rendering == format)) {
             SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
             return nullptr;
         }
@@ -264,11 +265,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     HWND owner;
     {
         std::lock_guard<std::mutex> lk(s.m);
-        if (!opened_here(s)) {
+        if (!clipboard_opened_here(s)) {
             SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
             return nullptr;
         }
@@ -291,21 +292,21 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
     return find_clip_entry(s, format) ? TRUE : FALSE;
 }
 
 int CountClipboardFormats() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
     return static_cast<int>(s.entries.size());
 }
 
 UINT EnumClipboardFormats(UINT format) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
-    if (!opened_here(s)) {
+    if (!clipboard_opened_here(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return 0;
     }
@@ -319,7 +320,7 @@ UINT EnumClipboardFormats(UINT format) {
 }
 
 HWND GetClipboardOwner() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     HWND owner;
     {
         std::lock_guard<std::mutex> lk(s.m);
@@ -329,13 +330,13 @@ HWND GetClipboardOwner() {
 }
 
 HWND GetOpenClipboardWindow() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
     return s.open_thread ? s.open_window : nullptr;
 }
 
 DWORD GetClipboardSequenceNumber() {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
     return s.sequence;
 }
@@ -346,9 +347,9 @@ namespace {
 // Whether the calling thread may set `format` without a clipboard session of its own: it has the
 // clipboard open already, or it is the owner rendering that format.
 bool clipboard_in_session(UINT format) {
-    Clip_state& s = clip();
+    Clip_state& s = clipboard_state();
     std::lock_guard<std::mutex> lk(s.m);
-    return opened_here(s) || (s.rendering != 0 && s.rendering == format);
+    return clipboard_opened_here(s) || (s.rendering != 0 && s.rendering == format);
 }
 } // namespace
 

@@ -275,14 +275,19 @@ TEST_F(MenuTest, ThePressThatOpensAPopupChoosesOnlyAfterADrag) {
     };
     struct Case {
         const char* name;
-        std::vector<Step> after_press; // the opening press is at p
-        int id;                        // 0: the menu stayed open until Escape
+        std::vector<Step> after_press;  // the opening press is at p
+        int id;                         // 0: the menu stayed open until Escape
         std::vector<Step> on_beta = {}; // once the menu highlights Beta (queued moves would merge)
     } cases[] = {
         {"release in place keeps the menu open", {{Step::up, p}}, 0},
-        {"a twitch inside the first item is no drag", {{Step::move, {p.x + 3, p.y + 1}}, {Step::up, {p.x + 3, p.y + 1}}}, 0},
+        {"a twitch inside the first item is no drag",
+         {{Step::move, {p.x + 3, p.y + 1}}, {Step::up, {p.x + 3, p.y + 1}}},
+         0},
         {"dragged onto another item, the release picks it", {{Step::move, beta}, {Step::up, beta}}, 12},
-        {"dragged away and back, the release picks the first", {{Step::move, beta}}, 11, {{Step::move, p}, {Step::up, p}}},
+        {"dragged away and back, the release picks the first",
+         {{Step::move, beta}},
+         11,
+         {{Step::move, p}, {Step::up, p}}},
         {"released in place, a later click picks", {{Step::up, p}, {Step::down, p}, {Step::up, p}}, 11},
     };
     for (const win32::Button button : {win32::Button::left, win32::Button::right}) {
