@@ -99,27 +99,6 @@ bool has_style(HWND hwnd, DWORD bits) {
     return (window_style(hwnd) & bits) == bits;
 }
 
-namespace {
-std::mutex g_clip_m;
-std::string g_clip;
-} // namespace
-
-void clipboard_set_text(const std::string& text) {
-    std::string crlf;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            crlf += '\r';
-        crlf += text[i];
-    }
-    std::lock_guard<std::mutex> lk(g_clip_m);
-    g_clip = crlf;
-}
-
-std::string clipboard_text() {
-    std::lock_guard<std::mutex> lk(g_clip_m);
-    return g_clip;
-}
-
 void draw_button_face(HDC hdc, RECT r, bool pressed, bool isDefault) {
     if (isDefault) {
         FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));

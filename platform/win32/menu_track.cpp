@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 
 namespace win32::detail {
 namespace {
@@ -595,6 +596,7 @@ public:
             else if (keyboard)
                 move_in(levels_.back(), 1);
         }
+        note_opening_press();
         MSG m{};
         while (!done_) {
             if (!GetMessageA(&m, nullptr, 0, 0)) {
@@ -638,6 +640,25 @@ private:
     }
 
     PopupState* state(const Level& l) { return control_state<PopupState>(l.window); }
+
+    static UINT button_bit(UINT msg) {
+        return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ? MK_LBUTTON : MK_RBUTTON;
+    }
+
+    // A menu opened while a mouse button is held must not take that button's release as a choice
+    // when the pointer never left the place it was at: press and release in place keep the menu open,
+    // press, drag onto an item and release picks it.
+    void note_opening_press() {
+        if (GetKeyState(VK_LBUTTON) < 0)
+            held_ |= MK_LBUTTON;
+        if (GetKeyState(VK_RBUTTON) < 0)
+            held_ |= MK_RBUTTON;
+        if (!held_)
+            return;
+        // Where the pointer was when the press was read, not where it has gone since.
+        const DWORD pos = GetMessagePos();
+        opening_hit_ = hit(POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)});
+    }
 
     void notify_select(HMENU menu, const MenuItem& it, int index) {
         UINT fl = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_OWNERDRAW | MF_SEPARATOR);
@@ -816,6 +837,8 @@ private:
 
     bool mouse(UINT msg, POINT p) {
         const auto [level, item] = hit(p);
+        if (held_ && std::pair{level, item} != opening_hit_)
+            left_opening_place_ = true;
         switch (msg) {
         case WM_MOUSEMOVE:
             if (level >= 0 && item >= 0) {
@@ -833,6 +856,7 @@ private:
             return true;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
+            held_ &= ~button_bit(msg); // a new press: the one that opened the menu is over
             if (level == -2) {
                 done_ = true; // a click elsewhere closes the menu
                 // With only the bar selected (a popup closed by Esc) the click also does its own work,
@@ -849,6 +873,11 @@ private:
             return true;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
+            if (held_ & button_bit(msg)) {
+                held_ &= ~button_bit(msg);
+                if (!left_opening_place_)
+                    return true;
+            }
             if (msg == WM_RBUTTONUP && !(flags_ & TPM_RIGHTBUTTON) && !bar_)
                 return true;
             if (level >= 0 && item >= 0) {
@@ -1029,6 +1058,9 @@ private:
     std::vector<Level> levels_;
     bool done_ = false;
     bool pass_on_ = false;
+    UINT held_ = 0;                           // MK_ buttons down when the menu opened, until released
+    std::pair<int, int> opening_hit_{-2, -1}; // what lay under the pointer then
+    bool left_opening_place_ = false;
     MSG passed_{};
     TrackResult result_;
 };

@@ -48,6 +48,7 @@
 #include "vqkernel/Data_service.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/win32_clipboard.h"
 
 #include <clocale>
 #include <cstdio>
@@ -341,9 +342,15 @@ void CRureVevApp::OnUpdateToggleGt(CCmdUI* pCmdUI) {
 }
 
 bool CRureVevApp::IsDataOnClipboard() const {
+    // Registering a name again answers the id it already has.
+    const UINT format =
+        m_nDataClipboardFormat != 0 ? m_nDataClipboardFormat : RegisterClipboardFormatA("Nalqarta Data");
+    if (format == 0)
+        return false;
+    if (IsClipboardFormatAvailable(format))
+        return true;
     const Clipboard_renderer& clipboard = Clipboard_renderer::instance();
-    return m_nDataClipboardFormat != 0 && (clipboard.is_promised(m_nDataClipboardFormat) ||
-                                           !clipboard.rendered(m_nDataClipboardFormat).empty());
+    return clipboard.is_promised(format) || !clipboard.rendered(format).empty();
 }
 
 CGraphicsManager* CRureVevApp::SetupGraphicTools() {

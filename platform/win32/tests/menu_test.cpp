@@ -260,6 +260,76 @@ TEST_F(MenuTest, SharedMnemonicOnlyMovesTheHighlight) {
     DestroyMenu(popup);
 }
 
+// A context menu opened by a press, the way windows open them: the release of that same press only
+// chooses once the pointer has gone somewhere else since the menu opened.
+TEST_F(MenuTest, ThePressThatOpensAPopupChoosesOnlyAfterADrag) {
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 11, "&Alpha");
+    AppendMenuA(popup, MF_STRING, 12, "&Beta");
+    AppendMenuA(popup, MF_STRING, 13, "&Gamma");
+    const POINT p = wtest::screen(parent_, 60, 60);
+    const POINT beta{p.x, p.y + 28}; // the second item: the popup opens with its first item under p
+    struct Step {
+        enum { move, down, up } what;
+        POINT at;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> after_press;  // the opening press is at p
+        int id;                         // 0: the menu stayed open until Escape
+        std::vector<Step> on_beta = {}; // once the menu highlights Beta (queued moves would merge)
+    } cases[] = {
+        {"release in place keeps the menu open", {{Step::up, p}}, 0},
+        {"a twitch inside the first item is no drag",
+         {{Step::move, {p.x + 3, p.y + 1}}, {Step::up, {p.x + 3, p.y + 1}}},
+         0},
+        {"dragged onto another item, the release picks it", {{Step::move, beta}, {Step::up, beta}}, 12},
+        {"dragged away and back, the release picks the first",
+         {{Step::move, beta}},
+         11,
+         {{Step::move, p}, {Step::up, p}}},
+        {"released in place, a later click picks", {{Step::up, p}, {Step::down, p}, {Step::up, p}}, 11},
+    };
+    for (const win32::Button button : {win32::Button::left, win32::Button::right}) {
+        const UINT opening = button == win32::Button::left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+        for (const Case& c : cases) {
+            // The steps, then Escape, which ends a menu still open.
+            const auto inject = [&](const std::vector<Step>& steps, bool last) {
+                for (const Step& s : steps) {
+                    if (s.what == Step::move)
+                        win32::inject_mouse_move(s.at.x, s.at.y);
+                    else
+                        win32::inject_mouse_button(s.at.x, s.at.y, button, s.what == Step::down);
+                }
+                if (last) {
+                    win32::inject_key(VK_ESCAPE, true);
+                    win32::inject_key(VK_ESCAPE, false);
+                }
+            };
+            int id = -1;
+            bool beta_seen = false;
+            wtest::recorder().handler = [&](HWND h, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+                if (msg == WM_MENUSELECT && LOWORD(wp) == 12 && !c.on_beta.empty() && !beta_seen) {
+                    beta_seen = true;
+                    inject(c.on_beta, true);
+                    return std::nullopt;
+                }
+                if (h != parent_ || msg != opening || id != -1)
+                    return std::nullopt;
+                id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x - 10, p.y - 6, 0, parent_,
+                                    nullptr);
+                return 0;
+            };
+            win32::inject_mouse_button(p.x, p.y, button, true);
+            inject(c.after_press, c.on_beta.empty());
+            win32::pump_messages();
+            EXPECT_EQ(id, c.id) << c.name << (button == win32::Button::left ? " (left)" : " (right)");
+        }
+    }
+    wtest::recorder().handler = nullptr;
+    DestroyMenu(popup);
+}
+
 TEST_F(MenuTest, ClickAfterEscapeLeavesTheMenuAndStillArrives) {
     win32::inject_key(VK_MENU, true);
     win32::inject_key('F', true);

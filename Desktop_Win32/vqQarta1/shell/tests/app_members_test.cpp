@@ -6,6 +6,8 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "win32/ctl_common.h"
+#include "win32/win32_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,16 @@ TEST(App_members, TheNewSwitchAndTheProgramsDataOnTheClipboard) {
     clipboard.promise(Clipboard_renderer::text_format, [] { return std::string("testo"); });
     EXPECT_FALSE(app.IsDataOnClipboard()) << "plain text is not the program's data";
     clipboard.begin_content();
+
+    // The program's data put on the clipboard under its registered name, then a copy of plain text.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, 1);
+    EXPECT_NE(SetClipboardData(RegisterClipboardFormatA("Nalqarta Data"), data), nullptr);
+    CloseClipboard();
+    EXPECT_TRUE(app.IsDataOnClipboard());
+    win32::detail::clipboard_set_text("testo");
+    EXPECT_FALSE(app.IsDataOnClipboard()) << "a copy of text replaces it";
 }
 
 TEST(App_members, TheGraphicToolSetIsMadeOnceWithTheProjectsTools) {
