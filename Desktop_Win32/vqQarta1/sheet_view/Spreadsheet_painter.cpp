@@ -484,6 +484,19 @@ void Spreadsheet_painter::fill(const Sheet_rect& r, COLORREF colour) {
     DeleteObject(b);
 }
 
+bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t row, std::uint32_t bands) {
+    if (!m_settings.grid_lines || !m_holder.dc)
+        return false;
+    Sheet_rect r;
+    if (get_range_rect(column, row, column, row, r, bands) == 0 || r.right <= r.left)
+        return false;
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    line(to_device(r.left, r.top), to_device(r.left, r.bottom), grid);
+    line(to_device(r.right, r.top), to_device(r.right, r.bottom), grid);
+    return true;
+}
+
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
     HPEN pen = CreatePen(style, width, colour);
     HGDIOBJ old = SelectObject(m_holder.dc, pen);
