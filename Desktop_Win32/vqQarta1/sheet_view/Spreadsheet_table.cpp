@@ -778,11 +778,9 @@ bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
         return false;
     if (bar != horizontal_bar)
         return m_graphics.scroll_bar_by(bar, units);
-    const std::int32_t width = scrolling_width();
-    if (width <= 0)
+    if (scrolling_width() <= 0)
         return false;
-    const std::int64_t position = static_cast<std::int64_t>(m_column_scroll) * 10000 / width + units;
-    scroll_bar(horizontal_bar, 1, static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, 10000)));
+    scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
     return true;
 }
 
