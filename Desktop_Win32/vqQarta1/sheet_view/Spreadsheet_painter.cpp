@@ -492,8 +492,11 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
         return false;
     const COLORREF grid =
         m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-    line(to_device(r.left, r.top), to_device(r.left, r.bottom), grid);
-    line(to_device(r.right, r.top), to_device(r.right, r.bottom), grid);
+    // A scrolled column keeps its edges inside the scrolled zone.
+    const bool scrolled = column_zone(column) == zone_scrolling;
+    for (const std::int32_t at : {r.left, r.right})
+        if (!scrolled || (at > frozen_end() && at <= scrolling_end()))
+            line(to_device(at, r.top), to_device(at, r.bottom), grid);
     return true;
 }
 
@@ -797,6 +800,9 @@ void Spreadsheet_painter::paint_row_lines() {
         if (!in_range)
             continue;
         const std::int32_t at = column_start(c) + column_width(c);
+        // A scrolled column's edge that lies under the frozen columns is not drawn over them.
+        if (column_zone(c) == zone_scrolling && at <= frozen_end())
+            continue;
         line(to_device(at, top), to_device(at, bottom), grid);
     }
 }

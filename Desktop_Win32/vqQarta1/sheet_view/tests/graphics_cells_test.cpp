@@ -396,6 +396,22 @@ TEST_F(SheetWithDrawing, GridLinesAreDrawnAgainOverTheDrawing) {
     EXPECT_EQ(shot->pixel(edge, y), RGB(255, 255, 255));
 }
 
+TEST_F(SheetWithDrawing, EdgesOfColumnsScrolledUnderTheFrozenOnesAreNotDrawnOverThem) {
+    const COLORREF red = RGB(255, 0, 0);
+    table.settings().grid_colour = red;
+    presenter.st.frozen_columns = 1;
+    table.set_client(RECT{0, 0, 150, 200});
+    table.scroll_bar(Spreadsheet_table::horizontal_bar, 1, 10000);
+    ASSERT_GT(table.column_scroll(), table.to_sheet(190)) << "the chart's end lies under the names";
+    shot = std::make_unique<sheet_test::Offscreen>(150, 200);
+    table.paint(shot->dc, RECT{0, 0, 150, 200});
+    const Sheet_rect name = table.cell_rect(0, 3);
+    const int y = name.top + 2;
+    EXPECT_EQ(shot->pixel(name.right + 1, y), red) << "the frozen column's own edge";
+    for (int x = name.left + 1; x < name.right - 1; ++x)
+        ASSERT_NE(shot->pixel(x, y), red) << "a line at " << x << " inside the frozen column";
+}
+
 // ---- link targets among the drawings
 
 class Recording_link_tool : public Link_target_tool {
