@@ -104,7 +104,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     // bars stay. Over the names they scroll the sheet back towards its first columns.
     const auto first_bar_now = [&] { return look_at_gantt(dpy(), c).first_bar; };
     input().shift_wheel(c.x + x, c.y + y, false);
-    EXPECT_FALSE(wait_until([&] { return first_bar_now() != look.first_bar; }, std::chrono::milliseconds(400)))
+    EXPECT_FALSE(
+        wait_until([&] { return first_bar_now() != look.first_bar; }, std::chrono::milliseconds(400)))
         << "the bars moved";
     input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
     EXPECT_TRUE(wait_until([&] { return first_bar_now() != look.first_bar; })) << "the sheet did not scroll";
