@@ -41,6 +41,8 @@ POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
 
 // ---- container -----------------------------------------------------------------------------------------
 
+Link_target_tool::~Link_target_tool() = default;
+
 Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {}
 
 Graphics_container::~Graphics_container() = default;

@@ -86,6 +86,21 @@ private:
     bool m_bFocused = false;
 };
 
+// A linking tool dragged over drawings: it says whether a point of a drawing's area, in the area's
+// logical units, is something it links to (non-zero: its own answer for that target).
+class Link_target_tool {
+public:
+    virtual ~Link_target_tool();
+    virtual long find_target(int x, int y, CGraphItemArea& area, long extra) = 0;
+};
+
+namespace Link_calculator {
+// A host's device point in the logical units of the area, as the linking tools read it.
+inline void transform_to_relative_coords(POINT& out, int x, int y, const CGraphItemArea& area) noexcept {
+    out = area.Medium2AreaLP(POINT{x, y});
+}
+} // namespace Link_calculator
+
 class Graphics_container {
 public:
     explicit Graphics_container(Graphics_container_holder* host = nullptr);

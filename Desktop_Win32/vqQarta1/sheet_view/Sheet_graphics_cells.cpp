@@ -289,7 +289,8 @@ void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const She
 }
 
 void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const RECT& client, const RECT& update,
-                                 bool non_screen) {
+                                 bool non_screen,
+                                 const std::function<void(const Graphics_cell_record&)>& after_each) {
     if (g.column_count() == 0)
         return;
     lay_out_rows(g);
@@ -336,6 +337,8 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
             c.draw(dc, visible, 0);
             ::RestoreDC(dc, saved);
         }
+        if (after_each)
+            after_each(record);
         area.unlock_refresh();
     }
 }
@@ -489,4 +492,27 @@ bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {
 bool Sheet_graphics_cells::has_focus() const noexcept {
     return std::any_of(m_records.begin(), m_records.end(),
                        [](const Graphics_cell_record& r) { return r.container->get_area().IsFocused(); });
+}
+
+int Sheet_graphics_cells::scroll_bar_over(std::int32_t column) const noexcept {
+    int bar = 0;
+    for (const Graphics_cell_record& r : m_records)
+        if (column >= r.first_column && column <= r.last_column && r.first_row == -1 && r.last_row == -1)
+            bar = r.scroll_bar;
+    return bar;
+}
+
+long Sheet_graphics_cells::find_link_target(POINT point, Link_target_tool& tool, long extra,
+                                            CGraphItemArea*& area) {
+    area = nullptr;
+    for (Graphics_cell_record& r : m_records) {
+        CGraphItemArea& a = r.container->get_area();
+        POINT at{0, 0};
+        Link_calculator::transform_to_relative_coords(at, point.x, point.y, a);
+        if (const long answer = tool.find_target(at.x, at.y, a, extra)) {
+            area = &a;
+            return answer;
+        }
+    }
+    return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class h_target;
+class Link_target_tool;
 
 // What a presenter asks to be drawn: a column's drawing or the footer's.
 struct Graphics_cell_want {
@@ -65,6 +66,8 @@ public:
     virtual void remove_scroll_bar(int) {}
     virtual void set_scroll_bar_orientation(int, int) {}
     virtual void invalidate_scroll_bar(int) {}
+    // Turns a container's bar by the units (ten-thousandths of its range); true when it moved.
+    virtual bool scroll_bar_by(int, std::int32_t) { return false; }
     // The room the drawings keep above and below the rows (-1 keeps a margin).
     virtual void set_margins(std::int32_t, std::int32_t) {}
 };
@@ -119,9 +122,10 @@ public:
     // Moves a column container's draw origin with the rows: along the row axis only.
     void update_origin(Graphics_cell_record& record, const Sheet_view_geometry& geometry);
     // Places and paints every container inside `update` (device pixels of dc); nothing outside
-    // `client`.
+    // `client`. `after_each` runs after each container's turn, whether it drew or not (the sheet draws
+    // the edges of the container's cells again).
     void paint(HDC dc, const Sheet_view_geometry& geometry, const RECT& client, const RECT& update,
-               bool non_screen);
+               bool non_screen, const std::function<void(const Graphics_cell_record&)>& after_each = {});
 
     // The part of the sheet's area a scroll bar may take: a container's own bar spans it; the
     // holder's bars (101010 vertical, 202020 horizontal) keep clear of margin containers. False, with
@@ -142,6 +146,18 @@ public:
     // A key goes to the focused drawing; true when it used it.
     bool key_down(UINT key, UINT repeat, UINT flags);
     bool has_focus() const noexcept;
+    // True when a drawing lies under the point.
+    bool contains(POINT point) const noexcept { return container_at(point) != nullptr; }
+
+    // The bar of the last drawing spanning all rows of a range of columns that holds the column; 0
+    // when none does or it has no bar.
+    int scroll_bar_over(std::int32_t column) const noexcept;
+    bool scroll_bar_by(int bar, std::int32_t units) { return m_host->scroll_bar_by(bar, units); }
+
+    // The link tool's target among the drawings: each drawing in turn is asked with the point in its
+    // own logical units; the first non-zero answer is returned with the drawing's area in `area`.
+    // 0, with `area` null, when none answers.
+    long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area);
 
 private:
     // A record with a new container set up for the sheet orientation; bar: its scroll bar's orientation.

@@ -886,7 +886,14 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
         nullptr, m_table.is_resizing_column() || hit.code == sheet_hit_column_edge ? IDC_SIZEWE : IDC_ARROW));
 }
 
-BOOL Spreadsheet_frame::OnMouseWheel(UINT, short zDelta, CPoint) {
+BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
+    if (nFlags & MK_SHIFT) {
+        POINT client{point.x, point.y};
+        if (m_hWnd)
+            ::ScreenToClient(m_hWnd, &client);
+        m_table.on_shift_wheel(client, zDelta);
+        return TRUE;
+    }
     m_table.scroll_bar(Spreadsheet_table::vertical_bar, 0, -zDelta / 120 * 3 * line_px);
     return TRUE;
 }

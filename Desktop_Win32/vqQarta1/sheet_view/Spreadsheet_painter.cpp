@@ -484,6 +484,22 @@ void Spreadsheet_painter::fill(const Sheet_rect& r, COLORREF colour) {
     DeleteObject(b);
 }
 
+bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t row, std::uint32_t bands) {
+    if (!m_settings.grid_lines || !m_holder.dc)
+        return false;
+    Sheet_rect r;
+    if (get_range_rect(column, row, column, row, r, bands) == 0 || r.right <= r.left)
+        return false;
+    const COLORREF grid =
+        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
+    // A scrolled column keeps its edges inside the scrolled zone.
+    const bool scrolled = column_zone(column) == zone_scrolling;
+    for (const std::int32_t at : {r.left, r.right})
+        if (!scrolled || (at > frozen_end() && at <= scrolling_end()))
+            line(to_device(at, r.top), to_device(at, r.bottom), grid);
+    return true;
+}
+
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
     HPEN pen = CreatePen(style, width, colour);
     HGDIOBJ old = SelectObject(m_holder.dc, pen);
@@ -784,6 +800,9 @@ void Spreadsheet_painter::paint_row_lines() {
         if (!in_range)
             continue;
         const std::int32_t at = column_start(c) + column_width(c);
+        // A scrolled column's edge that lies under the frozen columns is not drawn over them.
+        if (column_zone(c) == zone_scrolling && at <= frozen_end())
+            continue;
         line(to_device(at, top), to_device(at, bottom), grid);
     }
 }

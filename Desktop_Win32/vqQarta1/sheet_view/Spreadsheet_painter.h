@@ -302,6 +302,10 @@ public:
     std::uint32_t painter_flags() const noexcept { return m_flags; }
     Sheet_rect get_dirty_union() const noexcept;
     Sheet_rect intersect_painted_bounds(const Sheet_rect& rect) const noexcept;
+    // Draws again the two grid lines that bound a cell (rows both -1: the column over the bands) along
+    // the column axis, over whatever was painted on them after the cells; false when grid lines are
+    // hidden or the cell has no rectangle.
+    bool redraw_cell_edges(std::int32_t column, std::int32_t row, std::uint32_t bands = 0);
 
     // The columns and rows a rectangle in sheet units meets, the last row extended over the headline
     // bands and zero-height rows after it and one row more.

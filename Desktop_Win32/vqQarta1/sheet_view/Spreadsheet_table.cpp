@@ -194,8 +194,11 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, 0,
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
+        // A drawing covers its column's grid lines: they are drawn again over it.
+        m_graphics.paint(dc, geometry(), m_client, update, false, [&p](const Graphics_cell_record& r) {
+            p.redraw_cell_edges(r.first_column, r.first_row, r.bands);
+        });
     }
-    m_graphics.paint(dc, geometry(), m_client, update, false);
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         m_editor.paint(dc);
@@ -501,6 +504,15 @@ bool Spreadsheet_table::in_check_box_zone(const Sheet_rect& cell, POINT p) noexc
 }
 
 Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
+    Sheet_hit hit = hit_test_cells(point);
+    const bool in_client = point.x >= m_client.left && point.x < m_client.right && point.y >= m_client.top &&
+                           point.y < m_client.bottom;
+    if (m_source && in_client && hit.code != sheet_hit_column_edge && m_graphics.contains(point))
+        hit.code = sheet_hit_graphics;
+    return hit;
+}
+
+Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     Sheet_hit hit;
     if (!m_source || point.x < m_client.left || point.x >= m_client.right || point.y < m_client.top ||
         point.y >= m_client.bottom)
@@ -755,6 +767,27 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         changed();
     }
     return false;
+}
+
+bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
+    if (!m_presenter || !m_source || delta == 0)
+        return false;
+    const int bar = shift_wheel_bar(hit_test(point));
+    const std::int32_t units = delta < 0 ? shift_wheel_units : -shift_wheel_units;
+    if (bar == 0)
+        return false;
+    if (bar != horizontal_bar)
+        return m_graphics.scroll_bar_by(bar, units);
+    if (scrolling_width() <= 0)
+        return false;
+    scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
+    return true;
+}
+
+int Spreadsheet_table::shift_wheel_bar(const Sheet_hit& hit) const {
+    if (hit.code == sheet_hit_graphics)
+        return m_graphics.scroll_bar_over(hit.column);
+    return horizontal_bar;
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------------

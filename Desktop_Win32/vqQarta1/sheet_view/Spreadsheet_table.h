@@ -87,6 +87,7 @@ enum : std::uint32_t {
     sheet_hit_bitmap = 0x100000,
     sheet_hit_font = 0x200000,
     sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
+    sheet_hit_graphics = 0x800000,  // a drawing of a GRAPHICS column or of the footer
 };
 
 // A cell of a row: an ordinary one, or the current cell in any of its click zones.
@@ -188,6 +189,10 @@ public:
     // painted after the cells.
     void refresh_graphics_cells();
     Sheet_graphics_cells& graphics_cells() noexcept { return m_graphics; }
+    // Which drawing a link tool at the point links to (see Sheet_graphics_cells::find_link_target).
+    long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) {
+        return m_graphics.find_link_target(point, tool, extra, area);
+    }
     // Limits for the drawings (see Sheet_graphics_cells::set_limits).
     void set_limits(unsigned mask, const RECT& limits) {
         m_graphics.set_limits(mask, limits);
@@ -208,6 +213,8 @@ public:
     bool on_char(char32_t ch, Sheet_key_state mods);
 
     // ---- mouse -----------------------------------------------------------------------------------------
+    // Over a drawing the code is sheet_hit_graphics (with the cell beneath it), unless the point grabs a
+    // column edge.
     Sheet_hit hit_test(POINT point) const;
     // The check box of a cell covers a centred square: half side 50 px, or half the smaller side of a
     // cell below 101 px.
@@ -218,6 +225,13 @@ public:
     void on_left_double_click(POINT point, Sheet_key_state mods);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);
+    // Shift and the wheel scroll across: over a drawing its own scroll bar (none: nothing scrolls),
+    // elsewhere the sheet's horizontal bar, by 700 ten-thousandths towards the end when the wheel turns
+    // towards the user. True when a bar was turned.
+    bool on_shift_wheel(POINT point, int delta);
+    static constexpr std::int32_t shift_wheel_units = 700;
+    // The bar a Shift-wheel at the hit turns; 0 for none.
+    int shift_wheel_bar(const Sheet_hit& hit) const;
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
     // no wider than leaves the scrolled zone its room.
@@ -265,6 +279,7 @@ private:
     std::string cell_text(std::int32_t column, std::int32_t row) const;
     std::uint8_t effective_cell_type(std::int32_t column) const;
     void changed();
+    Sheet_hit hit_test_cells(POINT point) const;
 
     Sheet_paint_source* m_source = nullptr;
     Sheet_table_presenter* m_presenter = nullptr;

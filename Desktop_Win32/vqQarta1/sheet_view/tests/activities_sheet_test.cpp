@@ -394,6 +394,23 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))
         << "framed; see " << png;
+
+    // Shift and the wheel over the drawing would turn its own bar, which it has not here; elsewhere
+    // they scroll the sheet across.
+    const auto shift_wheel = [&](POINT client_point, short delta) {
+        ::ClientToScreen(frame->GetSafeHwnd(), &client_point);
+        send(WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(delta)),
+             MAKELPARAM(client_point.x, client_point.y));
+    };
+    // A window that shows only the start of the drawing's column.
+    ::MoveWindow(frame->GetSafeHwnd(), 0, 0, r.left + 60, client.bottom, FALSE);
+    frame->draw(dc);
+    EXPECT_GT(table.max_column_scroll(), 0) << "the sheet is wider than its window";
+    const std::int32_t across = table.column_scroll();
+    shift_wheel(POINT{gantt.get_rect().left + 10, (third.top + third.bottom) / 2}, -120);
+    EXPECT_EQ(table.column_scroll(), across);
+    shift_wheel(POINT{fifth.left + 4, (fifth.top + fifth.bottom) / 2}, -120);
+    EXPECT_GT(table.column_scroll(), across);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
         calls.push_back("turn " + std::to_string(id) + "/" + std::to_string(o));
     }
     void invalidate_scroll_bar(int id) override { calls.push_back("invalidate " + std::to_string(id)); }
+    bool scroll_bar_by(int id, std::int32_t units) override {
+        calls.push_back("scroll " + std::to_string(id) + "/" + std::to_string(units));
+        return true;
+    }
     void set_margins(std::int32_t top, std::int32_t bottom) override { margins.push_back({top, bottom}); }
     bool bars = true;
     std::vector<std::string> calls;
@@ -241,7 +246,7 @@ public:
     State state() const override { return st; }
     void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t) override { return true; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
     void select_cell(std::int32_t, std::int32_t, bool) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
@@ -252,6 +257,7 @@ public:
     std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
     State st{-1, 0, 0, 0};
     std::vector<Graphics_cell_want> wants;
+    bool editable = false;
 };
 
 TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) {
@@ -286,6 +292,159 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
     EXPECT_FLOAT_EQ(table.graphics_cells().at(0).container->get_zoom(), 2.0f);
     table.detach();
     EXPECT_EQ(table.graphics_cells().count(), 0);
+}
+
+// ---- a sheet with a drawing between a text and a colour column, painted once
+
+class SheetWithDrawing : public SheetGraphicsCells {
+protected:
+    void SetUp() override {
+        SheetGraphicsCells::SetUp();
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Chart", 5000, cell_graphics);
+        sheet.add_column("Colour", 2000, cell_color);
+        for (int r = 0; r < 6; ++r)
+            sheet.add_row();
+        presenter.wants = {column_want(1, 7)};
+        table.set_client(RECT{0, 0, 400, 200});
+        table.graphics_cells().set_host(&host);
+        table.attach(&sheet, &presenter);
+        ASSERT_EQ(table.graphics_cells().count(), 1);
+        paint();
+    }
+    void TearDown() override { table.detach(); }
+    void paint() {
+        shot = std::make_unique<sheet_test::Offscreen>(400, 200);
+        table.paint(shot->dc, RECT{0, 0, 400, 200});
+    }
+    POINT centre(std::int32_t column, std::int32_t row) const {
+        const Sheet_rect r = table.cell_rect(column, row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    sheet_test::Memory_sheet sheet;
+    Drawing_presenter presenter;
+    Spreadsheet_table table;
+    std::unique_ptr<sheet_test::Offscreen> shot;
+};
+
+TEST_F(SheetWithDrawing, ADrawingHasItsOwnHitCodeApartFromTheColourPopup) {
+    presenter.st.active_row = 1;
+    presenter.st.active_column = 2;
+    presenter.editable = true;
+    const Sheet_rect chart = table.cell_rect(1, 2);
+    struct Case {
+        const char* what;
+        POINT at;
+        std::uint32_t code;
+        std::int32_t column;
+    } cases[] = {
+        {"a plain cell", centre(0, 1), sheet_hit_cell, 0},
+        {"a row of the drawing", centre(1, 2), sheet_hit_graphics, 1},
+        {"the drawing over its header", POINT{(chart.left + chart.right) / 2, 5}, sheet_hit_graphics, 1},
+        {"the drawing's column edge still sizes", POINT{chart.right, 5}, sheet_hit_column_edge, 1},
+        {"the current colour cell opens its popup", centre(2, 1), sheet_hit_color, 2},
+    };
+    for (const Case& c : cases) {
+        const Sheet_hit hit = table.hit_test(c.at);
+        EXPECT_EQ(hit.code, c.code) << c.what;
+        EXPECT_EQ(hit.column, c.column) << c.what;
+    }
+    EXPECT_EQ(table.hit_test(centre(1, 2)).row, 2) << "the row beneath the drawing";
+    EXPECT_TRUE(is_body_cell_hit(sheet_hit_graphics)) << "rows may be dropped on a drawing";
+}
+
+TEST_F(SheetWithDrawing, ShiftWheelTurnsTheDrawingsBarOverItAndTheSheetsElsewhere) {
+    ASSERT_EQ(table.graphics_cells().at(0).scroll_bar, 7);
+    host.calls.clear();
+    EXPECT_TRUE(table.on_shift_wheel(centre(1, 2), -120));
+    EXPECT_TRUE(table.on_shift_wheel(centre(1, 2), 120));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"scroll 7/700", "scroll 7/-700"}));
+    EXPECT_EQ(table.column_scroll(), 0);
+
+    // Elsewhere the sheet itself scrolls across, a narrow sheet far enough to move.
+    table.set_client(RECT{0, 0, 200, 200});
+    EXPECT_TRUE(table.on_shift_wheel(centre(0, 1), -120));
+    EXPECT_GT(table.column_scroll(), 0);
+    EXPECT_TRUE(table.on_shift_wheel(POINT{10, 50}, 120));
+    EXPECT_EQ(table.column_scroll(), 0);
+    EXPECT_EQ(host.calls.size(), 2u) << "the drawing's bar was not touched";
+}
+
+TEST_F(SheetWithDrawing, ShiftWheelOverADrawingWithoutABarScrollsNothing) {
+    table.detach();
+    host.bars = false;
+    table.attach(&sheet, &presenter);
+    table.set_client(RECT{0, 0, 200, 200});
+    paint();
+    ASSERT_EQ(table.graphics_cells().at(0).scroll_bar, 0);
+    EXPECT_FALSE(table.on_shift_wheel(POINT{centre(1, 2).x - 40, centre(1, 2).y}, -120));
+    EXPECT_EQ(table.column_scroll(), 0);
+}
+
+TEST_F(SheetWithDrawing, GridLinesAreDrawnAgainOverTheDrawing) {
+    const COLORREF red = RGB(255, 0, 0);
+    table.settings().grid_colour = red;
+    paint();
+    const int y = table.cell_rect(1, 3).top + 2;
+    // The drawing starts on the line between Name and Chart and would paint it white.
+    const LONG edge = table.graphics_cells().at(0).container->get_rect().left;
+    EXPECT_EQ(shot->pixel(edge, y), red);
+    EXPECT_EQ(shot->pixel(edge + 20, y), RGB(255, 255, 255));
+
+    table.settings().grid_lines = false;
+    paint();
+    EXPECT_EQ(shot->pixel(edge, y), RGB(255, 255, 255));
+}
+
+TEST_F(SheetWithDrawing, EdgesOfColumnsScrolledUnderTheFrozenOnesAreNotDrawnOverThem) {
+    const COLORREF red = RGB(255, 0, 0);
+    table.settings().grid_colour = red;
+    presenter.st.frozen_columns = 1;
+    table.set_client(RECT{0, 0, 150, 200});
+    table.scroll_bar(Spreadsheet_table::horizontal_bar, 1, 10000);
+    ASSERT_GT(table.column_scroll(), table.to_sheet(190)) << "the chart's end lies under the names";
+    shot = std::make_unique<sheet_test::Offscreen>(150, 200);
+    table.paint(shot->dc, RECT{0, 0, 150, 200});
+    const Sheet_rect name = table.cell_rect(0, 3);
+    const int y = name.top + 2;
+    EXPECT_EQ(shot->pixel(name.right + 1, y), red) << "the frozen column's own edge";
+    for (int x = name.left + 1; x < name.right - 1; ++x)
+        ASSERT_NE(shot->pixel(x, y), red) << "a line at " << x << " inside the frozen column";
+}
+
+// ---- link targets among the drawings
+
+class Recording_link_tool : public Link_target_tool {
+public:
+    long find_target(int x, int y, CGraphItemArea& area, long extra) override {
+        const long id = area.GetGraphItem().get_id();
+        asked.push_back(std::to_string(id) + "@" + std::to_string(x) + "," + std::to_string(y) + "/" +
+                        std::to_string(extra));
+        return id == target && x == 10 && y == 10 ? 42 : 0;
+    }
+    long target = 0;
+    std::vector<std::string> asked;
+};
+
+TEST_F(SheetGraphicsCells, ALinkToolFindsTheFirstDrawingThatAnswersInItsOwnUnits) {
+    cells.refresh({column_want(0, 9), column_want(1, 5)}, 2, 10000);
+    Graphics_container& second = *cells.find(9)->container;
+    second.set_draw_origin(100, 50, 0);
+    second.set_zoom(2.0f);
+    cells.find(5)->container->set_draw_origin(0, 0, 0);
+
+    Recording_link_tool tool;
+    tool.target = 9;
+    CGraphItemArea* area = nullptr;
+    EXPECT_EQ(cells.find_link_target(POINT{120, 70}, tool, 3, area), 42);
+    EXPECT_EQ(area, &second.get_area());
+    EXPECT_EQ(tool.asked, (std::vector<std::string>{"5@120,70/3", "9@10,10/3"})) << "in id order";
+
+    tool.target = 0;
+    tool.asked.clear();
+    EXPECT_EQ(cells.find_link_target(POINT{120, 70}, tool, 3, area), 0);
+    EXPECT_EQ(area, nullptr);
+    EXPECT_EQ(tool.asked.size(), 2u);
 }
 
 } // namespace

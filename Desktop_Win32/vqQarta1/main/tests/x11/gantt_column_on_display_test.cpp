@@ -1,6 +1,6 @@
 // The activities sheet's Gantt column on a real X server: End brings the column into view with a bar
 // for every dated activity, a click on a bar selects it in the drawing and Down moves the selection to
-// the next bar.
+// the next bar; Shift and the wheel scroll the sheet across, but not over the chart.
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -99,6 +99,17 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) != 0x000000u; }))
         << "Down left the selection on the first bar";
     shot("next-bar-selected");
+
+    // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
+    // bars stay. Over the names they scroll the sheet back towards its first columns.
+    const auto first_bar_now = [&] { return look_at_gantt(dpy(), c).first_bar; };
+    input().shift_wheel(c.x + x, c.y + y, false);
+    EXPECT_FALSE(
+        wait_until([&] { return first_bar_now() != look.first_bar; }, std::chrono::milliseconds(400)))
+        << "the bars moved";
+    input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
+    EXPECT_TRUE(wait_until([&] { return first_bar_now() != look.first_bar; })) << "the sheet did not scroll";
+    shot("scrolled-across");
     EXPECT_TRUE(program_running());
 }
 

@@ -368,6 +368,14 @@ void Input::click(int x, int y, unsigned button) {
     pause(50);
 }
 
+void Input::shift_wheel(int x, int y, bool towards_user) {
+    const unsigned shift = XKeysymToKeycode(m_display, XK_Shift_L);
+    key_code(shift, true);
+    click(x, y, towards_user ? 5 : 4);
+    key_code(shift, false);
+    pause(50);
+}
+
 void Input::double_click(int x, int y) {
     move(x, y);
     for (int i = 0; i < 2; ++i) {
