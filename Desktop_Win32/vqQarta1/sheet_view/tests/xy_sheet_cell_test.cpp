@@ -197,6 +197,34 @@ TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
     EXPECT_FALSE(empty.is_initialised()) << "the next Init builds the sheet again";
 }
 
+TEST_F(Xy_sheet_cell, APressAMoveAndAReleaseResizeAColumnInsideTheCell) {
+    Spreadsheet_table& table = cell->frame().table();
+    POINT edge{-1, -1}; // the first column's edge in the header, in the sheet's own coordinates
+    for (int y = 0; y < 40 && edge.x < 0; ++y)
+        for (int x = 0; x < 300 && edge.x < 0; ++x) {
+            const Sheet_hit hit = table.hit_test(POINT{x, y});
+            if (hit.code == sheet_hit_column_edge && hit.column == 0)
+                edge = POINT{x, y};
+        }
+    ASSERT_GE(edge.x, 0);
+    const RECT& r = cell->GetRect();
+    const POINT at{r.left + edge.x, r.top + edge.y};
+    const std::int32_t before = sheet.columns[0]->get_width();
+    ASSERT_TRUE(cell->OnLButtonDown(MK_LBUTTON, at));
+    EXPECT_EQ(sheet.columns[0]->get_width(), before) << "a press alone resizes nothing";
+    ASSERT_TRUE(cell->OnMouseMove(MK_LBUTTON, POINT{at.x + 30, at.y}));
+    const std::int32_t widened = sheet.columns[0]->get_width();
+    EXPECT_GT(widened, before) << "the edge follows the pointer while the button is held";
+    ASSERT_TRUE(cell->OnLButtonUp(0, POINT{at.x + 30, at.y}));
+    cell->OnMouseMove(MK_LBUTTON, POINT{at.x + 60, at.y});
+    EXPECT_EQ(sheet.columns[0]->get_width(), widened) << "after the release the edge stays";
+    EXPECT_FALSE(cell->OnKeyUp(VK_DOWN, 0)) << "a key's release is the grid's";
+
+    Spreadsheet_xy_sheet_cell empty;
+    EXPECT_FALSE(empty.OnMouseMove(MK_LBUTTON, POINT{5, 5}));
+    EXPECT_FALSE(empty.OnLButtonUp(0, POINT{5, 5}));
+}
+
 TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndTheGridsAreLeftToIt) {
     for (int id : {1028, 1029, 1030})
         EXPECT_TRUE(cell->OnCommand(id)) << id;
