@@ -446,18 +446,43 @@ long Spreadsheet_xy_sheet_cell::on_update_code(long code) {
     return 1;
 }
 
+std::int32_t Spreadsheet_xy_sheet_cell::graphics_column() {
+    Sheet_paint_source* sheet = m_frame.table().source();
+    for (std::int32_t c = 0; sheet != nullptr && c < sheet->column_count(); ++c) {
+        const Column_definition* column = sheet->column(c);
+        if (column != nullptr && column->is_visible() && column->get_cell_type() == graphics_cell_type)
+            return c;
+    }
+    return -1;
+}
+
+RECT Spreadsheet_xy_sheet_cell::get_physical_rect_for_slaves() {
+    m_fitted_extent = 0;
+    RECT rect = GetRect();
+    const std::int32_t target = graphics_column();
+    if (target < 0)
+        return rect;
+    const std::int64_t himetric = std::max(m_frame.table().source()->column(target)->get_width(), 0);
+    const LONG width = static_cast<LONG>(himetric * screen_dpi / himetric_per_inch);
+    const bool downwards = sensor_truth(laid_downwards);
+    const bool from_far_edge = sensor_truth(fit_to_far_edge);
+    LONG& low = downwards ? rect.top : rect.left;
+    LONG& high = downwards ? rect.bottom : rect.right;
+    // The rectangle never turns inside out, however wide the column was made.
+    if (from_far_edge)
+        low = std::min(low + width, high);
+    else
+        high = std::max(high - width, low);
+    return rect;
+}
+
 bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     Spreadsheet_table& table = m_frame.table();
     Sheet_paint_source* sheet = table.source();
     Sheet_table_presenter* presenter = table.presenter();
     if (sheet == nullptr || presenter == nullptr)
         return false;
-    std::int32_t target = -1;
-    for (std::int32_t c = 0; c < sheet->column_count() && target < 0; ++c) {
-        const Column_definition* column = sheet->column(c);
-        if (column != nullptr && column->is_visible() && column->get_cell_type() == graphics_cell_type)
-            target = c;
-    }
+    const std::int32_t target = graphics_column();
     if (target < 0)
         return false;
     const bool downwards = sensor_truth(laid_downwards);

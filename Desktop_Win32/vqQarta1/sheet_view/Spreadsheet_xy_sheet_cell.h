@@ -128,6 +128,11 @@ public:
     // Fits the sheet's first visible GRAPHICS column to the cell; false without one.
     bool fit_graphics_column();
     std::int32_t fitted_extent() const noexcept { return m_fitted_extent; }
+    // The rectangle the grid items that hang on this cell lie against: the cell's, less the room its
+    // fitted graphics column takes at the far end of the rows' axis (right, or bottom when laid
+    // downwards; left or top when fitted to the far edge). The fitted extent is forgotten, so the next
+    // fitting starts afresh. Without a graphics column, the cell's rectangle.
+    RECT get_physical_rect_for_slaves();
     // The drawing limits and width the last fitting worked out.
     const Xy_fit_result& fit_limits() const noexcept { return m_fit_limits; }
 
@@ -174,6 +179,8 @@ private:
     };
     void redraw();
     POINT to_sheet(POINT grid_point) const noexcept;
+    // The first visible GRAPHICS column of the sheet; -1 when none.
+    std::int32_t graphics_column();
     bool sheet_open() const noexcept;
 
     Spreadsheet_frame m_frame;
