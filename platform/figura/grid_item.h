@@ -46,8 +46,11 @@ public:
     // What a grid asks of the item in its cell. Input answers true when the item used it.
     virtual void Draw(CDC* pDC);
     virtual bool OnLButtonDown(unsigned flags, POINT point);
+    virtual bool OnLButtonUp(unsigned /*flags*/, POINT /*point*/) { return false; }
+    virtual bool OnMouseMove(unsigned /*flags*/, POINT /*point*/) { return false; }
     virtual bool OnLButtonDblClk(unsigned flags, POINT point);
     virtual bool OnKeyDown(unsigned key, unsigned flags);
+    virtual bool OnKeyUp(unsigned /*key*/, unsigned /*flags*/) { return false; }
     virtual bool OnChar(unsigned ch);
     // The grid re-reads the item's data (its row changed or its data did).
     virtual void Update() {}

@@ -1556,31 +1556,85 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
 // ---- cell input
 // -----------------------------------------------------------------------------------------------------------
 
+void Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column, const Item& entry,
+                                                                     qItem* item, const variant& value) {
+    std::string text = column_expression(column, entry.row_kind, expression_combo_new_data_action);
+    if (text.empty())
+        text = column_expression(column, entry.row_kind, expression_destination);
+    if (text.empty())
+        text = column_expression(column, entry.row_kind, expression_source);
+    if (text.empty())
+        return;
+    // The edit must not move the row away under the user's cursor.
+    if (m_container)
+        m_container->ignore_ordering_fields_changes();
+    rewrite_userinput_keyword(text);
+    run_script(item, text, &value, nullptr, true);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
                                                                     const variant& value) {
     Data_window_row* r = row_record(row);
     if (!r || !m_sheet)
         return;
     const Item* e = record_of(r->position);
-    if (qItem* item = live_item(e)) {
-        std::string text = column_expression(column, e->row_kind, expression_combo_new_data_action);
-        if (text.empty())
-            text = column_expression(column, e->row_kind, expression_destination);
-        if (text.empty())
-            text = column_expression(column, e->row_kind, expression_source);
-        if (!text.empty()) {
-            // The edit must not move the row away under the user's cursor.
-            if (m_container)
-                m_container->ignore_ordering_fields_changes();
-            rewrite_userinput_keyword(text);
-            run_script(item, text, &value, nullptr, true);
-        }
-    }
+    if (qItem* item = live_item(e))
+        commit_entry_input(column, *e, item, value);
     // The cell shows what the item holds now, whether or not a script ran.
     Context c(*this, 0);
     copy_cell_to_sheet(column, row);
     c.l().set_band_2_cell(column, row);
     place_active_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_fill_columns(int first, int last) {
+    if (first > last)
+        std::swap(first, last);
+    if (!m_preset || first < 0 || last >= m_preset->get_columns_count()) {
+        clear_fill_columns();
+        return;
+    }
+    m_fill_first = first;
+    m_fill_last = last;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::fill_selected_rows() {
+    if (!in_fill_mode() || !m_sheet || !m_active_set || !m_preset)
+        return 0;
+    const int last = std::min(m_fill_last, m_preset->get_columns_count() - 1);
+    const Item* source = record_of(m_sheet->get_selected_index_entry());
+    qItem* source_item = live_item(source);
+    if (!source_item || last < m_fill_first)
+        return 0;
+    // Every value is read before anything is written: one that cannot be read changes nothing.
+    std::vector<variant> values;
+    for (int column = m_fill_first; column <= last; ++column) {
+        variant v;
+        if (!cell_expression(column, source->row_kind).evaluate(source_item, v))
+            return 0;
+        values.push_back(std::move(v));
+    }
+    int written = 0;
+    for (int r = 0; r < m_active_set->size(); ++r) {
+        const Item* e = m_active_set->at_row(r);
+        if (!e || e == source || !(e->flags & Item::flag_selected) || e->row_kind != source->row_kind)
+            continue;
+        qItem* item = live_item(e);
+        if (!item || item == source_item)
+            continue;
+        for (int column = m_fill_first; column <= last; ++column)
+            if (entry_cell_state(column, e) == cell_normal) {
+                commit_entry_input(column, *e, item, values[static_cast<std::size_t>(column - m_fill_first)]);
+                ++written;
+            }
+    }
+    if (written > 0) {
+        // The loaded rows show what their items hold now.
+        Context c(*this, 0);
+        copy_window_to_sheet();
+        place_active_row(c);
+    }
+    return written;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::toggle_cell_value(int column, std::int32_t row) {
@@ -1610,10 +1664,13 @@ void Data_set_spreadsheet_presenter_with_sensors::toggle_cell_value(int column, 
 int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std::int32_t row) {
     if (row < 0 || row >= row_count())
         return cell_hidden;
+    Data_window_row* r = row_record(row);
+    return entry_cell_state(column, r ? record_of(r->position) : nullptr);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, const Item* e) {
     if (m_control_state != 0 && m_control_state != -1)
         return m_control_state;
-    Data_window_row* r = row_record(row);
-    const Item* e = r ? record_of(r->position) : nullptr;
     if (qItem* item = live_item(e)) {
         const std::string text = column_expression(column, e->row_kind, expression_state);
         variant state;

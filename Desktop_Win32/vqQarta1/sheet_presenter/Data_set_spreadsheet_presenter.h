@@ -250,6 +250,20 @@ public:
     // A checkbox cell or the hosting control: 0 and -1 mean no override.
     void set_control_state(int state) noexcept { m_control_state = state; }
 
+    // ---- fill ------------------------------------------------------------------------------------
+    // The columns chosen for filling (first and last, either order); while a range is chosen the sheet
+    // is in fill mode. A range outside the preset's columns chooses none.
+    void set_fill_columns(int first, int last);
+    void clear_fill_columns() noexcept { m_fill_first = m_fill_last = -1; }
+    bool in_fill_mode() const noexcept { return m_fill_first >= 0; }
+    int fill_first_column() const noexcept { return m_fill_first; }
+    int fill_last_column() const noexcept { return m_fill_last; }
+    // The focused entry's values in the chosen columns are committed, as if typed, into every other
+    // selected entry of the same row kind, loaded or not; cells that take no edit are passed over.
+    // Nothing changes outside fill mode, without a focused item, or when a value cannot be read.
+    // Answers the cells written.
+    int fill_selected_rows();
+
     // ---- combo cells -----------------------------------------------------------------------------
     // True when the cell's list can open, the request filled; false (no list) without an item on the
     // row, a source expression or a list collection.
@@ -419,6 +433,9 @@ private:
     // The elements of the collection the text gives; false when it gives none.
     bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
     Data_window_row* row_record(std::int32_t row) const;
+    // A cell's state and a committed input for an entry, loaded or not.
+    int entry_cell_state(int column, const Tree_data_item* entry);
+    void commit_entry_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
 
     iData_set_spreadsheet* m_sheet = nullptr;
     ipointer<Sensors_matrix> m_matrix;
@@ -438,6 +455,7 @@ private:
     int m_expression_columns = 0;
     Switches m_switches;
     int m_control_state = -1;
+    int m_fill_first = -1, m_fill_last = -1;
     int m_interaction_level = 0;
     int m_paste_counter = 0;
     int m_remembered_count = 0;

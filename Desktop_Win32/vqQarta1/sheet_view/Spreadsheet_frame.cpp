@@ -673,24 +673,31 @@ void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
         context_menu(POINT{point.x, point.y});
 }
 
-Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
+std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int right_first) {
     using M = Sheet_context_menu;
-    M::Request r;
+    using G = Sheet_view_geometry;
+    const bool in_frozen = hit.column >= 0 && hit.column < frozen;
+    const bool in_margin = right_first >= 0 && hit.column >= right_first;
+    if (hit.code & sheet_hit_header) {
+        if (in_frozen)
+            return M::area_header_left_frozen;
+        return in_margin ? M::area_header_right_frozen : M::area_header_left;
+    }
+    if (!is_body_cell_hit(hit.code) || hit.beyond_rows || hit.column < 0)
+        return 0;
+    const std::uint32_t zone = in_frozen ? G::zone_frozen : in_margin ? G::zone_margin : G::zone_scrolling;
+    return std::uint32_t{G::band_rows} | zone;
+}
+
+Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
+    Sheet_context_menu::Request r;
     r.column = hit.column;
     const Data_set_table_presenter* p = table_presenter();
     const Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
-    if (hit.code & sheet_hit_header) {
-        const int right_first = preset ? preset->get_right_margin_first() : -1;
-        if (preset && hit.column >= 0 && hit.column < preset->get_frozen_columns())
-            r.area = M::area_header_left_frozen;
-        else if (right_first >= 0 && hit.column >= right_first)
-            r.area = M::area_header_right_frozen;
-        else
-            r.area = M::area_header_left;
-    } else if (is_body_cell_hit(hit.code) && !hit.beyond_rows) {
-        r.area = M::area_body_cell;
-    }
+    r.area = menu_area(hit, preset ? preset->get_frozen_columns() : 0,
+                       preset ? preset->get_right_margin_first() : -1);
     r.copy_paste_disabled = p && p->is_clipboard_disabled();
+    r.fill_mode = p && p->presenter().in_fill_mode();
     return r;
 }
 
@@ -836,6 +843,11 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         return tree(T::expand_selection_to_level, Frame_update_batch::code_refresh_all, true);
     case M::cmd_incremental_search:
         return run_incremental_search(column, 0);
+    case M::cmd_fill:
+        if (p->presenter().fill_selected_rows() == 0)
+            return false;
+        post_update(Frame_update_batch::code_repaint);
+        return true;
     case M::cmd_settings:
     case M::cmd_edit_columns: {
         Presentation_resolver& resolver = *m_open->resolver;

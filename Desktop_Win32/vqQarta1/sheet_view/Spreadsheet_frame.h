@@ -89,6 +89,10 @@ public:
     void set_menu_tracker(Menu_tracker tracker) { m_menu_tracker = std::move(tracker); }
     // The entries of the menu the right button opened last.
     const std::vector<Sheet_menu_entry>& last_menu() const noexcept { return m_last_menu; }
+    // The menu area of a hit, by the band it lies in (header or rows) and the zone of its column:
+    // frozen (the first `frozen` columns), right margin (from `right_first`, -1: none) or scrolling.
+    // Points beyond the rows and outside the sheet have none (0).
+    static std::uint32_t menu_area(const Sheet_hit& hit, int frozen, int right_first);
     // The column the menu was opened on (-1: none).
     int menu_column() const noexcept { return m_menu_column; }
     // A holder of the frame (a grid cell) that has a menu of its own: it builds the entries for the area

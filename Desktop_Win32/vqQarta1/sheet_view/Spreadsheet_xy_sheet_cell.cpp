@@ -315,22 +315,38 @@ void Spreadsheet_xy_sheet_cell::draw(HDC dc, bool screen) {
     RestoreDC(dc, saved);
 }
 
+POINT Spreadsheet_xy_sheet_cell::to_sheet(POINT grid_point) const noexcept {
+    const RECT& r = GetRect();
+    return POINT{grid_point.x - r.left, grid_point.y - r.top};
+}
+
 bool Spreadsheet_xy_sheet_cell::OnLButtonDown(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    const RECT& r = GetRect();
-    m_frame.table().on_left_button_down(POINT{point.x - r.left, point.y - r.top},
-                                        Sheet_key_state{(flags & 0x4) != 0, (flags & 0x8) != 0, false});
-    m_frame.table().on_left_button_up(POINT{point.x - r.left, point.y - r.top});
+    m_frame.table().on_left_button_down(
+        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    return true;
+}
+
+bool Spreadsheet_xy_sheet_cell::OnMouseMove(unsigned flags, POINT point) {
+    if (!sheet_open())
+        return false;
+    m_frame.table().on_mouse_move(to_sheet(point), (flags & MK_LBUTTON) != 0);
+    return true;
+}
+
+bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned, POINT point) {
+    if (!sheet_open())
+        return false;
+    m_frame.table().on_left_button_up(to_sheet(point));
     return true;
 }
 
 bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    const RECT& r = GetRect();
-    m_frame.table().on_left_double_click(POINT{point.x - r.left, point.y - r.top},
-                                         Sheet_key_state{(flags & 0x4) != 0, (flags & 0x8) != 0, false});
+    m_frame.table().on_left_double_click(
+        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
     return true;
 }
 
@@ -345,8 +361,7 @@ bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
 bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
     if (!sheet_open())
         return false;
-    const RECT& r = GetRect();
-    const POINT client{point.x - r.left, point.y - r.top};
+    const POINT client = to_sheet(point);
     m_frame.table().on_right_button_down(client);
     CWnd* grid = GetGrid();
     HWND owner = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
@@ -413,6 +428,7 @@ bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     case M::cmd_collapse_selection:
     case M::cmd_expand_selection_to_level:
     case M::cmd_expand_all_to_level:
+    case M::cmd_fill:
     case M::cmd_incremental_search:
         // The search starts on the column the menu was opened on.
         m_frame.run_command(id, id == M::cmd_incremental_search ? m_frame.menu_column() : -1);
@@ -430,18 +446,43 @@ long Spreadsheet_xy_sheet_cell::on_update_code(long code) {
     return 1;
 }
 
+std::int32_t Spreadsheet_xy_sheet_cell::graphics_column() {
+    Sheet_paint_source* sheet = m_frame.table().source();
+    for (std::int32_t c = 0; sheet != nullptr && c < sheet->column_count(); ++c) {
+        const Column_definition* column = sheet->column(c);
+        if (column != nullptr && column->is_visible() && column->get_cell_type() == graphics_cell_type)
+            return c;
+    }
+    return -1;
+}
+
+RECT Spreadsheet_xy_sheet_cell::get_physical_rect_for_slaves() {
+    m_fitted_extent = 0;
+    RECT rect = GetRect();
+    const std::int32_t target = graphics_column();
+    if (target < 0)
+        return rect;
+    const std::int64_t himetric = std::max(m_frame.table().source()->column(target)->get_width(), 0);
+    const LONG width = static_cast<LONG>(himetric * screen_dpi / himetric_per_inch);
+    const bool downwards = sensor_truth(laid_downwards);
+    const bool from_far_edge = sensor_truth(fit_to_far_edge);
+    LONG& low = downwards ? rect.top : rect.left;
+    LONG& high = downwards ? rect.bottom : rect.right;
+    // The rectangle never turns inside out, however wide the column was made.
+    if (from_far_edge)
+        low = std::min(low + width, high);
+    else
+        high = std::max(high - width, low);
+    return rect;
+}
+
 bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     Spreadsheet_table& table = m_frame.table();
     Sheet_paint_source* sheet = table.source();
     Sheet_table_presenter* presenter = table.presenter();
     if (sheet == nullptr || presenter == nullptr)
         return false;
-    std::int32_t target = -1;
-    for (std::int32_t c = 0; c < sheet->column_count() && target < 0; ++c) {
-        const Column_definition* column = sheet->column(c);
-        if (column != nullptr && column->is_visible() && column->get_cell_type() == graphics_cell_type)
-            target = c;
-    }
+    const std::int32_t target = graphics_column();
     if (target < 0)
         return false;
     const bool downwards = sensor_truth(laid_downwards);

@@ -100,9 +100,15 @@ public:
     // The placeholder on screen while its sensor asks for it, otherwise the sheet.
     void Draw(CDC* pDC) override;
     void draw(HDC dc, bool screen);
+    // Presses, moves and releases reach the sheet as they come (grid coordinates, MK_ flags), so that
+    // columns resize and rows drag inside the cell as they do in a sheet of its own.
     bool OnLButtonDown(unsigned flags, POINT point) override;
+    bool OnMouseMove(unsigned flags, POINT point) override;
+    bool OnLButtonUp(unsigned flags, POINT point) override;
     bool OnLButtonDblClk(unsigned flags, POINT point) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
+    // The sheet does nothing on a key's release: it is left to the grid.
+    bool OnKeyUp(unsigned, unsigned) override { return false; }
     bool OnChar(unsigned ch) override;
     // The cell's own menu for the area under the point (grid coordinates), owned by the grid's window;
     // the chosen command runs at once. False while no sheet is shown.
@@ -112,8 +118,8 @@ public:
     // the thread showing the same presentation is to be refreshed, 8 the arrows are to be drawn (on
     // `dc`, the grid's screen).
     long OnGridMessage(int message, std::int32_t zoom = 10000, HDC dc = nullptr);
-    // A command of the cell's menus; true when the cell ran it. Freezing, copying and pasting rows are
-    // left to the grid.
+    // A command of the cell's menus; true when the cell took it ("Riempi nel seguente" fills the chosen
+    // columns of the selected rows). Freezing, copying and pasting rows are left to the grid.
     bool OnCommand(int id);
     // Update codes after which the graphics column is fitted again.
     long on_update_code(long code) override;
@@ -122,6 +128,11 @@ public:
     // Fits the sheet's first visible GRAPHICS column to the cell; false without one.
     bool fit_graphics_column();
     std::int32_t fitted_extent() const noexcept { return m_fitted_extent; }
+    // The rectangle the grid items that hang on this cell lie against: the cell's, less the room its
+    // fitted graphics column takes at the far end of the rows' axis (right, or bottom when laid
+    // downwards; left or top when fitted to the far edge). The fitted extent is forgotten, so the next
+    // fitting starts afresh. Without a graphics column, the cell's rectangle.
+    RECT get_physical_rect_for_slaves();
     // The drawing limits and width the last fitting worked out.
     const Xy_fit_result& fit_limits() const noexcept { return m_fit_limits; }
 
@@ -167,6 +178,9 @@ private:
         frame_activated = 0x8,
     };
     void redraw();
+    POINT to_sheet(POINT grid_point) const noexcept;
+    // The first visible GRAPHICS column of the sheet; -1 when none.
+    std::int32_t graphics_column();
     bool sheet_open() const noexcept;
 
     Spreadsheet_frame m_frame;

@@ -2,6 +2,7 @@
 // of 10k activities made by the program's own unattended script run, opened,
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
+#include "sheet_fixture.h"
 #include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
@@ -10,7 +11,6 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
-#include "sheet_fixture.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -144,7 +144,9 @@ protected:
     // as the fixture's project.
     void make_project(int count) {
         const std::string make = "dim i, a\n"
-                                 "for i = 1 to " + std::to_string(count) + "\n"
+                                 "for i = 1 to " +
+                                 std::to_string(count) +
+                                 "\n"
                                  "  a = self.Activities.CreateNewElement()\n"
                                  "  a.Code = \"A\" & i\n"
                                  "  a.Name = \"Activity \" & i\n"
@@ -998,13 +1000,23 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
         menu_at = screen;
         return choose;
     });
-    const std::vector<E> setup_only = {
+    const std::vector<E> setup = {
         {E::submenu_begin, "Table", 0}, {E::item, "Setup", M::cmd_settings}, {E::submenu_end, {}, 0}};
-    // On a row: only the table's setup; on the header: copying the sheet first.
+    // On a row: expanding, collapsing and searching, then the table's setup; on the header: copying
+    // the sheet first.
+    auto row_menu = [&] {
+        const std::vector<E>& m = frame.last_menu();
+        const auto offers = [&](int id) {
+            return std::ranges::any_of(m, [id](const E& e) { return e.kind == E::item && e.id == id; });
+        };
+        return offers(M::cmd_expand_all) && offers(M::cmd_collapse_selection) &&
+               offers(M::cmd_incremental_search) && m.size() > setup.size() &&
+               std::equal(setup.begin(), setup.end(), m.end() - static_cast<std::ptrdiff_t>(setup.size()));
+    };
     const Sheet_rect row = table.cell_rect(0, 2);
     const POINT on_row{rect.left + (row.left + row.right) / 2, rect.top + (row.top + row.bottom) / 2};
     ASSERT_TRUE(cell->OnRButtonDown(0, on_row));
-    EXPECT_EQ(frame.last_menu(), setup_only);
+    EXPECT_TRUE(row_menu());
     EXPECT_EQ(menu_owner, parent.GetSafeHwnd()) << "the grid's window owns the cell's menu";
     POINT clicked = on_row;
     ::ClientToScreen(parent.GetSafeHwnd(), &clicked);
@@ -1022,7 +1034,7 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
     choose = 0;
     ::SendMessage(frame.GetSafeHwnd(), WM_RBUTTONDOWN, MK_RBUTTON,
                   MAKELPARAM(on_row.x - rect.left, on_row.y - rect.top));
-    EXPECT_EQ(frame.last_menu(), setup_only);
+    EXPECT_TRUE(row_menu());
 
     // Grid message 7: every sheet of the presentation refreshes at the next idle, and only those.
     Update_request_list* requests = thread_update_requests();

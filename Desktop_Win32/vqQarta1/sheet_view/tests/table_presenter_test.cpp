@@ -153,6 +153,46 @@ TEST_F(Grouped_table, EveryRowIsSelectedAndTravelsAsTextThroughTheClipboard) {
     EXPECT_FALSE(table->paste()) << "nothing to paste";
 }
 
+TEST_F(Grouped_table, FillingCopiesTheFocusedRowsChosenColumnsIntoTheOtherSelectedRowsOfItsKind) {
+    struct Case {
+        const char* name;
+        int first, last; // the columns chosen; -1: none
+        int control_state;
+        int written;
+        std::vector<std::string> after; // Clearing, Survey, Access road by their places
+    };
+    const Case cases[] = {
+        {"the name column", 0, 0, -1, 2, {"Survey", "Survey", "Survey"}},
+        {"no columns chosen", -1, -1, -1, 0, {"Clearing", "Survey", "Access road"}},
+        {"a range past the columns", 0, 9, -1, 0, {"Clearing", "Survey", "Access road"}},
+        {"a disabled sheet", 0, 0, 1, 0, {"Clearing", "Survey", "Access road"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        qItem* clearing = presenter->item_at(row_named("Clearing"));
+        qItem* survey = presenter->item_at(row_named("Survey"));
+        qItem* road = presenter->item_at(row_named("Access road"));
+        // The second group row and the two other activities join the selection; Survey is focused.
+        for (const std::int32_t row :
+             {3, row_named("Access road"), row_named("Clearing"), row_named("Survey")})
+            presenter->click_cell(0, row, true, P::click_add);
+        ASSERT_EQ(presenter->selected_items().size(), 3u);
+        if (c.first >= 0)
+            presenter->set_fill_columns(c.last, c.first);
+        EXPECT_EQ(presenter->in_fill_mode(),
+                  c.first >= 0 && c.last < presenter->column_preset()->get_columns_count());
+        presenter->set_control_state(c.control_state);
+        EXPECT_EQ(presenter->fill_selected_rows(), c.written);
+        EXPECT_EQ(
+            (std::vector<std::string>{clearing->getQString("Name").str(), survey->getQString("Name").str(),
+                                      road->getQString("Name").str()}),
+            c.after);
+        EXPECT_EQ(road->getQLong("Duration"), 2) << "columns outside the range keep their values";
+    }
+}
+
 TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
     Presenter_registry registry;
     {

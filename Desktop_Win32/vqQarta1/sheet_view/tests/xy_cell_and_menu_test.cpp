@@ -1,4 +1,5 @@
 #include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_cell_layout.h"
 
 #include "vqcore/variant.h"
@@ -243,6 +244,47 @@ TEST(Sheet_context_menu, contents_per_area) {
     EXPECT_TRUE(M::is_menu_command(1048));
     EXPECT_TRUE(M::is_menu_command(11000));
     EXPECT_FALSE(M::is_menu_command(1049));
+}
+
+// Two frozen columns (0, 1), the scrolling ones (2 to 5), the right margin from column 6.
+TEST(Sheet_context_menu, AHitsAreaIsItsBandOverItsColumnsZone) {
+    using M = Sheet_context_menu;
+    struct Case {
+        const char* name;
+        std::uint32_t code;
+        int column;
+        bool beyond_rows;
+        std::uint32_t area;
+    };
+    const Case cases[] = {
+        {"a row in a frozen column", sheet_hit_cell, 1, false, 0x10100},
+        {"a row in a scrolling column", sheet_hit_cell, 2, false, 272},
+        {"a row in the right margin", sheet_hit_cell, 6, false, 4352},
+        {"the current date cell", sheet_hit_date, 4, false, 272},
+        {"below the last row", sheet_hit_cell, 3, true, 0},
+        {"a column edge", sheet_hit_column_edge, 3, false, 0},
+        {"outside the sheet", sheet_hit_none, -1, false, 0},
+        {"a frozen header", sheet_hit_header, 0, false, M::area_header_left_frozen},
+        {"a scrolling header", sheet_hit_header, 5, false, M::area_header_left},
+        {"a margin header", sheet_hit_header, 7, false, M::area_header_right_frozen},
+    };
+    for (const Case& c : cases) {
+        Sheet_hit hit;
+        hit.code = c.code;
+        hit.column = c.column;
+        hit.beyond_rows = c.beyond_rows;
+        const std::uint32_t area = Spreadsheet_frame::menu_area(hit, 2, 6);
+        EXPECT_EQ(area, c.area) << c.name;
+        // Every row of a grid cell's sheet offers expanding, collapsing and the search.
+        M::Request r;
+        r.area = area;
+        const std::string menu = ids(M::build_for_xy_cell(r));
+        EXPECT_EQ(menu.find("1048") != std::string::npos, (c.area & 0x100) != 0 && area < 0x100000) << c.name;
+    }
+    Sheet_hit hit;
+    hit.code = sheet_hit_cell;
+    hit.column = 6;
+    EXPECT_EQ(Spreadsheet_frame::menu_area(hit, 0, -1), 272u) << "without a margin every column scrolls";
 }
 
 } // namespace

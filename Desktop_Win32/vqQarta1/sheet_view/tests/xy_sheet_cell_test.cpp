@@ -197,6 +197,68 @@ TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
     EXPECT_FALSE(empty.is_initialised()) << "the next Init builds the sheet again";
 }
 
+TEST_F(Xy_sheet_cell, APressAMoveAndAReleaseResizeAColumnInsideTheCell) {
+    Spreadsheet_table& table = cell->frame().table();
+    POINT edge{-1, -1}; // the first column's edge in the header, in the sheet's own coordinates
+    for (int y = 0; y < 40 && edge.x < 0; ++y)
+        for (int x = 0; x < 300 && edge.x < 0; ++x) {
+            const Sheet_hit hit = table.hit_test(POINT{x, y});
+            if (hit.code == sheet_hit_column_edge && hit.column == 0)
+                edge = POINT{x, y};
+        }
+    ASSERT_GE(edge.x, 0);
+    const RECT& r = cell->GetRect();
+    const POINT at{r.left + edge.x, r.top + edge.y};
+    const std::int32_t before = sheet.columns[0]->get_width();
+    ASSERT_TRUE(cell->OnLButtonDown(MK_LBUTTON, at));
+    EXPECT_EQ(sheet.columns[0]->get_width(), before) << "a press alone resizes nothing";
+    ASSERT_TRUE(cell->OnMouseMove(MK_LBUTTON, POINT{at.x + 30, at.y}));
+    const std::int32_t widened = sheet.columns[0]->get_width();
+    EXPECT_GT(widened, before) << "the edge follows the pointer while the button is held";
+    ASSERT_TRUE(cell->OnLButtonUp(0, POINT{at.x + 30, at.y}));
+    cell->OnMouseMove(MK_LBUTTON, POINT{at.x + 60, at.y});
+    EXPECT_EQ(sheet.columns[0]->get_width(), widened) << "after the release the edge stays";
+    EXPECT_FALSE(cell->OnKeyUp(VK_DOWN, 0)) << "a key's release is the grid's";
+
+    Spreadsheet_xy_sheet_cell empty;
+    EXPECT_FALSE(empty.OnMouseMove(MK_LBUTTON, POINT{5, 5}));
+    EXPECT_FALSE(empty.OnLButtonUp(0, POINT{5, 5}));
+}
+
+// The cell spans 10..310 across and 20..220 down; its graphics column is made one inch (96 px) wide.
+TEST_F(Xy_sheet_cell, ItemsHangingOnTheCellLieAgainstItLessItsGraphicsColumn) {
+    using C = Spreadsheet_xy_sheet_cell;
+    struct Case {
+        const char* name;
+        const char* downwards;
+        const char* far_edge;
+        std::int32_t width;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"across, from the near edge", "0 + 0", "0 + 0", 2540, {10, 20, 214, 220}},
+        {"across, from the far edge", "0 + 0", "0 + 1", 2540, {106, 20, 310, 220}},
+        {"downwards", "0 + 1", "0 + 0", 2540, {10, 20, 310, 124}},
+        {"downwards, from the far edge", "0 + 1", "0 + 1", 2540, {10, 116, 310, 220}},
+        {"a column wider than the cell", "0 + 0", "0 + 0", 100000, {10, 20, 10, 220}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->SensorSetExpression(C::laid_downwards, c.downwards);
+        cell->SensorSetExpression(C::fit_to_far_edge, c.far_edge);
+        ASSERT_TRUE(cell->fit_graphics_column());
+        EXPECT_NE(cell->fitted_extent(), 0);
+        sheet.columns[1]->set_width(c.width);
+        const RECT r = cell->get_physical_rect_for_slaves();
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}));
+        EXPECT_EQ(cell->fitted_extent(), 0) << "the next fitting starts afresh";
+    }
+    sheet.columns[1]->set_cell_type(cell_text);
+    const RECT whole = cell->get_physical_rect_for_slaves();
+    EXPECT_EQ(whole.right - whole.left, 300) << "no graphics column: the whole cell";
+}
+
 TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndTheGridsAreLeftToIt) {
     for (int id : {1028, 1029, 1030})
         EXPECT_TRUE(cell->OnCommand(id)) << id;
