@@ -1349,11 +1349,25 @@ void CVQGrid::OnLButtonDown(UINT flags, POINT point) {
     }
     SetFocusAt(col, row);
     // The click may have changed the rows (a cell that scrolled into view); the item is asked again.
+    // An item that takes the press hears the moves and the release that follow it.
+    m_nPressedCol = m_nPressedRow = -1;
     if (CVQGridItem* item = PointToItem(point))
-        item->OnLButtonDown(flags, point);
+        if (item->OnLButtonDown(flags, point) && PosToItem(point, col, row)) {
+            m_nPressedCol = col;
+            m_nPressedRow = row;
+        }
 }
 
-void CVQGrid::OnMouseMove(UINT, POINT point) {
+CVQGridItem* CVQGrid::PressedItem() const {
+    return m_nPressedCol >= 0 ? GetGridItem(m_nPressedCol, m_nPressedRow) : nullptr;
+}
+
+void CVQGrid::OnMouseMove(UINT flags, POINT point) {
+    if ((flags & MK_LBUTTON) != 0)
+        if (CVQGridItem* item = PressedItem()) {
+            item->OnMouseMove(flags, point);
+            return;
+        }
     if (m_nDragShown >= 0) {
         m_dragNow = point;
         if (!m_bColDragging) {
@@ -1381,6 +1395,12 @@ void CVQGrid::OnMouseMove(UINT, POINT point) {
 }
 
 void CVQGrid::OnLButtonUp(UINT flags, POINT point) {
+    if (CVQGridItem* item = PressedItem()) {
+        m_nPressedCol = m_nPressedRow = -1;
+        item->OnLButtonUp(flags, point);
+        return;
+    }
+    m_nPressedCol = m_nPressedRow = -1;
     if (m_nDragShown >= 0) {
         const bool dragged = m_bColDragging;
         const int shown = m_nDragShown;
@@ -1634,6 +1654,11 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (OnKeyDown(static_cast<UINT>(wParam), static_cast<UINT>(HIWORD(lParam))))
             return 0;
+        break;
+    case WM_KEYUP:
+        if (CVQGridItem* item = GetFocusItem())
+            if (item->OnKeyUp(static_cast<UINT>(wParam), static_cast<UINT>(HIWORD(lParam))))
+                return 0;
         break;
     case WM_CHAR:
         OnChar(static_cast<unsigned>(wParam));

@@ -234,6 +234,7 @@ private:
     void OnLButtonDown(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
     void OnMouseMove(UINT flags, POINT point);
+    CVQGridItem* PressedItem() const;
     void OnLButtonDblClk(UINT flags, POINT point);
     // The insertion slot of a client x, kept behind the fixed columns.
     int ColumnDropSlotAt(POINT point) const;
@@ -292,6 +293,9 @@ private:
     bool m_bRereadPending = false;
     int m_nResizeCol = -1;
     int m_nResizeStartX = 0;
+    // The cell whose item took the last press: it hears the moves and the release (-1: none).
+    int m_nPressedCol = -1;
+    int m_nPressedRow = -1;
     int m_nDragShown = -1; // a title cell pressed, a drag maybe to come
     POINT m_dragStart{0, 0};
     POINT m_dragNow{0, 0};

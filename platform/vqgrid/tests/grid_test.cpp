@@ -485,3 +485,72 @@ TEST(CellBinding, OnlyOnePlainNumberConversionMayFormatAValue) {
 }
 
 } // namespace
+
+namespace {
+
+// A cell that takes presses in its column when asked to, and notes every mouse and key call it hears.
+class Pressable_item : public CVQGridItem {
+public:
+    Pressable_item(CWnd* grid, bool takes, std::vector<std::string>& heard)
+        : CVQGridItem(grid, RECT{}), m_takes(takes), m_heard(heard) {}
+    bool OnLButtonDown(unsigned, POINT) override { return note("down", m_takes); }
+    bool OnMouseMove(unsigned, POINT) override { return note("move", true); }
+    bool OnLButtonUp(unsigned, POINT) override { return note("up", true); }
+    bool OnKeyUp(unsigned, unsigned) override { return note("key-up", true); }
+
+private:
+    bool note(const char* what, bool answer) {
+        m_heard.push_back(what);
+        return answer;
+    }
+    bool m_takes;
+    std::vector<std::string>& m_heard;
+};
+
+class Pressable_factory : public Counting_factory {
+public:
+    explicit Pressable_factory(bool takes) : Counting_factory(10), m_takes(takes) {}
+    CVQGridItem* GetItem(int shown, long row) override {
+        if (shown == 1)
+            return new Pressable_item(GetGrid(), m_takes, heard);
+        return Counting_factory::GetItem(shown, row);
+    }
+    bool UpdateItem(CVQGridItem* item, int shown, long row) override {
+        return shown != 1 && Counting_factory::UpdateItem(item, shown, row);
+    }
+    std::vector<std::string> heard;
+
+private:
+    bool m_takes;
+};
+
+} // namespace
+
+TEST(GridItemInput, AnItemThatTakesThePressHearsTheMovesAndTheReleaseThatFollow) {
+    struct Case {
+        bool takes;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {true, {"down", "move", "up", "key-up"}},
+        {false, {"down", "key-up"}},
+    };
+    for (const auto& c : cases) {
+        HWND parent = make_parent(300, 210);
+        Pressable_factory factory(c.takes);
+        {
+            CVQClassicGrid grid;
+            ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 210}, CWnd::FromHandle(parent), 1));
+            grid.SetRowSize(-1, 20);
+            grid.SetHeaderRowsNo(1);
+            grid.Init(&factory);
+            const int x = grid.ColToX(1) + 10;
+            SendMessageA(grid.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 50));
+            SendMessageA(grid.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 5, 52));
+            SendMessageA(grid.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x + 5, 52));
+            SendMessageA(grid.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x + 9, 52)); // no button: nobody's
+            SendMessageA(grid.m_hWnd, WM_KEYUP, VK_SHIFT, 0);
+        }
+        EXPECT_EQ(factory.heard, c.heard) << "takes the press: " << c.takes;
+        DestroyWindow(parent);
+    }
+}
