@@ -31,6 +31,7 @@ BOOL CTypeSelectingDlg::OnInitDialog() {
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     if (!m_bShowPath) {
+        ::ShowWindow(::GetDlgItem(m_hWnd, path_label_id), SW_HIDE);
         ::ShowWindow(::GetDlgItem(m_hWnd, path_id), SW_HIDE);
         RECT r{};
         ::GetWindowRect(m_hWnd, &r);

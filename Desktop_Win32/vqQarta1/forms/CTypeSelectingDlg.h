@@ -14,7 +14,7 @@ class CVQSuperDoc;
 
 class CTypeSelectingDlg : public CTypePromptDlg {
 public:
-    enum : UINT { template_id = 225, list_id = 1002, path_id = 1189 };
+    enum : UINT { template_id = 225, list_id = 1002, path_id = 1189, path_label_id = 1190 };
     // How much shorter the dialog is without its path row, in pixels.
     static constexpr int path_row_height = 50;
     static constexpr long no_type = -1;

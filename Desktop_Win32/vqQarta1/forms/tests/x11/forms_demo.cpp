@@ -7,12 +7,14 @@
 #include "forms/CIconSetCtrl.h"
 #include "forms/CTypeFolder.h"
 #include "forms/Page_collection.h"
+#include "forms/type_folder_prompts.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
 
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -69,6 +71,14 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                               reinterpret_cast<LPARAM>(&entry));
             title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
+            // The first folder's entry, after "All Types", and how many types it files.
+            if (const CTypeFolder* first = g_explorer->GetTypeFolders().GetFolder(0)) {
+                g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
+                                                  static_cast<WPARAM>(g_explorer->GetPageCount() + 2),
+                                                  reinterpret_cast<LPARAM>(&entry));
+                title += " | folder " + at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
+                         " | filed " + std::to_string(first->GetPropertiesCount());
+            }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
             if (box != nullptr)
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
@@ -169,6 +179,9 @@ int main() {
     if (!explorer->Create(CWnd::FromHandle(host), client, 1))
         return 1;
     g_explorer = explorer.get();
+    // The folders offer the types of the project's document.
+    CVQSuperDoc document;
+    explorer->GetTypeFolders().SetPrompts(type_folders::dialog_prompts(&document));
     explorer->SetProject(g_project);
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};
