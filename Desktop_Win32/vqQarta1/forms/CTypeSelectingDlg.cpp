@@ -6,6 +6,8 @@
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CTypeSelectingDlg, CTypePromptDlg)
 ON_CONTROL(LBN_DBLCLK, CTypeSelectingDlg::list_id, OnListDblClk)
 END_MESSAGE_MAP()
@@ -71,11 +73,14 @@ void CTypeSelectingDlg::OnOK() {
     } else {
         line = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
     }
-    m_nSelectedType = line >= 0 ? static_cast<long>(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(line), 0))
-                                : no_type;
-    char path[MAX_PATH] = {};
-    ::GetDlgItemTextA(m_hWnd, path_id, path, sizeof path);
-    m_strPath = path;
+    m_nSelectedType =
+        line >= 0 ? static_cast<long>(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(line), 0))
+                  : no_type;
+    HWND path = ::GetDlgItem(m_hWnd, path_id);
+    std::string text(static_cast<std::size_t>(std::max(0, ::GetWindowTextLengthA(path))) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        std::max(0, ::GetWindowTextA(path, text.data(), static_cast<int>(text.size())))));
+    m_strPath = text.c_str();
     EndDialog(IDOK);
 }
 

@@ -6,7 +6,6 @@
 #include "vqframe/CVQDialog.h"
 #include "win32/win32_user.h"
 
-
 BEGIN_MESSAGE_MAP(CTypePromptDlg, CDialog)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()

@@ -45,8 +45,8 @@ CFitClient* ask_frame_property_explorer(CWnd* window) {
         return nullptr;
     // The output word holds the asking window on entry; only an answer replaces it.
     void* answer = window;
-    if (explorer->GetDataServer().CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, &answer, 0, 0, 0) ==
-        0)
+    if (explorer->GetDataServer().CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, &answer, 0, 0,
+                                             0) == 0)
         return nullptr;
     return static_cast<CFitClient*>(answer);
 }

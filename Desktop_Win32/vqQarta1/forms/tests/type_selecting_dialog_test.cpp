@@ -76,9 +76,9 @@ TEST_F(Type_selecting_dialog, ListsTheProjectsTypesByNameAndAnswersTheChosenOnes
         const char* name;
         const char* preselected; // null: none
         BYTE multiple;
-        bool double_click;       // else OK, or Cancel when nothing is to be clicked
-        const char* click;       // the line chosen by the user; null: leave the preselection
-        const char* answer;      // null: no type
+        bool double_click;  // else OK, or Cancel when nothing is to be clicked
+        const char* click;  // the line chosen by the user; null: leave the preselection
+        const char* answer; // null: no type
         INT_PTR result;
     } cases[] = {
         {"the preselected line is the answer", "Resource", 0, false, nullptr, "Resource", IDOK},

@@ -76,7 +76,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
                                                   static_cast<WPARAM>(g_explorer->GetPageCount() + 2),
                                                   reinterpret_cast<LPARAM>(&entry));
-                title += " | folder " + at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
+                title += " | folder " +
+                         at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
                          " | filed " + std::to_string(first->GetPropertiesCount());
             }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
@@ -84,16 +85,19 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
             // The project page's activity icons (the first one's label) and its toolbar's first button, and
             // how many activities the project has.
-            if (auto* icons = dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
+            if (auto* icons =
+                    dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
                 icons != nullptr && icons->GetItemCount() > 0) {
                 const RECT r = icons->GetCell(0)->GetLabelRect();
                 title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2}) +
                          " | icons " + std::to_string(icons->GetItemCount());
             }
-            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(g_explorer->GetActivePage()->GetControl("ProjectTools"));
+            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(
+                    g_explorer->GetActivePage()->GetControl("ProjectTools"));
                 tools != nullptr && tools->GetButtonCount() > 0 && tools->GetButton(0) != nullptr)
                 title += " | tool " + at(tools->GetButton(0)->GetSafeHwnd(), POINT{11, 11});
-            title += " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
+            title +=
+                " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
             // A page generated from its item's type, and the page templates the project keeps.
             if (g_explorer->GetActivePage()->IsGenerated())
                 title += " | generated";
@@ -161,7 +165,9 @@ int main() {
     qCollection* activities = g_project->get_collection("Activities");
     for (const char* name : {"Dig", "Pave"})
         activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
-    g_project->get_collection("Resources")->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Paver"));
+    g_project->get_collection("Resources")
+        ->CreateNewElement(thread)
+        ->SetProperty(thread, "Name", variant("Paver"));
     thread->commit_transaction();
 
     WNDCLASSA wc{};
