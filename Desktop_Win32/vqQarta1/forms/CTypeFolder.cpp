@@ -292,7 +292,7 @@ void CTypeFolder::Notify(long code, long arg) {
 // ---- CTypeFolderServer
 
 CTypeFolderServer::CTypeFolderServer(CVQSuperDoc* document)
-    : m_document(document), m_prompts(type_folders::dialog_prompts()) {
+    : m_document(document), m_prompts(type_folders::dialog_prompts(document)) {
     m_typeObserver = qEngine_resources::instance().add_type_observer(
         [this](qEngine_resources::Type_event event, qType* type) {
             if (event == qEngine_resources::Type_event::renamed)

@@ -1,4 +1,5 @@
-// The small dialogs the type folders' commands ask with: a name for a folder, and a type to file.
+// The small dialogs the type folders' commands ask with: a name for a folder, and (through the type
+// selection dialog) a type to file.
 #pragma once
 
 #include "forms/CTypeFolder.h"
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // A prompt that keeps the application's idle work going while it is open.
 class CTypePromptDlg : public CDialog {
@@ -29,22 +29,8 @@ public:
     CString m_name;
 };
 
-class CTypeChoiceDlg : public CTypePromptDlg {
-public:
-    enum : UINT { template_id = 278, list_id = 1002 };
-    explicit CTypeChoiceDlg(CWnd* parent);
-    // The types a folder may file, sorted by name.
-    static std::vector<std::pair<std::string, std::uint32_t>> FileableTypes();
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* pDX) override;
-    const std::vector<std::pair<std::string, std::uint32_t>>& GetTypes() const noexcept { return m_types; }
-    int m_choice = -1;
-
-private:
-    std::vector<std::pair<std::string, std::uint32_t>> m_types;
-};
-
 namespace type_folders {
-// Prompts that ask through the dialogs above; an empty name counts as no answer.
-Prompts dialog_prompts();
+// Prompts that ask through the dialogs above, offering the document's types; an empty name counts as no
+// answer.
+Prompts dialog_prompts(CVQSuperDoc* document);
 } // namespace type_folders

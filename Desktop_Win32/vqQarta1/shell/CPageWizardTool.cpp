@@ -1,9 +1,11 @@
 #include "shell/CPageWizardTool.h"
 
 #include "document/CRureVevDoc.h"
+#include "forms/CTypeSelectingDlg.h"
 #include "forms/page_templates.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -24,9 +26,19 @@ std::string wizard_placement(long x, long y, long cx, long cy) {
            ";self.cy=" + std::to_string(cy);
 }
 
+// Asks through the type selection dialog for one of the document's types; null when cancelled or when
+// no type is chosen.
+qType* wizard_choose_type(CRureVevDoc* document) {
+    CTypeSelectingDlg dialog(AfxGetMainWnd());
+    dialog.m_pDocument = document;
+    if (dialog.DoModal() != IDOK || dialog.m_nSelectedType < 0)
+        return nullptr;
+    return qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(dialog.m_nSelectedType));
+}
+
 } // namespace
 
-CPageWizardTool::CPageWizardTool(long nToolId) : CTool(nToolId) {
+CPageWizardTool::CPageWizardTool(long nToolId) : CTool(nToolId), m_chooser(wizard_choose_type) {
     SetMessageSource(message_source);
 }
 

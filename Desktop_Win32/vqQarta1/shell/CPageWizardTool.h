@@ -50,7 +50,8 @@ class CPageWizardTool : public CTool {
 public:
     static constexpr long tool_id = 61290;
     static constexpr long message_source = 253;
-    // Asks the user for the type to lay out; null when cancelled.
+    // Asks the user for the type to lay out; null when cancelled. The type selection dialog asks unless
+    // another chooser is set.
     using Type_chooser = std::function<qType*(CRureVevDoc*)>;
 
     explicit CPageWizardTool(long nToolId = tool_id);

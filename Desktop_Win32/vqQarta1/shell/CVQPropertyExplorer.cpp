@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "forms/CFormsExplorer.h"
+#include "shell/CRureVevView.h"
 
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
@@ -17,6 +18,11 @@
 
 int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
     switch (code) {
+    case CVQPropertyExplorer::call_frame_query:
+        if (out == nullptr)
+            return 0;
+        *out = static_cast<CFitClient*>(this);
+        return 1;
     case CVQPropertyExplorer::call_active_page:
         if (out != nullptr)
             *out = static_cast<CFitFace*>(m_owner.GetActivePage());
@@ -31,6 +37,29 @@ int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, lon
     default:
         return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
     }
+}
+
+CFitClient* ask_frame_property_explorer(CWnd* window) {
+    CVQPropertyExplorer* explorer = property_explorer_of_window(window);
+    if (explorer == nullptr)
+        return nullptr;
+    // The output word holds the asking window on entry; only an answer replaces it.
+    void* answer = window;
+    if (explorer->GetDataServer().CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, &answer, 0, 0,
+                                             0) == 0)
+        return nullptr;
+    return static_cast<CFitClient*>(answer);
+}
+
+qItem* ask_frame_explored_item(CWnd* window) {
+    CFitClient* explorer = ask_frame_property_explorer(window);
+    // "self" of a server is the item it stands for; of a plain client, its evaluator's item.
+    qItem* item = nullptr;
+    if (auto* server = dynamic_cast<CFitServer*>(explorer))
+        item = server->GetServerItem();
+    else if (explorer != nullptr)
+        item = explorer->GetEvaluatorItem();
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
 
 IMPLEMENT_DYNAMIC(CVQPropertyExplorer, CVQBar)

@@ -57,7 +57,12 @@ class CVQPropertyExplorer : public CVQBar {
     DECLARE_DYNAMIC(CVQPropertyExplorer)
 public:
     // Server codes the explorer answers.
-    enum : long { call_find_visible_page = 0x10000009, call_active_page = 0x1000000a };
+    enum : long {
+        // Answers the explorer's data-binding part, through which the frame's tools reach the explored item.
+        call_frame_query = 0xC00000,
+        call_find_visible_page = 0x10000009,
+        call_active_page = 0x1000000a
+    };
     // The list of the document tree inside the bar.
     enum : UINT { IDC_DOCUMENT_TREE = 0xE8F0 };
 
@@ -128,3 +133,10 @@ private:
     BOOL m_bTreeEnabled = TRUE;
     BOOL m_bTreeShown = TRUE;
 };
+
+// The data-binding part of the property explorer of the window's project frame, as the explorer answers
+// it; null when there is no window, the frame has no explorer, or the explorer does not answer.
+CFitClient* ask_frame_property_explorer(CWnd* window);
+// The item the property explorer of the window's project frame shows ("self" of its data-binding part);
+// null when there is no window, no explorer, or no item shown.
+qItem* ask_frame_explored_item(CWnd* window);

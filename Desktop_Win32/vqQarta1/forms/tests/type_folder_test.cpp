@@ -7,6 +7,7 @@
 
 #include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
+#include "forms/CTypeSelectingDlg.h"
 #include "forms/type_folder_prompts.h"
 
 #include "mfc/afx_app.h"
@@ -463,13 +464,15 @@ TEST_F(Type_folders, TheCommandsAskForANameAndATypeInTheirDialogs) {
     ASSERT_EQ(server->GetFolderCount(), 1);
     EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
 
-    const auto types = CTypeChoiceDlg::FileableTypes();
-    const auto activity =
-        std::find_if(types.begin(), types.end(), [](const auto& t) { return t.first == "Activity"; });
-    ASSERT_NE(activity, types.end());
-    EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
-    app->answer = [&](HWND dialog) {
-        ::SendDlgItemMessageA(dialog, CTypeChoiceDlg::list_id, LB_SETCURSEL, activity - types.begin(), 0);
+    // The type comes from the project's types in the type selection dialog.
+    CVQSuperDoc document;
+    server->SetPrompts(dialog_prompts(&document));
+    app->answer = [](HWND dialog) {
+        HWND list = ::GetDlgItem(dialog, CTypeSelectingDlg::list_id);
+        const auto line = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>("Activity"));
+        ASSERT_GE(line, 0);
+        ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
     };
     command(*server->GetFolder(0), -1, cmd_add_type);
     EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{"Activity"});

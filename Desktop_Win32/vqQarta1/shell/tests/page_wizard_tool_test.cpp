@@ -2,6 +2,13 @@
 // controls in columns on the designed page.
 #include "shell/CPageWizardTool.h"
 
+#include "document/CRureVevDoc.h"
+#include "forms/CTypeSelectingDlg.h"
+
+#include "mfc/afx_app.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_user.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -11,15 +18,33 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Answers the wizard's type dialog in the idle time of its modal loop.
+class Wizard_dialog_app : public CWinApp {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        HWND focus = ::GetFocus();
+        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
+        if (dialog != nullptr && answer) {
+            auto run = std::move(answer);
+            answer = nullptr;
+            run(dialog);
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    std::function<void(HWND)> answer;
+};
+
 // A designer's area over a page definition made in the test.
 class Wizard_test_area : public Page_design_area {
 public:
-    CRureVevDoc* GetDocument() override { return nullptr; }
+    CRureVevDoc* GetDocument() override { return document; }
     bool GetPageId(long& id) override {
         id = page_id;
         return designs_page;
@@ -33,6 +58,7 @@ public:
     void RefreshAll() override { calls.push_back("refresh"); }
     void UpdateGlobal() override { calls.push_back("update"); }
 
+    CRureVevDoc* document = nullptr;
     qItem* definition = nullptr;
     long page_id = 4711;
     bool designs_page = true;
@@ -172,6 +198,33 @@ TEST_F(Page_wizard, NothingChangesWithoutATypeOrAPageAndUnmarkedPropertiesAreLef
     unmarked[1].flags = 0x2;
     EXPECT_EQ(m_tool.GenerateControls(m_area, unmarked, m_area.page_id), 0);
     EXPECT_EQ(controls()->GetElementsNo(), 0);
+}
+
+TEST_F(Page_wizard, WithoutAChooserOfItsOwnTheToolAsksThroughTheTypeSelectionDialog) {
+    auto app = std::make_unique<Wizard_dialog_app>();
+    CRureVevDoc document;
+    m_area.document = &document;
+    CPageWizardTool tool;
+    const auto answer_with = [&](const char* line_text, UINT command) {
+        app->answer = [line_text, command](HWND dialog) {
+            HWND list = ::GetDlgItem(dialog, CTypeSelectingDlg::list_id);
+            const auto line = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(line_text));
+            EXPECT_GE(line, 0) << line_text;
+            ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+            ::SendMessageA(dialog, WM_COMMAND, command, 0);
+        };
+    };
+
+    answer_with("Cantiere", IDCANCEL);
+    EXPECT_EQ(tool.OnLButtonDown(m_area, 0, POINT{5, 5}), 1);
+    EXPECT_EQ(controls()->GetElementsNo(), 0) << "a cancelled choice lays nothing out";
+
+    answer_with("Cantiere", IDOK);
+    EXPECT_EQ(tool.OnLButtonDown(m_area, 0, POINT{5, 5}), 1);
+    EXPECT_EQ(tool.GetDocument(), &document);
+    ASSERT_FALSE(placed().empty());
+    EXPECT_EQ(placed().front().name, "Nome");
 }
 
 } // namespace

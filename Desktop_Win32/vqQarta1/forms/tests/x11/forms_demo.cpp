@@ -7,12 +7,14 @@
 #include "forms/CIconSetCtrl.h"
 #include "forms/CTypeFolder.h"
 #include "forms/Page_collection.h"
+#include "forms/type_folder_prompts.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
 
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -69,21 +71,33 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                               reinterpret_cast<LPARAM>(&entry));
             title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
+            // The first folder's entry, after "All Types", and how many types it files.
+            if (const CTypeFolder* first = g_explorer->GetTypeFolders().GetFolder(0)) {
+                g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
+                                                  static_cast<WPARAM>(g_explorer->GetPageCount() + 2),
+                                                  reinterpret_cast<LPARAM>(&entry));
+                title += " | folder " +
+                         at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
+                         " | filed " + std::to_string(first->GetPropertiesCount());
+            }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
             if (box != nullptr)
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
             // The project page's activity icons (the first one's label) and its toolbar's first button, and
             // how many activities the project has.
-            if (auto* icons = dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
+            if (auto* icons =
+                    dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
                 icons != nullptr && icons->GetItemCount() > 0) {
                 const RECT r = icons->GetCell(0)->GetLabelRect();
                 title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2}) +
                          " | icons " + std::to_string(icons->GetItemCount());
             }
-            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(g_explorer->GetActivePage()->GetControl("ProjectTools"));
+            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(
+                    g_explorer->GetActivePage()->GetControl("ProjectTools"));
                 tools != nullptr && tools->GetButtonCount() > 0 && tools->GetButton(0) != nullptr)
                 title += " | tool " + at(tools->GetButton(0)->GetSafeHwnd(), POINT{11, 11});
-            title += " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
+            title +=
+                " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
             // A page generated from its item's type, and the page templates the project keeps.
             if (g_explorer->GetActivePage()->IsGenerated())
                 title += " | generated";
@@ -151,7 +165,9 @@ int main() {
     qCollection* activities = g_project->get_collection("Activities");
     for (const char* name : {"Dig", "Pave"})
         activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
-    g_project->get_collection("Resources")->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Paver"));
+    g_project->get_collection("Resources")
+        ->CreateNewElement(thread)
+        ->SetProperty(thread, "Name", variant("Paver"));
     thread->commit_transaction();
 
     WNDCLASSA wc{};
@@ -169,6 +185,9 @@ int main() {
     if (!explorer->Create(CWnd::FromHandle(host), client, 1))
         return 1;
     g_explorer = explorer.get();
+    // The folders offer the types of the project's document.
+    CVQSuperDoc document;
+    explorer->GetTypeFolders().SetPrompts(type_folders::dialog_prompts(&document));
     explorer->SetProject(g_project);
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};

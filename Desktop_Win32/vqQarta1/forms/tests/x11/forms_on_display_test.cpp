@@ -117,6 +117,25 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     w = wait_title("page Project", "| folders 1 ");
     shot("08-folder-added");
     ASSERT_TRUE(w) << "no folder was added";
+
+    // The folder's menu starts with "Add Type", whose dialog lists the project's types.
+    w = wait_title("page Project", "| filed 0");
+    ASSERT_TRUE(w) << "the folder's entry is not listed";
+    const auto [fx, fy] = point_in_title(*w, "folder");
+    m_input->click(fx, fy, 3);
+    wait_until([] { return false; }, 300ms);
+    shot("29-type-folder-menu");
+    m_input->key("Down");
+    m_input->key("Return");
+    const auto shown = wait_title("Select type");
+    ASSERT_TRUE(shown) << "the type was not asked for";
+    wait_until([] { return false; }, 300ms);
+    shot("30-type-selection");
+    // A double click on a line of the list, which fills the dialog's left half, files its type.
+    m_input->double_click(shown->client.x + shown->client.w / 4, shown->client.y + shown->client.h / 2);
+    w = wait_title("page Project", "| filed 1");
+    shot("31-type-filed");
+    EXPECT_TRUE(w) << "the chosen type was not filed";
 }
 
 TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenShowsOn) {

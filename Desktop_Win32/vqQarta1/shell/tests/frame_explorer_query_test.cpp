@@ -1,0 +1,66 @@
+// The frame's tools asking the project window's property explorer for its data-binding part and the item
+// it shows.
+#include "frame_test_support.h"
+
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+namespace {
+
+class Frame_explorer_query : public Project_window_test {
+protected:
+    static constexpr int origin = 7;
+    void SetUp() override {
+        Project_window_test::SetUp();
+        m_thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_thread);
+        m_type = qEngine_resources::instance().create_type(0x40400378, "Lavorazione", origin);
+        ASSERT_NE(m_type, nullptr);
+    }
+    void TearDown() override {
+        Project_window_test::TearDown();
+        qEngine_resources::instance().unload(origin);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_thread);
+    }
+    qThread* m_thread = nullptr;
+    qType* m_type = nullptr;
+};
+
+TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheItemItShows) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    CRureVevView* view = frame->FindRureVevView();
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_EQ(ask_frame_property_explorer(view), &explorer->GetDataServer());
+    EXPECT_EQ(ask_frame_explored_item(view), nullptr); // nothing explored yet
+
+    qItem* item = qEngine_resources::instance().create_item(m_thread, m_type, 0, origin);
+    explorer->ExploreItem(0, item, 1);
+    EXPECT_EQ(ask_frame_explored_item(view), item);
+    EXPECT_EQ(ask_frame_explored_item(explorer), item); // the explorer is a window of the frame too
+    explorer->ExploreItem(0, nullptr, 0);
+    EXPECT_EQ(ask_frame_explored_item(view), nullptr);
+}
+
+TEST_F(Frame_explorer_query, WindowsOutsideAProjectFrameGetNoAnswer) {
+    EXPECT_EQ(ask_frame_property_explorer(nullptr), nullptr);
+    EXPECT_EQ(ask_frame_explored_item(nullptr), nullptr);
+    EXPECT_EQ(ask_frame_property_explorer(m_main), nullptr); // the main window has no explorer
+}
+
+TEST_F(Frame_explorer_query, TheExplorerAnswersOnlyThroughAnOutputWord) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQExplorerServer& server = frame->GetExplorer()->GetDataServer();
+    EXPECT_EQ(server.CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, nullptr, 0, 0, 0), 0);
+    void* answer = nullptr;
+    EXPECT_EQ(server.CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, &answer, 0, 0, 0), 1);
+    EXPECT_EQ(static_cast<CFitClient*>(answer), &server);
+}
+
+} // namespace
