@@ -5,6 +5,7 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQGridControl.h"
 
+#include "main/tests/x11/demo_repository.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -23,13 +24,6 @@
 #include <string>
 
 namespace {
-
-std::string read_demo_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 CFitEntityGrid* g_grid = nullptr;
 
@@ -89,14 +83,9 @@ int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
     Qarta_server::set_current_calling_thread(thread);
-    std::vector<kernel::repository::Source> sources;
-    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs"})
-        sources.push_back({file, read_demo_text(std::string(VQ_SOURCE_ROOT "/repository/Vorel20/") + file)});
-    std::vector<std::string> errors;
-    if (!kernel::repository::compile(sources, 1, errors)) {
-        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+    if (!demo::compile_repository(VQ_SOURCE_ROOT,
+                                  {"repository/Vorel20/10_calendars.qvrs", "repository/Vorel20/20_planning.qvrs"}))
         return 1;
-    }
     qType* activity_type = engine.get_qtype("Activity");
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     qCollection* activities = project->get_collection("Activities");

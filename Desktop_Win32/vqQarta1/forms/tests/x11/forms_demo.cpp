@@ -13,6 +13,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
+#include "main/tests/x11/demo_repository.h"
 
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
@@ -34,13 +35,6 @@ namespace {
 CFormsExplorer* g_explorer = nullptr;
 qItem* g_project = nullptr;
 constexpr UINT_PTR title_timer = 1;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string value(qItem* item, const char* property) {
     variant v;
@@ -149,17 +143,13 @@ int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
     Qarta_server::set_current_calling_thread(thread);
-    std::vector<kernel::repository::Source> sources;
-    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "40_operations.qvrs", "50_forms.qvrs"})
-        sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
-    // The system's own types, type folders among them.
-    sources.push_back(
-        {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")});
-    std::vector<std::string> errors;
-    if (!kernel::repository::compile(sources, 1, errors)) {
-        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+    // The system's own types too, type folders among them.
+    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
+                                                   "repository/Vorel20/20_planning.qvrs",
+                                                   "repository/Vorel20/40_operations.qvrs",
+                                                   "repository/Vorel20/50_forms.qvrs",
+                                                   "repository/system/10_system.qvrs"}))
         return 1;
-    }
     g_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_project->SetProperty(thread, "Name", variant("Site A"));
     qCollection* activities = g_project->get_collection("Activities");

@@ -12,6 +12,7 @@
 #include "forms/CPaletteCmbDlg.h"
 
 #include "entity_grids/entity_cells.h"
+#include "main/tests/x11/demo_repository.h"
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
@@ -67,13 +68,6 @@ Demo_document* g_document = nullptr;
 // Clicks above this line open the sheet; the cells are below it.
 constexpr int sheet_area_bottom = 40;
 constexpr UINT_PTR title_timer = 1;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string name_of(qItem* item) {
     variant v;
@@ -166,14 +160,10 @@ int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
     Qarta_server::set_current_calling_thread(thread);
-    std::vector<kernel::repository::Source> sources;
-    for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
-        sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
-    std::vector<std::string> errors;
-    if (!kernel::repository::compile(sources, 1, errors)) {
-        std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
+                                                   "repository/Vorel20/20_planning.qvrs",
+                                                   "repository/Vorel20/50_forms.qvrs"}))
         return 1;
-    }
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
     g_activity->SetProperty(thread, "Name", variant("Dig"));

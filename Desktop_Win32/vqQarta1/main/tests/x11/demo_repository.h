@@ -1,0 +1,33 @@
+// The default repository compiled into the kernel of a program that an on-display test drives.
+#pragma once
+
+#include "vqkernel/repository_source.h"
+
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+// Compiles the named sources, paths below the source tree (e.g. "repository/Vorel20/20_planning.qvrs").
+// On failure the first error is printed and the answer is false.
+inline bool compile_repository(const char* source_root, std::initializer_list<const char*> paths) {
+    std::vector<kernel::repository::Source> sources;
+    for (const char* path : paths) {
+        std::ifstream in(std::string(source_root) + "/" + path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string name(path);
+        sources.push_back({name.substr(name.find_last_of('/') + 1), text.str()});
+    }
+    std::vector<std::string> errors;
+    if (kernel::repository::compile(sources, 1, errors))
+        return true;
+    std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
+    return false;
+}
+
+} // namespace demo
