@@ -242,26 +242,7 @@ TEST_F(Child_frame, CloseIsIgnoredWhileNoProjectIsLoaded) {
 }
 
 // A repository's type with two items to explore.
-class Explorer : public Project_window_test {
-protected:
-    static constexpr int origin = 7;
-    void SetUp() override {
-        Project_window_test::SetUp();
-        m_thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(m_thread);
-        m_type = qEngine_resources::instance().create_type(0x40400377, "Lavorazione", origin);
-        ASSERT_NE(m_type, nullptr);
-    }
-    void TearDown() override {
-        Project_window_test::TearDown();
-        qEngine_resources::instance().unload(origin);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(m_thread);
-    }
-    qItem* new_item() { return qEngine_resources::instance().create_item(m_thread, m_type, 0, origin); }
-    qThread* m_thread = nullptr;
-    qType* m_type = nullptr;
-};
+class Explorer : public Explored_window_test {};
 
 TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
     CRureVevChildFrame* frame = open_window();

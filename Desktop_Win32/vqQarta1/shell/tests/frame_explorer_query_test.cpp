@@ -9,25 +9,7 @@
 
 namespace {
 
-class Frame_explorer_query : public Project_window_test {
-protected:
-    static constexpr int origin = 7;
-    void SetUp() override {
-        Project_window_test::SetUp();
-        m_thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(m_thread);
-        m_type = qEngine_resources::instance().create_type(0x40400378, "Lavorazione", origin);
-        ASSERT_NE(m_type, nullptr);
-    }
-    void TearDown() override {
-        Project_window_test::TearDown();
-        qEngine_resources::instance().unload(origin);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(m_thread);
-    }
-    qThread* m_thread = nullptr;
-    qType* m_type = nullptr;
-};
+class Frame_explorer_query : public Explored_window_test {};
 
 TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheItemItShows) {
     CRureVevChildFrame* frame = open_window();
@@ -39,7 +21,7 @@ TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheIte
     EXPECT_EQ(ask_frame_property_explorer(view), &explorer->GetDataServer());
     EXPECT_EQ(ask_frame_explored_item(view), nullptr); // nothing explored yet
 
-    qItem* item = qEngine_resources::instance().create_item(m_thread, m_type, 0, origin);
+    qItem* item = new_item();
     explorer->ExploreItem(0, item, 1);
     EXPECT_EQ(ask_frame_explored_item(view), item);
     EXPECT_EQ(ask_frame_explored_item(explorer), item); // the explorer is a window of the frame too

@@ -11,6 +11,10 @@
 #include "mfc/afx_doc.h"
 #include "mfc/afx_frame.h"
 #include "qvm_os/app_state.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_user.h"
 
@@ -86,4 +90,26 @@ protected:
     CRureVevDoc* m_doc = nullptr;
     std::vector<HWND> m_frames;
     std::uint32_t m_savedState = 0;
+};
+
+// A project window and a repository's type whose items it explores.
+class Explored_window_test : public Project_window_test {
+protected:
+    static constexpr int origin = 7;
+    void SetUp() override {
+        Project_window_test::SetUp();
+        m_thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_thread);
+        m_type = qEngine_resources::instance().create_type(0x40400377, "Lavorazione", origin);
+        ASSERT_NE(m_type, nullptr);
+    }
+    void TearDown() override {
+        Project_window_test::TearDown();
+        qEngine_resources::instance().unload(origin);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(m_thread);
+    }
+    qItem* new_item() { return qEngine_resources::instance().create_item(m_thread, m_type, 0, origin); }
+    qThread* m_thread = nullptr;
+    qType* m_type = nullptr;
 };
