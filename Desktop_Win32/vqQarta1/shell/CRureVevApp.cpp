@@ -652,6 +652,9 @@ int CRureVevApp::ExitInstance() {
     CProcessMonitor::instance().Stop();
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->stop_threads();
+    // The run's kernel thread no longer serves this thread: its message boxes show directly again.
+    if (Qarta_data_record* record = qarta_data.get())
+        record->kernel_thread = nullptr;
     const int framework = CVQApp::ExitInstance();
     // The settings of the run reach their file before the program ends.
     RegFlushKey(HKEY_CURRENT_USER);
