@@ -129,21 +129,36 @@ void BM_SwitchBuiltPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchBuiltPages)->Unit(benchmark::kMillisecond);
 
+// The project page's icon set over the planning's activities, shown in a 400 x 80 child of its host and
+// built; it lets go of its item when it goes.
+class Shown_icon_set {
+public:
+    explicit Shown_icon_set(Planning& p) : m_shown(1, -1, 0, 0, 0) {
+        m_shown.SetServerItem(p.project);
+        icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
+        icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+        icons.link(&m_shown, 0, 0);
+        icons.RebuildItems();
+    }
+    ~Shown_icon_set() { icons.link(nullptr, 0, 0); }
+    Shown_icon_set(const Shown_icon_set&) = delete;
+    Shown_icon_set& operator=(const Shown_icon_set&) = delete;
+
+private:
+    CFitServer m_shown; // before the control: it outlives the control's link to it
+
+public:
+    CIconSetCtrl icons;
+};
+
 // The project page's icon set over 10,000 activities, built and painted: only the cells in view are made.
 void BM_IconSetOverManyActivities(benchmark::State& state) {
     Planning p(10000);
-    CFitServer shown(1, -1, 0, 0, 0);
-    shown.SetServerItem(p.project);
     int built = 0;
     for (auto _ : state) {
-        CIconSetCtrl icons;
-        icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
-        icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
-        icons.link(&shown, 0, 0);
-        icons.RebuildItems();
-        paint_all(icons.GetSafeHwnd());
-        built = icons.GetBuiltItemCount();
-        icons.link(nullptr, 0, 0);
+        Shown_icon_set set(p);
+        paint_all(set.icons.GetSafeHwnd());
+        built = set.icons.GetBuiltItemCount();
     }
     state.counters["cells_built"] = built;
 }
@@ -152,40 +167,26 @@ BENCHMARK(BM_IconSetOverManyActivities)->Unit(benchmark::kMillisecond);
 // The same icon set rebuilt, as when its page is shown again: the labels are known by then.
 void BM_IconSetShownAgain(benchmark::State& state) {
     Planning p(10000);
-    CFitServer shown(1, -1, 0, 0, 0);
-    shown.SetServerItem(p.project);
-    CIconSetCtrl icons;
-    icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
-    icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
-    icons.link(&shown, 0, 0);
-    icons.RebuildItems();
+    Shown_icon_set set(p);
     for (auto _ : state) {
-        icons.RebuildItems();
-        paint_all(icons.GetSafeHwnd());
+        set.icons.RebuildItems();
+        paint_all(set.icons.GetSafeHwnd());
     }
-    icons.link(nullptr, 0, 0);
 }
 BENCHMARK(BM_IconSetShownAgain)->Unit(benchmark::kMillisecond);
 
 // One activity added to and one taken from the 10,000 the icon set shows, followed each time.
 void BM_IconSetFollowsItsCollection(benchmark::State& state) {
     Planning p(10000);
-    CFitServer shown(1, -1, 0, 0, 0);
-    shown.SetServerItem(p.project);
-    CIconSetCtrl icons;
-    icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
-    icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
-    icons.link(&shown, 0, 0);
-    icons.RebuildItems();
+    Shown_icon_set set(p);
     qCollection* activities = p.project->get_collection("Activities");
     for (auto _ : state) {
         qItem* added = activities->CreateNewElement(p.thread);
-        icons.FollowCollection();
+        set.icons.FollowCollection();
         activities->DeleteElement(p.thread, added);
-        icons.FollowCollection();
+        set.icons.FollowCollection();
     }
     p.thread->commit_transaction();
-    icons.link(nullptr, 0, 0);
 }
 BENCHMARK(BM_IconSetFollowsItsCollection)->Unit(benchmark::kMicrosecond);
 

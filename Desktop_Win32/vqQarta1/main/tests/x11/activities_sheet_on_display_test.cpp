@@ -54,10 +54,8 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
                                   "  a.Name = \"Activity \" & i\n"
                                   "next");
     ASSERT_EQ(bytes_of(project).find("qx7"), std::string::npos);
-    start_program({project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     shot("sheet-open");
     // The sheet fills the project window right of its explorer: a click there picks a row.
     const Box& c = main->client;

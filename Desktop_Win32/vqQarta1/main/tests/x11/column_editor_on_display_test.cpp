@@ -73,10 +73,8 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnuluj
                                     "  a = self.Activities.CreateNewElement()\n"
                                     "  a.Code = \"A\" & i\n"
                                     "next");
-    start_program({project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
     // A row away from the top becomes the current one: the first row is white then, below the header.

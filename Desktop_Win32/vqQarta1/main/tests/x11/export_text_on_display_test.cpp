@@ -31,10 +31,8 @@ TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
                                      "  a.Code = \"E\" & i\n"
                                      "  a.Name = \"Export \" & i\n"
                                      "next");
-    start_program({project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
     // Nuovo, Apri, Chiudi, (separator), Salva, Salva con nome, Esporta come testo.
     input().key("alt+f");

@@ -73,10 +73,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
                                   "  a.Start = #2027-03-01# + i * 1440\n"
                                   "  a.End = a.Start + 6 * 1440\n"
                                   "next");
-    start_program({project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     const Box& c = main->client;
     // A click gives the sheet the focus; End goes to the last column, the Gantt chart.
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);

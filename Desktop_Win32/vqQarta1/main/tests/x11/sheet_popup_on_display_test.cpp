@@ -33,10 +33,8 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
                                   "  a.Code = \"A\" & i\n"
                                   "  a.Name = \"Activity \" & i\n"
                                   "next");
-    start_program({project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     // Code, Name, then Start: the first date column.

@@ -141,6 +141,14 @@ std::optional<Top_window> OnDisplay::wait_window(const std::function<bool(const 
     return found;
 }
 
+std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::path& project) {
+    start_program({project.string()});
+    std::optional<Top_window> main = wait_main_window();
+    if (!main || !wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }))
+        return std::nullopt;
+    return main;
+}
+
 std::optional<Top_window> OnDisplay::wait_main_window() {
     // The main window is made and shown before any other window of the program; X hands out a client's
     // window ids in increasing order, so among the managed windows it has the lowest.

@@ -48,6 +48,8 @@ protected:
                                           std::chrono::milliseconds limit = wait_limit) const;
     // The program's main window: its first shown managed window. Remembered for the later looks.
     std::optional<Top_window> wait_main_window();
+    // Starts the program on the project and waits for its main window with the project drawn in it.
+    std::optional<Top_window> open_project_window(const std::filesystem::path& project);
     // A window that was not shown when known was taken.
     std::optional<Top_window> wait_new_window(const std::set<Window>& known) const;
     // A new window with this title.
