@@ -115,48 +115,17 @@ bool CVQDragNDropTool::detect_vertical_drag(HWND window, POINT start) {
     if (window == nullptr || !::IsWindow(window))
         return false;
     ::SetCapture(window);
-    bool dragging = false;
-    bool over = false;
-    MSG msg;
-    while (!over) {
-        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        switch (msg.message) {
-        case WM_MOUSEMOVE: {
-            POINT p = message_point(msg);
-            ::ScreenToClient(window, &p);
-            if (std::abs(p.x - start.x) > m_nRadius || std::abs(p.y - start.y) > m_nRadius) {
-                dragging = true;
-                over = true;
-            }
-            break;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONDOWN:
-        case WM_CANCELMODE:
-            // The release stays queued for the window: the press was a click after all.
-            if (msg.message == WM_LBUTTONUP)
-                ::PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-            over = true;
-            break;
-        case WM_KEYDOWN:
-            if (msg.wParam == VK_ESCAPE)
-                over = true;
-            break;
-        default:
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-            break;
-        }
-        if (!over && ::GetCapture() != window)
-            over = true;
-    }
-    if (!dragging && ::GetCapture() == window)
-        ::ReleaseCapture();
-    m_hCapture = dragging ? window : nullptr;
-    return dragging;
+    // A move past the radius stops the loop with the mouse still captured: a drag starts.
+    const Drag_loop_end end = run_drag_message_loop(window, [&](const MSG& msg) {
+        POINT p = message_point(msg);
+        ::ScreenToClient(window, &p);
+        return std::abs(p.x - start.x) <= m_nRadius && std::abs(p.y - start.y) <= m_nRadius;
+    });
+    // The release stays queued for the window: the press was a click after all.
+    if (end.dropped)
+        ::PostMessageA(end.release.hwnd, end.release.message, end.release.wParam, end.release.lParam);
+    m_hCapture = end.stopped ? window : nullptr;
+    return end.stopped;
 }
 
 void CVQDragNDropTool::PrepareDragImage(SIZE size, POINT hotSpot, const std::function<void(HDC)>& paint) {
@@ -259,6 +228,7 @@ bool CVQDragNDropTool::StartDragging(const CDragItemSet& items, POINT start, int
             if (const int status = site->GetAutoScrollStatus(client))
                 site->DoAutoScroll(status);
         }
+        return true;
     });
     const bool dropped = end.dropped;
     const POINT released = dropped ? message_point(end.release) : start;

@@ -1,6 +1,6 @@
 #include "figura/Drag_loop.h"
 
-Drag_loop_end run_drag_message_loop(HWND capture, const std::function<void(const MSG&)>& on_move) {
+Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move) {
     Drag_loop_end end;
     bool over = false;
     MSG msg;
@@ -12,8 +12,8 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<void(const
         }
         switch (msg.message) {
         case WM_MOUSEMOVE:
-            if (on_move)
-                on_move(msg);
+            if (on_move && !on_move(msg))
+                end.stopped = over = true;
             break;
         case WM_LBUTTONUP:
             end.release = msg;
@@ -40,7 +40,7 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<void(const
         if (!over && capture != nullptr && ::GetCapture() != capture)
             over = true;
     }
-    if (capture != nullptr && ::GetCapture() == capture)
+    if (!end.stopped && capture != nullptr && ::GetCapture() == capture)
         ::ReleaseCapture();
     return end;
 }

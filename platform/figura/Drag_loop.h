@@ -37,14 +37,16 @@ private:
 };
 
 // How a drag's message loop ended: `dropped` when the left button came up (`release` is that
-// message), otherwise cancelled.
+// message), `stopped` when the move handler ended it, otherwise cancelled.
 struct Drag_loop_end {
     bool dropped = false;
+    bool stopped = false;
     MSG release{};
 };
 
 // Runs the messages of a drag until the left button comes up, or the right button, Escape,
 // WM_CANCELMODE or the capture passing to another window ends it; `on_move` sees each mouse move and
-// other messages are dispatched. `capture` is the window that holds the mouse (none: no capture is
-// watched); it is released at the end. WM_QUIT ends the loop and is posted again for the outer loop.
-Drag_loop_end run_drag_message_loop(HWND capture, const std::function<void(const MSG&)>& on_move);
+// answers whether the loop goes on, and other messages are dispatched. `capture` is the window that
+// holds the mouse (none: no capture is watched); it is released at the end unless the move handler
+// stopped the loop. WM_QUIT ends the loop and is posted again for the outer loop.
+Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move);

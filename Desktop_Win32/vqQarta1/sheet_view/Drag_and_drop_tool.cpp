@@ -316,6 +316,7 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
         on_drag(cursor_position());
         if (const int status = get_autoscroll_status(cursor_position()))
             do_autoscroll(status, cursor_position());
+        return true;
     }).dropped;
 
     if (m_image)
