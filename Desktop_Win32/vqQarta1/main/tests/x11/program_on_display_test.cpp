@@ -463,6 +463,14 @@ TEST_P(OnDisplay, ResizeAndMoveHoldAndSurviveARestart) {
 
 // ---- Idle
 
+// The idle program still ticks its status-bar monitor once a second. Instrumented builds run that work
+// several times slower, so they get a larger share; a program that spins fails either way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double idle_share_limit = 0.05;
+#else
+constexpr double idle_share_limit = 0.02;
+#endif
+
 TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
     start_program({make_project("idle.qvp").string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -489,7 +497,7 @@ TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
     ASSERT_TRUE(after) << "the program ended while idle";
     const double share =
         static_cast<double>(*after - *before) / static_cast<double>(ticks_per_second) / seconds;
-    EXPECT_LT(share, 0.02) << "the idle program used " << share * 100 << " % of a core over " << seconds
+    EXPECT_LT(share, idle_share_limit) << "the idle program used " << share * 100 << " % of a core over " << seconds
                            << " s";
     EXPECT_TRUE(program_running());
 }
