@@ -883,6 +883,18 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 void CWnd::SetWindowText(LPCTSTR lpszString) {
     ::SetWindowTextA(m_hWnd, lpszString);
 }
+void AfxSetWindowText(HWND hWnd, LPCTSTR lpszNew) {
+    const std::string wanted = lpszNew ? lpszNew : "";
+    const int length = ::GetWindowTextLengthA(hWnd);
+    if (length == static_cast<int>(wanted.size())) {
+        std::string now(static_cast<std::size_t>(length) + 1, '\0');
+        ::GetWindowTextA(hWnd, now.data(), length + 1);
+        now.resize(static_cast<std::size_t>(length));
+        if (now == wanted)
+            return;
+    }
+    ::SetWindowTextA(hWnd, wanted.c_str());
+}
 int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
     return ::GetWindowTextA(m_hWnd, lpszStringBuf, nMaxCount);
 }
