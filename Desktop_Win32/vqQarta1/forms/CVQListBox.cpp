@@ -69,23 +69,28 @@ void CVQListBox::Bind(CFitServer* server, const std::string& templateName, const
     m_textExpression = templates.GetTemplateField(templateName, "ItemText");
     m_iconExpression = templates.GetTemplateField(templateName, "ItemIcon");
     m_heightExpression = templates.GetTemplateField(templateName, "ItemHeight");
-    const std::string headerText = templates.GetTemplateField(templateName, "HeaderText");
-    const std::string headerHeight = templates.GetTemplateField(templateName, "HeaderHeight");
-    m_hasHeader = !headerText.empty();
+    m_headerTextExpression = templates.GetTemplateField(templateName, "HeaderText");
+    m_headerHeightExpression = templates.GetTemplateField(templateName, "HeaderHeight");
+    m_hasHeader = !m_headerTextExpression.empty();
     m_headerText.clear();
     m_headerHeight = header_height;
-    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
-    if (m_hasHeader && item != nullptr) {
-        bool ok = false;
-        const kernel::script::Value text = evaluate_on(item, headerText, ok);
-        if (ok && !text.is_invalid() && !text.is_nullish())
-            m_headerText = kernel::script::to_text(text);
-        if (!headerHeight.empty()) {
-            const kernel::script::Value height = evaluate_on(item, headerHeight, ok);
-            m_headerHeight = list_box_number(height, ok, 0, 10000, header_height);
-        }
-    }
     Attach(server);
+}
+
+void CVQListBox::ReadHeader() {
+    CFitServer* server = GetServer(0);
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    if (m_headerTextExpression.empty() || item == nullptr)
+        return;
+    bool ok = false;
+    const kernel::script::Value text = evaluate_on(item, m_headerTextExpression, ok);
+    m_headerText =
+        ok && !text.is_invalid() && !text.is_nullish() ? kernel::script::to_text(text) : std::string();
+    m_headerHeight = header_height;
+    if (!m_headerHeightExpression.empty()) {
+        const kernel::script::Value height = evaluate_on(item, m_headerHeightExpression, ok);
+        m_headerHeight = list_box_number(height, ok, 0, 10000, header_height);
+    }
 }
 
 void CVQListBox::BindExpressions(CFitServer* server, const std::string& collection,
@@ -96,6 +101,8 @@ void CVQListBox::BindExpressions(CFitServer* server, const std::string& collecti
     m_iconExpression.clear();
     m_heightExpression = heightExpression;
     m_headerText = headerText;
+    m_headerTextExpression.clear();
+    m_headerHeightExpression.clear();
     m_hasHeader = !headerText.empty();
     m_headerHeight = header_height;
     Attach(server);
@@ -153,6 +160,7 @@ void CVQListBox::ReleaseRows() {
 }
 
 void CVQListBox::Refill() {
+    ReadHeader();
     m_heights.clear();
     m_rowsHeight = 0;
     if (qCollection* c = BoundCollection())

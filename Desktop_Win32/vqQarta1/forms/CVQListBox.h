@@ -85,12 +85,16 @@ private:
     std::string EvaluateText(qItem* element) const;
     long EvaluateIcon(qItem* element) const;
     void Attach(CFitServer* server);
+    // Evaluates a template's header expressions on the bound item.
+    void ReadHeader();
 
     std::string m_collection;
     std::string m_textExpression;
     std::string m_heightExpression;
     std::string m_iconExpression;
     std::string m_headerText;
+    std::string m_headerTextExpression;
+    std::string m_headerHeightExpression;
     bool m_hasHeader = false;
     int m_headerHeight = header_height;
     bool m_contextMenu;

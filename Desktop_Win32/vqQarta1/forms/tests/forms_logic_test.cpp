@@ -429,6 +429,13 @@ TEST_F(List_box, TheNamedTemplateGivesTheRowsAndTheHeaderTheirExpressions) {
         EXPECT_EQ(box.GetRowsHeight(), c.elements * c.row_height) << c.what;
     }
 
+    // The header follows its item when the list is told of a change.
+    box.Bind(&server, "ActivityRows", "self.Activities");
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    box.Run(CVQListBox::run_changed, 0, nullptr, 0);
+    EXPECT_EQ(box.GetHeaderText(), "Bypass");
+
     // The icon's picture stands 3 pixels in and 2 down in its row, under the header.
     ASSERT_TRUE(icon_manager.AddIconImage(7, wtest::solid_icon(RGB(0, 160, 0))));
     box.Bind(&server, "ActivityRows", "self.Activities");
