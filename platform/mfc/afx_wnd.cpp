@@ -1136,8 +1136,12 @@ int CWnd::RunModalLoop(DWORD dwFlags) {
             bool more = thread != nullptr ? thread->PumpMessage() != FALSE : [&] {
                 if (!::GetMessageA(msg, nullptr, 0, 0))
                     return false;
-                ::TranslateMessage(msg);
-                ::DispatchMessageA(msg);
+                // Without a thread object the windows on the message's way still see it first, so that a
+                // dialog's keys (Tab, Return, Escape) work in a program that has no application object.
+                if (!CWnd::WalkPreTranslateTree(self, msg)) {
+                    ::TranslateMessage(msg);
+                    ::DispatchMessageA(msg);
+                }
                 return true;
             }();
             if (!more) {
