@@ -6,6 +6,9 @@
 #include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Spreadsheet_xy_cell_gui.h"
 
+#include "figura/CGraphicsManager.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -173,8 +176,36 @@ CVQGridItem* Spreadsheet_xy_sheet_cell::create() {
     return new (std::nothrow) Spreadsheet_xy_sheet_cell(&cell_sensors, nullptr, RECT{0, 0, 0, 0}, 1, 2);
 }
 
+namespace {
+
+// The XY grid cell kinds that show a spreadsheet.
+constexpr long xy_sheet_cell_kinds[] = {5, 7, 13};
+
+// The project document of the main window, when one is open.
+CRureVevDoc* xy_main_document() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    return main != nullptr ? dynamic_cast<CRureVevDoc*>(main->GetActiveDocument()) : nullptr;
+}
+
+// The cell an XY grid cell of a sheet kind is to use: what the open document makes of the item it
+// has, else the same choice made here (the item itself when it is a sheet cell already).
+CVQGridItem* xy_sheet_cell_for_kind(void*, CVQGridItem* current) {
+    if (CRureVevDoc* document = xy_main_document())
+        return document->CreateSpreadsheetXYCell(current);
+    if (current != nullptr && current->IsExactly("Spreadsheet_xy_cell"))
+        return current;
+    return Spreadsheet_xy_sheet_cell::create();
+}
+
+} // namespace
+
 void install_spreadsheet_xy_cells() {
     CRureVevDoc::SetSpreadsheetXYCellCreator(&Spreadsheet_xy_sheet_cell::create);
+    // A chart plug-in loaded before keeps its own cells for these kinds; one loaded later replaces ours.
+    Grid_item_creators& creators = Grid_item_creators::instance();
+    for (const long kind : xy_sheet_cell_kinds)
+        if (creators.find(kind) == nullptr)
+            creators.register_creator(kind, &xy_sheet_cell_for_kind);
     register_gui_script_type(kernel::script::Script_machine::current().ns());
 }
 
@@ -293,8 +324,13 @@ void Spreadsheet_xy_sheet_cell::redraw() {
 }
 
 void Spreadsheet_xy_sheet_cell::Draw(CDC* pDC) {
-    if (pDC != nullptr && pDC->GetSafeHdc() != nullptr)
-        draw(pDC->GetSafeHdc(), !is_non_screen_device(pDC->GetSafeHdc()));
+    if (pDC == nullptr || pDC->GetSafeHdc() == nullptr)
+        return;
+    // A grid opens the cell's sheet when it first draws the cell, once its data item is bound.
+    CWnd* grid = GetGrid();
+    if (!is_initialised() && grid != nullptr && grid->GetSafeHwnd() != nullptr && GetRect().left >= 0)
+        Init();
+    draw(pDC->GetSafeHdc(), !is_non_screen_device(pDC->GetSafeHdc()));
 }
 
 void Spreadsheet_xy_sheet_cell::draw(HDC dc, bool screen) {

@@ -14,6 +14,10 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/CGraphicsManager.h"
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
+
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
@@ -793,6 +797,66 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     EXPECT_GT(table.to_pixels(fitted), Spreadsheet_table::min_column_px);
     send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name_edge(), 5));
     EXPECT_EQ(column->get_width(), fitted) << "a second fit keeps the width";
+}
+
+TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromItsTemplate) {
+    ASSERT_NO_FATAL_FAILURE(make_project(60));
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    ASSERT_TRUE(open());
+    install_spreadsheet_xy_cells();
+    // A sheet cell over two raster columns beside a plain one, as a chart's template lays it out.
+    Xy_grid_template layout;
+    layout.name = "ProjectActivitiesCells";
+    layout.col_widths = {300, 260, 80};
+    layout.row_heights = {320};
+    layout.cells.push_back(Xy_cell_template{
+        5, 0, 0, 2, 1, {{Spreadsheet_xy_sheet_cell::source, "self.Activities"}, {Spreadsheet_xy_sheet_cell::preset, "Activities"}}});
+    layout.cells.push_back(Xy_cell_template{0x7FFF0002, 2, 0, 1, 1, {}});
+    Xy_grid_templates::instance().Register(layout);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Grid", WS_OVERLAPPEDWINDOW, 0, 0, 660, 340, nullptr, nullptr);
+    {
+        CFitGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 320}, &parent, 1));
+        grid.SetHeaderRowsNo(0);
+        CVQXYEntityFactory factory;
+        grid.Init(&factory);
+        ASSERT_TRUE(factory.SetTemplate(doc, layout.name, ""));
+        factory.SetDataItem(doc->GetProjectItem());
+        auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(grid.GetGridItem(0, 0));
+        ASSERT_NE(cell, nullptr) << "the sheet kinds make the sheet cell";
+        EXPECT_EQ(factory.GetCellKind(cell), 5);
+        for (const long kind : {7L, 13L}) {
+            std::unique_ptr<CVQGridItem> other(Grid_item_creators::instance().find(kind)(nullptr, nullptr));
+            EXPECT_TRUE(other && other->IsExactly("Spreadsheet_xy_cell")) << kind;
+            EXPECT_EQ(Grid_item_creators::instance().find(kind)(nullptr, cell), cell) << "a cell is kept";
+        }
+
+        const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "xy_grid_sheet_cell.png";
+        ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+        ::UpdateWindow(parent.GetSafeHwnd());
+        win32::pump_messages();
+        ASSERT_TRUE(cell->is_initialised());
+        ASSERT_TRUE(cell->frame().is_open()) << cell->last_error();
+        EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 60);
+        EXPECT_EQ(cell->frame().presentation_name(), "Activities");
+        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Code") << "the presentation's columns";
+        RECT sheet{};
+        ::GetWindowRect(cell->frame().GetSafeHwnd(), &sheet);
+        EXPECT_EQ(sheet.right - sheet.left, 560) << "the sheet covers the cell's two columns";
+        EXPECT_TRUE(win32::save_window_png(parent.GetSafeHwnd(), png.c_str()));
+        // A click on a row of the cell's sheet reaches it.
+        const Sheet_rect row = cell->frame().table().cell_rect(1, 4);
+        ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                      MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+        ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONUP, 0,
+                      MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+        EXPECT_EQ(cell->frame().table_presenter()->state().active_row, 4) << "see " << png;
+        grid.Init(nullptr);
+    }
+    Xy_grid_templates::instance().Remove(layout.name);
+    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
 }
 
 TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroughThem) {
