@@ -853,6 +853,26 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONUP, 0,
                       MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
         EXPECT_EQ(cell->frame().table_presenter()->state().active_row, 4) << "see " << png;
+
+        // Alt and a click on another row's start choose the name and start columns and make that row
+        // the source; the cell's menu then offers only the fill, which copies them into row 4.
+        Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
+        presenter.sheet()->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        qItem* target = presenter.item_at(4);
+        qItem* source = presenter.item_at(6);
+        ASSERT_TRUE(target && source);
+        const Sheet_rect start = cell->frame().table().cell_rect(2, 6);
+        const POINT at{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+        cell->frame().table().on_left_button_down(at, Sheet_key_state{false, false, true});
+        cell->frame().table().on_left_button_up(at);
+        ASSERT_TRUE(presenter.in_fill_mode());
+        cell->frame().set_menu_tracker([](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_fill}; });
+        const RECT& place = cell->GetRect();
+        ASSERT_TRUE(cell->OnRButtonDown(MK_RBUTTON, POINT{place.left + at.x, place.top + at.y}));
+        EXPECT_EQ(cell->frame().last_menu(),
+                  (std::vector<Sheet_menu_entry>{{Sheet_menu_entry::item, "Riempi nel seguente",
+                                                  Sheet_context_menu::cmd_fill}}));
+        EXPECT_EQ(target->getQString("Name").str(), source->getQString("Name").str());
         grid.Init(nullptr);
     }
     Xy_grid_templates::instance().Remove(layout.name);
