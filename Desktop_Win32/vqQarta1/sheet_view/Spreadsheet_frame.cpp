@@ -635,7 +635,8 @@ void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT, CPoint point) {
-    SetFocus();
+    if (can_take_focus())
+        SetFocus();
     SetCapture();
     const POINT at{point.x, point.y};
     if (Sheet_scroll_bar* bar = bar_at(at)) {
@@ -668,7 +669,8 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
-    SetFocus();
+    if (can_take_focus())
+        SetFocus();
     if (!m_table.on_right_button_down(POINT{point.x, point.y}))
         context_menu(POINT{point.x, point.y});
 }

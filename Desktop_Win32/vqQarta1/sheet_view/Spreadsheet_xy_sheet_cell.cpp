@@ -11,6 +11,9 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
+#include "print/Printer_info.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/script_error.h"
@@ -158,6 +161,8 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell()
 
 Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
     std::erase(t_cells_of_thread, this);
+    if (m_state & printer_registered)
+        Printer_info::instance().unregister_spreadsheet_cell(this);
     // A request still queued for the cell must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
@@ -252,7 +257,16 @@ Spreadsheet_xy_sheet_cell::Frame_parameters Spreadsheet_xy_sheet_cell::frame_par
     }
     p.option_word = sensor_truth(laid_downwards) ? 5 : 2;
     p.zoom = m_frame.table().zoom();
+    if (const CVQXYItemFactory* factory = xy_factory()) {
+        p.zoom = factory->GetZoom() * 100;
+        p.embedded = factory->IsFixedDensity();
+    }
     return p;
+}
+
+CVQXYItemFactory* Spreadsheet_xy_sheet_cell::xy_factory() const {
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    return grid != nullptr ? dynamic_cast<CVQXYItemFactory*>(grid->GetFactory()) : nullptr;
 }
 
 bool Spreadsheet_xy_sheet_cell::sheet_open() const noexcept {
@@ -269,6 +283,8 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     if (m_frame.GetSafeHwnd() == nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
+    if (xy_factory() != nullptr)
+        m_frame.table().set_zoom(m_parameters.zoom);
     m_state |= frame_activated;
     // The preset names the presentation the sheet shows, over the collection the grid gives or else
     // the one the source sensor gives; a renewal opens it afresh.
@@ -284,6 +300,11 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
         m_state |= frame_opened;
     if (m_frame.GetSafeHwnd() == nullptr)
         m_frame.lay_out_client(rect.right - rect.left, rect.bottom - rect.top);
+    if (m_parameters.embedded && !(m_state & printer_registered)) {
+        Printer_info::instance().register_spreadsheet_cell(this);
+        m_state |= printer_registered;
+        m_frame.set_refuses_focus(true);
+    }
     m_state = (m_state & ~graphic_invalid) | initialised;
     return sheet_open();
 }
@@ -677,6 +698,43 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
         return true;
     });
     return printed;
+}
+
+bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet_paint_record>* log) {
+    if (dc == nullptr || page == 0 || page < -1)
+        return false;
+    if (!is_initialised())
+        Init();
+    Spreadsheet_table& table = m_frame.table();
+    Sheet_paint_source* sheet = table.source();
+    if (!sheet_open() || sheet == nullptr)
+        return false;
+    const Sheet_rect cell = himetric_of(GetRect());
+    const Sheet_view_layout layout = table.layout();
+    const bool transposed = layout.kind >= 4;
+    const std::int32_t column_room = transposed ? cell.bottom - cell.top : cell.right - cell.left;
+    std::int32_t page_length = transposed ? cell.right - cell.left : cell.bottom - cell.top;
+    // The whole scene is one page that the header and every row fit in; a cell's length more than
+    // they need lets the presenter load the last row whole as well.
+    if (page == -1)
+        page_length = std::max(print_required_height(), layout.header_depth + 1) + std::max(page_length, 0);
+    const std::int32_t rows_room = page_length - layout.header_depth;
+    const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
+    if (bands.empty() || rows_room <= 0)
+        return false;
+    const SIZE printable = transposed ? SIZE{page_length, column_room} : SIZE{column_room, page_length};
+    const int wanted = page == -1 ? 1 : page;
+    int walked = 0;
+    bool drawn = false;
+    walk_sheet_row_pages(table, column_room, rows_room, [&](std::int32_t first, std::int32_t last) {
+        if (++walked < wanted)
+            return true;
+        paint_sheet_page(dc, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(), first,
+                         last, log);
+        drawn = true;
+        return false;
+    });
+    return drawn;
 }
 
 Spreadsheet_xy_sheet_cell* Spreadsheet_xy_sheet_cell::find_cell_by_graphics_id(long id) {

@@ -1059,6 +1059,32 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     // The scripts' pages are the printed ones.
     EXPECT_TRUE(cell->go_to_page(pages));
     EXPECT_FALSE(cell->go_to_page(pages + 1));
+
+    // As a picture: the whole scene holds every activity once; a page holds the rows of that page.
+    ASSERT_TRUE(cell->go_to_page(2));
+    sheet_test::Offscreen picture(500, 300);
+    win32::detail::set_dc_device(picture.dc, DT_METAFILE, 96, 96);
+    const auto activities_in = [](const std::vector<Sheet_paint_record>& drawn) {
+        std::map<std::string, int> seen;
+        for (const Sheet_paint_record& r : drawn)
+            if (r.op == "text" && r.text.rfind("Activity ", 0) == 0)
+                ++seen[r.text];
+        return seen;
+    };
+    std::vector<Sheet_paint_record> scene, first, second;
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, -1, &scene));
+    EXPECT_EQ(activities_in(scene).size(), 200u);
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, 1, &first));
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, 2, &second));
+    const auto on_first = activities_in(first), on_second = activities_in(second);
+    EXPECT_FALSE(on_first.empty());
+    EXPECT_EQ(on_first.size(), on_second.size()) << "full pages hold the same rows";
+    for (const auto& [name, count] : on_second)
+        EXPECT_EQ(on_first.count(name), 0u) << name << " is on both pages";
+    for (const int missing : {0, -2, pages + 1})
+        EXPECT_FALSE(cell->print_to_emf(picture.dc, missing)) << missing;
+    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), shown)
+        << "the cell shows what it showed";
 }
 
 TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresentation) {
