@@ -291,6 +291,7 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
     if (sheet_open() && (m_state & graphic_invalid) && has_source)
         m_frame.close();
+    m_frame.set_multi_select(std::atoi(m_parameters.multi_select.c_str()) != 0);
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))

@@ -857,7 +857,8 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         // Alt and a click on another row's start choose the name and start columns and make that row
         // the source; the cell's menu then offers only the fill, which copies them into row 4.
         Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
-        presenter.sheet()->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        EXPECT_TRUE(presenter.sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi)
+            << "a cell's sheet takes several rows";
         qItem* target = presenter.item_at(4);
         qItem* source = presenter.item_at(6);
         ASSERT_TRUE(target && source);
