@@ -663,7 +663,6 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         [[fallthrough]];
     case sheet_hit_cell:
         if (mods.alt) {
-            m_press_row = -1;
             m_presenter->choose_fill_range(hit.column, hit.row);
             break;
         }

@@ -203,5 +203,6 @@ private:
     std::string m_error;
 };
 
-// Makes the documents create spreadsheet cells of this library from now on.
+// Makes the documents create spreadsheet cells of this library from now on, and XY grids lay them out
+// for the sheet cell kinds of their templates (5, 7 and 13) that no plug-in took before.
 void install_spreadsheet_xy_cells();
