@@ -811,8 +811,10 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
     layout.name = "ProjectActivitiesCells";
     layout.col_widths = {300, 260, 80};
     layout.row_heights = {320};
-    layout.cells.push_back(Xy_cell_template{
-        5, 0, 0, 2, 1, {{Spreadsheet_xy_sheet_cell::source, "self.Activities"}, {Spreadsheet_xy_sheet_cell::preset, "Activities"}}});
+    Xy_cell_template sheet_cell{5, 0, 0, 2, 1, {}};
+    sheet_cell.sensors = {{Spreadsheet_xy_sheet_cell::source, "self.Activities"},
+                          {Spreadsheet_xy_sheet_cell::preset, "Activities"}};
+    layout.cells.push_back(sheet_cell);
     layout.cells.push_back(Xy_cell_template{0x7FFF0002, 2, 0, 1, 1, {}});
     Xy_grid_templates::instance().Register(layout);
     parent.CreateEx(0, AfxRegisterWndClass(0), "Grid", WS_OVERLAPPEDWINDOW, 0, 0, 660, 340, nullptr, nullptr);
@@ -833,7 +835,8 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
             EXPECT_EQ(Grid_item_creators::instance().find(kind)(nullptr, cell), cell) << "a cell is kept";
         }
 
-        const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "xy_grid_sheet_cell.png";
+        const std::filesystem::path png =
+            std::filesystem::path(::testing::TempDir()) / "xy_grid_sheet_cell.png";
         ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
         ::UpdateWindow(parent.GetSafeHwnd());
         win32::pump_messages();
@@ -871,8 +874,8 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         const RECT& place = cell->GetRect();
         ASSERT_TRUE(cell->OnRButtonDown(MK_RBUTTON, POINT{place.left + at.x, place.top + at.y}));
         EXPECT_EQ(cell->frame().last_menu(),
-                  (std::vector<Sheet_menu_entry>{{Sheet_menu_entry::item, "Riempi nel seguente",
-                                                  Sheet_context_menu::cmd_fill}}));
+                  (std::vector<Sheet_menu_entry>{
+                      {Sheet_menu_entry::item, "Riempi nel seguente", Sheet_context_menu::cmd_fill}}));
         EXPECT_EQ(target->getQString("Name").str(), source->getQString("Name").str());
         grid.Init(nullptr);
     }

@@ -352,7 +352,8 @@ namespace {
 TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItLivesAndTakesNoFocus) {
     Qarta_vm_commander vm;
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
     for (const bool fixed : {false, true}) {
         SCOPED_TRACE(fixed ? "a printed page's layout" : "a grid on screen");
         CFitGrid grid;
