@@ -14,13 +14,13 @@ namespace {
 constexpr char items_magic[4] = {'N', 'Q', 'D', '1'};
 constexpr std::size_t items_header = 12;
 
-void put_word(std::string& out, std::uint32_t word) {
+void clip_put_word(std::string& out, std::uint32_t word) {
     char bytes[4];
     std::memcpy(bytes, &word, 4);
     out.append(bytes, 4);
 }
 
-std::uint32_t word_at(std::string_view in, std::size_t at) {
+std::uint32_t clip_word_at(std::string_view in, std::size_t at) {
     std::uint32_t word;
     std::memcpy(&word, in.data() + at, 4);
     return word;
@@ -29,10 +29,10 @@ std::uint32_t word_at(std::string_view in, std::size_t at) {
 
 std::string encode_items(const std::vector<handle_t>& items) {
     std::string out(items_magic, 4);
-    put_word(out, static_cast<std::uint32_t>(::getpid()));
-    put_word(out, static_cast<std::uint32_t>(items.size()));
+    clip_put_word(out, static_cast<std::uint32_t>(::getpid()));
+    clip_put_word(out, static_cast<std::uint32_t>(items.size()));
     for (handle_t h : items)
-        put_word(out, h);
+        clip_put_word(out, h);
     return out;
 }
 
@@ -40,15 +40,15 @@ bool decode_items(std::string_view record, std::vector<handle_t>& items) {
     items.clear();
     if (record.size() < items_header || std::memcmp(record.data(), items_magic, 4) != 0)
         return false;
-    if (word_at(record, 4) != static_cast<std::uint32_t>(::getpid()))
+    if (clip_word_at(record, 4) != static_cast<std::uint32_t>(::getpid()))
         return false;
-    const std::uint32_t count = word_at(record, 8);
+    const std::uint32_t count = clip_word_at(record, 8);
     // The count must say exactly what follows.
     if ((record.size() - items_header) % 4 != 0 || (record.size() - items_header) / 4 != count)
         return false;
     items.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        items.push_back(word_at(record, items_header + 4 * std::size_t(i)));
+        items.push_back(clip_word_at(record, items_header + 4 * std::size_t(i)));
     return true;
 }
 
