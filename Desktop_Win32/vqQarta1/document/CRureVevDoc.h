@@ -13,8 +13,8 @@
 #include "document/super_lines_content.h"
 #include "document/transactions.h"
 #include "figura/CZadIvoruDoc.h"
-#include "vqcore/err_exeption.h"
 
+#include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
 
