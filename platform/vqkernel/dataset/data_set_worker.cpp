@@ -294,6 +294,7 @@ Data_set_worker::Data_set_worker() {
     // Made now so that they outlive the worker, whose thread uses them until it is joined.
     Qarta_server::instance();
     kernel::Handle_table::instance();
+    Qarta_services::instance();
 }
 
 Data_set_worker::~Data_set_worker() {
@@ -318,7 +319,7 @@ void Data_set_worker::add_job(Data_set_worker_job* job) {
             m_queue.emplace_back(job);
             if (!m_thread.joinable()) {
                 // Registered before the thread starts, so a close request that follows reaches it.
-                m_registered = qarta_services.register_service(
+                m_registered = Qarta_services::instance().register_service(
                     service_name, [this](Qarta_services::Request request) {
                         on_service_request(request == Qarta_services::Request::close);
                     });
@@ -495,5 +496,5 @@ void Data_set_worker::thread_main() {
         std::swap(registered, m_registered);
     }
     if (registered)
-        qarta_services.unregister_service(service_name);
+        Qarta_services::instance().unregister_service(service_name);
 }
