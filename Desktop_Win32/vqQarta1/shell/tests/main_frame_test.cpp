@@ -38,6 +38,7 @@
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -158,6 +159,9 @@ protected:
         if (m_hwnd && ::IsWindow(m_hwnd))
             m_frame->DestroyWindow();
         drain_quit();
+        // A close request ends the data-set worker until its thread is collected, as the program's
+        // end would.
+        data_set_worker.stop();
         m_app.reset();
         m_config.reset();
         Shell_temp_dir::TearDown();
