@@ -197,7 +197,8 @@ void CControlBar::BeginDrag(CPoint ptScreen) {
             continue;
         auto* dock = DYNAMIC_DOWNCAST(CDockBar, site->GetControlBar(mfc::detail::dock_bar_id_for(edge)));
         if (dock != nullptr && dock->GetDockingRect().PtInRect(last)) {
-            site->DockControlBar(this, dock, &dropped);
+            const CRect at = dock->DroppedBarRect(&dropped);
+            site->DockControlBar(this, dock, &at);
             return;
         }
     }

@@ -276,14 +276,29 @@ void CDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect) {
         pBar->m_pDockSite = m_pDockSite;
     if (::GetParent(pBar->m_hWnd) != m_hWnd)
         ::SetParent(pBar->m_hWnd, m_hWnd);
-    // A bar joining a row stays where it was let go along it; a bar that makes a row of its own starts
-    // at the row's beginning, as one docked without a rectangle does.
     const BOOL horz = IsHorz();
-    const int along = lpRect != nullptr && !m_bFloating && !newRow ? (horz ? rc.left : rc.top) : 0;
+    const int along = lpRect != nullptr && !m_bFloating ? (horz ? rc.left : rc.top) : 0;
     pBar->SetWindowPos(nullptr, horz ? along : 0, horz ? 0 : along, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (oldStyle != newStyle)
         pBar->OnBarStyleChange(oldStyle, newStyle);
+}
+
+CRect CDockBar::DroppedBarRect(LPCRECT lpRect) const {
+    CRect rc(*lpRect);
+    if (m_bFloating)
+        return rc;
+    CRect client(rc);
+    ScreenToClient(&client);
+    BOOL newRow = TRUE;
+    Insert(client, newRow);
+    if (newRow) {
+        if (IsHorz())
+            rc.OffsetRect(-client.left, 0);
+        else
+            rc.OffsetRect(0, -client.top);
+    }
+    return rc;
 }
 
 BOOL CDockBar::RemoveControlBar(CControlBar* pBar) {

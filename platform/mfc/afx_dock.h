@@ -19,10 +19,13 @@ public:
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
 
     // Takes pBar from wherever it is docked. With lpRect (screen coordinates) the bar goes where the
-    // rectangle lies: into the row its centre falls in, where it was let go along that row, else into a
-    // new row before or after the others, at the row's beginning; without it the bar starts a new last
-    // row.
+    // rectangle lies: into the row its centre falls in, else into a new row before or after the others,
+    // and along the row where the rectangle starts, so that a saved layout comes back as it was; without
+    // it the bar starts a new last row.
     virtual void DockControlBar(CControlBar* pBar, LPCRECT lpRect = nullptr);
+    // Where a bar let go by the mouse at lpRect (screen coordinates) is docked: where it was let go
+    // along a row it joins, at the beginning of a row it makes of its own.
+    CRect DroppedBarRect(LPCRECT lpRect) const;
     // Forgets pBar; a floating dock bar left with no visible bar hides its mini frame.
     virtual BOOL RemoveControlBar(CControlBar* pBar);
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-Qarta_services qarta_services;
+Qarta_services& Qarta_services::instance() {
+    static Qarta_services services;
+    return services;
+}
+
+Qarta_services& qarta_services = Qarta_services::instance();
 
 namespace {
 std::string_view services_kept_name(std::string_view name) {

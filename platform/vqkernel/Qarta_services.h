@@ -20,6 +20,8 @@ public:
     // Longest name kept; longer names are cut.
     static constexpr std::size_t max_name_length = 127;
 
+    static Qarta_services& instance();
+
     Qarta_services() = default;
     Qarta_services(const Qarta_services&) = delete;
     Qarta_services& operator=(const Qarta_services&) = delete;
@@ -50,5 +52,6 @@ private:
     std::vector<Service> m_services;
 };
 
-// The program's one registry.
-extern Qarta_services qarta_services;
+// The program's one registry. It is made on first use, so a service made before it (a worker kept in
+// a global) can still leave it when the program ends.
+extern Qarta_services& qarta_services;

@@ -157,6 +157,8 @@ CRureVevDoc::CRureVevDoc() {
 }
 
 CRureVevDoc::~CRureVevDoc() {
+    // Errors shown from now on keep their own texts rather than read a dictionary that is gone.
+    err_exeption::ResetErrDescrSource(&m_dictionary);
     // The debugger window goes while the document it shows is still whole.
     m_pScriptDebugger.reset();
     m_goToQueue.clear();
@@ -241,4 +243,12 @@ CString CRureVevDoc::GetConstraintDebugFileName(LPCTSTR lpszName) const {
     if (point >= 0)
         name = name.Left(point);
     return name + "_ConstraintDbg.bas";
+}
+
+bool CRureVevDoc::GetDictionaryText(long id, vq_string& text) const {
+    std::string word;
+    if (!m_dictionary.GetErrDescription(id, word))
+        return false;
+    text = word.c_str();
+    return true;
 }

@@ -14,6 +14,7 @@
 #include "document/transactions.h"
 #include "figura/CZadIvoruDoc.h"
 
+#include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
 
@@ -418,6 +419,13 @@ public:
     bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
     Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
 
+    // ---- Words
+    // The project's word dictionary: texts by number. While the document is active it describes the
+    // errors the program shows.
+    Word_dictionary& GetWordDictionary() noexcept { return m_dictionary; }
+    // The word kept under the number; false (and `text` as it was) when there is none.
+    bool GetDictionaryText(long id, vq_string& text) const;
+
     // ---- User toolbars
     // The records of the current toolbars preset of the project's "#UserSettings".
     std::vector<Bar_layout_record>& GetBarLayoutRecords() { return m_toolbarLayout.records(); }
@@ -464,6 +472,7 @@ private:
     // Asks the idle processing to save the project under the name.
     void ArmSaveTimer(const std::string& name, int mode, bool dueNow);
 
+    Word_dictionary m_dictionary;
     // The save mode the next archive write gets; -1: the one of the start-up word.
     int m_nForcedSaveMode = -1;
     bool m_bOption1 = false;

@@ -2,13 +2,18 @@
 
 #include "mfc/afx_app.h"
 #include "vqcore/activity_register.h"
+#include "vqcore/err_exeption.h"
 #include "vqkernel/script_error.h"
 
 #include <cstdio>
 #include <string>
 
 vq_string CMsgBoxReporter::message_of(const basic_exeption& error, const char* context) {
-    vq_string text(error.text().c_str());
+    // In the active project's words when its dictionary has some for the error.
+    std::string description;
+    if (!err_exeption::FindDescription(error.code(), description))
+        description = error.text();
+    vq_string text(description.c_str());
     text += "\n";
     text += error.comment().c_str();
     text += "\n";

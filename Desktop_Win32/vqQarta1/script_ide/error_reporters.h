@@ -19,7 +19,8 @@ class CMsgBoxReporter : public CBasicErrorReporter {
 public:
     void report_text(const char*) override {}
     void report_error(const basic_exeption& error, const char* context, unsigned flags) override;
-    // The message it shows: the error's text, its comment and the context, one to a line.
+    // The message it shows: the error's description (the active project's word for its number, else
+    // its own text), its comment and the context, one to a line.
     static vq_string message_of(const basic_exeption& error, const char* context);
 };
 

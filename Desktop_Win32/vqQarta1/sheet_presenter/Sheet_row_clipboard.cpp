@@ -1,7 +1,7 @@
 // The sheet's clipboard, fill and row lookups over its items.
 #include "sheet_presenter/Sheet_row_presenter.h"
 
-#include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qItem.h"
@@ -61,16 +61,8 @@ Sheet_row_presenter::Clipboard_result Sheet_row_presenter::copy(int* copied) {
             add(item_of_entry(e));
     if (items.empty())
         return Clipboard_result::nothing_to_copy;
-    Clipboard_renderer& clipboard = Clipboard_renderer::instance();
-    clipboard.begin_content();
-    // The text is made when someone pastes it; items deleted by then are left out.
-    clipboard.promise(Clipboard_renderer::text_format, [items] {
-        std::string text;
-        for (std::uint32_t h : items)
-            if (qItem* item = qItem::from_handle(h))
-                text += item->GetDisplayText().str() + "\n";
-        return text;
-    });
+    // The items and their texts are made when someone pastes them; items deleted by then are left out.
+    Clipboard_selection_tool::copy(items);
     if (copied)
         *copied = static_cast<int>(items.size());
     return Clipboard_result::done;

@@ -17,6 +17,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "win32/ctl_common.h"
@@ -404,10 +405,14 @@ bool Data_set_table_presenter::copy() {
         return false;
     const std::vector<std::int32_t> columns = visible_columns();
     std::string text;
+    std::vector<kernel::handle_t> items;
     m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (e && (e->flags & Tree_data_item::flag_selected))
+        if (e && (e->flags & Tree_data_item::flag_selected)) {
             text += row_text(columns, at);
+            if (e->item)
+                items.push_back(e->item);
+        }
         return true;
     });
     if (text.empty()) {
@@ -417,11 +422,15 @@ bool Data_set_table_presenter::copy() {
         if (!row || !row->position.entry() || columns.empty())
             return false;
         text = row_text(columns, row->position);
+        if (const auto* e = static_cast<const Tree_data_item*>(row->position.entry()); e->item)
+            items.push_back(e->item);
     }
     // The text stands for the rows as they are now: it is written at once, and earlier promises of
-    // the program's clipboard go.
-    Clipboard_renderer::instance().begin_content();
-    win32::detail::clipboard_set_text(text);
+    // the program's clipboard go. The rows' items go with it as the program's data.
+    if (!Clipboard_selection_tool::copy(items, text)) {
+        Clipboard_renderer::instance().begin_content();
+        win32::detail::clipboard_set_text(text);
+    }
     return true;
 }
 

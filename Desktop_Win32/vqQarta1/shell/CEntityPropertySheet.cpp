@@ -584,7 +584,8 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
                 UINT dock_id = static_cast<UINT>(record.dock_placement[1]);
                 if (mfc::detail::align_for_dock_bar_id(dock_id) == 0)
                     dock_id = mfc::detail::dock_bar_id_for(record.docking_state & CBRS_ALIGN_ANY);
-                ClientToScreen(&rect);
+                // The record keeps the place in the frame's client coordinates.
+                frame->ClientToScreen(&rect);
                 frame->DockControlBar(this, dock_id, &rect);
             }
         }

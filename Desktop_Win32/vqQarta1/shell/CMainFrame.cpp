@@ -24,6 +24,7 @@
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "vqcore/err_exeption.h"
 #include "vqcore/informer.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
@@ -910,6 +911,8 @@ void CMainFrame::SetDocumentMenus() {
 }
 
 void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
+    if (pDoc && bActivate)
+        err_exeption::SetErrDescrSource(&pDoc->GetWordDictionary());
     if (pDoc == m_pDocument) {
         if (!bActivate && m_pDocument) {
             m_pDocument = nullptr;

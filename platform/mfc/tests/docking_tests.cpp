@@ -188,7 +188,9 @@ TEST_F(DockTest, RowsFollowTheRectangleABarIsDockedAt) {
     above.OffsetRect(300, 0);
     m_main->DockControlBar(&c, AFX_IDW_DOCKBAR_TOP, &above);
     EXPECT_EQ(placed(c).top, 0);
-    EXPECT_EQ(placed(c).left, 0) << "a bar that makes a row of its own starts at the row's beginning";
+    EXPECT_EQ(placed(c).left, 300) << "a bar docked at a rectangle stands where it starts, as saved";
+    m_main->RecalcLayout();
+    EXPECT_EQ(placed(c).left, 300);
     EXPECT_EQ(placed(*tool).top, placed(c).bottom);
     EXPECT_EQ(top->m_arrBars.GetSize(), 8);
     const void* rows[] = {nullptr, &c, nullptr, tool, nullptr, &a, &b, nullptr};
@@ -359,6 +361,8 @@ TEST_F(DockTest, DraggingABarFloatsItAndDropsItOnAnEdge) {
     EXPECT_FALSE(plan.IsFloating());
     EXPECT_EQ(plan.m_pDockBar, dock(AFX_IDW_DOCKBAR_RIGHT));
     EXPECT_EQ(placed(plan).right, client().right);
+    EXPECT_EQ(placed(plan).top, placed(*dock(AFX_IDW_DOCKBAR_RIGHT)).top)
+        << "a bar let go into a row of its own starts at the row's beginning";
 
     // The tool bar's buttons stay buttons: a press on one drags nothing.
     CRect button;

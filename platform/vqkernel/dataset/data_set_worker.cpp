@@ -1,5 +1,6 @@
 #include "vqkernel/dataset/data_set_worker.h"
 
+#include "vqkernel/Qarta_services.h"
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/qThread.h"
 
@@ -293,6 +294,7 @@ Data_set_worker::Data_set_worker() {
     // Made now so that they outlive the worker, whose thread uses them until it is joined.
     Qarta_server::instance();
     kernel::Handle_table::instance();
+    Qarta_services::instance();
 }
 
 Data_set_worker::~Data_set_worker() {
@@ -307,12 +309,52 @@ bool Data_set_worker::collect_data_using_collector(qThread* thread, const Collec
 void Data_set_worker::add_job(Data_set_worker_job* job) {
     if (!job)
         return;
-    std::lock_guard lock(m_mutex);
-    job->mark(Data_set_worker_job::status_queued);
-    m_queue.emplace_back(job);
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { thread_main(); });
-    m_wake.notify_one();
+    std::deque<ipointer<Data_set_worker_job>> refused;
+    {
+        std::lock_guard lock(m_mutex);
+        job->mark(Data_set_worker_job::status_queued);
+        if (m_closed) {
+            refused.emplace_back(job);
+        } else {
+            m_queue.emplace_back(job);
+            if (!m_thread.joinable()) {
+                // Registered before the thread starts, so a close request that follows reaches it.
+                m_registered = Qarta_services::instance().register_service(
+                    service_name, [this](Qarta_services::Request request) {
+                        on_service_request(request == Qarta_services::Request::close);
+                    });
+                m_thread = std::thread([this] { thread_main(); });
+            }
+            m_wake.notify_one();
+        }
+    }
+    drop_jobs(refused);
+}
+
+void Data_set_worker::on_service_request(bool close) {
+    std::deque<ipointer<Data_set_worker_job>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable() || m_closed)
+            return;
+        dropped.swap(m_queue);
+        if (m_current)
+            m_current->cancel();
+        if (close) {
+            m_closed = true;
+            m_wake.notify_one();
+        }
+    }
+    drop_jobs(dropped);
+}
+
+void Data_set_worker::drop_jobs(std::deque<ipointer<Data_set_worker_job>>& jobs) {
+    for (auto& job : jobs) {
+        job->cancel();
+        job->finish();
+        data_set_worker_messages.post(Data_set_worker_message{Data_set_worker_message::code_job_done, job});
+    }
+    jobs.clear();
 }
 
 bool Data_set_worker::verify_row_number(Data_set_worker_job* job) {
@@ -384,12 +426,9 @@ void Data_set_worker::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
+        m_closed = false;
     }
-    for (auto& job : dropped) {
-        job->cancel();
-        job->finish();
-        data_set_worker_messages.post(Data_set_worker_message{Data_set_worker_message::code_job_done, job});
-    }
+    drop_jobs(dropped);
 }
 
 std::size_t Data_set_worker::get_queued_count() const {
@@ -415,8 +454,8 @@ void Data_set_worker::thread_main() {
         std::function<void()> kick;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
+            m_wake.wait(lock, [this] { return m_stopping || m_closed || !m_queue.empty(); });
+            if (m_stopping || m_closed)
                 break;
             job = std::move(m_queue.front());
             m_queue.pop_front();
@@ -450,4 +489,12 @@ void Data_set_worker::thread_main() {
     }
     Qarta_server::set_current_calling_thread(nullptr);
     Qarta_server::instance().free_qthread(thread);
+    // Last: whoever waits for the services to end may then let the documents go.
+    bool registered = false;
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(registered, m_registered);
+    }
+    if (registered)
+        Qarta_services::instance().unregister_service(service_name);
 }

@@ -185,6 +185,11 @@ public:
     // Cancels everything and joins the thread; add_job starts it again.
     void stop();
 
+    // While its thread runs, the worker is one of the program's background services under this name.
+    // A close request ends the thread: queued jobs come back cancelled, and so does every job added
+    // until stop() collects the thread. A reset request drops the queued and running jobs.
+    static constexpr const char* service_name = "Data set worker";
+
     std::size_t get_queued_count() const;
     bool is_thread_running() const;
     // Called on the worker thread after a job finished (the program wakes its UI thread here).
@@ -192,6 +197,9 @@ public:
 
 private:
     void thread_main();
+    void on_service_request(bool close);
+    // Hands jobs that will not run to the idle pass as cancelled, so whoever waits for them goes on.
+    static void drop_jobs(std::deque<ipointer<Data_set_worker_job>>& jobs);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -199,6 +207,8 @@ private:
     std::deque<ipointer<Data_set_worker_job>> m_queue;
     Data_set_worker_job* m_current = nullptr;
     bool m_stopping = false;
+    bool m_closed = false;     // a close request ended the thread; no job runs until stop()
+    bool m_registered = false; // the running thread holds the service name
     std::thread m_thread;
     std::function<void()> m_kick;
 };

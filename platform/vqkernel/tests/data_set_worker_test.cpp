@@ -5,6 +5,7 @@
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
+#include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/qEngine_resources.h"
 
@@ -366,6 +367,57 @@ TEST_F(Worker_test, SubDataOfAnEntryArrivesAfterItWhenItStillWaits) {
     EXPECT_TRUE(top->flags & Tree_data_item::flag_children_collected);
     EXPECT_FALSE(top->flags & Tree_data_item::flag_pending_mark);
     EXPECT_EQ(set->get_active_index()->at_row(2)->level, 2);
+}
+
+TEST_F(Worker_test, TheWorkerIsABackgroundServiceThatEndsOnACloseRequest) {
+    EXPECT_FALSE(qarta_services.is_registered(Data_set_worker::service_name)) << "no thread, no service";
+    ipointer<Gate_job> running(new Gate_job());
+    std::promise<void> never;
+    const std::shared_future<void> held = never.get_future().share();
+    running->release = held;
+    auto started = running->started.get_future();
+    data_set_worker.add_job(running.get());
+    ipointer<iData_set> set(new iData_set());
+    auto queued = start_async(set.get());
+    started.wait();
+    EXPECT_TRUE(qarta_services.is_registered(Data_set_worker::service_name));
+
+    // A reset drops the work and keeps the thread.
+    qarta_services.request_services_reset();
+    running->wait_completed();
+    queued->wait_completed();
+    EXPECT_FALSE(running->ran_to_end);
+    EXPECT_TRUE(queued->is_cancelled());
+    EXPECT_TRUE(qarta_services.is_registered(Data_set_worker::service_name));
+    auto after_reset = start_async(set.get());
+    after_reset->wait_completed();
+    EXPECT_FALSE(after_reset->is_cancelled());
+
+    // A close ends the thread and leaves the registry; the shutdown wait sees it go.
+    ipointer<Gate_job> second(new Gate_job());
+    second->release = held;
+    auto second_started = second->started.get_future();
+    data_set_worker.add_job(second.get());
+    second_started.wait();
+    qarta_services.request_services_close();
+    EXPECT_TRUE(qarta_services.wait_for_services_shutdown(std::chrono::seconds(5)));
+    EXPECT_TRUE(second->is_completed());
+    EXPECT_FALSE(second->ran_to_end);
+
+    // Until the thread is collected, a job comes back cancelled instead of waiting for ever.
+    auto refused = start_async(set.get());
+    EXPECT_TRUE(refused->is_completed());
+    EXPECT_TRUE(refused->is_cancelled());
+    EXPECT_FALSE(qarta_services.is_registered(Data_set_worker::service_name));
+
+    data_set_worker.stop();
+    data_set_worker.process_main_thread_idle_actions();
+    auto again = start_async(set.get());
+    again->wait_completed();
+    EXPECT_FALSE(again->is_cancelled());
+    EXPECT_TRUE(qarta_services.is_registered(Data_set_worker::service_name));
+    data_set_worker.stop();
+    EXPECT_FALSE(qarta_services.is_registered(Data_set_worker::service_name));
 }
 
 } // namespace

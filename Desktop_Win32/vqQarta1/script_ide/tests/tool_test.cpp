@@ -4,6 +4,7 @@
 #include "script_ide/CBasicInfoEditBar.h"
 #include "script_ide/error_reporters.h"
 #include "vqcore/activity_register.h"
+#include "vqcore/err_exeption.h"
 #include "vqkernel/script_error.h"
 #include "win32/input_injection.h"
 
@@ -120,6 +121,12 @@ TEST(InfoEditBar, MarksTheExecutionLineRow) {
 TEST(ErrorReporters, MessageAndLogNeverDropTheError) {
     const basic_exeption error(52, "Division by zero", "");
     EXPECT_EQ(CMsgBoxReporter::message_of(error, "Cell A1").str(), "Division by zero\n\nCell A1");
+    // The active project's words describe the error while its dictionary is lent.
+    Word_dictionary words;
+    words.SetText(52, "Divisione per zero");
+    err_exeption::SetErrDescrSource(&words);
+    EXPECT_EQ(CMsgBoxReporter::message_of(error, "Cell A1").str(), "Divisione per zero\n\nCell A1");
+    err_exeption::ResetErrDescrSource(&words);
 
     CToFileReporter file;
     file.set_output(nullptr, nullptr, 1);

@@ -1,6 +1,7 @@
 // The user assistance's threads run as services of the program's registry and end on its close request.
 #include "shell/User_assistance_center.h"
 #include "vqkernel/Qarta_services.h"
+#include "vqkernel/dataset/data_set_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ TEST(Assistance_services, TheThreadsEndOnTheProgramsCloseRequest) {
     EXPECT_TRUE(qarta_services.is_registered("Animator_thread::Run"));
     centre.stop_threads();
     EXPECT_FALSE(qarta_services.is_registered("Animator_thread::Run"));
+    data_set_worker.stop(); // the close request ended it too, were it running
 }
 
 } // namespace

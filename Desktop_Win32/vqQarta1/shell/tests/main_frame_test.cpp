@@ -33,15 +33,21 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "vqcore/err_exeption.h"
+#include "vqcore/vq_exception.h"
 #include "vqkernel/Qarta_services.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/ui_storage.h"
+#include "win32/ctl_common.h"
 #include "win32/input_injection.h"
+#include "win32/win32_clipboard.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
@@ -153,6 +159,9 @@ protected:
         if (m_hwnd && ::IsWindow(m_hwnd))
             m_frame->DestroyWindow();
         drain_quit();
+        // A close request ends the data-set worker until its thread is collected, as the program's
+        // end would.
+        data_set_worker.stop();
         m_app.reset();
         m_config.reset();
         Shell_temp_dir::TearDown();
@@ -767,6 +776,33 @@ TEST_F(Main_frame, ClipboardDataIsRenderedOnRequestButNotWhileClosing) {
     EXPECT_EQ(renderer.rendered(items), "");
 }
 
+TEST_F(Main_frame, TheActiveProjectsWordsDescribeTheErrorsTheProgramShows) {
+    CRureVevDoc* first = open_project("primo.qvp");
+    CRureVevDoc* second = open_project("secondo.qvp");
+    ASSERT_TRUE(first && second);
+    first->GetWordDictionary().SetText(52, "Divisione per zero");
+    second->GetWordDictionary().SetText(52, "Division durch Null");
+    const vq_exception error(52, "Division by zero");
+
+    m_frame->SetActiveDocument(first, true);
+    EXPECT_EQ(err_exeption::GetDescription(error), "Divisione per zero");
+    vq_string word;
+    EXPECT_TRUE(first->GetDictionaryText(52, word));
+    EXPECT_STREQ(word.c_str(), "Divisione per zero");
+    EXPECT_FALSE(first->GetDictionaryText(53, word));
+    m_frame->SetActiveDocument(second, true);
+    EXPECT_EQ(err_exeption::GetDescription(error), "Division durch Null");
+    m_frame->SetActiveDocument(second, false);
+    EXPECT_EQ(err_exeption::GetDescription(error), "Division durch Null") << "deactivating lends nothing";
+
+    // A project that goes takes its words with it.
+    auto [tmpl, doc] = m_docs.back();
+    m_docs.pop_back();
+    tmpl->RemoveDocument(doc);
+    delete doc;
+    EXPECT_EQ(err_exeption::GetDescription(error), "Division by zero");
+}
+
 TEST_F(Main_frame, ToolbarTipsComeFromTheFrameAndFollowTheSettingAtCreation) {
     HWND tips = m_frame->GetToolTipWindow();
     ASSERT_TRUE(::IsWindow(tips));
@@ -1277,6 +1313,67 @@ protected:
     CRureVevDoc* m_doc = nullptr;
     Page_maker m_maker;
 };
+
+TEST_F(Entity_sheets, CopiedItemsAreTheProgramsDataOnTheClipboardUntilAnotherCopy) {
+    qItem* first = m_items[0];
+    qItem* third = m_items[2];
+    ASSERT_TRUE(Clipboard_selection_tool::copy({first->get_handle(), third->get_handle()}));
+    EXPECT_EQ(GetClipboardOwner(), m_hwnd) << "the main window owns what the program copied";
+    EXPECT_TRUE(m_app->IsDataOnClipboard());
+    EXPECT_EQ(Clipboard_selection_tool::items(), (std::vector<qItem*>{first, third}));
+    win32::detail::clipboard_set_text("Generale");
+    EXPECT_FALSE(m_app->IsDataOnClipboard());
+    EXPECT_TRUE(Clipboard_selection_tool::items().empty());
+}
+
+TEST_F(Entity_sheets, ASheetSavedInARowOfItsOwnComesBackInThatRow) {
+    Bar_layout_record fresh = Bar_layout_record::made_here();
+    fresh.id = 1402;
+    fresh.key = 42;
+    m_doc->GetBarLayoutRecords() = {fresh};
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->RefreshSheets();
+    CEntityPropertySheet* sheet = m_frame->FindEntityPropertySheet(42);
+    ASSERT_NE(sheet, nullptr);
+    // Below the tool bar's row at the top edge: a row of its own.
+    m_frame->ShowControlBar(&m_frame->GetToolBar(), TRUE, FALSE);
+    CRect top;
+    m_frame->GetControlBar(AFX_IDW_DOCKBAR_TOP)->GetWindowRect(&top);
+    const CRect at(top.left + 250, top.bottom + 2, top.left + 550, top.bottom + 40);
+    m_frame->DockControlBar(sheet, AFX_IDW_DOCKBAR_TOP, &at);
+    m_frame->RecalcLayout();
+    auto placed = [&](CEntityPropertySheet* bar) {
+        CRect r;
+        bar->GetWindowRect(&r);
+        m_frame->ScreenToClient(&r);
+        return r;
+    };
+    auto row_of = [](CEntityPropertySheet* bar) {
+        int row = -1, position = -1;
+        auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, bar->m_pDockBar);
+        return dock && dock->GetBarPos(bar, row, position) ? row : -1;
+    };
+    ASSERT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+    const CRect saved = placed(sheet);
+    const int saved_row = row_of(sheet);
+    EXPECT_GT(saved.top, 0) << "under the tool bar";
+
+    m_frame->UpdateDocumentSheets(m_doc);
+    m_frame->DeleteAllSheets();
+    m_frame->RefreshSheets();
+    m_frame->RecalcLayout();
+    sheet = m_frame->FindEntityPropertySheet(42);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->m_pDockBar, nullptr);
+    EXPECT_EQ(sheet->m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+    EXPECT_EQ(row_of(sheet), saved_row);
+    EXPECT_EQ(placed(sheet).TopLeft(), saved.TopLeft()) << "a restored layout stands where it was saved";
+    if (const std::string dir = shot_folder(); !dir.empty()) {
+        m_frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(win32::save_window_png(m_hwnd, (dir + "/restored_sheet_row.png").c_str()));
+    }
+    m_frame->SetActiveDocument(m_doc, false);
+}
 
 // Asked for their pages again, the sheet bars keep their tabs and the page each showed.
 TEST_F(Entity_sheets, ARefreshOfThePagesKeepsEachBarsPageInFront) {
