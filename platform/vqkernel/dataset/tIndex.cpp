@@ -235,37 +235,58 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 // ---- insertion ---------------------------------------------------------------------------------------
 
 std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
-    // Whole cache lines, and an odd number of them: with entries of 60 bytes a leaf would take exactly
-    // 32 KB, and the `order` tables of all leaves would then fall into the same few cache sets and keep
-    // evicting one another.
-    const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + sizeof(std::uint16_t));
-    const std::size_t lines = (bytes + 63) / 64;
+    // Whole cache lines, and an odd number of them, so that the same record of different leaves does
+    // not always fall into the same few cache sets.
+    const std::size_t lines = (tIndex_leaf_capacity * m_nEntrySize + 63) / 64;
     return (lines | 1) * 64;
 }
 
 namespace {
 
 constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
-constexpr int nodes_per_chunk = 64;
+constexpr std::size_t nodes_per_chunk = 64;
+constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
+constexpr std::size_t order_tables_per_chunk = 64;
 
 } // namespace
 
-tIndex_node_base* tIndex_base::make_node(tIndex_node_base* parent) {
-    if (!m_pFreeNodes) {
-        // A chunk of cache-line aligned node places, chained through their parent field.
-        auto chunk = std::make_unique_for_overwrite<std::byte[]>(node_stride * nodes_per_chunk + 64);
-        auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
+tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
+    : m_nEntrySize(entry_size),
+      m_pIsHidden(is_hidden),
+      m_nodes(node_stride, nodes_per_chunk),
+      m_orderTables(order_table_bytes, order_tables_per_chunk) {}
+
+void* tIndex_base::Place_pool::take() {
+    if (!m_pFree) {
+        // A chunk of cache-line aligned places, chained through their first bytes.
+        auto chunk = std::make_unique_for_overwrite<std::byte[]>(m_nStride * m_nPerChunk + 64);
+        const auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
         std::byte* first = chunk.get() + ((64 - base % 64) % 64);
-        for (int i = nodes_per_chunk - 1; i >= 0; --i) {
-            auto* place = reinterpret_cast<node_t*>(first + static_cast<std::size_t>(i) * node_stride);
-            std::memcpy(static_cast<void*>(place), &m_pFreeNodes, sizeof(m_pFreeNodes));
-            m_pFreeNodes = place;
-        }
-        m_nodeChunks.push_back(std::move(chunk));
+        for (std::size_t i = m_nPerChunk; i-- > 0;)
+            give_back(first + i * m_nStride);
+        m_chunks.push_back(std::move(chunk));
     }
-    void* place = m_pFreeNodes;
-    std::memcpy(&m_pFreeNodes, place, sizeof(m_pFreeNodes));
-    return new (place) node_t(this, parent);
+    void* place = m_pFree;
+    std::memcpy(&m_pFree, place, sizeof(m_pFree));
+    return place;
+}
+
+void tIndex_base::Place_pool::give_back(void* place) noexcept {
+    std::memcpy(place, &m_pFree, sizeof(m_pFree));
+    m_pFree = place;
+}
+
+void tIndex_base::Place_pool::clear() noexcept {
+    m_chunks.clear();
+    m_pFree = nullptr;
+}
+
+std::size_t tIndex_base::Place_pool::bytes() const noexcept {
+    return m_chunks.size() * (m_nStride * m_nPerChunk + 64);
+}
+
+tIndex_node_base* tIndex_base::make_node(tIndex_node_base* parent) {
+    return new (m_nodes.take()) node_t(this, parent);
 }
 
 void tIndex_base::free_node(tIndex_node_base* node) noexcept {
@@ -274,10 +295,12 @@ void tIndex_base::free_node(tIndex_node_base* node) noexcept {
         m_pFreeLeaves = node->entries;
         node->entries = nullptr;
     }
+    if (node->order) {
+        m_orderTables.give_back(node->order);
+        node->order = nullptr;
+    }
     node->~node_t();
-    void* place = node;
-    std::memcpy(place, &m_pFreeNodes, sizeof(m_pFreeNodes));
-    m_pFreeNodes = static_cast<node_t*>(place);
+    m_nodes.give_back(node);
 }
 
 namespace {
@@ -418,16 +441,15 @@ void tIndex_base::release_storage() noexcept {
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
     m_nBlockLeaves = 0;
-    m_nodeChunks.clear();
-    m_pFreeNodes = nullptr;
+    m_nodes.clear();
+    m_orderTables.clear();
 }
 
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
     node_t* leaf = make_node(parent);
     // Records are written before they are read; only `order` needs values.
     leaf->entries = take_leaf_storage();
-    // `order` follows the records; 512 records of any size end on an even address.
-    leaf->order = reinterpret_cast<std::uint16_t*>(leaf->entries + tIndex_leaf_capacity * m_nEntrySize);
+    leaf->order = static_cast<std::uint16_t*>(m_orderTables.take());
     for (int i = 0; i < tIndex_leaf_capacity; ++i)
         leaf->order[i] = static_cast<std::uint16_t>(i);
     return leaf;
@@ -726,6 +748,7 @@ void tIndex_base::collapse_from(tIndex_node_base* leaf) {
             parent->order = l->order;
             parent->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
             l->entries = nullptr;
+            l->order = nullptr;
             parent->kind = node_t::kind_leaf;
             parent->left = parent->right = nullptr;
             parent->left_count = parent->right_count = 0;
@@ -840,7 +863,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
 }
 
 std::size_t tIndex_base::memory_bytes() const noexcept {
-    std::size_t bytes = m_nodeChunks.size() * (node_stride * nodes_per_chunk + 64);
+    std::size_t bytes = m_nodes.bytes() + m_orderTables.bytes();
     for (const Leaf_block& block : m_leafBlocks)
         bytes += block.bytes;
     return bytes;
