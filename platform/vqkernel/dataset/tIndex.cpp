@@ -197,10 +197,13 @@ namespace {
 // insertion goes on to read it. Kept local so every caller gets it inlined.
 node_t* descend(node_t* n, int& row) noexcept {
     while (!n->is_leaf()) {
+        // The side is as good as random, so it is chosen through a mask: a mispredicted branch at every
+        // level would cost more than the level's load.
         const int left_count = n->left_count;
-        const bool go_right = row >= left_count;
-        row -= go_right ? left_count : 0;
-        node_t* next = go_right ? n->right : n->left;
+        const auto right_mask = -static_cast<std::uintptr_t>(row >= left_count);
+        row -= left_count & static_cast<int>(right_mask);
+        auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
+                                               (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
         if (n->height <= 3)
             __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
         n = next;
