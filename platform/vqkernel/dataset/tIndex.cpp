@@ -192,10 +192,17 @@ tIndex_leaf_lock::~tIndex_leaf_lock() {
 
 namespace {
 
-// From the root of a non-empty tree to the leaf of a row; the row becomes its slot there. Near the
-// leaves the leaf's second cache line (its storage pointers) is asked for early, as every lookup and
-// insertion goes on to read it. Kept local so every caller gets it inlined.
-node_t* descend(node_t* n, int& row) noexcept {
+// The leaf of a row, and the row's slot there.
+struct Leaf_slot {
+    node_t* leaf;
+    int slot;
+};
+
+// From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
+// (its storage pointers) is asked for early, as every lookup and insertion goes on to read it. Inlined
+// into every caller, with the row kept in a register: a store at every level would fill the store
+// queue behind an insertion's write to a record far away in memory.
+[[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
         // The side is as good as random, so it is chosen through a mask: a mispredicted branch at every
         // level would cost more than the level's load.
@@ -208,7 +215,7 @@ node_t* descend(node_t* n, int& row) noexcept {
             __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
         n = next;
     }
-    return n;
+    return {n, row};
 }
 
 } // namespace
@@ -216,8 +223,7 @@ node_t* descend(node_t* n, int& row) noexcept {
 std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot) const noexcept {
     if (row < 0 || row >= m_nCount || !m_pRoot)
         return nullptr;
-    int at = row;
-    node_t* n = descend(m_pRoot, at);
+    const auto [n, at] = descend(m_pRoot, row);
     if (at >= n->count)
         return nullptr;
     if (leaf)
@@ -615,8 +621,9 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         leaf = rightmost_leaf(m_pRoot);
         slot = leaf->count;
     } else {
-        slot = row;
-        leaf = descend(m_pRoot, slot);
+        const Leaf_slot found = descend(m_pRoot, row);
+        leaf = found.leaf;
+        slot = found.slot;
     }
     insert_item(entry, leaf, slot, out);
     return true;
