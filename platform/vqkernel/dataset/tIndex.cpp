@@ -17,6 +17,16 @@ namespace {
 
 using node_t = tIndex_node_base;
 
+constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
+constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
+constexpr std::size_t leaf_place_stride = node_stride + order_table_bytes;
+
+// The `order` table that follows a leaf node in its place.
+std::uint16_t* order_table_of(const node_t* leaf) noexcept {
+    return reinterpret_cast<std::uint16_t*>(
+        const_cast<std::byte*>(reinterpret_cast<const std::byte*>(leaf) + node_stride));
+}
+
 node_t* leaf_of(const tIndex_position& p) noexcept {
     return static_cast<node_t*>(p.node());
 }
@@ -199,7 +209,8 @@ struct Leaf_slot {
 };
 
 // From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
-// (its storage pointers) is asked for early, as every lookup and insertion goes on to read it. Inlined
+// (its storage pointers) and the slot's line of `order` are asked for early, as every lookup and
+// insertion goes on to read them. Inlined
 // into every caller, with the row kept in a register: a store at every level would fill the store
 // queue behind an insertion's write to a record far away in memory.
 [[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
@@ -211,8 +222,12 @@ struct Leaf_slot {
         row -= left_count & static_cast<int>(right_mask);
         auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
                                                (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
-        if (n->height <= 3)
-            __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
+        if (n->height <= 3) {
+            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along.
+            const auto* place = reinterpret_cast<const std::byte*>(next);
+            __builtin_prefetch(place + 64);
+            __builtin_prefetch(place + node_stride + static_cast<unsigned>(row) * sizeof(std::uint16_t));
+        }
         n = next;
     }
     return {n, row};
@@ -250,30 +265,25 @@ std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
     return (lines | 1) * 64;
 }
 
-namespace {
-
-constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
-constexpr std::size_t nodes_per_chunk = 64;
-constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
-constexpr std::size_t order_tables_per_chunk = 64;
-
-} // namespace
-
 tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
     : m_nEntrySize(entry_size),
       m_pIsHidden(is_hidden),
-      m_nodes(node_stride, nodes_per_chunk),
-      m_orderTables(order_table_bytes, order_tables_per_chunk) {}
+      m_innerNodes(node_stride, 64),
+      m_leafNodes(leaf_place_stride, 32) {}
 
 void* tIndex_base::Place_pool::take() {
     if (!m_pFree) {
-        // A chunk of cache-line aligned places, chained through their first bytes.
-        auto chunk = std::make_unique_for_overwrite<std::byte[]>(m_nStride * m_nPerChunk + 64);
+        // A chunk of cache-line aligned places, chained through their first bytes. Chunks grow with the
+        // index, so a small index stays small.
+        m_nNextChunk = std::min(m_nNextChunk == 0 ? 2 : m_nNextChunk * 2, m_nLargestChunk);
+        const std::size_t bytes = m_nStride * m_nNextChunk + 64;
+        auto chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);
         const auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
         std::byte* first = chunk.get() + ((64 - base % 64) % 64);
-        for (std::size_t i = m_nPerChunk; i-- > 0;)
+        for (std::size_t i = m_nNextChunk; i-- > 0;)
             give_back(first + i * m_nStride);
         m_chunks.push_back(std::move(chunk));
+        m_nBytes += bytes;
     }
     void* place = m_pFree;
     std::memcpy(&m_pFree, place, sizeof(m_pFree));
@@ -288,28 +298,24 @@ void tIndex_base::Place_pool::give_back(void* place) noexcept {
 void tIndex_base::Place_pool::clear() noexcept {
     m_chunks.clear();
     m_pFree = nullptr;
+    m_nNextChunk = 0;
+    m_nBytes = 0;
 }
 
-std::size_t tIndex_base::Place_pool::bytes() const noexcept {
-    return m_chunks.size() * (m_nStride * m_nPerChunk + 64);
-}
-
-tIndex_node_base* tIndex_base::make_node(tIndex_node_base* parent) {
-    return new (m_nodes.take()) node_t(this, parent);
+tIndex_node_base* tIndex_base::make_inner(tIndex_node_base* parent) {
+    node_t* inner = new (m_innerNodes.take()) node_t(this, parent);
+    inner->kind = node_t::kind_inner;
+    return inner;
 }
 
 void tIndex_base::free_node(tIndex_node_base* node) noexcept {
+    const bool leaf_place = node->order != nullptr;
     if (node->entries) {
         std::memcpy(node->entries, &m_pFreeLeaves, sizeof(m_pFreeLeaves));
         m_pFreeLeaves = node->entries;
-        node->entries = nullptr;
-    }
-    if (node->order) {
-        m_orderTables.give_back(node->order);
-        node->order = nullptr;
     }
     node->~node_t();
-    m_nodes.give_back(node);
+    (leaf_place ? m_leafNodes : m_innerNodes).give_back(node);
 }
 
 namespace {
@@ -450,15 +456,15 @@ void tIndex_base::release_storage() noexcept {
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
     m_nBlockLeaves = 0;
-    m_nodes.clear();
-    m_orderTables.clear();
+    m_innerNodes.clear();
+    m_leafNodes.clear();
 }
 
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
-    node_t* leaf = make_node(parent);
+    node_t* leaf = new (m_leafNodes.take()) node_t(this, parent);
     // Records are written before they are read; only `order` needs values.
     leaf->entries = take_leaf_storage();
-    leaf->order = static_cast<std::uint16_t*>(m_orderTables.take());
+    leaf->order = order_table_of(leaf);
     for (int i = 0; i < tIndex_leaf_capacity; ++i)
         leaf->order[i] = static_cast<std::uint16_t>(i);
     return leaf;
@@ -518,8 +524,7 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
 // the second half is copied into a new right leaf, and only the positions on it move.
 tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
     constexpr int half = tIndex_leaf_capacity / 2;
-    node_t* inner = make_node(leaf->parent);
-    inner->kind = node_t::kind_inner;
+    node_t* inner = make_inner(leaf->parent);
     node_t* right = make_leaf(inner);
     right->count = leaf->count - half;
     for (int j = half; j < leaf->count; ++j)
@@ -745,30 +750,18 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     }
 }
 
+// Two emptied sibling leaves become one: the left one takes its parent's place.
 void tIndex_base::collapse_from(tIndex_node_base* leaf) {
     node_t* n = leaf;
     while (n->parent && n->parent->left->is_leaf() && n->parent->right->is_leaf() &&
            n->parent->left->count == 0 && n->parent->right->count == 0) {
         node_t* parent = n->parent;
         node_t* l = parent->left;
-        node_t* r = parent->right;
-        {
-            tIndex_leaf_lock lock(parent);
-            parent->entries = l->entries;
-            parent->order = l->order;
-            parent->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
-            l->entries = nullptr;
-            l->order = nullptr;
-            parent->kind = node_t::kind_leaf;
-            parent->left = parent->right = nullptr;
-            parent->left_count = parent->right_count = 0;
-            parent->count = 0;
-            parent->height = 1;
-        }
-        free_node(l);
-        free_node(r);
-        rebalance_from(parent->parent);
-        n = parent;
+        replace_child(parent->parent, parent, l);
+        free_node(parent->right);
+        free_node(parent);
+        rebalance_from(l->parent);
+        n = l;
         // A rotation may have moved the collapsed leaf under a new parent; the test above re-reads it.
     }
 }
@@ -810,6 +803,8 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             return where("leaf count outside 0..512");
         if (!node->entries || !node->order)
             return where("leaf without storage");
+        if (node->order != order_table_of(node))
+            return where("leaf's slot table is not its own");
         // Every record has exactly one slot.
         bool seen[tIndex_leaf_capacity] = {};
         for (int j = 0; j < tIndex_leaf_capacity; ++j) {
@@ -873,7 +868,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
 }
 
 std::size_t tIndex_base::memory_bytes() const noexcept {
-    std::size_t bytes = m_nodes.bytes() + m_orderTables.bytes();
+    std::size_t bytes = m_innerNodes.bytes() + m_leafNodes.bytes();
     for (const Leaf_block& block : m_leafBlocks)
         bytes += block.bytes;
     return bytes;

@@ -71,7 +71,7 @@ public:
     // A leaf's entries stay in the record where they were written until they leave the leaf, so an
     // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
     // of a slot (records of free slots follow the used ones). The records come from the index's leaf
-    // blocks, `order` from its table chunks.
+    // blocks; `order` follows the leaf node in its place.
     std::byte* entries = nullptr;
     std::uint16_t* order = nullptr;
     // The slot of a record is found by searching `order`, which is cheaper than keeping a second table
@@ -158,7 +158,7 @@ public:
 private:
     friend class tIndex_node_base;
 
-    tIndex_node_base* make_node(tIndex_node_base* parent);
+    tIndex_node_base* make_inner(tIndex_node_base* parent);
     void free_node(tIndex_node_base* node) noexcept;
     std::byte* take_leaf_storage();
     void release_storage() noexcept;
@@ -181,27 +181,30 @@ private:
     std::size_t m_nEntrySize;
     bool (*m_pIsHidden)(const void*);
     tIndex_lock_record m_lock;
-    // Places of one size (nodes, slot tables) from chunks of the index's own, chained when given back:
-    // what every descent and lookup reads stays together on few pages and in few cache lines.
+    // Places of one size from chunks of the index's own (growing up to a limit), chained when given
+    // back: what every descent and lookup reads stays together on few pages and in few cache lines.
     class Place_pool {
     public:
-        Place_pool(std::size_t stride, std::size_t places_per_chunk) noexcept
-            : m_nStride(stride), m_nPerChunk(places_per_chunk) {}
+        Place_pool(std::size_t stride, std::size_t largest_chunk) noexcept
+            : m_nStride(stride), m_nLargestChunk(largest_chunk) {}
         void* take();
         void give_back(void* place) noexcept;
         void clear() noexcept;
-        std::size_t bytes() const noexcept;
+        std::size_t bytes() const noexcept { return m_nBytes; }
 
     private:
         std::size_t m_nStride;
-        std::size_t m_nPerChunk;
+        std::size_t m_nLargestChunk; // places
+        std::size_t m_nNextChunk = 0;
+        std::size_t m_nBytes = 0;
         std::vector<std::unique_ptr<std::byte[]>> m_chunks;
         void* m_pFree = nullptr;
     };
-    Place_pool m_nodes;
-    // The leaves' `order` tables apart from their records: together they are small enough to stay in
-    // the caches while the records they point to are not.
-    Place_pool m_orderTables;
+    Place_pool m_innerNodes;
+    // A leaf's place holds its node and then its `order` table, so a descent can ask for the slot's
+    // line of `order` together with the leaf itself; the tables of all leaves stay small enough
+    // together to remain in the caches while the records they point to do not.
+    Place_pool m_leafNodes;
     // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
     // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused,
     // and the large blocks of a cleared index go to the process's pool for the next index.
