@@ -31,6 +31,16 @@ node_t* leaf_of(const tIndex_position& p) noexcept {
     return static_cast<node_t*>(p.node());
 }
 
+// Adds delta to the count of every node above n on the side n hangs on. The side is as good as random,
+// so the count is chosen through a mask, not a branch.
+void add_to_counts_above(node_t* n, int delta) noexcept {
+    for (node_t* parent = n->parent; parent; n = parent, parent = n->parent) {
+        const int from_left = -static_cast<int>(n == parent->left);
+        parent->left_count += delta & from_left;
+        parent->right_count += delta & ~from_left;
+    }
+}
+
 int height_of(const node_t* n) noexcept {
     return n ? n->height : 0;
 }
@@ -213,13 +223,19 @@ struct Leaf_slot {
 // insertion goes on to read them. Inlined
 // into every caller, with the row kept in a register: a store at every level would fill the store
 // queue behind an insertion's write to a record far away in memory.
-[[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
+// With `counting`, every count on the way is raised by one for an entry about to be inserted.
+template <bool counting = false> [[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
         // The side is as good as random, so it is chosen through a mask: a mispredicted branch at every
         // level would cost more than the level's load.
         const int left_count = n->left_count;
         const auto right_mask = -static_cast<std::uintptr_t>(row >= left_count);
         row -= left_count & static_cast<int>(right_mask);
+        if constexpr (counting) {
+            const int right = static_cast<int>(right_mask & 1);
+            n->left_count = left_count + 1 - right;
+            n->right_count += right;
+        }
         auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
                                                (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
         if (n->height <= 3) {
@@ -471,8 +487,9 @@ tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
 }
 
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
-// entry moves, so no registered position has to follow.
-void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
+// entry moves, so no registered position has to follow. The counts above the leaf are raised already;
+// the out position, when given, is set on the new entry.
+void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry, tIndex_position* out) {
     const int n = leaf->count;
     std::uint16_t* order = leaf->order;
     const std::uint16_t record = order[n];
@@ -481,12 +498,15 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     leaf->slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
     leaf->count = n + 1;
+    ++m_nCount;
+    if (out)
+        leaf->attach_position(slot, *out);
 }
 
 namespace {
 
 // Asks at once for every line of `order` an insertion at slot goes on to rewrite, so their misses
-// overlap one another and the walk up the counts, rather than being met one at a time.
+// overlap one another, rather than being met one at a time.
 void prefetch_order_tail(const node_t* leaf, int slot) noexcept {
     const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
     const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
@@ -508,16 +528,8 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
     prefetch_order_tail(leaf, slot);
-    // Without a branch on the side, which is as good as random.
-    for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
-        const bool from_left = n == parent->left;
-        parent->left_count += from_left;
-        parent->right_count += !from_left;
-    }
-    insert_into_leaf(leaf, slot, entry);
-    ++m_nCount;
-    if (out)
-        leaf->attach_position(slot, *out);
+    add_to_counts_above(leaf, 1);
+    insert_into_leaf(leaf, slot, entry, out);
 }
 
 // The full leaf keeps its storage and its first half and becomes the left child of a new inner node;
@@ -626,9 +638,17 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         leaf = rightmost_leaf(m_pRoot);
         slot = leaf->count;
     } else {
-        const Leaf_slot found = descend(m_pRoot, row);
+        // The counts are raised on the way down, which spares a walk back up; a full leaf, which has to
+        // be split first, takes them back.
+        const Leaf_slot found = descend<true>(m_pRoot, row);
         leaf = found.leaf;
         slot = found.slot;
+        if (leaf->count < tIndex_leaf_capacity) {
+            prefetch_order_tail(leaf, slot);
+            insert_into_leaf(leaf, slot, entry, out);
+            return true;
+        }
+        add_to_counts_above(leaf, -1);
     }
     insert_item(entry, leaf, slot, out);
     return true;
@@ -694,12 +714,7 @@ void tIndex_base::remove_row(int row) {
     int slot = 0;
     if (!entry_at_row(row, &leaf, &slot))
         return;
-    for (node_t* n = leaf; n->parent; n = n->parent) {
-        if (n == n->parent->left)
-            --n->parent->left_count;
-        else
-            --n->parent->right_count;
-    }
+    add_to_counts_above(leaf, -1);
     remove_from_leaf(leaf, slot, nullptr);
     --m_nCount;
     if (leaf->count == 0)

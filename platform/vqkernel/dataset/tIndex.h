@@ -164,7 +164,7 @@ private:
     void release_storage() noexcept;
     tIndex_node_base* make_leaf(tIndex_node_base* parent);
     tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot);
-    void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept;
+    void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry, tIndex_position* out);
     void rebalance_from(tIndex_node_base* node);
     tIndex_node_base* rotate_left(tIndex_node_base* node);
     tIndex_node_base* rotate_right(tIndex_node_base* node);
