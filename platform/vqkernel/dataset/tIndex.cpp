@@ -239,10 +239,12 @@ template <bool counting = false> [[gnu::always_inline]] inline Leaf_slot descend
         auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
                                                (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
         if (n->height <= 3) {
-            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along.
-            const auto* place = reinterpret_cast<const std::byte*>(next);
-            __builtin_prefetch(place + 64);
-            __builtin_prefetch(place + node_stride + static_cast<unsigned>(row) * sizeof(std::uint16_t));
+            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along. (If it
+            // is not, the address is only a useless hint.)
+            const auto place = reinterpret_cast<std::uintptr_t>(next);
+            __builtin_prefetch(reinterpret_cast<const void*>(place + 64));
+            __builtin_prefetch(reinterpret_cast<const void*>(place + node_stride +
+                                                             static_cast<unsigned>(row) * sizeof(std::uint16_t)));
         }
         n = next;
     }
