@@ -220,11 +220,11 @@ struct Leaf_slot {
 
 // From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
 // (its storage pointers) and the slot's line of `order` are asked for early, as every lookup and
-// insertion goes on to read them. Inlined
-// into every caller, with the row kept in a register: a store at every level would fill the store
-// queue behind an insertion's write to a record far away in memory.
+// insertion goes on to read them. Inlined into every caller, with the row kept in a register: a store
+// at every level would fill the store queue behind an insertion's write to a record far away in memory.
 // With `counting`, every count on the way is raised by one for an entry about to be inserted.
-template <bool counting = false> [[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
+template <bool counting = false>
+[[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
         // The side is as good as random, so it is chosen through a mask: a mispredicted branch at every
         // level would cost more than the level's load.
@@ -239,12 +239,13 @@ template <bool counting = false> [[gnu::always_inline]] inline Leaf_slot descend
         auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
                                                (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
         if (n->height <= 3) {
-            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along. (If it
-            // is not, the address is only a useless hint.)
+            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along. If it is
+            // not, the hint stays within a neighbouring node's reach.
             const auto place = reinterpret_cast<std::uintptr_t>(next);
+            const auto slot = static_cast<std::uintptr_t>(std::min(row, tIndex_leaf_capacity));
             __builtin_prefetch(reinterpret_cast<const void*>(place + 64));
-            __builtin_prefetch(reinterpret_cast<const void*>(place + node_stride +
-                                                             static_cast<unsigned>(row) * sizeof(std::uint16_t)));
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(place + node_stride + slot * sizeof(std::uint16_t)));
         }
         n = next;
     }
@@ -284,9 +285,7 @@ std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
 }
 
 tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
-    : m_nEntrySize(entry_size),
-      m_pIsHidden(is_hidden),
-      m_innerNodes(node_stride, 64),
+    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_innerNodes(node_stride, 64),
       m_leafNodes(leaf_place_stride, 32) {}
 
 void* tIndex_base::Place_pool::take() {
@@ -491,7 +490,8 @@ tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
 // entry moves, so no registered position has to follow. The counts above the leaf are raised already;
 // the out position, when given, is set on the new entry.
-void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry, tIndex_position* out) {
+void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry,
+                                   tIndex_position* out) {
     const int n = leaf->count;
     std::uint16_t* order = leaf->order;
     const std::uint16_t record = order[n];
