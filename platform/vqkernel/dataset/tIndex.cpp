@@ -17,8 +17,28 @@ namespace {
 
 using node_t = tIndex_node_base;
 
+constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
+constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
+constexpr std::size_t leaf_place_stride = node_stride + order_table_bytes;
+
+// The `order` table that follows a leaf node in its place.
+std::uint16_t* order_table_of(const node_t* leaf) noexcept {
+    return reinterpret_cast<std::uint16_t*>(
+        const_cast<std::byte*>(reinterpret_cast<const std::byte*>(leaf) + node_stride));
+}
+
 node_t* leaf_of(const tIndex_position& p) noexcept {
     return static_cast<node_t*>(p.node());
+}
+
+// Adds delta to the count of every node above n on the side n hangs on. The side is as good as random,
+// so the count is chosen through a mask, not a branch.
+void add_to_counts_above(node_t* n, int delta) noexcept {
+    for (node_t* parent = n->parent; parent; n = parent, parent = n->parent) {
+        const int from_left = -static_cast<int>(n == parent->left);
+        parent->left_count += delta & from_left;
+        parent->right_count += delta & ~from_left;
+    }
 }
 
 int height_of(const node_t* n) noexcept {
@@ -192,20 +212,44 @@ tIndex_leaf_lock::~tIndex_leaf_lock() {
 
 namespace {
 
-// From the root of a non-empty tree to the leaf of a row; the row becomes its slot there. Near the
-// leaves the leaf's second cache line (its storage pointers) is asked for early, as every lookup and
-// insertion goes on to read it. Kept local so every caller gets it inlined.
-node_t* descend(node_t* n, int& row) noexcept {
+// The leaf of a row, and the row's slot there.
+struct Leaf_slot {
+    node_t* leaf;
+    int slot;
+};
+
+// From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
+// (its storage pointers) and the slot's line of `order` are asked for early, as every lookup and
+// insertion goes on to read them. Inlined into every caller, with the row kept in a register: a store
+// at every level would fill the store queue behind an insertion's write to a record far away in memory.
+// With `counting`, every count on the way is raised by one for an entry about to be inserted.
+template <bool counting = false>
+[[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
+        // The side is as good as random, so it is chosen through a mask: a mispredicted branch at every
+        // level would cost more than the level's load.
         const int left_count = n->left_count;
-        const bool go_right = row >= left_count;
-        row -= go_right ? left_count : 0;
-        node_t* next = go_right ? n->right : n->left;
-        if (n->height <= 3)
-            __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
+        const auto right_mask = -static_cast<std::uintptr_t>(row >= left_count);
+        row -= left_count & static_cast<int>(right_mask);
+        if constexpr (counting) {
+            const int right = static_cast<int>(right_mask & 1);
+            n->left_count = left_count + 1 - right;
+            n->right_count += right;
+        }
+        auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
+                                               (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
+        if (n->height <= 3) {
+            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along. If it is
+            // not, the hint stays within a neighbouring node's reach.
+            const auto place = reinterpret_cast<std::uintptr_t>(next);
+            const auto slot = static_cast<std::uintptr_t>(std::min(row, tIndex_leaf_capacity));
+            __builtin_prefetch(reinterpret_cast<const void*>(place + 64));
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(place + node_stride + slot * sizeof(std::uint16_t)));
+        }
         n = next;
     }
-    return n;
+    return {n, row};
 }
 
 } // namespace
@@ -213,8 +257,7 @@ node_t* descend(node_t* n, int& row) noexcept {
 std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot) const noexcept {
     if (row < 0 || row >= m_nCount || !m_pRoot)
         return nullptr;
-    int at = row;
-    node_t* n = descend(m_pRoot, at);
+    const auto [n, at] = descend(m_pRoot, row);
     if (at >= n->count)
         return nullptr;
     if (leaf)
@@ -235,49 +278,61 @@ int tIndex_base::attach_position_at_row(int row, tIndex_position& position) cons
 // ---- insertion ---------------------------------------------------------------------------------------
 
 std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
-    // Whole cache lines, and an odd number of them: with entries of 60 bytes a leaf would take exactly
-    // 32 KB, and the `order` tables of all leaves would then fall into the same few cache sets and keep
-    // evicting one another.
-    const std::size_t bytes = tIndex_leaf_capacity * (m_nEntrySize + sizeof(std::uint16_t));
-    const std::size_t lines = (bytes + 63) / 64;
+    // Whole cache lines, and an odd number of them, so that the same record of different leaves does
+    // not always fall into the same few cache sets.
+    const std::size_t lines = (tIndex_leaf_capacity * m_nEntrySize + 63) / 64;
     return (lines | 1) * 64;
 }
 
-namespace {
+tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
+    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_innerNodes(node_stride, 64),
+      m_leafNodes(leaf_place_stride, 32) {}
 
-constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
-constexpr int nodes_per_chunk = 64;
-
-} // namespace
-
-tIndex_node_base* tIndex_base::make_node(tIndex_node_base* parent) {
-    if (!m_pFreeNodes) {
-        // A chunk of cache-line aligned node places, chained through their parent field.
-        auto chunk = std::make_unique_for_overwrite<std::byte[]>(node_stride * nodes_per_chunk + 64);
-        auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
+void* tIndex_base::Place_pool::take() {
+    if (!m_pFree) {
+        // A chunk of cache-line aligned places, chained through their first bytes. Chunks grow with the
+        // index, so a small index stays small.
+        m_nNextChunk = std::min(m_nNextChunk == 0 ? 2 : m_nNextChunk * 2, m_nLargestChunk);
+        const std::size_t bytes = m_nStride * m_nNextChunk + 64;
+        auto chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        const auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
         std::byte* first = chunk.get() + ((64 - base % 64) % 64);
-        for (int i = nodes_per_chunk - 1; i >= 0; --i) {
-            auto* place = reinterpret_cast<node_t*>(first + static_cast<std::size_t>(i) * node_stride);
-            std::memcpy(static_cast<void*>(place), &m_pFreeNodes, sizeof(m_pFreeNodes));
-            m_pFreeNodes = place;
-        }
-        m_nodeChunks.push_back(std::move(chunk));
+        for (std::size_t i = m_nNextChunk; i-- > 0;)
+            give_back(first + i * m_nStride);
+        m_chunks.push_back(std::move(chunk));
+        m_nBytes += bytes;
     }
-    void* place = m_pFreeNodes;
-    std::memcpy(&m_pFreeNodes, place, sizeof(m_pFreeNodes));
-    return new (place) node_t(this, parent);
+    void* place = m_pFree;
+    std::memcpy(&m_pFree, place, sizeof(m_pFree));
+    return place;
+}
+
+void tIndex_base::Place_pool::give_back(void* place) noexcept {
+    std::memcpy(place, &m_pFree, sizeof(m_pFree));
+    m_pFree = place;
+}
+
+void tIndex_base::Place_pool::clear() noexcept {
+    m_chunks.clear();
+    m_pFree = nullptr;
+    m_nNextChunk = 0;
+    m_nBytes = 0;
+}
+
+tIndex_node_base* tIndex_base::make_inner(tIndex_node_base* parent) {
+    node_t* inner = new (m_innerNodes.take()) node_t(this, parent);
+    inner->kind = node_t::kind_inner;
+    return inner;
 }
 
 void tIndex_base::free_node(tIndex_node_base* node) noexcept {
+    const bool leaf_place = node->order != nullptr;
     if (node->entries) {
         std::memcpy(node->entries, &m_pFreeLeaves, sizeof(m_pFreeLeaves));
         m_pFreeLeaves = node->entries;
-        node->entries = nullptr;
     }
     node->~node_t();
-    void* place = node;
-    std::memcpy(place, &m_pFreeNodes, sizeof(m_pFreeNodes));
-    m_pFreeNodes = static_cast<node_t*>(place);
+    (leaf_place ? m_leafNodes : m_innerNodes).give_back(node);
 }
 
 namespace {
@@ -418,24 +473,25 @@ void tIndex_base::release_storage() noexcept {
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
     m_nBlockLeaves = 0;
-    m_nodeChunks.clear();
-    m_pFreeNodes = nullptr;
+    m_innerNodes.clear();
+    m_leafNodes.clear();
 }
 
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
-    node_t* leaf = make_node(parent);
+    node_t* leaf = new (m_leafNodes.take()) node_t(this, parent);
     // Records are written before they are read; only `order` needs values.
     leaf->entries = take_leaf_storage();
-    // `order` follows the records; 512 records of any size end on an even address.
-    leaf->order = reinterpret_cast<std::uint16_t*>(leaf->entries + tIndex_leaf_capacity * m_nEntrySize);
+    leaf->order = order_table_of(leaf);
     for (int i = 0; i < tIndex_leaf_capacity; ++i)
         leaf->order[i] = static_cast<std::uint16_t>(i);
     return leaf;
 }
 
 // The entry takes the first free record; the slots from `slot` on move up by one record number. No
-// entry moves, so no registered position has to follow.
-void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept {
+// entry moves, so no registered position has to follow. The counts above the leaf are raised already;
+// the out position, when given, is set on the new entry.
+void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry,
+                                   tIndex_position* out) {
     const int n = leaf->count;
     std::uint16_t* order = leaf->order;
     const std::uint16_t record = order[n];
@@ -444,12 +500,15 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     leaf->slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
     leaf->count = n + 1;
+    ++m_nCount;
+    if (out)
+        leaf->attach_position(slot, *out);
 }
 
 namespace {
 
 // Asks at once for every line of `order` an insertion at slot goes on to rewrite, so their misses
-// overlap one another and the walk up the counts, rather than being met one at a time.
+// overlap one another, rather than being met one at a time.
 void prefetch_order_tail(const node_t* leaf, int slot) noexcept {
     const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
     const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
@@ -471,24 +530,15 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
     if (leaf->count == tIndex_leaf_capacity)
         leaf = split_leaf(leaf, slot);
     prefetch_order_tail(leaf, slot);
-    // Without a branch on the side, which is as good as random.
-    for (node_t* n = leaf; node_t* parent = n->parent; n = parent) {
-        const bool from_left = n == parent->left;
-        parent->left_count += from_left;
-        parent->right_count += !from_left;
-    }
-    insert_into_leaf(leaf, slot, entry);
-    ++m_nCount;
-    if (out)
-        leaf->attach_position(slot, *out);
+    add_to_counts_above(leaf, 1);
+    insert_into_leaf(leaf, slot, entry, out);
 }
 
 // The full leaf keeps its storage and its first half and becomes the left child of a new inner node;
 // the second half is copied into a new right leaf, and only the positions on it move.
 tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
     constexpr int half = tIndex_leaf_capacity / 2;
-    node_t* inner = make_node(leaf->parent);
-    inner->kind = node_t::kind_inner;
+    node_t* inner = make_inner(leaf->parent);
     node_t* right = make_leaf(inner);
     right->count = leaf->count - half;
     for (int j = half; j < leaf->count; ++j)
@@ -590,8 +640,17 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         leaf = rightmost_leaf(m_pRoot);
         slot = leaf->count;
     } else {
-        slot = row;
-        leaf = descend(m_pRoot, slot);
+        // The counts are raised on the way down, which spares a walk back up; a full leaf, which has to
+        // be split first, takes them back.
+        const Leaf_slot found = descend<true>(m_pRoot, row);
+        leaf = found.leaf;
+        slot = found.slot;
+        if (leaf->count < tIndex_leaf_capacity) {
+            prefetch_order_tail(leaf, slot);
+            insert_into_leaf(leaf, slot, entry, out);
+            return true;
+        }
+        add_to_counts_above(leaf, -1);
     }
     insert_item(entry, leaf, slot, out);
     return true;
@@ -657,12 +716,7 @@ void tIndex_base::remove_row(int row) {
     int slot = 0;
     if (!entry_at_row(row, &leaf, &slot))
         return;
-    for (node_t* n = leaf; n->parent; n = n->parent) {
-        if (n == n->parent->left)
-            --n->parent->left_count;
-        else
-            --n->parent->right_count;
-    }
+    add_to_counts_above(leaf, -1);
     remove_from_leaf(leaf, slot, nullptr);
     --m_nCount;
     if (leaf->count == 0)
@@ -713,29 +767,18 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     }
 }
 
+// Two emptied sibling leaves become one: the left one takes its parent's place.
 void tIndex_base::collapse_from(tIndex_node_base* leaf) {
     node_t* n = leaf;
     while (n->parent && n->parent->left->is_leaf() && n->parent->right->is_leaf() &&
            n->parent->left->count == 0 && n->parent->right->count == 0) {
         node_t* parent = n->parent;
         node_t* l = parent->left;
-        node_t* r = parent->right;
-        {
-            tIndex_leaf_lock lock(parent);
-            parent->entries = l->entries;
-            parent->order = l->order;
-            parent->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
-            l->entries = nullptr;
-            parent->kind = node_t::kind_leaf;
-            parent->left = parent->right = nullptr;
-            parent->left_count = parent->right_count = 0;
-            parent->count = 0;
-            parent->height = 1;
-        }
-        free_node(l);
-        free_node(r);
-        rebalance_from(parent->parent);
-        n = parent;
+        replace_child(parent->parent, parent, l);
+        free_node(parent->right);
+        free_node(parent);
+        rebalance_from(l->parent);
+        n = l;
         // A rotation may have moved the collapsed leaf under a new parent; the test above re-reads it.
     }
 }
@@ -777,6 +820,8 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             return where("leaf count outside 0..512");
         if (!node->entries || !node->order)
             return where("leaf without storage");
+        if (node->order != order_table_of(node))
+            return where("leaf's slot table is not its own");
         // Every record has exactly one slot.
         bool seen[tIndex_leaf_capacity] = {};
         for (int j = 0; j < tIndex_leaf_capacity; ++j) {
@@ -840,7 +885,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
 }
 
 std::size_t tIndex_base::memory_bytes() const noexcept {
-    std::size_t bytes = m_nodeChunks.size() * (node_stride * nodes_per_chunk + 64);
+    std::size_t bytes = m_innerNodes.bytes() + m_leafNodes.bytes();
     for (const Leaf_block& block : m_leafBlocks)
         bytes += block.bytes;
     return bytes;

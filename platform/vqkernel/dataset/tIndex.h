@@ -70,8 +70,8 @@ public:
     tIndex_base* owner;
     // A leaf's entries stay in the record where they were written until they leave the leaf, so an
     // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
-    // of a slot (records of free slots follow the used ones). The storage (records, then `order`) comes
-    // from the index's blocks and starts at `entries`.
+    // of a slot (records of free slots follow the used ones). The records come from the index's leaf
+    // blocks; `order` follows the leaf node in its place.
     std::byte* entries = nullptr;
     std::uint16_t* order = nullptr;
     // The slot of a record is found by searching `order`, which is cheaper than keeping a second table
@@ -104,8 +104,7 @@ class tIndex_base {
 public:
     enum : std::uint8_t { flag_hidden_entries = 0x2 };
 
-    tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
-        : m_nEntrySize(entry_size), m_pIsHidden(is_hidden) {}
+    tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept;
     ~tIndex_base() { clear(); }
     tIndex_base(const tIndex_base&) = delete;
     tIndex_base& operator=(const tIndex_base&) = delete;
@@ -159,13 +158,13 @@ public:
 private:
     friend class tIndex_node_base;
 
-    tIndex_node_base* make_node(tIndex_node_base* parent);
+    tIndex_node_base* make_inner(tIndex_node_base* parent);
     void free_node(tIndex_node_base* node) noexcept;
     std::byte* take_leaf_storage();
     void release_storage() noexcept;
     tIndex_node_base* make_leaf(tIndex_node_base* parent);
     tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot);
-    void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry) noexcept;
+    void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry, tIndex_position* out);
     void rebalance_from(tIndex_node_base* node);
     tIndex_node_base* rotate_left(tIndex_node_base* node);
     tIndex_node_base* rotate_right(tIndex_node_base* node);
@@ -182,9 +181,30 @@ private:
     std::size_t m_nEntrySize;
     bool (*m_pIsHidden)(const void*);
     tIndex_lock_record m_lock;
-    // Nodes come from chunks of the index's own, so a descent stays within a few pages.
-    std::vector<std::unique_ptr<std::byte[]>> m_nodeChunks;
-    tIndex_node_base* m_pFreeNodes = nullptr;
+    // Places of one size from chunks of the index's own (growing up to a limit), chained when given
+    // back: what every descent and lookup reads stays together on few pages and in few cache lines.
+    class Place_pool {
+    public:
+        Place_pool(std::size_t stride, std::size_t largest_chunk) noexcept
+            : m_nStride(stride), m_nLargestChunk(largest_chunk) {}
+        void* take();
+        void give_back(void* place) noexcept;
+        void clear() noexcept;
+        std::size_t bytes() const noexcept { return m_nBytes; }
+
+    private:
+        std::size_t m_nStride;
+        std::size_t m_nLargestChunk; // places
+        std::size_t m_nNextChunk = 0;
+        std::size_t m_nBytes = 0;
+        std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+        void* m_pFree = nullptr;
+    };
+    Place_pool m_innerNodes;
+    // A leaf's place holds its node and then its `order` table, so a descent can ask for the slot's
+    // line of `order` together with the leaf itself; the tables of all leaves stay small enough
+    // together to remain in the caches while the records they point to do not.
+    Place_pool m_leafNodes;
     // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
     // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused,
     // and the large blocks of a cleared index go to the process's pool for the next index.

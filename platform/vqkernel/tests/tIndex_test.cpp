@@ -391,6 +391,15 @@ TEST(IndexErase, FreedStorageIsReusedAndClearingReleasesIt) {
     EXPECT_EQ(index.check_invariants(), "");
 }
 
+TEST(IndexErase, ASmallIndexTakesLittleMoreThanItsOneLeaf) {
+    // Many data sets hold a handful of rows: node chunks grow with the index rather than start large.
+    tIndex<Tree_data_item> index;
+    Tree_data_item item;
+    for (int i = 0; i < 10; ++i)
+        index.insert_row(i, item);
+    EXPECT_LE(index.memory_bytes(), index.leaf_storage_bytes() + 4096);
+}
+
 // ---- empty index and row lookups ---------------------------------------------------------------------
 
 TEST(IndexRows, LookupsOutsideTheIndexAnswerMinusOne) {
