@@ -229,6 +229,7 @@ bool CVQItemFactory::SetPresetString(const std::string& name, const std::string&
     if (!any)
         return false;
     m_presets[name] = text;
+    m_presetChanged = true;
     return true;
 }
 
@@ -241,6 +242,7 @@ bool CVQItemFactory::ReadPreset(const std::string& name) {
     if (it == m_presets.end())
         return false;
     m_activePreset = name;
+    m_presetChanged = true;
     return CheckPreset();
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDocument;
@@ -101,6 +102,8 @@ public:
     std::vector<std::string> GetPresetNames() const;
     std::string GetPresetText(const std::string& name) const;
     const std::string& GetActivePreset() const noexcept { return m_activePreset; }
+    // Whether a preset was kept or chosen since the flag was last cleared (with `reset`).
+    bool isPresetChanged(bool reset) noexcept { return reset ? std::exchange(m_presetChanged, false) : m_presetChanged; }
 
     // ---- Rows. `row` is a data row: 0 the first row of the data, counted over all of it.
     virtual long GetRowsTotal() = 0;
@@ -165,6 +168,7 @@ private:
     std::vector<int> m_shown; // "all" index per shown position
     std::map<std::string, std::string> m_presets;
     std::string m_activePreset;
+    bool m_presetChanged = false;
 };
 
 // A factory whose title row cells carry the column captions.

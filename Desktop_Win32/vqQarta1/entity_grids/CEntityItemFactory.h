@@ -19,6 +19,8 @@
 #include <vector>
 
 class CDocument;
+class CGridTypeDef;
+struct CGridColumnDef;
 class CMenu;
 class qItem;
 class qItemPtr;
@@ -412,6 +414,39 @@ public:
     bool SaveState();
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
+    // ---- Grid type definition: the layout every grid of the kind shares, kept in the kernel. When
+    // it can be used (it has a working item and the grid keeps settings) the saved layout comes from
+    // it, and the widths, moves and hidden columns the user makes go back into it.
+    void SetGridTypeDef(std::shared_ptr<CGridTypeDef> def) { m_gridTypeDef = std::move(def); }
+    CGridTypeDef* GetGridTypeDef() const noexcept { return m_gridTypeDef.get(); }
+    bool IsGridTypeDefUsable() const noexcept;
+    // Every column, the fixed columns, the header and footer rows and their cell texts from the
+    // definition; a definition without columns reads its default preset first. One damaged in the
+    // file changes nothing, tells the user and answers false.
+    bool ApplyGridTypeDef(CGridTypeDef& def);
+    // Appends the column of a definition (none for a column left out).
+    void AddColumnFromDef(const CGridColumnDef& def);
+    // The column's header and footer cell texts from its definition (the ones it had go).
+    void ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows);
+    // "_ppPresetExpression": its value on the data server names the settings for the grid's context.
+    void SetPresetExpression(const std::string& text) { m_presetExpression = text; }
+    const std::string& GetPresetExpression() const noexcept { return m_presetExpression; }
+    // Evaluates the preset expression and switches to the settings it names, unless they are the
+    // ones in use already.
+    void ApplyPresetExpression();
+    // The definition kept under the name for the grid's context becomes the grid's (made from the
+    // one in use when there is none yet) and is applied. An empty name switches nothing.
+    void SwitchContextSettings(const std::string& name);
+    // The preset expression changed: the settings it names, then the rows again.
+    void OnPresetChanged();
+    // "_ppCommandsExpression" changed to a value: 1 the preset expression is applied again, 2 the
+    // grid's contents are read again.
+    void OnCommandsChanged(long value);
+    // The id of the factory's element type (the columns carry it); 0 without one.
+    long GetElementTypeInfo() const;
+    // Told when the grid's preset changed while its port did; nothing here.
+    virtual void OnDocPortReset(long) {}
+
     // ---- Columns kept in a script settings object (the "Settings" of the settings item)
     // With a context settings name, the local settings item of that grid name and context is looked
     // up first. Reports the settings item through `settingsItem`. False when a remote control is
@@ -482,6 +517,8 @@ private:
     long m_settingsFlags = 0;
     std::string m_stateError;
     std::unique_ptr<CEIFRemoteControl> m_remoteControl;
+    std::shared_ptr<CGridTypeDef> m_gridTypeDef;
+    std::string m_presetExpression;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The
