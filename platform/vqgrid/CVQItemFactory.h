@@ -103,7 +103,9 @@ public:
     std::string GetPresetText(const std::string& name) const;
     const std::string& GetActivePreset() const noexcept { return m_activePreset; }
     // Whether a preset was kept or chosen since the flag was last cleared (with `reset`).
-    bool isPresetChanged(bool reset) noexcept { return reset ? std::exchange(m_presetChanged, false) : m_presetChanged; }
+    bool isPresetChanged(bool reset) noexcept {
+        return reset ? std::exchange(m_presetChanged, false) : m_presetChanged;
+    }
 
     // ---- Rows. `row` is a data row: 0 the first row of the data, counted over all of it.
     virtual long GetRowsTotal() = 0;

@@ -30,7 +30,6 @@ struct CControlAnchor {
     bool set = false;
 };
 
-
 struct CControlDef {
     std::int32_t id = 0;
     std::uint32_t data_type = 0;

@@ -474,7 +474,8 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     if (m_pType != nullptr && settingsAllowed) {
         if (isPresetChanged(false))
             OnDocPortReset(0);
-        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) != m_presetCounter)
+        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
+                 m_presetCounter)
             LoadState();
         return;
     }
@@ -1087,7 +1088,8 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     case cmd_apply_settings:
         if (m_gridTypeDef != nullptr) {
             // A definition without its kernel object has nothing to give.
-            if (m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) && GetGrid() != nullptr)
+            if (m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
+                GetGrid() != nullptr)
                 GetGrid()->RereadRows(-1, 1, 1);
             return true;
         }
@@ -1284,7 +1286,8 @@ bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
         // read from it again.
         const int all = ColumnsShownToAll(shown);
         const int to = ColumnsShownToAll(newShown);
-        if (all < 0 || to < 0 || IsColumnFixed(all) || IsColumnFixed(to) || !m_gridTypeDef->moveColToPosition(all, to))
+        if (all < 0 || to < 0 || IsColumnFixed(all) || IsColumnFixed(to) ||
+            !m_gridTypeDef->moveColToPosition(all, to))
             return false;
         ApplyGridTypeDef(*m_gridTypeDef);
         return true;
@@ -2030,8 +2033,8 @@ long CEntityItemFactory::GetElementTypeInfo() const {
 bool CEntityItemFactory::ApplyGridTypeDef(CGridTypeDef& def) {
     // A definition damaged in the file changes nothing: the grid keeps the columns it has.
     if (def.GetColumnCount() == 0 && !def.ReadDefaultPresetFromDef() && !def.GetLastError().empty()) {
-        m_stateError = "CEntityItemFactory::ApplyGridTypeDef - " + def.GetLastError() +
-                       "; the grid keeps its columns";
+        m_stateError =
+            "CEntityItemFactory::ApplyGridTypeDef - " + def.GetLastError() + "; the grid keeps its columns";
         informer->MessageBoxA(m_stateError.c_str(), 0x30);
         return false;
     }
