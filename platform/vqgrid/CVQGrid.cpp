@@ -1620,6 +1620,8 @@ UINT CVQGrid::ShowContextMenu(POINT point) {
     CVQMenu menu(this);
     if (!menu.CreatePopupMenu())
         return 0;
+    if (m_pFactory != nullptr)
+        m_pFactory->ResetContextMenu();
     BuildContextMenu(&menu, point);
     if (menu.GetMenuItemCount() <= 0)
         return 0;

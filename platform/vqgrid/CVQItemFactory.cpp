@@ -3,6 +3,8 @@
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/grid_items.h"
 
+#include "figura/menu_manager.h"
+
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -288,6 +290,10 @@ std::string CVQItemFactory::GetPresetText(const std::string& name) const {
 }
 
 void CVQItemFactory::PrepareRows(long, long) {}
+
+void CVQItemFactory::ResetContextMenu() {
+    menu_manager.ResetPopupContextMenus();
+}
 
 bool CVQItemFactory::UpdateItem(CVQGridItem*, int, long) {
     return false;

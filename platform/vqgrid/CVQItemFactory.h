@@ -155,6 +155,9 @@ public:
     // The user asked to scroll to a position of the vertical bar (`bar` SB_VERT); true when the
     // factory scrolled, false leaves the grid to scroll its rows itself.
     virtual bool ScrollVTo(long position, int bar);
+    // Before the grid builds its context menu: the menu manager forgets the last context menu's
+    // context.
+    virtual void ResetContextMenu();
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
 

@@ -4,6 +4,7 @@
 
 #include "entity_grids/entity_cells.h"
 
+#include "figura/menu_manager.h"
 #include "mfc/afx_resource.h"
 #include "mfc/afx_string.h"
 #include "vqgrid/CFitGrid.h"
@@ -1103,6 +1104,16 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     default:
         return false;
     }
+}
+
+void CEntityItemFactory::ResetContextMenu() {
+    menu_manager.ResetPopupContextMenus();
+    menu_manager.setContextNo(GetGrid() != nullptr ? GetGrid()->getMenuContext() : 0);
+    menu_manager.setMenuLockStatus(getContextMenuLockStatus());
+}
+
+long CEntityItemFactory::getContextMenuLockStatus() const noexcept {
+    return GetGrid() != nullptr ? GetGrid()->getContextMenuLockStatus() : 0;
 }
 
 bool CEntityItemFactory::IsContextMenuLocked(long kind) const noexcept {

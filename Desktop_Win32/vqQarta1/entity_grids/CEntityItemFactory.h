@@ -349,6 +349,11 @@ public:
     // menu, appends the factory's "&Colonna..." entry and a separator. Answers 1.
     int BuildContextMenu(CMenu& menu, bool byMouse, int gridRow = 0, int gridCol = 0);
     long GetMenuColumn() const noexcept { return m_menuColumn; }
+    // The menu manager hears the grid's menu context ("_ppMenuContext") and its context-menu lock
+    // before the grid's context menu is built.
+    void ResetContextMenu() override;
+    // The grid's lock status of its context menu; 0 without grid.
+    long getContextMenuLockStatus() const noexcept;
     // The grid's lock of its context menu (kind 2 keeps the factory's entries out); locked without grid.
     void SetContextMenuLock(long kinds) noexcept { m_contextMenuLock = kinds; }
     bool IsContextMenuLocked(long kind) const noexcept;
