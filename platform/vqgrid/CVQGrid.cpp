@@ -889,6 +889,7 @@ void CVQGrid::DrawGrid(CDC* pDC) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     fill(hdc, client, sys(COLOR_WINDOW));
+    DrawGridBackground(hdc, client);
     HGDIOBJ oldFont = ::SelectObject(hdc, GetGridFont());
     // Header columns on a button face.
     if (m_nHeaderCols > 0) {

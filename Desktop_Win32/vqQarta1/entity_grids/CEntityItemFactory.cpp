@@ -1,5 +1,6 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/Grid_background_picture.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
@@ -60,6 +61,7 @@ CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long pr
 }
 
 CEntityItemFactory::~CEntityItemFactory() {
+    m_bkgBitmapSensors.reset();
     m_remoteControl.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
@@ -2149,4 +2151,26 @@ void CEntityItemFactory::OnCommandsChanged(long value) {
         OnPresetChanged();
     else if (value == 2 && GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
+}
+
+// ---- Background picture
+
+void CEntityItemFactory::SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode) {
+    m_bkgBitmapStretchMode = stretchMode;
+    if (m_bkgBitmapSensors == nullptr)
+        m_bkgBitmapSensors = std::make_unique<CEIFBkgBitmapSensors>(this);
+    m_bkgBitmapSensors->SetExpressions(x, y);
+}
+
+long CEntityItemFactory::GetBkgBitmapX() {
+    return m_bkgBitmapSensors != nullptr ? m_bkgBitmapSensors->GetX() : 0;
+}
+
+long CEntityItemFactory::GetBkgBitmapY() {
+    return m_bkgBitmapSensors != nullptr ? m_bkgBitmapSensors->GetY() : 0;
+}
+
+void CEntityItemFactory::OnBkgBitmapPositionChanged() {
+    if (CVQGrid* grid = GetGrid(); grid != nullptr && grid->m_hWnd != nullptr)
+        ::InvalidateRect(grid->m_hWnd, nullptr, TRUE);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CDocument;
+class CEIFBkgBitmapSensors;
 class CGridTypeDef;
 struct CGridColumnDef;
 class CMenu;
@@ -261,6 +262,12 @@ public:
     void SetCenterObject(bool on) noexcept { m_centerObject = on; }
     long GetBkgBitmapStretchMode() const noexcept { return m_bkgBitmapStretchMode; }
     void SetBkgBitmapStretchMode(long mode) noexcept { m_bkgBitmapStretchMode = mode; }
+    // Where the grid's background picture goes: the x and y offsets are script expressions on the data
+    // server ("_ppBkgBitmapX", "_ppBkgBitmapY"), watched so that the grid repaints when they change.
+    void SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode);
+    long GetBkgBitmapX();
+    long GetBkgBitmapY();
+    void OnBkgBitmapPositionChanged();
     const std::string& GetContextSettingsName() const noexcept { return m_contextSettingsName; }
     void SetContextSettingsName(const std::string& name) { m_contextSettingsName = name; }
     long GetContextId() const noexcept { return m_contextId; }
@@ -461,7 +468,8 @@ public:
     CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
     // The remote control takes the user's column changes: it holds columns and settings are kept.
     bool IsRemoteControlActive() const noexcept {
-        return m_remoteControl != nullptr && m_remoteControl->HasColumns() && (m_settingsFlags & settings_none) == 0;
+        return m_remoteControl != nullptr && m_remoteControl->HasColumns() &&
+               (m_settingsFlags & settings_none) == 0;
     }
 
     // The string that names the empty choice in the title row.
@@ -524,6 +532,7 @@ private:
     std::unique_ptr<CEIFRemoteControl> m_remoteControl;
     std::shared_ptr<CGridTypeDef> m_gridTypeDef;
     std::string m_presetExpression;
+    std::unique_ptr<CEIFBkgBitmapSensors> m_bkgBitmapSensors;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The
