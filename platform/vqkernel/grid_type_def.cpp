@@ -97,24 +97,19 @@ std::string CGridTypeDef::ConvertToContextSettingsName(const std::string& text) 
     return "#" + text;
 }
 
-std::shared_ptr<CGridTypeDef> CGridTypeDef::GenerateContextSettings(std::int32_t contextId,
-                                                                    const std::string& name,
-                                                                    const CGridTypeDef* base) {
-    if (name.empty())
-        return nullptr;
+// A new "GridType" item of the project under the name and context: a copy of `from` when given.
+static qItem* grid_def_new_item(qItem* from, const std::string& name, std::int32_t contextId) {
     qEngine_resources& engine = qEngine_resources::instance();
     qType* type = engine.get_qtype(std::string_view(grid_type_item_type));
     qThread* thread = Qarta_server::get_current_calling_thread();
-    if (type == nullptr)
-        return nullptr;
-    qItem* item = engine.create_item(thread, type);
+    qItem* item = type != nullptr ? engine.create_item(thread, type) : nullptr;
     if (item == nullptr)
         return nullptr;
-    if (qItem* from = base != nullptr ? base->GetItem() : nullptr) {
+    if (from != nullptr) {
         grid_def_copy_properties(thread, from, item);
-        for (const char* name : {"Columns", "Expressions", "Presets"}) {
-            qCollection* source = from->get_collection(name);
-            qCollection* target = item->get_collection(name);
+        for (const char* collection : {"Columns", "Expressions", "Presets"}) {
+            qCollection* source = from->get_collection(collection);
+            qCollection* target = item->get_collection(collection);
             for (int i = 0; source != nullptr && target != nullptr && i < source->GetElementsNo(); ++i)
                 if (qItem* copy = target->CreateNewElement(thread))
                     grid_def_copy_properties(thread, source->GetAt(i), copy);
@@ -122,13 +117,33 @@ std::shared_ptr<CGridTypeDef> CGridTypeDef::GenerateContextSettings(std::int32_t
     }
     item->setQString("GridName", vq_string(name.c_str()));
     item->setQLong("SpecialRows", contextId);
-    auto def = FromItem(item);
+    return item;
+}
+
+std::shared_ptr<CGridTypeDef> CGridTypeDef::GenerateContextSettings(std::int32_t contextId,
+                                                                    const std::string& name,
+                                                                    const CGridTypeDef* base) {
+    if (name.empty())
+        return nullptr;
+    auto def = FromItem(grid_def_new_item(base != nullptr ? base->GetItem() : nullptr, name, contextId));
     if (def != nullptr) {
         def->grid_flags = base != nullptr ? base->grid_flags : 0;
         def->server_mode = base != nullptr && base->server_mode;
         CUIStorage::instance().addGridTypeDef(def);
     }
     return def;
+}
+
+qItem* CGridTypeDef::Recreate(std::int32_t contextId) {
+    qItem* from = GetItem();
+    qItem* item = from != nullptr ? grid_def_new_item(from, m_name, contextId) : nullptr;
+    if (item == nullptr)
+        return nullptr;
+    m_item = item->get_handle();
+    id = contextId;
+    // The copy's columns are new elements: their keys are read again.
+    Reload();
+    return item;
 }
 
 bool CGridTypeDef::ReadDefaultPresetFromDef() {

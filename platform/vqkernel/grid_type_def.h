@@ -83,6 +83,11 @@ public:
     static std::shared_ptr<CGridTypeDef>
     GenerateContextSettings(std::int32_t contextId, const std::string& name, const CGridTypeDef* base);
 
+    // A copy of the definition's item in the project under the same name for the context, which the
+    // definition uses from then on (its item came from a repository, whose items the project does not
+    // change). Null when the definition has no working item.
+    qItem* Recreate(std::int32_t contextId);
+
     // ---- Columns. Reading them from the item is what "the default preset" is: a definition that has
     // no columns yet reads them; false when it still has none.
     bool ReadDefaultPresetFromDef();

@@ -1146,29 +1146,45 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     return 1;
 }
 
+namespace {
+
+const char* const local_copy_question =
+    "Grid i jego presety pochodza z nizszych repozytoriow, zostanie utworzona lokalna kopia - lokalnych "
+    "presetow nie zobaczy innych uzytkownik wywolujac ImportSourceCodes bo beda mialy inne ID. Czy chcesz "
+    "kontynuowac ?";
+
+} // namespace
+
 bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
     using kernel::script::Value;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    if (!m_contextSettingsName.empty()) {
-        // The name and the context reach the query as variables, never as part of its text.
-        Qvm_interpreter interpreter;
-        interpreter.SetValue(Value::from_text(m_contextSettingsName), "_rcGridName");
-        interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(m_contextId)), "_rcContext");
-        Value result;
-        const bool ok =
-            interpreter.Evaluate(result,
-                                 "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
-                                 "and element.GridName = _rcGridName and element.SpecialRows = "
-                                 "_rcContext).first",
-                                 0, VM_EVALUATE);
-        const variant found = ok ? kernel::binding::to_variant(result) : variant();
-        SetSettingsItem(found.GetType() == variant::vt_item ? found.GetItem() : nullptr);
+    // Settings kept for a context are the project's own item of the definition's name and context.
+    const std::string gridName = m_gridTypeDef != nullptr ? m_gridTypeDef->GetName() : std::string();
+    if (CGridTypeDef::IsContextSettingsName(gridName)) {
+        // Looked up in the kernel directly: the name never becomes part of a script.
+        qType* type = qEngine_resources::instance().get_qtype(std::string_view("GridType"));
+        qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+        SetSettingsItem(all != nullptr ? all->find_item([&](qItem* e) {
+            return e->origin() == 0 && !e->is_deleted() && e->getQLong("SpecialRows") == m_contextId &&
+                   e->getQString("GridName").str() == gridName;
+        })
+                                       : nullptr);
     }
     qItem* settings = GetSettingsItem();
     if (settingsItem != nullptr)
         *settingsItem = settings;
     if (m_remoteControl != nullptr)
         return false;
+    // Settings that come from a repository (or none) are copied into the project before they change.
+    if ((settings == nullptr || settings->origin() != 0) && m_gridTypeDef != nullptr &&
+        m_gridTypeDef->GetKernelObject() != 0) {
+        if (informer->MessageBoxA(local_copy_question, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        settings = m_gridTypeDef->Recreate(static_cast<std::int32_t>(m_contextId));
+        SetSettingsItem(settings);
+        if (settingsItem != nullptr)
+            *settingsItem = settings;
+    }
     variant object;
     if (settings != nullptr && settings->GetProperty(thread, "Settings", object) &&
         object.GetType() == variant::vt_item && object.GetItem() != nullptr) {

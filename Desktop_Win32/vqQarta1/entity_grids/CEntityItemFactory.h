@@ -460,10 +460,11 @@ public:
     virtual void OnDocPortReset(long) {}
 
     // ---- Columns kept in a script settings object (the "Settings" of the settings item)
-    // With a context settings name, the local settings item of that grid name and context is looked
-    // up first. Reports the settings item through `settingsItem`. False when a remote control is
-    // attached already; true otherwise, with the remote control attached when the settings item has
-    // a "Settings" object.
+    // When the grid type definition is kept under a context-settings name, the project's settings item
+    // of that name and context is looked up first. A grid type definition whose settings item is none
+    // or comes from a repository is copied into the project once the user agrees (else false). Reports
+    // the settings item through `settingsItem`. False when a remote control is attached already; true
+    // otherwise, with the remote control attached when the settings item has a "Settings" object.
     bool AttachRemoteControl(qItem** settingsItem);
     CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
     // The remote control takes the user's column changes: it holds columns and settings are kept.

@@ -5,6 +5,7 @@
 #include "entity_fixture.h"
 
 #include "mfc/afx_menu.h"
+#include "vqcore/informer.h"
 #include "vqkernel/grid_type_def.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ui_storage.h"
@@ -233,6 +234,59 @@ TEST_F(Grid_type_settings, APresetExpressionChoosesTheSettingsKeptForTheGridsCon
     project->SetProperty(thread, "Name", variant("x\" ; system.Quit() ; \""));
     f->ApplyPresetExpression();
     EXPECT_EQ(f->GetGridTypeDef()->GetItem()->getQString("GridName").str(), "#x\" ; system.Quit() ; \"");
+}
+
+// Answers every question with the answer given, counting them.
+class Answering_informer : public Stderr_informer {
+public:
+    long MessageBoxA(const char*, long type) override {
+        ++asked;
+        last_type = type;
+        return answer;
+    }
+    long answer = IDNO;
+    int asked = 0;
+    long last_type = 0;
+};
+
+TEST_F(Grid_type_settings, SettingsFromARepositoryAreCopiedIntoTheProjectOnceTheUserAgrees) {
+    Answering_informer answers;
+    struct Restore {
+        User_informer* before;
+        ~Restore() { set_informer(before); }
+    } restore{set_informer(&answers)};
+    qItem* shared = qEngine_resources::instance().create_item(thread, grid_type, 0, 1);
+    shared->setQString("GridName", vq_string("#Shared"));
+    add_column(shared, "A", "self.Name", 0);
+    CEntityItemFactory* f = grid_over(shared);
+    f->SetContextId(3);
+    f->SetSettingsItem(shared);
+
+    qItem* reported = nullptr;
+    EXPECT_FALSE(f->AttachRemoteControl(&reported)) << "the user said no";
+    EXPECT_EQ(answers.asked, 1);
+    EXPECT_EQ(answers.last_type, static_cast<long>(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(f->GetGridTypeDef()->GetItem(), shared);
+
+    answers.answer = IDYES;
+    EXPECT_TRUE(f->AttachRemoteControl(&reported));
+    ASSERT_NE(reported, nullptr);
+    EXPECT_NE(reported, shared);
+    EXPECT_EQ(reported->origin(), 0) << "the copy is the project's";
+    EXPECT_EQ(reported->getQString("GridName").str(), "#Shared");
+    EXPECT_EQ(reported->getQLong("SpecialRows"), 3);
+    EXPECT_EQ(reported->get_collection("Columns")->GetElementsNo(), 1);
+    EXPECT_EQ(f->GetGridTypeDef()->GetItem(), reported) << "the definition uses the copy";
+    EXPECT_EQ(f->GetSettingsItem(), reported);
+
+    // Next time the project's copy is found for the name and context, with no question.
+    CEntityItemFactory* g = make_other();
+    g->SetGridTypeDef(CGridTypeDef::FromItem(shared));
+    g->SetContextId(3);
+    answers.asked = 0;
+    EXPECT_TRUE(g->AttachRemoteControl(&reported));
+    EXPECT_EQ(reported, f->GetSettingsItem());
+    EXPECT_EQ(answers.asked, 0);
 }
 
 struct Reset_recorder : CEntityItemFactory {
