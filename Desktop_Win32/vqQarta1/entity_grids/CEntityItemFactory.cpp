@@ -1156,7 +1156,6 @@ const char* const local_copy_question =
 } // namespace
 
 bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
-    using kernel::script::Value;
     qThread* thread = Qarta_server::get_current_calling_thread();
     // Settings kept for a context are the project's own item of the definition's name and context.
     const std::string gridName = m_gridTypeDef != nullptr ? m_gridTypeDef->GetName() : std::string();

@@ -223,7 +223,9 @@ TEST_F(Grid_type_settings, APresetExpressionChoosesTheSettingsKeptForTheGridsCon
     f->ApplyPresetExpression();
     EXPECT_EQ(f->GetGridTypeDef(), ring) << "the same name switches nothing";
     project->SetProperty(thread, "Name", variant("Bypass"));
-    f->ApplyPresetExpression();
+    f->OnCommandsChanged(2);
+    EXPECT_EQ(f->GetGridTypeDef(), ring) << "value 2 only reads the grid again";
+    f->OnCommandsChanged(1);
     EXPECT_EQ(f->GetGridTypeDef()->GetName(), "#Bypass");
     project->SetProperty(thread, "Name", variant("Ring road"));
     f->ApplyPresetExpression();
