@@ -1,6 +1,6 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CEIFFactorySensors.h"
 #include "entity_grids/CFitEntityGrid.h"
-#include "entity_grids/Grid_background_picture.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
@@ -61,7 +61,7 @@ CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long pr
 }
 
 CEntityItemFactory::~CEntityItemFactory() {
-    m_bkgBitmapSensors.reset();
+    m_sensors.reset();
     m_remoteControl.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
@@ -2122,6 +2122,15 @@ void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int h
         SetHeaderCellText(col, f.getPos() + 1 + headerRows, f.getExpression());
 }
 
+void CEntityItemFactory::SetPresetExpression(const std::string& text) {
+    m_presetExpression = text;
+    Sensors().SetExpression(CEIFFactorySensors::s_preset, text);
+}
+
+void CEntityItemFactory::SetCommandsExpression(const std::string& text) {
+    Sensors().SetExpression(CEIFFactorySensors::s_commands, text);
+}
+
 void CEntityItemFactory::ApplyPresetExpression() {
     if (m_presetExpression.empty())
         return;
@@ -2170,19 +2179,24 @@ void CEntityItemFactory::OnCommandsChanged(long value) {
 
 // ---- Background picture
 
+CEIFFactorySensors& CEntityItemFactory::Sensors() {
+    if (m_sensors == nullptr)
+        m_sensors = std::make_unique<CEIFFactorySensors>(this);
+    return *m_sensors;
+}
+
 void CEntityItemFactory::SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode) {
     m_bkgBitmapStretchMode = stretchMode;
-    if (m_bkgBitmapSensors == nullptr)
-        m_bkgBitmapSensors = std::make_unique<CEIFBkgBitmapSensors>(this);
-    m_bkgBitmapSensors->SetExpressions(x, y);
+    Sensors().SetExpression(CEIFFactorySensors::s_bkg_x, x);
+    Sensors().SetExpression(CEIFFactorySensors::s_bkg_y, y);
 }
 
 long CEntityItemFactory::GetBkgBitmapX() {
-    return m_bkgBitmapSensors != nullptr ? m_bkgBitmapSensors->GetX() : 0;
+    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_x) : 0;
 }
 
 long CEntityItemFactory::GetBkgBitmapY() {
-    return m_bkgBitmapSensors != nullptr ? m_bkgBitmapSensors->GetY() : 0;
+    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_y) : 0;
 }
 
 void CEntityItemFactory::OnBkgBitmapPositionChanged() {

@@ -19,7 +19,7 @@
 #include <vector>
 
 class CDocument;
-class CEIFBkgBitmapSensors;
+class CEIFFactorySensors;
 class CGridTypeDef;
 struct CGridColumnDef;
 class CMenu;
@@ -440,8 +440,9 @@ public:
     void AddColumnFromDef(const CGridColumnDef& def);
     // The column's header and footer cell texts from its definition (the ones it had go).
     void ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows);
-    // "_ppPresetExpression": its value on the data server names the settings for the grid's context.
-    void SetPresetExpression(const std::string& text) { m_presetExpression = text; }
+    // "_ppPresetExpression": its value on the data server names the settings for the grid's context;
+    // a change of the value switches to them.
+    void SetPresetExpression(const std::string& text);
     const std::string& GetPresetExpression() const noexcept { return m_presetExpression; }
     // Evaluates the preset expression and switches to the settings it names, unless they are the
     // ones in use already.
@@ -451,8 +452,9 @@ public:
     void SwitchContextSettings(const std::string& name);
     // The preset expression changed: the settings it names, then the rows again.
     void OnPresetChanged();
-    // "_ppCommandsExpression" changed to a value: 1 the preset expression is applied again, 2 the
-    // grid's contents are read again.
+    // "_ppCommandsExpression" on the data server: when its value changes to 1 the preset expression is
+    // applied again, to 2 the grid's contents are read again.
+    void SetCommandsExpression(const std::string& text);
     void OnCommandsChanged(long value);
     // The id of the factory's element type (the columns carry it); 0 without one.
     long GetElementTypeInfo() const;
@@ -533,7 +535,9 @@ private:
     std::unique_ptr<CEIFRemoteControl> m_remoteControl;
     std::shared_ptr<CGridTypeDef> m_gridTypeDef;
     std::string m_presetExpression;
-    std::unique_ptr<CEIFBkgBitmapSensors> m_bkgBitmapSensors;
+    // Watches the commands, preset and background-picture expressions; made when one is set.
+    CEIFFactorySensors& Sensors();
+    std::unique_ptr<CEIFFactorySensors> m_sensors;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The

@@ -1,12 +1,6 @@
 #include "entity_grids/Grid_background_picture.h"
 
-#include "entity_grids/CEntityItemFactory.h"
-
-#include "figura/CEntityDocItem.h"
 #include "vqcore/vq_memory.h"
-#include "vqgrid/CVQGrid.h"
-#include "vqkernel/qItem.h"
-#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -46,15 +40,6 @@ bool read_picture_header(const vq_memory& dib, Picture_header& out) {
 long picture_half_up(double v) {
     return static_cast<long>(v + 0.5);
 }
-
-void offsets_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* sensors = dynamic_cast<CEIFBkgBitmapSensors*>(client))
-        sensors->OnChanged();
-}
-
-iSensor_class bkg_bitmap_sensors("CEIFBkgBitmapSensors", nullptr,
-                                 {{CEIFBkgBitmapSensors::s_x, nullptr, 0, &offsets_changed},
-                                  {CEIFBkgBitmapSensors::s_y, nullptr, 0, &offsets_changed}});
 
 } // namespace
 
@@ -140,52 +125,3 @@ bool paint_picture(HDC hdc, const RECT& target, const vq_memory& dib) {
 }
 
 } // namespace entity_grid_picture
-
-CEIFBkgBitmapSensors::CEIFBkgBitmapSensors(CEntityItemFactory* factory)
-    : CFitClient(1, -1, 0, 0), m_factory(factory) {
-    sensor_set_sensor_class(&bkg_bitmap_sensors);
-}
-
-CEIFBkgBitmapSensors::~CEIFBkgBitmapSensors() {
-    link(nullptr, 0, 0);
-}
-
-void CEIFBkgBitmapSensors::SetExpressions(const std::string& x, const std::string& y) {
-    m_x = x;
-    m_y = y;
-    m_linkedItem = 0;
-    Relink();
-}
-
-void CEIFBkgBitmapSensors::Relink() {
-    CFitServer* server = m_factory->GetDocPortServer();
-    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
-    const std::uint32_t handle = item != nullptr ? item->get_handle() : 0;
-    if (handle == m_linkedItem && handle != 0)
-        return;
-    SensorSetExpression(s_x, "");
-    SensorSetExpression(s_y, "");
-    link(nullptr, 0, 0);
-    m_linkedItem = handle;
-    if (item == nullptr)
-        return;
-    link(CEntityDocItem::CreateItemCommunicator(item), 0, 0);
-    SensorSetExpression(s_x, m_x);
-    SensorSetExpression(s_y, m_y);
-    // The first reads start the watch.
-    SensorGetValue(s_x);
-    SensorGetValue(s_y);
-}
-
-long CEIFBkgBitmapSensors::Offset(long id) {
-    if ((id == s_x ? m_x : m_y).empty())
-        return 0;
-    Relink();
-    const variant v = SensorGetValue(id);
-    // An item is no number: its address never becomes an offset.
-    return v.GetType() == variant::vt_item ? 0 : v.ToLong();
-}
-
-void CEIFBkgBitmapSensors::OnChanged() {
-    m_factory->OnBkgBitmapPositionChanged();
-}

@@ -8,6 +8,7 @@
 #include "vqcore/informer.h"
 #include "vqkernel/grid_type_def.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 
 #include <memory>
@@ -236,6 +237,18 @@ TEST_F(Grid_type_settings, APresetExpressionChoosesTheSettingsKeptForTheGridsCon
     project->SetProperty(thread, "Name", variant("x\" ; system.Quit() ; \""));
     f->ApplyPresetExpression();
     EXPECT_EQ(f->GetGridTypeDef()->GetItem()->getQString("GridName").str(), "#x\" ; system.Quit() ; \"");
+}
+
+TEST_F(Grid_type_settings, TheSettingsFollowThePresetExpressionWhenItsValueChanges) {
+    CEntityItemFactory* f = grid_over(three_columns());
+    f->SetContextId(7);
+    f->SetPresetExpression("self.Name");
+    f->ApplyPresetExpression();
+    ASSERT_EQ(f->GetGridTypeDef()->GetName(), "#Ring road");
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(f->GetGridTypeDef()->GetName(), "#Bypass");
 }
 
 // Answers every question with the answer given, counting them.
