@@ -79,6 +79,17 @@ public:
     // Whether the manager takes the key away from the window: never without shortcuts of its own.
     bool whantMessageKey(unsigned nKey, unsigned nModifiers) const;
 
+    // The context menu about to be built: the menu context number of the window it is for and the
+    // lock status of that window's context menu. Reset before each context menu is built.
+    void ResetPopupContextMenus() noexcept {
+        m_nContextNo = 0;
+        m_nMenuLockStatus = 0;
+    }
+    void setContextNo(long context) noexcept { m_nContextNo = context; }
+    long getContextNo() const noexcept { return m_nContextNo; }
+    void setMenuLockStatus(long status) noexcept { m_nMenuLockStatus = status; }
+    long getMenuLockStatus() const noexcept { return m_nMenuLockStatus; }
+
     // Window menu: entry i shows the text; entry 0 starts the list anew.
     void addWindow2WindowMenu(const char* pszText, int nIndex, HICON hIcon, HICON hIconSmall);
     void addMoreeWindowsPos();
@@ -99,6 +110,8 @@ private:
     unsigned m_nSelectedId = 0;
     int m_nWindowEntries = 0;
     bool m_bMoreWindows = false;
+    long m_nContextNo = 0;
+    long m_nMenuLockStatus = 0;
 };
 
 extern CVQMenuManager menu_manager;

@@ -245,6 +245,7 @@ bool CFitGrid::Search(bool forward, bool fromCurrent) {
         from = forward ? port->ReadFirst() : port->ReadLast();
         flags |= CVQDocPort::search_from_current;
     }
+    flags = (flags | m_nPortFilterInclude) & ~m_nPortFilterExclude;
     Doc_item* found = forward ? port->SearchNext(from, flags, vq_string(m_isearch))
                               : port->SearchPrev(from, flags, vq_string(m_isearch));
     if (found == nullptr)

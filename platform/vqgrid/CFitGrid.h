@@ -119,6 +119,13 @@ public:
     virtual void OnCloseSearch();
     bool FindNext(const std::string& text = {});
     bool FindPrev(const std::string& text = {});
+    // Flags the grid adds to (include) and takes from (exclude) every search it asks of its port.
+    void SetPortFilterFlags(int include, int exclude) noexcept {
+        m_nPortFilterInclude = include;
+        m_nPortFilterExclude = exclude;
+    }
+    int GetPortFilterInclude() const noexcept { return m_nPortFilterInclude; }
+    int GetPortFilterExclude() const noexcept { return m_nPortFilterExclude; }
 
     // Before and after a script runs on a row's item; the token pairs them.
     virtual long PreEvaluate(Doc_item* item);
@@ -145,6 +152,8 @@ private:
     bool m_bPending = false;
     int m_nLockPostFocus = 0;
     int m_nISearchMode = 0;
+    int m_nPortFilterInclude = 0;
+    int m_nPortFilterExclude = 0;
     std::string m_isearch;
     bool m_bSearching = false;
     bool m_bInSearchMove = false;

@@ -889,6 +889,7 @@ void CVQGrid::DrawGrid(CDC* pDC) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     fill(hdc, client, sys(COLOR_WINDOW));
+    DrawGridBackground(hdc, client);
     HGDIOBJ oldFont = ::SelectObject(hdc, GetGridFont());
     // Header columns on a button face.
     if (m_nHeaderCols > 0) {
@@ -1620,6 +1621,8 @@ UINT CVQGrid::ShowContextMenu(POINT point) {
     CVQMenu menu(this);
     if (!menu.CreatePopupMenu())
         return 0;
+    if (m_pFactory != nullptr)
+        m_pFactory->ResetContextMenu();
     BuildContextMenu(&menu, point);
     if (menu.GetMenuItemCount() <= 0)
         return 0;

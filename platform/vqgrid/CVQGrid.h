@@ -125,6 +125,11 @@ public:
     bool ScrollPage(bool down);
     // Paints the whole grid into a DC (the back buffer when painting).
     virtual void DrawGrid(CDC* pDC);
+    // Paints behind the cells, over the grid's background colour; nothing here.
+    virtual void DrawGridBackground(HDC hdc, const RECT& client) {
+        (void)hdc;
+        (void)client;
+    }
     CDC* get_back_buffer();
     // Paints now, without waiting for the message loop.
     void RepaintNow();

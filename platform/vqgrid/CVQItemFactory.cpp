@@ -3,6 +3,8 @@
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/grid_items.h"
 
+#include "figura/menu_manager.h"
+
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -229,6 +231,7 @@ bool CVQItemFactory::SetPresetString(const std::string& name, const std::string&
     if (!any)
         return false;
     m_presets[name] = text;
+    m_presetChanged = true;
     return true;
 }
 
@@ -241,6 +244,7 @@ bool CVQItemFactory::ReadPreset(const std::string& name) {
     if (it == m_presets.end())
         return false;
     m_activePreset = name;
+    m_presetChanged = true;
     return CheckPreset();
 }
 
@@ -286,6 +290,10 @@ std::string CVQItemFactory::GetPresetText(const std::string& name) const {
 }
 
 void CVQItemFactory::PrepareRows(long, long) {}
+
+void CVQItemFactory::ResetContextMenu() {
+    menu_manager.ResetPopupContextMenus();
+}
 
 bool CVQItemFactory::UpdateItem(CVQGridItem*, int, long) {
     return false;

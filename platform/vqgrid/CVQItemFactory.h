@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDocument;
@@ -101,6 +102,10 @@ public:
     std::vector<std::string> GetPresetNames() const;
     std::string GetPresetText(const std::string& name) const;
     const std::string& GetActivePreset() const noexcept { return m_activePreset; }
+    // Whether a preset was kept or chosen since the flag was last cleared (with `reset`).
+    bool isPresetChanged(bool reset) noexcept {
+        return reset ? std::exchange(m_presetChanged, false) : m_presetChanged;
+    }
 
     // ---- Rows. `row` is a data row: 0 the first row of the data, counted over all of it.
     virtual long GetRowsTotal() = 0;
@@ -150,6 +155,9 @@ public:
     // The user asked to scroll to a position of the vertical bar (`bar` SB_VERT); true when the
     // factory scrolled, false leaves the grid to scroll its rows itself.
     virtual bool ScrollVTo(long position, int bar);
+    // Before the grid builds its context menu: the menu manager forgets the last context menu's
+    // context.
+    virtual void ResetContextMenu();
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
 
@@ -165,6 +173,7 @@ private:
     std::vector<int> m_shown; // "all" index per shown position
     std::map<std::string, std::string> m_presets;
     std::string m_activePreset;
+    bool m_presetChanged = false;
 };
 
 // A factory whose title row cells carry the column captions.

@@ -11,6 +11,8 @@
 //   page "Project" dialog 100 [for tl_Project] [order 1] [maximize]
 #pragma once
 
+#include "vqkernel/grid_type_def.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,13 +28,6 @@ struct CControlAnchor {
     std::int16_t percent = 0;
     std::int32_t reference = 0;
     bool set = false;
-};
-
-// A grid's shared type definition: what every build of a grid definition starts from. Builders copy it.
-struct CGridTypeDef {
-    std::int32_t id = 0;
-    std::uint32_t grid_flags = 0;
-    bool server_mode = false;
 };
 
 struct CControlDef {
@@ -145,10 +140,17 @@ public:
     // An id no dialog and no kept template uses yet.
     std::int32_t NewTemplateDialogId();
 
+    // Grid type definitions by id and name: a registered one whose item still lives, else one over
+    // the project's "GridType" item of that "SpecialRows" and "GridName" (then registered). Null when
+    // there is neither.
+    std::shared_ptr<CGridTypeDef> findGridTypeDef(std::int32_t id, const std::string& name);
+    void addGridTypeDef(std::shared_ptr<CGridTypeDef> def);
+
 private:
     void refresh();
     std::uint64_t m_generation = ~0ull;
     std::map<std::int32_t, std::unique_ptr<CDialogDef>> m_dialogs;
     std::vector<CPageTemplate> m_pages;
     std::vector<const CControlDef*> m_noExtra;
+    std::vector<std::shared_ptr<CGridTypeDef>> m_gridTypes;
 };

@@ -1,9 +1,11 @@
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CEIFFactorySensors.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
 
+#include "figura/menu_manager.h"
 #include "mfc/afx_resource.h"
 #include "mfc/afx_string.h"
 #include "vqgrid/CFitGrid.h"
@@ -15,6 +17,7 @@
 #include "vqcore/string_collate.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/grid_type_def.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
@@ -26,6 +29,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/ui_storage.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -57,6 +61,7 @@ CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long pr
 }
 
 CEntityItemFactory::~CEntityItemFactory() {
+    m_sensors.reset();
     m_remoteControl.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
@@ -454,15 +459,29 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
     auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    // The settings the preset expression names for the new port's context.
+    ApplyPresetExpression();
     // A super port knows the grid that shows it.
     if (superPort != nullptr)
         superPort->SetGridServer(fit);
-    // A tree of mixed levels searches as it reads, never with the entity search mode.
-    if (fit != nullptr && superPort != nullptr && fit->GetISearchMode() == 2)
-        fit->SetISearchMode(1);
-    // A factory with its own type and saved settings keeps its columns whatever the port lists.
-    if (m_pType != nullptr && settingsAllowed)
+    if (fit != nullptr) {
+        // A tree of mixed levels searches its whole list, as it reads, never with the entity search
+        // mode; other ports search what they list.
+        fit->SetPortFilterFlags(superPort != nullptr ? CVQDocPort::search_whole_list : 0, 0);
+        if (superPort != nullptr && fit->GetISearchMode() == 2)
+            fit->SetISearchMode(1);
+    }
+    // A factory with its own type and saved settings keeps its columns whatever the port lists; it
+    // reads its layout again when another grid of the type saved presets meanwhile, unless the
+    // user changed this grid's preset.
+    if (m_pType != nullptr && settingsAllowed) {
+        if (isPresetChanged(false))
+            OnDocPortReset(0);
+        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
+                 m_presetCounter)
+            LoadState();
         return;
+    }
     auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port);
     qCollection* collection = collectionPort != nullptr ? collectionPort->GetCollection() : nullptr;
     qType* portType = collection != nullptr ? collection->get_element_type() : nullptr;
@@ -1070,7 +1089,14 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         return true;
     case cmd_column_settings:
     case cmd_apply_settings:
-        // The grid's definition is its saved layout: the columns go back to it.
+        if (m_gridTypeDef != nullptr) {
+            // A definition without its kernel object has nothing to give.
+            if (m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
+                GetGrid() != nullptr)
+                GetGrid()->RereadRows(-1, 1, 1);
+            return true;
+        }
+        // Without a definition the grid's saved layout is its definition: the columns go back to it.
         if (GetSettingsItem() != nullptr) {
             LoadState();
             if (GetGrid() != nullptr)
@@ -1080,6 +1106,16 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     default:
         return false;
     }
+}
+
+void CEntityItemFactory::ResetContextMenu() {
+    menu_manager.ResetPopupContextMenus();
+    menu_manager.setContextNo(GetGrid() != nullptr ? GetGrid()->getMenuContext() : 0);
+    menu_manager.setMenuLockStatus(getContextMenuLockStatus());
+}
+
+long CEntityItemFactory::getContextMenuLockStatus() const noexcept {
+    return GetGrid() != nullptr ? GetGrid()->getContextMenuLockStatus() : 0;
 }
 
 bool CEntityItemFactory::IsContextMenuLocked(long kind) const noexcept {
@@ -1110,29 +1146,44 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     return 1;
 }
 
+namespace {
+
+const char* const local_copy_question =
+    "Grid i jego presety pochodza z nizszych repozytoriow, zostanie utworzona lokalna kopia - lokalnych "
+    "presetow nie zobaczy innych uzytkownik wywolujac ImportSourceCodes bo beda mialy inne ID. Czy chcesz "
+    "kontynuowac ?";
+
+} // namespace
+
 bool CEntityItemFactory::AttachRemoteControl(qItem** settingsItem) {
-    using kernel::script::Value;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    if (!m_contextSettingsName.empty()) {
-        // The name and the context reach the query as variables, never as part of its text.
-        Qvm_interpreter interpreter;
-        interpreter.SetValue(Value::from_text(m_contextSettingsName), "_rcGridName");
-        interpreter.SetValue(Value::from_long(static_cast<std::int32_t>(m_contextId)), "_rcContext");
-        Value result;
-        const bool ok =
-            interpreter.Evaluate(result,
-                                 "system.allInstances(\"GridType\").select(system.IsLocalId(element.Id) "
-                                 "and element.GridName = _rcGridName and element.SpecialRows = "
-                                 "_rcContext).first",
-                                 0, VM_EVALUATE);
-        const variant found = ok ? kernel::binding::to_variant(result) : variant();
-        SetSettingsItem(found.GetType() == variant::vt_item ? found.GetItem() : nullptr);
+    // Settings kept for a context are the project's own item of the definition's name and context.
+    const std::string gridName = m_gridTypeDef != nullptr ? m_gridTypeDef->GetName() : std::string();
+    if (CGridTypeDef::IsContextSettingsName(gridName)) {
+        // Looked up in the kernel directly: the name never becomes part of a script.
+        qType* type = qEngine_resources::instance().get_qtype(std::string_view("GridType"));
+        qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+        SetSettingsItem(all != nullptr ? all->find_item([&](qItem* e) {
+            return e->origin() == 0 && !e->is_deleted() && e->getQLong("SpecialRows") == m_contextId &&
+                   e->getQString("GridName").str() == gridName;
+        })
+                                       : nullptr);
     }
     qItem* settings = GetSettingsItem();
     if (settingsItem != nullptr)
         *settingsItem = settings;
     if (m_remoteControl != nullptr)
         return false;
+    // Settings that come from a repository (or none) are copied into the project before they change.
+    if ((settings == nullptr || settings->origin() != 0) && m_gridTypeDef != nullptr &&
+        m_gridTypeDef->GetKernelObject() != 0) {
+        if (informer->MessageBoxA(local_copy_question, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        settings = m_gridTypeDef->Recreate(static_cast<std::int32_t>(m_contextId));
+        SetSettingsItem(settings);
+        if (settingsItem != nullptr)
+            *settingsItem = settings;
+    }
     variant object;
     if (settings != nullptr && settings->GetProperty(thread, "Settings", object) &&
         object.GetType() == variant::vt_item && object.GetItem() != nullptr) {
@@ -1238,6 +1289,8 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
     m_entityColumns[all].width = width;
     if (IsRemoteControlActive())
         m_remoteControl->SetColumnWidth(all, width);
+    else if (IsGridTypeDefUsable())
+        m_gridTypeDef->setColumnSize(all, width);
     else if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
         SaveState();
 }
@@ -1254,6 +1307,17 @@ bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
             return false;
         m_remoteControl->MoveColumn(all, to);
         m_remoteControl->ApplyToFactory();
+        return true;
+    }
+    if (IsGridTypeDefUsable()) {
+        // The definition's places are the factory's columns: it moves the column, and every column is
+        // read from it again.
+        const int all = ColumnsShownToAll(shown);
+        const int to = ColumnsShownToAll(newShown);
+        if (all < 0 || to < 0 || IsColumnFixed(all) || IsColumnFixed(to) ||
+            !m_gridTypeDef->moveColToPosition(all, to))
+            return false;
+        ApplyGridTypeDef(*m_gridTypeDef);
         return true;
     }
     if (!CVQPortItemFactory::MoveColToPosition(shown, newShown))
@@ -1288,6 +1352,8 @@ bool CEntityItemFactory::ColumnDragOut(int shown) {
         return false;
     if (IsRemoteControlActive())
         m_remoteControl->HideColumn(all);
+    else if (IsGridTypeDefUsable())
+        m_gridTypeDef->userColumnDragOut(all);
     else
         SaveUserLayout();
     if (GetGrid() != nullptr)
@@ -1439,6 +1505,8 @@ Entity_cell_kind cell_kind_of(const Entity_column& c) {
 
 bool CEntityItemFactory::LoadState() {
     m_stateError.clear();
+    if (IsGridTypeDefUsable())
+        return ApplyGridTypeDef(*m_gridTypeDef);
     qItem* settings = GetSettingsItem();
     // Columns kept in a settings object are the remote control's.
     if ((m_settingsFlags & settings_none) != 0 ||
@@ -1448,6 +1516,7 @@ bool CEntityItemFactory::LoadState() {
         CheckPreset();
         return true;
     }
+    m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType)));
     Layout_reader in;
     qCollection* expressions = settings->get_collection("Expressions");
     qCollection* columns = settings->get_collection("Columns");
@@ -1537,6 +1606,8 @@ bool CEntityItemFactory::LoadState() {
         SetPresetString(name, text);
     ReadPreset(active);
     CheckPreset();
+    // The presets are the saved ones again.
+    isPresetChanged(true);
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
     return true;
@@ -1598,6 +1669,13 @@ bool CEntityItemFactory::SaveState() {
         e->setQString("Preset", vq_string(GetPresetText(name).c_str()));
     }
     settings->setQString("ActivePreset", vq_string(GetActivePreset().c_str()));
+    // Other grids of the type read the presets again when their port changes; this one has them.
+    if (m_pType != nullptr) {
+        const auto type = static_cast<std::uint32_t>(type_id_of(m_pType));
+        CGridTypeDef::PresetsSaved(type);
+        m_presetCounter = CGridTypeDef::GetPresetCounter(type);
+    }
+    isPresetChanged(true);
     return true;
 }
 
@@ -1965,4 +2043,163 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
     m_collectionExpr = read_part(false);
     m_collectionExpr2 = read_part(false);
     m_collectionExpr3 = read_part(true);
+}
+
+// ---- Grid type definitions
+
+bool CEntityItemFactory::IsGridTypeDefUsable() const noexcept {
+    return m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 && m_gridTypeDef->isWorking() &&
+           (m_settingsFlags & settings_none) == 0;
+}
+
+long CEntityItemFactory::GetElementTypeInfo() const {
+    if (m_pType == nullptr || m_pType->GetName() == "EMPTY_TYPE")
+        return 0;
+    return type_id_of(m_pType);
+}
+
+bool CEntityItemFactory::ApplyGridTypeDef(CGridTypeDef& def) {
+    // A definition damaged in the file changes nothing: the grid keeps the columns it has.
+    if (def.GetColumnCount() == 0 && !def.ReadDefaultPresetFromDef() && !def.GetLastError().empty()) {
+        m_stateError =
+            "CEntityItemFactory::ApplyGridTypeDef - " + def.GetLastError() + "; the grid keeps its columns";
+        informer->MessageBoxA(m_stateError.c_str(), 0x30);
+        return false;
+    }
+    ReplaceColumns({});
+    for (int pos = 0; pos < def.GetColumnCount(); ++pos)
+        if (const CGridColumnDef* c = def._getColumnInfoByPos(pos))
+            AddColumnFromDef(*c);
+    RebuildColumnIndex();
+    // Hidden columns among the fixed ones do not count.
+    int fixed = def._getFixedColumns();
+    for (int pos = 0; pos < def._getFixedColumns(); ++pos)
+        if (const CGridColumnDef* c = def._getColumnInfoByPos(pos); c != nullptr && !c->visible)
+            --fixed;
+    SetFixedColumns(std::max(0, fixed));
+    SetSpecialRows(def.GetHeaderRows(), def.GetFooterRows());
+    for (int all = 0; all < GetColsNumber(); ++all) {
+        const CGridColumnDef* c = def._getColumnInfoByPos(all);
+        if (c != nullptr)
+            ShowColumn(all, c->width, c->visible);
+    }
+    for (const CGridColumnDef& c : def.GetColumnDefs())
+        ApplyColumnSpecialRows(c, def.GetHeaderRows());
+    return true;
+}
+
+void CEntityItemFactory::AddColumnFromDef(const CGridColumnDef& def) {
+    if (def.getPos() < 0)
+        return;
+    Entity_column c;
+    c.name = def.getName();
+    c.title = def.getCaption();
+    c.type_id = GetElementTypeInfo();
+    c.flags = def.flags;
+    c.value_expression = def.getSourceExpr();
+    c.dest_expression = def.getDestExpr();
+    c.preset_key = def.id;
+    c.format = def.getFormat();
+    c.presentation_data = def.getPresentation();
+    c.width = def.width;
+    // The column's own presentation script has the last word; one that fails leaves it as defined.
+    if (!c.presentation_data.empty())
+        ApplyColumnProperties(c, c.presentation_data);
+    c.kind = cell_kind_of(c);
+    AddEntityColumn(c);
+}
+
+void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows) {
+    const int col = def.getPos();
+    if (col < 0)
+        return;
+    // The title row and every extra row: the last footer row is special row m_extraHeaderRows.
+    for (long row = 0; row <= m_extraHeaderRows; ++row)
+        SetHeaderCellText(col, static_cast<int>(row), std::string());
+    for (const CColumnFooterDef& h : def.headers)
+        SetHeaderCellText(col, h.getPos() + 1, h.getExpression());
+    for (const CColumnFooterDef& f : def.footers)
+        SetHeaderCellText(col, f.getPos() + 1 + headerRows, f.getExpression());
+}
+
+void CEntityItemFactory::SetPresetExpression(const std::string& text) {
+    m_presetExpression = text;
+    Sensors().SetExpression(CEIFFactorySensors::s_preset, text);
+}
+
+void CEntityItemFactory::SetCommandsExpression(const std::string& text) {
+    Sensors().SetExpression(CEIFFactorySensors::s_commands, text);
+}
+
+void CEntityItemFactory::ApplyPresetExpression() {
+    if (m_presetExpression.empty())
+        return;
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    std::string error;
+    const variant value = vqgrid::evaluate_on(server, m_presetExpression, &error);
+    if (!error.empty())
+        return;
+    const std::string name = static_cast<const char*>(Var2String(value));
+    if (name.size() == m_contextSettingsName.size() &&
+        string_collate_compare(name.c_str(), m_contextSettingsName.c_str()) == 0)
+        return;
+    SwitchContextSettings(name);
+}
+
+void CEntityItemFactory::SwitchContextSettings(const std::string& name) {
+    if (name.empty())
+        return;
+    m_contextSettingsName = name;
+    const std::string converted = CGridTypeDef::ConvertToContextSettingsName(name);
+    std::shared_ptr<CGridTypeDef> def =
+        CUIStorage::instance().findGridTypeDef(static_cast<std::int32_t>(m_contextId), converted);
+    if (def == nullptr || def == m_gridTypeDef) {
+        def = CGridTypeDef::GenerateContextSettings(static_cast<std::int32_t>(m_contextId), converted,
+                                                    m_gridTypeDef.get());
+        if (def == nullptr)
+            return;
+        def->SetFactory(this);
+    }
+    m_gridTypeDef = def;
+    ApplyGridTypeDef(*def);
+}
+
+void CEntityItemFactory::OnPresetChanged() {
+    ApplyPresetExpression();
+    if (GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+}
+
+void CEntityItemFactory::OnCommandsChanged(long value) {
+    if (value == 1)
+        OnPresetChanged();
+    else if (value == 2 && GetGrid() != nullptr)
+        GetGrid()->RereadRows(-1, 1, 1);
+}
+
+// ---- Background picture
+
+CEIFFactorySensors& CEntityItemFactory::Sensors() {
+    if (m_sensors == nullptr)
+        m_sensors = std::make_unique<CEIFFactorySensors>(this);
+    return *m_sensors;
+}
+
+void CEntityItemFactory::SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode) {
+    m_bkgBitmapStretchMode = stretchMode;
+    Sensors().SetExpression(CEIFFactorySensors::s_bkg_x, x);
+    Sensors().SetExpression(CEIFFactorySensors::s_bkg_y, y);
+}
+
+long CEntityItemFactory::GetBkgBitmapX() {
+    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_x) : 0;
+}
+
+long CEntityItemFactory::GetBkgBitmapY() {
+    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_y) : 0;
+}
+
+void CEntityItemFactory::OnBkgBitmapPositionChanged() {
+    if (CVQGrid* grid = GetGrid(); grid != nullptr && grid->m_hWnd != nullptr)
+        ::InvalidateRect(grid->m_hWnd, nullptr, TRUE);
 }

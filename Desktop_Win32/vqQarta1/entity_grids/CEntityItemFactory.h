@@ -19,6 +19,9 @@
 #include <vector>
 
 class CDocument;
+class CEIFFactorySensors;
+class CGridTypeDef;
+struct CGridColumnDef;
 class CMenu;
 class qItem;
 class qItemPtr;
@@ -259,6 +262,12 @@ public:
     void SetCenterObject(bool on) noexcept { m_centerObject = on; }
     long GetBkgBitmapStretchMode() const noexcept { return m_bkgBitmapStretchMode; }
     void SetBkgBitmapStretchMode(long mode) noexcept { m_bkgBitmapStretchMode = mode; }
+    // Where the grid's background picture goes: the x and y offsets are script expressions on the data
+    // server ("_ppBkgBitmapX", "_ppBkgBitmapY"), watched so that the grid repaints when they change.
+    void SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode);
+    long GetBkgBitmapX();
+    long GetBkgBitmapY();
+    void OnBkgBitmapPositionChanged();
     const std::string& GetContextSettingsName() const noexcept { return m_contextSettingsName; }
     void SetContextSettingsName(const std::string& name) { m_contextSettingsName = name; }
     long GetContextId() const noexcept { return m_contextId; }
@@ -347,6 +356,11 @@ public:
     // menu, appends the factory's "&Colonna..." entry and a separator. Answers 1.
     int BuildContextMenu(CMenu& menu, bool byMouse, int gridRow = 0, int gridCol = 0);
     long GetMenuColumn() const noexcept { return m_menuColumn; }
+    // The menu manager hears the grid's menu context ("_ppMenuContext") and its context-menu lock
+    // before the grid's context menu is built.
+    void ResetContextMenu() override;
+    // The grid's lock status of its context menu; 0 without grid.
+    long getContextMenuLockStatus() const noexcept;
     // The grid's lock of its context menu (kind 2 keeps the factory's entries out); locked without grid.
     void SetContextMenuLock(long kinds) noexcept { m_contextMenuLock = kinds; }
     bool IsContextMenuLocked(long kind) const noexcept;
@@ -412,16 +426,53 @@ public:
     bool SaveState();
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
+    // ---- Grid type definition: the layout every grid of the kind shares, kept in the kernel. When
+    // it can be used (it has a working item and the grid keeps settings) the saved layout comes from
+    // it, and the widths, moves and hidden columns the user makes go back into it.
+    void SetGridTypeDef(std::shared_ptr<CGridTypeDef> def) { m_gridTypeDef = std::move(def); }
+    CGridTypeDef* GetGridTypeDef() const noexcept { return m_gridTypeDef.get(); }
+    bool IsGridTypeDefUsable() const noexcept;
+    // Every column, the fixed columns, the header and footer rows and their cell texts from the
+    // definition; a definition without columns reads its default preset first. One damaged in the
+    // file changes nothing, tells the user and answers false.
+    bool ApplyGridTypeDef(CGridTypeDef& def);
+    // Appends the column of a definition (none for a column left out).
+    void AddColumnFromDef(const CGridColumnDef& def);
+    // The column's header and footer cell texts from its definition (the ones it had go).
+    void ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows);
+    // "_ppPresetExpression": its value on the data server names the settings for the grid's context;
+    // a change of the value switches to them.
+    void SetPresetExpression(const std::string& text);
+    const std::string& GetPresetExpression() const noexcept { return m_presetExpression; }
+    // Evaluates the preset expression and switches to the settings it names, unless they are the
+    // ones in use already.
+    void ApplyPresetExpression();
+    // The definition kept under the name for the grid's context becomes the grid's (made from the
+    // one in use when there is none yet) and is applied. An empty name switches nothing.
+    void SwitchContextSettings(const std::string& name);
+    // The preset expression changed: the settings it names, then the rows again.
+    void OnPresetChanged();
+    // "_ppCommandsExpression" on the data server: when its value changes to 1 the preset expression is
+    // applied again, to 2 the grid's contents are read again.
+    void SetCommandsExpression(const std::string& text);
+    void OnCommandsChanged(long value);
+    // The id of the factory's element type (the columns carry it); 0 without one.
+    long GetElementTypeInfo() const;
+    // Told when the grid's preset changed while its port did; nothing here.
+    virtual void OnDocPortReset(long) {}
+
     // ---- Columns kept in a script settings object (the "Settings" of the settings item)
-    // With a context settings name, the local settings item of that grid name and context is looked
-    // up first. Reports the settings item through `settingsItem`. False when a remote control is
-    // attached already; true otherwise, with the remote control attached when the settings item has
-    // a "Settings" object.
+    // When the grid type definition is kept under a context-settings name, the project's settings item
+    // of that name and context is looked up first. A grid type definition whose settings item is none
+    // or comes from a repository is copied into the project once the user agrees (else false). Reports
+    // the settings item through `settingsItem`. False when a remote control is attached already; true
+    // otherwise, with the remote control attached when the settings item has a "Settings" object.
     bool AttachRemoteControl(qItem** settingsItem);
     CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
     // The remote control takes the user's column changes: it holds columns and settings are kept.
     bool IsRemoteControlActive() const noexcept {
-        return m_remoteControl != nullptr && m_remoteControl->HasColumns() && (m_settingsFlags & settings_none) == 0;
+        return m_remoteControl != nullptr && m_remoteControl->HasColumns() &&
+               (m_settingsFlags & settings_none) == 0;
     }
 
     // The string that names the empty choice in the title row.
@@ -482,6 +533,11 @@ private:
     long m_settingsFlags = 0;
     std::string m_stateError;
     std::unique_ptr<CEIFRemoteControl> m_remoteControl;
+    std::shared_ptr<CGridTypeDef> m_gridTypeDef;
+    std::string m_presetExpression;
+    // Watches the commands, preset and background-picture expressions; made when one is set.
+    CEIFFactorySensors& Sensors();
+    std::unique_ptr<CEIFFactorySensors> m_sensors;
 };
 
 // A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The

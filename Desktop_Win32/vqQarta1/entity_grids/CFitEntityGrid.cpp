@@ -2,12 +2,14 @@
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
+#include "entity_grids/Grid_background_picture.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
 
 #include "figura/CVQDragNDropTool.h"
+#include "figura/CZadIvoruDoc.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
@@ -1035,4 +1037,34 @@ bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, con
     if (depthN <= depthP)
         return true;
     return CBaseGrid::OnPostFocusDemand(request, flag, pending);
+}
+
+// ---- Background picture
+
+void CFitEntityGrid::SetBackgroundPicture(const variant& value) {
+    // An item is no bitmap id: its address never becomes a number.
+    const long id = value.GetType() == variant::vt_item ? 0 : value.ToLong();
+    if (id <= 0)
+        return;
+    CEntityItemFactory* factory = GetEntityFactory();
+    auto* document = factory != nullptr ? dynamic_cast<CZadIvoruDoc*>(factory->GetDocument()) : nullptr;
+    if (document == nullptr)
+        return;
+    document->GetBitmapById(id, m_backgroundPicture);
+    if (m_hWnd != nullptr)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CFitEntityGrid::DrawGridBackground(HDC hdc, const RECT& client) {
+    long width = 0;
+    long height = 0;
+    if (!entity_grid_picture::picture_size(m_backgroundPicture, width, height))
+        return;
+    RECT target = client;
+    if (CEntityItemFactory* factory = GetEntityFactory()) {
+        ::OffsetRect(&target, static_cast<int>(factory->GetBkgBitmapX()),
+                     static_cast<int>(factory->GetBkgBitmapY()));
+        entity_grid_picture::fit_picture(target, width, height, factory->GetBkgBitmapStretchMode());
+    }
+    entity_grid_picture::paint_picture(hdc, target, m_backgroundPicture);
 }

@@ -5,6 +5,7 @@
 
 #include "vqgrid/CFitGrid.h"
 
+#include "vqcore/vq_memory.h"
 #include "vqkernel/qItem.h"
 
 #include <map>
@@ -173,7 +174,15 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // ---- Background picture ("_ppBkgBitmap"): a value above 0 names a bitmap of the factory's
+    // document, which is then painted behind the cells at the factory's offsets, fitted by its stretch
+    // mode; 0 or less (or no number) keeps the picture there is. An id the document does not know
+    // leaves no picture.
+    void SetBackgroundPicture(const variant& value);
+    bool HasBackgroundPicture() const noexcept { return !m_backgroundPicture.IsEmpty(); }
+
 protected:
+    void DrawGridBackground(HDC hdc, const RECT& client) override;
     bool OnKeyDown(UINT key, UINT flags) override;
     void OnValidatingGrid() override;
     void OnBeginScrollUp() override;
@@ -212,6 +221,7 @@ private:
     std::unique_ptr<Entity_grid_watch> m_watch;
     // The grid's part in drags of items from other windows.
     std::unique_ptr<Item_drop_site> m_dropSite;
+    vq_memory m_backgroundPicture;
 };
 
 class CSuperGrid : public CBaseGrid {

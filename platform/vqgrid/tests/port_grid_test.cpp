@@ -2,6 +2,7 @@
 // that write through UserInput, post-focus requests and incremental search.
 #include "grid_fixture.h"
 
+#include "figura/menu_manager.h"
 #include "vqcore/sync.h"
 #include "vqcore/update_request.h"
 #include "win32/ctl_common.h"
@@ -208,6 +209,16 @@ TEST_F(PortGrid, TheFocusHooksHearTheGridGetAndLoseTheKeyboardFocus) {
     EXPECT_EQ(focus_hook::calls.size(), 2u);
     CFitGrid::SetFocusHooks(before);
     ::DestroyWindow(other);
+}
+
+TEST_F(PortGrid, TheMenuManagerForgetsTheLastContextBeforeAGridBuildsItsMenu) {
+    make_grid();
+    menu_manager.setContextNo(5);
+    menu_manager.setMenuLockStatus(3);
+    // The bare grid adds no entries, so no menu is tracked.
+    EXPECT_EQ(grid->ShowContextMenu(POINT{5, 5}), 0u);
+    EXPECT_EQ(menu_manager.getContextNo(), 0);
+    EXPECT_EQ(menu_manager.getMenuLockStatus(), 0);
 }
 
 } // namespace

@@ -12,8 +12,9 @@ struct View_port_key;
 
 class CVQDocPort : public CFitServer {
 public:
-    // Search flags: start with the given item itself; go round to the other end when none is found.
-    enum : int { search_from_current = 0x1, search_wrap = 0x2 };
+    // Search flags: start with the given item itself; go round to the other end when none is found;
+    // a port that lists a window onto a longer list searches the whole list, not only the window.
+    enum : int { search_from_current = 0x1, search_wrap = 0x2, search_whole_list = 0x20 };
 
     explicit CVQDocPort(CDocument* document = nullptr, int mode = 1, unsigned long reserved = 0xFFFFFFFF,
                         int reserved2 = 0);

@@ -405,14 +405,14 @@ bool CSuperDocPort::MoveWindowTo(Doc_item* item) {
 }
 
 Doc_item* CSuperDocPort::SearchNext(Doc_item* from, int flags, const vq_string& text) {
-    const long rows = std::exchange(m_nWindowRows, 0);
+    const long rows = std::exchange(m_nWindowRows, (flags & search_whole_list) != 0 ? 0 : m_nWindowRows);
     Doc_item* found = CVQTreeDocPort::SearchNext(from, flags, text);
     m_nWindowRows = rows;
     return found;
 }
 
 Doc_item* CSuperDocPort::SearchPrev(Doc_item* from, int flags, const vq_string& text) {
-    const long rows = std::exchange(m_nWindowRows, 0);
+    const long rows = std::exchange(m_nWindowRows, (flags & search_whole_list) != 0 ? 0 : m_nWindowRows);
     Doc_item* found = CVQTreeDocPort::SearchPrev(from, flags, text);
     m_nWindowRows = rows;
     return found;

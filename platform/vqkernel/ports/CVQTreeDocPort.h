@@ -165,7 +165,7 @@ public:
     long GetScrollPosition(Doc_item* item, long context) override;
     Doc_item* GetItemAtScrollPosition(long position, long context) override;
     bool MoveWindowTo(Doc_item* item) override;
-    // A search goes over the whole tree, not only the window.
+    // With search_whole_list a search goes over the whole tree, not only the window.
     Doc_item* SearchNext(Doc_item* from, int flags, const vq_string& text) override;
     Doc_item* SearchPrev(Doc_item* from, int flags, const vq_string& text) override;
 

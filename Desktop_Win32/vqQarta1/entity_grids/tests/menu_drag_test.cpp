@@ -189,6 +189,22 @@ TEST_F(Grid_menu, MenuMessagesReachTheMenuManager) {
     DestroyMenu(popup);
 }
 
+TEST_F(Grid_menu, TheMenuManagerHearsTheGridsMenuContextAndLockBeforeTheMenuIsBuilt) {
+    make_grid();
+    grid->setMenuContext(4);
+    grid->setLockContextMenuFlags(2);
+    menu_manager.setContextNo(9);
+    menu_manager.setMenuLockStatus(9);
+    control->GetFactory()->ResetContextMenu();
+    EXPECT_EQ(menu_manager.getContextNo(), 4);
+    EXPECT_EQ(menu_manager.getMenuLockStatus(), 2);
+    grid->setMenuContext(0);
+    grid->setLockContextMenuFlags(0);
+    control->GetFactory()->ResetContextMenu();
+    EXPECT_EQ(menu_manager.getContextNo(), 0);
+    EXPECT_EQ(menu_manager.getMenuLockStatus(), 0);
+}
+
 class Drag_rows : public Planning_grid {};
 
 TEST_F(Drag_rows, DraggedRowsAreTheSelectionOrTheRowPressed) {

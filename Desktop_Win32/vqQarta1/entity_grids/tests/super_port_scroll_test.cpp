@@ -162,6 +162,28 @@ TEST_F(Windowed_super_port, TheIncrementalSearchFindsRowsPastTheWindow) {
     EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(1)) << "and back before it";
 }
 
+TEST_F(Windowed_super_port, ASuperPortsGridSearchesItsWholeTreeAndOtherPortsGridsWhatTheyList) {
+    const vq_string past("Section 35");
+    EXPECT_EQ(port.SearchNext(nullptr, 0, past), nullptr) << "alone the window is searched";
+    Doc_item* found = port.SearchNext(nullptr, CVQDocPort::search_whole_list, past);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetQItem(), activity(34));
+
+    show_port();
+    EXPECT_EQ(grid->GetPortFilterInclude(), CVQDocPort::search_whole_list);
+    EXPECT_EQ(grid->GetPortFilterExclude(), 0);
+    grid->SetPortFilterFlags(0, 0);
+    grid->SetISearchMode(1);
+    EXPECT_FALSE(grid->StartISearch("Section 35")) << "without the grid's flag the window only";
+
+    CVQCollectionDocPort list(activities);
+    grid->SetPortFilterFlags(CVQDocPort::search_whole_list, 1);
+    control->GetFactory()->SetDocPort(&list);
+    EXPECT_EQ(grid->GetPortFilterInclude(), 0);
+    EXPECT_EQ(grid->GetPortFilterExclude(), 0);
+    control->GetFactory()->SetDocPort(nullptr);
+}
+
 TEST_F(Windowed_super_port, ATreeShorterThanThePageHasNothingToScroll) {
     port.SetChildrenRule([this](qItem* item) {
         return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)}
