@@ -85,7 +85,8 @@ bool icon_set_dib_size(const vq_memory& dib, BITMAPINFOHEADER& header, long& wid
         (header.biBitCount != 24 && header.biBitCount != 32) || width <= 0 || height <= 0 || width > 8192 ||
         height > 8192)
         return false;
-    const std::size_t stride = (static_cast<std::size_t>(width) * (header.biBitCount / 8) + 3) & ~std::size_t(3);
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * (header.biBitCount / 8) + 3) & ~std::size_t(3);
     return stride * static_cast<std::size_t>(height) <= size - header.biSize;
 }
 
@@ -101,7 +102,8 @@ void icon_set_paint_dib(HDC target, const RECT& dest, const vq_memory& dib) {
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const unsigned char* bits = dib.GetData() + h.biSize;
     for (long y = 0; y < height; ++y) {
-        const unsigned char* p = bits + stride * static_cast<std::size_t>(h.biHeight < 0 ? y : height - 1 - y);
+        const unsigned char* p =
+            bits + stride * static_cast<std::size_t>(h.biHeight < 0 ? y : height - 1 - y);
         for (long x = 0; x < width; ++x, p += pixel)
             rows[static_cast<std::size_t>(y * width + x)] =
                 p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
@@ -118,8 +120,8 @@ void icon_set_paint_dib(HDC target, const RECT& dest, const vq_memory& dib) {
         return;
     if (HDC source = ::CreateCompatibleDC(target)) {
         HGDIOBJ old = ::SelectObject(source, picture);
-        ::StretchBlt(target, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0, 0,
-                     static_cast<int>(width), static_cast<int>(height), SRCCOPY);
+        ::StretchBlt(target, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0,
+                     0, static_cast<int>(width), static_cast<int>(height), SRCCOPY);
         ::SelectObject(source, old);
         ::DeleteDC(source);
     }
@@ -128,7 +130,9 @@ void icon_set_paint_dib(HDC target, const RECT& dest, const vq_memory& dib) {
 
 // `colour` laid over `below` with an alpha of 0 (opaque) to 127 (clear).
 COLORREF icon_set_blend(COLORREF colour, COLORREF below, int alpha) {
-    const auto mix = [alpha](int over, int under) { return (over * (127 - alpha) + under * alpha + 63) / 127; };
+    const auto mix = [alpha](int over, int under) {
+        return (over * (127 - alpha) + under * alpha + 63) / 127;
+    };
     return RGB(mix(GetRValue(colour), GetRValue(below)), mix(GetGValue(colour), GetGValue(below)),
                mix(GetBValue(colour), GetBValue(below)));
 }
@@ -342,7 +346,7 @@ void CIconSetItem::Draw(CDC* dc, bool) {
     RECT label = GetLabelRect();
     const std::string text = GetLabelText();
     ::DrawText(hdc, text.c_str(), -1, &label,
-                DT_WORDBREAK | DT_END_ELLIPSIS | (m_iconSet->GetRawListMode() >= 1 ? DT_CENTER : 0));
+               DT_WORDBREAK | DT_END_ELLIPSIS | (m_iconSet->GetRawListMode() >= 1 ? DT_CENTER : 0));
     ::RestoreDC(hdc, saved);
 }
 
@@ -814,7 +818,8 @@ void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
     // The widest estimates first: a few labels are measured to learn how far estimates miss, then only
     // those that could still be wider than the widest known. A heap gives them without sorting all.
     const auto narrower = [this](int a, int b) {
-        return m_elements[static_cast<std::size_t>(a)].estimate < m_elements[static_cast<std::size_t>(b)].estimate;
+        return m_elements[static_cast<std::size_t>(a)].estimate <
+               m_elements[static_cast<std::size_t>(b)].estimate;
     };
     std::make_heap(open.begin(), open.end(), narrower);
     while (!open.empty()) {
@@ -978,7 +983,8 @@ void CIconSetCtrl::BeginLabelEdit(CIconSetItem* cell) {
 }
 
 CIconSetEdit* CIconSetCtrl::GetLabelEditor() const {
-    return m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr ? m_labelEditor.get() : nullptr;
+    return m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr ? m_labelEditor.get()
+                                                                               : nullptr;
 }
 
 void CIconSetCtrl::CommitLabelChange(const std::string& text) {
@@ -1084,8 +1090,8 @@ void CIconSetCtrl::OnPaint() {
         HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right - client.left, client.bottom - client.top);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
         DrawContent(memory, client);
-        ::BitBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, memory, 0,
-                 0, SRCCOPY);
+        ::BitBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, memory,
+                 0, 0, SRCCOPY);
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(memory);
@@ -1198,7 +1204,8 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     const bool rowFlow = IsRowFlow();
     const int rows = GetRowCount(), columns = GetColumnCount();
-    const int c = current != nullptr ? current->GetColumn() : 0, r = current != nullptr ? current->GetRow() : 0;
+    const int c = current != nullptr ? current->GetColumn() : 0,
+              r = current != nullptr ? current->GetRow() : 0;
     CIconSetItem* target = nullptr;
     switch (nChar) {
     case VK_PRIOR:
@@ -1252,7 +1259,8 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     // An arrow along the flow onto a cell not wholly in view scrolls first: back to the target's line,
     // or on by one line.
-    const bool alongFlow = rowFlow ? (nChar == VK_UP || nChar == VK_DOWN) : (nChar == VK_LEFT || nChar == VK_RIGHT);
+    const bool alongFlow =
+        rowFlow ? (nChar == VK_UP || nChar == VK_DOWN) : (nChar == VK_LEFT || nChar == VK_RIGHT);
     if (alongFlow) {
         const int line = rowFlow ? target->GetRow() : target->GetColumn();
         const int visible = rowFlow ? GetVisibleRows() : GetVisibleColumns();

@@ -65,21 +65,21 @@ private:
 
 // What the control's presentation gives it. The first seven are expressions the control watches.
 struct Icon_set_settings {
-    std::string list_mode;        // 0 list, 1 and 2 icon views (clamped); 0 without one
-    std::string background;       // colour, with an alpha in bits 24-30; white without one
-    std::string text_colour;      // colour of labels not selected; black without one
+    std::string list_mode;         // 0 list, 1 and 2 icon views (clamped); 0 without one
+    std::string background;        // colour, with an alpha in bits 24-30; white without one
+    std::string text_colour;       // colour of labels not selected; black without one
     std::string background_bitmap; // id of a bitmap of the document, painted under the cells
-    std::string bitmap_x;         // offset of the bitmap from the top-left corner
+    std::string bitmap_x;          // offset of the bitmap from the top-left corner
     std::string bitmap_y;
     std::string bitmap_stretch_mode; // how the bitmap fits the client area (see image_stretch_mode.h)
-    std::string on_key_down;      // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
-    std::string new_element;      // F3
-    std::string delete_element;   // Delete, on the selected element
-    std::string item_choice;      // on the first selected element, when the selection changes
-    std::string item_dbl_click;   // on the element double-clicked
-    std::string label_change;     // on the selected element, with the edited label as UserInput (F2)
-    std::string item_text;        // kept for callers; cells show their item's display text
-    std::string item_icon;        // kept for callers; cells show their item's icon pattern
+    std::string on_key_down;         // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
+    std::string new_element;         // F3
+    std::string delete_element;      // Delete, on the selected element
+    std::string item_choice;         // on the first selected element, when the selection changes
+    std::string item_dbl_click;      // on the element double-clicked
+    std::string label_change;        // on the selected element, with the edited label as UserInput (F2)
+    std::string item_text;           // kept for callers; cells show their item's display text
+    std::string item_icon;           // kept for callers; cells show their item's icon pattern
 };
 
 class CIconSetCtrl : public CContainerCtrl {
@@ -256,7 +256,7 @@ private:
     int m_slackSamples = 0;
     bool m_layoutStale = false;
     long m_measuredLabels = 0;
-    int m_charWidths[128];                              // -1 until measured
+    int m_charWidths[128];                                 // -1 until measured
     std::unordered_map<std::string, int> m_wideCharWidths; // characters beyond ASCII
     int m_lineHeight = 0;
     int m_firstVisible = 0;

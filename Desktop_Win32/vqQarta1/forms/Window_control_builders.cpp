@@ -1,7 +1,7 @@
 // The control factory's builders of window controls: web views, OLE objects, report previews and
 // pictures.
-#include "forms/CDynControlsBuilder.h"
 #include "forms/CContextToolbarWnd.h"
+#include "forms/CDynControlsBuilder.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"

@@ -14,8 +14,8 @@
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/sensors.h"
-#include "win32/tests/pictures.h"
 #include "win32/input_injection.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
@@ -49,7 +49,8 @@ public:
         settings.list_mode = std::to_string(listMode);
         icons = std::make_unique<CIconSetCtrl>();
         icons->Setup(document, data, style | CIconSetCtrl::style_no_border, settings);
-        EXPECT_TRUE(icons->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 3));
+        EXPECT_TRUE(
+            icons->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 3));
         icons->link(&shown, 0, 0);
         icons->RebuildItems();
         return *icons;
@@ -79,6 +80,15 @@ public:
     }
     qItem* activity(const char* name) {
         return activities->find_item([&](qItem* a) { return text_of(a, "Name") == name; });
+    }
+    // The host window as it is painted now, kept for a person to look at.
+    void save_png(const char* name) {
+        win32::pump_messages();
+        ::UpdateWindow(host);
+        const char* out = std::getenv("VQ_PNG_OUT");
+        const auto file =
+            (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name;
+        EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
     }
     // The control drawn into a picture of its client size, read at the points.
     std::vector<COLORREF> drawn_at(std::initializer_list<POINT> points) {
@@ -125,8 +135,12 @@ TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
         bool rowFlow;
         int icon;
     } cases[] = {
-        {0, 0, false, 16}, {-1, 0, false, 16}, {1, 0, true, 32}, {7, 0, true, 48},
-        {0, CIconSetCtrl::style_row_flow, true, 16}, {2, CIconSetCtrl::style_column_flow, false, 48},
+        {0, 0, false, 16},
+        {-1, 0, false, 16},
+        {1, 0, true, 32},
+        {7, 0, true, 48},
+        {0, CIconSetCtrl::style_row_flow, true, 16},
+        {2, CIconSetCtrl::style_column_flow, false, 48},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -144,6 +158,27 @@ TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
     }
 }
 
+TEST_F(Icon_set, AListModeThatFollowsTheDataLaysTheCellsOutAgainFromTheStart) {
+    Icon_set_settings s;
+    make(0, 400, 16, s); // list mode 0 until the settings' expression says otherwise
+    s.list_mode = "if self.LengthUnit = \"icons\" then 2 else 0 end if";
+    icons->Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, s);
+    icons->RebuildItems();
+    deliver();
+    ASSERT_EQ(icons->GetListMode(), 0);
+    icons->SetFirstColumn(3);
+    ASSERT_EQ(icons->GetFirstVisible(), 3);
+
+    project->SetProperty(thread, "LengthUnit", variant("icons"));
+    thread->commit_transaction();
+    deliver();
+    EXPECT_EQ(icons->GetListMode(), 2);
+    EXPECT_TRUE(icons->IsRowFlow());
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+    EXPECT_EQ(icons->GetCellSize().cx, 3 * 48);
+    EXPECT_EQ(icons->GetCell(4)->GetColumn(), 4 % icons->GetColumnCount());
+}
+
 TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
     // List mode, 16-pixel rows: two rows in a 40-pixel control, so A B | C D | E.
     make(0, 400, 40);
@@ -151,8 +186,8 @@ TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
     const struct {
         UINT key;
         const char* to;
-    } list_steps[] = {{VK_DOWN, "B"}, {VK_DOWN, "C"}, {VK_UP, "B"}, {VK_RIGHT, "D"}, {VK_RIGHT, "D"},
-                      {VK_DOWN, "E"}, {VK_DOWN, "E"}, {VK_HOME, "A"}, {VK_END, "E"}, {VK_LEFT, "C"}};
+    } list_steps[] = {{VK_DOWN, "B"}, {VK_DOWN, "C"}, {VK_UP, "B"},   {VK_RIGHT, "D"}, {VK_RIGHT, "D"},
+                      {VK_DOWN, "E"}, {VK_DOWN, "E"}, {VK_HOME, "A"}, {VK_END, "E"},   {VK_LEFT, "C"}};
     for (const auto& s : list_steps) {
         key(s.key);
         EXPECT_EQ(selected(), s.to) << s.key;
@@ -165,17 +200,37 @@ TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
         UINT key;
         const char* to;
     } icon_steps[] = {{VK_RIGHT, "B"}, {VK_RIGHT, "C"}, {VK_RIGHT, "C"}, {VK_DOWN, "C"},
-                      {VK_LEFT, "B"}, {VK_DOWN, "E"}, {VK_UP, "B"}};
+                      {VK_LEFT, "B"},  {VK_DOWN, "E"},  {VK_UP, "B"}};
     for (const auto& s : icon_steps) {
         key(s.key);
         EXPECT_EQ(selected(), s.to) << s.key;
     }
-    win32::pump_messages();
-    ::UpdateWindow(host);
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const auto file = (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
-                      "forms_icon_set.png";
-    EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
+    save_png("forms_icon_set.png");
+}
+
+TEST_F(Icon_set, ArrowsAlongTheFlowScrollOneLineOntoACellPartlyInView) {
+    for (const char* name : {"F", "G", "H", "I", "J", "K", "L"})
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+    thread->commit_transaction();
+    // Icon view, three cells a row, two rows and a part of the third in view: A B C / D E F / G H I / J K L.
+    const int row = 32 + 2 * 13 + 4;
+    make(1, 3 * 96 + 40, 2 * row + row / 2); // room for the vertical scroll bar
+    ASSERT_EQ(icons->GetCellSize().cy, row) << "a line of the label font is 13 pixels high";
+    ASSERT_EQ(icons->GetVisibleRows(), 2);
+    ASSERT_EQ(icons->GetVisibleColumns(), 3);
+    const struct {
+        UINT key;
+        const char* to;
+        int first; // the first row in view afterwards
+    } steps[] = {
+        {VK_DOWN, "D", 0}, {VK_DOWN, "G", 1}, {VK_DOWN, "J", 2}, {VK_UP, "G", 2}, {VK_UP, "D", 1}, {VK_UP, "A", 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.to);
+        key(s.key);
+        EXPECT_EQ(selected(), s.to);
+        EXPECT_EQ(icons->GetFirstVisible(), s.first);
+    }
 }
 
 TEST_F(Icon_set, ScrollingKeepsToTheCells) {
@@ -415,6 +470,9 @@ TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
     builder.SetHostWindow(CWnd::FromHandle(host));
     CDialogDef dialog = one_control_dialog(7, 300, 200, 45, 280, 180, "Icons");
     dialog.controls[0].data_expression = "self.Activities";
+    // The presentation's values become the expressions the control watches.
+    dialog.controls[0].presentation = "_ppListMode = \"1 + 1\"\n_ppBkgColorExpression = \"0xFF0000\"\n"
+                                      "_ppItemIconExpr = \"self.Glyph\"";
     ASSERT_TRUE(builder.Build(dialog));
     auto* set = dynamic_cast<CIconSetCtrl*>(builder.FindControlByName("Icons"));
     ASSERT_NE(set, nullptr);
@@ -422,6 +480,9 @@ TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
     set->link(&shown, 0, 0);
     set->RebuildItems();
     EXPECT_EQ(set->GetItemCount(), 5);
+    EXPECT_EQ(set->GetListMode(), 2);
+    EXPECT_EQ(set->GetBackgroundColor(), 0xFF0000u);
+    EXPECT_EQ(set->GetItemIconExpr(), "self.Glyph");
     set->link(nullptr, 0, 0);
 }
 
@@ -475,7 +536,8 @@ TEST_F(Icon_set, ASingleItemViewShowsTheItemTheDataGivesNow) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        project->SetProperty(thread, "Calendar", step.calendar != nullptr ? variant(step.calendar) : variant());
+        project->SetProperty(thread, "Calendar",
+                             step.calendar != nullptr ? variant(step.calendar) : variant());
         thread->commit_transaction();
         deliver();
         EXPECT_EQ(icons->GetItemCount(), step.shown[0] != '\0' ? 1 : 0);
@@ -486,8 +548,8 @@ TEST_F(Icon_set, ASingleItemViewShowsTheItemTheDataGivesNow) {
 TEST_F(Icon_set, TheWidestLabelIsFoundWithoutMeasuringEveryLabel) {
     // Many names of one width, a wide short one out of view and a long narrow one.
     for (int i = 0; i < 400; ++i)
-        activities->CreateNewElement(thread)->SetProperty(thread, "Name",
-                                                          variant(("Activity " + std::to_string(1000 + i)).c_str()));
+        activities->CreateNewElement(thread)->SetProperty(
+            thread, "Name", variant(("Activity " + std::to_string(1000 + i)).c_str()));
     activities->GetAt(300)->SetProperty(thread, "Name", variant("WWWWWWWWWW"));
     activities->GetAt(301)->SetProperty(thread, "Name", variant("iiiiiiiiiiiiiiiiiiiiiiii"));
     thread->commit_transaction();
@@ -569,15 +631,17 @@ TEST_F(Icon_set, TheBackgroundIsAColourOverTheFaceWithTheDocumentsBitmapOnIt) {
         EXPECT_EQ(px[0], c.far_corner);
         EXPECT_EQ(px[1], c.at_offset);
         EXPECT_EQ(px[2], c.past_bitmap);
+        if (std::string(c.bitmap) == "5" && std::string(c.mode) == "2")
+            save_png("forms_icon_set_bitmap.png");
     }
     // Any other alpha lays the colour over the face.
     Icon_set_settings s;
     s.background = "0x3F000000";
     make(2, 400, 300, s, 0, "self.Activities", &document);
     const COLORREF blended = drawn_at({{390, 290}})[0];
-    for (const auto& [got, under] : {std::pair{GetRValue(blended), GetRValue(face)},
-                                     std::pair{GetGValue(blended), GetGValue(face)},
-                                     std::pair{GetBValue(blended), GetBValue(face)}})
+    for (const auto& [got, under] :
+         {std::pair{GetRValue(blended), GetRValue(face)}, std::pair{GetGValue(blended), GetGValue(face)},
+          std::pair{GetBValue(blended), GetBValue(face)}})
         EXPECT_NEAR(got, under * 63 / 127, 1);
     icons.reset();
 }
@@ -586,18 +650,20 @@ TEST_F(Icon_set, TheBackgroundIsAColourOverTheFaceWithTheDocumentsBitmapOnIt) {
 class Icon_set_pictures : public Icon_set {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"signs.qvrs", "type 0x40489901 Sign flags 0x100\n  property Name text\n  property Glyph long\nend\n"
-                               "type 0x40489902 Board flags 0x100\n  property Name text\n"
-                               "  collection Signs of Sign\nend\n"}};
+        return {{"signs.qvrs",
+                 "type 0x40489901 Sign flags 0x100\n  property Name text\n  property Glyph long\nend\n"
+                 "type 0x40489902 Board flags 0x100\n  property Name text\n"
+                 "  collection Signs of Sign\nend\n"}};
     }
 };
 
 TEST_F(Icon_set_pictures, EachCellShowsThePictureItsItemsIconPatternNames) {
     // The pattern reports what it read, so that the cell's watch follows the glyph.
-    kernel::binding::register_item_operation("Sign", "getIconPattern", 0, [](qItem* self, kernel::script::Args) {
-        kernel::record_read(self, self->get_type()->get_property_no("Glyph"));
-        return kernel::script::Value::from_long(static_cast<std::int32_t>(self->getQLong("Glyph")));
-    });
+    kernel::binding::register_item_operation(
+        "Sign", "getIconPattern", 0, [](qItem* self, kernel::script::Args) {
+            kernel::record_read(self, self->get_type()->get_property_no("Glyph"));
+            return kernel::script::Value::from_long(static_cast<std::int32_t>(self->getQLong("Glyph")));
+        });
     ASSERT_TRUE(icon_manager.AddIconImage(7301, wtest::solid_icon(RGB(0, 160, 0), 32)));
     ASSERT_TRUE(icon_manager.AddIconImage(7302, wtest::solid_icon(RGB(0, 0, 200), 32)));
     auto& engine = qEngine_resources::instance();
@@ -630,6 +696,7 @@ TEST_F(Icon_set_pictures, EachCellShowsThePictureItsItemsIconPatternNames) {
     EXPECT_EQ(icons->GetCell(1)->GetIconId(), 7302);
     px = drawn_at({icon_middle(1)});
     EXPECT_EQ(px[0], RGB(0, 0, 200));
+    save_png("forms_icon_set_pictures.png");
 
     // Items without an icon pattern show the generic item picture.
     shown.SetServerItem(project);
