@@ -277,7 +277,8 @@ void CContainerCtrl::EndIncrementalSearch() {
 }
 
 void CContainerCtrl::SetStatusText(const std::string& text) {
-    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->SetMessageText(text.c_str());
 }
 
@@ -294,7 +295,8 @@ void CContainerCtrl::OnSetFocus(CWnd* pOldWnd) {
     // The interface server hears that data is entered into the selection here.
     if (GetDataEntryKind() != 0 && ::IsWindowVisible(m_hWnd))
         if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
-            m_dataEntry = app->GetUIServer()->LoginDataEntry(m_selectionServer.get(), GetDataEntryKind(), FALSE);
+            m_dataEntry =
+                app->GetUIServer()->LoginDataEntry(m_selectionServer.get(), GetDataEntryKind(), FALSE);
 }
 
 void CContainerCtrl::OnKillFocus(CWnd* pNewWnd) {
@@ -346,8 +348,8 @@ void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
         const UINT command = static_cast<UINT>(
             ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
         if (command != 0)
-            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0, 0,
-                               0);
+            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0,
+                               0, 0);
     }
     ::DestroyMenu(menu);
 }

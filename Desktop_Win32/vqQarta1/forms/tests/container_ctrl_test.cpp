@@ -71,17 +71,15 @@ TEST_F(Container, TypedKeysSearchByPrefixAndOnlyMatchingKeysAreTaken) {
     const struct {
         UINT key;
         bool taken;
-        const char* text;   // the search text after the key
-        int selected;       // the selected row after the key
+        const char* text; // the search text after the key
+        int selected;     // the selected row after the key
     } steps[] = {
-        {'B', true, "B", 1},     // "beta" comes first, in any letter case
-        {'R', true, "BR", 2},    // "Bravo"
-        {'X', false, "BR", 2},   // no item starts with "brx": nothing changes
-        {VK_BACK, true, "B", 1},
-        {VK_BACK, true, "", 0},  // every item starts with the empty text: the first
-        {VK_BACK, true, "", 0},  // an empty text stays empty
-        {'A', true, "A", 0},
-        {VK_ESCAPE, false, "", 0},
+        {'B', true, "B", 1},                             // "beta" comes first, in any letter case
+        {'R', true, "BR", 2},                            // "Bravo"
+        {'X', false, "BR", 2},                           // no item starts with "brx": nothing changes
+        {VK_BACK, true, "B", 1}, {VK_BACK, true, "", 0}, // every item starts with the empty text: the first
+        {VK_BACK, true, "", 0},                          // an empty text stays empty
+        {'A', true, "A", 0},     {VK_ESCAPE, false, "", 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key);

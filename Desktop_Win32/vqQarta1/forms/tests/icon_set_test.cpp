@@ -223,7 +223,8 @@ TEST_F(Icon_set, ArrowsAlongTheFlowScrollOneLineOntoACellPartlyInView) {
         const char* to;
         int first; // the first row in view afterwards
     } steps[] = {
-        {VK_DOWN, "D", 0}, {VK_DOWN, "G", 1}, {VK_DOWN, "J", 2}, {VK_UP, "G", 2}, {VK_UP, "D", 1}, {VK_UP, "A", 0},
+        {VK_DOWN, "D", 0}, {VK_DOWN, "G", 1}, {VK_DOWN, "J", 2},
+        {VK_UP, "G", 2},   {VK_UP, "D", 1},   {VK_UP, "A", 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.to);
