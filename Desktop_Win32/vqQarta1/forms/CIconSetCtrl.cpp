@@ -438,28 +438,33 @@ long CIconSetCtrl::SensorLong(long id, long fallback) const {
     return v.IsFlagOn(variant::flag_invalid) ? fallback : v.ToLong();
 }
 
+qCollection* CIconSetCtrl::OwnCollection() const {
+    // The common case, a collection of the shown item, is read without the interpreter.
+    qItem* owner = GetEvaluatorItem();
+    const std::string prefix = "self.";
+    if (owner == nullptr || m_dataExpression.rfind(prefix, 0) != 0)
+        return nullptr;
+    const std::string name = m_dataExpression.substr(prefix.size());
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+        return nullptr;
+    return owner->get_collection(name);
+}
+
 bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
     elements.clear();
     single = false;
-    qItem* owner = GetEvaluatorItem();
-    // The common case, a collection of the shown item, is read without the interpreter.
-    const std::string prefix = "self.";
-    if (owner != nullptr && m_dataExpression.rfind(prefix, 0) == 0) {
-        const std::string name = m_dataExpression.substr(prefix.size());
-        if (!name.empty() && std::all_of(name.begin(), name.end(),
-                                         [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
-            if (qCollection* collection = owner->get_collection(name)) {
-                elements.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
-                for (int i = 0; i < collection->GetElementsNo(); ++i)
-                    if (qItem* element = collection->GetAt(i))
-                        elements.push_back(element);
-                return true;
-            }
+    if (qCollection* collection = OwnCollection()) {
+        elements.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+        for (int i = 0; i < collection->GetElementsNo(); ++i)
+            if (qItem* element = collection->GetAt(i))
+                elements.push_back(element);
+        return true;
     }
     if (m_dataExpression.empty())
         return false;
     kernel::script::Value value;
-    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(owner, value, m_dataExpression, 0x20))
+    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(GetEvaluatorItem(), value, m_dataExpression, 0x20))
         return false;
     // Only an item object or a collection makes cells: no number is taken for an item.
     kernel::script::Script_object* object = value.object();
@@ -479,15 +484,12 @@ bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
 }
 
 qCollection* CIconSetCtrl::GetCollection() const {
-    qItem* owner = GetEvaluatorItem();
     if (m_singleItem || m_dataExpression.empty())
         return nullptr;
-    const std::string prefix = "self.";
-    if (owner != nullptr && m_dataExpression.rfind(prefix, 0) == 0)
-        if (qCollection* collection = owner->get_collection(m_dataExpression.substr(prefix.size())))
-            return collection;
+    if (qCollection* collection = OwnCollection())
+        return collection;
     kernel::script::Value value;
-    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(owner, value, m_dataExpression, 0x20))
+    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(GetEvaluatorItem(), value, m_dataExpression, 0x20))
         return nullptr;
     return value.object() != nullptr ? kernel::binding::object_collection(value.object()) : nullptr;
 }

@@ -215,6 +215,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The collection of the shown item when the data expression names one ("self.<Collection>").
+    qCollection* OwnCollection() const;
     // The elements the data gives now; `single` when it gave one item rather than a collection.
     bool ReadData(std::vector<qItem*>& elements, bool& single) const;
     long SensorLong(long id, long fallback) const;

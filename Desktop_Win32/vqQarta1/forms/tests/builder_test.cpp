@@ -186,7 +186,7 @@ TEST_F(Builder, EachKindBuildsItsControl) {
     }
 }
 
-TEST_F(Builder, AnXYGridTakesItsTemplateModeAndDragExpressionsButNoControlPart) {
+TEST_F(Builder, AnXYGridTakesItsTemplateModeAndDragExpressionsButIsNoDataBoundControl) {
     Xy_grid_templates::instance().Register({"Forms gauge", {100}, {20}, {}});
     struct Case {
         const char* what;

@@ -208,7 +208,7 @@ TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
     save_png("forms_icon_set.png");
 }
 
-TEST_F(Icon_set, ArrowsAlongTheFlowScrollOneLineOntoACellPartlyInView) {
+TEST_F(Icon_set, ArrowsAlongTheFlowScrollOneLineOntoACellHalfInView) {
     for (const char* name : {"F", "G", "H", "I", "J", "K", "L"})
         activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
     thread->commit_transaction();
