@@ -569,9 +569,9 @@ TEST_F(Icon_set, TheWidestLabelIsFoundWithoutMeasuringEveryLabel) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        icons->GetCell(step.at); // the element's cell watches its name
         activities->GetAt(step.at)->SetProperty(thread, "Name", variant(step.name));
         thread->commit_transaction();
-        icons->GetCell(step.at); // the element's cell watches its name
         deliver();
         EXPECT_EQ(icons->GetLabelWidth(), widest_label());
         EXPECT_EQ(icons->GetCellSize().cx, 16 + widest_label() + 4);
