@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -572,25 +573,29 @@ bool CIconSetCtrl::FollowCollection() {
     if (came > 0)
         m_lastAdded = at + came - 1;
     if (GetListMode() == 0) {
-        Label_meter meter(*this);
         // A few additions are measured at once; many are estimated like a new collection.
         constexpr int measured_at_once = 64;
-        if (came <= measured_at_once)
-            for (int i = at; i < at + came; ++i)
-                Measure(meter, m_elements[static_cast<std::size_t>(i)]);
-        else
-            for (int i = at; i < at + came; ++i) {
-                Element& e = m_elements[static_cast<std::size_t>(i)];
-                e.estimate = meter.Estimate(LabelTextOf(e.item.get()));
-            }
+        std::optional<Label_meter> meter;
+        if (came > 0)
+            meter.emplace(*this);
+        for (int i = at; i < at + came; ++i) {
+            Element& e = m_elements[static_cast<std::size_t>(i)];
+            if (came <= measured_at_once)
+                Measure(*meter, e);
+            else
+                e.estimate = meter->Estimate(LabelTextOf(e.item.get()));
+        }
+        const int widest = m_labelWidth;
         if (widestGone) {
+            // Another label as wide as the one that went keeps the cells as they are.
             m_labelWidth = 0;
-            FindWidestLabel(meter);
-        } else {
-            for (int i = at; i < at + came; ++i)
-                m_labelWidth = std::max(m_labelWidth, m_elements[static_cast<std::size_t>(i)].label_width);
-            if (came > measured_at_once)
-                FindWidestLabel(meter);
+            for (const Element& e : m_elements)
+                m_labelWidth = std::max(m_labelWidth, e.label_width);
+        }
+        if ((widestGone && m_labelWidth < widest) || came > measured_at_once) {
+            if (!meter)
+                meter.emplace(*this);
+            FindWidestLabel(*meter);
         }
     }
 
@@ -809,14 +814,19 @@ void CIconSetCtrl::Measure(Label_meter& meter, Element& e) {
 }
 
 void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
-    std::vector<int> open;
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        const Element& e = m_elements[i];
+    int widestEstimate = INT_MIN;
+    for (const Element& e : m_elements)
         if (e.label_width >= 0)
             m_labelWidth = std::max(m_labelWidth, e.label_width);
         else
+            widestEstimate = std::max(widestEstimate, e.estimate);
+    if (widestEstimate == INT_MIN ||
+        (m_slackSamples >= icon_set_sample_labels && widestEstimate + m_estimateSlack <= m_labelWidth))
+        return;
+    std::vector<int> open;
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        if (m_elements[i].label_width < 0)
             open.push_back(static_cast<int>(i));
-    }
     // The widest estimates first: a few labels are measured to learn how far estimates miss, then only
     // those that could still be wider than the widest known. A heap gives them without sorting all.
     const auto narrower = [this](int a, int b) {
