@@ -480,6 +480,9 @@ void CStatusBar::OnSize(UINT nType, int cx, int cy) {
 BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL) {
     if (nIndex < 0 || nIndex >= GetCount())
         return FALSE;
+    // Idle updates set every pane's text again and again: the same text repaints nothing.
+    if (m_panes[nIndex].text == CString(lpszNewText ? lpszNewText : ""))
+        return TRUE;
     m_panes[nIndex].text = lpszNewText;
     return static_cast<BOOL>(
         SendMessage(SB_SETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszNewText)));

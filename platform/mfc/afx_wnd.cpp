@@ -883,6 +883,18 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 void CWnd::SetWindowText(LPCTSTR lpszString) {
     ::SetWindowTextA(m_hWnd, lpszString);
 }
+void AfxSetWindowText(HWND hWnd, LPCTSTR lpszNew) {
+    const std::string wanted = lpszNew ? lpszNew : "";
+    const int length = ::GetWindowTextLengthA(hWnd);
+    if (length == static_cast<int>(wanted.size())) {
+        std::string now(static_cast<std::size_t>(length) + 1, '\0');
+        ::GetWindowTextA(hWnd, now.data(), length + 1);
+        now.resize(static_cast<std::size_t>(length));
+        if (now == wanted)
+            return;
+    }
+    ::SetWindowTextA(hWnd, wanted.c_str());
+}
 int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
     return ::GetWindowTextA(m_hWnd, lpszStringBuf, nMaxCount);
 }
@@ -1124,8 +1136,12 @@ int CWnd::RunModalLoop(DWORD dwFlags) {
             bool more = thread != nullptr ? thread->PumpMessage() != FALSE : [&] {
                 if (!::GetMessageA(msg, nullptr, 0, 0))
                     return false;
-                ::TranslateMessage(msg);
-                ::DispatchMessageA(msg);
+                // Without a thread object the windows on the message's way still see it first, so that a
+                // dialog's keys (Tab, Return, Escape) work in a program that has no application object.
+                if (!CWnd::WalkPreTranslateTree(self, msg)) {
+                    ::TranslateMessage(msg);
+                    ::DispatchMessageA(msg);
+                }
                 return true;
             }();
             if (!more) {

@@ -289,6 +289,9 @@ public:
 // The window procedure of every framework class.
 LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// Sets a window's text only when it differs, so that code refreshing a caption on every idle pass
+// repaints nothing while the caption stays the same.
+void AfxSetWindowText(HWND hWnd, LPCTSTR lpszNew);
 // A class name with the framework procedure and the given style, cursor, background and icon.
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
                             HICON hIcon = nullptr);

@@ -48,6 +48,7 @@ public:
     void SetScaleDivider(int divider);
     int GetScaleDivider() const noexcept { return m_nDivider; }
     void SetFixedDensity(bool on) noexcept { m_bFixedDensity = on; }
+    bool IsFixedDensity() const noexcept { return m_bFixedDensity; }
     // Design units to pixels at the zoom, rounded to nearest.
     int ToPixels(int units) const;
     // While at 1 or more, no grid message reaches the items.

@@ -15,6 +15,7 @@
 class qType;
 class qItem;
 class qThread;
+class CTemplatesContainer;
 
 class qEngine_resources {
 public:
@@ -58,6 +59,9 @@ public:
     std::uint64_t get_model_generation() const noexcept {
         return m_generation.load(std::memory_order_acquire);
     }
+
+    // The templates of sensor expressions that the repositories hold.
+    const CTemplatesContainer& get_templates() const noexcept;
 
     // Internal: the id table follows item registration and release.
     void register_item(qItem* item);

@@ -2,8 +2,11 @@
 
 #include "controls/control_window.h"
 
+#include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_gdi.h"
@@ -23,6 +26,14 @@ kernel::script::Value evaluate_on(qItem* item, const std::string& expression, bo
     ok = vm.Evaluate(result, expression, VM_EVALUATE);
     vm.SetSelfRef(previous);
     return result;
+}
+
+// A number from an expression's value, or `fallback` when it gives none within [low, high].
+int list_box_number(const kernel::script::Value& v, bool ok, int low, int high, int fallback) {
+    if (!ok || v.is_invalid() || v.is_nullish())
+        return fallback;
+    const double n = kernel::script::to_double(v);
+    return std::isfinite(n) && n >= low && n <= high ? static_cast<int>(n) : fallback;
 }
 
 } // namespace
@@ -52,12 +63,52 @@ BOOL CVQListBox::Create(CWnd* parent, const RECT& rect, UINT id, DWORD style) {
     return CWnd::CreateEx(WS_EX_STATICEDGE, window_class, "", style, rect, parent, id);
 }
 
-void CVQListBox::Bind(CFitServer* server, const std::string& collection, const std::string& textExpression,
-                      const std::string& heightExpression, const std::string& headerText) {
+void CVQListBox::Bind(CFitServer* server, const std::string& templateName, const std::string& collection) {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    m_collection = collection;
+    m_textExpression = templates.GetTemplateField(templateName, "ItemText");
+    m_iconExpression = templates.GetTemplateField(templateName, "ItemIcon");
+    m_heightExpression = templates.GetTemplateField(templateName, "ItemHeight");
+    m_headerTextExpression = templates.GetTemplateField(templateName, "HeaderText");
+    m_headerHeightExpression = templates.GetTemplateField(templateName, "HeaderHeight");
+    m_hasHeader = !m_headerTextExpression.empty();
+    m_headerText.clear();
+    m_headerHeight = header_height;
+    Attach(server);
+}
+
+void CVQListBox::ReadHeader() {
+    CFitServer* server = GetServer(0);
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    if (m_headerTextExpression.empty() || item == nullptr)
+        return;
+    bool ok = false;
+    const kernel::script::Value text = evaluate_on(item, m_headerTextExpression, ok);
+    m_headerText =
+        ok && !text.is_invalid() && !text.is_nullish() ? kernel::script::to_text(text) : std::string();
+    m_headerHeight = header_height;
+    if (!m_headerHeightExpression.empty()) {
+        const kernel::script::Value height = evaluate_on(item, m_headerHeightExpression, ok);
+        m_headerHeight = list_box_number(height, ok, 0, 10000, header_height);
+    }
+}
+
+void CVQListBox::BindExpressions(CFitServer* server, const std::string& collection,
+                                 const std::string& textExpression, const std::string& heightExpression,
+                                 const std::string& headerText) {
     m_collection = collection;
     m_textExpression = textExpression;
+    m_iconExpression.clear();
     m_heightExpression = heightExpression;
     m_headerText = headerText;
+    m_headerTextExpression.clear();
+    m_headerHeightExpression.clear();
+    m_hasHeader = !headerText.empty();
+    m_headerHeight = header_height;
+    Attach(server);
+}
+
+void CVQListBox::Attach(CFitServer* server) {
     link(server, 0, 0);
     m_scroll = 0;
     m_selected = -1;
@@ -67,7 +118,13 @@ void CVQListBox::Bind(CFitServer* server, const std::string& collection, const s
 qCollection* CVQListBox::BoundCollection() const {
     CFitServer* server = GetServer(0);
     qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
-    return item != nullptr && !m_collection.empty() ? item->get_collection(m_collection) : nullptr;
+    if (item == nullptr || m_collection.empty())
+        return nullptr;
+    if (qCollection* member = item->get_collection(m_collection))
+        return member;
+    bool ok = false;
+    const kernel::script::Value v = evaluate_on(item, m_collection, ok);
+    return ok && v.object() != nullptr ? kernel::binding::object_collection(v.object()) : nullptr;
 }
 
 int CVQListBox::EvaluateHeight(qItem* element) const {
@@ -75,11 +132,16 @@ int CVQListBox::EvaluateHeight(qItem* element) const {
         return default_row_height;
     bool ok = false;
     const kernel::script::Value v = evaluate_on(element, m_heightExpression, ok);
-    if (!ok || v.is_invalid() || v.is_nullish())
-        return default_row_height;
-    const double h = kernel::script::to_double(v);
     // A height that is no number, or none at all, keeps the row visible at the usual height.
-    return std::isfinite(h) && h >= 1 && h <= 10000 ? static_cast<int>(h) : default_row_height;
+    return list_box_number(v, ok, 1, 10000, default_row_height);
+}
+
+long CVQListBox::EvaluateIcon(qItem* element) const {
+    if (m_iconExpression.empty())
+        return 0;
+    bool ok = false;
+    const kernel::script::Value v = evaluate_on(element, m_iconExpression, ok);
+    return list_box_number(v, ok, 0, 0x7FFFFFFF, 0);
 }
 
 std::string CVQListBox::EvaluateText(qItem* element) const {
@@ -98,6 +160,7 @@ void CVQListBox::ReleaseRows() {
 }
 
 void CVQListBox::Refill() {
+    ReadHeader();
     m_heights.clear();
     m_rowsHeight = 0;
     if (qCollection* c = BoundCollection())
@@ -117,7 +180,7 @@ int CVQListBox::GetVisibleHeight() const {
         return 0;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    return std::max(0, static_cast<int>(client.bottom) - (HasHeader() ? header_height : 0));
+    return std::max(0, static_cast<int>(client.bottom) - GetHeaderHeight());
 }
 
 int CVQListBox::RowTop(int index) const {
@@ -146,6 +209,7 @@ void CVQListBox::MakeRowsInView() {
             r.top = top;
             r.height = h;
             r.text = EvaluateText(r.element);
+            r.icon = EvaluateIcon(r.element);
             m_rows.push_back(std::move(r));
         }
         top += h;
@@ -292,8 +356,8 @@ void CVQListBox::OnKeyDown(UINT nChar, UINT, UINT) {
 
 void CVQListBox::OnLButtonDown(UINT, CPoint point) {
     SetFocus();
-    const int y = point.y - (HasHeader() ? header_height : 0) + m_scroll;
-    if (point.y < (HasHeader() ? header_height : 0))
+    const int y = point.y - GetHeaderHeight() + m_scroll;
+    if (point.y < GetHeaderHeight())
         return;
     for (const Row& r : m_rows)
         if (y >= r.top && y < r.top + r.height) {
@@ -322,7 +386,7 @@ void CVQListBox::OnPaint() {
     HFONT font = ::CreateFontIndirect(&lf);
     HGDIOBJ oldFont = ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
-    const int headerBottom = HasHeader() ? header_height : 0;
+    const int headerBottom = GetHeaderHeight();
     HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW));
     for (const Row& r : m_rows) {
         RECT rr{0, r.top - m_scroll + headerBottom, client.right, r.top - m_scroll + headerBottom + r.height};
@@ -332,6 +396,14 @@ void CVQListBox::OnPaint() {
             continue;
         RECT text = rr;
         text.left += 2;
+        if (!m_iconExpression.empty()) {
+            // The icon 3 pixels in and 2 down, then 5 pixels of space before the text.
+            const int y = r.top - m_scroll + headerBottom + 2;
+            if (HICON icon = icon_manager.GetIconHandleById(r.icon, icon_width, icon_height,
+                                                            CIconManager::scale_to_size, nullptr))
+                ::DrawIconEx(dc, 3, y, icon, icon_width, icon_height, 0, nullptr, DI_NORMAL);
+            text.left = 3 + icon_width + 5;
+        }
         ::DrawText(dc, r.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         ::FrameRect(dc, &rr, shadow);
         if (r.index == m_selected) {
@@ -343,7 +415,7 @@ void CVQListBox::OnPaint() {
         }
     }
     if (HasHeader()) {
-        RECT h{0, 0, client.right, header_height};
+        RECT h{0, 0, client.right, headerBottom};
         controls::fill(dc, h, ::GetSysColor(COLOR_3DFACE));
         RECT text = h;
         text.left += 2;

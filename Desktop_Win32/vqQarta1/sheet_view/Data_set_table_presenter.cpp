@@ -186,7 +186,27 @@ void Data_set_table_presenter::toggle_check_cell(std::int32_t column, std::int32
 }
 
 void Data_set_table_presenter::select_cell(std::int32_t column, std::int32_t row, bool extend) {
+    m_presenter.clear_fill_columns();
     move_to_row(column, row, extend);
+}
+
+bool Data_set_table_presenter::choose_fill_range(std::int32_t column, std::int32_t row) {
+    const iData_set_spreadsheet* sheet = m_presenter.sheet();
+    if (sheet == nullptr || m_presenter.row_count() == 0 ||
+        !(sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
+        return false;
+    const State before = state();
+    const std::int32_t from = before.active_row >= 0 ? before.active_column : column;
+    m_presenter.click_cell(from, row, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    m_presenter.set_fill_columns(from, column);
+    return m_presenter.in_fill_mode();
+}
+
+void Data_set_table_presenter::select_for_menu(std::int32_t column, std::int32_t row) {
+    if (m_presenter.row_count() == 0)
+        return;
+    if (!m_presenter.is_in_multiple_selection(std::clamp(row, 0, m_presenter.row_count() - 1)))
+        select_cell(column, row, false);
 }
 
 bool Data_set_table_presenter::set_cell_value(std::int32_t column, std::int32_t row, const variant& value) {

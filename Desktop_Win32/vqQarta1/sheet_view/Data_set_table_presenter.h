@@ -34,7 +34,13 @@ public:
     bool delete_rows(std::uint32_t word) override;
     bool is_cell_editable(std::int32_t column, std::int32_t row) override;
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
+    // A plain selection leaves the fill mode.
     void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
+    // The active column stays where it is, so that further Alt+clicks choose from the same column;
+    // the clicked row becomes the focused one, whose values the fill copies. Only where the sheet
+    // selects several rows.
+    bool choose_fill_range(std::int32_t column, std::int32_t row) override;
+    void select_for_menu(std::int32_t column, std::int32_t row) override;
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
     bool sort_by_column(std::int32_t column, bool shift) override;
     void set_column_width(std::int32_t column, std::int32_t width) override;

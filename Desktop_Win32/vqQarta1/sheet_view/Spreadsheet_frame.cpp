@@ -471,6 +471,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
+    if (m_multi_select)
+        sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
     m_table.attach(m_open->source.get(), m_open->presenter.get());
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
@@ -511,6 +513,16 @@ void Spreadsheet_frame::close() {
     m_open->resolver.reset();
     // Only this frame's reference goes: a data set another view still shows keeps its rows.
     m_open.reset();
+}
+
+void Spreadsheet_frame::set_multi_select(bool on) {
+    m_multi_select = on;
+    iData_set_spreadsheet* sheet = m_open ? m_open->resolver->get_data_sheet() : nullptr;
+    if (sheet == nullptr)
+        return;
+    const std::uint32_t flags = sheet->get_selection_flags();
+    sheet->set_selection_flags(on ? flags | iData_set_spreadsheet::selection_multi
+                                  : flags & ~std::uint32_t{iData_set_spreadsheet::selection_multi});
 }
 
 void Spreadsheet_frame::draw(HDC dc) {
@@ -635,7 +647,8 @@ void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT, CPoint point) {
-    SetFocus();
+    if (can_take_focus())
+        SetFocus();
     SetCapture();
     const POINT at{point.x, point.y};
     if (Sheet_scroll_bar* bar = bar_at(at)) {
@@ -668,7 +681,8 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
-    SetFocus();
+    if (can_take_focus())
+        SetFocus();
     if (!m_table.on_right_button_down(POINT{point.x, point.y}))
         context_menu(POINT{point.x, point.y});
 }

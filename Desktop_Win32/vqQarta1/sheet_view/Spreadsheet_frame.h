@@ -117,6 +117,13 @@ public:
     void update_bars();
     // Without its bars (a sheet inside a grid cell) the table takes the whole client.
     void set_scroll_bars(bool shown) noexcept { m_scroll_bars = shown; }
+    // Whether the sheet takes several rows at once (its holder's multi-select setting); one row when
+    // not set. Applied to the sheet open now and to those opened later.
+    void set_multi_select(bool on);
+    bool is_multi_select() const noexcept { return m_multi_select; }
+    // A sheet on a printed page's layout keeps the focus where it is when clicked.
+    void set_refuses_focus(bool refuses) noexcept { m_refuses_focus = refuses; }
+    bool can_take_focus() const noexcept { return !m_refuses_focus; }
     // The table's room for a client of the given size, with or without the bars.
     void lay_out_client(int cx, int cy) { lay_out(cx, cy); }
     // The frame's own bars, drawn at its right and bottom edges.
@@ -178,6 +185,8 @@ private:
     bool m_timer = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;
+    bool m_refuses_focus = false;
+    bool m_multi_select = false;
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;

@@ -662,8 +662,10 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         }
         [[fallthrough]];
     case sheet_hit_cell:
-        if (mods.alt)
+        if (mods.alt) {
+            m_presenter->choose_fill_range(hit.column, hit.row);
             break;
+        }
         m_presenter->select_cell(hit.column, hit.row, mods.shift);
         if (effective_cell_type(hit.column) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
             m_presenter->is_cell_editable(hit.column, hit.row))
@@ -763,7 +765,7 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         return true;
     }
     if (hit.row >= 0 && m_source->row_count() > 0) {
-        m_presenter->select_cell(hit.column, hit.row, false);
+        m_presenter->select_for_menu(hit.column, hit.row);
         changed();
     }
     return false;

@@ -56,6 +56,11 @@ public:
     virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
     virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
     virtual void select_cell(std::int32_t column, std::int32_t row, bool extend) = 0;
+    // Alt and a click on a cell: the columns from the active one to the clicked one are chosen for
+    // "Riempi nel seguente" and the clicked row joins the selection. False where nothing was chosen.
+    virtual bool choose_fill_range(std::int32_t, std::int32_t) { return false; }
+    // A right click: a row already in a multiple selection keeps it (and the fill mode).
+    virtual void select_for_menu(std::int32_t column, std::int32_t row) { select_cell(column, row, false); }
     // The edited text's value for the cell; false when the presenter refused it.
     virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
     virtual bool sort_by_column(std::int32_t, bool) { return false; }

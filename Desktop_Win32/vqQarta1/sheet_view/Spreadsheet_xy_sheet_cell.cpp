@@ -6,8 +6,14 @@
 #include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Spreadsheet_xy_cell_gui.h"
 
+#include "figura/CGraphicsManager.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
+#include "print/Printer_info.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/script_error.h"
@@ -155,6 +161,8 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell()
 
 Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
     std::erase(t_cells_of_thread, this);
+    if (m_state & printer_registered)
+        Printer_info::instance().unregister_spreadsheet_cell(this);
     // A request still queued for the cell must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
@@ -173,8 +181,36 @@ CVQGridItem* Spreadsheet_xy_sheet_cell::create() {
     return new (std::nothrow) Spreadsheet_xy_sheet_cell(&cell_sensors, nullptr, RECT{0, 0, 0, 0}, 1, 2);
 }
 
+namespace {
+
+// The XY grid cell kinds that show a spreadsheet.
+constexpr long xy_sheet_cell_kinds[] = {5, 7, 13};
+
+// The project document of the main window, when one is open.
+CRureVevDoc* xy_main_document() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    return main != nullptr ? dynamic_cast<CRureVevDoc*>(main->GetActiveDocument()) : nullptr;
+}
+
+// The cell an XY grid cell of a sheet kind is to use: what the open document makes of the item it
+// has, else the same choice made here (the item itself when it is a sheet cell already).
+CVQGridItem* xy_sheet_cell_for_kind(void*, CVQGridItem* current) {
+    if (CRureVevDoc* document = xy_main_document())
+        return document->CreateSpreadsheetXYCell(current);
+    if (current != nullptr && current->IsExactly("Spreadsheet_xy_cell"))
+        return current;
+    return Spreadsheet_xy_sheet_cell::create();
+}
+
+} // namespace
+
 void install_spreadsheet_xy_cells() {
     CRureVevDoc::SetSpreadsheetXYCellCreator(&Spreadsheet_xy_sheet_cell::create);
+    // A chart plug-in loaded before keeps its own cells for these kinds; one loaded later replaces ours.
+    Grid_item_creators& creators = Grid_item_creators::instance();
+    for (const long kind : xy_sheet_cell_kinds)
+        if (creators.find(kind) == nullptr)
+            creators.register_creator(kind, &xy_sheet_cell_for_kind);
     register_gui_script_type(kernel::script::Script_machine::current().ns());
 }
 
@@ -221,7 +257,16 @@ Spreadsheet_xy_sheet_cell::Frame_parameters Spreadsheet_xy_sheet_cell::frame_par
     }
     p.option_word = sensor_truth(laid_downwards) ? 5 : 2;
     p.zoom = m_frame.table().zoom();
+    if (const CVQXYItemFactory* factory = xy_factory()) {
+        p.zoom = factory->GetZoom() * 100;
+        p.embedded = factory->IsFixedDensity();
+    }
     return p;
+}
+
+CVQXYItemFactory* Spreadsheet_xy_sheet_cell::xy_factory() const {
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    return grid != nullptr ? dynamic_cast<CVQXYItemFactory*>(grid->GetFactory()) : nullptr;
 }
 
 bool Spreadsheet_xy_sheet_cell::sheet_open() const noexcept {
@@ -238,12 +283,15 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     if (m_frame.GetSafeHwnd() == nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
+    if (xy_factory() != nullptr)
+        m_frame.table().set_zoom(m_parameters.zoom);
     m_state |= frame_activated;
     // The preset names the presentation the sheet shows, over the collection the grid gives or else
     // the one the source sensor gives; a renewal opens it afresh.
     const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
     if (sheet_open() && (m_state & graphic_invalid) && has_source)
         m_frame.close();
+    m_frame.set_multi_select(std::atoi(m_parameters.multi_select.c_str()) != 0);
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))
@@ -253,6 +301,11 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
         m_state |= frame_opened;
     if (m_frame.GetSafeHwnd() == nullptr)
         m_frame.lay_out_client(rect.right - rect.left, rect.bottom - rect.top);
+    if (m_parameters.embedded && !(m_state & printer_registered)) {
+        Printer_info::instance().register_spreadsheet_cell(this);
+        m_state |= printer_registered;
+        m_frame.set_refuses_focus(true);
+    }
     m_state = (m_state & ~graphic_invalid) | initialised;
     return sheet_open();
 }
@@ -293,8 +346,13 @@ void Spreadsheet_xy_sheet_cell::redraw() {
 }
 
 void Spreadsheet_xy_sheet_cell::Draw(CDC* pDC) {
-    if (pDC != nullptr && pDC->GetSafeHdc() != nullptr)
-        draw(pDC->GetSafeHdc(), !is_non_screen_device(pDC->GetSafeHdc()));
+    if (pDC == nullptr || pDC->GetSafeHdc() == nullptr)
+        return;
+    // A grid opens the cell's sheet when it first draws the cell, once its data item is bound.
+    CWnd* grid = GetGrid();
+    if (!is_initialised() && grid != nullptr && grid->GetSafeHwnd() != nullptr && GetRect().left >= 0)
+        Init();
+    draw(pDC->GetSafeHdc(), !is_non_screen_device(pDC->GetSafeHdc()));
 }
 
 void Spreadsheet_xy_sheet_cell::draw(HDC dc, bool screen) {
@@ -641,6 +699,43 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
         return true;
     });
     return printed;
+}
+
+bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet_paint_record>* log) {
+    if (dc == nullptr || page == 0 || page < -1)
+        return false;
+    if (!is_initialised())
+        Init();
+    Spreadsheet_table& table = m_frame.table();
+    Sheet_paint_source* sheet = table.source();
+    if (!sheet_open() || sheet == nullptr)
+        return false;
+    const Sheet_rect cell = himetric_of(GetRect());
+    const Sheet_view_layout layout = table.layout();
+    const bool transposed = layout.kind >= 4;
+    const std::int32_t column_room = transposed ? cell.bottom - cell.top : cell.right - cell.left;
+    std::int32_t page_length = transposed ? cell.right - cell.left : cell.bottom - cell.top;
+    // The whole scene is one page that the header and every row fit in; a cell's length more than
+    // they need lets the presenter load the last row whole as well.
+    if (page == -1)
+        page_length = std::max(print_required_height(), layout.header_depth + 1) + std::max(page_length, 0);
+    const std::int32_t rows_room = page_length - layout.header_depth;
+    const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
+    if (bands.empty() || rows_room <= 0)
+        return false;
+    const SIZE printable = transposed ? SIZE{page_length, column_room} : SIZE{column_room, page_length};
+    const int wanted = page == -1 ? 1 : page;
+    int walked = 0;
+    bool drawn = false;
+    walk_sheet_row_pages(table, column_room, rows_room, [&](std::int32_t first, std::int32_t last) {
+        if (++walked < wanted)
+            return true;
+        paint_sheet_page(dc, printable, *sheet, table.fonts(), table.settings(), layout, bands.front(), first,
+                         last, log);
+        drawn = true;
+        return false;
+    });
+    return drawn;
 }
 
 Spreadsheet_xy_sheet_cell* Spreadsheet_xy_sheet_cell::find_cell_by_graphics_id(long id) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CVQXYItemFactory;
 class iSensor_class;
 class qCollection;
 namespace print {
@@ -156,6 +157,14 @@ public:
     // Prints the sheet in pages of the cell's size, one after the other on the renderer's pages, each
     // with the header; answers the pages printed. With a log, what the pages drew goes into it.
     int print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log = nullptr);
+    // The sheet as a picture (a metafile, or any device that takes one page): with page -1 the whole
+    // scene, every row under the header in the cell's width; otherwise that page of the cell's size
+    // (pages count from 1). Nothing is drawn, and false answered, for a page the sheet does not have.
+    // The sheet shows what it showed before.
+    bool print_to_emf(HDC dc, int page, std::vector<Sheet_paint_record>* log = nullptr);
+    // Cells of a fixed-density grid (a printed page's layout) are listed with the printer
+    // information while they live, and their sheet does not take the focus.
+    bool is_registered_for_printing() const noexcept { return (m_state & printer_registered) != 0; }
 
     // The curved arrows to the cells whose graphics ids the arrow sensors name, on a screen device;
     // none while the placeholder is shown or for an id no cell of the grid has.
@@ -176,7 +185,10 @@ private:
         graphic_invalid = 0x2,
         frame_opened = 0x4,
         frame_activated = 0x8,
+        printer_registered = 0x10,
     };
+    // The XY factory of the grid the cell lies in; null for another grid or none.
+    CVQXYItemFactory* xy_factory() const;
     void redraw();
     POINT to_sheet(POINT grid_point) const noexcept;
     // The first visible GRAPHICS column of the sheet; -1 when none.
@@ -191,5 +203,6 @@ private:
     std::string m_error;
 };
 
-// Makes the documents create spreadsheet cells of this library from now on.
+// Makes the documents create spreadsheet cells of this library from now on, and XY grids lay them out
+// for the sheet cell kinds of their templates (5, 7 and 13) that no plug-in took before.
 void install_spreadsheet_xy_cells();

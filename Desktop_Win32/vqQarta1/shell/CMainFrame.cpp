@@ -417,10 +417,10 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     // The blank after the product title separates what follows it; at the end it is no part of the name.
     while (!title.empty() && title.back() == ' ')
         title.pop_back();
-    SetWindowText(title.c_str());
+    AfxSetWindowText(m_hWnd, title.c_str());
 
     if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument)
-        frame->SetWindowText(m_pDocument->GetTitle());
+        AfxSetWindowText(frame->GetSafeHwnd(), m_pDocument->GetTitle());
 
     HICON icon = m_pDocument ? m_pDocument->GetApplicationIcon() : nullptr;
     SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));

@@ -51,6 +51,16 @@ CFitClient* ask_frame_property_explorer(CWnd* window) {
     return static_cast<CFitClient*>(answer);
 }
 
+CFitClient* ask_frame_property_explorer(CDocument* document) {
+    if (document == nullptr)
+        return nullptr;
+    POSITION pos = document->GetFirstViewPosition();
+    while (pos != nullptr)
+        if (auto* view = dynamic_cast<CRureVevView*>(document->GetNextView(pos)))
+            return ask_frame_property_explorer(static_cast<CWnd*>(view));
+    return nullptr;
+}
+
 qItem* ask_frame_explored_item(CWnd* window) {
     CFitClient* explorer = ask_frame_property_explorer(window);
     // "self" of a server is the item it stands for; of a plain client, its evaluator's item.

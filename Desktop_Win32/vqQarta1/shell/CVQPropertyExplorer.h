@@ -15,6 +15,7 @@
 #include <vector>
 
 class CArchive;
+class CDocument;
 class CFormsExplorer;
 class CVQSuperDoc;
 class qItem;
@@ -137,6 +138,8 @@ private:
 // The data-binding part of the property explorer of the window's project frame, as the explorer answers
 // it; null when there is no window, the frame has no explorer, or the explorer does not answer.
 CFitClient* ask_frame_property_explorer(CWnd* window);
+// The same for the document: asked through its project view's window; null without one.
+CFitClient* ask_frame_property_explorer(CDocument* document);
 // The item the property explorer of the window's project frame shows ("self" of its data-binding part);
 // null when there is no window, no explorer, or no item shown.
 qItem* ask_frame_explored_item(CWnd* window);

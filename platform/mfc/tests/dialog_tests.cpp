@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/input_injection.h"
+
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace testapp {
 namespace {
@@ -80,6 +84,62 @@ TEST_F(DialogTest, InvalidInputKeepsTheDialogOpenAndTheMembersUnchanged) {
         ASSERT_EQ(app().m_prompts.size(), 1u) << c.name;
         EXPECT_EQ(app().m_prompts[0], c.message);
         EXPECT_EQ(dlg.m_days, 4); // the refused field and those after it keep their values
+    }
+}
+
+// A thread with no application object of its own runs the dialog: its modal loop still lets the dialog
+// see the keys first. The keys go to the window with the focus as a user types them.
+TEST_F(DialogTest, KeysReachTheDialogOnAThreadWithoutAnApplicationObject) {
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys; // each VK_SHIFT presses or lets go the shift key
+        INT_PTR result;
+        const char* days; // read back on OK
+    };
+    const Case cases[] = {
+        {"Return presses the default button", {VK_RETURN}, IDOK, "4"},
+        {"Escape cancels", {VK_ESCAPE}, IDCANCEL, nullptr},
+        {"Tab moves on to the days, selected, so what is typed replaces them",
+         {VK_TAB, '7', VK_RETURN},
+         IDOK,
+         "7"},
+        {"Return presses the button Tab reached",
+         {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN},
+         IDCANCEL,
+         nullptr},
+        {"Shift+Tab goes back round to Annulla", {VK_SHIFT, VK_TAB, VK_SHIFT, VK_RETURN}, IDCANCEL, nullptr},
+    };
+    for (const Case& c : cases) {
+        INT_PTR result = -2;
+        int days = 0;
+        std::thread([&] {
+            ASSERT_EQ(AfxGetThread(), nullptr);
+            CTaskDialog dlg;
+            dlg.m_days = 4;
+            dlg.m_script = [&](CTaskDialog& d) {
+                // Keys go to the focus window; the dialog gives its first control the focus anyway.
+                ::SetFocus(::GetDlgItem(d.m_hWnd, IDC_NAME));
+                // A dialog deaf to the keys ends after a while rather than hanging the test.
+                ::SetTimer(d.m_hWnd, 1, 5000, [](HWND hwnd, UINT, UINT_PTR, DWORD) {
+                    static_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd))->EndDialog(-5);
+                });
+                bool shift = false;
+                for (UINT key : c.keys)
+                    if (key == VK_SHIFT) {
+                        shift = !shift;
+                        win32::inject_key(VK_SHIFT, shift);
+                    } else {
+                        win32::inject_key(key, true);
+                        win32::inject_key(key, false);
+                    }
+            };
+            result = dlg.DoModal();
+            days = dlg.m_days;
+        }).join();
+        EXPECT_EQ(result, c.result) << c.name;
+        if (c.days != nullptr) {
+            EXPECT_EQ(std::to_string(days), c.days) << c.name;
+        }
     }
 }
 

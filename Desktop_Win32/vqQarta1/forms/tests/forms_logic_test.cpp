@@ -11,10 +11,12 @@
 #include "forms/property_control_definition.h"
 
 #include "entity_grids/CVQGridControl.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "win32/ctl_common.h"
+#include "win32/tests/pictures.h"
 
 #include <cstdlib>
 #include <optional>
@@ -295,6 +297,43 @@ TEST_F(Filters, MalformedTextGivesAnIncompleteTreeWithoutFailing) {
 
 class List_box : public Planning_forms {
 public:
+    // Row templates: one with icons and a header, one with the text alone.
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+            {"rows.qvrs", R"(
+item SensorTemplate 1
+  Name = "ActivityRows"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "ItemText"
+  Expression = "self.Code"
+end
+item TemplateField 2 in SensorTemplate:1.Fields
+  Key = "ItemIcon"
+  Expression = "7"
+end
+item TemplateField 3 in SensorTemplate:1.Fields
+  Key = "ItemHeight"
+  Expression = "24"
+end
+item TemplateField 4 in SensorTemplate:1.Fields
+  Key = "HeaderText"
+  Expression = "self.Name"
+end
+item TemplateField 5 in SensorTemplate:1.Fields
+  Key = "HeaderHeight"
+  Expression = "36"
+end
+item SensorTemplate 2
+  Name = "PlainRows"
+end
+item TemplateField 6 in SensorTemplate:2.Fields
+  Key = "ItemText"
+  Expression = "self.Name"
+end
+)"}};
+    }
     void SetUp() override {
         Planning_forms::SetUp();
         make_host_wnd(400, 300);
@@ -316,7 +355,7 @@ public:
 };
 
 TEST_F(List_box, RowsAreMadeForTheViewAndEveryElementIsReachedByScrolling) {
-    box.Bind(&server, "Activities", "self.Name", "", "Activities");
+    box.BindExpressions(&server, "Activities", "self.Name", "", "Activities");
     ASSERT_EQ(box.GetElementCount(), 40);
     EXPECT_EQ(box.GetRowsHeight(), 40 * 20);
     RECT client{};
@@ -358,8 +397,62 @@ TEST_F(List_box, RowsAreMadeForTheViewAndEveryElementIsReachedByScrolling) {
     EXPECT_TRUE(win32::save_window_png(box.GetSafeHwnd(), png_path("forms_list_box.png").c_str()));
 }
 
+TEST_F(List_box, TheNamedTemplateGivesTheRowsAndTheHeaderTheirExpressions) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* collection;
+        int elements;
+        const char* header; // null: no header row
+        int header_height;
+        const char* first_text;
+        int row_height;
+    } const cases[] = {
+        {"icons, heights and a header evaluated on the bound item", "ActivityRows", "self.Activities", 40,
+         "Ring road", 36, "A10", 24},
+        {"a template with the text alone; a member's name for the collection", "PlainRows", "Activities", 40,
+         nullptr, 0, "Clearing", 20},
+        {"no such template: the rows stay empty", "NoRows", "Activities", 40, nullptr, 0, "", 20},
+        {"an expression that gives no collection", "PlainRows", "self.Name", 0, nullptr, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        box.Bind(&server, c.name, c.collection);
+        ASSERT_EQ(box.GetElementCount(), c.elements) << c.what;
+        EXPECT_EQ(box.HasHeader(), c.header != nullptr) << c.what;
+        EXPECT_EQ(box.GetHeaderText(), c.header != nullptr ? c.header : "") << c.what;
+        EXPECT_EQ(box.GetHeaderHeight(), c.header_height) << c.what;
+        if (c.first_text == nullptr) {
+            EXPECT_TRUE(box.GetRows().empty()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(box.GetRows().empty()) << c.what;
+        EXPECT_EQ(box.GetRows().front().text, c.first_text) << c.what;
+        EXPECT_EQ(box.GetRowsHeight(), c.elements * c.row_height) << c.what;
+    }
+
+    // The header follows its item when the list is told of a change.
+    box.Bind(&server, "ActivityRows", "self.Activities");
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    box.Run(CVQListBox::run_changed, 0, nullptr, 0);
+    EXPECT_EQ(box.GetHeaderText(), "Bypass");
+
+    // The icon's picture stands 3 pixels in and 2 down in its row, under the header.
+    ASSERT_TRUE(icon_manager.AddIconImage(7, wtest::solid_icon(RGB(0, 160, 0))));
+    box.Bind(&server, "ActivityRows", "self.Activities");
+    ASSERT_EQ(box.GetRows().front().icon, 7);
+    ::ShowWindow(host, SW_SHOW);
+    ::RedrawWindow(box.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = ::GetDC(box.GetSafeHwnd());
+    EXPECT_EQ(::GetPixel(dc, 3 + 10, 36 + 2 + 8), RGB(0, 160, 0));
+    EXPECT_NE(::GetPixel(dc, 3 + 10, 36 + 24 + 2 + 17), RGB(0, 160, 0)) << "below the second row's icon";
+    ::ReleaseDC(box.GetSafeHwnd(), dc);
+    EXPECT_TRUE(win32::save_window_png(box.GetSafeHwnd(), png_path("forms_list_box_template.png").c_str()));
+    icon_manager.RemoveAll();
+}
+
 TEST_F(List_box, HeightsComeFromTheExpressionAndAChangeRefills) {
-    box.Bind(&server, "Activities", "self.Name", "40", "");
+    box.BindExpressions(&server, "Activities", "self.Name", "40", "");
     EXPECT_FALSE(box.HasHeader());
     EXPECT_EQ(box.GetRowsHeight(), 40 * 40);
     activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Late"));
@@ -368,7 +461,7 @@ TEST_F(List_box, HeightsComeFromTheExpressionAndAChangeRefills) {
     box.Run(CVQListBox::run_changed, 0, nullptr, 0); // as the server tells its clients
     EXPECT_EQ(box.GetElementCount(), 41);
     CVQListBox unbound;
-    unbound.Bind(&server, "NoSuchCollection", "self.Name");
+    unbound.BindExpressions(&server, "NoSuchCollection", "self.Name");
     EXPECT_EQ(unbound.GetElementCount(), 0);
     EXPECT_TRUE(unbound.GetRows().empty());
 }
@@ -493,7 +586,8 @@ TEST(Grid_tool, TheGridKeepsItsMarginsFromTheFirstResizeAndAPressOutsideEndsTheT
         EXPECT_EQ(client.right - br.x, right_margin);
         EXPECT_EQ(client.bottom - br.y, bottom_margin);
         if (round == 0) {
-            ::RedrawWindow(tool.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::RedrawWindow(tool.GetSafeHwnd(), nullptr, nullptr,
+                           RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             EXPECT_TRUE(win32::save_window_png(tool.GetSafeHwnd(), png_path("forms_grid_tool.png").c_str()));
         }
         // A press outside the tool closes it.

@@ -14,6 +14,10 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/CGraphicsManager.h"
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
+
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
@@ -795,6 +799,90 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     EXPECT_EQ(column->get_width(), fitted) << "a second fit keeps the width";
 }
 
+TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromItsTemplate) {
+    ASSERT_NO_FATAL_FAILURE(make_project(60));
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    ASSERT_TRUE(open());
+    install_spreadsheet_xy_cells();
+    // A sheet cell over two raster columns beside a plain one, as a chart's template lays it out.
+    Xy_grid_template layout;
+    layout.name = "ProjectActivitiesCells";
+    layout.col_widths = {300, 260, 80};
+    layout.row_heights = {320};
+    Xy_cell_template sheet_cell{5, 0, 0, 2, 1, {}};
+    sheet_cell.sensors = {{Spreadsheet_xy_sheet_cell::source, "self.Activities"},
+                          {Spreadsheet_xy_sheet_cell::preset, "Activities"}};
+    layout.cells.push_back(sheet_cell);
+    layout.cells.push_back(Xy_cell_template{0x7FFF0002, 2, 0, 1, 1, {}});
+    Xy_grid_templates::instance().Register(layout);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Grid", WS_OVERLAPPEDWINDOW, 0, 0, 660, 340, nullptr, nullptr);
+    {
+        CFitGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 320}, &parent, 1));
+        grid.SetHeaderRowsNo(0);
+        CVQXYEntityFactory factory;
+        grid.Init(&factory);
+        ASSERT_TRUE(factory.SetTemplate(doc, layout.name, ""));
+        factory.SetDataItem(doc->GetProjectItem());
+        auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(grid.GetGridItem(0, 0));
+        ASSERT_NE(cell, nullptr) << "the sheet kinds make the sheet cell";
+        EXPECT_EQ(factory.GetCellKind(cell), 5);
+        for (const long kind : {7L, 13L}) {
+            std::unique_ptr<CVQGridItem> other(Grid_item_creators::instance().find(kind)(nullptr, nullptr));
+            EXPECT_TRUE(other && other->IsExactly("Spreadsheet_xy_cell")) << kind;
+            EXPECT_EQ(Grid_item_creators::instance().find(kind)(nullptr, cell), cell) << "a cell is kept";
+        }
+
+        const std::filesystem::path png =
+            std::filesystem::path(::testing::TempDir()) / "xy_grid_sheet_cell.png";
+        ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+        ::UpdateWindow(parent.GetSafeHwnd());
+        win32::pump_messages();
+        ASSERT_TRUE(cell->is_initialised());
+        ASSERT_TRUE(cell->frame().is_open()) << cell->last_error();
+        EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 60);
+        EXPECT_EQ(cell->frame().presentation_name(), "Activities");
+        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Code") << "the presentation's columns";
+        RECT sheet{};
+        ::GetWindowRect(cell->frame().GetSafeHwnd(), &sheet);
+        EXPECT_EQ(sheet.right - sheet.left, 560) << "the sheet covers the cell's two columns";
+        EXPECT_TRUE(win32::save_window_png(parent.GetSafeHwnd(), png.c_str()));
+        // A click on a row of the cell's sheet reaches it.
+        const Sheet_rect row = cell->frame().table().cell_rect(1, 4);
+        ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                      MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+        ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONUP, 0,
+                      MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+        EXPECT_EQ(cell->frame().table_presenter()->state().active_row, 4) << "see " << png;
+
+        // Alt and a click on another row's start choose the name and start columns and make that row
+        // the source; the cell's menu then offers only the fill, which copies them into row 4.
+        Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
+        EXPECT_TRUE(presenter.sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi)
+            << "a cell's sheet takes several rows";
+        qItem* target = presenter.item_at(4);
+        qItem* source = presenter.item_at(6);
+        ASSERT_TRUE(target && source);
+        const Sheet_rect start = cell->frame().table().cell_rect(2, 6);
+        const POINT at{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+        cell->frame().table().on_left_button_down(at, Sheet_key_state{false, false, true});
+        cell->frame().table().on_left_button_up(at);
+        ASSERT_TRUE(presenter.in_fill_mode());
+        cell->frame().set_menu_tracker([](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_fill}; });
+        const RECT& place = cell->GetRect();
+        ASSERT_TRUE(cell->OnRButtonDown(MK_RBUTTON, POINT{place.left + at.x, place.top + at.y}));
+        EXPECT_EQ(cell->frame().last_menu(),
+                  (std::vector<Sheet_menu_entry>{
+                      {Sheet_menu_entry::item, "Riempi nel seguente", Sheet_context_menu::cmd_fill}}));
+        EXPECT_EQ(target->getQString("Name").str(), source->getQString("Name").str());
+        grid.Init(nullptr);
+    }
+    Xy_grid_templates::instance().Remove(layout.name);
+    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+}
+
 TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroughThem) {
     ASSERT_NO_FATAL_FAILURE(make_project(200));
     ASSERT_TRUE(open());
@@ -975,6 +1063,32 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     // The scripts' pages are the printed ones.
     EXPECT_TRUE(cell->go_to_page(pages));
     EXPECT_FALSE(cell->go_to_page(pages + 1));
+
+    // As a picture: the whole scene holds every activity once; a page holds the rows of that page.
+    ASSERT_TRUE(cell->go_to_page(2));
+    sheet_test::Offscreen picture(500, 300);
+    win32::detail::set_dc_device(picture.dc, DT_METAFILE, 96, 96);
+    const auto activities_in = [](const std::vector<Sheet_paint_record>& drawn) {
+        std::map<std::string, int> seen;
+        for (const Sheet_paint_record& r : drawn)
+            if (r.op == "text" && r.text.rfind("Activity ", 0) == 0)
+                ++seen[r.text];
+        return seen;
+    };
+    std::vector<Sheet_paint_record> scene, first, second;
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, -1, &scene));
+    EXPECT_EQ(activities_in(scene).size(), 200u);
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, 1, &first));
+    ASSERT_TRUE(cell->print_to_emf(picture.dc, 2, &second));
+    const auto on_first = activities_in(first), on_second = activities_in(second);
+    EXPECT_FALSE(on_first.empty());
+    EXPECT_EQ(on_first.size(), on_second.size()) << "full pages hold the same rows";
+    for (const auto& [name, count] : on_second)
+        EXPECT_EQ(on_first.count(name), 0u) << name << " is on both pages";
+    for (const int missing : {0, -2, pages + 1})
+        EXPECT_FALSE(cell->print_to_emf(picture.dc, missing)) << missing;
+    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), shown)
+        << "the cell shows what it showed";
 }
 
 TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresentation) {

@@ -193,6 +193,52 @@ TEST_F(Grouped_table, FillingCopiesTheFocusedRowsChosenColumnsIntoTheOtherSelect
     }
 }
 
+TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsTheLastOneFills) {
+    struct Case {
+        const char* name;
+        int active_column, clicked_column;
+        int written;
+        const char* clearing_after; // Clearing's name after the fill
+    };
+    const Case cases[] = {
+        {"names and days", 0, 1, 4, "Access road"},
+        {"days only", 1, 1, 2, "Clearing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        qItem* clearing = presenter->item_at(row_named("Clearing"));
+        qItem* survey = presenter->item_at(row_named("Survey"));
+        qItem* road = presenter->item_at(row_named("Access road"));
+        table->select_cell(c.active_column, row_named("Clearing"), false);
+        ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Survey")));
+        ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Access road")));
+        EXPECT_EQ(table->state().active_column, c.active_column) << "further clicks choose from it";
+        EXPECT_EQ(presenter->selected_items().size(), 3u);
+        // The right button on a chosen row keeps the selection and the fill mode for the menu.
+        table->select_for_menu(0, row_named("Clearing"));
+        ASSERT_TRUE(presenter->in_fill_mode());
+        EXPECT_EQ(presenter->fill_selected_rows(), c.written) << "the last row clicked is the source";
+        EXPECT_EQ(clearing->getQString("Name").str(), c.clearing_after);
+        EXPECT_EQ(clearing->getQLong("Duration"), 2);
+        EXPECT_EQ(survey->getQLong("Duration"), 2);
+        EXPECT_EQ(road->getQString("Name").str(), "Access road");
+    }
+    // A plain click, or the right button outside the selection, leaves the fill mode.
+    const std::int32_t road = row_named("Access road");
+    ASSERT_TRUE(table->choose_fill_range(1, road));
+    table->select_cell(0, road, false);
+    EXPECT_FALSE(presenter->in_fill_mode());
+    ASSERT_TRUE(table->choose_fill_range(1, road));
+    table->select_for_menu(0, 0);
+    EXPECT_FALSE(presenter->in_fill_mode());
+    // A sheet that selects one row only chooses nothing.
+    sheet->set_selection_flags(0);
+    EXPECT_FALSE(table->choose_fill_range(1, road));
+    EXPECT_FALSE(presenter->in_fill_mode());
+}
+
 TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
     Presenter_registry registry;
     {

@@ -11,6 +11,9 @@
 
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
+#include "print/Printer_info.h"
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYItemFactory.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -340,6 +343,46 @@ TEST(Xy_sheet_cell_arrows, AnArrowJoinsTheCellsItsSensorsNameOnTheScreenOnly) {
     below.OnGridMessage(8, 10000, page);
     EXPECT_EQ(count(page, from_colour, everywhere) + count(page, to_colour, everywhere), 0);
     pages.AbortPage();
+}
+
+} // namespace
+
+namespace {
+
+TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItLivesAndTakesNoFocus) {
+    Qarta_vm_commander vm;
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "a printed page's layout" : "a grid on screen");
+        CFitGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1));
+        CVQXYItemFactory factory;
+        factory.SetRaster({240}, {160});
+        factory.SetZoom(150);
+        factory.SetFixedDensity(fixed);
+        grid.Init(&factory);
+        auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                                nullptr, RECT{0, 0, 240, 160}, 1, 2);
+        Spreadsheet_xy_sheet_cell* cell = made.get();
+        ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0));
+        cell->SetGrid(&grid);
+        cell->Init();
+        EXPECT_EQ(cell->frame_parameters().zoom, 15000) << "the grid's zoom";
+        EXPECT_EQ(cell->frame_parameters().embedded, fixed);
+        EXPECT_EQ(cell->is_registered_for_printing(), fixed);
+        EXPECT_EQ(Printer_info::instance().is_registered(cell), fixed);
+        EXPECT_EQ(cell->frame().can_take_focus(), !fixed);
+        cell->invalidate_graphic();
+        cell->Init();
+        EXPECT_EQ(Printer_info::instance().spreadsheet_cells().size(), fixed ? 1u : 0u) << "listed once";
+        factory.RemoveAllItems();
+        EXPECT_TRUE(Printer_info::instance().spreadsheet_cells().empty()) << "a cell that goes is taken out";
+        grid.Init(nullptr);
+        grid.DestroyWindow();
+    }
+    parent.DestroyWindow();
 }
 
 } // namespace

@@ -19,6 +19,8 @@ TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheIte
     ASSERT_NE(view, nullptr);
 
     EXPECT_EQ(ask_frame_property_explorer(view), &explorer->GetDataServer());
+    // The document asks through its project view.
+    EXPECT_EQ(ask_frame_property_explorer(view->GetDocument()), &explorer->GetDataServer());
     EXPECT_EQ(ask_frame_explored_item(view), nullptr); // nothing explored yet
 
     qItem* item = new_item();
@@ -30,7 +32,10 @@ TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheIte
 }
 
 TEST_F(Frame_explorer_query, WindowsOutsideAProjectFrameGetNoAnswer) {
-    EXPECT_EQ(ask_frame_property_explorer(nullptr), nullptr);
+    EXPECT_EQ(ask_frame_property_explorer(static_cast<CWnd*>(nullptr)), nullptr);
+    EXPECT_EQ(ask_frame_property_explorer(static_cast<CDocument*>(nullptr)), nullptr);
+    CDocument viewless;
+    EXPECT_EQ(ask_frame_property_explorer(&viewless), nullptr);
     EXPECT_EQ(ask_frame_explored_item(nullptr), nullptr);
     EXPECT_EQ(ask_frame_property_explorer(m_main), nullptr); // the main window has no explorer
 }

@@ -24,9 +24,15 @@ public:
     }
     void StepProgress(int step, const vq_string& text) override { m_progress.step(step, text); }
     void EndProgress() override { m_progress.end(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SETTEXT)
+            ++m_nTextsSet;
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
 
     CStatusBar m_wndStatusBar;
     shell::Status_progress m_progress;
+    int m_nTextsSet = 0;
 };
 
 class StatusBar : public ::testing::Test {
@@ -142,6 +148,36 @@ TEST_F(StatusBar, ProgressRunsInsideTheStatusBarFromStartToEnd) {
 TEST_F(StatusBar, TheStatusLineShowsTheText) {
     set_status_line_text(vq_string("Pronto"));
     EXPECT_EQ(std::string(bar().GetPaneText(0)), "Pronto");
+}
+
+// The idle pass sets the title and the panes again and again; what has not changed must not repaint, or an
+// idle program keeps drawing its whole frame.
+TEST_F(StatusBar, TextsSetAgainUnchangedRepaintNothing) {
+    const auto pane_repaints = [&](const char* text) {
+        ::ValidateRect(bar().GetSafeHwnd(), nullptr);
+        EXPECT_TRUE(bar().SetPaneText(0, text));
+        const bool invalid = ::GetUpdateRect(bar().GetSafeHwnd(), nullptr, FALSE) != FALSE;
+        EXPECT_EQ(std::string(bar().GetPaneText(0)), text);
+        return invalid;
+    };
+    EXPECT_TRUE(pane_repaints("Pronto"));
+    EXPECT_FALSE(pane_repaints("Pronto"));
+    EXPECT_TRUE(pane_repaints("Salvato"));
+    EXPECT_FALSE(bar().SetPaneText(99, "no such pane"));
+
+    const auto texts_sent = [&](const char* title) {
+        const int before = m_frame->m_nTextsSet;
+        AfxSetWindowText(m_frame->GetSafeHwnd(), title);
+        CString now;
+        m_frame->GetWindowText(now);
+        EXPECT_EQ(std::string(now), title);
+        return m_frame->m_nTextsSet - before;
+    };
+    EXPECT_EQ(texts_sent("Progetto - Vorel"), 1);
+    EXPECT_EQ(texts_sent("Progetto - Vorel"), 0);
+    EXPECT_EQ(texts_sent("Progetto"), 1);
+    EXPECT_EQ(texts_sent(""), 1);
+    EXPECT_EQ(texts_sent(""), 0);
 }
 
 TEST(AbbreviatePath, KeepsTheRootAndAsMuchOfTheEndAsFits) {

@@ -112,8 +112,9 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     ASSERT_TRUE(dialog) << "the name was not asked for";
     m_input->type("Bridges");
     shot("07-folder-name");
-    // Its OK button, the first of the two at its bottom right.
-    m_input->click(dialog->client.x + dialog->client.w * 134 / 220, dialog->client.bottom() - 30);
+    // Tab moves on to OK, which the space bar presses.
+    m_input->key("Tab");
+    m_input->key("space");
     w = wait_title("page Project", "| folders 1 ");
     shot("08-folder-added");
     ASSERT_TRUE(w) << "no folder was added";
@@ -131,8 +132,9 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     ASSERT_TRUE(shown) << "the type was not asked for";
     wait_until([] { return false; }, 300ms);
     shot("30-type-selection");
-    // A double click on a line of the list, which fills the dialog's left half, files its type.
-    m_input->double_click(shown->client.x + shown->client.w / 4, shown->client.y + shown->client.h / 2);
+    // Down chooses the first line; Return in the list presses the default button, OK.
+    m_input->key("Down");
+    m_input->key("Return");
     w = wait_title("page Project", "| filed 1");
     shot("31-type-filed");
     EXPECT_TRUE(w) << "the chosen type was not filed";

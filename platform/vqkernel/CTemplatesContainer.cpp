@@ -1,0 +1,113 @@
+#include "vqkernel/CTemplatesContainer.h"
+
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <charconv>
+
+namespace {
+
+std::string text_of(qItem* item, const char* property) {
+    variant v;
+    if (item == nullptr || !item->GetProperty(nullptr, property, v))
+        return {};
+    return v.ToString().str();
+}
+
+// A key written as a whole number ("7450", "-3"); nothing else counts as one.
+bool templates_parse_number(std::string_view text, long& out) {
+    if (text.empty())
+        return false;
+    const auto* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && at == end;
+}
+
+template <class Match> qItem* templates_find_item(const char* type_name, Match match) {
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view(type_name));
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    if (all == nullptr)
+        return nullptr;
+    for (int i = 0; i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item != nullptr && match(item))
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+const CTemplatesContainer& qEngine_resources::get_templates() const noexcept {
+    static const CTemplatesContainer templates;
+    return templates;
+}
+
+qItem* CTemplatesContainer::find(long key) {
+    return templates_find_item(template_type, [key](qItem* item) {
+        variant v;
+        return item->GetProperty(nullptr, "Id", v) && !v.IsEmpty() && v.ToLong() == key;
+    });
+}
+
+qItem* CTemplatesContainer::find(std::string_view name) {
+    if (name.empty())
+        return nullptr;
+    const std::string wanted = kernel::fold_name(name);
+    return templates_find_item(
+        template_type, [&](qItem* item) { return kernel::fold_name(text_of(item, "Name")) == wanted; });
+}
+
+std::string CTemplatesContainer::field_of(qItem* tmpl, std::string_view field) {
+    qCollection* fields = tmpl != nullptr ? tmpl->get_collection("Fields") : nullptr;
+    if (fields == nullptr || field.empty())
+        return {};
+    const std::string wanted = kernel::fold_name(field);
+    for (int i = 0; i < fields->GetElementsNo(); ++i)
+        if (qItem* f = fields->GetAt(i); f != nullptr && kernel::fold_name(text_of(f, "Key")) == wanted)
+            return text_of(f, "Expression");
+    return {};
+}
+
+int CTemplatesContainer::apply(qItem* tmpl, CFitClient& client) {
+    qCollection* fields = tmpl != nullptr ? tmpl->get_collection("Fields") : nullptr;
+    if (fields == nullptr)
+        return 0;
+    int set = 0;
+    for (int i = 0; i < fields->GetElementsNo(); ++i) {
+        qItem* f = fields->GetAt(i);
+        long id = 0;
+        if (f != nullptr && templates_parse_number(text_of(f, "Key"), id) && client.SensorIdToIdx(id) >= 0 &&
+            client.SensorSetExpression(id, text_of(f, "Expression")))
+            ++set;
+    }
+    return set;
+}
+
+bool CTemplatesContainer::is_template(long key) const {
+    return find(key) != nullptr;
+}
+
+bool CTemplatesContainer::is_template(std::string_view name) const {
+    return find(name) != nullptr;
+}
+
+std::string CTemplatesContainer::GetTemplateField(long key, std::string_view field) const {
+    return field_of(find(key), field);
+}
+
+std::string CTemplatesContainer::GetTemplateField(long key, long field) const {
+    return field_of(find(key), std::to_string(field));
+}
+
+std::string CTemplatesContainer::GetTemplateField(std::string_view name, std::string_view field) const {
+    return field_of(find(name), field);
+}
+
+int CTemplatesContainer::SetSensorsExpression(long key, CFitClient& client) const {
+    return apply(find(key), client);
+}
+
+int CTemplatesContainer::SetSensorsExpression(std::string_view name, CFitClient& client) const {
+    return apply(find(name), client);
+}
