@@ -155,12 +155,15 @@ public:
 void BM_IconSetOverManyActivities(benchmark::State& state) {
     Planning p(10000);
     int built = 0;
+    long measured = 0;
     for (auto _ : state) {
         Shown_icon_set set(p);
         paint_all(set.icons.GetSafeHwnd());
         built = set.icons.GetBuiltItemCount();
+        measured = set.icons.GetMeasuredLabelCount();
     }
     state.counters["cells_built"] = built;
+    state.counters["labels_measured"] = static_cast<double>(measured);
 }
 BENCHMARK(BM_IconSetOverManyActivities)->Unit(benchmark::kMillisecond);
 

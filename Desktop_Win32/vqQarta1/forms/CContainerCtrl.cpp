@@ -4,12 +4,17 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "mfc/afx_gdi.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <utility>
 
 CContainerItem::CContainerItem(CContainerCtrl* owner) : CFitServer(1, -1, 0, 0, 0), m_owner(owner) {}
 
@@ -43,6 +48,9 @@ CContainerCtrl::CContainerCtrl(iSensor_class* sensorClass)
     : CFitDlgControl(sensorClass), m_selectionServer(std::make_unique<CFitServer>(1, -1, 0, 0, 0)) {}
 
 CContainerCtrl::~CContainerCtrl() {
+    if (m_dataEntry != 0)
+        if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
+            app->GetUIServer()->LogoutDataEntry(std::exchange(m_dataEntry, 0), TRUE);
     m_selectionServer->SetServerItem(nullptr);
     m_items.clear();
 }
@@ -172,8 +180,23 @@ void CContainerCtrl::OnSelectionChanged(bool delayed, int delay) {
 
 void CContainerCtrl::SyncSelection() {
     CContainerItem* first = GetItem(GetFirstSelectedIndex());
-    m_selectionServer->SetServerItem(first != nullptr ? first->GetServerItem() : nullptr);
+    qItem* item = first != nullptr ? first->GetServerItem() : nullptr;
+    m_selectionServer->SetServerItem(item);
     m_selectionServer->refresh_clients(-1, m_selectionServer.get());
+    // On a property sheet the item chosen with the focus here becomes the kernel's focused item.
+    if (item != nullptr && !item->is_deleted() && (GetFlags() & flag_on_property_sheet) != 0 &&
+        m_hWnd != nullptr && ::GetFocus() == m_hWnd)
+        focus_activator.focus_object(item);
+}
+
+void CContainerCtrl::DrawDragImage(CDC* dc, CContainerItem* item) {
+    if (dc == nullptr || item == nullptr)
+        return;
+    const RECT r = item->GetRect();
+    POINT old{};
+    ::SetViewportOrgEx(dc->GetSafeHdc(), -r.left, -r.top, &old);
+    item->Draw(dc, true);
+    ::SetViewportOrgEx(dc->GetSafeHdc(), old.x, old.y, nullptr);
 }
 
 void CContainerCtrl::OnTimer(UINT_PTR nIDEvent) {
@@ -254,7 +277,8 @@ void CContainerCtrl::EndIncrementalSearch() {
 }
 
 void CContainerCtrl::SetStatusText(const std::string& text) {
-    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->SetMessageText(text.c_str());
 }
 
@@ -268,6 +292,11 @@ int CContainerCtrl::GetLongData(long& out, long id) {
 
 void CContainerCtrl::OnSetFocus(CWnd* pOldWnd) {
     Common_wnd::OnSetFocus(pOldWnd);
+    // The interface server hears that data is entered into the selection here.
+    if (GetDataEntryKind() != 0 && ::IsWindowVisible(m_hWnd))
+        if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
+            m_dataEntry =
+                app->GetUIServer()->LoginDataEntry(m_selectionServer.get(), GetDataEntryKind(), FALSE);
 }
 
 void CContainerCtrl::OnKillFocus(CWnd* pNewWnd) {
@@ -289,6 +318,10 @@ void CContainerCtrl::OnLButtonDown(UINT, CPoint point) {
 }
 
 LRESULT CContainerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The server must not reach the selection server through an entry once the window is gone.
+    if (message == WM_DESTROY && m_dataEntry != 0)
+        if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
+            app->GetUIServer()->LogoutDataEntry(std::exchange(m_dataEntry, 0), TRUE);
     const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
     return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTALLKEYS) : result;
 }
@@ -315,8 +348,8 @@ void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
         const UINT command = static_cast<UINT>(
             ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
         if (command != 0)
-            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0, 0,
-                               0);
+            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0,
+                               0, 0);
     }
     ::DestroyMenu(menu);
 }

@@ -17,6 +17,8 @@
 
 class CContainerCtrl;
 class CDC;
+class CVQSuperDoc;
+class qItem;
 
 class CContainerItem : public CFitServer {
 public:
@@ -106,6 +108,12 @@ public:
     bool IsSearching() const noexcept { return m_searching; }
     const std::string& GetSearchText() const noexcept { return m_searchText; }
 
+    // ---- Drag and drop: a drop goes to the control's document, a drag takes the control's item.
+    CVQSuperDoc* GetDropDocument() const { return GetDocument(); }
+    qItem* GetDragItem() const { return GetEvaluatorItem(); }
+    // Draws the item as its drag image, with its top-left corner at the DC's origin.
+    void DrawDragImage(CDC* dc, CContainerItem* item);
+
     virtual int GetDataEntryKind() const { return m_dataEntryKind; }
     void SetDataEntryKind(int kind) noexcept { m_dataEntryKind = kind; }
     virtual COLORREF GetBackgroundColor() const { return m_background; }
@@ -137,4 +145,5 @@ private:
     bool m_searching = false;
     std::string m_searchText;
     int m_dataEntryKind = 2;
+    long m_dataEntry = 0; // the user-interface server's entry while data is entered here
 };

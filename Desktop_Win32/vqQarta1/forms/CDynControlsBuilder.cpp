@@ -8,6 +8,7 @@
 
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "entity_grids/CVQXYEntityGridControl.h"
 #include "sheet_grids/Data_grid.h"
 
 #include "mfc/afx_wnd.h"
@@ -662,6 +663,11 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 100:
         control = CreateDataGrid(rect, def, fallbackGridType);
         break;
+    case 62:
+        control = CreateSheetView(rect, def);
+        break;
+    case 8:
+        return CreateXYEntityGrid(rect, def);
     case -1:
         return nullptr;
     default:
@@ -826,6 +832,46 @@ CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CCon
     CFitDlgControl* part = grid.get();
     Append(std::move(grid), part, def.id, def.name);
     return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateSheetView(const RECT& rect, const CControlDef& def) {
+    auto grid = std::make_unique<CSpreadsheetGrid>(nullptr, m_document);
+    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | 0x1000;
+    if (!grid->Create(CSpreadsheetGrid::window_class, def.text.c_str(), style, rect, m_host,
+                      static_cast<UINT>(def.id))) {
+        Fail(def, "the sheet view's window could not be made");
+        return nullptr;
+    }
+    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
+    grid->SetDataExpression(vq_string(def.data_expression));
+    grid->SetControlId(def.id);
+    CFitDlgControl* part = grid.get();
+    Append(std::move(grid), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const CControlDef& def) {
+    if (def.action_code.empty()) {
+        Fail(def, "an XY entity grid needs the name of its template as its action");
+        return nullptr;
+    }
+    auto grid = std::make_unique<CVQXYEntityGridControl>();
+    CVQXYEntityGridControl::Drag_drop_expressions& drag = grid->GetDragDropExpressions();
+    drag.can_drag = GetPresentationText("_ppCanDragItem");
+    drag.on_start_dragging = GetPresentationText("_ppOnStartDragging");
+    drag.on_cancel_dragging = GetPresentationText("_ppOnCancelDragging");
+    drag.can_drop = GetPresentationText("_ppCanDropItem");
+    drag.on_drop = GetPresentationText("_ppOnDropItem");
+    // Working with the interface server, or browsing only; the pane grids take it when they are made.
+    grid->SetUIMode((def.style & 0x200) != 0 ? 2 : 3);
+    if (!grid->Create(0x50810000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the XY entity grid's window could not be made");
+        return nullptr;
+    }
+    if (!grid->SetTemplate(m_document, def.action_code, def.data_expression))
+        Fail(def, "no XY template is named \"" + def.action_code + "\"");
+    Append(std::move(grid), nullptr, def.id, def.name);
+    return nullptr;
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const CControlDef& def,

@@ -158,6 +158,11 @@ public:
     CFitDlgControl* CreateIconSet(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateContextToolbar(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateDataGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    // A spreadsheet grid showing what its data expression gives.
+    CFitDlgControl* CreateSheetView(const RECT& rect, const CControlDef& def);
+    // A split grid laid out from the XY template the action code names, over the data path the data
+    // expression gives; listed, but null, as its template carries its bindings.
+    CFitDlgControl* CreateXYEntityGrid(const RECT& rect, const CControlDef& def);
     // Edit boxes that drop down a calendar or a colour choice, and the colour control.
     CFitDlgControl* CreateDateCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateColorCombo(const RECT& rect, const CControlDef& def);

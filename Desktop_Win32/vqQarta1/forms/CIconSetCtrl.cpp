@@ -1,10 +1,15 @@
 #include "forms/CIconSetCtrl.h"
 
 #include "forms/CIconSetEdit.h"
+#include "forms/image_stretch_mode.h"
 
 #include "controls/control_window.h"
 
+#include "figura/CZadIvoruDoc.h"
+#include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -16,7 +21,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -38,29 +46,179 @@ RECT client_of(HWND hwnd) {
     return r;
 }
 
-iSensor_id g_iconSetDataSensor;
+// How many labels are measured, at the least, among those whose estimate is the widest: enough to learn
+// how far estimates miss.
+constexpr int icon_set_sample_labels = 8;
+
+iSensor_id g_iconSetSensors[8];
 
 void on_icon_set_data(CFitClient* client, long, long, long, void*) {
     auto* set = dynamic_cast<CIconSetCtrl*>(client);
     if (set == nullptr)
         return;
-    set->FollowCollection();
-    // The collection stays the same value while its elements change: the next change of them must
-    // reach this handler again.
+    set->OnDataChanged();
+    // A collection stays the same value while its elements change: the next change of them must reach
+    // this handler again.
     set->SensorInvalidate_Idx(set->SensorIdToIdx(CIconSetCtrl::sensor_data));
+}
+
+void on_icon_set_list_mode(CFitClient* client, long, long, long, void*) {
+    if (auto* set = dynamic_cast<CIconSetCtrl*>(client))
+        set->OnListModeChanged();
+}
+
+void on_icon_set_look(CFitClient* client, long, long, long, void*) {
+    if (auto* set = dynamic_cast<CIconSetCtrl*>(client); set != nullptr && set->GetSafeHwnd() != nullptr)
+        ::InvalidateRect(set->GetSafeHwnd(), nullptr, TRUE);
+}
+
+// The width and height of a packed device-independent bitmap (header, then rows of 24 or 32 bits); false
+// for bytes that make no such bitmap.
+bool icon_set_dib_size(const vq_memory& dib, BITMAPINFOHEADER& header, long& width, long& height) {
+    const unsigned char* bytes = dib.GetData();
+    const std::size_t size = dib.GetSize();
+    if (bytes == nullptr || size < sizeof header)
+        return false;
+    std::memcpy(&header, bytes, sizeof header);
+    width = header.biWidth;
+    height = header.biHeight < 0 ? -static_cast<long>(header.biHeight) : header.biHeight;
+    if (header.biSize < sizeof header || header.biSize > size || header.biCompression != BI_RGB ||
+        (header.biBitCount != 24 && header.biBitCount != 32) || width <= 0 || height <= 0 || width > 8192 ||
+        height > 8192)
+        return false;
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * (header.biBitCount / 8) + 3) & ~std::size_t(3);
+    return stride * static_cast<std::size_t>(height) <= size - header.biSize;
+}
+
+// Draws the bitmap stretched over `dest`.
+void icon_set_paint_dib(HDC target, const RECT& dest, const vq_memory& dib) {
+    BITMAPINFOHEADER h{};
+    long width = 0, height = 0;
+    if (!icon_set_dib_size(dib, h, width, height))
+        return;
+    const std::size_t pixel = h.biBitCount / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) * pixel + 3) & ~std::size_t(3);
+    // Rows top-down in 32 bits.
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* bits = dib.GetData() + h.biSize;
+    for (long y = 0; y < height; ++y) {
+        const unsigned char* p =
+            bits + stride * static_cast<std::size_t>(h.biHeight < 0 ? y : height - 1 - y);
+        for (long x = 0; x < width; ++x, p += pixel)
+            rows[static_cast<std::size_t>(y * width + x)] =
+                p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HBITMAP picture = ::CreateDIBitmap(target, &info.bmiHeader, CBM_INIT, rows.data(), &info, DIB_RGB_COLORS);
+    if (picture == nullptr)
+        return;
+    if (HDC source = ::CreateCompatibleDC(target)) {
+        HGDIOBJ old = ::SelectObject(source, picture);
+        ::StretchBlt(target, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0,
+                     0, static_cast<int>(width), static_cast<int>(height), SRCCOPY);
+        ::SelectObject(source, old);
+        ::DeleteDC(source);
+    }
+    ::DeleteObject(picture);
+}
+
+// `colour` laid over `below` with an alpha of 0 (opaque) to 127 (clear).
+COLORREF icon_set_blend(COLORREF colour, COLORREF below, int alpha) {
+    const auto mix = [alpha](int over, int under) {
+        return (over * (127 - alpha) + under * alpha + 63) / 127;
+    };
+    return RGB(mix(GetRValue(colour), GetRValue(below)), mix(GetGValue(colour), GetGValue(below)),
+               mix(GetBValue(colour), GetBValue(below)));
 }
 
 } // namespace
 
+// Label widths in the control's font: measured exactly, or estimated from the widths of the characters,
+// which are measured once each.
+class CIconSetCtrl::Label_meter {
+public:
+    explicit Label_meter(CIconSetCtrl& set) : m_set(set), m_dc(::CreateCompatibleDC(nullptr)) {
+        m_old = ::SelectObject(m_dc, set.m_font);
+    }
+    ~Label_meter() {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteDC(m_dc);
+    }
+    Label_meter(const Label_meter&) = delete;
+    Label_meter& operator=(const Label_meter&) = delete;
+
+    int Measure(const std::string& text) {
+        // Names repeat in large plans, and every showing of the page rebuilds the cells: each text is
+        // measured once. The texts of elements long gone are let go now and then.
+        if (m_set.m_textWidths.size() > 2 * m_set.m_elements.size() + 1024)
+            m_set.m_textWidths.clear();
+        auto [at, isNew] = m_set.m_textWidths.try_emplace(text, 0);
+        if (isNew) {
+            at->second = Extent(text);
+            ++m_set.m_measuredLabels;
+        }
+        return at->second;
+    }
+    // The exact width when it is known already, else -1.
+    int Known(const std::string& text) const {
+        const auto at = m_set.m_textWidths.find(text);
+        return at != m_set.m_textWidths.end() ? at->second : -1;
+    }
+    int Estimate(const std::string& text) {
+        int width = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            if (lead < 0x80) {
+                int& w = m_set.m_charWidths[lead];
+                if (w < 0)
+                    w = Extent(text.substr(i, 1));
+                width += w;
+                ++i;
+                continue;
+            }
+            std::size_t next = i + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+                ++next;
+            const std::string character = text.substr(i, next - i);
+            auto [at, isNew] = m_set.m_wideCharWidths.try_emplace(character, 0);
+            if (isNew)
+                at->second = Extent(character);
+            width += at->second;
+            i = next;
+        }
+        return width;
+    }
+
+private:
+    int Extent(const std::string& text) {
+        SIZE size{};
+        ::GetTextExtentPoint32(m_dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+
+    CIconSetCtrl& m_set;
+    HDC m_dc;
+    HGDIOBJ m_old = nullptr;
+};
+
 // ---- Cells
 
-// Watches the properties a cell's text is made of ("Name", else "Caption"), with the cell's item as self.
-class CIconSetItem::Text_watch : public CFitClient {
+// Watches, with the cell's item as self, the properties its text is made of ("Name", else "Caption") and
+// its icon pattern.
+class CIconSetItem::Item_watch : public CFitClient {
 public:
-    enum : long { sensor_name = 1, sensor_caption = 2 };
+    enum : long { sensor_name = 1, sensor_caption = 2, sensor_icon = 3 };
+    static constexpr const char* icon_pattern = "getIconPattern";
     static iSensor_class& sensor_class();
 
-    explicit Text_watch(CIconSetItem& cell) : m_cell(cell) {
+    explicit Item_watch(CIconSetItem& cell) : m_cell(cell) {
         sensor_set_sensor_class(&sensor_class());
         link(&cell, 0, 0);
         qItem* item = cell.GetServerItem();
@@ -71,15 +229,28 @@ public:
             if (item->get_type()->get_property_no(property) >= 0)
                 SensorSetExpression(id, property);
         }
+        // Only an item that answers it is asked: a failed evaluation per cell would cost every paint.
+        if (kernel::binding::item_object(item)->has_member(kernel::script::member_name(icon_pattern)))
+            SensorSetExpression(sensor_icon, std::string("self.") + icon_pattern + "()");
     }
-    ~Text_watch() override {
+    ~Item_watch() override {
         link(nullptr, 0, 0);
         sensor_set_sensor_class(nullptr);
     }
-    // Only watches are in this class; the cell's owner does the work.
+    bool WatchesIcon() const { return !SensorGetExpression(sensor_icon).empty(); }
+    long IconId() {
+        const variant v = SensorGetValue(sensor_icon);
+        return v.IsEmpty() || v.IsFlagOn(variant::flag_invalid) ? 0 : v.ToLong();
+    }
+    // Only watches are in this class; the cell and its owner do the work.
     static void OnTextChanged(CFitClient* client, long, long, long, void*) {
-        CIconSetItem& cell = static_cast<Text_watch*>(client)->m_cell;
+        CIconSetItem& cell = static_cast<Item_watch*>(client)->m_cell;
         cell.GetIconSet()->OnCellTextChanged(&cell);
+    }
+    static void OnIconChanged(CFitClient* client, long, long, long, void*) {
+        CIconSetItem& cell = static_cast<Item_watch*>(client)->m_cell;
+        cell.ResetIcon();
+        cell.Invalidate();
     }
 
 private:
@@ -88,24 +259,31 @@ private:
 
 namespace {
 
-iSensor_id g_iconSetItemSensors[2];
+iSensor_id g_iconSetItemSensors[3];
 
 } // namespace
 
-iSensor_class& CIconSetItem::Text_watch::sensor_class() {
+iSensor_class& CIconSetItem::Item_watch::sensor_class() {
     static iSensor_class c("CIconSetItem", nullptr,
-                           {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Text_watch::OnTextChanged},
-                            {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Text_watch::OnTextChanged}});
+                           {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Item_watch::OnTextChanged},
+                            {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Item_watch::OnTextChanged},
+                            {sensor_icon, &g_iconSetItemSensors[2], 0x8, &Item_watch::OnIconChanged}});
     return c;
 }
 
 CIconSetItem::CIconSetItem(CIconSetCtrl* owner, qItem* item) : CContainerItem(owner), m_iconSet(owner) {
     SetServerItem(item);
-    m_textWatch = std::make_unique<Text_watch>(*this);
+    m_watch = std::make_unique<Item_watch>(*this);
+    ResetIcon();
 }
 
 CIconSetItem::~CIconSetItem() {
-    m_textWatch.reset();
+    m_watch.reset();
+}
+
+void CIconSetItem::ResetIcon() {
+    m_hasIconPattern = m_watch->WatchesIcon();
+    m_iconId = m_hasIconPattern ? m_watch->IconId() : 0;
 }
 
 RECT CIconSetItem::GetRect() const {
@@ -148,7 +326,14 @@ void CIconSetItem::Draw(CDC* dc, bool) {
     const RECT r = GetRect();
     const int s = m_iconSet->GetIconSize().cx;
     const int x = m_iconSet->GetListMode() == 0 ? r.left : r.left + (r.right - r.left - s) / 2;
-    ::DrawIconEx(hdc, x, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), s, s, 0, nullptr, DI_NORMAL);
+    if (!m_hasIconPattern) {
+        ::DrawIconEx(hdc, x, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), s, s, 0, nullptr, DI_NORMAL);
+    } else if (m_iconId != 0) {
+        // The largest image of the icon that fits the cell, at its own size; the manager keeps it.
+        SIZE size{};
+        if (HICON icon = icon_manager.GetIconHandleById(m_iconId, s, s, CIconManager::fit_largest, &size))
+            ::DrawIconEx(hdc, x, r.top, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+    }
     ::SelectObject(hdc, m_iconSet->GetLabelFont());
     if (IsSelected()) {
         const bool focused = ::GetFocus() == m_iconSet->GetSafeHwnd();
@@ -162,7 +347,7 @@ void CIconSetItem::Draw(CDC* dc, bool) {
     RECT label = GetLabelRect();
     const std::string text = GetLabelText();
     ::DrawText(hdc, text.c_str(), -1, &label,
-                DT_WORDBREAK | DT_END_ELLIPSIS | (m_iconSet->GetRawListMode() >= 1 ? DT_CENTER : 0));
+               DT_WORDBREAK | DT_END_ELLIPSIS | (m_iconSet->GetRawListMode() >= 1 ? DT_CENTER : 0));
     ::RestoreDC(hdc, saved);
 }
 
@@ -182,11 +367,19 @@ END_MESSAGE_MAP()
 
 iSensor_class& CIconSetCtrl::sensor_class() {
     static iSensor_class c("CIconSetCtrl", &CFitDlgControl::sensor_class(),
-                           {{sensor_data, &g_iconSetDataSensor, 0x408, &on_icon_set_data}});
+                           {{sensor_data, &g_iconSetSensors[0], 0x408, &on_icon_set_data},
+                            {sensor_list_mode, &g_iconSetSensors[1], 0x8, &on_icon_set_list_mode},
+                            {sensor_background, &g_iconSetSensors[2], 0x8, &on_icon_set_look},
+                            {sensor_text_colour, &g_iconSetSensors[3], 0x8, &on_icon_set_look},
+                            {sensor_bitmap, &g_iconSetSensors[4], 0x8, &on_icon_set_look},
+                            {sensor_bitmap_x, &g_iconSetSensors[5], 0x8, &on_icon_set_look},
+                            {sensor_bitmap_y, &g_iconSetSensors[6], 0x8, &on_icon_set_look},
+                            {sensor_bitmap_stretch_mode, &g_iconSetSensors[7], 0x8, &on_icon_set_look}});
     return c;
 }
 
 CIconSetCtrl::CIconSetCtrl() : CContainerCtrl(&sensor_class()) {
+    std::fill(std::begin(m_charWidths), std::end(m_charWidths), -1);
     LOGFONTA lf{};
     lf.lfHeight = -11;
     std::strcpy(lf.lfFaceName, "Arial CE");
@@ -217,6 +410,18 @@ void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpressio
     m_style = style;
     SetDataEntryKind((style & style_entry_kind_2) != 0 ? 2 : (style & style_entry_kind_1) != 0 ? 1 : 0);
     SensorSetExpression(sensor_data, dataExpression);
+    const std::pair<long, const std::string*> watched[] = {
+        {sensor_list_mode, &settings.list_mode},
+        {sensor_background, &settings.background},
+        {sensor_bitmap, &settings.background_bitmap},
+        {sensor_bitmap_x, &settings.bitmap_x},
+        {sensor_bitmap_y, &settings.bitmap_y},
+        {sensor_bitmap_stretch_mode, &settings.bitmap_stretch_mode},
+        {sensor_text_colour, &settings.text_colour},
+    };
+    for (const auto& [id, expression] : watched)
+        SensorSetExpression(id, *expression);
+    m_listMode = SensorLong(sensor_list_mode, 0);
 }
 
 BOOL CIconSetCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -226,32 +431,88 @@ BOOL CIconSetCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) 
     return CWnd::CreateEx(exStyle, window_class, "", style, rect, parent, id);
 }
 
-qCollection* CIconSetCtrl::BoundCollection() const {
-    // The cells are a collection member of the shown item: "self.<Collection>".
+long CIconSetCtrl::SensorLong(long id, long fallback) const {
+    auto* self = const_cast<CIconSetCtrl*>(this);
+    if (self->SensorGetExpression(id).empty())
+        return fallback;
+    const variant v = self->SensorGetValue(id);
+    return v.IsFlagOn(variant::flag_invalid) ? fallback : v.ToLong();
+}
+
+qCollection* CIconSetCtrl::OwnCollection() const {
+    // The common case, a collection of the shown item, is read without the interpreter.
+    qItem* owner = GetEvaluatorItem();
     const std::string prefix = "self.";
-    if (m_dataExpression.rfind(prefix, 0) != 0)
+    if (owner == nullptr || m_dataExpression.rfind(prefix, 0) != 0)
         return nullptr;
     const std::string name = m_dataExpression.substr(prefix.size());
     if (name.empty() ||
         !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
         return nullptr;
-    qItem* owner = GetEvaluatorItem();
-    return owner != nullptr ? owner->get_collection(name) : nullptr;
+    return owner->get_collection(name);
+}
+
+bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
+    elements.clear();
+    single = false;
+    if (qCollection* collection = OwnCollection()) {
+        elements.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+        for (int i = 0; i < collection->GetElementsNo(); ++i)
+            if (qItem* element = collection->GetAt(i))
+                elements.push_back(element);
+        return true;
+    }
+    if (m_dataExpression.empty())
+        return false;
+    kernel::script::Value value;
+    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(GetEvaluatorItem(), value, m_dataExpression, 0x20))
+        return false;
+    // Only an item object or a collection makes cells: no number is taken for an item.
+    kernel::script::Script_object* object = value.object();
+    if (object == nullptr)
+        return false;
+    if (qItem* item = kernel::binding::object_item(object)) {
+        elements.push_back(item);
+        single = true;
+        return true;
+    }
+    if (!object->is_collection())
+        return false;
+    for (std::size_t i = 0; i < object->size(); ++i)
+        if (qItem* element = kernel::binding::object_item(object->at(i).object()))
+            elements.push_back(element);
+    return true;
+}
+
+qCollection* CIconSetCtrl::GetCollection() const {
+    if (m_singleItem || m_dataExpression.empty())
+        return nullptr;
+    if (qCollection* collection = OwnCollection())
+        return collection;
+    kernel::script::Value value;
+    if (!const_cast<CIconSetCtrl*>(this)->EvaluateOn(GetEvaluatorItem(), value, m_dataExpression, 0x20))
+        return nullptr;
+    return value.object() != nullptr ? kernel::binding::object_collection(value.object()) : nullptr;
 }
 
 void CIconSetCtrl::RebuildItems() {
     RemoveAllItems();
     m_built = true;
-    if (qCollection* elements = BoundCollection()) {
-        m_elements.reserve(static_cast<std::size_t>(elements->GetElementsNo()));
-        for (int i = 0; i < elements->GetElementsNo(); ++i)
-            if (qItem* element = elements->GetAt(i))
-                m_elements.push_back(Element{qItemPtr(element)});
-    }
+    m_listMode = SensorLong(sensor_list_mode, 0);
+    std::vector<qItem*> elements;
+    bool single = false;
+    ReadData(elements, single);
+    m_singleItem = single;
+    m_elements.reserve(elements.size());
+    for (qItem* element : elements)
+        m_elements.push_back(Element{qItemPtr(element)});
     InsertEmptyItems(0, static_cast<int>(m_elements.size()));
     MeasureLabels();
     ArrangeItems();
     if (GetItemCount() > 0) {
+        // The one item of a single-item view is marked at once, without a notice.
+        if (m_singleItem)
+            GetCell(0)->SetSelectedFlag(true);
         SelectItem(GetCell(0), false);
         OnSelectionChanged(true, -1);
     }
@@ -260,15 +521,24 @@ void CIconSetCtrl::RebuildItems() {
     FullInvalidate();
 }
 
+void CIconSetCtrl::OnDataChanged() {
+    FollowCollection();
+}
+
+void CIconSetCtrl::DeferDataNotifications() {
+    SensorSetOnIdleInform(sensor_data, 2, 0, nullptr);
+}
+
 bool CIconSetCtrl::FollowCollection() {
     if (!m_built)
         return false;
     std::vector<qItem*> now;
-    if (qCollection* elements = BoundCollection()) {
-        now.reserve(static_cast<std::size_t>(elements->GetElementsNo()));
-        for (int i = 0; i < elements->GetElementsNo(); ++i)
-            if (qItem* element = elements->GetAt(i))
-                now.push_back(element);
+    bool single = false;
+    ReadData(now, single);
+    // A single item is shown afresh on any change, and so is data that turned into one or from one.
+    if (single || m_singleItem) {
+        RebuildItems();
+        return true;
     }
     // What changed lies between the longest unchanged start and end: a single addition or removal,
     // or a run of them, anywhere. Other changes replace the places between.
@@ -289,25 +559,45 @@ bool CIconSetCtrl::FollowCollection() {
     const bool selectionGoes = selected >= at && selected < at + gone;
     const qItemPtr moved = selectionGoes ? m_elements[static_cast<std::size_t>(selected)].item : qItemPtr();
 
-    const bool widestGone = std::any_of(m_elements.begin() + at, m_elements.begin() + at + gone,
-                                        [this](const Element& e) { return e.label_width >= m_labelWidth; });
+    const bool widestGone =
+        std::any_of(m_elements.begin() + at, m_elements.begin() + at + gone,
+                    [this](const Element& e) { return e.label_width >= 0 && e.label_width >= m_labelWidth; });
     RemoveItemsAt(at, gone);
     m_elements.erase(m_elements.begin() + at, m_elements.begin() + at + gone);
     std::vector<Element> added;
     added.reserve(static_cast<std::size_t>(came));
-    for (int i = 0; i < came; ++i) {
-        qItem* element = now[head + static_cast<std::size_t>(i)];
-        added.push_back(Element{qItemPtr(element), LabelWidthOf(element)});
-    }
+    for (int i = 0; i < came; ++i)
+        added.push_back(Element{qItemPtr(now[head + static_cast<std::size_t>(i)])});
     m_elements.insert(m_elements.begin() + at, added.begin(), added.end());
     InsertEmptyItems(at, came);
     if (came > 0)
         m_lastAdded = at + came - 1;
-    if (widestGone)
-        TakeWidestLabel();
-    else
-        for (const Element& e : added)
-            m_labelWidth = std::max(m_labelWidth, e.label_width);
+    if (GetListMode() == 0) {
+        // A few additions are measured at once; many are estimated like a new collection.
+        constexpr int measured_at_once = 64;
+        std::optional<Label_meter> meter;
+        if (came > 0)
+            meter.emplace(*this);
+        for (int i = at; i < at + came; ++i) {
+            Element& e = m_elements[static_cast<std::size_t>(i)];
+            if (came <= measured_at_once)
+                Measure(*meter, e);
+            else
+                e.estimate = meter->Estimate(LabelTextOf(e.item.get()));
+        }
+        const int widest = m_labelWidth;
+        if (widestGone) {
+            // Another label as wide as the one that went keeps the cells as they are.
+            m_labelWidth = 0;
+            for (const Element& e : m_elements)
+                m_labelWidth = std::max(m_labelWidth, e.label_width);
+        }
+        if ((widestGone && m_labelWidth < widest) || came > measured_at_once) {
+            if (!meter)
+                meter.emplace(*this);
+            FindWidestLabel(*meter);
+        }
+    }
 
     if (selectionGoes) {
         for (int i = at; i < at + came; ++i)
@@ -331,7 +621,10 @@ void CIconSetCtrl::RemoveAllItems() {
 std::unique_ptr<CContainerItem> CIconSetCtrl::MakeItem(int index) {
     if (index < 0 || index >= static_cast<int>(m_elements.size()))
         return nullptr;
-    auto cell = std::make_unique<CIconSetItem>(this, m_elements[static_cast<std::size_t>(index)].item.get());
+    Element& e = m_elements[static_cast<std::size_t>(index)];
+    // A cell in view measures its label: the widest so far widens every cell.
+    MeasureLabel(e);
+    auto cell = std::make_unique<CIconSetItem>(this, e.item.get());
     PlaceCell(cell.get(), index);
     return cell;
 }
@@ -353,6 +646,11 @@ std::string CIconSetCtrl::LabelTextOf(const qItem* element) const {
 
 void CIconSetCtrl::GetPlacesInView(int& first, int& last) const {
     const int count = GetItemCount();
+    if (m_singleItem) {
+        first = 0;
+        last = count;
+        return;
+    }
     const SIZE cell = GetCellSize();
     const RECT c = client_of(m_hWnd);
     // A line only partly in view counts.
@@ -370,10 +668,16 @@ void CIconSetCtrl::GetPlacesInView(int& first, int& last) const {
 }
 
 void CIconSetCtrl::BuildCellsInView() {
-    int first = 0, last = 0;
-    GetPlacesInView(first, last);
-    for (int i = first; i < last; ++i)
-        GetCell(i);
+    // Building measures labels: one wider than the others widens the cells, and fewer are then in view.
+    for (int pass = 0; pass < 3; ++pass) {
+        int first = 0, last = 0;
+        GetPlacesInView(first, last);
+        for (int i = first; i < last; ++i)
+            GetCell(i);
+        if (!m_layoutStale)
+            return;
+        TakeLayoutChange();
+    }
 }
 
 void CIconSetCtrl::ReleaseCellsOutOfView() {
@@ -397,8 +701,8 @@ void CIconSetCtrl::Activate() {
     CContainerCtrl::Activate();
 }
 
-void CIconSetCtrl::SetListMode(long mode) {
-    m_settings.list_mode = mode;
+void CIconSetCtrl::OnListModeChanged() {
+    m_listMode = SensorLong(sensor_list_mode, 0);
     m_firstVisible = 0;
     MeasureLabels();
     ArrangeItems();
@@ -407,7 +711,7 @@ void CIconSetCtrl::SetListMode(long mode) {
 }
 
 int CIconSetCtrl::GetListMode() const {
-    return static_cast<int>(std::clamp(m_settings.list_mode, 0L, 2L));
+    return static_cast<int>(std::clamp(m_listMode, 0L, 2L));
 }
 
 SIZE CIconSetCtrl::GetIconSize() const {
@@ -444,6 +748,12 @@ int CIconSetCtrl::GetColumnCount() const {
 
 RECT CIconSetCtrl::GetItemRect(int column, int row) const {
     const SIZE cell = GetCellSize();
+    if (m_singleItem) {
+        // The one cell spans the control and sits in its middle.
+        const RECT c = client_of(m_hWnd);
+        const int cy = (c.top + c.bottom) / 2, h = cell.cy / 2;
+        return RECT{c.left, cy - h, c.right, cy + h};
+    }
     int x = column, y = row;
     if (IsRowFlow())
         y -= m_firstVisible;
@@ -478,46 +788,85 @@ void CIconSetCtrl::ArrangeItems() {
     UpdateScrollBars();
 }
 
-int CIconSetCtrl::MeasureText(HDC dc, const std::string& text) {
-    // Names repeat in large plans, and every showing of the page rebuilds the cells: each text is
-    // measured once. The texts of elements long gone are let go now and then.
-    if (m_textWidths.size() > 2 * m_elements.size() + 1024)
-        m_textWidths.clear();
-    auto [at, isNew] = m_textWidths.try_emplace(text, 0);
-    if (isNew) {
-        SIZE size{};
-        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        at->second = size.cx;
+bool CIconSetCtrl::MeasureLabel(Element& e) {
+    if (GetListMode() != 0)
+        return false;
+    if (e.label_width < 0) {
+        Label_meter meter(*this);
+        Measure(meter, e);
     }
-    return at->second;
+    return true;
 }
 
-int CIconSetCtrl::LabelWidthOf(const qItem* element) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, m_font);
-    const int width = MeasureText(dc, LabelTextOf(element));
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    return width;
+void CIconSetCtrl::Measure(Label_meter& meter, Element& e) {
+    const std::string text = LabelTextOf(e.item.get());
+    e.label_width = meter.Measure(text);
+    e.estimate = meter.Estimate(text);
+    const int missed = e.label_width - e.estimate;
+    m_estimateSlack = m_slackSamples > 0 ? std::max(m_estimateSlack, missed) : missed;
+    ++m_slackSamples;
+    if (e.label_width > m_labelWidth) {
+        m_labelWidth = e.label_width;
+        // The cells widened: their places and the scroll bar follow at the next safe moment.
+        m_layoutStale = true;
+        FullInvalidate();
+    }
 }
 
-void CIconSetCtrl::TakeWidestLabel() {
-    m_labelWidth = 0;
+void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
+    int widestEstimate = INT_MIN;
     for (const Element& e : m_elements)
-        m_labelWidth = std::max(m_labelWidth, e.label_width);
+        if (e.label_width >= 0)
+            m_labelWidth = std::max(m_labelWidth, e.label_width);
+        else
+            widestEstimate = std::max(widestEstimate, e.estimate);
+    if (widestEstimate == INT_MIN ||
+        (m_slackSamples >= icon_set_sample_labels && widestEstimate + m_estimateSlack <= m_labelWidth))
+        return;
+    std::vector<int> open;
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        if (m_elements[i].label_width < 0)
+            open.push_back(static_cast<int>(i));
+    // The widest estimates first: a few labels are measured to learn how far estimates miss, then only
+    // those that could still be wider than the widest known. A heap gives them without sorting all.
+    const auto narrower = [this](int a, int b) {
+        return m_elements[static_cast<std::size_t>(a)].estimate <
+               m_elements[static_cast<std::size_t>(b)].estimate;
+    };
+    std::make_heap(open.begin(), open.end(), narrower);
+    while (!open.empty()) {
+        Element& e = m_elements[static_cast<std::size_t>(open.front())];
+        if (m_slackSamples >= icon_set_sample_labels && e.estimate + m_estimateSlack <= m_labelWidth)
+            break;
+        std::pop_heap(open.begin(), open.end(), narrower);
+        open.pop_back();
+        Measure(meter, e);
+    }
 }
 
 void CIconSetCtrl::MeasureLabels() {
     m_labelWidth = 0;
-    if (m_elements.empty())
-        return;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, m_font);
+    m_layoutStale = false;
     for (Element& e : m_elements)
-        e.label_width = MeasureText(dc, LabelTextOf(e.item.get()));
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    TakeWidestLabel();
+        e.label_width = -1;
+    // In the icon views the cells are as wide whatever their labels.
+    if (m_elements.empty() || GetListMode() != 0)
+        return;
+    Label_meter meter(*this);
+    for (Element& e : m_elements) {
+        const std::string text = LabelTextOf(e.item.get());
+        e.label_width = meter.Known(text);
+        if (e.label_width < 0)
+            e.estimate = meter.Estimate(text);
+    }
+    FindWidestLabel(meter);
+    m_layoutStale = false;
+}
+
+void CIconSetCtrl::TakeLayoutChange() {
+    m_layoutStale = false;
+    ArrangeItems();
+    FullInvalidate();
 }
 
 void CIconSetCtrl::SetFirstColumn(int column) {
@@ -528,6 +877,28 @@ void CIconSetCtrl::SetFirstColumn(int column) {
 void CIconSetCtrl::SetFirstRow(int row) {
     m_firstVisible = clamp_to(row, GetRowCount() - 1);
     ShowFromFirstVisible();
+}
+
+int CIconSetCtrl::GetLastVisibleRow() const {
+    return m_firstVisible + std::max(0, GetVisibleRows() - 1);
+}
+
+int CIconSetCtrl::GetLastVisibleColumn() const {
+    return m_firstVisible + std::max(0, GetVisibleColumns() - 1);
+}
+
+void CIconSetCtrl::PageBack() {
+    if (IsRowFlow())
+        SetFirstRow(m_firstVisible - GetVisibleRows());
+    else
+        SetFirstColumn(m_firstVisible - GetVisibleColumns());
+}
+
+void CIconSetCtrl::PageForward() {
+    if (IsRowFlow())
+        SetFirstRow(m_firstVisible + GetVisibleRows());
+    else
+        SetFirstColumn(m_firstVisible + GetVisibleColumns());
 }
 
 void CIconSetCtrl::UpdateScrollBars() {
@@ -558,20 +929,12 @@ void CIconSetCtrl::OnItemActivated(CContainerItem* item) {
     ShowFromFirstVisible();
 }
 
-long CIconSetCtrl::ColourOf(const std::string& expression, long fallback) const {
-    if (expression.empty())
-        return fallback;
-    kernel::script::Value v;
-    auto* self = const_cast<CIconSetCtrl*>(this);
-    return self->EvaluateOn(GetEvaluatorItem(), v, expression, 0x20) ? kernel::script::to_long(v) : fallback;
-}
-
 COLORREF CIconSetCtrl::GetBackgroundColor() const {
-    return static_cast<COLORREF>(ColourOf(m_settings.background, 0xFFFFFF));
+    return static_cast<COLORREF>(SensorLong(sensor_background, 0xFFFFFF));
 }
 
 COLORREF CIconSetCtrl::GetTextColour() {
-    return static_cast<COLORREF>(ColourOf(m_settings.text_colour, 0));
+    return CVQGDIObjects::UniColorGetRGB(static_cast<COLORREF>(SensorLong(sensor_text_colour, 0)));
 }
 
 bool CIconSetCtrl::RunOn(qItem* item, const std::string& script) {
@@ -583,6 +946,10 @@ bool CIconSetCtrl::RunOn(qItem* item, const std::string& script) {
 
 void CIconSetCtrl::OnSelectionChanged(bool delayed, int delay) {
     CContainerCtrl::OnSelectionChanged(delayed, delay);
+    RunItemChoice();
+}
+
+void CIconSetCtrl::RunItemChoice() {
     if (CContainerItem* first = GetItem(GetFirstSelectedIndex()))
         RunOn(first->GetServerItem(), m_settings.item_choice);
 }
@@ -628,7 +995,8 @@ void CIconSetCtrl::BeginLabelEdit(CIconSetItem* cell) {
 }
 
 CIconSetEdit* CIconSetCtrl::GetLabelEditor() const {
-    return m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr ? m_labelEditor.get() : nullptr;
+    return m_labelEditor != nullptr && m_labelEditor->GetSafeHwnd() != nullptr ? m_labelEditor.get()
+                                                                               : nullptr;
 }
 
 void CIconSetCtrl::CommitLabelChange(const std::string& text) {
@@ -659,10 +1027,19 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
         return;
     Element& e = m_elements[static_cast<std::size_t>(index)];
     const int before = e.label_width;
-    e.label_width = LabelWidthOf(e.item.get());
-    if (e.label_width != before && (e.label_width > m_labelWidth || before >= m_labelWidth)) {
-        TakeWidestLabel();
-        ArrangeItems();
+    e.label_width = -1;
+    if (MeasureLabel(e) && before >= m_labelWidth && e.label_width < before) {
+        // The widest label shrank: another may be the widest now.
+        Label_meter meter(*this);
+        m_labelWidth = 0;
+        for (Element& other : m_elements)
+            if (other.label_width < 0)
+                other.estimate = meter.Estimate(LabelTextOf(other.item.get()));
+        FindWidestLabel(meter);
+        m_layoutStale = true;
+    }
+    if (m_layoutStale) {
+        TakeLayoutChange();
         BuildCellsInView();
     }
     FullInvalidate();
@@ -674,16 +1051,43 @@ void CIconSetCtrl::FullInvalidate() {
 }
 
 void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
-    const HBRUSH background = ::CreateSolidBrush(GetBackgroundColor());
+    // Under the background lies the window's own face: a colour with an alpha is laid over it.
+    const COLORREF colour = GetBackgroundColor();
+    const int alpha = CVQGDIObjects::UniColorGetAlpha(colour);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF fill = alpha == 0 ? CVQGDIObjects::UniColorGetRGB(colour)
+                                     : icon_set_blend(CVQGDIObjects::UniColorGetRGB(colour), face, alpha);
+    const HBRUSH background = ::CreateSolidBrush(fill);
     ::FillRect(dc, &client, background);
     ::DeleteObject(background);
+    DrawBackgroundBitmap(dc, client);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     CDC* wrapped = CDC::FromHandle(dc);
+    BuildCellsInView();
     int first = 0, last = 0;
     GetPlacesInView(first, last);
     for (int i = first; i < last; ++i)
         GetCell(i)->Draw(wrapped, false);
     ::SetBkMode(dc, mode);
+}
+
+void CIconSetCtrl::DrawBackgroundBitmap(HDC dc, const RECT& client) {
+    if (SensorGetExpression(sensor_bitmap).empty())
+        return;
+    auto* document = dynamic_cast<CZadIvoruDoc*>(GetDocument());
+    vq_memory dib;
+    if (document == nullptr || !document->GetBitmapById(SensorLong(sensor_bitmap, 0), dib))
+        return;
+    BITMAPINFOHEADER header{};
+    long width = 0, height = 0;
+    if (!icon_set_dib_size(dib, header, width, height))
+        return;
+    RECT dest = client;
+    ::OffsetRect(&dest, static_cast<int>(SensorLong(sensor_bitmap_x, 0)),
+                 static_cast<int>(SensorLong(sensor_bitmap_y, 0)));
+    apply_image_stretch_mode(dest, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                             static_cast<std::uint32_t>(SensorLong(sensor_bitmap_stretch_mode, 0)));
+    icon_set_paint_dib(dc, dest, dib);
 }
 
 void CIconSetCtrl::OnPaint() {
@@ -698,8 +1102,8 @@ void CIconSetCtrl::OnPaint() {
         HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right - client.left, client.bottom - client.top);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
         DrawContent(memory, client);
-        ::BitBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, memory, 0,
-                 0, SRCCOPY);
+        ::BitBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, memory,
+                 0, 0, SRCCOPY);
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(memory);
@@ -777,6 +1181,8 @@ void CIconSetCtrl::OnKillFocus(CWnd* pNewWnd) {
 
 void CIconSetCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     HandleKey(nChar, nRepCnt, nFlags);
+    if (m_layoutStale)
+        TakeLayoutChange();
     // The key may have moved the view; no cell is held any more.
     ReleaseCellsOutOfView();
 }
@@ -810,19 +1216,16 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     const bool rowFlow = IsRowFlow();
     const int rows = GetRowCount(), columns = GetColumnCount();
-    const int c = current != nullptr ? current->GetColumn() : 0, r = current != nullptr ? current->GetRow() : 0;
+    const int c = current != nullptr ? current->GetColumn() : 0,
+              r = current != nullptr ? current->GetRow() : 0;
     CIconSetItem* target = nullptr;
     switch (nChar) {
     case VK_PRIOR:
-    case VK_NEXT: {
-        const int page = rowFlow ? GetVisibleRows() : GetVisibleColumns();
-        const int first = m_firstVisible + (nChar == VK_NEXT ? page : -page);
-        if (rowFlow)
-            SetFirstRow(first);
-        else
-            SetFirstColumn(first);
+        PageBack();
         return;
-    }
+    case VK_NEXT:
+        PageForward();
+        return;
     case VK_HOME:
         target = GetCell(0);
         m_firstVisible = 0;
@@ -835,12 +1238,12 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
         break;
     case VK_UP:
         target = GetCellAt(c, r - 1);
-        if (target == nullptr && m_settings.list_mode <= 0 && c >= 1)
+        if (target == nullptr && m_listMode <= 0 && c >= 1)
             target = GetCellAt(c - 1, rows - 1);
         break;
     case VK_DOWN:
         target = GetCellAt(c, r + 1);
-        if (target == nullptr && m_settings.list_mode <= 0 && c < columns - 1)
+        if (target == nullptr && m_listMode <= 0 && c < columns - 1)
             target = GetCellAt(c + 1, 0);
         break;
     case VK_LEFT:
@@ -866,6 +1269,22 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     if (target == nullptr || target == current)
         return;
+    // An arrow along the flow onto a cell not wholly in view scrolls first: back to the target's line,
+    // or on by one line.
+    const bool alongFlow =
+        rowFlow ? (nChar == VK_UP || nChar == VK_DOWN) : (nChar == VK_LEFT || nChar == VK_RIGHT);
+    if (alongFlow) {
+        const int line = rowFlow ? target->GetRow() : target->GetColumn();
+        const int visible = rowFlow ? GetVisibleRows() : GetVisibleColumns();
+        if (line < m_firstVisible || line > m_firstVisible + visible - 1) {
+            const bool back = nChar == VK_UP || nChar == VK_LEFT;
+            const int first = back ? line : rowFlow ? m_firstVisible + 1 : line - visible + 1;
+            m_firstVisible = clamp_to(first, (rowFlow ? rows : columns) - 1);
+            Invalidate(TRUE);
+            UpdateScrollBars();
+            BuildCellsInView();
+        }
+    }
     current->SetSelected(false, false, true);
     target->SetSelected(true, false, true);
     OnItemActivated(target);

@@ -1,11 +1,13 @@
-// The icon set: the elements of a collection of the shown item as a grid of cells, each an icon with
-// its item's text beside it (list mode 0: small icons, flowing down and then into the next column) or
-// under it (1 and 2: 32 or 48 pixel icons, flowing across and then into the next row). The keyboard
-// moves the selection, a double click and a new selection run the control's scripts, and F3 and
-// Delete run its new-element and delete-element scripts.
+// The icon set: the elements of a collection of the shown item, or that one item alone, as a grid of
+// cells, each an icon with its item's text beside it (list mode 0: small icons, flowing down and then
+// into the next column) or under it (1 and 2: 32 or 48 pixel icons, flowing across and then into the
+// next row). It paints a background colour and a picture of the document's under the cells. The
+// keyboard moves the selection, a double click and a new selection run the control's scripts, and F3
+// and Delete run its new-element and delete-element scripts.
 // The control keeps a place for every element but builds cells only for those in view and the selected
 // one, so a collection of many thousands costs little; it follows the collection as elements come and
-// go through its data sensor.
+// go through its data sensor. Labels are measured only where the layout needs them: the cells in view,
+// and the few whose estimated width may make them the widest.
 #pragma once
 
 #include "forms/CContainerCtrl.h"
@@ -22,7 +24,8 @@ class CIconSetEdit;
 class qCollection;
 class qItem;
 
-// A cell follows its item's text: when the text changes, the control measures the label again.
+// A cell follows its item's text and icon: when the text changes, the control measures the label
+// again; when the icon changes, the cell is drawn again.
 class CIconSetItem : public CContainerItem {
 public:
     CIconSetItem(CIconSetCtrl* owner, qItem* item);
@@ -42,27 +45,41 @@ public:
     std::string GetLabelText() const;
     // Beside the icon in list mode, under it in the icon views.
     RECT GetLabelRect() const;
+    // The image id the item's icon pattern names; 0 for none.
+    long GetIconId() const noexcept { return m_iconId; }
+    // Whether the item's type gives an icon pattern; without one the cell shows the generic item picture.
+    bool HasIconPattern() const noexcept { return m_hasIconPattern; }
+    // Reads the icon pattern again.
+    void ResetIcon();
 
 private:
-    class Text_watch;
+    class Item_watch;
 
     CIconSetCtrl* m_iconSet;
-    std::unique_ptr<Text_watch> m_textWatch;
+    std::unique_ptr<Item_watch> m_watch;
+    long m_iconId = 0;
+    bool m_hasIconPattern = false;
     int m_column = 0;
     int m_row = 0;
 };
 
-// What the control's presentation gives it.
+// What the control's presentation gives it. The first seven are expressions the control watches.
 struct Icon_set_settings {
-    long list_mode = 0;
-    std::string background;       // colour expression; white without one
-    std::string text_colour;      // colour expression; black without one
-    std::string on_key_down;      // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
-    std::string new_element;      // F3
-    std::string delete_element;   // Delete, on the selected element
-    std::string item_choice;      // on the first selected element, when the selection changes
-    std::string item_dbl_click;   // on the element double-clicked
-    std::string label_change;     // on the selected element, with the edited label as UserInput (F2)
+    std::string list_mode;         // 0 list, 1 and 2 icon views (clamped); 0 without one
+    std::string background;        // colour, with an alpha in bits 24-30; white without one
+    std::string text_colour;       // colour of labels not selected; black without one
+    std::string background_bitmap; // id of a bitmap of the document, painted under the cells
+    std::string bitmap_x;          // offset of the bitmap from the top-left corner
+    std::string bitmap_y;
+    std::string bitmap_stretch_mode; // how the bitmap fits the client area (see image_stretch_mode.h)
+    std::string on_key_down;         // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
+    std::string new_element;         // F3
+    std::string delete_element;      // Delete, on the selected element
+    std::string item_choice;         // on the first selected element, when the selection changes
+    std::string item_dbl_click;      // on the element double-clicked
+    std::string label_change;        // on the selected element, with the edited label as UserInput (F2)
+    std::string item_text;           // kept for callers; cells show their item's display text
+    std::string item_icon;           // kept for callers; cells show their item's icon pattern
 };
 
 class CIconSetCtrl : public CContainerCtrl {
@@ -75,14 +92,24 @@ public:
         style_column_flow = 0x4000,
     };
     static constexpr const char* window_class = "CIconSetCtrl";
-    // The data sensor: its expression is the data expression.
-    enum : long { sensor_data = 1 };
+    // The data sensor's expression is the data expression; the others' come from the settings.
+    enum : long {
+        sensor_data = 1,
+        sensor_list_mode = 2,
+        sensor_background = 10,
+        sensor_text_colour = 11,
+        sensor_bitmap = 20,
+        sensor_bitmap_x = 21,
+        sensor_bitmap_y = 22,
+        sensor_bitmap_stretch_mode = 23,
+    };
     static iSensor_class& sensor_class();
 
     CIconSetCtrl();
     ~CIconSetCtrl() override;
 
-    // The data expression names a collection of the shown item ("self.<Collection>").
+    // The data expression gives a collection (one cell per element) or a single item (one cell as wide
+    // as the control).
     void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style,
                const Icon_set_settings& settings);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -92,12 +119,26 @@ public:
     // their cells, elements that came get places. Nothing before the first rebuild. True when
     // anything changed.
     bool FollowCollection();
+    // The data changed: a single item, or data that is no longer the same kind, is rebuilt; a collection
+    // is followed.
+    void OnDataChanged();
+    // The kernel reports the data's changes at idle time from now on.
+    void DeferDataNotifications();
     void ArrangeItems();
+    // Finds the widest label: the labels known, and those whose estimated width may be wider.
     void MeasureLabels();
-    void SetListMode(long mode);
+    // The list mode expression's value changed: the view starts again at the first cell.
+    void OnListModeChanged();
     // 0, 1 or 2: the list mode clamped.
     int GetListMode() const;
-    long GetRawListMode() const noexcept { return m_settings.list_mode; }
+    long GetRawListMode() const noexcept { return m_listMode; }
+    bool IsIconView() const noexcept { return m_listMode > 0; }
+    bool IsSingleItem() const noexcept { return m_singleItem; }
+    int GetLabelWidth() const noexcept { return m_labelWidth; }
+    // How many labels were measured with the font since the control was made.
+    long GetMeasuredLabelCount() const noexcept { return m_measuredLabels; }
+    const std::string& GetItemTextExpr() const noexcept { return m_settings.item_text; }
+    const std::string& GetItemIconExpr() const noexcept { return m_settings.item_icon; }
     SIZE GetIconSize() const;
     SIZE GetCellSize() const;
     RECT GetItemRect(int column, int row) const;
@@ -107,8 +148,14 @@ public:
     int GetRowCount() const;
     int GetColumnCount() const;
     int GetFirstVisible() const noexcept { return m_firstVisible; }
+    // The last row (column) fully in view; the first visible one when not even one fits.
+    int GetLastVisibleRow() const;
+    int GetLastVisibleColumn() const;
     void SetFirstColumn(int column);
     void SetFirstRow(int row);
+    // One page back or forward on the flow's axis (PageUp, PageDown).
+    void PageBack();
+    void PageForward();
     // The cell at the grid place, built when it was not; null where there is no element.
     CIconSetItem* GetCellAt(int column, int row);
     // The cell of the element at the index, built when it was not.
@@ -119,6 +166,8 @@ public:
     std::string LabelTextOf(const qItem* element) const;
     HFONT GetLabelFont() const noexcept { return m_font; }
     COLORREF GetTextColour();
+    // The collection the data gives now, or null (a single item, or no data).
+    qCollection* GetCollection() const;
     const std::string& GetDataExpression() const noexcept { return m_dataExpression; }
 
     CIconSetItem* AddNewElement();
@@ -129,6 +178,8 @@ public:
     CIconSetEdit* GetLabelEditor() const;
     // Runs the label-change script on the selected cell's item with the text bound as UserInput.
     void CommitLabelChange(const std::string& text);
+    // Runs the item-choice script on the selected cell's item.
+    void RunItemChoice();
     // The cell's item has a new text: its label is measured again, the cells laid out again when the
     // widest label changed, and the control repainted.
     void OnCellTextChanged(CIconSetItem* cell);
@@ -142,7 +193,7 @@ public:
     void RefreshContent() override { RebuildItems(); }
     void Activate() override;
 
-    // Paints the background and the cells.
+    // Paints the background colour, the background bitmap and the cells.
     void DrawContent(HDC dc, const RECT& client);
     void UpdateScrollBars();
     // Builds the cells in view; lets go those out of view but the selected one.
@@ -164,30 +215,51 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    qCollection* BoundCollection() const;
-    long ColourOf(const std::string& expression, long fallback) const;
+    // The collection of the shown item when the data expression names one ("self.<Collection>").
+    qCollection* OwnCollection() const;
+    // The elements the data gives now; `single` when it gave one item rather than a collection.
+    bool ReadData(std::vector<qItem*>& elements, bool& single) const;
+    long SensorLong(long id, long fallback) const;
+    void DrawBackgroundBitmap(HDC dc, const RECT& client);
     void Scroll(int code, int position, int limit);
     bool RunOn(qItem* item, const std::string& script);
     void HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags);
     void FullInvalidate();
     // The first visible column or row changed: the cells there are built, the bar and picture follow.
     void ShowFromFirstVisible();
-    int LabelWidthOf(const qItem* element);
-    int MeasureText(HDC dc, const std::string& text);
-    void TakeWidestLabel();
-    void PlaceCell(CIconSetItem* cell, int index) const;
-
-    // One element of the collection, in the collection's order, with its label's measured width.
+    // One element of the data, in the data's order, with its label's width: measured (-1 not yet) and
+    // estimated from the widths of its characters.
     struct Element {
         qItemPtr item;
-        int label_width = 0;
+        int label_width = -1;
+        int estimate = 0;
     };
+    class Label_meter;
+
+    // Measures the element's label when it was not; false in the icon views, where labels do not size
+    // the cells. A label wider than the widest widens every cell.
+    bool MeasureLabel(Element& e);
+    void Measure(Label_meter& meter, Element& e);
+    // The widest of the labels measured, then of those whose estimate may be wider still.
+    void FindWidestLabel(Label_meter& meter);
+    // The cells' width changed after they were placed: places and scroll bar follow.
+    void TakeLayoutChange();
+    void PlaceCell(CIconSetItem* cell, int index) const;
 
     HFONT m_font = nullptr;
     DWORD m_style = 0;
     Icon_set_settings m_settings;
     std::string m_dataExpression;
+    long m_listMode = 0;
+    bool m_singleItem = false;
     int m_labelWidth = 0;
+    // How far a measured label came out wider than its estimate, at most (negative: narrower).
+    int m_estimateSlack = 0;
+    int m_slackSamples = 0;
+    bool m_layoutStale = false;
+    long m_measuredLabels = 0;
+    int m_charWidths[128];                                 // -1 until measured
+    std::unordered_map<std::string, int> m_wideCharWidths; // characters beyond ASCII
     int m_lineHeight = 0;
     int m_firstVisible = 0;
     std::vector<Element> m_elements;

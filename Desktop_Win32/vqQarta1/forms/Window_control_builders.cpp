@@ -1,7 +1,7 @@
 // The control factory's builders of window controls: web views, OLE objects, report previews and
 // pictures.
-#include "forms/CDynControlsBuilder.h"
 #include "forms/CContextToolbarWnd.h"
+#include "forms/CDynControlsBuilder.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
@@ -49,8 +49,13 @@ CFitDlgControl* CDynControlsBuilder::CreateReportPreview(const RECT& rect, const
 CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CControlDef& def) {
     auto icons = std::make_unique<CIconSetCtrl>();
     Icon_set_settings settings;
-    settings.list_mode = GetPresentationLong("_ppListMode");
+    // The presentation's values are the expressions the control watches.
+    settings.list_mode = GetPresentationText("_ppListMode");
     settings.background = GetPresentationText("_ppBkgColorExpression");
+    settings.background_bitmap = GetPresentationText("_ppBkgBitmap");
+    settings.bitmap_x = GetPresentationText("_ppBkgBitmapX");
+    settings.bitmap_y = GetPresentationText("_ppBkgBitmapY");
+    settings.bitmap_stretch_mode = GetPresentationText("_ppBkgBitmapStretchMode");
     settings.text_colour = GetPresentationText("_ppTextColorExpression");
     settings.on_key_down = GetPresentationText("_ppOnKeyDown");
     settings.new_element = GetPresentationText("_ppActionOnNewElement");
@@ -58,6 +63,8 @@ CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CCont
     settings.item_choice = GetPresentationText("_ppActionOnItemChoice");
     settings.item_dbl_click = GetPresentationText("_ppActionOnItemDblClick");
     settings.label_change = GetPresentationText("_ppLabelChangeExpr");
+    settings.item_text = GetPresentationText("_ppItemTextExpr");
+    settings.item_icon = GetPresentationText("_ppItemIconExpr");
     icons->Setup(m_document, def.data_expression, def.style, settings);
     if (!icons->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the icon set's window could not be made");

@@ -22,10 +22,11 @@ void apply_image_stretch_mode(RECT& rect, std::int32_t iw, std::int32_t ih, std:
     case 1:
         if (!measurable)
             return;
+        // The smaller scale keeps the whole picture inside the rectangle.
         if (static_cast<double>(w) / iw <= static_cast<double>(h) / ih)
-            nw = half_up(static_cast<double>(iw) * h / ih);
-        else
             nh = half_up(static_cast<double>(ih) * w / iw);
+        else
+            nw = half_up(static_cast<double>(iw) * h / ih);
         break;
     case 3:
         if (!measurable)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Modes: 0 picture size, 1 proportional covering, 2 stretch, 3 fit width, 4 fit height, 5 and above
+// Modes: 0 picture size, 1 proportional inside the rectangle, 2 stretch, 3 fit width, 4 fit height, 5 and above
 // stretch. The top-left corner stays; only the width and height change.
 void apply_image_stretch_mode(RECT& rect, std::int32_t imageWidth, std::int32_t imageHeight,
                               std::uint32_t mode);

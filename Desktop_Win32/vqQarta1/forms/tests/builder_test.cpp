@@ -23,8 +23,11 @@
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/CVQXYEntityGridControl.h"
 #include "script_ide/Ascii_editor.h"
+#include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Data_grid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
 
 #include <typeinfo>
 
@@ -166,7 +169,10 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control stringcombo 1 at 0 0 120 20", typeid(Combo_box_sys)},
         {"control combo 1 at 0 0 120 20 data \"self.Name\"", typeid(Combo_box_ctrl)},
         {"control itemcombo 1 at 0 0 120 20 data \"self.Resources\"", typeid(qCombo_box)},
+        {"control sheetview 1 at 0 0 200 100 data \"self.Activities\"", typeid(CSpreadsheetGrid)},
+        {"control xygrid 1 at 0 0 200 100 action \"Forms gauge\"", typeid(CVQXYEntityGridControl)},
     };
+    Xy_grid_templates::instance().Register({"Forms gauge", {100}, {20}, {}});
     for (const Case& c : cases) {
         builder.DestroyControls();
         ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\" type tl_Project", c.line})));
@@ -177,6 +183,47 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         EXPECT_EQ(::GetParent(w->GetSafeHwnd()), host) << c.line;
         EXPECT_EQ(::GetDlgCtrlID(w->GetSafeHwnd()), 1) << c.line;
         EXPECT_TRUE(builder.GetBuildErrors().empty()) << c.line << ": " << builder.GetBuildErrors().front();
+    }
+}
+
+TEST_F(Builder, AnXYGridTakesItsTemplateModeAndDragExpressionsButIsNoDataBoundControl) {
+    Xy_grid_templates::instance().Register({"Forms gauge", {100}, {20}, {}});
+    struct Case {
+        const char* what;
+        const char* line;
+        bool listed;
+        int ui_mode;
+        const char* can_drop;
+        const char* error; // "" for none
+    } const cases[] = {
+        {"browsing",
+         "control xygrid 4 at 0 0 200 100 action \"Forms gauge\" pp \"_ppCanDropItem = \\\"1\\\"\"", true, 3,
+         "1", ""},
+        {"with the interface server", "control xygrid 4 at 0 0 200 100 action \"Forms gauge\" style 0x200",
+         true, 2, "", ""},
+        {"a template nobody made", "control xygrid 4 at 0 0 200 100 action \"Nope\"", true, 3, "",
+         "no XY template is named \"Nope\""},
+        {"no template named", "control xygrid 4 at 0 0 200 100", false, 0, "",
+         "needs the name of its template"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\" type tl_Project", c.line})));
+        ASSERT_EQ(builder.GetControlCount(), c.listed ? 1 : 0);
+        const auto& errors = builder.GetBuildErrors();
+        EXPECT_EQ(errors.empty(), c.error[0] == '\0');
+        if (!errors.empty()) {
+            EXPECT_NE(errors.front().find(c.error), std::string::npos) << errors.front();
+        }
+        if (!c.listed)
+            continue;
+        EXPECT_EQ(builder.GetControlInfo(0)->control, nullptr) << "its template carries its bindings";
+        EXPECT_EQ(CFitDlgControl::FindControl(4), nullptr);
+        auto* grid = dynamic_cast<CVQXYEntityGridControl*>(builder.GetControl(0));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetUIMode(), c.ui_mode);
+        EXPECT_EQ(grid->GetDragDropExpressions().can_drop, c.can_drop);
     }
 }
 
@@ -310,7 +357,7 @@ TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\"",
         "  control static 1 \"A\" at 0 0 80 20",
-        "  control sheetview 2 at 0 20 80 20",
+        "  control 42 2 at 0 20 80 20",
         "  control 61 3 at 0 40 80 20",
         "  control vsplit 4 at 0 60 10 20",
         "  control -1 5 at 0 80 10 20",
@@ -321,7 +368,7 @@ TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
     EXPECT_EQ(builder.GetControlInfo(1)->id, 6);
     ASSERT_EQ(builder.GetBuildErrors().size(), 2u);
     EXPECT_EQ(builder.GetBuildErrors()[0],
-              "control 2 (line 3): a sheet view (kind 62) is not built in forms yet");
+              "control 2 (line 3): a mouse zoomer (kind 42) is not built in forms yet");
     EXPECT_EQ(builder.GetBuildErrors()[1], "control 3 (line 4): kind 61 builds no control");
 }
 

@@ -6,6 +6,11 @@
 
 #include "controls/control_window.h"
 
+#include "mfc/afx_gdi.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+
 namespace {
 
 using namespace formstest;
@@ -17,7 +22,13 @@ public:
         SetServerItem(item);
     }
     RECT GetRect() const override { return RECT{0, m_row * 20, 200, m_row * 20 + 20}; }
-    void Draw(CDC*, bool) override {}
+    // A dragged row is red, any other green.
+    void Draw(CDC* dc, bool asDragImage) override {
+        const RECT r = GetRect();
+        HBRUSH brush = ::CreateSolidBrush(asDragImage ? RGB(255, 0, 0) : RGB(0, 255, 0));
+        ::FillRect(dc->GetSafeHdc(), &r, brush);
+        ::DeleteObject(brush);
+    }
     vq_string GetText() const override { return vq_string(m_text.c_str()); }
 
 private:
@@ -60,17 +71,15 @@ TEST_F(Container, TypedKeysSearchByPrefixAndOnlyMatchingKeysAreTaken) {
     const struct {
         UINT key;
         bool taken;
-        const char* text;   // the search text after the key
-        int selected;       // the selected row after the key
+        const char* text; // the search text after the key
+        int selected;     // the selected row after the key
     } steps[] = {
-        {'B', true, "B", 1},     // "beta" comes first, in any letter case
-        {'R', true, "BR", 2},    // "Bravo"
-        {'X', false, "BR", 2},   // no item starts with "brx": nothing changes
-        {VK_BACK, true, "B", 1},
-        {VK_BACK, true, "", 0},  // every item starts with the empty text: the first
-        {VK_BACK, true, "", 0},  // an empty text stays empty
-        {'A', true, "A", 0},
-        {VK_ESCAPE, false, "", 0},
+        {'B', true, "B", 1},                             // "beta" comes first, in any letter case
+        {'R', true, "BR", 2},                            // "Bravo"
+        {'X', false, "BR", 2},                           // no item starts with "brx": nothing changes
+        {VK_BACK, true, "B", 1}, {VK_BACK, true, "", 0}, // every item starts with the empty text: the first
+        {VK_BACK, true, "", 0},                          // an empty text stays empty
+        {'A', true, "A", 0},     {VK_ESCAPE, false, "", 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key);
@@ -128,6 +137,55 @@ TEST_F(Container, SelectingTheSelectedItemAgainNotifiesOnlyWhenImmediate) {
     box.RemoveAllItems();
     EXPECT_EQ(box.GetItemCount(), 0);
     EXPECT_EQ(shown(), nullptr);
+}
+
+TEST_F(Container, TheSelectionChosenWithTheFocusOnASheetBecomesTheFocusedItem) {
+    const struct {
+        const char* what;
+        bool on_sheet;
+        bool focused;
+        bool becomes_focused_item;
+    } cases[] = {
+        {"on a sheet, with the focus", true, true, true},
+        {"on a sheet, without the focus", true, false, false},
+        {"not on a sheet", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        focus_activator.reset();
+        box.ClearSelection();
+        box.SetFlag(CFitDlgControl::flag_on_property_sheet, c.on_sheet);
+        ::SetFocus(c.focused ? box.GetSafeHwnd() : host);
+        box.SelectItem(box.GetItem(2), true);
+        EXPECT_EQ(focus_activator.focused_object() == activities->GetAt(2), c.becomes_focused_item);
+    }
+    focus_activator.reset();
+}
+
+TEST_F(Container, TheFocusLogsTheSelectionInForDataEntryUntilTheWindowGoes) {
+    CVQApp app;
+    CUIServer& server = *app.GetUIServer();
+    ::SetFocus(box.GetSafeHwnd());
+    const CUIServer::SDataEntry* entry = server.GetCurrentDataEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->object, &box.GetSelectionServer());
+    EXPECT_EQ(entry->kind, 2);
+    box.DestroyWindow();
+    EXPECT_TRUE(server.GetDataEntries().empty());
+}
+
+TEST_F(Container, ADraggedItemDrawsItselfAtTheOrigin) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateBitmap(200, 20, 1, 32, nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    box.DrawDragImage(CDC::FromHandle(dc), box.GetItem(2));
+    EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(255, 0, 0)) << "the third row drawn at the top, as a drag image";
+    POINT origin{};
+    ::GetViewportOrgEx(dc, &origin);
+    EXPECT_EQ(origin.y, 0) << "the origin is put back";
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
 }
 
 } // namespace

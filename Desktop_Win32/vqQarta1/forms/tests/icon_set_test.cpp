@@ -1,15 +1,21 @@
-// The icon set over a collection of the shown item: cells laid out by list mode and flow, arrow keys
-// that wrap between columns only in list mode, scrolling that keeps to the cells, the choice,
-// double-click, new-element and delete-element scripts, the factory's icon set, cells built only in
-// view, cells that follow their collection, and labels measured again when their element is renamed.
+// The icon set over a collection of the shown item, or over one item: cells laid out by list mode and
+// flow, arrow keys that wrap between columns only in list mode, scrolling that keeps to the cells, the
+// choice, double-click, new-element and delete-element scripts, the factory's icon set, cells built only
+// in view, cells that follow their collection, labels measured again when their element is renamed and
+// only where the layout needs them, the background colour and bitmap, and the cells' pictures.
 #include "forms_fixture.h"
 
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
 
+#include "figura/CZadIvoruDoc.h"
+#include "figura/icon_manager.h"
+#include "vqcore/vq_memory.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/sensors.h"
 #include "win32/input_injection.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
@@ -37,12 +43,14 @@ public:
         icons.reset();
         Planning_forms::TearDown();
     }
-    // An icon set of the project's activities, `height` pixels high.
-    CIconSetCtrl& make(long listMode, int width, int height, Icon_set_settings settings = {}, DWORD style = 0) {
-        settings.list_mode = listMode;
+    // An icon set of the project's activities (or of other data), `height` pixels high.
+    CIconSetCtrl& make(long listMode, int width, int height, Icon_set_settings settings = {}, DWORD style = 0,
+                       const char* data = "self.Activities", CVQSuperDoc* document = nullptr) {
+        settings.list_mode = std::to_string(listMode);
         icons = std::make_unique<CIconSetCtrl>();
-        icons->Setup(nullptr, "self.Activities", style | CIconSetCtrl::style_no_border, settings);
-        EXPECT_TRUE(icons->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 3));
+        icons->Setup(document, data, style | CIconSetCtrl::style_no_border, settings);
+        EXPECT_TRUE(
+            icons->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 3));
         icons->link(&shown, 0, 0);
         icons->RebuildItems();
         return *icons;
@@ -73,6 +81,48 @@ public:
     qItem* activity(const char* name) {
         return activities->find_item([&](qItem* a) { return text_of(a, "Name") == name; });
     }
+    // The host window as it is painted now, kept for a person to look at.
+    void save_png(const char* name) {
+        win32::pump_messages();
+        ::UpdateWindow(host);
+        const char* out = std::getenv("VQ_PNG_OUT");
+        const auto file =
+            (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name;
+        EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
+    }
+    // The control drawn into a picture of its client size, read at the points.
+    std::vector<COLORREF> drawn_at(std::initializer_list<POINT> points) {
+        RECT client{};
+        ::GetClientRect(icons->GetSafeHwnd(), &client);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        icons->DrawContent(dc, client);
+        std::vector<COLORREF> out;
+        for (const POINT& p : points)
+            out.push_back(::GetPixel(dc, p.x, p.y));
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        return out;
+    }
+    // The widest label as shown, every label measured in the control's font.
+    int widest_label() {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, icons->GetLabelFont());
+        int widest = 0;
+        for (int i = 0; i < activities->GetElementsNo(); ++i) {
+            const std::string text = icons->LabelTextOf(activities->GetAt(i));
+            SIZE size{};
+            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            widest = std::max<int>(widest, size.cx);
+        }
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        return widest;
+    }
 
     CFitServer shown;
     std::unique_ptr<CIconSetCtrl> icons;
@@ -85,8 +135,12 @@ TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
         bool rowFlow;
         int icon;
     } cases[] = {
-        {0, 0, false, 16}, {-1, 0, false, 16}, {1, 0, true, 32}, {7, 0, true, 48},
-        {0, CIconSetCtrl::style_row_flow, true, 16}, {2, CIconSetCtrl::style_column_flow, false, 48},
+        {0, 0, false, 16},
+        {-1, 0, false, 16},
+        {1, 0, true, 32},
+        {7, 0, true, 48},
+        {0, CIconSetCtrl::style_row_flow, true, 16},
+        {2, CIconSetCtrl::style_column_flow, false, 48},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -104,6 +158,27 @@ TEST_F(Icon_set, CellsFlowByListModeAndStyle) {
     }
 }
 
+TEST_F(Icon_set, AListModeThatFollowsTheDataLaysTheCellsOutAgainFromTheStart) {
+    Icon_set_settings s;
+    make(0, 400, 16, s); // list mode 0 until the settings' expression says otherwise
+    s.list_mode = "if self.LengthUnit = \"icons\" then 2 else 0 end if";
+    icons->Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, s);
+    icons->RebuildItems();
+    deliver();
+    ASSERT_EQ(icons->GetListMode(), 0);
+    icons->SetFirstColumn(3);
+    ASSERT_EQ(icons->GetFirstVisible(), 3);
+
+    project->SetProperty(thread, "LengthUnit", variant("icons"));
+    thread->commit_transaction();
+    deliver();
+    EXPECT_EQ(icons->GetListMode(), 2);
+    EXPECT_TRUE(icons->IsRowFlow());
+    EXPECT_EQ(icons->GetFirstVisible(), 0);
+    EXPECT_EQ(icons->GetCellSize().cx, 3 * 48);
+    EXPECT_EQ(icons->GetCell(4)->GetColumn(), 4 % icons->GetColumnCount());
+}
+
 TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
     // List mode, 16-pixel rows: two rows in a 40-pixel control, so A B | C D | E.
     make(0, 400, 40);
@@ -111,8 +186,8 @@ TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
     const struct {
         UINT key;
         const char* to;
-    } list_steps[] = {{VK_DOWN, "B"}, {VK_DOWN, "C"}, {VK_UP, "B"}, {VK_RIGHT, "D"}, {VK_RIGHT, "D"},
-                      {VK_DOWN, "E"}, {VK_DOWN, "E"}, {VK_HOME, "A"}, {VK_END, "E"}, {VK_LEFT, "C"}};
+    } list_steps[] = {{VK_DOWN, "B"}, {VK_DOWN, "C"}, {VK_UP, "B"},   {VK_RIGHT, "D"}, {VK_RIGHT, "D"},
+                      {VK_DOWN, "E"}, {VK_DOWN, "E"}, {VK_HOME, "A"}, {VK_END, "E"},   {VK_LEFT, "C"}};
     for (const auto& s : list_steps) {
         key(s.key);
         EXPECT_EQ(selected(), s.to) << s.key;
@@ -125,17 +200,38 @@ TEST_F(Icon_set, ArrowsWrapBetweenColumnsOnlyInListMode) {
         UINT key;
         const char* to;
     } icon_steps[] = {{VK_RIGHT, "B"}, {VK_RIGHT, "C"}, {VK_RIGHT, "C"}, {VK_DOWN, "C"},
-                      {VK_LEFT, "B"}, {VK_DOWN, "E"}, {VK_UP, "B"}};
+                      {VK_LEFT, "B"},  {VK_DOWN, "E"},  {VK_UP, "B"}};
     for (const auto& s : icon_steps) {
         key(s.key);
         EXPECT_EQ(selected(), s.to) << s.key;
     }
-    win32::pump_messages();
-    ::UpdateWindow(host);
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const auto file = (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
-                      "forms_icon_set.png";
-    EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
+    save_png("forms_icon_set.png");
+}
+
+TEST_F(Icon_set, ArrowsAlongTheFlowScrollOneLineOntoACellHalfInView) {
+    for (const char* name : {"F", "G", "H", "I", "J", "K", "L"})
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant(name));
+    thread->commit_transaction();
+    // Icon view, three cells a row, two rows and a part of the third in view: A B C / D E F / G H I / J K L.
+    const int row = 32 + 2 * 13 + 4;
+    make(1, 3 * 96 + 40, 2 * row + row / 2); // room for the vertical scroll bar
+    ASSERT_EQ(icons->GetCellSize().cy, row) << "a line of the label font is 13 pixels high";
+    ASSERT_EQ(icons->GetVisibleRows(), 2);
+    ASSERT_EQ(icons->GetVisibleColumns(), 3);
+    const struct {
+        UINT key;
+        const char* to;
+        int first; // the first row in view afterwards
+    } steps[] = {
+        {VK_DOWN, "D", 0}, {VK_DOWN, "G", 1}, {VK_DOWN, "J", 2},
+        {VK_UP, "G", 2},   {VK_UP, "D", 1},   {VK_UP, "A", 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.to);
+        key(s.key);
+        EXPECT_EQ(selected(), s.to);
+        EXPECT_EQ(icons->GetFirstVisible(), s.first);
+    }
 }
 
 TEST_F(Icon_set, ScrollingKeepsToTheCells) {
@@ -375,6 +471,9 @@ TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
     builder.SetHostWindow(CWnd::FromHandle(host));
     CDialogDef dialog = one_control_dialog(7, 300, 200, 45, 280, 180, "Icons");
     dialog.controls[0].data_expression = "self.Activities";
+    // The presentation's values become the expressions the control watches.
+    dialog.controls[0].presentation = "_ppListMode = \"1 + 1\"\n_ppBkgColorExpression = \"0xFF0000\"\n"
+                                      "_ppItemIconExpr = \"self.Glyph\"";
     ASSERT_TRUE(builder.Build(dialog));
     auto* set = dynamic_cast<CIconSetCtrl*>(builder.FindControlByName("Icons"));
     ASSERT_NE(set, nullptr);
@@ -382,7 +481,230 @@ TEST_F(Icon_set, TheFactoryBuildsAnIconSetFromItsDefinition) {
     set->link(&shown, 0, 0);
     set->RebuildItems();
     EXPECT_EQ(set->GetItemCount(), 5);
+    EXPECT_EQ(set->GetListMode(), 2);
+    EXPECT_EQ(set->GetBackgroundColor(), 0xFF0000u);
+    EXPECT_EQ(set->GetItemIconExpr(), "self.Glyph");
     set->link(nullptr, 0, 0);
+}
+
+TEST_F(Icon_set, TheDataGivesACellPerElementOneWideCellForAnItemAndNoneOtherwise) {
+    const struct {
+        const char* what;
+        const char* data;
+        int cells;
+        bool single;
+        const char* first;
+    } cases[] = {
+        {"a collection", "self.Activities", 5, false, "A"},
+        {"an item", "self.Calendar", 1, true, "Standard*"},
+        {"a text", "self.Name", 0, false, ""},
+        {"an unknown name", "self.Nope", 0, false, ""},
+        {"a number is no item", "1", 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Icon_set_settings s;
+        s.item_choice = c.single ? "self.Name = self.Name + \"*\"" : "";
+        make(1, 400, 300, s, 0, c.data);
+        EXPECT_EQ(icons->GetItemCount(), c.cells);
+        EXPECT_EQ(icons->IsSingleItem(), c.single);
+        EXPECT_EQ(selected(), c.first) << "the one item's choice script runs once";
+        if (!c.single)
+            continue;
+        // The one cell spans the control, in its middle.
+        const RECT r = icons->GetCell(0)->GetRect();
+        const int half = icons->GetCellSize().cy / 2;
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.right, 400);
+        EXPECT_EQ(r.top, 150 - half);
+        EXPECT_EQ(r.bottom, 150 + half);
+    }
+}
+
+TEST_F(Icon_set, ASingleItemViewShowsTheItemTheDataGivesNow) {
+    make(0, 400, 300, {}, 0, "self.Calendar");
+    deliver();
+    auto& engine = qEngine_resources::instance();
+    qItem* continuous = engine.get_qitem(engine.get_qtype("Calendar")->get_type_code(), 2);
+    struct Step {
+        const char* what;
+        qItem* calendar;
+        const char* shown; // "" for no cell
+    } steps[] = {
+        {"another item", continuous, "Continuous"},
+        {"no item", nullptr, ""},
+        {"an item again", continuous, "Continuous"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        project->SetProperty(thread, "Calendar",
+                             step.calendar != nullptr ? variant(step.calendar) : variant());
+        thread->commit_transaction();
+        deliver();
+        EXPECT_EQ(icons->GetItemCount(), step.shown[0] != '\0' ? 1 : 0);
+        EXPECT_EQ(selected(), step.shown);
+    }
+}
+
+TEST_F(Icon_set, TheWidestLabelIsFoundWithoutMeasuringEveryLabel) {
+    // Many names of one width, a wide short one out of view and a long narrow one.
+    for (int i = 0; i < 400; ++i)
+        activities->CreateNewElement(thread)->SetProperty(
+            thread, "Name", variant(("Activity " + std::to_string(1000 + i)).c_str()));
+    activities->GetAt(300)->SetProperty(thread, "Name", variant("WWWWWWWWWW"));
+    activities->GetAt(301)->SetProperty(thread, "Name", variant("iiiiiiiiiiiiiiiiiiiiiiii"));
+    thread->commit_transaction();
+    make(0, 400, 56);
+    deliver();
+    EXPECT_EQ(icons->GetLabelWidth(), widest_label());
+    EXPECT_LT(icons->GetMeasuredLabelCount(), 60) << "of 405 labels";
+
+    struct Step {
+        const char* what;
+        int at;
+        const char* name;
+    } steps[] = {
+        {"the widest renamed narrow: the next widest sizes the cells", 300, "W"},
+        {"a label grown past the others", 20, "WWWWWWWWWWWW"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        icons->GetCell(step.at); // the element's cell watches its name
+        activities->GetAt(step.at)->SetProperty(thread, "Name", variant(step.name));
+        thread->commit_transaction();
+        deliver();
+        EXPECT_EQ(icons->GetLabelWidth(), widest_label());
+        EXPECT_EQ(icons->GetCellSize().cx, 16 + widest_label() + 4);
+    }
+    // The widest element removed: the next widest sizes the cells.
+    activities->DeleteElement(thread, activities->GetAt(20));
+    thread->commit_transaction();
+    deliver();
+    EXPECT_EQ(icons->GetLabelWidth(), widest_label());
+}
+
+TEST_F(Icon_set, TheBackgroundIsAColourOverTheFaceWithTheDocumentsBitmapOnIt) {
+    activities->DeleteElement(thread, activity("E"));
+    thread->commit_transaction();
+    // A bitmap of 2 x 2 red pixels, 24 bits a pixel, rows padded to 4 bytes.
+    std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + 2 * 8, 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 2;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    std::memcpy(dib.data(), &h, sizeof h);
+    for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 2; ++x)
+            dib[sizeof h + static_cast<std::size_t>(row * 8 + x * 3 + 2)] = 255;
+    CZadIvoruDoc document;
+    document.SetBitmap(5, vq_memory(dib.data(), dib.size()));
+
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    struct Case {
+        const char* what;
+        const char* colour;
+        const char* bitmap;
+        const char* mode;
+        COLORREF far_corner;  // (390, 290): beyond the cells
+        COLORREF at_offset;   // (11, 21): the bitmap's first pixel at offset (10, 20)
+        COLORREF past_bitmap; // (14, 24)
+    } cases[] = {
+        {"no colour: white", "", "", "", white, white, white},
+        {"an opaque colour", "0xFF0000", "", "", RGB(0, 0, 255), RGB(0, 0, 255), RGB(0, 0, 255)},
+        {"alpha 127 leaves the face", "0x7F0000FF", "", "", face, face, face},
+        {"a bitmap at its own size", "", "5", "0", white, red, white},
+        {"a bitmap stretched over the rest", "", "5", "2", red, red, red},
+        {"a bitmap id the document lacks", "", "6", "2", white, white, white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Icon_set_settings s;
+        s.background = c.colour;
+        s.background_bitmap = c.bitmap;
+        s.bitmap_x = "10";
+        s.bitmap_y = "20";
+        s.bitmap_stretch_mode = c.mode;
+        make(2, 400, 300, s, 0, "self.Activities", &document);
+        const auto px = drawn_at({{390, 290}, {11, 21}, {14, 24}});
+        EXPECT_EQ(px[0], c.far_corner);
+        EXPECT_EQ(px[1], c.at_offset);
+        EXPECT_EQ(px[2], c.past_bitmap);
+        if (std::string(c.bitmap) == "5" && std::string(c.mode) == "2")
+            save_png("forms_icon_set_bitmap.png");
+    }
+    // Any other alpha lays the colour over the face.
+    Icon_set_settings s;
+    s.background = "0x3F000000";
+    make(2, 400, 300, s, 0, "self.Activities", &document);
+    const COLORREF blended = drawn_at({{390, 290}})[0];
+    for (const auto& [got, under] :
+         {std::pair{GetRValue(blended), GetRValue(face)}, std::pair{GetGValue(blended), GetGValue(face)},
+          std::pair{GetBValue(blended), GetBValue(face)}})
+        EXPECT_NEAR(got, under * 63 / 127, 1);
+    icons.reset();
+}
+
+// A board of signs, each showing the picture its glyph names.
+class Icon_set_pictures : public Icon_set {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"signs.qvrs",
+                 "type 0x40489901 Sign flags 0x100\n  property Name text\n  property Glyph long\nend\n"
+                 "type 0x40489902 Board flags 0x100\n  property Name text\n"
+                 "  collection Signs of Sign\nend\n"}};
+    }
+};
+
+TEST_F(Icon_set_pictures, EachCellShowsThePictureItsItemsIconPatternNames) {
+    // The pattern reports what it read, so that the cell's watch follows the glyph.
+    kernel::binding::register_item_operation(
+        "Sign", "getIconPattern", 0, [](qItem* self, kernel::script::Args) {
+            kernel::record_read(self, self->get_type()->get_property_no("Glyph"));
+            return kernel::script::Value::from_long(static_cast<std::int32_t>(self->getQLong("Glyph")));
+        });
+    ASSERT_TRUE(icon_manager.AddIconImage(7301, wtest::solid_icon(RGB(0, 160, 0), 32)));
+    ASSERT_TRUE(icon_manager.AddIconImage(7302, wtest::solid_icon(RGB(0, 0, 200), 32)));
+    auto& engine = qEngine_resources::instance();
+    qItem* board = engine.create_item(thread, engine.get_qtype("Board"));
+    qCollection* signs = board->get_collection("Signs");
+    for (const long glyph : {7301L, 0L, 7399L}) {
+        qItem* sign = signs->CreateNewElement(thread);
+        sign->SetProperty(thread, "Glyph", variant(glyph));
+    }
+    thread->commit_transaction();
+    shown.SetServerItem(board);
+    make(1, 400, 300, {}, 0, "self.Signs");
+    deliver();
+    ASSERT_EQ(icons->GetItemCount(), 3);
+    // A point in the top of each cell's 32-pixel icon.
+    const auto icon_middle = [&](int i) {
+        const RECT r = icons->GetCell(i)->GetRect();
+        return POINT{(r.left + r.right) / 2, r.top + 6};
+    };
+    auto px = drawn_at({icon_middle(0), icon_middle(1), icon_middle(2)});
+    EXPECT_EQ(px[0], RGB(0, 160, 0)) << "the glyph's picture";
+    EXPECT_EQ(px[1], RGB(255, 255, 255)) << "no glyph, no picture";
+    EXPECT_EQ(px[2], RGB(255, 255, 255)) << "a glyph the icons lack draws nothing";
+    EXPECT_TRUE(icons->GetCell(0)->HasIconPattern());
+
+    // A changed glyph changes the picture.
+    signs->GetAt(1)->SetProperty(thread, "Glyph", variant(7302L));
+    thread->commit_transaction();
+    deliver();
+    EXPECT_EQ(icons->GetCell(1)->GetIconId(), 7302);
+    px = drawn_at({icon_middle(1)});
+    EXPECT_EQ(px[0], RGB(0, 0, 200));
+    save_png("forms_icon_set_pictures.png");
+
+    // Items without an icon pattern show the generic item picture.
+    shown.SetServerItem(project);
+    make(1, 400, 300);
+    EXPECT_FALSE(icons->GetCell(0)->HasIconPattern());
+    EXPECT_NE(drawn_at({icon_middle(0)})[0], RGB(255, 255, 255));
+    shown.SetServerItem(nullptr);
 }
 
 } // namespace
