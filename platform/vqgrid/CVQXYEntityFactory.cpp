@@ -1,6 +1,7 @@
 #include "vqgrid/CVQXYEntityFactory.h"
 
 #include "vqgrid/CVQGrid.h"
+#include "vqgrid/Xy_grid_template_items.h"
 #include "vqgrid/grid_items.h"
 
 #include "figura/CEntityDocItem.h"
@@ -25,13 +26,27 @@ bool Xy_grid_templates::Remove(const std::string& name) {
     return m_templates.erase(name) != 0;
 }
 
-bool Xy_grid_templates::Find(const std::string& name, Xy_grid_template& out) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_templates.find(name);
-    if (it == m_templates.end())
-        return false;
-    out = it->second;
-    return true;
+bool Xy_grid_templates::Find(const std::string& name, Xy_grid_template& out, std::string* error) const {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto it = m_templates.find(name); it != m_templates.end()) {
+            out = it->second;
+            return true;
+        }
+    }
+    std::string why;
+    switch (xy_grid_items::read_template(name, out, why)) {
+    case xy_grid_items::Read_result::found:
+        return true;
+    case xy_grid_items::Read_result::missing:
+        why = "no XY template is named \"" + name + "\"";
+        break;
+    case xy_grid_items::Read_result::malformed:
+        break;
+    }
+    if (error != nullptr)
+        *error = std::move(why);
+    return false;
 }
 
 namespace {
@@ -100,8 +115,9 @@ bool CVQXYEntityFactory::SetTemplate(CDocument* document, const std::string& nam
     m_dataPath = dataPath;
     RemoveAllItems();
     m_cells.clear();
+    m_templateError.clear();
     Xy_grid_template tmpl;
-    if (!Xy_grid_templates::instance().Find(name, tmpl)) {
+    if (!Xy_grid_templates::instance().Find(name, tmpl, &m_templateError)) {
         SetRaster({}, {});
         return false;
     }

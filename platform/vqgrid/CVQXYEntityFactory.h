@@ -36,15 +36,16 @@ struct Xy_grid_template {
     std::vector<Xy_cell_template> cells;
 };
 
-// The templates XY grids are made from, by exact name. Repositories and plug-ins register theirs at
-// load time; a repeated name replaces the template held.
+// The templates XY grids are made from: those registered here by exact name (a repeated name replaces
+// the template held), then the template items the kernel holds from repositories and projects.
 class Xy_grid_templates {
 public:
     static Xy_grid_templates& instance();
     void Register(Xy_grid_template tmpl);
     bool Remove(const std::string& name);
-    // A copy of the named template; false when there is none.
-    bool Find(const std::string& name, Xy_grid_template& out) const;
+    // A copy of the named template; false when there is none, or when the kernel's item is malformed,
+    // with the reason in `error` when given.
+    bool Find(const std::string& name, Xy_grid_template& out, std::string* error = nullptr) const;
 
 private:
     Xy_grid_templates() = default;
@@ -62,6 +63,8 @@ public:
     bool SetTemplate(CDocument* document, const std::string& name, const std::string& dataPath);
     const std::string& GetTemplateName() const noexcept { return m_templateName; }
     const std::string& GetDataPath() const noexcept { return m_dataPath; }
+    // Why the last template asked for could not be laid out; empty when it was.
+    const std::string& GetTemplateError() const noexcept { return m_templateError; }
     // The item the cells' expressions start from ("self"); the cells link to its communicator.
     void SetDataItem(qItem* item);
     qItem* GetDataItem() const;
@@ -90,6 +93,7 @@ private:
 
     std::string m_templateName;
     std::string m_dataPath;
+    std::string m_templateError;
     std::vector<Cell_info> m_cells;
     qItemPtr m_dataItem;
 };
