@@ -7,6 +7,7 @@ CVQXYEntityGridControl::CVQXYEntityGridControl(iSensor_class* parentSensorClass)
     : m_pSensorClass(parentSensorClass) {}
 
 CVQXYEntityGridControl::~CVQXYEntityGridControl() {
+    m_follower.reset();
     // The panes let their factories go before the factories are destroyed.
     for (int r = 0; r < GetPaneRows(); ++r)
         for (int c = 0; c < GetPaneCols(); ++c)
@@ -52,8 +53,9 @@ bool CVQXYEntityGridControl::SetTemplate(CDocument* document, const std::string&
     m_templateName = name;
     m_dataPath = dataPath;
     m_bHasTemplate = true;
+    m_templateError.clear();
     Xy_grid_template found;
-    const bool known = Xy_grid_templates::instance().Find(name, found);
+    const bool known = Xy_grid_templates::instance().Find(name, found, &m_templateError);
     if (m_hWnd != nullptr)
         ApplyTemplate();
     return known;
@@ -63,6 +65,36 @@ void CVQXYEntityGridControl::SetDataItem(qItem* item) {
     m_dataItem = qItemPtr(item);
     for (const auto& f : m_factories)
         f->SetDataItem(item);
+}
+
+void CVQXYEntityGridControl::FollowDataServer(CFitServer* server) {
+    if (server == nullptr) {
+        m_follower.reset();
+        return;
+    }
+    if (!m_follower)
+        m_follower = std::make_unique<Server_follower>(*this);
+    m_follower->link(server, 0, 0);
+    TakeServerItem();
+}
+
+void CVQXYEntityGridControl::TakeServerItem() {
+    CFitServer* server = m_follower ? m_follower->GetServer(0) : nullptr;
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    if (item != m_dataItem.get())
+        SetDataItem(item);
+}
+
+void CVQXYEntityGridControl::Server_follower::on_data_server_changed(CFitServer* server, long a, long b) {
+    CFitClient::on_data_server_changed(server, a, b);
+    m_owner.TakeServerItem();
+}
+
+int CVQXYEntityGridControl::Server_follower::OnRun(long code, long index, CFitFace* sender, long extra) {
+    const int taken = CFitClient::OnRun(code, index, sender, extra);
+    if (code == 2)
+        m_owner.TakeServerItem();
+    return taken;
 }
 
 void CVQXYEntityGridControl::SetUIMode(int mode) {

@@ -869,7 +869,9 @@ CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const 
         return nullptr;
     }
     if (!grid->SetTemplate(m_document, def.action_code, def.data_expression))
-        Fail(def, "no XY template is named \"" + def.action_code + "\"");
+        Fail(def, grid->GetTemplateError());
+    // The cells read from the form's item, and from the next one the form is given.
+    grid->FollowDataServer(m_ownerServer);
     Append(std::move(grid), nullptr, def.id, def.name);
     return nullptr;
 }

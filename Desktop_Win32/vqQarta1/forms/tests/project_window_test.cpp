@@ -12,6 +12,12 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/CVQXYEntityGridControl.h"
+#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQTextObject.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
@@ -98,10 +104,10 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageCount(), 6);
+    ASSERT_EQ(explorer->GetPageCount(), 7);
 
     // Every page of the tree builds without a left-out control and shows its item's data.
-    const char* tags[] = {"project", "activities", "resources", "locations", "calendars", "links"};
+    const char* tags[] = {"project", "activities", "resources", "locations", "calendars", "links", "overview"};
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         const std::string png = walk_to(i, tags[i]);
         CDynPropertyPage* page = explorer->GetActivePage();
@@ -201,6 +207,52 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     sheet = explorer->GetActivePage()->GetGrid("Activities");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetCollection(), doc->GetProjectItem()->get_collection("Activities"));
+}
+
+TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYGrid) {
+    ASSERT_EQ(m_archive.open_repository(m_pThread, path("bin/Vorel20.qvr"), ""),
+              qarta_archive::result_loaded);
+    install_spreadsheet_xy_cells();
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument()) << doc->GetLastErrorText();
+    std::string error;
+    ASSERT_TRUE(doc->RunProjectText("dim i, a\n"
+                                    "for i = 1 to 12\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Name = \"Task \" & i\n"
+                                    "next",
+                                    error))
+        << error;
+    show(doc);
+    ASSERT_EQ(explorer->GetPageTemplate(6).name, "Overview");
+    const std::string png = walk_to(6, "overview");
+    CDynPropertyPage* page = explorer->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->GetBuildErrors().empty()) << page->GetBuildErrors().front();
+    auto* grid = dynamic_cast<CVQXYEntityGridControl*>(page->GetBuilder().FindControlByName("Overview"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetXYFactory()->GetDataItem(), doc->GetProjectItem()) << "the grid reads the page's item";
+    auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(grid->GetPaneGrid(0, 0)->GetGridItem(0, 0));
+    ASSERT_NE(cell, nullptr) << "the template's cell is a sheet cell";
+    ASSERT_TRUE(cell->frame().is_open()) << cell->last_error() << "; see " << png;
+    EXPECT_EQ(cell->frame().presentation_name(), "Activities");
+    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 12);
+
+    // A click on a row of the cell's sheet makes it the current row.
+    const Sheet_rect row = cell->frame().table().cell_rect(1, 3);
+    const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessage(cell->frame().GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(cell->frame().table_presenter()->state().active_row, 3);
+
+    // Shown over another project, the page's grid follows it.
+    qItem* other = qEngine_resources::instance().create_item(m_pThread, doc->GetProjectItem()->get_type());
+    ASSERT_NE(other, nullptr);
+    page->Rebind(other);
+    EXPECT_EQ(grid->GetDataItem(), other);
+    EXPECT_EQ(grid->GetXYFactory()->GetDataItem(), other);
+    page->Rebind(doc->GetProjectItem());
+    EXPECT_EQ(grid->GetXYFactory()->GetDataItem(), doc->GetProjectItem());
 }
 
 } // namespace
