@@ -7,6 +7,7 @@ CVQXYEntityGridControl::CVQXYEntityGridControl(iSensor_class* parentSensorClass)
     : m_pSensorClass(parentSensorClass) {}
 
 CVQXYEntityGridControl::~CVQXYEntityGridControl() {
+    // No refresh of the server reaches the panes while they go.
     m_follower.reset();
     // The panes let their factories go before the factories are destroyed.
     for (int r = 0; r < GetPaneRows(); ++r)

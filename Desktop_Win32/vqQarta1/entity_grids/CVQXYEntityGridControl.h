@@ -12,7 +12,6 @@
 #include <vector>
 
 class CDocument;
-class CFitServer;
 class CVQXYEntityFactory;
 class iSensor_class;
 class qItem;

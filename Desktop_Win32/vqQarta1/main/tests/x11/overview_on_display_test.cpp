@@ -153,6 +153,7 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
         const std::string bytes = overview_bytes(project);
         return bytes.find("N103") == std::string::npos && bytes.find("N106") != std::string::npos;
     })) << "the third row's name was not filled from the sixth's";
+    shot("saved");
     EXPECT_TRUE(program_running());
 }
 
