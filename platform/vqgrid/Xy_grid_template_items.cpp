@@ -98,8 +98,8 @@ Read_result read_template(const std::string& name, Xy_grid_template& out, std::s
         const long col_span = std::max(1L, xy_item_long(c, "ColumnSpan"));
         const long row_span = std::max(1L, xy_item_long(c, "RowSpan"));
         if (col < 0 || row < 0 || col_span > cols - col || row_span > rows - row)
-            return malformed("cell " + std::to_string(i + 1) + " lies off its " + std::to_string(cols) + " by " +
-                             std::to_string(rows) + " raster");
+            return malformed("cell " + std::to_string(i + 1) + " lies off its " + std::to_string(cols) +
+                             " by " + std::to_string(rows) + " raster");
         cell.col = static_cast<int>(col);
         cell.row = static_cast<int>(row);
         cell.col_span = static_cast<int>(col_span);

@@ -81,8 +81,8 @@ protected:
         std::stringstream system;
         system << in.rdbuf();
         std::vector<std::string> errors;
-        ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"xy.qvrs", xy_items_text}},
-                                                9, errors))
+        ASSERT_TRUE(kernel::repository::compile(
+            {{"10_system.qvrs", system.str()}, {"xy.qvrs", xy_items_text}}, 9, errors))
             << (errors.empty() ? "" : errors.front());
     }
 };

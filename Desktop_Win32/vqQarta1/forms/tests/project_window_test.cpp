@@ -17,8 +17,8 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "vqgrid/CFitGrid.h"
-#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQTextObject.h"
+#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
@@ -107,7 +107,8 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     ASSERT_EQ(explorer->GetPageCount(), 7);
 
     // Every page of the tree builds without a left-out control and shows its item's data.
-    const char* tags[] = {"project", "activities", "resources", "locations", "calendars", "links", "overview"};
+    const char* tags[] = {"project",   "activities", "resources", "locations",
+                          "calendars", "links",      "overview"};
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         const std::string png = walk_to(i, tags[i]);
         CDynPropertyPage* page = explorer->GetActivePage();

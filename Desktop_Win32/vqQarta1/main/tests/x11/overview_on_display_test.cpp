@@ -109,7 +109,8 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     ASSERT_TRUE(wait_until([&] {
         lines = overview_grid_lines(dpy(), page, 5, 150);
         return lines.size() >= 12;
-    })) << "the cell shows " << lines.size() << " lines";
+    })) << "the cell shows "
+        << lines.size() << " lines";
     // The middle of row i, and the colour of its name cell away from the text.
     const auto row_y = [&](std::size_t i) { return page.y + lines[lines.size() - 12 + i] - 6; };
     const auto name_cell = [&](std::size_t i) {
@@ -148,7 +149,8 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     EXPECT_TRUE(wait_until([&] {
         std::error_code ec;
         return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not write " << project;
+    })) << "Ctrl+S did not write "
+        << project;
     EXPECT_TRUE(wait_until([&] {
         const std::string bytes = overview_bytes(project);
         return bytes.find("N103") == std::string::npos && bytes.find("N106") != std::string::npos;
