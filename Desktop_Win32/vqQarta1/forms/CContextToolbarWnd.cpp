@@ -101,8 +101,17 @@ CToolbarButton::~CToolbarButton() {
 }
 
 void CToolbarButton::OnClicked() {
+    m_toolbar->BeginBusy();
     if (Multicontext_evaluator* evaluator = m_toolbar->GetEvaluator(m_operation.Id))
         UOKernel::instance().ExecuteOperation(m_operation, *evaluator);
+    m_toolbar->EndBusy();
+}
+
+bool CToolbarButton::Evaluate(kernel::script::Value& result, const std::string& text, int flags) {
+    m_toolbar->BeginBusy();
+    const bool done = CBasicButton::Evaluate(result, text, flags);
+    m_toolbar->EndBusy();
+    return done;
 }
 
 HICON CToolbarButton::GetPicture() const {
@@ -140,9 +149,16 @@ void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bott
 
 // ---- The toolbar
 
+namespace {
+// Posted to the toolbar itself when a postponed rebuild may run.
+constexpr UINT context_toolbar_pending_rebuild = WM_USER + 0x7E9;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CContextToolbarWnd, Common_wnd)
 ON_WM_PAINT()
 ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_MESSAGE(context_toolbar_pending_rebuild, OnPendingRebuild)
 END_MESSAGE_MAP()
 
 CContextToolbarWnd::CContextToolbarWnd() = default;
@@ -157,17 +173,67 @@ BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
-void CContextToolbarWnd::Rebuild() {
+void CContextToolbarWnd::Clear() {
     for (auto& b : m_buttons)
-        if (b != nullptr && b->GetSafeHwnd() != nullptr)
+        if (b != nullptr && b->GetSafeHwnd() != nullptr) {
+            ::ShowWindow(b->GetSafeHwnd(), SW_HIDE);
             b->DestroyWindow();
+        }
     m_buttons.clear();
+    m_separators.clear();
     m_targets.clear();
-    qItem* item = GetEvaluatorItem();
-    if (item == nullptr || m_hWnd == nullptr) {
-        RelayoutButtons();
+}
+
+void CContextToolbarWnd::EndBusy() {
+    if (m_busy > 0)
+        --m_busy;
+    if (m_busy == 0 && m_rebuildPending && m_hWnd != nullptr)
+        ::PostMessageA(m_hWnd, context_toolbar_pending_rebuild, 0, 0);
+}
+
+LRESULT CContextToolbarWnd::OnPendingRebuild(WPARAM, LPARAM) {
+    RefreshIfPending();
+    return 0;
+}
+
+void CContextToolbarWnd::RefreshIfPending() {
+    if (m_rebuildPending && m_active)
+        Rebuild(false, true);
+}
+
+bool CContextToolbarWnd::HasVisibleButtons() const {
+    return std::any_of(m_buttons.begin(), m_buttons.end(), [](const auto& b) {
+        return b != nullptr && b->GetSafeHwnd() != nullptr &&
+               (::GetWindowLongPtrA(b->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    });
+}
+
+int CContextToolbarWnd::GetTotalWidth() const {
+    return static_cast<int>(m_buttons.size()) * context_toolbar::row_step + context_toolbar::separator_step;
+}
+
+BOOL CContextToolbarWnd::OnEraseBkgnd(CDC*) {
+    return TRUE; // the paint fills the background
+}
+
+void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
+    if (m_busy > 0 || (!m_active && !force)) {
+        m_rebuildPending = true;
         return;
     }
+    m_rebuildPending = false;
+    Clear();
+    RebuildButtons();
+    RelayoutButtons();
+    if (notifyOwner && m_hWnd != nullptr)
+        if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
+            ::PostMessageA(parent, owner_notify_message, 0, 0);
+}
+
+void CContextToolbarWnd::RebuildButtons() {
+    qItem* item = GetEvaluatorItem();
+    if (item == nullptr || m_hWnd == nullptr)
+        return;
     std::vector<User_operation_info*> found;
     UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
     const std::vector<const User_operation_info*> operations(found.begin(), found.end());
@@ -203,7 +269,6 @@ void CContextToolbarWnd::Rebuild() {
         button->SetButtonInfo(info, "", "");
         m_buttons.push_back(std::move(button));
     }
-    RelayoutButtons();
 }
 
 void CContextToolbarWnd::Activate() {
