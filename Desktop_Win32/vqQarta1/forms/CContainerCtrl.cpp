@@ -18,6 +18,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <iterator>
 #include <utility>
@@ -60,17 +61,33 @@ bool CContainerItem::FillOperationsMenu(HMENU menu) {
     std::vector<User_operation_info*> found;
     UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_menuTargets);
     const int before = ::GetMenuItemCount(menu);
+    // The popups open at each level: a submenu takes the deeper entries that follow it.
+    struct Open_popup {
+        HMENU menu;
+        int level;
+    };
+    std::vector<Open_popup> open{{menu, INT_MIN}};
     for (const User_operation_info* op : found) {
+        while (open.size() > 1 && op->level <= open.back().level)
+            open.pop_back();
+        HMENU into = open.back().menu;
         if (op->is_group_header()) {
-            // A group starts a section; the menu tidies separators at its ends and in pairs.
-            ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            // A group starts a section; the menu tidies separators at its ends and in pairs, and drops
+            // submenus left empty.
+            ::AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        if (op->is_submenu()) {
+            HMENU sub = ::CreatePopupMenu();
+            ::AppendMenuA(into, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), op->Caption.c_str());
+            open.push_back({sub, op->level});
             continue;
         }
         const Multicontext_evaluator* target = m_menuTargets.look_up(op->Id);
-        if (op->is_submenu() || target == nullptr || m_menuOperations.size() >= max_operation_commands ||
+        if (target == nullptr || m_menuOperations.size() >= max_operation_commands ||
             !op->is_available(target->item ? target->item.get() : item, nullptr))
             continue;
-        ::AppendMenuA(menu, MF_STRING, first_operation_command + static_cast<UINT>(m_menuOperations.size()),
+        ::AppendMenuA(into, MF_STRING, first_operation_command + static_cast<UINT>(m_menuOperations.size()),
                       op->Caption.c_str());
         m_menuOperations.push_back(*op);
     }
