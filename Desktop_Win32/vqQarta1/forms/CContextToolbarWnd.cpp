@@ -170,7 +170,54 @@ CContextToolbarWnd::~CContextToolbarWnd() {
 BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
     controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
     m_background = ::GetSysColor((m_styleEx & style_raised) != 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
-    return CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+    const int margin = (m_styleEx & style_raised) != 0 ? 4 : (m_styleEx & style_etched) != 0 ? 3 : 0;
+    m_margins = SIZE{margin, margin};
+    if (!CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
+        return FALSE;
+    // The frame takes its room from the client area once the window is ours.
+    if (margin > 0)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+LRESULT CContextToolbarWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCALCSIZE && wParam != FALSE && lParam != 0) {
+        RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        ::InflateRect(&client, -m_margins.cx, -m_margins.cy);
+        client.right = std::max(client.right, client.left);
+        client.bottom = std::max(client.bottom, client.top);
+        return Common_wnd::WindowProc(message, wParam, lParam);
+    }
+    if (message == WM_NCPAINT) {
+        PaintFrame();
+        return 0;
+    }
+    return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+void CContextToolbarWnd::PaintFrame() {
+    if ((m_styleEx & (style_raised | style_etched)) == 0 || m_hWnd == nullptr)
+        return;
+    RECT frame{};
+    ::GetWindowRect(m_hWnd, &frame);
+    ::OffsetRect(&frame, -frame.left, -frame.top);
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (dc == nullptr)
+        return;
+    // Only the frame is painted: the client area is left out.
+    ::ExcludeClipRect(dc, m_margins.cx, m_margins.cy, frame.right - m_margins.cx, frame.bottom - m_margins.cy);
+    if ((m_styleEx & style_raised) != 0) {
+        controls::fill(dc, frame, m_background);
+        controls::fill(dc, RECT{0, 0, frame.right, 1}, RGB(0, 0, 0));
+        controls::fill(dc, RECT{0, 0, 1, frame.bottom}, RGB(0, 0, 0));
+        controls::fill(dc, RECT{0, frame.bottom - 1, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        controls::fill(dc, RECT{frame.right - 1, 0, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    } else {
+        controls::fill(dc, frame, ::GetSysColor(COLOR_BTNFACE));
+        ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    }
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 void CContextToolbarWnd::Clear() {

@@ -99,6 +99,8 @@ public:
     void RefreshIfPending();
     bool HasVisibleButtons() const;
     bool IsRaised() const noexcept { return (m_styleEx & style_raised) != 0; }
+    // The frame's width on each side, set by Create from the style: 4 raised, 3 etched, else 0.
+    SIZE GetFrameMargins() const noexcept { return m_margins; }
     // 25 pixels for each place (button or separator) and 6 more.
     int GetTotalWidth() const;
     int GetButtonCount() const noexcept { return static_cast<int>(m_buttons.size()); }
@@ -116,6 +118,8 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnPendingRebuild(WPARAM, LPARAM);
+    // The frame around the client area.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -127,6 +131,9 @@ private:
     // Makes the buttons of the shown item's operations into the emptied toolbar.
     void RebuildButtons();
 
+    void PaintFrame();
+
+    SIZE m_margins{0, 0};
     int m_busy = 0;
     bool m_rebuildPending = false;
     bool m_active = true;

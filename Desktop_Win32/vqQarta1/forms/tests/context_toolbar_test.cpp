@@ -210,6 +210,30 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
     bar.link(nullptr, 0, 0);
 }
 
+TEST_F(Context_toolbar, AFramedToolbarKeepsItsFrameOutsideTheButtons) {
+    const struct {
+        DWORD style;
+        int margin;
+    } cases[] = {{0, 0}, {CContextToolbarWnd::style_etched, 3}, {CContextToolbarWnd::style_raised, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        CContextToolbarWnd bar;
+        bar.SetStyleEx(c.style);
+        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        EXPECT_EQ(bar.GetFrameMargins().cx, c.margin);
+        RECT client{};
+        ::GetClientRect(bar.GetSafeHwnd(), &client);
+        EXPECT_EQ(client.right, 200 - 2 * c.margin);
+        EXPECT_EQ(client.bottom, 30 - 2 * c.margin);
+        POINT origin{0, 0};
+        ::ClientToScreen(bar.GetSafeHwnd(), &origin);
+        RECT window{};
+        ::GetWindowRect(bar.GetSafeHwnd(), &window);
+        EXPECT_EQ(origin.x - window.left, c.margin) << "the client area sits inside the frame";
+        bar.DestroyWindow();
+    }
+}
+
 // One row per activity, 20 pixels high.
 class Toolbar_test_row : public CContainerItem {
 public:
