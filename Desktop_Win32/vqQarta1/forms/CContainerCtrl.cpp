@@ -18,8 +18,8 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <iterator>
 #include <utility>
 
