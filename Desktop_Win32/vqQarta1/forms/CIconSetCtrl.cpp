@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -916,9 +917,12 @@ void CIconSetCtrl::UpdateScrollBars() {
     info.nPage = static_cast<UINT>(rowFlow ? GetVisibleRows() : GetVisibleColumns());
     info.nPos = m_firstVisible;
     ::SetScrollInfo(m_hWnd, rowFlow ? SB_VERT : SB_HORZ, &info, TRUE);
-    // A thread that runs the kernel keeps its repaints queued as update requests: the one waiting for
-    // this control is carried out now, so the cells follow the bar at once. Elsewhere the window
-    // paints what the new position invalidated.
+    // When the bar moved, the cells follow it at once. A thread that runs the kernel keeps its repaints
+    // queued as update requests: the one waiting for this control is carried out now. Elsewhere the
+    // window paints what the new position invalidated. A bar that stayed leaves painting to its turn
+    // (a layout refresh comes often, and painting each one would cost more than the rest of it).
+    if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
+        return;
     const Qarta_data_record* record = qarta_data.get();
     if (record == nullptr || record->kernel_thread == nullptr) {
         ::UpdateWindow(m_hWnd);
