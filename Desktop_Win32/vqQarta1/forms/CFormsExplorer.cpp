@@ -782,6 +782,8 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
     if (m_contextToolbar == nullptr || m_contextToolbar->GetSafeHwnd() == nullptr)
         return;
     const HWND toolbar = m_contextToolbar->GetSafeHwnd();
+    // A hidden toolbar only notes the rebuilds its data asks for.
+    m_contextToolbar->SetActive(CInfoBarButton::DesktopsEnabled());
     if (!CInfoBarButton::DesktopsEnabled()) {
         ::ShowWindow(toolbar, SW_HIDE);
     } else {
