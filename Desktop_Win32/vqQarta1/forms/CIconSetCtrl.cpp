@@ -9,6 +9,8 @@
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/qvm_tss.h"
+#include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -858,6 +861,20 @@ void CIconSetCtrl::UpdateScrollBars() {
     info.nPage = static_cast<UINT>(rowFlow ? GetVisibleRows() : GetVisibleColumns());
     info.nPos = m_firstVisible;
     ::SetScrollInfo(m_hWnd, rowFlow ? SB_VERT : SB_HORZ, &info, TRUE);
+    // When the bar moved, the cells follow it at once. A thread that runs the kernel keeps its repaints
+    // queued as update requests: the one waiting for this control is carried out now. Elsewhere the
+    // window paints what the new position invalidated. A bar that stayed leaves painting to its turn
+    // (a layout refresh comes often, and painting each one would cost more than the rest of it).
+    if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
+        return;
+    const Qarta_data_record* record = qarta_data.get();
+    if (record == nullptr || record->kernel_thread == nullptr) {
+        ::UpdateWindow(m_hWnd);
+        return;
+    }
+    if (Update_request_list* list = thread_update_requests())
+        if (auto request = list->take(static_cast<User_assistance_interface*>(this)))
+            update_content(0, request.get());
 }
 
 void CIconSetCtrl::OnItemActivated(CContainerItem* item) {

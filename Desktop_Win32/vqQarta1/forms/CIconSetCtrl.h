@@ -262,6 +262,7 @@ private:
     std::unordered_map<std::string, int> m_wideCharWidths; // characters beyond ASCII
     int m_lineHeight = 0;
     int m_firstVisible = 0;
+    int m_barPosition = 0; // the first visible line the scroll bar shows
     std::vector<Element> m_elements;
     std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
     bool m_built = false; // rebuilt at least once: the data sensor then follows the collection
