@@ -297,3 +297,24 @@ TEST_F(Entity_grid_form, AWidthTheUserGivesIsKeptWhenTheFormIsBuiltAgain) {
 }
 
 } // namespace
+
+// The default repository's resources page, with the grid types the repository defines.
+class Repository_grid_types : public Entity_grid_form {
+protected:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+                {"55_grid_types.qvrs",
+                 read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/55_grid_types.qvrs")}};
+    }
+};
+
+TEST_F(Repository_grid_types, TheResourcesPageShowsTheColumnsOfItsGridType) {
+    ASSERT_TRUE(builder.Build(120));
+    ASSERT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+    CFormGridControl* g = grid("Resources");
+    ASSERT_NE(g, nullptr);
+    CEntityItemFactory* f = g->GetFactory();
+    EXPECT_EQ(shown_titles(f), (std::vector<std::string>{"Resource", "Kind", "Capacity"}));
+    EXPECT_EQ(f->GetShownColumnWidth(0), 160);
+    EXPECT_EQ(g->GetGrid()->GetCollection(), project->get_collection("Resources"));
+}
