@@ -5,6 +5,8 @@
 #include "forms_fixture.h"
 
 #include "forms/CDynControlsBuilder.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
 #include "forms/CFormGridControl.h"
 
 #include "entity_grids/CEntityItemFactory.h"
@@ -317,4 +319,29 @@ TEST_F(Repository_grid_types, TheResourcesPageShowsTheColumnsOfItsGridType) {
     EXPECT_EQ(shown_titles(f), (std::vector<std::string>{"Resource", "Kind", "Capacity"}));
     EXPECT_EQ(f->GetShownColumnWidth(0), 160);
     EXPECT_EQ(g->GetGrid()->GetCollection(), project->get_collection("Resources"));
+}
+
+// A page of the project window whose grid's type works with the user-interface server.
+class Explorer_grid_types : public Entity_grid_form {
+protected:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        auto sources = Entity_grid_form::extra_sources();
+        sources.push_back({"server_page.qvrs", "dialog 900 \"Served\" type tl_Project size 400 200\n"
+                                               "  gridtype 7 uiserver server\n"
+                                               "  control entitygrid 1 at 0 0 400 200 data \"self.Resources\" "
+                                               "gridtype 7 name \"Served\"\n"
+                                               "end\n"
+                                               "page \"Served\" dialog 900 for tl_Project order 9\n"});
+        return sources;
+    }
+};
+
+TEST_F(Explorer_grid_types, TheProjectWindowsPagesWorkWithTheInterfaceServer) {
+    auto explorer = std::make_unique<CFormsExplorer>(nullptr);
+    ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 420, 240}, 5));
+    explorer->SetProject(project);
+    ASSERT_TRUE(explorer->ShowPage("Served"));
+    CFitEntityGrid* g = explorer->GetActivePage()->GetGrid("Served");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetUIMode(), 2);
 }
