@@ -859,8 +859,6 @@ void CDynControlsBuilder::ApplyGridType(CFormGridControl& grid, const CControlDe
     }
     factory->SetGridTypeId(gridTypeId);
     factory->SetSettingsItem(shared != nullptr ? shared->GetItem() : nullptr);
-    if (shared != nullptr)
-        shared->SetFactory(factory);
     // Without an item the grid still knows what its definition says; it gets a copy, so that nothing a
     // grid does changes the form's definition for the next build.
     if (shared == nullptr && def.grid_type != nullptr)
