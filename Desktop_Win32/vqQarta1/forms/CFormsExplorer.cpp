@@ -643,6 +643,8 @@ CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTem
     auto& page = m_pages[key];
     if (!page) {
         page = std::make_unique<CDynPropertyPage>(m_document);
+        // The project window's pages work with the user-interface server.
+        page->GetBuilder().SetWorksWithUIServer(true);
         if (pageTemplate != nullptr)
             page->SetPageTemplate(*pageTemplate);
         if (GetSafeHwnd() != nullptr &&
