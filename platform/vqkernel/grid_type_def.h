@@ -54,6 +54,9 @@ public:
     // What a control definition says of its grid type.
     std::int32_t id = 0; // the grid type (or, for named settings, the context) the definition is for
     std::uint32_t grid_flags = 0;
+    std::int32_t context = 0; // the context a grid of the type lists in; 0 for none
+    // A grid of the type works with the user-interface server (where its form does too).
+    bool works_with_ui_server = false;
     bool server_mode = false;
 
     CGridTypeDef() = default;

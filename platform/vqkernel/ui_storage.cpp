@@ -255,15 +255,20 @@ bool parse_dialog(const std::vector<std::string>& lines, int first_line, CDialog
                 out.page_code += w[1].text;
                 out.page_code += '\n';
             } else if (w[0].text == "gridtype" && !w[0].quoted) {
-                // gridtype <id> [flags <n>] [server]
+                // gridtype <id> [flags <n>] [context <n>] [uiserver] [server]
                 if (w.size() < 2)
-                    fail("gridtype <id> [flags <n>] [server]");
+                    fail("gridtype <id> [flags <n>] [context <n>] [uiserver] [server]");
                 auto def = std::make_shared<CGridTypeDef>();
                 def->id = static_cast<std::int32_t>(number(w[1], "grid type id", 1, 0x7FFFFFFF));
                 for (std::size_t i = 2; i < w.size(); ++i) {
                     if (w[i].text == "flags")
                         def->grid_flags =
                             static_cast<std::uint32_t>(number(next(w, i, "flags"), "flags", 0, 0xFFFFFFFFll));
+                    else if (w[i].text == "context")
+                        def->context = static_cast<std::int32_t>(
+                            number(next(w, i, "context"), "context", -0x80000000ll, 0x7FFFFFFF));
+                    else if (w[i].text == "uiserver")
+                        def->works_with_ui_server = true;
                     else if (w[i].text == "server")
                         def->server_mode = true;
                     else

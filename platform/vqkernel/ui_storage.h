@@ -4,6 +4,7 @@
 //
 //   dialog 100 "Project" [type tl_Project] [size 420 220] [design 420 220] [arrange] [const 40]
 //     page "_ppPageInitCode = \"\""
+//     gridtype 2 [flags 0x10] [context 3] [uiserver] [server]
 //     control edit 2 "Name" at 104 8 200 22 data "self.Name" [action "..."] [state "..."] [pp "..."]
 //         [style 0x10] [link 3] [name "EdtName"] [datatype 0x4080005C] [gridtype 2] [number 1]
 //         [anchor left|right|top|bottom <offset> <percent> <reference>]

@@ -1,5 +1,6 @@
 #include "column_editor/Column_editor.h"
 
+#include "vqcore/err_exeption.h"
 #include "vqkernel/qType.h"
 
 #include <algorithm>
@@ -42,11 +43,19 @@ int Column_editor::new_column(int selected) {
     return at;
 }
 
+namespace {
+// The number of the message in a project's word dictionary.
+constexpr long last_column_word = 77324;
+} // namespace
+
 bool Column_editor::delete_column(int selected) {
     if (!m_preset.get_column(selected))
         return false;
     if (m_preset.get_columns_count() == 1) {
-        show_message("Preset must have at least 1 column.");
+        // The project's own words for the message, where it has them.
+        std::string text = "Preset must have at least 1 column.";
+        err_exeption::FindDescription(last_column_word, text);
+        show_message(text.c_str());
         return false;
     }
     m_preset.columns().remove_at(selected, 1);

@@ -2,6 +2,7 @@
 
 #include "controls/Fit_controls_host.h"
 #include "mfc/afx_wnd.h"
+#include "vqframe/CFocusState.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
@@ -253,6 +254,11 @@ void CFitDlgControl::ReleaseMouseCapture() {
     HWND hwnd = GetControlHwnd();
     if (hwnd != nullptr && ::GetCapture() == hwnd)
         ::ReleaseCapture();
+}
+
+void CFitDlgControl::RememberMainViewFocus(CWnd*) {
+    if (HWND hwnd = GetControlHwnd(); hwnd != nullptr)
+        QartaMainViewFocusState::Remember(hwnd);
 }
 
 void CFitDlgControl::Activate() {

@@ -113,6 +113,9 @@ public:
     virtual void OnStateChanged(int old_state) { (void)old_state; }
     // Gives up the mouse when this control's window holds it (it is being hidden).
     virtual void ReleaseMouseCapture();
+    // On losing the focus: the control's window becomes the main view's focus window, which gets the
+    // focus back when the main view is activated again. The window taking the focus is not used.
+    void RememberMainViewFocus(CWnd* new_focus);
 
     // ---- Page life cycle.
     virtual void Activate();

@@ -431,6 +431,9 @@ public:
     // it, and the widths, moves and hidden columns the user makes go back into it.
     void SetGridTypeDef(std::shared_ptr<CGridTypeDef> def) { m_gridTypeDef = std::move(def); }
     CGridTypeDef* GetGridTypeDef() const noexcept { return m_gridTypeDef.get(); }
+    // The id of the grid type the grid was made for (0 for none).
+    void SetGridTypeId(long id) noexcept { m_gridTypeId = id; }
+    long GetGridTypeId() const noexcept { return m_gridTypeId; }
     bool IsGridTypeDefUsable() const noexcept;
     // Every column, the fixed columns, the header and footer rows and their cell texts from the
     // definition; a definition without columns reads its default preset first. One damaged in the
@@ -534,6 +537,7 @@ private:
     std::string m_stateError;
     std::unique_ptr<CEIFRemoteControl> m_remoteControl;
     std::shared_ptr<CGridTypeDef> m_gridTypeDef;
+    long m_gridTypeId = 0;
     std::string m_presetExpression;
     // Watches the commands, preset and background-picture expressions; made when one is set.
     CEIFFactorySensors& Sensors();

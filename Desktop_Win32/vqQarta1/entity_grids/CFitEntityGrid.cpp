@@ -2,7 +2,6 @@
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
-#include "entity_grids/Grid_background_picture.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqframe/CFocusState.h"
@@ -11,6 +10,7 @@
 #include "figura/CVQDragNDropTool.h"
 #include "figura/CZadIvoruDoc.h"
 #include "figura/menu_manager.h"
+#include "figura/packed_picture.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_dialog.h"
@@ -1058,13 +1058,13 @@ void CFitEntityGrid::SetBackgroundPicture(const variant& value) {
 void CFitEntityGrid::DrawGridBackground(HDC hdc, const RECT& client) {
     long width = 0;
     long height = 0;
-    if (!entity_grid_picture::picture_size(m_backgroundPicture, width, height))
+    if (!figura::packed_picture_size(m_backgroundPicture, width, height))
         return;
     RECT target = client;
     if (CEntityItemFactory* factory = GetEntityFactory()) {
         ::OffsetRect(&target, static_cast<int>(factory->GetBkgBitmapX()),
                      static_cast<int>(factory->GetBkgBitmapY()));
-        entity_grid_picture::fit_picture(target, width, height, factory->GetBkgBitmapStretchMode());
+        figura::fit_picture(target, width, height, factory->GetBkgBitmapStretchMode());
     }
-    entity_grid_picture::paint_picture(hdc, target, m_backgroundPicture);
+    figura::paint_packed_picture(hdc, target, m_backgroundPicture);
 }

@@ -2,17 +2,24 @@
 
 #include "forms/CTypeFolder.h"
 
+#include "controls/pending_edits_hook.h"
+
+#include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/operations/UOKernel.h"
+#include "vqkernel/qItem.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -34,6 +41,77 @@ void CContainerItem::Invalidate() {
         return;
     const RECT r = GetRect();
     ::InvalidateRect(m_owner->GetSafeHwnd(), &r, TRUE);
+}
+
+int CContainerItem::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
+    const auto request = static_cast<unsigned long>(code);
+    if (request == type_folders::request_fill_menu && id == 1 && arg != nullptr)
+        return FillOperationsMenu(static_cast<type_folders::Menu_record*>(arg)->menu) ? 1 : 0;
+    if (request == type_folders::request_command)
+        return RunOperationCommand(id) ? 1 : 0;
+    return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+}
+
+bool CContainerItem::FillOperationsMenu(HMENU menu) {
+    m_menuOperations.clear();
+    m_menuTargets.clear();
+    qItem* item = GetServerItem();
+    if (menu == nullptr || item == nullptr || item->is_deleted())
+        return false;
+    std::vector<User_operation_info*> found;
+    UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_menuTargets);
+    const int before = ::GetMenuItemCount(menu);
+    // The popups open at each level: a submenu takes the deeper entries that follow it.
+    struct Open_popup {
+        HMENU menu;
+        int level;
+    };
+    std::vector<Open_popup> open{{menu, INT_MIN}};
+    for (const User_operation_info* op : found) {
+        while (open.size() > 1 && op->level <= open.back().level)
+            open.pop_back();
+        HMENU into = open.back().menu;
+        if (op->is_group_header()) {
+            // A group starts a section; the menu tidies separators at its ends and in pairs, and drops
+            // submenus left empty.
+            ::AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        if (op->is_submenu()) {
+            HMENU sub = ::CreatePopupMenu();
+            ::AppendMenuA(into, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), op->Caption.c_str());
+            open.push_back({sub, op->level});
+            continue;
+        }
+        const Multicontext_evaluator* target = m_menuTargets.look_up(op->Id);
+        if (target == nullptr || m_menuOperations.size() >= max_operation_commands ||
+            !op->is_available(target->item ? target->item.get() : item, nullptr))
+            continue;
+        ::AppendMenuA(into, MF_STRING, first_operation_command + static_cast<UINT>(m_menuOperations.size()),
+                      op->Caption.c_str());
+        m_menuOperations.push_back(*op);
+    }
+    if (m_menuOperations.empty()) {
+        while (::GetMenuItemCount(menu) > before)
+            ::DeleteMenu(menu, static_cast<UINT>(before), MF_BYPOSITION);
+        return false;
+    }
+    return true;
+}
+
+bool CContainerItem::RunOperationCommand(long id) {
+    const long index = id - static_cast<long>(first_operation_command);
+    if (index < 0 || index >= static_cast<long>(m_menuOperations.size()))
+        return false;
+    const User_operation_info operation = m_menuOperations[static_cast<std::size_t>(index)];
+    Multicontext_evaluator* found = m_menuTargets.look_up(operation.Id);
+    if (found == nullptr)
+        return false;
+    Multicontext_evaluator target = std::move(*found);
+    m_menuOperations.clear();
+    m_menuTargets.clear();
+    // The operation may remove the item's element, and this item with it: nothing of it is used after.
+    return UOKernel::instance().ExecuteOperation(operation, target) != 0;
 }
 
 BEGIN_MESSAGE_MAP(CContainerCtrl, Common_wnd)
@@ -300,14 +378,18 @@ void CContainerCtrl::OnSetFocus(CWnd* pOldWnd) {
 }
 
 void CContainerCtrl::OnKillFocus(CWnd* pNewWnd) {
+    RememberMainViewFocus(pNewWnd);
     EndIncrementalSearch();
     Common_wnd::OnKillFocus(pNewWnd);
 }
 
 void CContainerCtrl::OnLButtonDown(UINT, CPoint point) {
     EndIncrementalSearch();
-    if (::GetFocus() != m_hWnd)
+    if (::GetFocus() != m_hWnd) {
+        // What is still being typed elsewhere is committed before the click moves the focus here.
+        commit_pending_edits(commit_on_click);
         ::SetFocus(m_hWnd);
+    }
     CContainerItem* item = HitTest(POINT{point.x, point.y});
     if (item == nullptr)
         return;
@@ -322,8 +404,68 @@ LRESULT CContainerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY && m_dataEntry != 0)
         if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
             app->GetUIServer()->LogoutDataEntry(std::exchange(m_dataEntry, 0), TRUE);
-    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    if (OnMenuMessage(message, wParam, lParam, result))
+        return result;
+    result = Common_wnd::WindowProc(message, wParam, lParam);
     return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTALLKEYS) : result;
+}
+
+bool CContainerCtrl::OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (mi == nullptr || mi->CtlType != ODT_MENU)
+            return false;
+        if (!menu_manager.MeasureItem(mi) && m_trackedMenu != nullptr)
+            m_trackedMenu->MeasureItem(mi);
+        result = TRUE;
+        return true;
+    }
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (di == nullptr || di->CtlType != ODT_MENU)
+            return false;
+        if (!menu_manager.DrawItem(di) && m_trackedMenu != nullptr)
+            m_trackedMenu->DrawItem(di);
+        result = TRUE;
+        return true;
+    }
+    case WM_MENUCHAR: {
+        unsigned item = 0;
+        const int code =
+            menu_manager.OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam), 1, item);
+        result = (static_cast<LRESULT>(code) << 16) | (item & 0xFFFF);
+        return true;
+    }
+    case WM_INITMENUPOPUP:
+        result = Common_wnd::WindowProc(message, wParam, lParam);
+        if (HIWORD(lParam) == 0)
+            menu_manager.onInitSubMenu(reinterpret_cast<HMENU>(wParam), 1);
+        return true;
+    case WM_MENUSELECT: {
+        result = Common_wnd::WindowProc(message, wParam, lParam);
+        HMENU menu = reinterpret_cast<HMENU>(lParam);
+        if (menu == nullptr)
+            return true;
+        const UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+        if (id >= 1 && id <= CVQMenuManager::max_command_id)
+            SetStatusText(flags == closed_menu_flags ? std::string() : menu_manager.GetHintString(id));
+        menu_manager.onInitMenuAssocjatedWith(id, menu, flags & MF_POPUP);
+        return true;
+    }
+    case WM_EXITMENULOOP:
+        menu_manager.OnExitMenuLoop(wParam == FALSE);
+        return false;
+    default:
+        return false;
+    }
+}
+
+BOOL CContainerCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (menu_manager.ExecuteAction(LOWORD(wParam), 1))
+        return TRUE;
+    return Common_wnd::OnCommand(wParam, lParam);
 }
 
 void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
@@ -335,21 +477,27 @@ void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
         ::GetCursorPos(&at);
     POINT client = at;
     ::ScreenToClient(m_hWnd, &client);
-    HMENU menu = ::CreatePopupMenu();
-    if (menu == nullptr)
+    CVQMenu menu(this);
+    if (!menu.CreatePopupMenu())
         return;
+    menu_manager.ResetPopupContextMenus();
     // The item under the cursor fills the menu, else the control itself.
     CFitServer* target = HitTest(client);
     if (target == nullptr)
         target = this;
-    type_folders::Menu_record record{1, menu};
+    type_folders::Menu_record record{1, menu.GetSafeHmenu()};
     target->CallServer(type_folders::request_fill_menu, 1, &record, nullptr, 0, 0, 0);
-    if (::GetMenuItemCount(menu) > 0) {
-        const UINT command = static_cast<UINT>(
-            ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
-        if (command != 0)
-            target->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0,
-                               0, 0);
-    }
-    ::DestroyMenu(menu);
+    if (menu.GetMenuItemCount() <= 0)
+        return;
+    // The item may go while the menu is up (its element removed, its cell let go): it is found again
+    // by its handle afterwards.
+    const kernel::handle_t targetHandle = target->get_fit_handle();
+    m_trackedMenu = &menu;
+    const UINT command =
+        static_cast<UINT>(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, this));
+    m_trackedMenu = nullptr;
+    if (command == 0 || menu_manager.ExecuteAction(command, 1))
+        return;
+    if (CFitFace* still = CFitFace::from_fit_handle(targetHandle))
+        still->CallServer(type_folders::request_command, static_cast<long>(command), &record, nullptr, 0, 0, 0);
 }

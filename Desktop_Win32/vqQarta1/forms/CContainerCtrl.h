@@ -10,6 +10,8 @@
 #include "figura/Common_wnd.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/operations/Operation_id_to_item.h"
+#include "vqkernel/operations/User_operation_info.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 
 class CContainerCtrl;
 class CDC;
+class CVQMenu;
 class CVQSuperDoc;
 class qItem;
 
@@ -39,9 +42,21 @@ public:
     virtual void Invalidate();
     virtual vq_string GetText() const { return vq_string(); }
 
+    // The item's context menu holds the user operations the model offers for its kernel item, as
+    // commands from `first_operation_command`; the one chosen runs on what it acts on.
+    static constexpr UINT first_operation_command = 0xD000;
+    static constexpr UINT max_operation_commands = 0x200;
+    int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override;
+
 private:
+    bool FillOperationsMenu(HMENU menu);
+    bool RunOperationCommand(long id);
+
     bool m_selected = false;
     CContainerCtrl* m_owner;
+    // The operations the last menu offered, by command, and what each acts on.
+    std::vector<User_operation_info> m_menuOperations;
+    Operation_id_to_item m_menuTargets;
 };
 
 class CContainerCtrl : public Common_wnd, public CFitDlgControl {
@@ -52,6 +67,10 @@ public:
     // The code under which the control answers its selection server.
     static constexpr long selection_server_code = 180000;
     static constexpr const char* search_status = "Incremental Search: ";
+    // The commit asked of the pending edits when a click brings the focus here.
+    static constexpr int commit_on_click = 1;
+    // The flags of a menu selection that clear the status line (a menu closing).
+    static constexpr UINT closed_menu_flags = 0x8090;
 
     explicit CContainerCtrl(iSensor_class* sensorClass = nullptr);
     ~CContainerCtrl() override;
@@ -128,8 +147,11 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
-    // Arrow keys and every other key come to the control.
+    // Arrow keys and every other key come to the control; the messages of its context menu go to the
+    // program's menu manager first.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A command of the program's menus runs there; any other goes the window's own way.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
     // The main frame's status line.
@@ -138,6 +160,8 @@ protected:
 private:
     // Clears the selection of every other item, redrawing those that had it.
     void DeselectAllBut(const CContainerItem* item);
+    // The menu messages; false leaves the message to the default handling.
+    bool OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     std::vector<std::unique_ptr<CContainerItem>> m_items;
     COLORREF m_background = 0xFFFFFF;
@@ -146,4 +170,5 @@ private:
     std::string m_searchText;
     int m_dataEntryKind = 2;
     long m_dataEntry = 0; // the user-interface server's entry while data is entered here
+    CVQMenu* m_trackedMenu = nullptr; // the context menu while it is shown; it draws its own entries
 };

@@ -101,8 +101,17 @@ CToolbarButton::~CToolbarButton() {
 }
 
 void CToolbarButton::OnClicked() {
+    m_toolbar->BeginBusy();
     if (Multicontext_evaluator* evaluator = m_toolbar->GetEvaluator(m_operation.Id))
         UOKernel::instance().ExecuteOperation(m_operation, *evaluator);
+    m_toolbar->EndBusy();
+}
+
+bool CToolbarButton::Evaluate(kernel::script::Value& result, const std::string& text, int flags) {
+    m_toolbar->BeginBusy();
+    const bool done = CBasicButton::Evaluate(result, text, flags);
+    m_toolbar->EndBusy();
+    return done;
 }
 
 HICON CToolbarButton::GetPicture() const {
@@ -140,9 +149,16 @@ void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bott
 
 // ---- The toolbar
 
+namespace {
+// Posted to the toolbar itself when a postponed rebuild may run.
+constexpr UINT context_toolbar_pending_rebuild = WM_USER + 0x7E9;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CContextToolbarWnd, Common_wnd)
 ON_WM_PAINT()
 ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_MESSAGE(context_toolbar_pending_rebuild, OnPendingRebuild)
 END_MESSAGE_MAP()
 
 CContextToolbarWnd::CContextToolbarWnd() = default;
@@ -154,20 +170,117 @@ CContextToolbarWnd::~CContextToolbarWnd() {
 BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
     controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
     m_background = ::GetSysColor((m_styleEx & style_raised) != 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
-    return CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+    const int margin = (m_styleEx & style_raised) != 0 ? 4 : (m_styleEx & style_etched) != 0 ? 3 : 0;
+    m_margins = SIZE{margin, margin};
+    if (!CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
+        return FALSE;
+    // The frame takes its room from the client area once the window is ours.
+    if (margin > 0)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
 }
 
-void CContextToolbarWnd::Rebuild() {
+LRESULT CContextToolbarWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCALCSIZE && wParam != FALSE && lParam != 0) {
+        RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        ::InflateRect(&client, -m_margins.cx, -m_margins.cy);
+        client.right = std::max(client.right, client.left);
+        client.bottom = std::max(client.bottom, client.top);
+        return Common_wnd::WindowProc(message, wParam, lParam);
+    }
+    if (message == WM_NCPAINT) {
+        PaintFrame();
+        return 0;
+    }
+    return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+void CContextToolbarWnd::PaintFrame() {
+    if ((m_styleEx & (style_raised | style_etched)) == 0 || m_hWnd == nullptr)
+        return;
+    RECT frame{};
+    ::GetWindowRect(m_hWnd, &frame);
+    ::OffsetRect(&frame, -frame.left, -frame.top);
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (dc == nullptr)
+        return;
+    // Only the frame is painted: the client area is left out.
+    ::ExcludeClipRect(dc, m_margins.cx, m_margins.cy, frame.right - m_margins.cx, frame.bottom - m_margins.cy);
+    if ((m_styleEx & style_raised) != 0) {
+        controls::fill(dc, frame, m_background);
+        controls::fill(dc, RECT{0, 0, frame.right, 1}, RGB(0, 0, 0));
+        controls::fill(dc, RECT{0, 0, 1, frame.bottom}, RGB(0, 0, 0));
+        controls::fill(dc, RECT{0, frame.bottom - 1, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        controls::fill(dc, RECT{frame.right - 1, 0, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    } else {
+        controls::fill(dc, frame, ::GetSysColor(COLOR_BTNFACE));
+        ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void CContextToolbarWnd::Clear() {
     for (auto& b : m_buttons)
-        if (b != nullptr && b->GetSafeHwnd() != nullptr)
+        if (b != nullptr && b->GetSafeHwnd() != nullptr) {
+            ::ShowWindow(b->GetSafeHwnd(), SW_HIDE);
             b->DestroyWindow();
+        }
     m_buttons.clear();
+    m_separators.clear();
     m_targets.clear();
-    qItem* item = GetEvaluatorItem();
-    if (item == nullptr || m_hWnd == nullptr) {
-        RelayoutButtons();
+}
+
+void CContextToolbarWnd::EndBusy() {
+    if (m_busy > 0)
+        --m_busy;
+    if (m_busy == 0 && m_rebuildPending && m_hWnd != nullptr)
+        ::PostMessageA(m_hWnd, context_toolbar_pending_rebuild, 0, 0);
+}
+
+LRESULT CContextToolbarWnd::OnPendingRebuild(WPARAM, LPARAM) {
+    RefreshIfPending();
+    return 0;
+}
+
+void CContextToolbarWnd::RefreshIfPending() {
+    if (m_rebuildPending && m_active)
+        Rebuild(false, true);
+}
+
+bool CContextToolbarWnd::HasVisibleButtons() const {
+    return std::any_of(m_buttons.begin(), m_buttons.end(), [](const auto& b) {
+        return b != nullptr && b->GetSafeHwnd() != nullptr &&
+               (::GetWindowLongPtrA(b->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    });
+}
+
+int CContextToolbarWnd::GetTotalWidth() const {
+    return static_cast<int>(m_buttons.size()) * context_toolbar::row_step + context_toolbar::separator_step;
+}
+
+BOOL CContextToolbarWnd::OnEraseBkgnd(CDC*) {
+    return TRUE; // the paint fills the background
+}
+
+void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
+    if (m_busy > 0 || (!m_active && !force)) {
+        m_rebuildPending = true;
         return;
     }
+    m_rebuildPending = false;
+    Clear();
+    RebuildButtons();
+    RelayoutButtons();
+    if (notifyOwner && m_hWnd != nullptr)
+        if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
+            ::PostMessageA(parent, owner_notify_message, 0, 0);
+}
+
+void CContextToolbarWnd::RebuildButtons() {
+    qItem* item = GetEvaluatorItem();
+    if (item == nullptr || m_hWnd == nullptr)
+        return;
     std::vector<User_operation_info*> found;
     UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
     const std::vector<const User_operation_info*> operations(found.begin(), found.end());
@@ -203,7 +316,6 @@ void CContextToolbarWnd::Rebuild() {
         button->SetButtonInfo(info, "", "");
         m_buttons.push_back(std::move(button));
     }
-    RelayoutButtons();
 }
 
 void CContextToolbarWnd::Activate() {

@@ -51,8 +51,9 @@ public:
     CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target);
     ~CToolbarButton() override;
     long GetOperationId() const noexcept { return m_operation.Id; }
-    // Runs the operation on what it acts on.
+    // Runs the operation on what it acts on; the toolbar is kept from rebuilding meanwhile.
     void OnClicked() override;
+    bool Evaluate(kernel::script::Value& result, const std::string& text, int flags) override;
     // The picture of the operation's icon key, or null when the icons hold none for it.
     HICON GetPicture() const;
     // The button's width: a picture's, or its caption's.
@@ -76,9 +77,32 @@ public:
     DWORD GetStyleEx() const noexcept { return m_styleEx; }
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 
-    // The buttons of the shown item's operations, made again.
-    void Rebuild();
+    // The parent hears that the toolbar was rebuilt and may lay it out again.
+    static constexpr UINT owner_notify_message = 2024;
+
+    // The buttons of the shown item's operations, made again; with notifyOwner the parent is told.
+    // While a button is busy, or while the toolbar is inactive and the rebuild not forced, the
+    // rebuild is only marked pending.
+    void Rebuild(bool force = false, bool notifyOwner = true);
+    // Hides and deletes every button and separator.
+    void Clear();
     void RelayoutButtons();
+    void SetActive(bool active) noexcept { m_active = active; }
+    bool IsActive() const noexcept { return m_active; }
+    bool IsRebuildPending() const noexcept { return m_rebuildPending; }
+    // A button running its operation or evaluating its expressions: a rebuild waits until it is done,
+    // and then comes through the message queue, never under the button.
+    void BeginBusy() noexcept { ++m_busy; }
+    void EndBusy();
+    bool IsBusy() const noexcept { return m_busy > 0; }
+    // Carries out a pending rebuild when the toolbar is active.
+    void RefreshIfPending();
+    bool HasVisibleButtons() const;
+    bool IsRaised() const noexcept { return (m_styleEx & style_raised) != 0; }
+    // The frame's width on each side, set by Create from the style: 4 raised, 3 etched, else 0.
+    SIZE GetFrameMargins() const noexcept { return m_margins; }
+    // 25 pixels for each place (button or separator) and 6 more.
+    int GetTotalWidth() const;
     int GetButtonCount() const noexcept { return static_cast<int>(m_buttons.size()); }
     CToolbarButton* GetButton(int i) const { return m_buttons.at(static_cast<std::size_t>(i)).get(); }
     const std::vector<RECT>& GetSeparators() const noexcept { return m_separators; }
@@ -92,6 +116,10 @@ public:
 protected:
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg LRESULT OnPendingRebuild(WPARAM, LPARAM);
+    // The frame around the client area.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -100,4 +128,13 @@ private:
     Operation_id_to_item m_targets;
     std::vector<std::unique_ptr<CToolbarButton>> m_buttons; // null for a separator
     std::vector<RECT> m_separators;
+    // Makes the buttons of the shown item's operations into the emptied toolbar.
+    void RebuildButtons();
+
+    void PaintFrame();
+
+    SIZE m_margins{0, 0};
+    int m_busy = 0;
+    bool m_rebuildPending = false;
+    bool m_active = true;
 };

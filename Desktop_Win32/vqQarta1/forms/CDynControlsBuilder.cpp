@@ -8,6 +8,8 @@
 
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "sheet_grids/Data_grid.h"
 
@@ -32,6 +34,26 @@ namespace {
 const char* const presentation_variables[] = {
     "_ppAutoHide",
     "_ppLockContextMenu",
+    "_ppReadOnly",
+    "_ppLockSettings",
+    "_ppNoSettings",
+    "_ppRowSyncModeEnable",
+    "_ppRowSyncModeAction",
+    "_ppRowSyncModeSizeQuestion",
+    "_ppActionOnKeyInRow",
+    "_ppActionOnKeyInGrid",
+    "_ppSmartRereadOff",
+    "_ppRowHeightExpression",
+    "_ppCenterObject",
+    "_ppFontNameExpression",
+    "_ppFontSizeExpression",
+    "_ppFontAttrExpression",
+    "_ppBkgBitmap",
+    "_ppFocusFollowsMouse",
+    "_ppBkgBitmapX",
+    "_ppBkgBitmapY",
+    "_ppBkgBitmapStretchMode",
+    "_ppKeyDownDefaultAction",
     "_ppHelpTopicIdExpr",
     "_ppHelpPopupTextIdExpr",
     "_ppCtrlFormat",
@@ -809,9 +831,96 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
         Fail(def, "the grid's window could not be made");
         return nullptr;
     }
+    grid->GetFactory()->SetDocument(m_document);
+    ApplyGridType(*grid, def);
+    ApplyEntityGridPresentation(*grid);
+    CEntityItemFactory* factory = grid->GetFactory();
+    if (CGridTypeDef* gridType = factory->GetGridTypeDef())
+        gridType->ReadDefaultPresetFromDef();
+    factory->LoadState();
     CFitDlgControl* part = grid.get();
     Append(std::move(grid), part, def.id, def.name);
     return part;
+}
+
+void CDynControlsBuilder::ApplyGridType(CFormGridControl& grid, const CControlDef& def) {
+    CEntityItemFactory* factory = grid.GetFactory();
+    // The layout every grid of the type shares is kept in the "GridType" item of that id: the one the
+    // control names, else the one its grid type definition names.
+    std::shared_ptr<CGridTypeDef> shared;
+    long gridTypeId = 0;
+    if (def.grid_type_id != 0) {
+        shared = CUIStorage::instance().findGridTypeDef(def.grid_type_id, std::string());
+        gridTypeId = def.grid_type_id;
+    }
+    if (shared == nullptr && def.grid_type != nullptr) {
+        shared = CUIStorage::instance().findGridTypeDef(def.grid_type->getID(), std::string());
+        gridTypeId = def.grid_type->getID();
+    }
+    factory->SetGridTypeId(gridTypeId);
+    factory->SetSettingsItem(shared != nullptr ? shared->GetItem() : nullptr);
+    // Without an item the grid still knows what its definition says; it gets a copy, so that nothing a
+    // grid does changes the form's definition for the next build.
+    if (shared == nullptr && def.grid_type != nullptr)
+        shared = std::make_shared<CGridTypeDef>(*def.grid_type);
+    factory->SetGridTypeDef(shared);
+    if (def.grid_type == nullptr)
+        return;
+    CFitEntityGrid* entityGrid = grid.GetGrid();
+    entityGrid->SetGridFlags(static_cast<long>(def.grid_type->grid_flags));
+    if (def.grid_type->context != 0)
+        factory->SetContext(def.grid_type->context);
+    if (m_worksWithUIServer && def.grid_type->works_with_ui_server)
+        entityGrid->SetUIMode(def.grid_type->server_mode ? 2 : 1);
+}
+
+void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
+    CEntityItemFactory* factory = grid.GetFactory();
+    CFitEntityGrid* entityGrid = grid.GetGrid();
+    const auto flag = [this](const char* name) { return GetPresentationLong(name) != 0; };
+    // What a key does when no cell takes it; the grid's own incremental search unless the form says.
+    if (IsPresentationDefined("_ppKeyDownDefaultAction"))
+        entityGrid->SetISearchMode(static_cast<int>(GetPresentationLong("_ppKeyDownDefaultAction")));
+    for (const char* name :
+         {"_ppActionOnF4", "_ppActionOnDeleteElement", "_ppActionOnNewElement", "_ppActionOnRowSelect",
+          "_ppActionOnRowChoice", "_ppActionOnRowDblClick"})
+        factory->SetAction(name, GetPresentationText(name));
+    factory->SetReadOnly(flag("_ppReadOnly"));
+    long settingsFlags = 0;
+    if (flag("_ppLockSettings"))
+        settingsFlags |= CEntityItemFactory::settings_locked;
+    if (flag("_ppNoSettings"))
+        settingsFlags |= CEntityItemFactory::settings_none;
+    factory->SetSettingsFlags(settingsFlags);
+    factory->EnableRowSync(flag("_ppRowSyncModeEnable"));
+    for (const char* name : {"_ppRowSyncModeAction", "_ppRowSyncModeSizeQuestion", "_ppActionOnKeyInRow",
+                             "_ppActionOnKeyInGrid"})
+        factory->SetAction(name, GetPresentationText(name));
+    factory->SetSmartReread(!flag("_ppSmartRereadOff"));
+    // The multi-select setting is script code whose value switches the selection of several rows on.
+    const std::string multiSelect = GetPresentationText("_ppMultiSelect");
+    if (!multiSelect.empty()) {
+        std::unique_ptr<Qvm_interpreter> local;
+        kernel::script::Value on;
+        const bool ran = interpreter_of(m_document, local).Evaluate(on, multiSelect, VM_EVALUATE);
+        entityGrid->EnableMultiFocus(ran && !on.is_invalid() && !on.is_nullish() &&
+                                     kernel::script::to_long(on) != 0);
+    }
+    entityGrid->setMenuContext(GetPresentationLong("_ppMenuContext"));
+    entityGrid->setLockContextMenuFlags(GetPresentationLong("_ppLockContextMenu"));
+    for (const char* name : {"_ppRowHeightExpression", "_ppFontNameExpression", "_ppFontSizeExpression",
+                             "_ppFontAttrExpression"})
+        factory->SetAction(name, GetPresentationText(name));
+    factory->SetCommandsExpression(GetPresentationText("_ppCommandsExpression"));
+    factory->SetPresetExpression(GetPresentationText("_ppPresetExpression"));
+    // A bitmap id; anything else leaves the grid without a picture.
+    const long bitmap = GetPresentationLong("_ppBkgBitmap");
+    if (bitmap > 0)
+        entityGrid->SetBackgroundPicture(variant(bitmap));
+    factory->SetFocusFollowsMouse(flag("_ppFocusFollowsMouse"));
+    factory->SetCenterObject(flag("_ppCenterObject"));
+    factory->SetBkgBitmapPosition(GetPresentationText("_ppBkgBitmapX"), GetPresentationText("_ppBkgBitmapY"),
+                                  GetPresentationLong("_ppBkgBitmapStretchMode"));
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CControlDef& def,

@@ -15,6 +15,7 @@
 class CColorManager;
 class CFitDlgControl;
 class CFitServer;
+class CFormGridControl;
 class CVQSuperDoc;
 class CWnd;
 class qType;
@@ -82,6 +83,9 @@ public:
     // Sheet option: a copy of the first option bit of the enclosing property sheet.
     void SetSheetOption(bool on) noexcept { m_sheetOption = on; }
     bool GetSheetOption() const noexcept { return m_sheetOption; }
+    // The form works with the user-interface server: grids whose type says so do too.
+    void SetWorksWithUIServer(bool on) noexcept { m_worksWithUIServer = on; }
+    bool GetWorksWithUIServer() const noexcept { return m_worksWithUIServer; }
 
     // Builds the dialog of the id from the storage; false when there is no host or no definition.
     bool Build(long dialogId, qType* fallbackGridType = nullptr);
@@ -187,6 +191,10 @@ private:
     void LinkControls(const std::vector<const CControlDef*>& defs);
     void Fail(const CControlDef& def, const std::string& message);
     qType* ResolveEntityType(const CControlDef& def, qType* fallback) const;
+    // The entity grid's grid type (its shared layout, flags, context and interface mode) and the
+    // settings its presentation variables give.
+    void ApplyGridType(CFormGridControl& grid, const CControlDef& def);
+    void ApplyEntityGridPresentation(CFormGridControl& grid);
 
     CWnd* m_host = nullptr;
     CFitServer* m_ownerServer = nullptr;
@@ -197,6 +205,7 @@ private:
     std::map<int, int> m_linkDepth;
     const CDialogDef* m_currentDialog = nullptr;
     bool m_sheetOption = false;
+    bool m_worksWithUIServer = false;
     Sheet_create_info m_lastSheetInfo;
     // The colours the form's palettes offer, made with the first palette and kept until the builder
     // goes, after its controls.

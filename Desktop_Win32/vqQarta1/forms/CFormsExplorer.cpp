@@ -643,6 +643,8 @@ CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTem
     auto& page = m_pages[key];
     if (!page) {
         page = std::make_unique<CDynPropertyPage>(m_document);
+        // The project window's pages work with the user-interface server.
+        page->GetBuilder().SetWorksWithUIServer(true);
         if (pageTemplate != nullptr)
             page->SetPageTemplate(*pageTemplate);
         if (GetSafeHwnd() != nullptr &&
@@ -782,6 +784,8 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
     if (m_contextToolbar == nullptr || m_contextToolbar->GetSafeHwnd() == nullptr)
         return;
     const HWND toolbar = m_contextToolbar->GetSafeHwnd();
+    // A hidden toolbar only notes the rebuilds its data asks for.
+    m_contextToolbar->SetActive(CInfoBarButton::DesktopsEnabled());
     if (!CInfoBarButton::DesktopsEnabled()) {
         ::ShowWindow(toolbar, SW_HIDE);
     } else {
@@ -790,7 +794,7 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
         ::GetClientRect(m_hWnd, &client);
         ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
                        context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        m_contextToolbar->Rebuild();
+        m_contextToolbar->Rebuild(true, false);
         ::ShowWindow(toolbar, m_contextToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
     }
     if (relayout)
@@ -798,7 +802,13 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
 }
 
 LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
-    UpdateContextToolbar(true);
+    // The toolbar rebuilt itself: it shows while desktops are on and it has buttons, and the pages make
+    // room for it.
+    if (m_contextToolbar != nullptr && m_contextToolbar->GetSafeHwnd() != nullptr)
+        ::ShowWindow(m_contextToolbar->GetSafeHwnd(),
+                     CInfoBarButton::DesktopsEnabled() && m_contextToolbar->GetButtonCount() > 0 ? SW_SHOW
+                                                                                                 : SW_HIDE);
+    Place();
     return 1;
 }
 

@@ -1,7 +1,7 @@
 #include "forms/CIconSetCtrl.h"
 
 #include "forms/CIconSetEdit.h"
-#include "forms/image_stretch_mode.h"
+#include "figura/packed_picture.h"
 
 #include "controls/control_window.h"
 
@@ -9,6 +9,8 @@
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/qvm_tss.h"
+#include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -72,62 +75,6 @@ void on_icon_set_look(CFitClient* client, long, long, long, void*) {
         ::InvalidateRect(set->GetSafeHwnd(), nullptr, TRUE);
 }
 
-// The width and height of a packed device-independent bitmap (header, then rows of 24 or 32 bits); false
-// for bytes that make no such bitmap.
-bool icon_set_dib_size(const vq_memory& dib, BITMAPINFOHEADER& header, long& width, long& height) {
-    const unsigned char* bytes = dib.GetData();
-    const std::size_t size = dib.GetSize();
-    if (bytes == nullptr || size < sizeof header)
-        return false;
-    std::memcpy(&header, bytes, sizeof header);
-    width = header.biWidth;
-    height = header.biHeight < 0 ? -static_cast<long>(header.biHeight) : header.biHeight;
-    if (header.biSize < sizeof header || header.biSize > size || header.biCompression != BI_RGB ||
-        (header.biBitCount != 24 && header.biBitCount != 32) || width <= 0 || height <= 0 || width > 8192 ||
-        height > 8192)
-        return false;
-    const std::size_t stride =
-        (static_cast<std::size_t>(width) * (header.biBitCount / 8) + 3) & ~std::size_t(3);
-    return stride * static_cast<std::size_t>(height) <= size - header.biSize;
-}
-
-// Draws the bitmap stretched over `dest`.
-void icon_set_paint_dib(HDC target, const RECT& dest, const vq_memory& dib) {
-    BITMAPINFOHEADER h{};
-    long width = 0, height = 0;
-    if (!icon_set_dib_size(dib, h, width, height))
-        return;
-    const std::size_t pixel = h.biBitCount / 8;
-    const std::size_t stride = (static_cast<std::size_t>(width) * pixel + 3) & ~std::size_t(3);
-    // Rows top-down in 32 bits.
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const unsigned char* bits = dib.GetData() + h.biSize;
-    for (long y = 0; y < height; ++y) {
-        const unsigned char* p =
-            bits + stride * static_cast<std::size_t>(h.biHeight < 0 ? y : height - 1 - y);
-        for (long x = 0; x < width; ++x, p += pixel)
-            rows[static_cast<std::size_t>(y * width + x)] =
-                p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
-    }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP picture = ::CreateDIBitmap(target, &info.bmiHeader, CBM_INIT, rows.data(), &info, DIB_RGB_COLORS);
-    if (picture == nullptr)
-        return;
-    if (HDC source = ::CreateCompatibleDC(target)) {
-        HGDIOBJ old = ::SelectObject(source, picture);
-        ::StretchBlt(target, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0,
-                     0, static_cast<int>(width), static_cast<int>(height), SRCCOPY);
-        ::SelectObject(source, old);
-        ::DeleteDC(source);
-    }
-    ::DeleteObject(picture);
-}
 
 // `colour` laid over `below` with an alpha of 0 (opaque) to 127 (clear).
 COLORREF icon_set_blend(COLORREF colour, COLORREF below, int alpha) {
@@ -914,6 +861,20 @@ void CIconSetCtrl::UpdateScrollBars() {
     info.nPage = static_cast<UINT>(rowFlow ? GetVisibleRows() : GetVisibleColumns());
     info.nPos = m_firstVisible;
     ::SetScrollInfo(m_hWnd, rowFlow ? SB_VERT : SB_HORZ, &info, TRUE);
+    // When the bar moved, the cells follow it at once. A thread that runs the kernel keeps its repaints
+    // queued as update requests: the one waiting for this control is carried out now. Elsewhere the
+    // window paints what the new position invalidated. A bar that stayed leaves painting to its turn
+    // (a layout refresh comes often, and painting each one would cost more than the rest of it).
+    if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
+        return;
+    const Qarta_data_record* record = qarta_data.get();
+    if (record == nullptr || record->kernel_thread == nullptr) {
+        ::UpdateWindow(m_hWnd);
+        return;
+    }
+    if (Update_request_list* list = thread_update_requests())
+        if (auto request = list->take(static_cast<User_assistance_interface*>(this)))
+            update_content(0, request.get());
 }
 
 void CIconSetCtrl::OnItemActivated(CContainerItem* item) {
@@ -1078,16 +1039,14 @@ void CIconSetCtrl::DrawBackgroundBitmap(HDC dc, const RECT& client) {
     vq_memory dib;
     if (document == nullptr || !document->GetBitmapById(SensorLong(sensor_bitmap, 0), dib))
         return;
-    BITMAPINFOHEADER header{};
     long width = 0, height = 0;
-    if (!icon_set_dib_size(dib, header, width, height))
+    if (!figura::packed_picture_size(dib, width, height))
         return;
     RECT dest = client;
     ::OffsetRect(&dest, static_cast<int>(SensorLong(sensor_bitmap_x, 0)),
                  static_cast<int>(SensorLong(sensor_bitmap_y, 0)));
-    apply_image_stretch_mode(dest, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                             static_cast<std::uint32_t>(SensorLong(sensor_bitmap_stretch_mode, 0)));
-    icon_set_paint_dib(dc, dest, dib);
+    figura::fit_picture(dest, width, height, SensorLong(sensor_bitmap_stretch_mode, 0));
+    figura::paint_packed_picture(dc, dest, dib);
 }
 
 void CIconSetCtrl::OnPaint() {

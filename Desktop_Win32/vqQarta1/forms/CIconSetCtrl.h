@@ -71,7 +71,7 @@ struct Icon_set_settings {
     std::string background_bitmap; // id of a bitmap of the document, painted under the cells
     std::string bitmap_x;          // offset of the bitmap from the top-left corner
     std::string bitmap_y;
-    std::string bitmap_stretch_mode; // how the bitmap fits the client area (see image_stretch_mode.h)
+    std::string bitmap_stretch_mode; // how the bitmap fits the client area (see figura/packed_picture.h)
     std::string on_key_down;         // runs with _nKey, _nKeyModifier, _nKeyRepeat; non-zero takes the key
     std::string new_element;         // F3
     std::string delete_element;      // Delete, on the selected element
@@ -262,6 +262,7 @@ private:
     std::unordered_map<std::string, int> m_wideCharWidths; // characters beyond ASCII
     int m_lineHeight = 0;
     int m_firstVisible = 0;
+    int m_barPosition = 0; // the first visible line the scroll bar shows
     std::vector<Element> m_elements;
     std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
     bool m_built = false; // rebuilt at least once: the data sensor then follows the collection

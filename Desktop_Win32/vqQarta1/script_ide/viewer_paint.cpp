@@ -1,6 +1,7 @@
 // Painting of the syntax viewer: off-screen, in runs of equal token colour, with nesting colours, the
 // marked line, the selection, the caret and the caret-position text.
 #include "figura/CZadIvoruDoc.h"
+#include "figura/packed_picture.h"
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
@@ -27,62 +28,6 @@ bool in(int t, int lo, int hi) {
     return t >= lo && t <= hi;
 }
 
-// Draws a packed device-independent bitmap (header, then rows of 24 or 32 bits) stretched over `dest`,
-// with the background colour laid over it at `level` (0 none, 255 all). Bytes that do not make such a
-// bitmap draw nothing: the caller has filled the background already.
-bool paint_background_dib(HDC target, const RECT& dest, const vq_memory& dib, COLORREF back, int level) {
-    const unsigned char* bytes = dib.GetData();
-    const std::size_t size = dib.GetSize();
-    BITMAPINFOHEADER h{};
-    if (!bytes || size < sizeof h)
-        return false;
-    std::memcpy(&h, bytes, sizeof h);
-    const long width = h.biWidth, height = h.biHeight < 0 ? -static_cast<long>(h.biHeight) : h.biHeight;
-    if (h.biSize < sizeof h || h.biSize > size || h.biCompression != BI_RGB ||
-        (h.biBitCount != 24 && h.biBitCount != 32) || width <= 0 || height <= 0 || width > 8192 ||
-        height > 8192)
-        return false;
-    const std::size_t pixel = h.biBitCount / 8;
-    const std::size_t stride = (static_cast<std::size_t>(width) * pixel + 3) & ~std::size_t(3);
-    if (stride * static_cast<std::size_t>(height) > size - h.biSize)
-        return false;
-    const int a = std::clamp(level, 0, 255);
-    const int br = GetRValue(back), bg = GetGValue(back), bb = GetBValue(back);
-    auto mix = [a](int c, int over) {
-        return static_cast<unsigned char>((c * (255 - a) + over * a + 127) / 255);
-    };
-    // Rows top-down in 32 bits, the blend already applied.
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const unsigned char* bits = bytes + h.biSize;
-    for (long y = 0; y < height; ++y) {
-        const long src_row = h.biHeight < 0 ? y : height - 1 - y;
-        const unsigned char* p = bits + stride * static_cast<std::size_t>(src_row);
-        for (long x = 0; x < width; ++x, p += pixel)
-            rows[static_cast<std::size_t>(y * width + x)] =
-                mix(p[0], bb) | (mix(p[1], bg) << 8) | (static_cast<std::uint32_t>(mix(p[2], br)) << 16);
-    }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP picture = ::CreateDIBitmap(target, &info.bmiHeader, CBM_INIT, rows.data(), &info, DIB_RGB_COLORS);
-    HDC source = picture ? ::CreateCompatibleDC(target) : nullptr;
-    if (!source) {
-        if (picture)
-            ::DeleteObject(picture);
-        return false;
-    }
-    HGDIOBJ old = ::SelectObject(source, picture);
-    ::StretchBlt(target, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0, 0,
-                 static_cast<int>(width), static_cast<int>(height), SRCCOPY);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
-    ::DeleteObject(picture);
-    return true;
-}
 
 } // namespace
 
@@ -276,7 +221,7 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
                 // Stretched over the whole client area on every paint, so that a partial repaint
                 // matches what is already on screen.
                 if (doc->GetBitmapById(m_nBackgroundBitmap, dib))
-                    paint_background_dib(mem, all, dib, back, m_nBlendAlpha);
+                    figura::paint_packed_picture(mem, all, dib, back, m_nBlendAlpha);
             }
         if (m_bDrawBorder)
             mdc.Draw3dRect(&all, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));

@@ -1,5 +1,6 @@
 #include "shell/CRureVevApp.h"
 
+#include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
 #include "forms/CButtonCmbDlg.h"
@@ -504,6 +505,7 @@ BOOL CRureVevApp::InitInstance() {
     install_page_refresh();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
+    set_pending_edits_committer(&flush_all_edited_data);
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

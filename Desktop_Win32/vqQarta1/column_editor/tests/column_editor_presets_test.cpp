@@ -4,6 +4,7 @@
 #include "column_editor/Column_editor.h"
 #include "column_preset_text.h"
 
+#include "vqcore/err_exeption.h"
 #include "vqkernel/presentation/Presentation_library.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,14 @@ TEST_F(ColumnEditorPresets, ColumnOperations) {
     EXPECT_FALSE(editor.delete_column(0));
     EXPECT_EQ(message, "Preset must have at least 1 column.");
     EXPECT_FALSE(editor.delete_column(-1));
+
+    // A project that has its own words for the message has it shown in them.
+    Word_dictionary words;
+    words.SetText(77324, "Il preset deve avere almeno una colonna.");
+    err_exeption::SetErrDescrSource(&words);
+    EXPECT_FALSE(editor.delete_column(0));
+    err_exeption::ResetErrDescrSource(&words);
+    EXPECT_EQ(message, "Il preset deve avere almeno una colonna.");
 }
 
 TEST_F(ColumnEditorPresets, TemplatesInAndOut) {

@@ -1,15 +1,22 @@
 // The item container: selecting alone, the selection shown to the kernel at once on a click and after
-// the delay on a typed search, a search that takes only keys that match, and hit testing.
+// the delay on a typed search, a search that takes only keys that match, hit testing, the edits
+// committed and the focus remembered as the focus moves, and the context menu.
 #include "forms_fixture.h"
 
 #include "forms/CContainerCtrl.h"
+#include "forms/CTypeFolder.h"
 
 #include "controls/control_window.h"
+#include "controls/pending_edits_hook.h"
 
+#include "figura/menu_manager.h"
 #include "mfc/afx_gdi.h"
+#include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "win32/input_injection.h"
 
 namespace {
 
@@ -30,6 +37,26 @@ public:
         ::DeleteObject(brush);
     }
     vq_string GetText() const override { return vq_string(m_text.c_str()); }
+    // Offers one command, the row's own number plus the base, and records the commands it is given.
+    int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+        return answer_menu(code, id, arg, menu_base + m_row, commands) ? 1
+                                                                          : CContainerItem::CallServer(
+                                                                                code, id, arg, out, stamp, a, b);
+    }
+    static bool answer_menu(long code, long id, void* arg, UINT command, std::vector<long>& record) {
+        const auto request = static_cast<unsigned long>(code);
+        if (request == type_folders::request_fill_menu && id == 1) {
+            ::AppendMenuA(static_cast<type_folders::Menu_record*>(arg)->menu, MF_STRING, command, "Row");
+            return true;
+        }
+        if (request == type_folders::request_command) {
+            record.push_back(id);
+            return true;
+        }
+        return false;
+    }
+    static inline UINT menu_base = 600;
+    std::vector<long> commands;
 
 private:
     int m_row;
@@ -42,7 +69,21 @@ public:
         notices.push_back(delayed);
         CContainerCtrl::OnSelectionChanged(delayed, delay);
     }
+    // Outside every item the control itself offers its command, 700.
+    int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+        return Row_item::answer_menu(code, id, arg, 700, commands)
+                   ? 1
+                   : CContainerCtrl::CallServer(code, id, arg, out, stamp, a, b);
+    }
+    // Takes the items away as its menu opens, when asked to.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_INITMENUPOPUP && drop_items_on_menu)
+            RemoveAllItems();
+        return CContainerCtrl::WindowProc(message, wParam, lParam);
+    }
     std::vector<bool> notices; // delayed or not, in order
+    std::vector<long> commands;
+    bool drop_items_on_menu = false;
 };
 
 class Container : public Planning_forms {
@@ -186,6 +227,119 @@ TEST_F(Container, ADraggedItemDrawsItselfAtTheOrigin) {
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
+}
+
+int committed_flags_sum = 0;
+int committed_count = 0;
+int count_pending_edit_commit(int flag) {
+    committed_flags_sum += flag;
+    ++committed_count;
+    return flag;
+}
+
+TEST_F(Container, AClickFromElsewhereCommitsPendingEditsAndLosingTheFocusRemembersTheWindow) {
+    set_pending_edits_committer(&count_pending_edit_commit);
+    const struct {
+        const char* what;
+        bool focused_before;
+        int commits;
+    } cases[] = {
+        {"the focus was elsewhere", false, 1},
+        {"the focus was here already", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::SetFocus(c.focused_before ? box.GetSafeHwnd() : host);
+        committed_count = committed_flags_sum = 0;
+        box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+        EXPECT_EQ(committed_count, c.commits);
+        EXPECT_EQ(committed_flags_sum, c.commits * CContainerCtrl::commit_on_click);
+        EXPECT_EQ(::GetFocus(), box.GetSafeHwnd());
+    }
+    set_pending_edits_committer(nullptr);
+
+    QartaMainViewFocusState::Remember(nullptr);
+    ::SetFocus(host);
+    EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), box.GetSafeHwnd());
+}
+
+class Container_menu : public Container {
+public:
+    void SetUp() override {
+        Container::SetUp();
+        box.SetDocument(&document);
+    }
+    void TearDown() override {
+        box.SetDocument(nullptr);
+        menu_manager.SetMenuEntries({});
+        menu_manager.create_menus();
+        Container::TearDown();
+    }
+    // Right-clicks the control's point with the menu's first command chosen from the keyboard.
+    void choose_first_command_at(POINT client) {
+        for (UINT key : {VK_DOWN, VK_RETURN}) {
+            win32::inject_key(key, true);
+            win32::inject_key(key, false);
+        }
+        POINT screen = client;
+        ::ClientToScreen(box.GetSafeHwnd(), &screen);
+        box.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box.GetSafeHwnd()),
+                        MAKELPARAM(screen.x, screen.y));
+        win32::pump_messages();
+    }
+    Row_item& row(int i) { return *static_cast<Row_item*>(box.GetItem(i)); }
+
+    CVQSuperDoc document;
+};
+
+TEST_F(Container_menu, TheItemUnderTheCursorFillsTheMenuAndGetsItsCommandOrElseTheControlDoes) {
+    menu_manager.setContextNo(5);
+    menu_manager.setMenuLockStatus(3);
+    choose_first_command_at(POINT{10, 25});
+    EXPECT_EQ(row(1).commands, std::vector<long>{601});
+    EXPECT_TRUE(row(0).commands.empty());
+    EXPECT_TRUE(box.commands.empty());
+    EXPECT_EQ(menu_manager.getContextNo(), 0) << "the menu manager forgot the last menu's context";
+    EXPECT_EQ(menu_manager.getMenuLockStatus(), 0);
+
+    choose_first_command_at(POINT{10, 90});
+    EXPECT_EQ(box.commands, std::vector<long>{700}) << "outside every item the control itself answers";
+
+    // An item that goes while its menu is up gets nothing afterwards.
+    box.drop_items_on_menu = true;
+    choose_first_command_at(POINT{10, 5});
+    EXPECT_EQ(box.GetItemCount(), 0);
+    EXPECT_EQ(box.commands, std::vector<long>{700});
+}
+
+TEST_F(Container_menu, ACommandOfTheProgramsMenusRunsThereAndNotInTheItem) {
+    Menu_entry entry;
+    entry.caption = "Plan";
+    entry.hint = "Plans the project";
+    menu_manager.SetMenuEntries({entry});
+    ASSERT_EQ(menu_manager.create_menus(), 1);
+    const UINT base = std::exchange(Row_item::menu_base, 1u); // the first row offers command 1
+    choose_first_command_at(POINT{10, 5});
+    Row_item::menu_base = base;
+    EXPECT_TRUE(row(0).commands.empty()) << "the menu manager ran command 1";
+
+    // Pointing at a command shows its hint; a menu closing clears the status line.
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenuA(popup, MF_STRING, 1, "Plan");
+    box.SendMessage(WM_MENUSELECT, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(popup));
+    EXPECT_EQ(menu_manager.GetSelectedId(), 1u);
+    box.SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(menu_manager.GetSelectedId(), 1u) << "a closed menu changes nothing";
+    ::DestroyMenu(popup);
+}
+
+TEST_F(Container_menu, WithoutADocumentNoMenuIsShown) {
+    box.SetDocument(nullptr);
+    box.OnSearchKey('B');
+    choose_first_command_at(POINT{10, 25});
+    EXPECT_TRUE(row(1).commands.empty());
+    EXPECT_EQ(box.GetSearchText(), "") << "the menu key still ends the search";
+    win32::pump_messages(); // the keys no menu read
 }
 
 } // namespace

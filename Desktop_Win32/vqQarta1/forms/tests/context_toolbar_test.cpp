@@ -6,13 +6,17 @@
 
 #include <cstring>
 
+#include "forms/CContainerCtrl.h"
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CInfoBarButton.h"
 
+#include "controls/control_window.h"
 #include "figura/icon_manager.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
+#include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
 
 namespace {
@@ -155,6 +159,120 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     ASSERT_EQ(bar.GetButtonCount(), 2);
     EXPECT_EQ(bar.GetButton(1)->GetOperationId(), 11);
     bar.link(nullptr, 0, 0);
+}
+
+TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndTheParentHearsOfIt) {
+    qItem* clearing = activities->GetAt(0);
+    CFitServer shown;
+    shown.SetServerItem(clearing);
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    bar.link(&shown, 0, 0);
+    const auto parent_heard = [this] {
+        MSG m{};
+        return ::PeekMessageA(&m, host, CContextToolbarWnd::owner_notify_message,
+                              CContextToolbarWnd::owner_notify_message, PM_REMOVE) != FALSE;
+    };
+
+    bar.Rebuild();
+    ASSERT_EQ(bar.GetButtonCount(), 4);
+    EXPECT_TRUE(parent_heard());
+    EXPECT_TRUE(bar.HasVisibleButtons());
+    EXPECT_EQ(bar.GetTotalWidth(), 4 * 25 + 6);
+
+    // A button at work keeps its toolbar; the rebuild comes through the queue once it is done.
+    shown.SetServerItem(nullptr);
+    bar.BeginBusy();
+    bar.Rebuild();
+    EXPECT_TRUE(bar.IsRebuildPending());
+    EXPECT_EQ(bar.GetButtonCount(), 4);
+    bar.EndBusy();
+    EXPECT_EQ(bar.GetButtonCount(), 4) << "never under the button that was busy";
+    win32::pump_messages();
+    EXPECT_EQ(bar.GetButtonCount(), 0);
+    EXPECT_FALSE(bar.IsRebuildPending());
+    EXPECT_FALSE(bar.HasVisibleButtons());
+
+    // An inactive toolbar only notes the rebuild, unless it is forced.
+    shown.SetServerItem(clearing);
+    bar.SetActive(false);
+    bar.Rebuild();
+    bar.RefreshIfPending();
+    EXPECT_EQ(bar.GetButtonCount(), 0);
+    EXPECT_TRUE(bar.IsRebuildPending());
+    while (parent_heard()) {
+    }
+    bar.Rebuild(true, false);
+    EXPECT_EQ(bar.GetButtonCount(), 4);
+    EXPECT_FALSE(bar.IsRebuildPending());
+    EXPECT_FALSE(parent_heard()) << "the owner was not to be told";
+    bar.SetActive(true);
+    bar.link(nullptr, 0, 0);
+}
+
+TEST_F(Context_toolbar, AFramedToolbarKeepsItsFrameOutsideTheButtons) {
+    const struct {
+        DWORD style;
+        int margin;
+    } cases[] = {{0, 0}, {CContextToolbarWnd::style_etched, 3}, {CContextToolbarWnd::style_raised, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        CContextToolbarWnd bar;
+        bar.SetStyleEx(c.style);
+        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        EXPECT_EQ(bar.GetFrameMargins().cx, c.margin);
+        RECT client{};
+        ::GetClientRect(bar.GetSafeHwnd(), &client);
+        EXPECT_EQ(client.right, 200 - 2 * c.margin);
+        EXPECT_EQ(client.bottom, 30 - 2 * c.margin);
+        POINT origin{0, 0};
+        ::ClientToScreen(bar.GetSafeHwnd(), &origin);
+        RECT window{};
+        ::GetWindowRect(bar.GetSafeHwnd(), &window);
+        EXPECT_EQ(origin.x - window.left, c.margin) << "the client area sits inside the frame";
+        bar.DestroyWindow();
+    }
+}
+
+// One row per activity, 20 pixels high.
+class Toolbar_test_row : public CContainerItem {
+public:
+    Toolbar_test_row(CContainerCtrl* owner, int row, qItem* item) : CContainerItem(owner), m_row(row) {
+        SetServerItem(item);
+    }
+    RECT GetRect() const override { return RECT{0, m_row * 20, 200, m_row * 20 + 20}; }
+    void Draw(CDC*, bool) override {}
+
+private:
+    int m_row;
+};
+
+TEST_F(Context_toolbar, AnItemsContextMenuOffersItsOperationsAndRunsTheOneChosen) {
+    CVQSuperDoc document;
+    CContainerCtrl box;
+    controls::register_control_class("VQTestOperationsBox", 0, COLOR_WINDOW + 1);
+    ASSERT_TRUE(box.Create("VQTestOperationsBox", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 60},
+                           CWnd::FromHandle(host), 9));
+    box.SetDocument(&document);
+    for (int i = 0; i < 2; ++i)
+        box.AddItem(std::make_unique<Toolbar_test_row>(&box, i, activities->GetAt(i)));
+    const auto choose = [&](std::initializer_list<UINT> keys, POINT client) {
+        for (UINT key : keys) {
+            win32::inject_key(key, true);
+            win32::inject_key(key, false);
+        }
+        ::ClientToScreen(box.GetSafeHwnd(), &client);
+        box.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(client.x, client.y));
+        win32::pump_messages();
+    };
+    // The second activity's menu: "Rename", "No icon" (menus need no icon), then "Complete".
+    choose({VK_DOWN, VK_RETURN}, POINT{10, 25});
+    EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "A20");
+    EXPECT_EQ(text_of(activities->GetAt(0), "Name"), "Clearing") << "only the item under the cursor";
+    choose({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, POINT{10, 5});
+    EXPECT_EQ(text_of(activities->GetAt(0), "Progress"), "100");
+    box.SetDocument(nullptr);
+    box.DestroyWindow();
 }
 
 TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {

@@ -7,7 +7,7 @@
 #include "forms/CVQListBox.h"
 #include "forms/CVQStatusBar.h"
 #include "forms/Modal_counter_guard.h"
-#include "forms/image_stretch_mode.h"
+#include "figura/packed_picture.h"
 #include "forms/property_control_definition.h"
 
 #include "entity_grids/CVQGridControl.h"
@@ -55,14 +55,14 @@ TEST(Image_stretch, ModesFitThePictureFromTheTopLeftCorner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RECT r{10, 20, 210, 220};
-        apply_image_stretch_mode(r, c.iw, c.ih, c.mode);
+        figura::fit_picture(r, c.iw, c.ih, c.mode);
         EXPECT_EQ(r.left, 10);
         EXPECT_EQ(r.top, 20);
         EXPECT_EQ(r.right - r.left, c.w);
         EXPECT_EQ(r.bottom - r.top, c.h);
     }
     RECT empty{5, 5, 5, 5};
-    apply_image_stretch_mode(empty, 100, 50, 1);
+    figura::fit_picture(empty, 100, 50, 1);
     EXPECT_EQ(empty.right, 5) << "an empty rectangle stays empty";
 }
 

@@ -11,6 +11,8 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "figura/icon_manager.h"
+#include "qvm_os/qvm_tss.h"
+#include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/sensors.h"
@@ -254,6 +256,31 @@ TEST_F(Icon_set, ScrollingKeepsToTheCells) {
     EXPECT_EQ(icons->GetFirstVisible(), 0);
     key(VK_DOWN);
     EXPECT_EQ(icons->GetFirstSelectedIndex(), -1);
+}
+
+TEST_F(Icon_set, ScrollingOnAKernelThreadCarriesOutTheControlsQueuedUpdateAtOnce) {
+    make(0, 400, 16);
+    auto* target = static_cast<User_assistance_interface*>(icons.get());
+    Qarta_data_record* record = qarta_data.get();
+    ASSERT_NE(record, nullptr);
+    void* const bound_before = record->kernel_thread;
+    const struct {
+        const char* what;
+        void* kernel_thread;
+        bool still_queued;
+    } cases[] = {
+        {"bound to a kernel thread", thread, false},
+        {"not bound: the window paints and the request waits", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record->kernel_thread = c.kernel_thread;
+        thread_update_requests()->post(Common_wnd::repaint_request, target);
+        icons->SendMessage(WM_HSCROLL, SB_LINEDOWN, 0);
+        EXPECT_EQ(thread_update_requests()->take(target) != nullptr, c.still_queued);
+    }
+    record->kernel_thread = bound_before;
+    EXPECT_EQ(icons->GetFirstVisible(), 2);
 }
 
 TEST_F(Icon_set, ScriptsRunOnTheirElements) {

@@ -92,6 +92,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 title += " | tool " + at(tools->GetButton(0)->GetSafeHwnd(), POINT{11, 11});
             title +=
                 " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
+            title += " | progress " + value(g_project->get_collection("Activities")->GetAt(0), "Progress");
             // A page generated from its item's type, and the page templates the project keeps.
             if (g_explorer->GetActivePage()->IsGenerated())
                 title += " | generated";
@@ -171,12 +172,12 @@ int main() {
         return 1;
     RECT client{};
     ::GetClientRect(host, &client);
-    auto explorer = std::make_unique<CFormsExplorer>(nullptr);
+    // The pages' controls belong to the project's document; the folders offer its types.
+    CVQSuperDoc document;
+    auto explorer = std::make_unique<CFormsExplorer>(&document);
     if (!explorer->Create(CWnd::FromHandle(host), client, 1))
         return 1;
     g_explorer = explorer.get();
-    // The folders offer the types of the project's document.
-    CVQSuperDoc document;
     explorer->GetTypeFolders().SetPrompts(type_folders::dialog_prompts(&document));
     explorer->SetProject(g_project);
     ::SetTimer(host, title_timer, 50, nullptr);

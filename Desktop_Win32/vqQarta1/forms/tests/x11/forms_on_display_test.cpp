@@ -83,6 +83,25 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
     shot("24-added");
 }
 
+TEST_P(FormsOnDisplay, ARightClickOnAnActivitysIconOffersItsOperationsAndRunsTheOneChosen) {
+    start_demo();
+    auto w = wait_title("page Project | Site A | Dig", "| icon ");
+    ASSERT_TRUE(w) << "the project page showed no icons";
+    ASSERT_TRUE(wait_painted(*w));
+    ASSERT_TRUE(w->title.find("| progress 100") == std::string::npos) << w->title;
+    const auto [x, y] = point_in_title(*w, "icon");
+    ASSERT_GE(x, 0) << w->title;
+    m_input->click(x, y, 3);
+    wait_until([] { return false; }, 300ms);
+    shot("25-icon-menu");
+    // "Mark as complete" comes first: the activity has not started.
+    m_input->key("Down");
+    m_input->key("Return");
+    w = wait_title("page Project | Site A | Dig", "| progress 100");
+    shot("26-icon-menu-ran");
+    EXPECT_TRUE(w) << "the chosen operation did not run on the activity";
+}
+
 TEST_P(FormsOnDisplay, APageAskedForAgainShowsTheChangedName) {
     start_demo();
     auto w = wait_title("page Project | Site A", "| shown Site A");
