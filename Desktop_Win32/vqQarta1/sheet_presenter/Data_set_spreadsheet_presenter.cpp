@@ -29,6 +29,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -52,7 +53,22 @@ qItem* live_item(const Item* e) {
 
 // Cell sensors only hold what their expression gives; the handler has nothing to do beyond the
 // kernel's own marking of the sensor as stale.
-void on_cell_changed(CFitClient*, long, long, long, void*) {}
+// The presenters alive now: a cell sensor's change may be delivered after its presenter went, and its
+// container names the presenter only as an owner word.
+std::unordered_set<const void*>& live_sheet_presenters() {
+    static std::unordered_set<const void*> presenters;
+    return presenters;
+}
+
+// A cell's value changed in the data it shows (an edit in another window, a script): the presenter that
+// owns the row copies it into its sheet and repaints that cell.
+void on_cell_changed(CFitClient* client, long id, long, long, void*) {
+    iSensors_container* container = client ? client->get_sensors_container() : nullptr;
+    if (!container || !live_sheet_presenters().contains(container->owner))
+        return;
+    static_cast<Data_set_spreadsheet_presenter_with_sensors*>(container->owner)
+        ->update_cell_from_sensor(container, static_cast<int>(id));
+}
 
 std::string upper(const std::string& text) {
     return vq_string_to_upper(vq_string(text.c_str())).str();
@@ -149,9 +165,12 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
 
 // ---- binding ------------------------------------------------------------------------------------------
 
-Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() = default;
+Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() {
+    live_sheet_presenters().insert(this);
+}
 
 Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    live_sheet_presenters().erase(this);
     observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
     iSelection_set& set = iSelection_set::instance();
@@ -336,6 +355,22 @@ variant Data_set_spreadsheet_presenter_with_sensors::entry_cell_value(int column
 void Data_set_spreadsheet_presenter_with_sensors::copy_cell_to_sheet(int column, std::int32_t row) {
     if (m_sheet)
         m_sheet->set_data_cell_value(column + 1, row + 1, cell_value(column, row));
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const iSensors_container* container,
+                                                                         int column) {
+    if (!m_matrix || !m_sheet || column < 0 || column >= m_expression_columns)
+        return;
+    // The first loaded row that holds the container; a container left stale at an end holds no row.
+    for (std::int32_t row = 0; row < m_matrix->count(); ++row) {
+        const Sensor_row_slot& slot = m_matrix->ring().get_slot(row);
+        if ((slot.flags & Sensor_row_slot::holds_container) == 0 || slot.container != container)
+            continue;
+        Context c(*this, 0);
+        copy_cell_to_sheet(column, row);
+        c.l().set_band_2_cell(column, row);
+        return;
+    }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet() {

@@ -364,6 +364,9 @@ public:
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 
+    // A cell sensor of the loaded row that holds the container changed: the sheet shows the new value.
+    void update_cell_from_sensor(const iSensors_container* container, int column);
+
 private:
     struct Context;
     void compile_cell_expressions();

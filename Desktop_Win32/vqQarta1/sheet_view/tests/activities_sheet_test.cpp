@@ -1167,3 +1167,28 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
     (void)requests->take(&frame);
 }
 } // namespace
+
+// A change made elsewhere (another window, a script) reaches the sheet through the cells' sensors at the
+// next idle pass; a change left waiting when the sheet closes reaches nothing.
+TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
+    Spreadsheet_frame* frame = show_new_project(10);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    std::int32_t name = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name = c;
+    ASSERT_GE(name, 0);
+    qItem* renamed = presenter.item_at(3);
+    ASSERT_NE(renamed, nullptr);
+    ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed elsewhere")));
+    CTimerManager::instance().OnIdle();
+    EXPECT_EQ(table.source()->cell_value(name, 3).ToString().str(), "Renamed elsewhere");
+    EXPECT_EQ(table.source()->cell_value(name, 2).ToString().str(), presenter.item_at(2)->getQString("Name").str())
+        << "the other rows keep their values";
+
+    ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed again")));
+    sheet.reset();
+    CTimerManager::instance().OnIdle();
+}
