@@ -5,6 +5,7 @@
 #include "controls/control_window.h"
 
 #include "figura/icon_manager.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/qItem.h"
@@ -161,7 +162,26 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(context_toolbar_pending_rebuild, OnPendingRebuild)
 END_MESSAGE_MAP()
 
-CContextToolbarWnd::CContextToolbarWnd() = default;
+namespace {
+iSensor_id g_contextToolbarOperationsSensor;
+
+void on_context_toolbar_operations(CFitClient* client, long, long, long, void*) {
+    if (auto* bar = dynamic_cast<CContextToolbarWnd*>(client); bar != nullptr)
+        bar->Rebuild(false, true);
+}
+
+constexpr int context_toolbar_compact_mode = 4;
+} // namespace
+
+iSensor_class& CContextToolbarWnd::sensor_class() {
+    static iSensor_class c("CContextToolbarWnd", &CFitDlgControl::sensor_class(),
+                           {{sensor_operations, &g_contextToolbarOperationsSensor, 0x8,
+                             &on_context_toolbar_operations}});
+    return c;
+}
+
+CContextToolbarWnd::CContextToolbarWnd(iSensor_class* sensor_class)
+    : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CContextToolbarWnd::sensor_class()) {}
 
 CContextToolbarWnd::~CContextToolbarWnd() {
     m_buttons.clear();
@@ -169,7 +189,7 @@ CContextToolbarWnd::~CContextToolbarWnd() {
 
 BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
     controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
-    m_background = ::GetSysColor((m_styleEx & style_raised) != 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
+    ChooseBackground();
     const int margin = (m_styleEx & style_raised) != 0 ? 4 : (m_styleEx & style_etched) != 0 ? 3 : 0;
     m_margins = SIZE{margin, margin};
     if (!CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
@@ -193,21 +213,46 @@ LRESULT CContextToolbarWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         PaintFrame();
         return 0;
     }
+    if (message == WM_SYSCOLORCHANGE) {
+        const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+        if ((GetUIMode() & context_toolbar_compact_mode) != 0) {
+            ChooseBackground();
+            ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        }
+        return result;
+    }
     return Common_wnd::WindowProc(message, wParam, lParam);
 }
 
+void CContextToolbarWnd::ChooseBackground() {
+    m_background = ::GetSysColor((m_styleEx & style_raised) != 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
+}
+
 void CContextToolbarWnd::PaintFrame() {
-    if ((m_styleEx & (style_raised | style_etched)) == 0 || m_hWnd == nullptr)
+    if (m_hWnd == nullptr)
         return;
-    RECT frame{};
-    ::GetWindowRect(m_hWnd, &frame);
-    ::OffsetRect(&frame, -frame.left, -frame.top);
     HDC dc = ::GetWindowDC(m_hWnd);
     if (dc == nullptr)
         return;
+    PaintFrame(dc);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void CContextToolbarWnd::PaintFrame(HDC dc) {
+    if (m_margins.cx <= 0 && m_margins.cy <= 0)
+        return; // no frame
+    RECT frame{};
+    ::GetWindowRect(m_hWnd, &frame);
+    ::OffsetRect(&frame, -frame.left, -frame.top);
     // Only the frame is painted: the client area is left out.
+    const int saved = ::SaveDC(dc);
     ::ExcludeClipRect(dc, m_margins.cx, m_margins.cy, frame.right - m_margins.cx, frame.bottom - m_margins.cy);
-    if ((m_styleEx & style_raised) != 0) {
+    if ((GetUIMode() & context_toolbar_compact_mode) != 0) {
+        controls::fill(dc, frame, m_background);
+        HBRUSH outline = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+        ::FrameRect(dc, &frame, outline);
+        ::DeleteObject(outline);
+    } else if ((m_styleEx & style_raised) != 0) {
         controls::fill(dc, frame, m_background);
         controls::fill(dc, RECT{0, 0, frame.right, 1}, RGB(0, 0, 0));
         controls::fill(dc, RECT{0, 0, 1, frame.bottom}, RGB(0, 0, 0));
@@ -217,7 +262,7 @@ void CContextToolbarWnd::PaintFrame() {
         controls::fill(dc, frame, ::GetSysColor(COLOR_BTNFACE));
         ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
     }
-    ::ReleaseDC(m_hWnd, dc);
+    ::RestoreDC(dc, saved);
 }
 
 void CContextToolbarWnd::Clear() {

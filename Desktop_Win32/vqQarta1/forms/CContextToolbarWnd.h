@@ -71,7 +71,12 @@ public:
     enum : DWORD { style_etched = 0x200, style_raised = 0x400 };
     static constexpr const char* window_class = "ContextToolbarWnd";
 
-    CContextToolbarWnd();
+    // The sensor whose change means the operations offered for the item changed: the toolbar is
+    // rebuilt and its parent told.
+    enum : long { sensor_operations = 1 };
+    static iSensor_class& sensor_class();
+
+    explicit CContextToolbarWnd(iSensor_class* sensor_class = nullptr);
     ~CContextToolbarWnd() override;
     void SetStyleEx(DWORD style) noexcept { m_styleEx = style; }
     DWORD GetStyleEx() const noexcept { return m_styleEx; }
@@ -101,6 +106,10 @@ public:
     bool IsRaised() const noexcept { return (m_styleEx & style_raised) != 0; }
     // The frame's width on each side, set by Create from the style: 4 raised, 3 etched, else 0.
     SIZE GetFrameMargins() const noexcept { return m_margins; }
+    COLORREF GetBackground() const noexcept { return m_background; }
+    // Paints the frame into `dc`, a picture of the whole window; the client area is left alone. The
+    // compact interface mode fills the frame with the background and outlines it in the shadow colour.
+    void PaintFrame(HDC dc);
     // 25 pixels for each place (button or separator) and 6 more.
     int GetTotalWidth() const;
     int GetButtonCount() const noexcept { return static_cast<int>(m_buttons.size()); }
@@ -132,6 +141,8 @@ private:
     void RebuildButtons();
 
     void PaintFrame();
+    // The background of the style: the shadow colour for a raised toolbar, else the face colour.
+    void ChooseBackground();
 
     SIZE m_margins{0, 0};
     int m_busy = 0;

@@ -14,6 +14,7 @@
 
 #include "controls/control_window.h"
 #include "figura/icon_manager.h"
+#include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "win32/input_injection.h"
@@ -232,6 +233,121 @@ TEST_F(Context_toolbar, AFramedToolbarKeepsItsFrameOutsideTheButtons) {
         EXPECT_EQ(origin.x - window.left, c.margin) << "the client area sits inside the frame";
         bar.DestroyWindow();
     }
+}
+
+// The toolbar's window painted into a picture of its size over red, read at the points.
+std::vector<COLORREF> context_toolbar_frame_at(CContextToolbarWnd& bar, std::initializer_list<POINT> points) {
+    RECT window{};
+    ::GetWindowRect(bar.GetSafeHwnd(), &window);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, window.right - window.left, window.bottom - window.top);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, window.right - window.left, window.bottom - window.top};
+    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+    ::FillRect(dc, &all, red);
+    ::DeleteObject(red);
+    bar.PaintFrame(dc);
+    std::vector<COLORREF> out;
+    for (const POINT& p : points)
+        out.push_back(::GetPixel(dc, p.x, p.y) & 0xFFFFFF);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return out;
+}
+
+TEST_F(Context_toolbar, TheFrameFollowsTheStyleAndTheCompactModeOutlinesIt) {
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), shadow = ::GetSysColor(COLOR_BTNSHADOW),
+                   light = ::GetSysColor(COLOR_BTNHIGHLIGHT), red = RGB(255, 0, 0);
+    const int compact = GetUIMode() | 4, plain = GetUIMode() & ~4, saved = GetUIMode();
+    const struct {
+        const char* what;
+        DWORD style;
+        int ui_mode;
+        COLORREF outer, inner; // the frame's left edge, then the pixel inside it
+    } cases[] = {
+        {"etched", CContextToolbarWnd::style_etched, plain, shadow, light},
+        {"raised: black over the shadow colour", CContextToolbarWnd::style_raised, plain, RGB(0, 0, 0), shadow},
+        {"etched, compact", CContextToolbarWnd::style_etched, compact, shadow, face},
+        {"raised, compact", CContextToolbarWnd::style_raised, compact, shadow, shadow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUIMode(c.ui_mode);
+        CContextToolbarWnd bar;
+        bar.SetStyleEx(c.style);
+        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        const auto seen = context_toolbar_frame_at(bar, {{0, 15}, {1, 15}, {100, 15}, {199, 15}});
+        EXPECT_EQ(seen[0], c.outer);
+        EXPECT_EQ(seen[1], c.inner);
+        EXPECT_EQ(seen[2], red) << "the client area is left alone";
+        if (c.ui_mode == compact) {
+            EXPECT_EQ(seen[3], shadow) << "the outline goes all round";
+        }
+        bar.DestroyWindow();
+    }
+    SetUIMode(saved);
+}
+
+TEST_F(Context_toolbar, OnlyTheCompactModeChoosesTheBackgroundAgainWhenSystemColoursChange) {
+    const int saved = GetUIMode();
+    for (const auto& [mode, background] : std::vector<std::pair<int, int>>{
+             {saved & ~4, COLOR_BTNFACE}, {saved | 4, COLOR_BTNSHADOW}}) {
+        SetUIMode(mode);
+        CContextToolbarWnd bar;
+        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        ASSERT_EQ(bar.GetBackground(), ::GetSysColor(COLOR_BTNFACE));
+        // The style became raised since: a new choice gives the shadow colour.
+        bar.SetStyleEx(CContextToolbarWnd::style_raised);
+        bar.SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+        EXPECT_EQ(bar.GetBackground(), ::GetSysColor(background)) << "mode " << mode;
+        bar.DestroyWindow();
+    }
+    SetUIMode(saved);
+}
+
+TEST_F(Context_toolbar, ItsSensorRebuildsItWhenTheOperationsOfferedChange) {
+    qItem* clearing = activities->GetAt(0);
+    CFitServer shown;
+    shown.SetServerItem(clearing);
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    ASSERT_NE(bar.get_sensors_container(), nullptr);
+    EXPECT_EQ(bar.get_sensors_container()->sensor_class->get_name(), "CContextToolbarWnd");
+    bar.link(&shown, 0, 0);
+    ASSERT_TRUE(bar.SensorSetExpression(CContextToolbarWnd::sensor_operations, "Progress"));
+    bar.Rebuild(false, false);
+    ASSERT_EQ(bar.GetButtonCount(), 4);
+    const auto deliver = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    deliver();
+
+    // "Complete" is no longer offered once the activity is done: the sensor sees it without a refresh.
+    clearing->SetProperty(thread, "Progress", variant(100));
+    thread->commit_transaction();
+    deliver();
+    ASSERT_EQ(bar.GetButtonCount(), 2);
+    EXPECT_EQ(bar.GetButton(1)->GetOperationId(), 11);
+    MSG m{};
+    EXPECT_TRUE(::PeekMessageA(&m, host, CContextToolbarWnd::owner_notify_message,
+                               CContextToolbarWnd::owner_notify_message, PM_REMOVE))
+        << "the parent hears of the rebuild";
+
+    // While a button is at work the rebuild waits.
+    bar.BeginBusy();
+    clearing->SetProperty(thread, "Progress", variant(10));
+    thread->commit_transaction();
+    deliver();
+    EXPECT_EQ(bar.GetButtonCount(), 2);
+    EXPECT_TRUE(bar.IsRebuildPending());
+    bar.EndBusy();
+    win32::pump_messages();
+    EXPECT_EQ(bar.GetButtonCount(), 4);
+    bar.link(nullptr, 0, 0);
 }
 
 // One row per activity, 20 pixels high.

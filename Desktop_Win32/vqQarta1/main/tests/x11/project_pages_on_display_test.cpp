@@ -1,0 +1,178 @@
+// The project window's pages on a real X server: the explorer's tree is walked to every page, a name is
+// typed into the project page's edit box and a code into the activities sheet, the project is saved and
+// the program closed, and the program opened on it again shows the typed name.
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace x11test {
+namespace {
+
+std::string project_pages_bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A place found on the screen, in the client's coordinates; y < 0 when none was found.
+struct Project_pages_spot {
+    int x = -1, y = -1, w = 0;
+};
+
+// The chosen entry of the explorer's tree: the first line of the window's left part that is mostly the
+// highlight colour (a grey level near 111), with where that run of highlight ends.
+Project_pages_spot project_pages_chosen_entry(const std::vector<int>& grey, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        int run_start = -1;
+        for (int x = 0; x < width / 2; ++x) {
+            const int g = grey[static_cast<std::size_t>(y * width + x)];
+            const bool lit = g >= 105 && g <= 118;
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 80)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+// The first edit box of the page right of the tree: the first white run at least 50 pixels wide in the
+// page's column, from the top, that is still white two lines lower (a frame's light edge is thinner).
+Project_pages_spot project_pages_first_box(const std::vector<int>& grey, int width, int height, int from_x,
+                                           int to_x) {
+    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
+    to_x = std::min(to_x, width);
+    for (int y = 0; y + 2 < height; ++y) {
+        int run_start = -1;
+        for (int x = from_x; x <= to_x; ++x) {
+            const bool lit = x < to_x && white(x, y) && white(x, y + 2);
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 50)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) {
+    const std::filesystem::path project =
+        make_project("pages.qvp", "self.Name = \"Site A\"\n"
+                                  "dim a\n"
+                                  "a = self.Activities.CreateNewElement()\n"
+                                  "a.Code = \"A1\"\n"
+                                  "a.Name = \"Dig\"\n"
+                                  "a = self.Activities.CreateNewElement()\n"
+                                  "a.Code = \"A2\"\n"
+                                  "a.Name = \"Pave\"");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    Box c = main->client;
+    // The tree shows its first entry, the project, chosen.
+    Project_pages_spot first;
+    ASSERT_TRUE(wait_until([&] {
+        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return first.y >= 0;
+    })) << "the explorer's tree shows no chosen entry";
+    const int tree_right = first.x + first.w;
+    const Box pages{c.x + tree_right + 4, c.y + first.y, 200, c.h - first.y - 40};
+    shot("project-page");
+
+    // Down from the chosen entry shows the activities page; a click on each further entry of the tree
+    // shows a page of its own.
+    std::vector<int> shown = grey_levels(dpy(), pages);
+    const auto expect_new_page = [&](const std::string& entry) {
+        EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), pages) != shown; }))
+            << entry << ": the page did not change";
+        shown = grey_levels(dpy(), pages);
+        shot(entry + "-page");
+    };
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    input().key("Down");
+    Project_pages_spot chosen;
+    ASSERT_TRUE(wait_until([&] {
+        chosen = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return chosen.y > first.y;
+    })) << "Down did not move the tree's choice";
+    expect_new_page("activities");
+    const int entry_height = chosen.y - first.y;
+    const char* entries[] = {"resources", "locations", "calendars", "links"};
+    for (int i = 0; i < 4; ++i) {
+        const int y = first.y + (i + 2) * entry_height;
+        input().click(c.x + first.x + 20, c.y + y + entry_height / 2);
+        expect_new_page(entries[i]);
+    }
+
+    // Back on the project page, a name typed into its name box goes in when the tree takes the focus.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    Project_pages_spot box;
+    const bool box_found = wait_until([&] {
+        box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
+        return box.y > first.y;
+    });
+    shot("project-page-again");
+    ASSERT_TRUE(box_found) << "the project page shows no edit box ";
+    const auto name_box = [&](const Box& client, const Project_pages_spot& b) {
+        return grey_levels(dpy(), Box{client.x + b.x, client.y + b.y, b.w, 12});
+    };
+    const std::vector<int> name_before = name_box(c, box);
+    input().click(c.x + box.x + box.w / 2, c.y + box.y + 6);
+    input().type("Site B");
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    EXPECT_TRUE(wait_until([&] { return name_box(c, box) != name_before; })) << "the name box shows no change";
+    shot("name-typed");
+    const std::vector<int> name_typed = name_box(c, box);
+
+    // The activities sheet right of the explorer: the first row's code, typed over.
+    input().click(c.x + c.w * 3 / 4, c.y + first.y + 6);
+    input().key("Home");
+    input().key("F2");
+    input().type("qx7");
+    input().key("Return");
+    shot("code-typed");
+
+    const auto before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != before && !ec &&
+               project_pages_bytes_of(project).find("qx7") != std::string::npos;
+    })) << "Ctrl+S did not write the typed code";
+    const std::string saved = project_pages_bytes_of(project);
+    EXPECT_NE(saved.find("Site B"), std::string::npos) << "the typed name is not in the saved project";
+    EXPECT_EQ(saved.find("Site A"), std::string::npos);
+    EXPECT_EQ(close_program(), 0);
+
+    // Opened again, the project page's name box shows the typed name as it did before the program closed.
+    main = open_project_window(project);
+    ASSERT_TRUE(main);
+    c = main->client;
+    Project_pages_spot again_first;
+    ASSERT_TRUE(wait_until([&] {
+        again_first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return again_first.y >= 0;
+    }));
+    Project_pages_spot again_box;
+    ASSERT_TRUE(wait_until([&] {
+        again_box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
+        return again_box.y > again_first.y;
+    }));
+    shot("opened-again");
+    ASSERT_EQ(again_box.w, box.w);
+    EXPECT_TRUE(wait_until([&] { return name_box(c, again_box) == name_typed; }))
+        << "the reopened project page does not show the typed name";
+    EXPECT_NE(name_box(c, again_box), name_before);
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
