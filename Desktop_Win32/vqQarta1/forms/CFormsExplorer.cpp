@@ -139,6 +139,46 @@ iSensor_class& CInfoBarCtrl::sensor_class() {
     return c;
 }
 
+// Watches, with the shown item as self, the properties its caption is made of.
+class CInfoBarCtrl::Shown_name_watch : public CFitClient {
+public:
+    enum : long { sensor_name = 1, sensor_caption = 2 };
+
+    Shown_name_watch(CInfoBarCtrl& bar, CFitServer& shown) : m_bar(bar) {
+        sensor_set_sensor_class(&sensor_class());
+        link(&shown, 0, 0);
+        qItem* item = shown.GetServerItem();
+        if (item == nullptr)
+            return;
+        for (const long id : {sensor_name, sensor_caption}) {
+            const char* property = id == sensor_name ? "Name" : "Caption";
+            if (item->get_type()->get_property_no(property) >= 0) {
+                SensorSetExpression(id, property);
+                SensorGetValue(id); // read once, so that a change is heard
+            }
+        }
+    }
+    ~Shown_name_watch() override {
+        link(nullptr, 0, 0);
+        sensor_set_sensor_class(nullptr);
+    }
+
+private:
+    static iSensor_class& sensor_class() {
+        static iSensor_id ids[2];
+        static const auto renamed = [](CFitClient* client, long, long, long, void*) {
+            CInfoBarCtrl& bar = static_cast<Shown_name_watch*>(client)->m_bar;
+            if (bar.GetSafeHwnd() != nullptr)
+                bar.Invalidate(TRUE);
+        };
+        static iSensor_class c("CInfoBarShownName", nullptr,
+                               {{sensor_name, &ids[0], 0x8, renamed}, {sensor_caption, &ids[1], 0x8, renamed}});
+        return c;
+    }
+
+    CInfoBarCtrl& m_bar;
+};
+
 BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
 ON_WM_PAINT()
 ON_WM_SIZE()
@@ -153,6 +193,7 @@ CInfoBarCtrl::CInfoBarCtrl() {
 }
 
 CInfoBarCtrl::~CInfoBarCtrl() {
+    m_nameWatch.reset();
     link(nullptr, 0, 0);
     m_shown.SetServerItem(nullptr);
     if (GetSafeHwnd() != nullptr)
@@ -187,6 +228,9 @@ void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
     m_page = page;
     m_shown.SetServerItem(item);
     m_shown.refresh_clients(-1, &m_shown);
+    m_nameWatch.reset();
+    if (item != nullptr)
+        m_nameWatch = std::make_unique<Shown_name_watch>(*this, m_shown);
     if (GetSafeHwnd() != nullptr)
         Invalidate(TRUE);
 }

@@ -121,6 +121,9 @@ private:
     std::string m_page;
     bool m_forceVisible = false;
     CFitServer m_shown; // the item shown, for the sensors
+    // Repaints the strip when the shown item's name changes while its caption shows it.
+    class Shown_name_watch;
+    std::unique_ptr<Shown_name_watch> m_nameWatch;
     std::unique_ptr<CInfoBarButton> m_closeButton, m_hideButton, m_hideAllButton;
 };
 

@@ -414,9 +414,12 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     };
     EXPECT_EQ(bar.GetClassicFont().lfHeight, -14) << "without a size the font is 14 pixels high";
     EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
+    ::ValidateRect(bar.GetSafeHwnd(), nullptr);
     project->SetProperty(thread, "Name", variant("Ring road east"));
     thread->commit_transaction();
     EXPECT_EQ(bar.GetText(), "Project: Ring road east") << "a renamed item shows its new name";
+    CTimerManager::instance().OnIdle();
+    EXPECT_TRUE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "and the strip is drawn again with it";
 
     Info_bar_template t;
     t.expressions[CInfoBarCtrl::sensor_visible] = "-1";
