@@ -117,13 +117,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
             if (auto* edit = dynamic_cast<CVQEditBoxCtrl*>(box))
                 title += " | shown " + edit->GetShownText();
-            char now[512]{};
-            ::GetWindowTextA(hwnd, now, sizeof now);
-            if (title != now) {
-                ::SetWindowTextA(hwnd, title.c_str());
-                std::printf("%s\n", title.c_str());
-                std::fflush(stdout);
-            }
+            demo::tell_title(hwnd, title);
         }
         return 0;
     case WM_SIZE:

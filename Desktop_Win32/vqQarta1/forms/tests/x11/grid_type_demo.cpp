@@ -63,13 +63,7 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
                 title += " | edge " + screen_point(grid->m_hWnd, POINT{r.right, (r.top + r.bottom) / 2});
             }
         }
-        char now[512]{};
-        ::GetWindowTextA(hwnd, now, sizeof now);
-        if (title != now) {
-            ::SetWindowTextA(hwnd, title.c_str());
-            std::printf("%s\n", title.c_str());
-            std::fflush(stdout);
-        }
+        demo::tell_title(hwnd, title);
         return 0;
     }
     case WM_SIZE:

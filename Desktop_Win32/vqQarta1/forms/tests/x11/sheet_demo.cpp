@@ -101,13 +101,7 @@ void update_title(HWND host) {
                      " | tab " + at(sheet->GetTabCtrl()->GetSafeHwnd(), tab.CenterPoint());
         }
     }
-    char now[512]{};
-    ::GetWindowTextA(host, now, sizeof now);
-    if (title != now) {
-        ::SetWindowTextA(host, title.c_str());
-        std::printf("%s\n", title.c_str());
-        std::fflush(stdout);
-    }
+    demo::tell_title(host, title);
 }
 
 LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,7 +1,9 @@
-// The default repository compiled into the kernel of a program that an on-display test drives.
+// The default repository compiled into the kernel of a program that an on-display test drives, and the
+// window title through which such a program tells its test what it sees.
 #pragma once
 
 #include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
 
 #include <cstdio>
 #include <fstream>
@@ -28,6 +30,17 @@ inline bool compile_repository(const char* source_root, std::initializer_list<co
         return true;
     std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
     return false;
+}
+
+// Sets the window's title and prints it, when it is not the title already shown.
+inline void tell_title(HWND hwnd, const std::string& title) {
+    char now[512]{};
+    ::GetWindowTextA(hwnd, now, sizeof now);
+    if (title == now)
+        return;
+    ::SetWindowTextA(hwnd, title.c_str());
+    std::printf("%s\n", title.c_str());
+    std::fflush(stdout);
 }
 
 } // namespace demo
