@@ -2,6 +2,7 @@
 // behind the cells at offsets given by script expressions and fitted by a stretch mode. Saved as a
 // PNG and read back at a few points.
 #include "entity_fixture.h"
+#include "figura/tests/packed_picture_sample.h"
 #include "win32/tests/png_picture.h"
 
 #include "figura/CZadIvoruDoc.h"
@@ -22,34 +23,12 @@ using ctltest::Picture;
 constexpr COLORREF picture_red = RGB(0xE0, 0x20, 0x20);
 constexpr COLORREF picture_blue = RGB(0x20, 0x40, 0xE0);
 
-// A packed 24-bit bitmap, bottom-up: its left half red, its right half blue.
-vq_memory two_colour_dib(int w, int h) {
-    BITMAPINFOHEADER head{};
-    head.biSize = sizeof head;
-    head.biWidth = w;
-    head.biHeight = h;
-    head.biPlanes = 1;
-    head.biBitCount = 24;
-    head.biCompression = BI_RGB;
-    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t(3);
-    std::vector<unsigned char> bytes(sizeof head + stride * static_cast<std::size_t>(h));
-    std::memcpy(bytes.data(), &head, sizeof head);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const COLORREF c = x < w / 2 ? picture_red : picture_blue;
-            unsigned char* p = bytes.data() + sizeof head + stride * static_cast<std::size_t>(y) + 3 * x;
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-        }
-    return vq_memory(bytes.data(), bytes.size());
-}
 
 class Grid_background : public Planning_grid {
 protected:
     void SetUp() override {
         Planning_grid::SetUp();
-        doc.SetBitmap(5, two_colour_dib(40, 20));
+        doc.SetBitmap(5, picture_sample::two_colour_picture(40, 20, picture_red, picture_blue));
         make_grid(640, 220);
         control->GetFactory()->SetDocument(&doc);
     }

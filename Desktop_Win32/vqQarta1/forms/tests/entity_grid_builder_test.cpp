@@ -12,6 +12,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/CZadIvoruDoc.h"
+#include "figura/tests/packed_picture_sample.h"
 #include "vqkernel/sensors.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/grid_type_def.h"
@@ -32,28 +33,6 @@ using namespace formstest;
 constexpr COLORREF grid_form_red = RGB(0xE0, 0x20, 0x20);
 constexpr COLORREF grid_form_blue = RGB(0x20, 0x40, 0xE0);
 
-// A packed 24-bit bitmap: its left half red, its right half blue.
-vq_memory grid_form_two_colour_dib(int w, int h) {
-    BITMAPINFOHEADER head{};
-    head.biSize = sizeof head;
-    head.biWidth = w;
-    head.biHeight = h;
-    head.biPlanes = 1;
-    head.biBitCount = 24;
-    head.biCompression = BI_RGB;
-    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t(3);
-    std::vector<unsigned char> bytes(sizeof head + stride * static_cast<std::size_t>(h));
-    std::memcpy(bytes.data(), &head, sizeof head);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const COLORREF c = x < w / 2 ? grid_form_red : grid_form_blue;
-            unsigned char* p = bytes.data() + sizeof head + stride * static_cast<std::size_t>(y) + 3 * x;
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-        }
-    return vq_memory(bytes.data(), bytes.size());
-}
 
 // The shared layout of grid type 7 over resources: the name, then the rate.
 const char* const grid_form_source = R"(
@@ -245,7 +224,7 @@ TEST_F(Entity_grid_form, PresentationVariablesReachTheGridAndNotTheNextOne) {
 }
 
 TEST_F(Entity_grid_form, ABackgroundBitmapOfTheDocumentShowsBehindTheCells) {
-    doc.SetBitmap(5, grid_form_two_colour_dib(40, 20));
+    doc.SetBitmap(5, picture_sample::two_colour_picture(40, 20, grid_form_red, grid_form_blue));
     build({
         "  control entitygrid 1 at 0 0 400 200 data \"self.Resources\" gridtype 7 name \"G\" pp "
         "\"_ppBkgBitmap = 5\\n_ppBkgBitmapStretchMode = 2\"",

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 
 #include "figura/CZadIvoruDoc.h"
+#include "figura/tests/packed_picture_sample.h"
 #include "mfc/afx_gdi.h"
 #include "script_ide/CBasicEditor.h"
 #include "vqcore/vq_memory.h"
@@ -24,26 +25,6 @@ namespace {
 
 using namespace kernel::script;
 
-// A packed bitmap of 2 x 2 pixels of one colour, 24 bits, bottom-up.
-vq_memory solid_dib(COLORREF c) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = 2;
-    h.biHeight = 2;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biCompression = BI_RGB;
-    std::vector<unsigned char> bytes(sizeof h + 2 * 8);
-    std::memcpy(bytes.data(), &h, sizeof h);
-    for (int row = 0; row < 2; ++row)
-        for (int x = 0; x < 2; ++x) {
-            unsigned char* p = bytes.data() + sizeof h + row * 8 + x * 3;
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-        }
-    return vq_memory(bytes.data(), bytes.size());
-}
 
 // Paints the rig's viewer into a memory surface and answers the colour at a point.
 COLORREF painted_pixel(edtest::Rig& r, POINT at) {
@@ -71,8 +52,8 @@ bool near(COLORREF a, COLORREF b) {
 
 TEST(ViewerBackground, TheDocumentsBitmapLiesUnderTheTextWithTheBackgroundBlendedOver) {
     CZadIvoruDoc doc;
-    doc.SetBitmap(7, solid_dib(RGB(255, 0, 0)));
-    vq_memory damaged = solid_dib(RGB(0, 0, 255));
+    doc.SetBitmap(7, picture_sample::two_colour_picture(2, 2, RGB(255, 0, 0), RGB(255, 0, 0)));
+    vq_memory damaged = picture_sample::two_colour_picture(2, 2, RGB(0, 0, 255), RGB(0, 0, 255));
     damaged.SetData(damaged.GetData(), damaged.GetSize() - 5);
     doc.SetBitmap(8, damaged);
     struct Case {
@@ -223,7 +204,7 @@ TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {
 
 TEST(ViewerPicture, BackgroundBitmapHalfBlendedUnderAModule) {
     CZadIvoruDoc doc;
-    doc.SetBitmap(3, solid_dib(RGB(0, 120, 255)));
+    doc.SetBitmap(3, picture_sample::two_colour_picture(2, 2, RGB(0, 120, 255), RGB(0, 120, 255)));
     edtest::Rig r("function Half(n)\n  return n / 2\nend function\n");
     r.viewer.SetMargins(70, 50, 70, 50);
     r.ed.set_document(&doc);
