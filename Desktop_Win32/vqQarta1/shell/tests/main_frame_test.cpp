@@ -162,6 +162,8 @@ protected:
         // A close request ends the data-set worker until its thread is collected, as the program's
         // end would.
         data_set_worker.stop();
+        // A closed application leaves the process marked as closing.
+        global_app_state.set_state(Global_app_state::closing, false);
         m_app.reset();
         m_config.reset();
         Shell_temp_dir::TearDown();

@@ -92,8 +92,10 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     shot("opened");
     // The explorer's tree, top left, shows the first page chosen; the overview is its seventh entry.
     const Box tree{c.x, c.y + 30, 140, c.h - 30};
-    const std::optional<std::pair<int, int>> first = highlighted_run(dpy(), tree, 110);
-    ASSERT_TRUE(first) << "no chosen entry in the tree";
+    // The tree may be drawn a moment after the rest of the window.
+    std::optional<std::pair<int, int>> first;
+    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
+        << "no chosen entry in the tree";
     const auto [top, entry_h] = *first;
     ASSERT_GT(entry_h, 8);
     input().click(tree.x + 30, tree.y + top + 6 * entry_h + entry_h / 2);
