@@ -1188,6 +1188,23 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     EXPECT_EQ(table.source()->cell_value(name, 2).ToString().str(), presenter.item_at(2)->getQString("Name").str())
         << "the other rows keep their values";
 
+    // A value typed into another sheet of the same activities reaches this one too.
+    qItem* project = doc->GetProjectItem();
+    Spreadsheet_frame other;
+    ASSERT_TRUE(other.CreateFrame(&parent, RECT{0, 0, width, height}, 2));
+    ASSERT_TRUE(other.open(project->get_collection("Activities"), "Activities"));
+    Data_set_spreadsheet_presenter_with_sensors& typed_into = other.table_presenter()->presenter();
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < 10 && row < 0; ++r)
+        if (typed_into.item_at(r) == presenter.item_at(5))
+            row = r;
+    ASSERT_GE(row, 0);
+    typed_into.commit_cell_value(name, row, variant("Typed elsewhere"));
+    EXPECT_EQ(presenter.item_at(5)->getQString("Name").str(), "Typed elsewhere");
+    CTimerManager::instance().OnIdle();
+    EXPECT_EQ(table.source()->cell_value(name, 5).ToString().str(), "Typed elsewhere");
+    other.DestroyWindow();
+
     ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed again")));
     sheet.reset();
     CTimerManager::instance().OnIdle();
