@@ -392,13 +392,13 @@ void Input::drag(int from_x, int from_y, int to_x, int to_y) {
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
     // The press, then one pixel of movement, which makes it a drag that the program hands to a window
     // manager; the manager measures from where the pointer is then. A hand sets off as slowly, and a slow
-    // program loses nothing.
+    // program (an instrumented build on a loaded machine) loses nothing.
     pause(300);
     const int span = std::max(std::abs(to_x - from_x), std::abs(to_y - from_y));
     if (span > 0) {
         XTestFakeMotionEvent(m_display, -1, from_x + (to_x - from_x) / span, from_y + (to_y - from_y) / span,
                              CurrentTime);
-        pause(300);
+        pause(700);
     }
     constexpr int steps = 12;
     for (int i = 1; i <= steps; ++i) {
