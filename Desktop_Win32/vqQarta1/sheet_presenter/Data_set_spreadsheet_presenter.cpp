@@ -366,9 +366,14 @@ void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const 
         const Sensor_row_slot& slot = m_matrix->ring().get_slot(row);
         if ((slot.flags & Sensor_row_slot::holds_container) == 0 || slot.container != container)
             continue;
-        Context c(*this, 0);
-        copy_cell_to_sheet(column, row);
-        c.l().set_band_2_cell(column, row);
+        {
+            Context c(*this, 0);
+            copy_cell_to_sheet(column, row);
+            c.l().set_band_2_cell(column, row);
+        }
+        // Nothing the user did asked for this change: whoever shows the sheet is told to draw it.
+        if (m_cellChanged)
+            m_cellChanged(column, row);
         return;
     }
 }

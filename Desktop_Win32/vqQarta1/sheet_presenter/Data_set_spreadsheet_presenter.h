@@ -366,8 +366,13 @@ public:
 
     // A cell sensor of the loaded row that holds the container changed: the sheet shows the new value.
     void update_cell_from_sensor(const iSensors_container* container, int column);
+    // Told of each cell a sensor changed, after the sheet holds its new value.
+    void set_cell_change_listener(std::function<void(int column, std::int32_t row)> listener) {
+        m_cellChanged = std::move(listener);
+    }
 
 private:
+    std::function<void(int, std::int32_t)> m_cellChanged;
     struct Context;
     void compile_cell_expressions();
     const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;

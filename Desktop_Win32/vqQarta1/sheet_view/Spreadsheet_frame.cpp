@@ -466,6 +466,11 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
+    presenter->set_cell_change_listener([this](int, std::int32_t) {
+        if (Update_request_list* list = thread_update_requests())
+            list->request_content_update(this, Frame_update_batch::code_repaint);
+    });
     m_open->presenter->set_target(source->get_owner());
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());

@@ -1182,8 +1182,12 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     ASSERT_GE(name, 0);
     qItem* renamed = presenter.item_at(3);
     ASSERT_NE(renamed, nullptr);
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    (void)requests->take(frame);
     ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed elsewhere")));
     CTimerManager::instance().OnIdle();
+    EXPECT_NE(requests->take(frame), nullptr) << "the frame is asked to draw the changed cell";
     EXPECT_EQ(table.source()->cell_value(name, 3).ToString().str(), "Renamed elsewhere");
     EXPECT_EQ(table.source()->cell_value(name, 2).ToString().str(), presenter.item_at(2)->getQString("Name").str())
         << "the other rows keep their values";
