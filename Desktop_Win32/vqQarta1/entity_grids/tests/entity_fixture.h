@@ -63,6 +63,14 @@ enum Column : int { col_name, col_code, col_start, col_calendar, col_color, col_
 
 class Planning_grid : public ::testing::Test {
 public:
+    // The system repository's types, "GridType" among them, added to the kernel's.
+    static void compile_system_types() {
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(
+            {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
+            0, errors))
+            << (errors.empty() ? "" : errors.front());
+    }
     void SetUp() override {
         auto& engine = qEngine_resources::instance();
         engine.unload(0, true);

@@ -23,12 +23,7 @@ class Grid_type_settings : public Planning_grid {
 public:
     void SetUp() override {
         Planning_grid::SetUp();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(kernel::repository::compile(
-            {{"10_system.qvrs",
-              read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
-            0, errors))
-            << (errors.empty() ? "" : errors.front());
+        ASSERT_NO_FATAL_FAILURE(compile_system_types());
         grid_type = qEngine_resources::instance().get_qtype("GridType");
         ASSERT_NE(grid_type, nullptr);
     }

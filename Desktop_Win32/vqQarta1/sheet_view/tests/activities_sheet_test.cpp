@@ -230,6 +230,13 @@ protected:
         return show_activities();
     }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
+    // The table's column with the caption; -1 when none has it.
+    static std::int32_t column_captioned(Spreadsheet_table& table, const std::string& caption) {
+        for (std::int32_t c = 0; c < table.source()->column_count(); ++c)
+            if (table.source()->caption_text(c) == caption)
+                return c;
+        return -1;
+    }
     // A grid cell of the opened project, as the document makes it, on a grid window of its own and
     // showing the project (its data server); the cell's sheet is not opened yet.
     Spreadsheet_xy_sheet_cell* make_project_cell(const RECT& rect) {
@@ -288,10 +295,7 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     EXPECT_NE(GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "the header band is drawn";
 
     // A click on the third row's name, F2, a new name and Enter.
-    std::int32_t name = -1;
-    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
-            name = c;
+    const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0) << "the sheet shows the names";
     qItem* item = presenter.item_at(2);
     ASSERT_NE(item, nullptr);
@@ -427,10 +431,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
-    std::int32_t name = -1;
-    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
-            name = c;
+    const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     auto press = [&](std::int32_t column, std::int32_t row) {
         const Sheet_rect cell = table.cell_rect(column, row);
@@ -533,10 +534,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    std::int32_t name = -1;
-    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
-            name = c;
+    const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     // The frame's own bars at its right and bottom edges; the table takes the rest.
     EXPECT_EQ(frame->vertical_bar().rect().right, width);
@@ -775,10 +773,7 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
 
     // A double click on the name's header edge sets its width to the widest name in view.
     Spreadsheet_table& table = frame->table();
-    std::int32_t name = -1;
-    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
-            name = c;
+    const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     const auto name_edge = [&] {
         for (int x = 0; x < width; ++x)
@@ -1175,10 +1170,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
-    std::int32_t name = -1;
-    for (std::int32_t c = 0; c < table.source()->column_count() && name < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
-            name = c;
+    const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     qItem* renamed = presenter.item_at(3);
     ASSERT_NE(renamed, nullptr);

@@ -13,28 +13,13 @@ namespace {
 
 constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
 
-// The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
-std::vector<unsigned long> gantt_screen_pixels(Display* d, const Box& box) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
-                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x)
-            out[static_cast<std::size_t>(y * box.w + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    return out;
-}
-
 struct Gantt_look {
     int bar_pixels = 0;
     std::optional<std::pair<int, int>> first_bar; // the inside of the topmost bar, in the box
 };
 
 Gantt_look look_at_gantt(Display* d, const Box& box) {
-    const std::vector<unsigned long> px = gantt_screen_pixels(d, box);
+    const std::vector<unsigned long> px = screen_pixels(d, box);
     Gantt_look look;
     const auto bar = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < box.w && y < box.h &&
@@ -53,7 +38,7 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
 
 // The colour just above the bar that holds (x, y): its frame.
 unsigned long gantt_frame_above(Display* d, const Box& box, int x, int y) {
-    const std::vector<unsigned long> px = gantt_screen_pixels(d, box);
+    const std::vector<unsigned long> px = screen_pixels(d, box);
     if (px.empty())
         return 0xFFFFFF;
     while (y > 0 && px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel)

@@ -17,21 +17,6 @@
 namespace x11test {
 namespace {
 
-// The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
-std::vector<unsigned long> overview_pixels(Display* d, const Box& box) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
-                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x)
-            out[static_cast<std::size_t>(y * box.w + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    return out;
-}
-
 // The colour of a chosen entry in a list.
 bool overview_highlight(unsigned long p) {
     return p == 0x0078D7;
@@ -39,7 +24,7 @@ bool overview_highlight(unsigned long p) {
 
 // The run of the tree's highlighted entry on the column x of the box: its top and height.
 std::optional<std::pair<int, int>> highlighted_run(Display* d, const Box& box, int x) {
-    const std::vector<unsigned long> px = overview_pixels(d, box);
+    const std::vector<unsigned long> px = screen_pixels(d, box);
     for (int y = 0; y < box.h && !px.empty(); ++y) {
         if (!overview_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
             continue;
@@ -54,7 +39,7 @@ std::optional<std::pair<int, int>> highlighted_run(Display* d, const Box& box, i
 // The tops of the rows the sheet's grid lines draw across the box's columns x0..x1: lines of one colour
 // that is neither the sheet's white nor the page's grey.
 std::vector<int> overview_grid_lines(Display* d, const Box& box, int x0, int x1) {
-    const std::vector<unsigned long> px = overview_pixels(d, box);
+    const std::vector<unsigned long> px = screen_pixels(d, box);
     std::vector<int> lines;
     for (int y = 0; y < box.h && !px.empty(); ++y) {
         const unsigned long first = px[static_cast<std::size_t>(y * box.w + x0)];
@@ -116,7 +101,7 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     // The middle of row i, and the colour of its name cell away from the text.
     const auto row_y = [&](std::size_t i) { return page.y + lines[lines.size() - 12 + i] - 6; };
     const auto name_cell = [&](std::size_t i) {
-        return overview_pixels(dpy(), Box{page.x + 100, row_y(i), 1, 1}).at(0);
+        return screen_pixels(dpy(), Box{page.x + 100, row_y(i), 1, 1}).at(0);
     };
     constexpr unsigned long current_row = 0xEFEFEF;
     EXPECT_EQ(name_cell(0), current_row);

@@ -487,20 +487,27 @@ int distinct_colours(Display* d, const Box& box, int limit) {
     return static_cast<int>(seen.size());
 }
 
-std::vector<int> grey_levels(Display* d, const Box& box) {
+std::vector<unsigned long> screen_pixels(Display* d, const Box& box) {
     XSync(d, False);
     XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
                               static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
     if (!image)
         return {};
-    std::vector<int> grey(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
+    std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
     for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            grey[static_cast<std::size_t>(y * box.w + x)] =
-                static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-        }
+        for (int x = 0; x < box.w; ++x)
+            out[static_cast<std::size_t>(y * box.w + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
     XDestroyImage(image);
+    return out;
+}
+
+std::vector<int> grey_levels(Display* d, const Box& box) {
+    const std::vector<unsigned long> pixels = screen_pixels(d, box);
+    std::vector<int> grey(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const unsigned long p = pixels[i];
+        grey[i] = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+    }
     return grey;
 }
 

@@ -92,6 +92,9 @@ bool save_screen_png(Display* d, const std::filesystem::path& file);
 // painted, or painted only in part, shows one flat colour where its content should be.
 int distinct_colours(Display* d, const Box& box, int limit = 16);
 
+// The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
+std::vector<unsigned long> screen_pixels(Display* d, const Box& box);
+
 // The grey levels of the screen in the box, row by row; empty when it cannot be read.
 std::vector<int> grey_levels(Display* d, const Box& box);
 
