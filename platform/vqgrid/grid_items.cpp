@@ -4,6 +4,7 @@
 #include "vqgrid/Graphic_item_area.h"
 #include "vqgrid/cell_binding.h"
 
+#include "figura/CShape.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/qItem.h"

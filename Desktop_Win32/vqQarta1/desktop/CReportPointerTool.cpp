@@ -77,7 +77,8 @@ bool CReportPointerTool::select_at(int x, int y, bool toggle, bool exclusive) {
     if (area->IsSelected(shape) && toggle && !add) {
         area->UnselectShape(shape);
     } else {
-        if (exclusive)
+        // Shift extends the selection: the other cells keep theirs.
+        if (exclusive && !add)
             for (CDrawArea* other : m_grid.GetAreas())
                 other->UnselectAll();
         area->SelectShape(shape, exclusive, add);

@@ -215,7 +215,8 @@ TEST_F(ReportGrid, APressGoesNowhereUntilACellIsCurrent) {
     click(on_shape(1, 1, 0));
     EXPECT_EQ(selection(), "- - | - -");
     EXPECT_EQ(grid.GetCurrentItem(), cells[0][0]) << "the release makes the cell current";
-    click(on_shape(1, 1, 0));
+    // Away from the first click, which a second one there would make a double click.
+    click(client(1, 1, POINT{left_shape.left + 4, left_shape.top + 4}));
     EXPECT_EQ(selection(), "L - | - -");
 }
 
@@ -230,7 +231,9 @@ TEST_F(ReportGrid, APressSelectsAcrossCellsAndCtrlUnselects) {
         {"a shape of the first cell", on_shape(1, 1, 0), 0, "L - | - -"},
         {"a shape of a second cell clears the first", on_shape(2, 1, 1), 0, "- R | - -"},
         {"Shift adds in the same cell", on_shape(2, 1, 0), VK_SHIFT, "- LR | - -"},
-        {"Ctrl on a selected shape unselects it", on_shape(2, 1, 1), VK_CONTROL, "- L | - -"},
+        {"Shift adds from another cell", on_shape(1, 2, 0), VK_SHIFT, "- LR | L -"},
+        {"Ctrl on a selected shape unselects it", on_shape(2, 1, 1), VK_CONTROL, "- L | L -"},
+        {"a plain press on an unselected shape clears the rest", on_shape(2, 2, 1), 0, "- - | - R"},
         {"Ctrl on an unselected shape selects it alone", on_shape(1, 2, 1), VK_CONTROL, "- - | R -"},
     };
     for (const Case& c : cases) {
