@@ -1,8 +1,10 @@
 #include "vqgrid/grid_items.h"
 
 #include "vqgrid/CVQItemFactory.h"
+#include "vqgrid/Graphic_item_area.h"
 #include "vqgrid/cell_binding.h"
 
+#include "figura/CShape.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/qItem.h"
@@ -339,7 +341,50 @@ void CVQGrabedGridItem::OnGridMessage(long code) {
 
 CGraphicItem::CGraphicItem(CWnd* pGrid, const RECT& rect) : CVQGrabedGridItem(pGrid, rect) {}
 
-CGraphicItem::~CGraphicItem() = default;
+CGraphicItem::~CGraphicItem() {
+    m_area.reset();
+    m_manager.reset();
+}
+
+CDrawArea* CGraphicItem::SetShapeManager(std::unique_ptr<CShapeManager> manager) {
+    m_area.reset();
+    m_manager = std::move(manager);
+    if (!m_manager)
+        return nullptr;
+    m_area = std::make_unique<Graphic_item_area>(*this);
+    m_area->SetShapeManager(m_manager.get(), true);
+    PlaceArea();
+    return m_area.get();
+}
+
+CDrawArea* CGraphicItem::GetDrawArea() const noexcept {
+    return m_area.get();
+}
+
+RECT CGraphicItem::GetCellRect() const {
+    const RECT& grabbed = get_grabbed_rect();
+    return grabbed.right > grabbed.left && grabbed.bottom > grabbed.top ? grabbed : GetRect();
+}
+
+void CGraphicItem::PlaceArea() {
+    if (!m_area)
+        return;
+    m_area->SetWindowHandle(grid_window(*this));
+    const RECT cell = GetCellRect();
+    m_area->SetPhysicalRect(cell, false);
+    m_area->SetPhysicalVisibleRect(cell, false);
+    m_area->SetLogicalRect(RECT{0, 0, cell.right - cell.left, cell.bottom - cell.top});
+}
+
+void CGraphicItem::SetRect(const RECT& rect) {
+    CVQGrabedGridItem::SetRect(rect);
+    PlaceArea();
+}
+
+void CGraphicItem::OnGridMessage(long code) {
+    CVQGrabedGridItem::OnGridMessage(code);
+    PlaceArea();
+}
 
 CVQGraphObject* CGraphicItem::AddObject(std::unique_ptr<CVQGraphObject> object) {
     if (!object)
@@ -354,6 +399,12 @@ void CGraphicItem::Draw(CDC* pDC) {
     CVQGrabedGridItem::Draw(pDC);
     for (const auto& o : m_objects)
         o->Draw(pDC, get_grabbed_rect());
+    if (m_area && pDC != nullptr) {
+        PlaceArea();
+        m_area->SetOutputDC(pDC->GetSafeHdc());
+        m_area->Draw(0);
+        m_area->SetOutputDC(nullptr);
+    }
 }
 
 CVQGraphObject* CGraphicItem::ObjectAt(POINT point) const {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+class CDrawArea;
+class CShapeManager;
 class CVQItemFactory;
+class Graphic_item_area;
 class qItem;
 
 namespace vqgrid {
@@ -181,7 +184,8 @@ private:
     long m_nLastMessage = 0;
 };
 
-// A grabbed item that paints graph objects over its background, in their z order.
+// A grabbed item that paints graph objects over its background, in their z order, and may show a
+// drawing of shapes through a draw area of its own laid over the cell.
 class CGraphicItem : public CVQGrabedGridItem {
 public:
     CGraphicItem(CWnd* pGrid, const RECT& rect);
@@ -194,6 +198,24 @@ public:
     // The object under a point of the grid's client area, topmost first; null over none.
     CVQGraphObject* ObjectAt(POINT point) const;
 
+    // Shows the manager's drawing in the cell (the item keeps the manager); null takes the drawing
+    // away. Answers the area that shows it.
+    CDrawArea* SetShapeManager(std::unique_ptr<CShapeManager> manager);
+    CShapeManager* GetShapeManager() const noexcept { return m_manager.get(); }
+    // The area of the cell's drawing; null while the cell shows none.
+    CDrawArea* GetDrawArea() const noexcept;
+    // The rectangle the cell covers on the grid: its grabbed span once laid out, else its own.
+    RECT GetCellRect() const;
+
+    void SetRect(const RECT& rect) override;
+    void OnGridMessage(long code) override;
+
 private:
+    // The area follows the cell's place and the grid's window.
+    void PlaceArea();
+
     std::vector<std::unique_ptr<CVQGraphObject>> m_objects;
+    // The area goes before the manager it shows.
+    std::unique_ptr<CShapeManager> m_manager;
+    std::unique_ptr<Graphic_item_area> m_area;
 };

@@ -19,23 +19,27 @@ CVQXYEntityGridControl::~CVQXYEntityGridControl() {
 
 std::unique_ptr<CFitGrid> CVQXYEntityGridControl::CreatePaneGrid() {
     auto grid = std::make_unique<CFitGrid>();
-    grid->SetHeaderRowsNo(0);
-    grid->ShowGridLines(false);
-    grid->SetUIMode(m_nUIMode);
-    m_factories.push_back(std::make_unique<CVQXYEntityFactory>());
+    PreparePaneGrid(*grid);
     return grid;
+}
+
+void CVQXYEntityGridControl::PreparePaneGrid(CFitGrid& grid) const {
+    grid.SetHeaderRowsNo(0);
+    grid.ShowGridLines(false);
+    grid.SetUIMode(m_nUIMode);
 }
 
 BOOL CVQXYEntityGridControl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     m_factories.clear();
     if (!CSplitGridControl::Create(style, rect, parent, id))
         return FALSE;
-    // Panes are made in row order, as the factories were.
-    std::size_t i = 0;
+    // A factory per pane, in row order.
     for (int r = 0; r < GetPaneRows(); ++r)
-        for (int c = 0; c < GetPaneCols(); ++c, ++i)
-            if (CFitGrid* pane = GetPaneGrid(c, r); pane != nullptr && i < m_factories.size())
-                pane->Init(m_factories[i].get());
+        for (int c = 0; c < GetPaneCols(); ++c) {
+            m_factories.push_back(std::make_unique<CVQXYEntityFactory>());
+            if (CFitGrid* pane = GetPaneGrid(c, r))
+                pane->Init(m_factories.back().get());
+        }
     if (m_dataItem || m_bHasTemplate)
         ApplyTemplate();
     return TRUE;

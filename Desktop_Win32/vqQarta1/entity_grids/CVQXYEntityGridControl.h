@@ -57,6 +57,9 @@ public:
 protected:
     // Each pane is a grid without a title row over an XY entity factory the control keeps.
     std::unique_ptr<CFitGrid> CreatePaneGrid() override;
+    // What every pane grid is given, whichever class it is of: no title row, no lines between the
+    // cells, the control's interface mode.
+    void PreparePaneGrid(CFitGrid& grid) const;
 
 private:
     // Hears the server the control follows.
