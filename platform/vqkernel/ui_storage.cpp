@@ -216,7 +216,8 @@ int kind_from_name(const std::string& word) {
         {"hsplit", 21},      {"texteditor", 40},   {"colorcontrol", 43}, {"colorcombo", 44},
         {"iconset", 45},     {"spin", 52},         {"picture", 53},      {"fontsample", 54},
         {"sheetview", 62},   {"datagrid", 100},    {"stringcombo", 101}, {"itemcombo", 102},
-        {"entitygrid", 103}, {"spreadsheet", 104}, {"toolbar", 300},
+        {"entitygrid", 103}, {"spreadsheet", 104}, {"toolbar", 300},     {"zoomer", 42},
+        {"drawing", 50},     {"tldrawing", 51},    {"reporteditor", 55}, {"timeaxis", 60},
     };
     if (const auto it = kinds.find(word); it != kinds.end())
         return it->second;

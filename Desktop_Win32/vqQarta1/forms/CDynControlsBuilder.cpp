@@ -102,6 +102,8 @@ const char* const presentation_variables[] = {
     "_ppActionOnItemChoice",
     "_ppActionOnItemDblClick",
     "_ppLabelChangeExpr",
+    // Read by the drawing controls; a form's flags must not pass to the next drawing.
+    "_ggcFlags",
 };
 
 int g_dpiX = 0, g_dpiY = 0;
@@ -690,6 +692,13 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         break;
     case 8:
         return CreateXYEntityGrid(rect, def);
+    case 50:
+        control = CreateEntityDrawing(rect, def);
+        break;
+    case 42:
+        return CreateMouseZoomer(rect, def);
+    case 55:
+        return CreateReportEditor(rect, def);
     case -1:
         return nullptr;
     default:

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CColorManager;
+class CEntityDrawingCtrl;
 class CFitDlgControl;
 class CFitServer;
 class CFormGridControl;
@@ -182,8 +183,17 @@ public:
     CFitDlgControl* CreatePaletteControl(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);
+    // Controls that draw: the entity drawing control (the factory's kind 50), and the mouse zoomer and
+    // the report editor, which are listed but answer null, as their own set-up carries their bindings.
+    CFitDlgControl* CreateEntityDrawing(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateMouseZoomer(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateReportEditor(const RECT& rect, const CControlDef& def);
 
 private:
+    // Gives a drawing control the form's flags, document, data and drag-and-drop scripts, makes its
+    // window and lists it.
+    CFitDlgControl* AttachDrawingControl(std::unique_ptr<CEntityDrawingCtrl> control, const RECT& rect,
+                                         const CControlDef& def);
     static void ForgetPairedEditor(const CFitDlgControl* control);
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
     void ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def);

@@ -3,6 +3,10 @@
 // definitions that leave out only what is wrong.
 #include "forms_fixture.h"
 
+#include "charts/CEntityDrawingCtrl.h"
+#include "charts/CMouseZoomer.h"
+#include "desktop/CReportEditorCtrl.h"
+
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
@@ -171,6 +175,9 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control itemcombo 1 at 0 0 120 20 data \"self.Resources\"", typeid(qCombo_box)},
         {"control sheetview 1 at 0 0 200 100 data \"self.Activities\"", typeid(CSpreadsheetGrid)},
         {"control xygrid 1 at 0 0 200 100 action \"Forms gauge\"", typeid(CVQXYEntityGridControl)},
+        {"control drawing 1 at 0 0 200 100", typeid(CEntityDrawingCtrl)},
+        {"control zoomer 1 at 0 0 100 100", typeid(CMouseZoomer)},
+        {"control reporteditor 1 at 0 0 200 100 action \"Forms gauge\"", typeid(CReportEditorCtrl)},
     };
     Xy_grid_templates::instance().Register({"Forms gauge", {100}, {20}, {}});
     for (const Case& c : cases) {
@@ -353,11 +360,10 @@ TEST_F(Builder, PicturesTakeTheirPresentationSettings) {
     EXPECT_TRUE(plain->GetKeepProportions()) << "without presentation text the control's defaults stay";
 }
 
-TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
+TEST_F(Builder, KindsThatBuildNothingAreReportedAndTheRestBuilds) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\"",
         "  control static 1 \"A\" at 0 0 80 20",
-        "  control 42 2 at 0 20 80 20",
         "  control 61 3 at 0 40 80 20",
         "  control vsplit 4 at 0 60 10 20",
         "  control -1 5 at 0 80 10 20",
@@ -366,10 +372,63 @@ TEST_F(Builder, KindsNotBuiltHereAreReportedAndTheRestBuilds) {
     ASSERT_EQ(builder.GetControlCount(), 2);
     EXPECT_EQ(builder.GetControlInfo(0)->id, 1);
     EXPECT_EQ(builder.GetControlInfo(1)->id, 6);
-    ASSERT_EQ(builder.GetBuildErrors().size(), 2u);
-    EXPECT_EQ(builder.GetBuildErrors()[0],
-              "control 2 (line 3): a mouse zoomer (kind 42) is not built in forms yet");
-    EXPECT_EQ(builder.GetBuildErrors()[1], "control 3 (line 4): kind 61 builds no control");
+    ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
+    EXPECT_EQ(builder.GetBuildErrors()[0], "control 3 (line 3): kind 61 builds no control");
+}
+
+TEST_F(Builder, DrawingControlsTakeTheFormsFlagsAndOnlyTheEntityDrawingIsLinkedByTheForm) {
+    struct Case {
+        const char* line;
+        bool flag0, flag1;
+        long blocked;
+        bool detached;
+        bool linked_by_form;
+    } const cases[] = {
+        {"control drawing 2 at 0 0 200 100", false, false, 0, false, false},
+        // Clipboard locked and detached, the two options left as they are.
+        {"control drawing 2 at 0 0 200 100 pp \"_ggcFlags = 12\"", false, false, 7, true, false},
+        {"control drawing 2 at 0 0 200 100 pp \"_ggcFlags = 1\"", false, true, 0, false, false},
+        {"control drawing 2 at 0 0 200 100 link 1", false, false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\" type tl_Project",
+                                         "  control edit 1 at 0 0 80 20 data \"self.Name\"", c.line})));
+        ASSERT_EQ(builder.GetControlCount(), 2);
+        auto* drawing = dynamic_cast<CEntityDrawingCtrl*>(builder.GetControl(1));
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(builder.GetControlInfo(1)->control, drawing) << "a data-bound control";
+        EXPECT_EQ(drawing->GetOption(false), c.flag0);
+        EXPECT_EQ(drawing->GetOption(true), c.flag1);
+        EXPECT_EQ(drawing->GetBlockedOperations(), c.blocked);
+        EXPECT_EQ(drawing->IsDataEntryOff(), c.detached);
+        EXPECT_EQ(drawing->IsLinkedByForm(), c.linked_by_form);
+        EXPECT_EQ(drawing->GetDocument(), builder.GetDocument());
+    }
+}
+
+TEST_F(Builder, TheZoomerAndTheReportEditorAreListedButAreNoDataBoundControls) {
+    Xy_grid_templates::instance().Register({"Forms gauge", {100}, {20}, {}});
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control zoomer 2 at 0 0 100 100",
+        "  control reporteditor 3 at 100 0 200 100 action \"Forms gauge\" style 0x200",
+        "  control reporteditor 4 at 100 0 200 100",
+    })));
+    ASSERT_EQ(builder.GetControlCount(), 2);
+    EXPECT_EQ(builder.GetControlInfo(0)->control, nullptr);
+    EXPECT_EQ(builder.GetControlInfo(1)->control, nullptr);
+    auto* zoomer = dynamic_cast<CMouseZoomer*>(builder.GetControl(0));
+    ASSERT_NE(zoomer, nullptr);
+    EXPECT_NE(zoomer->GetGraphMan(), nullptr) << "it follows the mouse over every drawing";
+    auto* editor = dynamic_cast<CReportEditorCtrl*>(builder.GetControl(1));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetUIMode(), 2);
+    ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
+    EXPECT_NE(builder.GetBuildErrors()[0].find("control 4 (line 4): a report editor needs the name of its template"),
+              std::string::npos)
+        << builder.GetBuildErrors()[0];
 }
 
 TEST_F(Builder, AStoredDefinitionWithABadLineBuildsTheRest) {

@@ -1,0 +1,88 @@
+// The control factory's builders of the controls that draw: the charts' drawing controls, the mouse
+// zoomer beside them and the report editor.
+#include "charts/CEntityDrawingCtrl.h"
+#include "charts/CMouseZoomer.h"
+#include "desktop/CReportEditorCtrl.h"
+#include "figura/CGraphicsManager.h"
+#include "forms/CDynControlsBuilder.h"
+#include "vqkernel/CVQSuperDoc.h"
+
+#include <memory>
+
+namespace {
+
+// Bits of a drawing's "_ggcFlags".
+constexpr long drawing_flag_1 = 0x1;
+constexpr long drawing_flag_0 = 0x2;
+constexpr long drawing_clipboard_locked = 0x4;
+constexpr long drawing_detached = 0x8;
+
+} // namespace
+
+CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntityDrawingCtrl> control,
+                                                          const RECT& rect, const CControlDef& def) {
+    // A clear bit leaves the control's own default: the form only switches on.
+    const long flags = GetPresentationLong("_ggcFlags");
+    if (flags & drawing_flag_1)
+        control->SetFlag(1, true);
+    if (flags & drawing_flag_0)
+        control->SetFlag(0, true);
+    if (flags & drawing_clipboard_locked)
+        control->SetClipboardLock(true, true, true);
+    if (flags & drawing_detached)
+        control->SetDetached(true);
+    control->SetDocument(m_document);
+    control->SetDataExpression(def.data_expression);
+    control->SetActionCode(def.action_code);
+    CEntityDrawingCtrl::Drag_drop_expressions& drag = control->GetDragDropExpressions();
+    drag.can_drag = GetPresentationText("_ppCanDragItem");
+    drag.on_start_dragging = GetPresentationText("_ppOnStartDragging");
+    drag.on_cancel_dragging = GetPresentationText("_ppOnCancelDragging");
+    drag.can_drop = GetPresentationText("_ppCanDropItem");
+    drag.on_drop = GetPresentationText("_ppOnDropItem");
+    if (!control->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the drawing's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = control.get();
+    Append(std::move(control), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateEntityDrawing(const RECT& rect, const CControlDef& def) {
+    auto drawing = std::make_unique<CEntityDrawingCtrl>();
+    // A drawing the form links to its target sets up no links of its own.
+    drawing->SetLinkedByForm(def.link_target != 0);
+    return AttachDrawingControl(std::move(drawing), rect, def);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateMouseZoomer(const RECT& rect, const CControlDef& def) {
+    auto zoomer = std::make_unique<CMouseZoomer>();
+    if (!zoomer->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the mouse zoomer's window could not be made");
+        return nullptr;
+    }
+    Graph_resources* resources = Graph_resources::get_instance();
+    zoomer->SetGraphMan(resources != nullptr ? resources->m_pGraphicsManager : nullptr);
+    Append(std::move(zoomer), nullptr, def.id, def.name);
+    return nullptr;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateReportEditor(const RECT& rect, const CControlDef& def) {
+    if (def.action_code.empty()) {
+        Fail(def, "a report editor needs the name of its template as its action");
+        return nullptr;
+    }
+    auto editor = std::make_unique<CReportEditorCtrl>(m_document);
+    // Editing with the interface server, or browsing only; the pane grids take it when they are made.
+    editor->SetUIMode((def.style & 0x200) != 0 ? 2 : 3);
+    if (!editor->Create(0x50810000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the report editor's window could not be made");
+        return nullptr;
+    }
+    if (!editor->SetTemplate(m_document, def.action_code, def.data_expression))
+        Fail(def, editor->GetTemplateError());
+    editor->FollowDataServer(m_ownerServer);
+    Append(std::move(editor), nullptr, def.id, def.name);
+    return nullptr;
+}
