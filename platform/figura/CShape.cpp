@@ -28,8 +28,10 @@ RECT normalised_shape_rect(RECT r) noexcept {
 }
 
 RECT himetric_to_logical(const RECT& h, float zoom) noexcept {
-    return RECT{static_cast<LONG>(convHimetric2DP(h.left, zoom)), static_cast<LONG>(convHimetric2DP(h.top, zoom)),
-                static_cast<LONG>(convHimetric2DP(h.right, zoom)), static_cast<LONG>(convHimetric2DP(h.bottom, zoom))};
+    return RECT{static_cast<LONG>(convHimetric2DP(h.left, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.top, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.right, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.bottom, zoom))};
 }
 
 } // namespace
@@ -87,9 +89,10 @@ void CShape::SetRect(const RECT& rect, CDrawArea*, long nLayer) {
                           static_cast<LONG>(convDP2Himetric(m_rect.top, zoom)),
                           static_cast<LONG>(convDP2Himetric(m_rect.right, zoom)),
                           static_cast<LONG>(convDP2Himetric(m_rect.bottom, zoom))};
-        m_nLayerStamp = m_pManager && m_pManager->GetCalcManager()
-                            ? m_pManager->GetCalcManager()->GetLayerStamp(CMultiLayerCalcManager::layer_logical)
-                            : 0;
+        m_nLayerStamp =
+            m_pManager && m_pManager->GetCalcManager()
+                ? m_pManager->GetCalcManager()->GetLayerStamp(CMultiLayerCalcManager::layer_logical)
+                : 0;
     }
 }
 
@@ -120,7 +123,7 @@ void CShape::GetHandleRects(RECT (&handles)[8], const CDrawArea* pArea) const {
     const LONG cx = (r.left + r.right) / 2;
     const LONG cy = (r.top + r.bottom) / 2;
     const POINT centres[8] = {
-        {cx, r.top},     {r.left, cy},     {cx, r.bottom},       {r.right, cy},
+        {cx, r.top},     {r.left, cy},     {cx, r.bottom},      {r.right, cy},
         {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
     };
     for (int i = 0; i < 8; ++i)
