@@ -53,6 +53,15 @@ enum : long {
 enum : long { kind_any_body = 0x01, kind_selected_body = 0x02, kind_handles = 0x10 };
 } // namespace shape_hit
 
+// Events the library sends to shapes.
+namespace shape_event {
+enum : long {
+    focus_lost = 1,
+    view_moved = 50,
+    focus_gained = 3005,
+};
+}
+
 // Filters of the shape walks (GetNextDrawObject): 1 selectable shapes only, 2 shapes drawn only.
 namespace shape_filter {
 enum : long { selectable = 1, drawn = 2 };

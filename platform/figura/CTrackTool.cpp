@@ -148,14 +148,22 @@ int CTrackTool::RunMessageLoop() {
     if (::GetCapture() != window)
         ::SetCapture(window);
     const Drag_loop_end end = run_drag_message_loop(window, [this](const MSG& msg) {
-        step_to(Convert(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam), 1));
-        return true;
+        const POINT client{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        step_to(Convert(client.x, client.y, 1));
+        long zone = 0;
+        if (m_track.area && m_track.area->IsInAutoScrollZone(client, zone))
+            m_track.area->OnAutoScroll(zone);
+        // A move without the button: it came up where this loop could not see it.
+        return (msg.wParam & MK_LBUTTON) != 0;
     });
-    if (!end.dropped) {
+    if (end.stopped && ::GetCapture() == window)
+        ::ReleaseCapture();
+    if (!end.dropped && !end.stopped) {
         end_tracking(false);
         return tool_result::none;
     }
-    step_to(Convert(GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam), 1));
+    if (end.dropped)
+        step_to(Convert(GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam), 1));
     const bool moved = m_track.moved;
     end_tracking(true);
     return moved ? tool_result::tracking_ended : tool_result::clicked;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -309,6 +310,30 @@ TEST(ShapeEvents, AnEventReachesEveryShapeThatIsStillThere) {
     EXPECT_EQ(manager.get_last(), third);
 }
 
+class Event_log_shape : public CRectShape {
+public:
+    using CRectShape::CRectShape;
+    bool OnEvent(long code, long, long) override {
+        events.push_back(code);
+        return true;
+    }
+    std::vector<long> events;
+};
+
+TEST_F(Area, TheFirstSelectedShapeHearsWhenItGainsAndLosesThatPlace) {
+    auto* a = static_cast<Event_log_shape*>(manager.AddShape(std::make_unique<Event_log_shape>(&manager)));
+    auto* b = static_cast<Event_log_shape*>(manager.AddShape(std::make_unique<Event_log_shape>(&manager)));
+    area.SelectShape(a);
+    area.SelectShape(b, true, true);
+    EXPECT_EQ(a->events, std::vector<long>{3005});
+    EXPECT_TRUE(b->events.empty()) << "added behind the first";
+    area.UnselectShape(a);
+    EXPECT_EQ(a->events, (std::vector<long>{3005, 1}));
+    EXPECT_EQ(b->events, std::vector<long>{3005});
+    manager.DeleteShape(b); // the focus goes without being told: it is gone
+    EXPECT_EQ(area.GetSelectionCount(), 0);
+}
+
 // The refresh lock, on a real window: damage waits for the last unlock.
 class RefreshLock : public ::testing::Test {
 protected:
@@ -359,6 +384,36 @@ TEST_F(RefreshLock, UpdatesUnderALockWaitForTheOuterUnlock) {
     area.UpdateArea();
     ASSERT_TRUE(pending(&r));
     EXPECT_EQ(r.right, 200) << "mode 0: the whole area";
+}
+
+struct Layout_owner : IDrawAreaOwner {
+    std::vector<long> events;
+    bool OnDrawAreaEvent(CDrawArea&, long event, long, long) override {
+        events.push_back(event);
+        return event == 200;
+    }
+};
+
+TEST_F(RefreshLock, TheManagerUpdatesItsAreasLayingThemOutFirstWhenAsked) {
+    CShapeManager manager;
+    Layout_owner owner;
+    area.SetOwner(&owner);
+    area.SetShapeManager(&manager, true);
+    area.SetLogTopLeft(POINT{100, 0});
+    CShapeUpdateInfo info;
+    info.Add(RECT{110, 10, 130, 20});
+    manager.UpdateAllAreas(0, 2, &info);
+    RECT r{};
+    ASSERT_TRUE(pending(&r));
+    EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(10L, 10L, 30L, 20L))
+        << "mode 2: the info's rectangles, in window pixels";
+    EXPECT_TRUE(owner.events.empty());
+    ValidateRect(hwnd, nullptr);
+    manager.UpdateAllAreas(1, 2, nullptr);
+    EXPECT_EQ(owner.events, std::vector<long>{200});
+    ASSERT_TRUE(pending(&r));
+    EXPECT_EQ(r.right, 200) << "without info: the whole area";
+    area.SetShapeManager(nullptr, false);
 }
 
 } // namespace

@@ -118,6 +118,16 @@ TEST_F(Tools, TheTrackToolMovesTheSelectionUntilTheButtonComesUp) {
     EXPECT_FALSE(track->IsTracking());
 }
 
+TEST_F(Tools, AMoveWithoutTheButtonEndsTheDragWhereTheButtonCameUp) {
+    PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, at(40, 40));
+    PostMessageA(hwnd, WM_MOUSEMOVE, 0, at(45, 40));
+    press_with_track_tool(30, 30);
+    EXPECT_EQ(result, 16);
+    EXPECT_EQ(rect_of(shape), std::make_tuple(35L, 30L, 75L, 70L));
+    EXPECT_NE(::GetCapture(), hwnd);
+    EXPECT_EQ(shape->ends, 1);
+}
+
 TEST_F(Tools, AHandleSizesThePressedShapeAlone) {
     PostMessageA(hwnd, WM_LBUTTONUP, 0, at(70, 65));
     press_with_track_tool(60, 60); // the bottom-right handle
