@@ -230,6 +230,21 @@ TEST_F(Area, EscapeDropsTheSelectionAndDeleteRemovesWhatMayGo) {
     (void)a;
 }
 
+TEST_F(Area, AChangeOfZOrderMovesAHeldShapeAndKeepsItSelected) {
+    CShape* a = add_rect(manager, RECT{0, 0, 10, 10}, 0, 5);
+    CShape* b = add_rect(manager, RECT{0, 0, 10, 10}, 0, 5);
+    CShape* c = add_rect(manager, RECT{0, 0, 10, 10}, 0, 1);
+    EXPECT_EQ(manager.GetShapeAt(1), b) << "equal z: in the order they came";
+    area.SelectShape(a);
+    a->SetZOrder(0);
+    EXPECT_EQ(manager.get_first(), b);
+    EXPECT_EQ(manager.get_next(b), c);
+    EXPECT_EQ(manager.get_last(), a);
+    EXPECT_EQ(manager.get_prev(a), c);
+    EXPECT_TRUE(area.IsSelected(a));
+    EXPECT_EQ(area.HitTest(5, 5, 0, 0), a) << "the last drawn is hit first";
+}
+
 class Undeletable_manager : public CShapeManager {
 public:
     bool can_delete_shapes() override { return false; }
