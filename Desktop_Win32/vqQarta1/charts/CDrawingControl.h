@@ -153,6 +153,8 @@ public:
     bool GetKeepLinks() const { return m_keepLinks; }
 
     // ---- the view ----
+    // The client rectangle less the bars: where the drawing shows.
+    RECT ViewRect() const;
     CDrawingControlArea* GetDrawArea() const { return m_area.get(); }
     CShapeManager* GetShapeManager() const { return m_pManager; }
     // After a resize or a new drawing: the physical rectangle follows the drawing, and the top-left
@@ -223,8 +225,6 @@ protected:
     void OnKillFocusMessage(HWND taker);
     LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
 
-    // The client rectangle less the bars: where the drawing shows.
-    RECT ViewRect() const;
     // Sets the draw area up as its base does: owner, manager, background, window, drawing rectangle.
     void AdoptDrawArea(std::unique_ptr<CDrawingControlArea> area, CShapeManager* manager);
     // Deletes the draw area and gives the manager's reference back to its graphics manager.

@@ -456,14 +456,15 @@ qItem* CEntityDrawingCtrl::GetDropTarget(int x, int y) {
 qItem* CEntityDrawingCtrl::GetDropItem() { return SensorItem(EDC_ENTRY_ITEM); }
 
 bool CEntityDrawingCtrl::RunDragScript(const std::string& script, const CDragItemSet& items,
-                                       bool answer_when_empty) {
+                                       bool answer_when_empty, bool question) {
     if (script.empty())
         return answer_when_empty;
     Entity_control_script vm(GetDocument());
     // The items are data of the script, bound as variables, never part of its text.
     vm.vm->SetValue(entity_control_item_value(items.IsEmpty() ? nullptr : items.GetAt(0)), "DragItem");
     kernel::script::Value result;
-    return vm.vm->Evaluate(result, script, VM_EXECUTE) && kernel::script::to_bool(result);
+    // A question only reads; the other scripts act.
+    return vm.vm->Evaluate(result, script, question ? VM_EVALUATE : VM_EXECUTE) && kernel::script::to_bool(result);
 }
 
 bool CEntityDrawingCtrl::CanDrop(const CDragItemSet& items, POINT client) {
@@ -471,7 +472,7 @@ bool CEntityDrawingCtrl::CanDrop(const CDragItemSet& items, POINT client) {
         return false;
     Entity_control_script vm(GetDocument());
     vm.vm->SetValue(entity_control_item_value(GetDropTarget(client.x, client.y)), "DropTarget");
-    return RunDragScript(m_dragDrop.can_drop, items, false);
+    return RunDragScript(m_dragDrop.can_drop, items, false, true);
 }
 
 bool CEntityDrawingCtrl::OnDrop(const CDragItemSet& items, POINT client) {
@@ -479,7 +480,7 @@ bool CEntityDrawingCtrl::OnDrop(const CDragItemSet& items, POINT client) {
         return false;
     Entity_control_script vm(GetDocument());
     vm.vm->SetValue(entity_control_item_value(GetDropTarget(client.x, client.y)), "DropTarget");
-    RunDragScript(m_dragDrop.on_drop, items, true);
+    RunDragScript(m_dragDrop.on_drop, items, true, false);
     return true;
 }
 
@@ -493,7 +494,7 @@ qItem* CEntityDrawingCtrl::DraggableItemAt(POINT client) {
         return nullptr;
     CDragItemSet items;
     items.Add(item);
-    return RunDragScript(m_dragDrop.can_drag, items, false) ? item : nullptr;
+    return RunDragScript(m_dragDrop.can_drag, items, false, true) ? item : nullptr;
 }
 
 void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client) {
@@ -514,13 +515,13 @@ void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client)
         ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
         (void)bounds;
     });
-    RunDragScript(m_dragDrop.on_start_dragging, items, true);
+    RunDragScript(m_dragDrop.on_start_dragging, items, true, false);
     POINT screen = client;
     ::ClientToScreen(m_hWnd, &screen);
     tool.StartDragging(items, screen, 1);
     if (tool.GetOutcome() == CVQDragNDropTool::Outcome::cancelled ||
         tool.GetOutcome() == CVQDragNDropTool::Outcome::refused)
-        RunDragScript(m_dragDrop.on_cancel_dragging, items, true);
+        RunDragScript(m_dragDrop.on_cancel_dragging, items, true, false);
 }
 
 // ---- messages ----

@@ -180,9 +180,10 @@ protected:
     bool FillContextMenu(CVQMenu& menu, POINT client) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    // Runs one of the drag-and-drop scripts with the items bound as the variable DragItems; true when
-    // there is no script (asked: its answer).
-    bool RunDragScript(const std::string& script, const CDragItemSet& items, bool answer_when_empty);
+    // Runs one of the drag-and-drop scripts with the first item bound as the variable DragItem: a
+    // question is read as a value, the others run as statements. Without a script, answer_when_empty.
+    bool RunDragScript(const std::string& script, const CDragItemSet& items, bool answer_when_empty,
+                       bool question);
 
 private:
     static void on_data_object_changed(CFitClient* client, long id, long stage, long flags, void* subject);

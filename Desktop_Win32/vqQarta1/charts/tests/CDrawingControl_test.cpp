@@ -161,6 +161,8 @@ public:
     void Cut() override { calls += "X"; }
     void Copy() override { calls += "C"; }
     void Paste() override { calls += "V"; }
+    void UpdateLayout() override { ++layouts; }
+    int layouts = 0;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         commands += std::to_string(LOWORD(wParam)) + " ";
         return CDrawingControl::OnCommand(wParam, lParam);
@@ -342,6 +344,44 @@ TEST_F(Drawing_control, ZoomKeepsTheCentreAndTheSameZoomChangesNothing) {
 
     control.ZoomToRect(RECT{0, 0, 8, 8});
     EXPECT_FLOAT_EQ(control.GetDrawArea()->GetZoom(), 2.0f) << "too small a rectangle is refused";
+}
+
+TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLinksAreKept) {
+    control.GetShapeManager()->UpdateAllAreas(1, 0, nullptr);
+    EXPECT_EQ(control.layouts, 1) << "a layout first: event 200 reached the control";
+    control.GetShapeManager()->UpdateAllAreas(0, 0, nullptr);
+    EXPECT_EQ(control.layouts, 1);
+
+    CFitServer* entry = control.GetDataEntryObject();
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), control.GetDrawArea());
+    entry->link(nullptr, 0, 0);
+    control.SetKeepLinks(true);
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), nullptr) << "the form links the control itself";
+    control.SetKeepLinks(false);
+
+    long handle = 0;
+    EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1);
+    EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)), entry);
+    control.SetDetached(true);
+    EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 0);
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), nullptr) << "a detached control links nothing";
+}
+
+TEST_F(Drawing_control, TheFactorysFlagsSetTheOptionsAndTheClipboardLock) {
+    control.SetFlag(1, true);
+    EXPECT_TRUE(control.GetOption(true));
+    EXPECT_FALSE(control.GetOption(false));
+    control.SetFlag(0, true);
+    EXPECT_TRUE(control.GetOption(false));
+    control.SetFlag(CFitDlgControl::flag_on_property_sheet, true);
+    EXPECT_NE(control.GetFlags() & CFitDlgControl::flag_on_property_sheet, 0) << "other flags are the base's";
+    control.SetClipboardLock(false, true, false);
+    EXPECT_TRUE(control.IsOperationAllowed(CDrawingControl::block_cut));
+    EXPECT_FALSE(control.IsOperationAllowed(CDrawingControl::block_copy));
+    EXPECT_FALSE(control.IsOperationAllowed(CDrawingControl::block_clipboard));
 }
 
 TEST_F(Drawing_control, TheContextMenuOffersTheToolsEntriesAndSendsTheChoice) {

@@ -142,6 +142,83 @@ TEST_F(Entity_drawing, AHiddenControlDrawsOnlyOnceShownAndUpdatedAndNoDataObject
     empty.SetZoom(2.0, true);
 }
 
+TEST_F(Entity_drawing, ANewDataObjectRebuildsTheDrawingAndNoneTakesItAway) {
+    qItem* other = new_activity("B", 5);
+    item->set_property(thread, any, variant(other));
+    thread->commit_transaction();
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "self.Anything");
+    ASSERT_TRUE(c.CreateDrawArea());
+    c.GetShapeManager()->AddShape(std::make_unique<CRectShape>(c.GetShapeManager()));
+    item->set_property(thread, any, variant(item));
+    thread->commit_transaction();
+    idle();
+    ASSERT_NE(c.GetShapeManager(), nullptr);
+    EXPECT_EQ(c.GetShapeManager()->GetShapeCount(), 0) << "a new drawing for the new object";
+    item->set_property(thread, any, variant());
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(c.GetShapeManager(), nullptr) << "no data object, no drawing";
+}
+
+TEST_F(Entity_drawing, TheDataEntryFollowsTheEntryItemWhileNothingIsSelected) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
+    ASSERT_TRUE(c.CreateDrawArea());
+    CFitServer* entry = c.GetDataEntryObject();
+    EXPECT_EQ(entry->GetServer(0)->GetServerItem(), item) << "mode 1 without a selection";
+    auto shape = std::make_unique<CRectShape>(c.GetShapeManager());
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)));
+    c.LinkDataEntry();
+    EXPECT_EQ(entry->GetServer(0), c.GetDrawArea()) << "a selected shape: the area";
+    c.GetDrawArea()->UnselectAll();
+    c.SetDataEntryMode(0);
+    c.LinkDataEntry();
+    EXPECT_EQ(entry->GetServer(0), c.GetDrawArea()) << "mode 0 always follows the area";
+    long handle = 0;
+    EXPECT_EQ(c.GetLongData(handle, CDrawingControl::data_entry_query), 2) << "the entity control's kind";
+}
+
+TEST_F(Entity_drawing, FitToWidthMakesTheDrawingsWidthFillTheWindow) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_FIT_WIDTH, "1");
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_WIDTH, "2540");
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_HEIGHT, "2540");
+    ASSERT_TRUE(c.CreateDrawArea());
+    const RECT view = c.ViewRect();
+    EXPECT_NEAR(c.GetDrawArea()->GetZoom(), (view.right - view.left) / 96.0, 1e-4) << "2540 is 96 px at zoom 1";
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_FIT_WIDTH, "0");
+    EXPECT_FALSE(c.IsFitToWidth());
+}
+
+TEST_F(Entity_drawing, DragScriptsDecideWhatIsDraggedAndDroppedWithTheItemsBound) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), item);
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetShapeManager()->AddShape(std::move(shape));
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), nullptr) << "no drag script, no drag";
+    c.GetDragDropExpressions().can_drag = "(DragItem.Name = \"A\")";
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), item);
+    EXPECT_EQ(c.DraggableItemAt(POINT{200, 150}), nullptr) << "no shape there";
+    c.GetDragDropExpressions().can_drag = "(DragItem.Name = \"Z\")";
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), nullptr);
+
+    qItem* dropped = new_activity("dropped", 1);
+    CDragItemSet items;
+    items.Add(dropped);
+    EXPECT_FALSE(c.CanDrop(items, POINT{30, 30})) << "no drop script, no drop";
+    c.GetDragDropExpressions().can_drop = "(DropTarget.Name = \"A\")";
+    c.GetDragDropExpressions().on_drop = "DropTarget.Duration = 40";
+    EXPECT_TRUE(c.CanDrop(items, POINT{30, 30}));
+    EXPECT_TRUE(c.OnDrop(items, POINT{30, 30}));
+    variant d;
+    item->GetProperty(thread, "Duration", d);
+    EXPECT_EQ(d.ToLong(), 40);
+    EXPECT_FALSE(c.CanDrop(items, POINT{200, 150})) << "the entry item is none here";
+}
+
 TEST_F(Entity_drawing, ControlsWithTheSameManagerIdShareOneManager) {
     CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
     const int managers_before = graphics->GetShapeManagerCount();
@@ -179,6 +256,9 @@ TEST_F(Entity_drawing, TheKeyScriptSeesTheKeyAndItsAnswerDecidesWhetherTheBaseRu
     ctrl_c();
     EXPECT_EQ(evaluate("gKeySeen"), "1");
     EXPECT_EQ(c.copies, 1) << "a zero answer leaves the key to the base";
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_KEY_ACTION, "gKeySeen = 99; 1");
+    c.SendMessage(WM_KEYDOWN, 'Q', 1 | (1 << 30));
+    EXPECT_EQ(evaluate("gKeySeen"), "1") << "a repeat of a key no longer down is dropped";
 }
 
 TEST_F(Entity_drawing, ABoundScrollWritesTheDataAndTheViewFollowsTheSensor) {
