@@ -4,7 +4,9 @@
 #include "figura/CShape.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,23 @@ public:
         CEntityDrawingCtrl::Copy();
     }
     int copies = 0;
+};
+
+// A manager made by its registered name: it records what the control tells it.
+class Probe_chart_manager : public CShapeManager, public IEntity_drawing_manager {
+public:
+    using CShapeManager::CShapeManager;
+    void SetProjectTemplate(const std::string& template_name, qItem* data_object, long) override {
+        told_template = template_name;
+        told_object = data_object;
+    }
+    void LoadShapes(bool) override {
+        ++loads;
+        AddShape(std::make_unique<CRectShape>(this));
+    }
+    std::string told_template;
+    qItem* told_object = nullptr;
+    int loads = 0;
 };
 
 HWND make_entity_test_host() {
@@ -108,6 +129,44 @@ TEST_F(Entity_drawing, TheSensorClassHoldsSixteenSensorsInOrderAfterTheBases) {
         EXPECT_EQ(rows[rows.size() - 16 + i].id, ids[i]) << i;
     EXPECT_EQ(rows[rows.size() - 10].flags, 0x408u) << "the data object";
     EXPECT_EQ(rows[rows.size() - 3].flags, 0x444u) << "scroll y";
+}
+
+TEST_F(Entity_drawing, TheTemplateGivesTheSensorsTheirExpressionsAndTheManagerItsType) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"chart.qvrs", R"(
+item SensorTemplate 1
+  Name = "ProbeChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "ProbeChartManager"
+end
+item TemplateField 2 in SensorTemplate:1.Fields
+  Key = "1"
+  Expression = "self"
+end
+item TemplateField 3 in SensorTemplate:1.Fields
+  Key = "2"
+  Expression = "\"ProbeChart\""
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Probe_chart_manager(g); },
+                             "ProbeChartManager");
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "");
+    c.SetDataExpression("ProbeChart");
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto* manager = dynamic_cast<Probe_chart_manager*>(c.GetShapeManager());
+    ASSERT_NE(manager, nullptr) << "the template's manager type";
+    EXPECT_EQ(manager->told_template, "ProbeChart");
+    EXPECT_EQ(manager->told_object, item);
+    EXPECT_EQ(manager->loads, 1);
+    EXPECT_EQ(manager->GetShapeCount(), 1);
 }
 
 TEST_F(Entity_drawing, ZoomsOutsideTheRangeCountAsOne) {
@@ -217,6 +276,34 @@ TEST_F(Entity_drawing, DragScriptsDecideWhatIsDraggedAndDroppedWithTheItemsBound
     item->GetProperty(thread, "Duration", d);
     EXPECT_EQ(d.ToLong(), 40);
     EXPECT_FALSE(c.CanDrop(items, POINT{200, 150})) << "the entry item is none here";
+}
+
+TEST_F(Entity_drawing, TheFocusGoesToTheEntryItemOrTheSelectedShapesItem) {
+    qItem* other = new_activity("B", 5);
+    thread->commit_transaction();
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
+    ASSERT_TRUE(c.CreateDrawArea());
+    ::SetFocus(host);
+    ::SetFocus(c.GetSafeHwnd());
+    EXPECT_EQ(focus_activator.focused_object(), item) << "nothing selected: the entry item";
+    auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), other);
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)));
+    ::SetFocus(host);
+    ::SetFocus(c.GetSafeHwnd());
+    EXPECT_EQ(focus_activator.focused_object(), other) << "one shape: its item";
+    focus_activator.reset();
+}
+
+TEST_F(Entity_drawing, DeactivationTakesTheDrawingAwayAndActivationBringsItBack) {
+    Probe_entity_control& c = make_control();
+    c.Activate();
+    ASSERT_NE(c.GetDrawArea(), nullptr) << "the first activation draws";
+    c.Deactivate(false);
+    EXPECT_EQ(c.GetDrawArea(), nullptr);
+    c.Activate();
+    EXPECT_NE(c.GetDrawArea(), nullptr);
 }
 
 TEST_F(Entity_drawing, ControlsWithTheSameManagerIdShareOneManager) {
