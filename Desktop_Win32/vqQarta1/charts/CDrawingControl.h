@@ -41,7 +41,9 @@ POINT ClampTopLeft(POINT p, const RECT& drawing, const RECT& client);
 POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client);
 
 // The wheel's move: a notch towards the user (a negative delta) scrolls down or right.
-inline long WheelAmount(int delta) noexcept { return delta < 0 ? wheel_notch : -wheel_notch; }
+inline long WheelAmount(int delta) noexcept {
+    return delta < 0 ? wheel_notch : -wheel_notch;
+}
 // Hundredths of a millimetre to pixels at 96 dots per inch, rounded.
 int HimetricToPixels(long amount);
 // The top-left a holder's scroll asks for. False for an unknown mode (P unchanged).

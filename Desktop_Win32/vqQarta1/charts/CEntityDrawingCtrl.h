@@ -66,7 +66,8 @@ public:
     // The command of the "Proprietà" entry of the context menu.
     static constexpr UINT properties_command = 11000;
     static constexpr const char* default_tool_expression = "settings.Graphics.SelectedToolId";
-    static constexpr const char* default_tool_template_expression = "settings.Graphics.SelectedToolTemplateId";
+    static constexpr const char* default_tool_template_expression =
+        "settings.Graphics.SelectedToolTemplateId";
     // The script variable through which the selection reaches the sensors that watch it.
     static constexpr const char* selection_variable = "gSensoredSelectionItem";
 

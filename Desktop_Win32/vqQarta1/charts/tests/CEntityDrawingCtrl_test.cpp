@@ -97,7 +97,8 @@ protected:
         }
     }
     // A control over the activity, its data object the activity itself.
-    Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE, const char* manager_id = nullptr) {
+    Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE,
+                                       const char* manager_id = nullptr) {
         controls.push_back(std::make_unique<Probe_entity_control>());
         Probe_entity_control& c = *controls.back();
         c.SetDocument(&document);
@@ -175,7 +176,8 @@ TEST_F(Entity_drawing, ZoomsOutsideTheRangeCountAsOne) {
         const char* expression;
         double zoom;
     };
-    const Case cases[] = {{"0", 1.0}, {"5000", 1.0}, {"0.0005", 1.0}, {"2.5", 2.5}, {"0.5", 0.5}, {"1000", 1000}};
+    const Case cases[] = {{"0", 1.0},   {"5000", 1.0}, {"0.0005", 1.0},
+                          {"2.5", 2.5}, {"0.5", 0.5},  {"1000", 1000}};
     for (const Case& k : cases) {
         c.SensorSetExpression(CEntityDrawingCtrl::EDC_ZOOM, k.expression);
         EXPECT_NEAR(c.SensorZoom(CEntityDrawingCtrl::EDC_ZOOM), k.zoom, 1e-9) << k.expression;
@@ -246,7 +248,8 @@ TEST_F(Entity_drawing, FitToWidthMakesTheDrawingsWidthFillTheWindow) {
     c.SensorSetExpression(CEntityDrawingCtrl::EDC_HEIGHT, "2540");
     ASSERT_TRUE(c.CreateDrawArea());
     const RECT view = c.ViewRect();
-    EXPECT_NEAR(c.GetDrawArea()->GetZoom(), (view.right - view.left) / 96.0, 1e-4) << "2540 is 96 px at zoom 1";
+    EXPECT_NEAR(c.GetDrawArea()->GetZoom(), (view.right - view.left) / 96.0, 1e-4)
+        << "2540 is 96 px at zoom 1";
     c.SensorSetExpression(CEntityDrawingCtrl::EDC_FIT_WIDTH, "0");
     EXPECT_FALSE(c.IsFitToWidth());
 }
