@@ -399,6 +399,28 @@ TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLink
     EXPECT_EQ(entry->GetServer(0), nullptr) << "a detached control links nothing";
 }
 
+TEST_F(Drawing_control, ADragScrollsOnlyAtAnEdgeWhereTheDrawingGoesOn) {
+    struct Case {
+        const char* name;
+        POINT top_left;
+        POINT point;
+        bool scrolls;
+        long zone;
+    };
+    const Case cases[] = {
+        {"the left edge of a drawing shown from its start", {0, 0}, {2, 50}, false, 0},
+        {"the left edge of a drawing scrolled across", {100, 100}, {2, 50}, true, 1},
+        {"the top edge of a drawing scrolled down", {100, 100}, {50, 2}, true, 4},
+        {"the middle", {100, 100}, {150, 100}, false, 0},
+    };
+    for (const Case& c : cases) {
+        control.ScrollTo(c.top_left.x, c.top_left.y);
+        long zone = 0;
+        EXPECT_EQ(control.GetDrawArea()->IsInAutoScrollZone(c.point, zone), c.scrolls) << c.name;
+        EXPECT_EQ(zone & c.zone, c.zone) << c.name;
+    }
+}
+
 TEST_F(Drawing_control, TheFactorysFlagsSetTheOptionsAndTheClipboardLock) {
     control.SetFlag(1, true);
     EXPECT_TRUE(control.GetOption(true));
