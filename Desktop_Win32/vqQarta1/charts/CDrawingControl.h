@@ -16,6 +16,7 @@
 class CDrawingControl;
 class CShapeManager;
 class CTool;
+class CVQMenu;
 
 // The view arithmetic of a drawing control, apart from any window. D is the logical drawing
 // rectangle, C the window's client rectangle, P the logical top-left point shown at the client's
@@ -40,7 +41,9 @@ POINT ClampTopLeft(POINT p, const RECT& drawing, const RECT& client);
 POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client);
 
 // The wheel's move: a notch towards the user (a negative delta) scrolls down or right.
-inline long WheelAmount(int delta) noexcept { return delta < 0 ? wheel_notch : -wheel_notch; }
+inline long WheelAmount(int delta) noexcept {
+    return delta < 0 ? wheel_notch : -wheel_notch;
+}
 // Hundredths of a millimetre to pixels at 96 dots per inch, rounded.
 int HimetricToPixels(long amount);
 // The top-left a holder's scroll asks for. False for an unknown mode (P unchanged).
@@ -152,6 +155,8 @@ public:
     bool GetKeepLinks() const { return m_keepLinks; }
 
     // ---- the view ----
+    // The client rectangle less the bars: where the drawing shows.
+    RECT ViewRect() const;
     CDrawingControlArea* GetDrawArea() const { return m_area.get(); }
     CShapeManager* GetShapeManager() const { return m_pManager; }
     // After a resize or a new drawing: the physical rectangle follows the drawing, and the top-left
@@ -212,7 +217,7 @@ protected:
     virtual void OnContextMenuMessage(POINT screen);
     // What the context menu holds: the tool's entries (the data-entry object's when the tool adds none).
     // Answers false when no menu is to be shown.
-    virtual bool FillContextMenu(class CVQMenu& menu, POINT client);
+    virtual bool FillContextMenu(CVQMenu& menu, POINT client);
 
     void Paint();
     void OnRButtonDownMessage(POINT point);
@@ -222,8 +227,6 @@ protected:
     void OnKillFocusMessage(HWND taker);
     LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
 
-    // The client rectangle less the bars: where the drawing shows.
-    RECT ViewRect() const;
     // Sets the draw area up as its base does: owner, manager, background, window, drawing rectangle.
     void AdoptDrawArea(std::unique_ptr<CDrawingControlArea> area, CShapeManager* manager);
     // Deletes the draw area and gives the manager's reference back to its graphics manager.
@@ -247,4 +250,6 @@ private:
     std::vector<std::unique_ptr<Scrollbar>> m_bars;
     SCROLLINFO m_horizontal{};
     SCROLLINFO m_vertical{};
+    // The context menu being tracked: it measures and draws its own entries.
+    CVQMenu* m_trackedMenu = nullptr;
 };
