@@ -1,0 +1,191 @@
+#include "charts/Shape_live_ptr.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace {
+
+// The lists of the shapes that walks stand on, by shape. A list lives until its shape leaves its drawing,
+// so a list found here stays valid while its shape does.
+struct Live_list_table {
+    std::shared_mutex mutex;
+    std::unordered_map<const CShape*, std::unique_ptr<Shape_live_list>> lists;
+};
+
+Live_list_table& live_list_table() {
+    static Live_list_table table;
+    return table;
+}
+
+} // namespace
+
+Shape_live_list* shape_live_list(const CShape* shape, bool create) {
+    if (shape == nullptr)
+        return nullptr;
+    Live_list_table& table = live_list_table();
+    {
+        const std::shared_lock read(table.mutex);
+        if (auto it = table.lists.find(shape); it != table.lists.end())
+            return it->second.get();
+    }
+    if (!create)
+        return nullptr;
+    const std::unique_lock write(table.mutex);
+    auto& slot = table.lists[shape];
+    if (!slot)
+        slot = std::make_unique<Shape_live_list>();
+    return slot.get();
+}
+
+Shape_live_ptr::~Shape_live_ptr() {
+    if (m_registration == Registration::listed)
+        unlink();
+}
+
+Shape_live_ptr& Shape_live_ptr::operator=(CShape* shape) {
+    if (shape == m_pTarget)
+        return *this;
+    if (m_registration == Registration::never_registered) {
+        m_pTarget = shape;
+        return *this;
+    }
+    if (m_pTarget != nullptr)
+        unlink();
+    m_pTarget = nullptr;
+    if (shape != nullptr)
+        link(shape);
+    return *this;
+}
+
+void Shape_live_ptr::unlink() {
+    if (m_registration != Registration::listed)
+        return;
+    Shape_live_list* list = shape_live_list(m_pTarget, false);
+    if (list == nullptr) {
+        m_pPrev = m_pNext = nullptr;
+        m_registration = Registration::not_registered;
+        return;
+    }
+    const Sync_list_lock_guard guard(list->lock);
+    if (list->head == this)
+        list->head = m_pNext;
+    if (m_pPrev != nullptr)
+        m_pPrev->m_pNext = m_pNext;
+    if (m_pNext != nullptr)
+        m_pNext->m_pPrev = m_pPrev;
+    if (list->tail == this)
+        list->tail = m_pPrev;
+    m_pPrev = m_pNext = nullptr;
+    m_registration = Registration::not_registered;
+}
+
+void Shape_live_ptr::link(CShape* shape) {
+    if (m_registration == Registration::never_registered) {
+        m_pTarget = shape;
+        return;
+    }
+    if (m_registration == Registration::listed)
+        unlink();
+    m_pTarget = shape;
+    Shape_live_list* list = shape_live_list(shape, true);
+    if (list == nullptr)
+        return;
+    const Sync_list_lock_guard guard(list->lock);
+    m_pPrev = nullptr;
+    m_pNext = list->head;
+    if (list->head != nullptr)
+        list->head->m_pPrev = this;
+    list->head = this;
+    if (list->tail == nullptr)
+        list->tail = this;
+    m_registration = Registration::listed;
+}
+
+void Shapes_read_context::end_walk() {
+    if (current.get() != nullptr && current.registration() != Shape_live_ptr::Registration::never_registered)
+        current.unlink();
+    current = nullptr;
+    current.m_nTag = 0;
+    holder.release();
+}
+
+namespace {
+
+CShape* live_walk_step(Shapes_read_context& context, CShape* shape, std::uint32_t direction) {
+    context.current = shape;
+    context.current.m_nTag = (context.current.m_nTag & ~(Shape_live_ptr::tag_forward |
+                                                         Shape_live_ptr::tag_backward |
+                                                         Shape_live_ptr::tag_advanced)) |
+                             direction;
+    return shape;
+}
+
+// A walk whose shape left was moved on in its own direction: that step is already taken.
+bool live_walk_was_advanced(const Shapes_read_context& context, std::uint32_t direction) {
+    const std::uint32_t tag = context.current.m_nTag;
+    return (tag & Shape_live_ptr::tag_advanced) != 0 && (tag & direction) != 0;
+}
+
+} // namespace
+
+CShape* get_first(const Shape_sequence& shapes, Shapes_read_context& context) {
+    context.position = 0;
+    return live_walk_step(context, shapes.first_shape(), Shape_live_ptr::tag_forward);
+}
+
+CShape* get_last(const Shape_sequence& shapes, Shapes_read_context& context) {
+    context.position = 0;
+    return live_walk_step(context, shapes.last_shape(), Shape_live_ptr::tag_backward);
+}
+
+CShape* get_next(const Shape_sequence& shapes, Shapes_read_context& context) {
+    CShape* here = context.current.get();
+    if (live_walk_was_advanced(context, Shape_live_ptr::tag_forward))
+        return live_walk_step(context, here, Shape_live_ptr::tag_forward);
+    return live_walk_step(context, here != nullptr ? shapes.next_shape(here) : nullptr,
+                          Shape_live_ptr::tag_forward);
+}
+
+CShape* get_prev(const Shape_sequence& shapes, Shapes_read_context& context) {
+    CShape* here = context.current.get();
+    if (live_walk_was_advanced(context, Shape_live_ptr::tag_backward))
+        return live_walk_step(context, here, Shape_live_ptr::tag_backward);
+    return live_walk_step(context, here != nullptr ? shapes.prev_shape(here) : nullptr,
+                          Shape_live_ptr::tag_backward);
+}
+
+void shape_leaving(CShape* shape, CShape* following, CShape* preceding) {
+    if (shape == nullptr)
+        return;
+    Live_list_table& table = live_list_table();
+    std::unique_ptr<Shape_live_list> list;
+    {
+        const std::unique_lock write(table.mutex);
+        auto it = table.lists.find(shape);
+        if (it == table.lists.end())
+            return;
+        list = std::move(it->second);
+        table.lists.erase(it);
+    }
+    // Take the walks off the leaving shape first, then let each enter its new shape's list.
+    std::vector<Shape_live_ptr*> walks;
+    {
+        const Sync_list_lock_guard guard(list->lock);
+        for (Shape_live_ptr* p = list->head; p != nullptr;) {
+            Shape_live_ptr* next = p->m_pNext;
+            p->m_pPrev = p->m_pNext = nullptr;
+            p->m_registration = Shape_live_ptr::Registration::not_registered;
+            p->m_pTarget = nullptr;
+            walks.push_back(p);
+            p = next;
+        }
+        list->head = list->tail = nullptr;
+    }
+    for (Shape_live_ptr* p : walks) {
+        const bool backward = (p->m_nTag & Shape_live_ptr::tag_backward) != 0;
+        *p = backward ? preceding : following;
+        p->m_nTag |= Shape_live_ptr::tag_advanced;
+    }
+}
