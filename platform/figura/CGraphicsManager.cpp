@@ -1,15 +1,54 @@
 #include "figura/CGraphicsManager.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CMouseObserver.h"
 #include "figura/CShape.h"
 #include "figura/CTool.h"
+#include "figura/CTrackTool.h"
 #include "figura/Printer_commander.h"
 
 #include <algorithm>
 #include <mutex>
 
-CGraphicsManager::CGraphicsManager(CZadIvoruDoc* pOwner) : m_pOwner(pOwner) {}
+namespace {
 
-CGraphicsManager::~CGraphicsManager() = default;
+CTool* make_standard_pointer_tool() {
+    return new CPointerTool(CDrawArea::pointer_tool_id);
+}
+
+CTool* make_standard_track_tool() {
+    return new CTrackTool(CDrawArea::track_tool_id);
+}
+
+} // namespace
+
+CGraphicsManager::CGraphicsManager(CZadIvoruDoc* pOwner) : m_pOwner(pOwner) {
+    m_toolCreators[CDrawArea::pointer_tool_id] = make_standard_pointer_tool;
+    m_toolCreators[CDrawArea::track_tool_id] = make_standard_track_tool;
+}
+
+CGraphicsManager::~CGraphicsManager() {
+    for (CMouseObserver* observer : m_mouseObservers)
+        observer->m_pManager = nullptr;
+}
+
+void CGraphicsManager::AddMouseObserver(CMouseObserver* pObserver) {
+    if (pObserver && std::find(m_mouseObservers.begin(), m_mouseObservers.end(), pObserver) == m_mouseObservers.end())
+        m_mouseObservers.push_back(pObserver);
+}
+
+void CGraphicsManager::RemoveMouseObserver(CMouseObserver* pObserver) {
+    m_mouseObservers.erase(std::remove(m_mouseObservers.begin(), m_mouseObservers.end(), pObserver),
+                           m_mouseObservers.end());
+}
+
+void CGraphicsManager::NotifyMouseMove(int x, int y, CDrawArea* pArea) {
+    // An observer may disconnect itself or another one while it is told.
+    const std::vector<CMouseObserver*> observers = m_mouseObservers;
+    for (CMouseObserver* observer : observers)
+        if (std::find(m_mouseObservers.begin(), m_mouseObservers.end(), observer) != m_mouseObservers.end())
+            observer->OnMouseMove(x, y, pArea);
+}
 
 void CGraphicsManager::add_tool_creator(long nId, Tool_creator pCreator) {
     m_toolCreators[nId] = pCreator;

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class CDrawArea;
 class CGraphicsManager;
+class CMouseObserver;
 class CShape;
 class CShapeManager;
 class CTool;
@@ -51,7 +53,8 @@ public:
     // one kept, so that installing the same table again leaves every live area's tool valid.
     bool AddTool(std::unique_ptr<CTool> pTool);
     // The tool of that id: an installed one, else one made by its creator on first request and kept.
-    // Null when neither exists. Not owned by the caller.
+    // Null when neither exists. Not owned by the caller. The library's standard pointer (60000) and
+    // track tool (60001) have creators from the start.
     CTool* GetTool(long nId);
     // Makes the tool of that id the selected one; false (selection unchanged) when there is none.
     bool SelectTool(long nId);
@@ -81,6 +84,13 @@ public:
     // Idle turn: each shared manager's deferred work.
     void OnIdle();
 
+    // Observers of the mouse over every draw area (not owned; they disconnect themselves).
+    void AddMouseObserver(CMouseObserver* pObserver);
+    void RemoveMouseObserver(CMouseObserver* pObserver);
+    int GetMouseObserverCount() const noexcept { return static_cast<int>(m_mouseObservers.size()); }
+    // Tells every observer of a mouse move over an area (client pixels of the area's window).
+    void NotifyMouseMove(int x, int y, CDrawArea* pArea);
+
 private:
     struct Shared_manager {
         long id;
@@ -97,6 +107,7 @@ private:
     std::map<long, std::unique_ptr<Custom_tool>> m_customTools;
     std::map<long, std::unique_ptr<CTracker>> m_trackers;
     std::vector<Shared_manager> m_sharedManagers;
+    std::vector<CMouseObserver*> m_mouseObservers;
     CTool* m_pSelectedTool = nullptr;
 };
 

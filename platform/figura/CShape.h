@@ -1,13 +1,87 @@
-// The least of shapes and shape managers that the creator registries and the graphics manager need.
+// Shapes and the managers that own them. A manager keeps its shapes in drawing order (layers from the
+// bottom up; inside a layer a larger z draws first), draws them into its draw areas and tells those
+// areas when something must be drawn again. Geometry is in the areas' logical units (device pixels
+// at the area's zoom) unless a shape keeps its data in HIMETRIC, which a multi-layer manager turns
+// into logical units for the zoom of the moment.
 #pragma once
 
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+class CDrawArea;
 class CGraphItemArea;
 class CGraphicsManager;
+class CMultiLayerCalcManager;
+class CShape;
 class CShapeManager;
+class CTool;
+class CTracker;
+
+// What a hit test found besides the shape: the hit code (0 nothing, 1 body, 16-23 the handles of a
+// selected shape: 16 top, 17 left, 18 bottom, 19 right, 20 top-left, 21 top-right, 22 bottom-right,
+// 23 bottom-left), the tool that tracks that part, and the cursor it shows (an IDC_* id, 0 none).
+struct HitTestInfo {
+    CShape* shape = nullptr;
+    CTracker* tracker = nullptr;
+    CTool* tool = nullptr;
+    long code = 0;
+    long cursor = 0;
+    std::uint8_t flags = 0;
+    std::string text;
+};
+
+// Hit codes and the kinds of hit test a draw area runs.
+namespace shape_hit {
+enum : long {
+    none = 0,
+    body = 1,
+    top = 16,
+    left = 17,
+    bottom = 18,
+    right = 19,
+    top_left = 20,
+    top_right = 21,
+    bottom_right = 22,
+    bottom_left = 23,
+};
+// Kind bits: 0x01 the body of any selectable shape, 0x02 the body of a selected shape, 0x10 the
+// handles of the selected shapes. Kind 0 looks for everything.
+enum : long { kind_any_body = 0x01, kind_selected_body = 0x02, kind_handles = 0x10 };
+} // namespace shape_hit
+
+// Filters of the shape walks (GetNextDrawObject): 1 selectable shapes only, 2 shapes drawn only.
+namespace shape_filter {
+enum : long { selectable = 1, drawn = 2 };
+}
+
+// Shape flags.
+namespace shape_flags {
+enum : std::uint32_t {
+    hidden = 0x4,
+    // Made and not yet bound by its owner; set at construction.
+    unbound = 0x8,
+    not_selectable = 0x10,
+    not_deletable = 0x20,
+    not_trackable = 0x40,
+};
+}
+
+// A shape as it travels through the clipboard: the creator kind and the fields every shape has;
+// each kind adds what it keeps (text, colours).
+struct Shape_clip_record {
+    short kind = 0;
+    RECT rect{0, 0, 0, 0};
+    long z_order = 0;
+    long layer = 0;
+    std::uint32_t flags = 0;
+    COLORREF fill = 0xFFFFFF;
+    COLORREF line = 0;
+    std::string text;
+};
 
 // A drawn object. Its manager owns it.
 class CShape {
@@ -26,16 +100,128 @@ public:
     std::uint32_t GetTemplateKey() const noexcept { return m_nTemplateKey; }
     void SetTemplateKey(std::uint32_t nKey) noexcept { m_nTemplateKey = nKey; }
 
+    long GetZOrder() const noexcept { return m_nZOrder; }
+    // Takes effect at the next insertion into a manager (a held shape is put in its place at once).
+    void SetZOrder(long nZOrder);
+    long GetDrawLayerId() const noexcept { return m_nLayer; }
+    void set_inserted_layer_id(long nLayer) noexcept { m_nLayer = nLayer; }
+    std::uint32_t GetShapeFlags() const noexcept { return m_nFlags; }
+    // The second argument says whether the bits are set or cleared.
+    void SetShapeFlags(std::uint32_t nMask, bool bOn) noexcept;
+
+    // The rectangle in an area's logical units. A shape with HIMETRIC data (SetHimetricRect) under a
+    // multi-layer manager answers the logical rectangle computed at the last invalidation of layer 10.
+    virtual RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const;
+    virtual void SetRect(const RECT& rect, CDrawArea* pArea = nullptr, long nLayer = 10);
+    // The HIMETRIC rectangle of the data layer (2); the logical one follows from it.
+    void SetHimetricRect(const RECT& rect);
+    bool HasHimetricData() const noexcept { return m_bHimetric; }
+    const RECT& GetHimetricRect() const noexcept { return m_himetric; }
+    // What drawing the shape and its handles covers.
+    virtual RECT GetDrawRect(const CDrawArea* pArea = nullptr) const;
+
+    // Drawing in the area's logical units (the device context's origin is set by the area).
+    virtual void Draw(HDC dc, long nFlags, CDrawArea* pArea);
+    // The handles of a selected shape: eight small squares on its corners and edges.
+    virtual void DrawTracker(HDC dc, long nFlags, CDrawArea* pArea);
+    // The mark of the shape under the mouse.
+    virtual void HighLight(HDC dc, CDrawArea* pArea);
+    // The handle rectangles, indexed by hit code - 16.
+    void GetHandleRects(RECT (&handles)[8], const CDrawArea* pArea) const;
+
+    // The hit code at a logical point (0 none); `nPrecision` pixels of slack around the shape.
+    virtual long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea);
+
+    // Events and properties of the library; unknown codes answer false.
+    virtual bool OnEvent(long nCode, long a, long b);
+
+    virtual bool CanBeSelected(const CDrawArea* pArea) const;
+    virtual bool CanBeDrawn(const CDrawArea* pArea) const;
+    virtual bool CanBeTracked(const CDrawArea* pArea) const;
+    virtual bool CanUserDelete() const;
+
+    // A drag: the begin, each step (dx, dy since the last step, in logical units; the hit code says
+    // which part moves: 1 all, 16-23 an edge or corner) and the end. Answers whether the shape took it.
+    virtual bool OnBeginTracking(long nKind, CDrawArea* pArea);
+    virtual bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea);
+    virtual bool OnEndTracking(long nKind, CDrawArea* pArea);
+
+    // The shape's fields for the clipboard and back.
+    virtual void GetClipRecord(Shape_clip_record& record) const;
+    virtual bool SetFromClipRecord(const Shape_clip_record& record);
+
+    // The manager's draw order; kept by the manager.
+    std::uint64_t get_creation_ticket() const noexcept { return m_nTicket; }
+
+    // Size of the handle squares, in pixels.
+    static constexpr int handle_size = 6;
+
+protected:
+    // The logical rectangle as it stands (no recomputation from HIMETRIC).
+    const RECT& raw_rect() const noexcept { return m_rect; }
+
 private:
+    friend class CShapeManager;
+    void recompute_logical(const CDrawArea* pArea) const;
+
     CShapeManager* m_pManager;
     short m_nShapeKind = 0;
     long m_nDrawerKind = 0;
     std::uint32_t m_nTemplateKey = 0;
+    long m_nZOrder = 0;
+    long m_nLayer = 0;
+    std::uint32_t m_nFlags = shape_flags::unbound;
+    std::uint64_t m_nTicket = 0;
+    mutable RECT m_rect{0, 0, 0, 0};
+    RECT m_himetric{0, 0, 0, 0};
+    bool m_bHimetric = false;
+    mutable unsigned long m_nLayerStamp = 0;
+};
+
+// The library's own plain shape: a filled, framed rectangle with an optional caption.
+class CRectShape : public CShape {
+public:
+    static constexpr short object_kind = 1;
+
+    explicit CRectShape(CShapeManager* pManager = nullptr);
+
+    void SetFillColor(COLORREF colour) noexcept { m_fill = colour; }
+    COLORREF GetFillColor() const noexcept { return m_fill; }
+    void SetLineColor(COLORREF colour) noexcept { m_line = colour; }
+    COLORREF GetLineColor() const noexcept { return m_line; }
+    void SetText(std::string text) { m_text = std::move(text); }
+    const std::string& GetText() const noexcept { return m_text; }
+
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void GetClipRecord(Shape_clip_record& record) const override;
+    bool SetFromClipRecord(const Shape_clip_record& record) override;
+
+private:
+    COLORREF m_fill = 0xFFFFFF;
+    COLORREF m_line = 0;
+    std::string m_text;
+};
+
+// What an update of the areas covers: logical rectangles (the old and the new place of a shape).
+class CShapeUpdateInfo {
+public:
+    CShapeUpdateInfo() = default;
+    // The shape's present draw rectangle; call Add again after it moved.
+    explicit CShapeUpdateInfo(const CShape* pShape);
+    void Add(const RECT& rect) { m_rects.push_back(rect); }
+    void Add(const CShape* pShape);
+    const std::vector<RECT>& GetRects() const noexcept { return m_rects; }
+
+private:
+    std::vector<RECT> m_rects;
 };
 
 // Holds the shapes of one drawing. Managers shared by id are counted by the graphics manager.
 class CShapeManager {
 public:
+    static constexpr long BottomLayerId = 0;
+    static constexpr long TopLayerId = 100;
+
     explicit CShapeManager(CGraphicsManager* pGraphicsManager = nullptr) noexcept
         : m_pGraphicsManager(pGraphicsManager) {}
     virtual ~CShapeManager();
@@ -56,7 +242,60 @@ public:
     virtual long OnAreaMouse(CGraphItemArea&, UINT, UINT, POINT) { return 0; }
     virtual long OnAreaKeyDown(CGraphItemArea&, UINT, UINT, UINT) { return 0; }
     virtual bool can_delete_shapes() { return true; }
+    // The multi-layer calculator of the manager; none in the base.
+    virtual CMultiLayerCalcManager* GetCalcManager() noexcept { return nullptr; }
+
+    // ---- the shapes ----
+    // Takes the shape into the drawing: in the layer given, or its own layer for -1; null for none.
+    CShape* AddShape(std::unique_ptr<CShape> pShape, long nLayer = -1);
+    // Takes the shape out without deleting it; the areas forget it. Null when it is not held.
+    std::unique_ptr<CShape> RemoveShape(CShape* pShape);
+    // Takes the shape out and destroys it.
+    bool DeleteShape(CShape* pShape);
+    void RemoveAllShapes();
+    bool HoldsShape(const CShape* pShape) const noexcept;
+    int GetShapeCount() const noexcept { return static_cast<int>(m_shapes.size()); }
+    // In drawing order: 0 is drawn first.
+    CShape* GetShapeAt(int nIndex) const noexcept;
+    CShape* get_first() const noexcept;
+    CShape* get_last() const noexcept;
+    CShape* get_next(const CShape* pShape) const noexcept;
+    CShape* get_prev(const CShape* pShape) const noexcept;
+    // The next (or previous) shape in drawing order after `pFrom` that passes the filter (shape_filter
+    // bits); from null the first (or last) one. Null at the end.
+    CShape* GetNextDrawObject(const CShape* pFrom, bool bForward, long nFilter) const noexcept;
+    // The topmost shape whose hit test answers at the logical point.
+    CShape* ShapeAtPoint(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea);
+
+    // Sends an event to every shape in drawing order, whatever each answers; `nFlags` is passed on as
+    // the event's first value. Answers how many shapes took it.
+    long DispatchEvent2Shapes(long nFlags, long nEvent, CDrawArea* pArea, long nData);
+
+    // ---- the areas showing the drawing (not owned) ----
+    void AttachArea(CDrawArea* pArea);
+    void DetachArea(CDrawArea* pArea);
+    // The area at that place; -1 the current one (the last one attached or made current).
+    CDrawArea* GetArea(int nIndex) const noexcept;
+    int GetAreaCount() const noexcept { return static_cast<int>(m_areas.size()); }
+    void SetCurrentArea(CDrawArea* pArea) noexcept;
+    // Asks every area to draw again: `nRecalc` first has it lay itself out anew (area event 200);
+    // mode 0 the whole visible part, mode 2 the info's rectangles (the whole part without info).
+    void UpdateAllAreas(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo);
+
+    // Draws the shapes that meet the logical rectangle, in drawing order.
+    virtual void DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalClip);
+
+    // Around a drag of several shapes, each moved on its own.
+    virtual void OnBeforeSingleTrack() {}
+    virtual void OnAfterSingleTrack() {}
 
 private:
+    void place(std::unique_ptr<CShape> pShape);
+    std::size_t index_of(const CShape* pShape) const noexcept;
+
     CGraphicsManager* m_pGraphicsManager;
+    std::vector<std::unique_ptr<CShape>> m_shapes;
+    std::vector<CDrawArea*> m_areas;
+    CDrawArea* m_pCurrentArea = nullptr;
+    std::uint64_t m_nNextTicket = 1;
 };

@@ -1,13 +1,87 @@
 #include "figura/CTool.h"
 
-#include "figura/CShape.h"
+#include "figura/CDrawArea.h"
+
+#include "win32/win32_user.h"
 
 long tool_message_loop_semaphore = 0;
+
+IToolMessageSource::~IToolMessageSource() = default;
 
 CTool::~CTool() = default;
 
 void CTool::Delete() {
     delete this;
+}
+
+void CTool::InitContext(const SToolInitInfo& context) {
+    m_context = context;
+    OnInitContext();
+}
+
+int CTool::OnLButtonDown(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnLButtonUp(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnLButtonDblClk(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnRButtonDown(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnRButtonUp(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnMouseMove(int, int, int) {
+    return tool_result::none;
+}
+
+int CTool::OnKeyDown(UINT, UINT) {
+    return tool_result::none;
+}
+
+int CTool::OnKeyUp(UINT, UINT) {
+    return tool_result::none;
+}
+
+int CTool::BuildContextMenu(int, int, CMenu*, long) {
+    return 0;
+}
+
+int CTool::RunTool(int, int, CTool*, CTracker*, CShape*) {
+    return 0;
+}
+
+short CTool::TestKeyState(long nCode) const {
+    int key = 0;
+    switch (nCode) {
+    case tool_key::shift:
+        key = VK_SHIFT;
+        break;
+    case tool_key::ctrl:
+        key = VK_CONTROL;
+        break;
+    case tool_key::alt:
+        key = VK_MENU;
+        break;
+    default:
+        return 0;
+    }
+    return ::GetKeyState(key) < 0 ? static_cast<short>(-1) : static_cast<short>(0);
+}
+
+POINT CTool::Convert(int x, int y, int convert) const {
+    const POINT p{x, y};
+    if (!convert || !m_context.area)
+        return p;
+    return m_context.area->Medium2AreaLP(p);
 }
 
 CTracker::~CTracker() = default;
@@ -19,7 +93,3 @@ void CTracker::Delete() {
 Custom_tool::~Custom_tool() = default;
 
 Shapes_collection_tool::~Shapes_collection_tool() = default;
-
-CShape::~CShape() = default;
-
-CShapeManager::~CShapeManager() = default;

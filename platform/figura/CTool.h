@@ -3,10 +3,56 @@
 // the manager and its registries rely on.
 #pragma once
 
+#include "win32/win32_types.h"
+
 #include <cstdint>
+
+class CDrawArea;
+class CFitDlgControl;
+class CMenu;
+class CShape;
+class CTool;
+class CTracker;
 
 // Above 0 while a tool runs its own message loop; deferred document work waits meanwhile.
 extern long tool_message_loop_semaphore;
+
+// What a tool works on for the press at hand: the window, its draw area, the data-bound control that
+// hosts them, and the tracker and shape a hit named. Zero fields mean none.
+struct SToolInitInfo {
+    HWND window = nullptr;
+    CDrawArea* area = nullptr;
+    CFitDlgControl* control = nullptr;
+    CTracker* tracker = nullptr;
+    CShape* shape = nullptr;
+};
+
+// Told when a tool's press begins and ends (a grid that hosts several areas).
+class IToolMessageSource {
+public:
+    virtual ~IToolMessageSource();
+    virtual void OnToolPressBegin(CTool&) {}
+    virtual void OnToolPressEnd(CTool&) {}
+};
+
+// Answers of the tools' button handlers and loops.
+namespace tool_result {
+enum : int {
+    none = 0,
+    // Tracking ended; with this bit the caller sends OnLButtonUp itself.
+    tracking_ended = 16,
+    // The tool ended its own message loop.
+    loop_ended = 32,
+    // Added to 16: the press came up without a move.
+    not_moved = 0x1000,
+    clicked = 16 | 0x1000,
+};
+}
+
+// Codes of TestKeyState.
+namespace tool_key {
+enum : long { shift = 100, ctrl = 101, alt = 102 };
+}
 
 // A mouse tool, known by its id. The graphics manager owns the tools it holds.
 class CTool {
@@ -33,6 +79,37 @@ public:
     // Where the tool's messages come from (253: a page designer's area).
     void SetMessageSource(long nSource) noexcept { m_nMessageSource = nSource; }
     long GetMessageSource() const noexcept { return m_nMessageSource; }
+    // The object told when a press begins and ends; not owned.
+    void SetMessageSourceObject(IToolMessageSource* pSource) noexcept { m_pMessageSource = pSource; }
+    IToolMessageSource* GetMessageSourceObject() const noexcept { return m_pMessageSource; }
+
+    // The context of the next press (see SToolInitInfo), then OnInitContext.
+    void InitContext(const SToolInitInfo& context);
+    virtual void OnInitContext() {}
+    const SToolInitInfo& GetContext() const noexcept { return m_context; }
+
+    // Mouse and keys. Points are in the area's window client pixels when `convert` is non-zero, else
+    // already in the area's logical units. The answers are tool_result codes; 0 means not used.
+    virtual int OnLButtonDown(int x, int y, int convert);
+    virtual int OnLButtonUp(int x, int y, int convert);
+    virtual int OnLButtonDblClk(int x, int y, int convert);
+    virtual int OnRButtonDown(int x, int y, int convert);
+    virtual int OnRButtonUp(int x, int y, int convert);
+    virtual int OnMouseMove(int x, int y, int flag);
+    virtual int OnKeyDown(UINT nKey, UINT nRepeat);
+    virtual int OnKeyUp(UINT nKey, UINT nRepeat);
+    // Adds the tool's commands to a context menu at (x, y) (client pixels); answers how many.
+    virtual int BuildContextMenu(int x, int y, CMenu* pMenu, long nFlags);
+    // Runs another tool for a shape's part; the base answers 0.
+    virtual int RunTool(int x, int y, CTool* pTool, CTracker* pTracker, CShape* pShape);
+    // The tool's own modal loop; 0 in the base.
+    virtual int RunMessageLoop() { return 0; }
+
+    // Negative while Shift (100), Ctrl (101) or Alt (102) is down; 0 for other codes.
+    short TestKeyState(long nCode) const;
+    // A point of the context's window in the context area's logical units (unchanged without an area
+    // or when `convert` is zero).
+    POINT Convert(int x, int y, int convert) const;
     std::uint32_t GetActivationFlags() const noexcept { return m_nActivationFlags; }
     void SetActivationFlags(std::uint32_t nFlags) noexcept { m_nActivationFlags = nFlags; }
     bool can_activate(std::uint32_t nMask) const noexcept { return (m_nActivationFlags & nMask) != 0; }
@@ -45,6 +122,8 @@ protected:
     std::uint32_t m_nActivationFlags = 0xFFFFFFFFu;
     long m_nSelectingUpdateFlag = 0;
     long m_nMessageSource = 0;
+    IToolMessageSource* m_pMessageSource = nullptr;
+    SToolInitInfo m_context;
 };
 
 // Follows the selected shape with handles; one shared instance per tracker kind.

@@ -258,14 +258,14 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
         ::ScreenToClient(m_hWnd, &p);
         if (msg->message == WM_MOUSEMOVE) {
             if (m_vertical.is_pressed())
-                m_vertical.on_mouse_move(p);
+                m_vertical.OnMouseMove(0, p.x, p.y);
             else if (in)
                 track(p);
             return true;
         }
         if (msg->message == WM_LBUTTONUP) {
             if (m_vertical.is_pressed())
-                m_vertical.on_button_up();
+                m_vertical.OnLButtonUp(0, p.x, p.y);
             return true;
         }
         if (!in) {
@@ -274,8 +274,8 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
             return true;
         }
         if (msg->message == WM_LBUTTONDOWN) {
-            if (m_vertical.is_visible() && inside(m_vertical.rect(), p)) {
-                m_vertical.on_button_down(p, 17, 0);
+            if (m_vertical.is_visible() && inside(m_vertical.get_rect(), p)) {
+                m_vertical.OnLButtonDown(0, p.x, p.y);
                 return true;
             }
             const Sheet_hit hit = m_table.hit_test(p);
@@ -294,7 +294,7 @@ void Open_combo_frame::lay_out() {
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    const int t = Sheet_scroll_bar::thickness;
+    const int t = Scrollbar::thickness;
     RECT inner{client.left + ring, client.top + ring, client.right - ring, client.bottom - ring};
     const bool bar = m_content && m_table.is_attached() && m_table.get_scroll_page(Spreadsheet_table::vertical_bar) < 10000;
     m_vertical.set_visible(bar);
@@ -330,23 +330,36 @@ void Open_combo_frame::draw(HDC dc) {
     paint_border(dc, client);
 }
 
-std::int32_t Open_combo_frame::get_position(int bar) const {
-    return m_table.is_attached() ? m_table.get_scroll_position(bar) : 0;
+long Open_combo_frame::GetScrollPosition(long nId) {
+    return m_table.is_attached() ? m_table.get_scroll_position(static_cast<int>(nId)) : 0;
 }
 
-std::int32_t Open_combo_frame::get_page(int bar) const {
-    return m_table.is_attached() ? m_table.get_scroll_page(bar) : 10000;
+long Open_combo_frame::GetScrollPage(long nId) {
+    return m_table.is_attached() ? m_table.get_scroll_page(static_cast<int>(nId)) : 10000;
 }
 
-void Open_combo_frame::scroll_bar_by(int bar, int action, std::int32_t value) {
+long Open_combo_frame::Scroll(long nId, long nMode, long nAmount) {
     if (!m_table.is_attached())
-        return;
-    m_table.scroll_bar(bar, action, value);
+        return 0;
+    m_table.scroll_bar(static_cast<int>(nId), static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
+    return 0;
 }
 
-void Open_combo_frame::invalidate_bar(int) {
+void Open_combo_frame::RedrawScrollbar(long nId, bool bNow) {
+    InvalidateScrollbar(nId);
+    if (bNow && GetSafeHwnd() != nullptr)
+        UpdateWindow();
+}
+
+void Open_combo_frame::GetScrollbarFrame(RECT& rect, long) {
+    rect = RECT{0, 0, 0, 0};
+    if (GetSafeHwnd() != nullptr)
+        ::GetClientRect(m_hWnd, &rect);
+}
+
+void Open_combo_frame::InvalidateScrollbar(long) {
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
 }

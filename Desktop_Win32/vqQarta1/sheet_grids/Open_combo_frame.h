@@ -7,10 +7,10 @@
 
 #include "controls/Win_message_handler.h"
 #include "forms/Open_combo_request.h"
-#include "sheet_view/Sheet_scroll_bar.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "figura/Common_wnd.h"
+#include "figura/Scrollbar.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@
 class qItem;
 
 class Open_combo_frame : public Common_wnd, public Open_combo_popup, public Win_message_handler,
-                         public Scrollbar_holder {
+                         public IScrollbar_holder {
 public:
     static constexpr const char* window_class = "OpenComboClass";
     static constexpr const char* window_title = "Open_combo_frame";
@@ -57,11 +57,13 @@ public:
     void track(POINT client);
     void draw(HDC dc);
 
-    // Scrollbar_holder.
-    std::int32_t get_position(int bar) const override;
-    std::int32_t get_page(int bar) const override;
-    void scroll_bar_by(int bar, int action, std::int32_t value) override;
-    void invalidate_bar(int bar) override;
+    // IScrollbar_holder.
+    long GetScrollPosition(long nId) override;
+    long GetScrollPage(long nId) override;
+    long Scroll(long nId, long nMode, long nAmount) override;
+    void RedrawScrollbar(long nId, bool bNow) override;
+    void GetScrollbarFrame(RECT& rect, long nId) override;
+    void InvalidateScrollbar(long nId) override;
 
 protected:
     bool pre_translate_message(MSG* msg) override;
@@ -75,7 +77,7 @@ private:
     void paint_border(HDC dc, const RECT& client) const;
 
     Spreadsheet_table m_table;
-    Sheet_scroll_bar m_vertical{*this, Spreadsheet_table::vertical_bar, Sheet_scroll_bar::vertical};
+    Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
     std::unique_ptr<Content> m_content;
     Open_combo_request* m_request = nullptr;
     bool m_built = false;

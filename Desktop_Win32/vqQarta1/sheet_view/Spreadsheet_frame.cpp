@@ -141,16 +141,16 @@ class Frame_row_drop_target : public IVQDragNdrop {
 public:
     explicit Frame_row_drop_target(Spreadsheet_frame& frame) : m_frame(frame) {}
     int GetAutoScrollStatus(POINT client) override {
-        return Sheet_scroll_bar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
+        return Scrollbar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
     }
     void DoAutoScroll(int status, POINT) override {
-        using B = Sheet_scroll_bar;
-        const int bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().id()
-                                                                           : m_frame.horizontal_bar().id();
+        using B = Scrollbar;
+        const long bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().get_id()
+                                                                            : m_frame.horizontal_bar().get_id();
         const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
                                                                             : Spreadsheet_frame::line_px;
         if (status != B::scroll_none)
-            m_frame.scroll_bar_by(bar, 0, step);
+            m_frame.Scroll(bar, scroll_mode::relative, step);
     }
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
     bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
@@ -536,49 +536,62 @@ void Spreadsheet_frame::draw(HDC dc) {
 }
 
 void Spreadsheet_frame::update_bars() {
-    invalidate_bar(m_vertical.id());
-    invalidate_bar(m_horizontal.id());
+    InvalidateScrollbar(m_vertical.get_id());
+    InvalidateScrollbar(m_horizontal.get_id());
 }
 
 void Spreadsheet_frame::lay_out(int cx, int cy) {
     // The bars at the right and bottom edges, the box where they meet left empty; the table the rest.
-    const int t = m_scroll_bars ? Sheet_scroll_bar::thickness : 0;
+    const int t = m_scroll_bars ? Scrollbar::thickness : 0;
     const int right = std::max(cx - t, 0), bottom = std::max(cy - t, 0);
     m_vertical.set_rect(RECT{right, 0, cx, bottom});
     m_horizontal.set_rect(RECT{0, bottom, right, cy});
     m_table.set_client(RECT{0, 0, right, bottom});
 }
 
-std::int32_t Spreadsheet_frame::get_position(int bar) const {
-    return m_table.get_scroll_position(bar);
+long Spreadsheet_frame::GetScrollPosition(long nId) {
+    return m_table.get_scroll_position(static_cast<int>(nId));
 }
 
-std::int32_t Spreadsheet_frame::get_page(int bar) const {
-    return m_table.is_attached() ? m_table.get_scroll_page(bar) : 10000;
+long Spreadsheet_frame::GetScrollPage(long nId) {
+    return m_table.is_attached() ? m_table.get_scroll_page(static_cast<int>(nId)) : 10000;
 }
 
-void Spreadsheet_frame::scroll_bar_by(int bar, int action, std::int32_t value) {
+long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     // Only the frame's own bars scroll it.
-    if (bar != m_vertical.id() && bar != m_horizontal.id())
-        return;
-    m_table.scroll_bar(bar, action, value);
+    if (nId != m_vertical.get_id() && nId != m_horizontal.get_id())
+        return 0;
+    m_table.scroll_bar(static_cast<int>(nId), static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     if (GetSafeHwnd())
         Invalidate(FALSE);
+    return 0;
 }
 
-void Spreadsheet_frame::invalidate_bar(int bar) {
+void Spreadsheet_frame::RedrawScrollbar(long nId, bool bNow) {
+    InvalidateScrollbar(nId);
+    if (bNow && GetSafeHwnd())
+        UpdateWindow();
+}
+
+void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long) {
+    rect = RECT{0, 0, 0, 0};
+    if (GetSafeHwnd())
+        GetClientRect(&rect);
+}
+
+void Spreadsheet_frame::InvalidateScrollbar(long nId) {
     if (!GetSafeHwnd())
         return;
-    const Sheet_scroll_bar& b = bar == m_vertical.id() ? m_vertical : m_horizontal;
-    if (bar != b.id())
+    const Scrollbar& b = nId == m_vertical.get_id() ? m_vertical : m_horizontal;
+    if (nId != b.get_id())
         return;
-    RECT r = b.rect();
+    RECT r = b.get_rect();
     InvalidateRect(&r, FALSE);
 }
 
-Sheet_scroll_bar* Spreadsheet_frame::bar_at(POINT client) {
-    for (Sheet_scroll_bar* b : {&m_vertical, &m_horizontal}) {
-        const RECT& r = b->rect();
+Scrollbar* Spreadsheet_frame::bar_at(POINT client) {
+    for (Scrollbar* b : {&m_vertical, &m_horizontal}) {
+        const RECT r = b->get_rect();
         if (b->is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
             client.y < r.bottom)
             return b;
@@ -586,7 +599,7 @@ Sheet_scroll_bar* Spreadsheet_frame::bar_at(POINT client) {
     return nullptr;
 }
 
-Sheet_scroll_bar* Spreadsheet_frame::pressed_bar() {
+Scrollbar* Spreadsheet_frame::pressed_bar() {
     return m_vertical.is_pressed() ? &m_vertical : m_horizontal.is_pressed() ? &m_horizontal : nullptr;
 }
 
@@ -651,26 +664,24 @@ void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
     m_table.on_char(static_cast<char32_t>(nChar), key_state());
 }
 
-void Spreadsheet_frame::OnLButtonDown(UINT, CPoint point) {
+void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
     if (can_take_focus())
         SetFocus();
     SetCapture();
     const POINT at{point.x, point.y};
-    if (Sheet_scroll_bar* bar = bar_at(at)) {
-        const RECT view = m_table.client();
-        const int page = bar == &m_vertical ? view.bottom - view.top : view.right - view.left;
-        bar->on_button_down(at, line_px, std::max(page - line_px, line_px));
+    if (Scrollbar* bar = bar_at(at)) {
+        bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
     m_table.on_left_button_down(at, key_state());
     arm_editor_timer();
 }
 
-void Spreadsheet_frame::OnLButtonUp(UINT, CPoint point) {
+void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
     if (GetCapture() == this)
         ReleaseCapture();
-    if (Sheet_scroll_bar* bar = pressed_bar()) {
-        bar->on_button_up();
+    if (Scrollbar* bar = pressed_bar()) {
+        bar->OnLButtonUp(nFlags, point.x, point.y);
         return;
     }
     m_table.on_left_button_up(POINT{point.x, point.y});
@@ -907,8 +918,8 @@ bool Spreadsheet_frame::run_command(int id, int column) {
 }
 
 void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
-    if (Sheet_scroll_bar* bar = pressed_bar()) {
-        bar->on_mouse_move(POINT{point.x, point.y});
+    if (Scrollbar* bar = pressed_bar()) {
+        bar->OnMouseMove(nFlags, point.x, point.y);
         return;
     }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);

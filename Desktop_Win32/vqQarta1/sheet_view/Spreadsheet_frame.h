@@ -9,10 +9,10 @@
 #pragma once
 
 #include "sheet_view/Sheet_context_menu.h"
-#include "sheet_view/Sheet_scroll_bar.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
 
@@ -29,10 +29,10 @@ class Group_attributes_cache;
 class Row_drag_image;
 class qCollection;
 
-class Spreadsheet_frame : public CWnd, public User_assistance_interface, public Scrollbar_holder {
+class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
     enum : UINT_PTR { editor_timer = 1101 };
-    static constexpr int line_px = 17; // one arrow step of the bars and the wheel
+    static constexpr int line_px = 17; // one step of the wheel and of scrolling while rows are dragged
 
     Spreadsheet_frame();
     ~Spreadsheet_frame() override;
@@ -127,12 +127,15 @@ public:
     // The table's room for a client of the given size, with or without the bars.
     void lay_out_client(int cx, int cy) { lay_out(cx, cy); }
     // The frame's own bars, drawn at its right and bottom edges.
-    Sheet_scroll_bar& vertical_bar() noexcept { return m_vertical; }
-    Sheet_scroll_bar& horizontal_bar() noexcept { return m_horizontal; }
-    std::int32_t get_position(int bar) const override;
-    std::int32_t get_page(int bar) const override;
-    void scroll_bar_by(int bar, int action, std::int32_t value) override;
-    void invalidate_bar(int bar) override;
+    Scrollbar& vertical_bar() noexcept { return m_vertical; }
+    Scrollbar& horizontal_bar() noexcept { return m_horizontal; }
+    // The bars' holder. Mode 0 scrolls by pixels (the frame's own steps), mode 1 to a position.
+    long GetScrollPosition(long nId) override;
+    long GetScrollPage(long nId) override;
+    long Scroll(long nId, long nMode, long nAmount) override;
+    void RedrawScrollbar(long nId, bool bNow) override;
+    void GetScrollbarFrame(RECT& rect, long nId) override;
+    void InvalidateScrollbar(long nId) override;
 
 protected:
     afx_msg void OnPaint();
@@ -155,8 +158,8 @@ protected:
 private:
     class Update_actions;
     void lay_out(int cx, int cy);
-    Sheet_scroll_bar* bar_at(POINT client);
-    Sheet_scroll_bar* pressed_bar();
+    Scrollbar* bar_at(POINT client);
+    Scrollbar* pressed_bar();
     void arm_editor_timer();
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
@@ -174,8 +177,8 @@ private:
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
     Spreadsheet_table m_table;
-    Sheet_scroll_bar m_vertical{*this, Spreadsheet_table::vertical_bar, Sheet_scroll_bar::vertical};
-    Sheet_scroll_bar m_horizontal{*this, Spreadsheet_table::horizontal_bar, Sheet_scroll_bar::horizontal};
+    Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
+    Scrollbar m_horizontal{this, Spreadsheet_table::horizontal_bar, Scrollbar::horizontal};
     std::unique_ptr<Open_sheet> m_open;
     qCollection* m_collection = nullptr;
     std::string m_presentation;

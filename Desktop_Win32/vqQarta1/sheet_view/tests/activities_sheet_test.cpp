@@ -537,10 +537,10 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     // The frame's own bars at its right and bottom edges; the table takes the rest.
-    EXPECT_EQ(frame->vertical_bar().rect().right, width);
-    EXPECT_EQ(frame->horizontal_bar().rect().bottom, height);
-    EXPECT_EQ(table.client().right, frame->vertical_bar().rect().left);
-    EXPECT_EQ(table.client().bottom, frame->horizontal_bar().rect().top);
+    EXPECT_EQ(frame->vertical_bar().get_rect().right, width);
+    EXPECT_EQ(frame->horizontal_bar().get_rect().bottom, height);
+    EXPECT_EQ(table.client().right, frame->vertical_bar().get_rect().left);
+    EXPECT_EQ(table.client().bottom, frame->horizontal_bar().get_rect().top);
     Update_request_list* requests = thread_update_requests();
     ASSERT_NE(requests, nullptr);
     (void)requests->take(frame);

@@ -1,0 +1,472 @@
+#include "figura/CDrawArea.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "figura/CTool.h"
+#include "figura/Common_wnd.h"
+#include "figura/draw_areas.h"
+#include "figura/gdi_objects.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+bool area_rect_is_empty(const RECT& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+void join_area_rect(RECT& into, const RECT& r) noexcept {
+    if (area_rect_is_empty(r))
+        return;
+    if (area_rect_is_empty(into))
+        into = r;
+    else
+        ::UnionRect(&into, &into, &r);
+}
+
+bool area_rect_inside(const RECT& inner, const RECT& outer) noexcept {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+IDrawAreaObserver::~IDrawAreaObserver() = default;
+
+IDrawAreaOwner::~IDrawAreaOwner() = default;
+
+CDrawArea::CDrawArea(long, long) : CFitServer(1, -1, 0, 0, 0) {
+    RegisterDrawArea(this);
+}
+
+CDrawArea::~CDrawArea() {
+    UnregisterDrawArea(this);
+    if (m_pManager)
+        m_pManager->DetachArea(this);
+}
+
+void CDrawArea::SetShapeManager(CShapeManager* pManager, bool bAttach) {
+    if (pManager == m_pManager && bAttach == m_bAttached)
+        return;
+    if (m_pManager)
+        m_pManager->DetachArea(this);
+    m_selection.clear();
+    m_pHighlighted = nullptr;
+    m_pManager = pManager;
+    m_bAttached = pManager && bAttach;
+    if (m_bAttached)
+        m_pManager->AttachArea(this);
+}
+
+CGraphicsManager* CDrawArea::GetGraphicsManager() const {
+    if (m_pManager && m_pManager->GetGraphManager())
+        return m_pManager->GetGraphManager();
+    return Graph_resources::get_instance()->m_pGraphicsManager;
+}
+
+// ---- geometry ----------------------------------------------------------------------------------------
+
+void CDrawArea::SetPhysicalRect(const RECT& rect, bool bUpdate) {
+    m_physical = rect;
+    if (bUpdate)
+        UpdateArea();
+}
+
+void CDrawArea::SetPhysicalVisibleRect(const RECT& rect, bool bUpdate) {
+    m_visible = rect;
+    if (bUpdate)
+        UpdateArea();
+}
+
+RECT CDrawArea::GetVisibleLogRect() const noexcept {
+    return Medium2AreaLP(area_rect_is_empty(m_visible) ? m_physical : m_visible);
+}
+
+void CDrawArea::SetZoom(float zoom) noexcept {
+    if (zoom > 0.0f)
+        m_fZoom = zoom;
+}
+
+POINT CDrawArea::Medium2AreaLP(POINT medium) const noexcept {
+    return POINT{medium.x - m_physical.left + m_logTopLeft.x, medium.y - m_physical.top + m_logTopLeft.y};
+}
+
+void CDrawArea::Medium2AreaLP(long& x, long& y) const noexcept {
+    const POINT p = Medium2AreaLP(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+    x = p.x;
+    y = p.y;
+}
+
+POINT CDrawArea::AreaLP2Medium(POINT logical) const noexcept {
+    return POINT{logical.x - m_logTopLeft.x + m_physical.left, logical.y - m_logTopLeft.y + m_physical.top};
+}
+
+RECT CDrawArea::Medium2AreaLP(const RECT& medium) const noexcept {
+    const POINT a = Medium2AreaLP(POINT{medium.left, medium.top});
+    const POINT b = Medium2AreaLP(POINT{medium.right, medium.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+RECT CDrawArea::AreaLP2Medium(const RECT& logical) const noexcept {
+    const POINT a = AreaLP2Medium(POINT{logical.left, logical.top});
+    const POINT b = AreaLP2Medium(POINT{logical.right, logical.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// ---- drawing -----------------------------------------------------------------------------------------
+
+void CDrawArea::Draw(long) {
+    HDC dc = m_hOutput;
+    if (!dc)
+        return;
+    const RECT shown = area_rect_is_empty(m_visible) ? m_physical : m_visible;
+    if (area_rect_is_empty(shown))
+        return;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    // Logical P shows at the physical top-left.
+    ::OffsetViewportOrgEx(dc, m_physical.left - m_logTopLeft.x, m_physical.top - m_logTopLeft.y, nullptr);
+    const RECT logical = Medium2AreaLP(shown);
+    if (!IsTransparent(m_background)) {
+        HBRUSH brush = ::CreateSolidBrush(m_background & 0xFFFFFF);
+        ::FillRect(dc, &logical, brush);
+        ::DeleteObject(brush);
+    }
+    if (m_pManager) {
+        m_pManager->DrawShapes(dc, *this, logical);
+        for (CShape* shape : m_selection)
+            shape->DrawTracker(dc, 0, this);
+        if (m_pHighlighted)
+            m_pHighlighted->HighLight(dc, this);
+    }
+    ::RestoreDC(dc, saved);
+}
+
+void CDrawArea::UpdateArea(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo) {
+    if (nRecalc)
+        OnAreaEvent(draw_area_event::layout);
+    const RECT shown = area_rect_is_empty(m_visible) ? m_physical : m_visible;
+    if (nMode == 2 && pInfo) {
+        for (const RECT& r : pInfo->GetRects()) {
+            RECT medium = AreaLP2Medium(r);
+            if (::IntersectRect(&medium, &medium, &shown))
+                add_damage(medium);
+        }
+    } else {
+        add_damage(shown);
+    }
+    if (!IsRefreshLocked())
+        flush_damage();
+}
+
+void CDrawArea::UpdateGlobal(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo) {
+    if (m_pManager && m_bAttached)
+        m_pManager->UpdateAllAreas(nRecalc, nMode, pInfo);
+    else
+        UpdateArea(nRecalc, nMode, pInfo);
+}
+
+void CDrawArea::InvalidateLogRect(const RECT& logical) {
+    CShapeUpdateInfo info;
+    info.Add(logical);
+    UpdateArea(0, 2, &info);
+}
+
+void CDrawArea::add_damage(const RECT& medium) {
+    join_area_rect(m_damage, medium);
+}
+
+void CDrawArea::UnlockRefresh() {
+    if (m_nRefreshLock > 0 && --m_nRefreshLock == 0)
+        flush_damage();
+}
+
+void CDrawArea::flush_damage() {
+    const RECT damage = m_damage;
+    m_damage = RECT{0, 0, 0, 0};
+    if (area_rect_is_empty(damage) || !m_hWnd || !::IsWindow(m_hWnd))
+        return;
+    // A window of the library defers its painting while a script runs.
+    if (auto* window = dynamic_cast<Common_wnd*>(CWnd::FromHandlePermanent(m_hWnd)))
+        window->InvalidateRect(&damage, FALSE);
+    else
+        ::InvalidateRect(m_hWnd, &damage, FALSE);
+}
+
+// ---- events ------------------------------------------------------------------------------------------
+
+bool CDrawArea::OnAreaEvent(long nEvent, long a, long b) {
+    return m_pOwner && m_pOwner->OnDrawAreaEvent(*this, nEvent, a, b);
+}
+
+bool CDrawArea::IsInAutoScrollZone(POINT point, long& zone) {
+    const RECT shown = area_rect_is_empty(m_visible) ? m_physical : m_visible;
+    return _IsInScrollZone(point, shown, 4, zone);
+}
+
+void CDrawArea::OnAutoScroll(long) {}
+
+void CDrawArea::SetLinks() {}
+
+bool CDrawArea::_IsInScrollZone(POINT point, const RECT& rect, int margin, long& zone) noexcept {
+    zone = 0;
+    if (!::PtInRect(&rect, point))
+        return false;
+    if (point.x < rect.left + margin)
+        zone |= 1;
+    else if (point.x >= rect.right - margin)
+        zone |= 2;
+    if (point.y < rect.top + margin)
+        zone |= 4;
+    else if (point.y >= rect.bottom - margin)
+        zone |= 8;
+    return zone != 0;
+}
+
+// ---- selection ---------------------------------------------------------------------------------------
+
+void CDrawArea::notify_selection_changed() {
+    const std::vector<IDrawAreaObserver*> observers = m_observers;
+    for (IDrawAreaObserver* observer : observers)
+        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+            observer->OnDrawAreaEvent(*this, draw_area_event::selection_changed);
+}
+
+bool CDrawArea::SelectShape(CShape* pShape, bool bExclusive, bool bAdd) {
+    if (!pShape || !m_pManager || !m_pManager->HoldsShape(pShape) || !pShape->CanBeSelected(this))
+        return false;
+    bool changed = false;
+    if (bExclusive && !bAdd) {
+        for (CShape* other : m_selection)
+            if (other != pShape) {
+                InvalidateLogRect(other->GetDrawRect(this));
+                changed = true;
+            }
+        const bool had = IsSelected(pShape);
+        m_selection.clear();
+        if (had)
+            m_selection.push_back(pShape);
+    }
+    if (!IsSelected(pShape)) {
+        m_selection.push_back(pShape);
+        changed = true;
+    }
+    if (changed) {
+        InvalidateLogRect(pShape->GetDrawRect(this));
+        notify_selection_changed();
+    }
+    return true;
+}
+
+bool CDrawArea::UnselectShape(CShape* pShape) {
+    const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
+    if (it == m_selection.end())
+        return false;
+    m_selection.erase(it);
+    InvalidateLogRect(pShape->GetDrawRect(this));
+    notify_selection_changed();
+    return true;
+}
+
+void CDrawArea::UnselectAll() {
+    if (m_selection.empty())
+        return;
+    for (CShape* shape : m_selection)
+        InvalidateLogRect(shape->GetDrawRect(this));
+    m_selection.clear();
+    notify_selection_changed();
+}
+
+void CDrawArea::SelectAll(long) {
+    if (!m_pManager)
+        return;
+    bool changed = false;
+    for (int i = 0; i < m_pManager->GetShapeCount(); ++i) {
+        CShape* shape = m_pManager->GetShapeAt(i);
+        if (shape->CanBeSelected(this) && !IsSelected(shape)) {
+            m_selection.push_back(shape);
+            changed = true;
+        }
+    }
+    if (changed) {
+        UpdateArea();
+        notify_selection_changed();
+    }
+}
+
+int CDrawArea::SelectShapesInRect(const RECT& logical, bool bAdd) {
+    if (!m_pManager)
+        return 0;
+    RECT band = logical;
+    if (band.left > band.right)
+        std::swap(band.left, band.right);
+    if (band.top > band.bottom)
+        std::swap(band.top, band.bottom);
+    std::vector<CShape*> next = bAdd ? m_selection : std::vector<CShape*>{};
+    int found = 0;
+    for (int i = 0; i < m_pManager->GetShapeCount(); ++i) {
+        CShape* shape = m_pManager->GetShapeAt(i);
+        if (!shape->CanBeSelected(this) || !area_rect_inside(shape->GetRect(this), band))
+            continue;
+        ++found;
+        if (std::find(next.begin(), next.end(), shape) == next.end())
+            next.push_back(shape);
+    }
+    if (next != m_selection) {
+        m_selection = std::move(next);
+        UpdateArea();
+        notify_selection_changed();
+    }
+    return found;
+}
+
+bool CDrawArea::IsSelected(const CShape* pShape) const noexcept {
+    return pShape && std::find(m_selection.begin(), m_selection.end(), pShape) != m_selection.end();
+}
+
+CShape* CDrawArea::GetSelectedAt(int nIndex) const noexcept {
+    if (nIndex < 0 || nIndex >= GetSelectionCount())
+        return nullptr;
+    return m_selection[static_cast<std::size_t>(nIndex)];
+}
+
+CShape* CDrawArea::GetNextSelected(const CShape* pShape) const noexcept {
+    if (!pShape)
+        return m_selection.empty() ? nullptr : m_selection.front();
+    const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
+    if (it == m_selection.end() || it + 1 == m_selection.end())
+        return nullptr;
+    return *(it + 1);
+}
+
+void CDrawArea::ForgetShape(const CShape* pShape) {
+    if (m_pHighlighted == pShape)
+        m_pHighlighted = nullptr;
+    const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
+    if (it == m_selection.end())
+        return;
+    m_selection.erase(it);
+    notify_selection_changed();
+}
+
+void CDrawArea::RegisterObserver(IDrawAreaObserver* pObserver) {
+    if (pObserver && std::find(m_observers.begin(), m_observers.end(), pObserver) == m_observers.end())
+        m_observers.push_back(pObserver);
+}
+
+void CDrawArea::UnregisterObserver(IDrawAreaObserver* pObserver) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), pObserver), m_observers.end());
+}
+
+CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo) {
+    if (!m_pManager)
+        return nullptr;
+    HitTestInfo info;
+    CShape* found = nullptr;
+    // The handles of the selection lie over everything.
+    if (nKind == 0 || (nKind & shape_hit::kind_handles)) {
+        for (auto it = m_selection.rbegin(); it != m_selection.rend() && !found; ++it)
+            if ((*it)->HitTest(x, y, shape_hit::kind_handles, nPrecision, &info, this) >= shape_hit::top)
+                found = *it;
+        if (found)
+            info.tool = GetGraphicsManager()->GetTool(track_tool_id);
+    }
+    const long bodies = nKind == 0 ? shape_hit::kind_any_body
+                                   : nKind & (shape_hit::kind_any_body | shape_hit::kind_selected_body);
+    if (!found && bodies) {
+        info = HitTestInfo{};
+        found = m_pManager->ShapeAtPoint(x, y, bodies, nPrecision, &info, this);
+    }
+    if (pInfo)
+        *pInfo = found ? info : HitTestInfo{};
+    return found;
+}
+
+void CDrawArea::HiLightFigure(CShape* pShape) {
+    if (pShape == m_pHighlighted)
+        return;
+    if (m_pHighlighted)
+        InvalidateLogRect(m_pHighlighted->GetDrawRect(this));
+    m_pHighlighted = pShape && m_pManager && m_pManager->HoldsShape(pShape) ? pShape : nullptr;
+    if (m_pHighlighted)
+        InvalidateLogRect(m_pHighlighted->GetDrawRect(this));
+}
+
+// ---- tools and input ---------------------------------------------------------------------------------
+
+CTool* CDrawArea::GetSelectedTool() const {
+    return GetGraphicsManager()->GetTool(m_nToolId);
+}
+
+bool CDrawArea::force_select_tool(long nToolId) {
+    if (!GetGraphicsManager()->GetTool(nToolId))
+        return false;
+    m_nToolId = nToolId;
+    return true;
+}
+
+bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {
+    if (nKey == VK_ESCAPE && !m_selection.empty()) {
+        UnselectAll();
+        return true;
+    }
+    if (nKey == VK_DELETE && m_pManager && !m_selection.empty()) {
+        if (!m_pManager->can_delete_shapes())
+            return false;
+        std::vector<CShape*> doomed;
+        for (CShape* shape : m_selection)
+            if (shape->CanUserDelete())
+                doomed.push_back(shape);
+        for (CShape* shape : doomed) {
+            const RECT r = shape->GetDrawRect(this);
+            m_pManager->DeleteShape(shape);
+            InvalidateLogRect(r);
+        }
+        return !doomed.empty();
+    }
+    CTool* tool = GetSelectedTool();
+    if (!tool)
+        return false;
+    if (tool->GetContext().area != this)
+        tool->InitContext(SToolInitInfo{m_hWnd, this, nullptr, nullptr, nullptr});
+    return tool->OnKeyDown(nKey, nRepeat) != 0;
+}
+
+bool CDrawArea::OnKeyUp(UINT nKey, UINT nRepeat) {
+    CTool* tool = GetSelectedTool();
+    if (!tool || tool->GetContext().area != this)
+        return false;
+    return tool->OnKeyUp(nKey, nRepeat) != 0;
+}
+
+void CDrawArea::NotifyMouseMove(int x, int y) {
+    GetGraphicsManager()->NotifyMouseMove(x, y, this);
+}
+
+int CDrawArea::OnMouseMove(int x, int y, UINT) {
+    NotifyMouseMove(x, y);
+    CTool* tool = GetSelectedTool();
+    if (!tool)
+        return 0;
+    if (tool->GetContext().area != this)
+        tool->InitContext(SToolInitInfo{m_hWnd, this, nullptr, nullptr, nullptr});
+    // The point is in client pixels: the tool converts it.
+    return tool->OnMouseMove(x, y, 1);
+}
+
+void CDrawArea::SetCursor(HCURSOR cursor) {
+    ::SetCursor(cursor);
+}
+
+void CDrawArea::SetSystemCursor(long nCursorId) {
+    ::SetCursor(::LoadCursor(nullptr, MAKEINTRESOURCE(nCursorId)));
+}
+
+// ---- area on a window --------------------------------------------------------------------------------
+
+CWinArea::CWinArea(long a, long b) : CDrawArea(a, b) {}
+
+CWinArea::~CWinArea() = default;

@@ -1,0 +1,197 @@
+// A draw area shows one shape manager's drawing on a window. It maps the window's client pixels
+// ("medium") to the drawing's logical units (LP): LP = medium - physical.topLeft + logTopLeft. It
+// keeps the selection, the highlighted shape and the selected tool, draws into the output device
+// context it is given, and asks its window to paint again what changed (not while its refresh is
+// locked: the damage then waits for the last unlock).
+#pragma once
+
+#include "vqkernel/fit_binding.h"
+#include "win32/win32_types.h"
+
+#include <cstdint>
+#include <vector>
+
+class CDrawArea;
+class CGraphicsManager;
+class CShape;
+class CShapeManager;
+class CShapeUpdateInfo;
+class CTool;
+struct HitTestInfo;
+
+// Told of an area's changes: event 3 when its selection changed.
+class IDrawAreaObserver {
+public:
+    virtual ~IDrawAreaObserver();
+    virtual void OnDrawAreaEvent(CDrawArea& area, long nEvent) = 0;
+};
+
+// Whoever hosts an area may hear of its events (200: lay the drawing out anew).
+class IDrawAreaOwner {
+public:
+    virtual ~IDrawAreaOwner();
+    virtual bool OnDrawAreaEvent(CDrawArea& area, long nEvent, long a, long b) = 0;
+};
+
+namespace draw_area_event {
+enum : long { selection_changed = 3, layout = 200 };
+}
+
+class CDrawArea : public CFitServer {
+public:
+    // Tool ids the library installs: the standard pointer and the track tool it drags with.
+    static constexpr long pointer_tool_id = 60000;
+    static constexpr long track_tool_id = 60001;
+
+    CDrawArea(long a = 0, long b = 0);
+    ~CDrawArea() override;
+    CDrawArea(const CDrawArea&) = delete;
+    CDrawArea& operator=(const CDrawArea&) = delete;
+
+    void SetOwner(IDrawAreaOwner* pOwner) noexcept { m_pOwner = pOwner; }
+    IDrawAreaOwner* GetOwner() const noexcept { return m_pOwner; }
+    // Shows the manager (not owned); with bAttach the manager knows the area and tells it of changes.
+    void SetShapeManager(CShapeManager* pManager, bool bAttach = true);
+    CShapeManager* GetShapeManager() const noexcept { return m_pManager; }
+    // The manager's graphics manager, else the process's.
+    CGraphicsManager* GetGraphicsManager() const;
+    void SetBkgroundColor(COLORREF colour) noexcept { m_background = colour; }
+    COLORREF GetBkgroundColor() const noexcept { return m_background; }
+    void SetWindowHandle(HWND hwnd) noexcept { m_hWnd = hwnd; }
+    HWND GetWindowHandle() const noexcept { return m_hWnd; }
+    void SetOutputDC(HDC dc) noexcept { m_hOutput = dc; }
+    HDC GetOutputDC() const noexcept { return m_hOutput; }
+
+    // ---- geometry ----
+    // D: the whole drawing in logical units.
+    void SetLogicalRect(const RECT& rect) noexcept { m_logical = rect; }
+    const RECT& GetLogicalRect() const noexcept { return m_logical; }
+    // P: the logical point shown at the physical rectangle's top-left.
+    void SetLogTopLeft(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
+    POINT GetLogTopLeft() const noexcept { return m_logTopLeft; }
+    // R and V: where the area lies on the window, and the part of it that shows, in client pixels.
+    void SetPhysicalRect(const RECT& rect, bool bUpdate);
+    const RECT& GetPhysicalRect() const noexcept { return m_physical; }
+    void SetPhysicalVisibleRect(const RECT& rect, bool bUpdate);
+    const RECT& GetPhysicalVisibleRect() const noexcept { return m_visible; }
+    // V in logical units.
+    RECT GetVisibleLogRect() const noexcept;
+    void SetZoom(float zoom) noexcept;
+    float GetZoom() const noexcept { return m_fZoom; }
+
+    POINT Medium2AreaLP(POINT medium) const noexcept;
+    void Medium2AreaLP(long& x, long& y) const noexcept;
+    POINT AreaLP2Medium(POINT logical) const noexcept;
+    RECT Medium2AreaLP(const RECT& medium) const noexcept;
+    RECT AreaLP2Medium(const RECT& logical) const noexcept;
+
+    // ---- drawing ----
+    // Draws into the output device context: the background of the visible part, the shapes in
+    // order, the handles of the selected shapes and the highlight. Nothing without an output DC.
+    virtual void Draw(long nFlags = 0);
+    // Asks the window to paint the area again (see CShapeManager::UpdateAllAreas for the arguments).
+    virtual void UpdateArea(long nRecalc = 0, long nMode = 0, const CShapeUpdateInfo* pInfo = nullptr);
+    // Every area of the same drawing.
+    void UpdateGlobal(long nRecalc = 0, long nMode = 0, const CShapeUpdateInfo* pInfo = nullptr);
+    // Invalidates a logical rectangle.
+    void InvalidateLogRect(const RECT& logical);
+    // While locked the area records damage and paints nothing; the last unlock asks for one repaint.
+    void LockRefresh() noexcept { ++m_nRefreshLock; }
+    void UnlockRefresh();
+    bool IsRefreshLocked() const noexcept { return m_nRefreshLock > 0; }
+
+    // ---- events of the host ----
+    // Event 200 lays the drawing out; the base hands every event to the owner (false without one).
+    virtual bool OnAreaEvent(long nEvent, long a = 0, long b = 0);
+    // Whether a point (client pixels) lies where a drag makes the drawing scroll; `zone` says which way.
+    virtual bool IsInAutoScrollZone(POINT point, long& zone);
+    // One step of autoscroll towards the zone; nothing in the base.
+    virtual void OnAutoScroll(long zone);
+    // Links the area's data clients anew (the selection changed); nothing of its own in the base.
+    virtual void SetLinks();
+    // Whether a point lies within `margin` pixels inside an edge of `rect`; `zone` gets 1 left, 2 right,
+    // 4 top, 8 bottom (or-ed at corners).
+    static bool _IsInScrollZone(POINT point, const RECT& rect, int margin, long& zone) noexcept;
+
+    // ---- selection ----
+    // Selects a shape the area may select: `bExclusive` drops the others first unless `bAdd`.
+    bool SelectShape(CShape* pShape, bool bExclusive = true, bool bAdd = false);
+    bool UnselectShape(CShape* pShape);
+    void UnselectAll();
+    void SelectAll(long nFlags = 1);
+    // Selects the shapes lying wholly inside the logical rectangle; without `bAdd` the others drop.
+    int SelectShapesInRect(const RECT& logical, bool bAdd);
+    bool IsSelected(const CShape* pShape) const noexcept;
+    int GetSelectionCount() const noexcept { return static_cast<int>(m_selection.size()); }
+    CShape* GetSelectedAt(int nIndex) const noexcept;
+    // The selected shape after `pShape` in selection order; the first for null.
+    CShape* GetNextSelected(const CShape* pShape) const noexcept;
+    // The manager dropped the shape: it leaves the selection and the highlight.
+    void ForgetShape(const CShape* pShape);
+
+    void RegisterObserver(IDrawAreaObserver* pObserver);
+    void UnregisterObserver(IDrawAreaObserver* pObserver);
+
+    // The shape at a logical point (see shape_hit for the kinds); null when none. The info gets the
+    // hit code and, for a handle, the track tool and the cursor.
+    CShape* HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo = nullptr);
+
+    void HiLightFigure(CShape* pShape);
+    CShape* GetHiLightedFig() const noexcept { return m_pHighlighted; }
+
+    // ---- tools ----
+    // The tool this area works with (the graphics manager's tool of the selected id).
+    CTool* GetSelectedTool() const;
+    long GetSelectedToolId() const noexcept { return m_nToolId; }
+    // False when the graphics manager has no tool of that id (the selection stays).
+    bool force_select_tool(long nToolId);
+
+    // ---- input ----
+    // Escape drops the selection, Delete deletes the selected shapes the manager and the shapes allow;
+    // other keys go to the selected tool. Answers whether the key was used.
+    virtual bool OnKeyDown(UINT nKey, UINT nRepeat = 1);
+    virtual bool OnKeyUp(UINT nKey, UINT nRepeat = 1);
+    // The mouse moved over the area (client pixels): the mouse observers of the graphics manager hear
+    // of it. Hosts call it with every mouse move over the area.
+    void NotifyMouseMove(int x, int y);
+    // As NotifyMouseMove, then the selected tool gets the move (with this area as its context).
+    int OnMouseMove(int x, int y, UINT nFlags);
+
+    void SetFocused(bool bFocused) noexcept { m_bFocused = bFocused; }
+    bool IsFocused() const noexcept { return m_bFocused; }
+
+    void SetCursor(HCURSOR cursor);
+    // A system cursor by its IDC_* number.
+    void SetSystemCursor(long nCursorId);
+
+private:
+    void notify_selection_changed();
+    void flush_damage();
+    void add_damage(const RECT& medium);
+
+    IDrawAreaOwner* m_pOwner = nullptr;
+    CShapeManager* m_pManager = nullptr;
+    bool m_bAttached = false;
+    HWND m_hWnd = nullptr;
+    HDC m_hOutput = nullptr;
+    COLORREF m_background = 0xFFFFFF;
+    RECT m_logical{0, 0, 0, 0};
+    POINT m_logTopLeft{0, 0};
+    RECT m_physical{0, 0, 0, 0};
+    RECT m_visible{0, 0, 0, 0};
+    float m_fZoom = 1.0f;
+    std::vector<CShape*> m_selection;
+    std::vector<IDrawAreaObserver*> m_observers;
+    CShape* m_pHighlighted = nullptr;
+    long m_nToolId = pointer_tool_id;
+    int m_nRefreshLock = 0;
+    RECT m_damage{0, 0, 0, 0};
+    bool m_bFocused = false;
+};
+
+// An area on a window of its own (the drawing controls' areas).
+class CWinArea : public CDrawArea {
+public:
+    CWinArea(long a = 0, long b = 0);
+    ~CWinArea() override;
+};

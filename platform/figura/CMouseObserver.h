@@ -1,0 +1,34 @@
+// Observers of the mouse over every draw area: a graphics manager tells its observers of each mouse
+// move that any area's host reports (CDrawArea::NotifyMouseMove).
+#pragma once
+
+#include "vqcore/h_ptr.h"
+#include "win32/win32_types.h"
+
+class CDrawArea;
+class CGraphicsManager;
+
+class CMouseObserver {
+public:
+    CMouseObserver() = default;
+    // Disconnects from the graphics manager.
+    virtual ~CMouseObserver();
+    CMouseObserver(const CMouseObserver&) = delete;
+    CMouseObserver& operator=(const CMouseObserver&) = delete;
+
+    // Connects to the manager's mouse moves; null disconnects.
+    void SetGraphMan(CGraphicsManager* pManager);
+    CGraphicsManager* GetGraphMan() const noexcept { return m_pManager; }
+
+    // A move at (x, y) in the client pixels of the area's window. The base records both.
+    virtual void OnMouseMove(int x, int y, CDrawArea* pArea);
+    // The area the mouse was last over; null before the first move and once that area is gone.
+    CDrawArea* GetObservedArea() const noexcept;
+    POINT GetLastPosition() const noexcept { return m_position; }
+
+private:
+    friend class CGraphicsManager;
+    CGraphicsManager* m_pManager = nullptr;
+    h_ptr m_area;
+    POINT m_position{0, 0};
+};

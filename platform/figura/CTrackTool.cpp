@@ -1,0 +1,305 @@
+#include "figura/CTrackTool.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "figura/Drag_loop.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+// Keeps the loop semaphore raised while a tool runs its own message loop.
+class Tool_loop_guard {
+public:
+    Tool_loop_guard() noexcept { ++tool_message_loop_semaphore; }
+    ~Tool_loop_guard() { --tool_message_loop_semaphore; }
+    Tool_loop_guard(const Tool_loop_guard&) = delete;
+    Tool_loop_guard& operator=(const Tool_loop_guard&) = delete;
+};
+
+RECT track_tool_normalised(POINT a, POINT b) noexcept {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+} // namespace
+
+// ---- track tool --------------------------------------------------------------------------------------
+
+CTrackTool::~CTrackTool() = default;
+
+void CTrackTool::InitPrimitives() {
+    m_track.last = m_track.current = m_track.start;
+    m_track.dx = m_track.dy = 0;
+    m_track.total_dx = m_track.total_dy = 0;
+    m_track.moved = false;
+}
+
+std::vector<CShape*> CTrackTool::tracked_shapes() const {
+    std::vector<CShape*> shapes;
+    CDrawArea* area = m_track.area;
+    if (!area)
+        return shapes;
+    if (m_track.hit_code >= shape_hit::top) {
+        if (m_track.shape && m_track.shape->CanBeTracked(area))
+            shapes.push_back(m_track.shape);
+        return shapes;
+    }
+    for (int i = 0; i < area->GetSelectionCount(); ++i)
+        if (CShape* shape = area->GetSelectedAt(i); shape->CanBeTracked(area))
+            shapes.push_back(shape);
+    if (shapes.empty() && m_track.shape && m_track.shape->CanBeTracked(area))
+        shapes.push_back(m_track.shape);
+    return shapes;
+}
+
+void CTrackTool::NofifyObjectsOnBeginTracking() {
+    InitPrimitives();
+    for (CShape* shape : tracked_shapes())
+        shape->OnBeginTracking(1, m_track.area);
+}
+
+void CTrackTool::NofifyObjectsOnEndTracking() {
+    for (CShape* shape : tracked_shapes())
+        shape->OnEndTracking(1, m_track.area);
+}
+
+void CTrackTool::DoMove() {
+    CDrawArea* area = m_track.area;
+    if (!area)
+        return;
+    CShapeManager* manager = area->GetShapeManager();
+    const std::vector<CShape*> shapes = tracked_shapes();
+    const long code = m_track.hit_code >= shape_hit::top ? m_track.hit_code : shape_hit::body;
+    CShapeUpdateInfo damage;
+    if (manager)
+        manager->OnBeforeSingleTrack();
+    for (CShape* shape : shapes) {
+        damage.Add(shape);
+        shape->Track(m_track.dx, m_track.dy, code, area);
+        damage.Add(shape);
+    }
+    if (manager)
+        manager->OnAfterSingleTrack();
+    area->UpdateGlobal(0, 2, &damage);
+}
+
+void CTrackTool::step_to(POINT logical) {
+    if (!m_bTracking)
+        return;
+    m_track.current = logical;
+    m_track.dx = logical.x - m_track.last.x;
+    m_track.dy = logical.y - m_track.last.y;
+    if (m_track.dx == 0 && m_track.dy == 0)
+        return;
+    m_track.moved = true;
+    DoMove();
+    m_track.total_dx += m_track.dx;
+    m_track.total_dy += m_track.dy;
+    m_track.last = logical;
+}
+
+void CTrackTool::end_tracking(bool bCommit) {
+    if (!m_bTracking)
+        return;
+    if (!bCommit && m_track.moved) {
+        // Everything goes back the whole way it came.
+        m_track.dx = -m_track.total_dx;
+        m_track.dy = -m_track.total_dy;
+        DoMove();
+        m_track.total_dx = m_track.total_dy = 0;
+    }
+    NofifyObjectsOnEndTracking();
+    m_bTracking = false;
+}
+
+int CTrackTool::OnLButtonDown(int x, int y, int convert) {
+    const SToolInitInfo& context = GetContext();
+    if (!context.area || m_bTracking)
+        return tool_result::none;
+    const POINT p = Convert(x, y, convert);
+    m_track = STrackContext{};
+    m_track.area = context.area;
+    m_track.start = p;
+    HitTestInfo info;
+    if (CShape* hit = context.area->HitTest(p.x, p.y, 0, 2, &info)) {
+        m_track.shape = hit;
+        m_track.hit_code = info.code;
+    } else if (context.shape) {
+        m_track.shape = context.shape;
+        m_track.hit_code = shape_hit::body;
+    }
+    m_bTracking = true;
+    NofifyObjectsOnBeginTracking();
+    if (!m_bModal || !context.window)
+        return tool_result::none;
+    return RunMessageLoop();
+}
+
+int CTrackTool::RunMessageLoop() {
+    const SToolInitInfo& context = GetContext();
+    HWND window = context.window;
+    if (!m_bTracking || !window)
+        return tool_result::none;
+    Tool_loop_guard guard;
+    if (::GetCapture() != window)
+        ::SetCapture(window);
+    const Drag_loop_end end = run_drag_message_loop(window, [this](const MSG& msg) {
+        step_to(Convert(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam), 1));
+        return true;
+    });
+    if (!end.dropped) {
+        end_tracking(false);
+        return tool_result::none;
+    }
+    step_to(Convert(GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam), 1));
+    const bool moved = m_track.moved;
+    end_tracking(true);
+    return moved ? tool_result::tracking_ended : tool_result::clicked;
+}
+
+int CTrackTool::OnMouseMove(int x, int y, int flag) {
+    if (!m_bTracking)
+        return tool_result::none;
+    step_to(Convert(x, y, flag));
+    return 1;
+}
+
+int CTrackTool::OnLButtonUp(int x, int y, int convert) {
+    if (!m_bTracking)
+        return tool_result::none;
+    step_to(Convert(x, y, convert));
+    const bool moved = m_track.moved;
+    end_tracking(true);
+    return moved ? tool_result::tracking_ended : tool_result::clicked;
+}
+
+int CTrackTool::OnKeyDown(UINT nKey, UINT) {
+    if (nKey != VK_ESCAPE || !m_bTracking)
+        return tool_result::none;
+    end_tracking(false);
+    return 1;
+}
+
+// ---- pointer tool ------------------------------------------------------------------------------------
+
+CPointerTool::~CPointerTool() = default;
+
+RECT CPointerTool::GetBandRect() const noexcept {
+    return track_tool_normalised(m_bandStart, m_bandEnd);
+}
+
+void CPointerTool::draw_band(const RECT& logical) const {
+    const SToolInitInfo& context = GetContext();
+    if (!context.window || !context.area || logical.right == logical.left || logical.bottom == logical.top)
+        return;
+    HDC dc = ::GetDC(context.window);
+    if (!dc)
+        return;
+    const RECT r = context.area->AreaLP2Medium(logical);
+    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
+    // Drawn twice, the band is gone.
+    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ::SetROP2(dc, rop);
+    ::SelectObject(dc, old_brush);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+    ::ReleaseDC(context.window, dc);
+}
+
+int CPointerTool::RunTool(int x, int y, CTool* pTool, CTracker* pTracker, CShape* pShape) {
+    if (!pTool)
+        return 0;
+    SToolInitInfo context = GetContext();
+    context.tracker = pTracker;
+    context.shape = pShape;
+    pTool->InitContext(context);
+    const int r = pTool->OnLButtonDown(x, y, 0);
+    if (r & tool_result::tracking_ended)
+        OnLButtonUp(x, y, 0);
+    return (r & tool_result::not_moved) ? 2 : 1;
+}
+
+int CPointerTool::OnLButtonDown(int x, int y, int convert) {
+    CDrawArea* area = GetContext().area;
+    if (!area)
+        return tool_result::none;
+    if (IToolMessageSource* source = GetMessageSourceObject())
+        source->OnToolPressBegin(*this);
+    const POINT p = Convert(x, y, convert);
+    const bool ctrl = TestKeyState(tool_key::ctrl) < 0;
+    const bool shift = TestKeyState(tool_key::shift) < 0;
+    HitTestInfo info;
+    CShape* shape = area->HitTest(p.x, p.y, 0, 2, &info);
+    if (!shape) {
+        if (!ctrl && !shift)
+            area->UnselectAll();
+        m_bBanding = true;
+        m_bandStart = m_bandEnd = p;
+        return 1;
+    }
+    CTool* tracker = info.tool ? info.tool : area->GetGraphicsManager()->GetTool(CDrawArea::track_tool_id);
+    if (info.code >= shape_hit::top)
+        return RunTool(p.x, p.y, tracker, nullptr, shape);
+    if (ctrl) {
+        if (area->IsSelected(shape))
+            area->UnselectShape(shape);
+        else
+            area->SelectShape(shape, false, true);
+        if (IToolMessageSource* source = GetMessageSourceObject())
+            source->OnToolPressEnd(*this);
+        return 1;
+    }
+    const bool was_selected = area->IsSelected(shape);
+    if (!was_selected)
+        area->SelectShape(shape, !shift, shift);
+    const int r = RunTool(p.x, p.y, tracker, nullptr, shape);
+    // A click without a move on one of several selected shapes keeps only that one.
+    if (r == 2 && was_selected && !shift && area->IsSelected(shape))
+        area->SelectShape(shape, true, false);
+    return r;
+}
+
+int CPointerTool::OnMouseMove(int x, int y, int flag) {
+    CDrawArea* area = GetContext().area;
+    if (!area)
+        return tool_result::none;
+    const POINT p = Convert(x, y, flag);
+    if (m_bBanding) {
+        draw_band(GetBandRect());
+        m_bandEnd = p;
+        draw_band(GetBandRect());
+        return 1;
+    }
+    HitTestInfo info;
+    CShape* shape = area->HitTest(p.x, p.y, shape_hit::kind_handles | shape_hit::kind_any_body, 2, &info);
+    if (shape && info.code >= shape_hit::top)
+        area->SetSystemCursor(info.cursor ? info.cursor : 32512);
+    else
+        area->SetSystemCursor(shape ? 32646 : 32512);
+    area->HiLightFigure(shape);
+    return tool_result::none;
+}
+
+int CPointerTool::OnLButtonUp(int x, int y, int convert) {
+    CDrawArea* area = GetContext().area;
+    int result = tool_result::none;
+    if (m_bBanding && area) {
+        draw_band(GetBandRect());
+        m_bandEnd = Convert(x, y, convert);
+        m_bBanding = false;
+        const bool add = TestKeyState(tool_key::ctrl) < 0 || TestKeyState(tool_key::shift) < 0;
+        area->SelectShapesInRect(GetBandRect(), add);
+        result = 1;
+    }
+    m_bBanding = false;
+    if (IToolMessageSource* source = GetMessageSourceObject())
+        source->OnToolPressEnd(*this);
+    return result;
+}
