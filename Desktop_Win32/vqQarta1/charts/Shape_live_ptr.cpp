@@ -1,5 +1,7 @@
 #include "charts/Shape_live_ptr.h"
 
+#include "figura/CShape.h"
+
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -188,4 +190,27 @@ void shape_leaving(CShape* shape, CShape* following, CShape* preceding) {
         *p = backward ? preceding : following;
         p->m_nTag |= Shape_live_ptr::tag_advanced;
     }
+}
+
+CShape* Manager_shapes::first_shape() const {
+    return m_manager.get_first();
+}
+
+CShape* Manager_shapes::last_shape() const {
+    return m_manager.get_last();
+}
+
+CShape* Manager_shapes::next_shape(CShape* shape) const {
+    return m_manager.get_next(shape);
+}
+
+CShape* Manager_shapes::prev_shape(CShape* shape) const {
+    return m_manager.get_prev(shape);
+}
+
+std::unique_ptr<CShape> remove_shape_keeping_walks(CShapeManager& manager, CShape* shape) {
+    if (shape == nullptr || !manager.HoldsShape(shape))
+        return nullptr;
+    shape_leaving(shape, manager.get_next(shape), manager.get_prev(shape));
+    return manager.RemoveShape(shape);
 }

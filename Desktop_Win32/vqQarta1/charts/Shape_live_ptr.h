@@ -7,9 +7,11 @@
 #include "vqcore/h_ptr.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CShape;
+class CShapeManager;
 class Shape_live_ptr;
 
 // The live pointers that stand on one shape: a doubly linked list under the shape's spin lock.
@@ -98,3 +100,20 @@ CShape* get_prev(const Shape_sequence& shapes, Shapes_read_context& context);
 // A shape leaves its drawing: every walk standing on it moves to `following` (a walk forwards) or
 // `preceding` (a walk backwards), marked as advanced. Call it before the shape is unlinked or deleted.
 void shape_leaving(CShape* shape, CShape* following, CShape* preceding);
+
+// The shapes of a manager in drawing order.
+class Manager_shapes : public Shape_sequence {
+public:
+    explicit Manager_shapes(const CShapeManager& manager) noexcept : m_manager(manager) {}
+    CShape* first_shape() const override;
+    CShape* last_shape() const override;
+    CShape* next_shape(CShape* shape) const override;
+    CShape* prev_shape(CShape* shape) const override;
+
+private:
+    const CShapeManager& m_manager;
+};
+
+// Takes a shape out of its manager once the walks standing on it have moved on; null when the manager
+// does not hold it.
+std::unique_ptr<CShape> remove_shape_keeping_walks(CShapeManager& manager, CShape* shape);

@@ -37,7 +37,7 @@ double Time_scale::pixels_per_minute() const noexcept {
 
 long Time_scale::date_to_x(vq_date date) const noexcept {
     const double ppm = pixels_per_minute();
-    const long x = tl_truncate(static_cast<double>(date - start) * ppm);
+    const long x = origin + tl_truncate(static_cast<double>(date - start) * ppm);
     return reversed ? -x : x;
 }
 
@@ -45,7 +45,7 @@ vq_date Time_scale::x_to_date(long x) const noexcept {
     const double ppm = pixels_per_minute();
     if (ppm == 0)
         return start;
-    const double along = static_cast<double>(reversed ? -x : x);
+    const double along = static_cast<double>((reversed ? -x : x) - origin);
     // The least minute count whose truncated x reaches this one; a hair below the quotient keeps an
     // exact multiple from stepping to the next minute.
     const double minutes = std::ceil(std::fabs(along) / ppm - 1e-9);

@@ -17,17 +17,19 @@ enum : int { axis_mode_location = 2, axis_mode_time = 4 };
 inline constexpr double cm_per_pixel = 2.54 / 96;
 
 // The time scale of a drawing: its date range, how many minutes one hundredth of a millimetre stands
-// for, the zoom of the area and whether time runs right to left (or bottom to top).
+// for, the zoom of the area, whether time runs right to left (or bottom to top), and how far from the
+// logical origin the start date lies (in pixels along the time axis, before a reversal mirrors it).
 struct Time_scale {
     vq_date start;
     vq_date end;
     double minutes_per_himetric = 1.44; // a day per centimetre
     double zoom = 1.0;
     bool reversed = false;
+    long origin = 0;
 
     // Logical pixels per minute; 0 when the density or zoom is unusable.
     double pixels_per_minute() const noexcept;
-    // The logical x of a date (truncated toward zero, negative on a reversed axis).
+    // The logical x of a date (truncated toward zero, mirrored on a reversed axis).
     long date_to_x(vq_date date) const noexcept;
     // The date whose x is the given one: the earliest minute that lies at or right of the x, so that
     // date_to_x gives the x back (while a pixel spans at least a minute).

@@ -116,17 +116,20 @@ TEST(Time_location_layout, ADateAndItsXGoBackAndForthWithoutDrifting) {
         double minutes_per_himetric;
         double zoom;
         bool reversed;
+        long origin;
     };
     const Case cases[] = {
-        {"a day per centimetre", 1.44, 1.0, false},
-        {"zoomed in twice", 1.44, 2.0, false},
-        {"reversed", 1.44, 1.0, true},
-        {"an hour per millimetre", 0.6, 1.0, false},
+        {"a day per centimetre", 1.44, 1.0, false, 0},
+        {"zoomed in twice", 1.44, 2.0, false, 0},
+        {"reversed", 1.44, 1.0, true, 0},
+        {"an hour per millimetre", 0.6, 1.0, false, 0},
+        {"the start 40 pixels in", 1.44, 1.0, false, 40},
+        {"the start 40 pixels in, reversed", 1.44, 1.0, true, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Time_scale scale{start, start + 100 * 1440, c.minutes_per_himetric, c.zoom, c.reversed};
-        EXPECT_EQ(scale.date_to_x(start), 0);
+        const Time_scale scale{start, start + 100 * 1440, c.minutes_per_himetric, c.zoom, c.reversed, c.origin};
+        EXPECT_EQ(scale.date_to_x(start), c.reversed ? -c.origin : c.origin);
         EXPECT_EQ(scale.date_to_x(start + 1440) != 0, true);
         for (long x = -200; x <= 4000; x += 37) {
             const long along = c.reversed ? -x : x;
