@@ -18,7 +18,7 @@ namespace {
 
 using Axis = CTimeAxisDrawingCtrl;
 
-bool same_rect(const RECT& a, const RECT& b) {
+bool axis_same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -41,23 +41,23 @@ TEST_F(Time_axis, InTheUserSheetModeTheAxisIsTheWindowAtLeastAsHighAsTheBoundHei
     EXPECT_TRUE(control->IsUserSheetSize());
     EXPECT_NEAR(control->GetUserSheetSize().width, 21.166666666666668, 1e-9);
     EXPECT_NEAR(control->GetUserSheetSize().height, 1.0583333333333333, 1e-9);
-    EXPECT_TRUE(same_rect(drawing(), RECT{0, 0, 800, 60}));
-    EXPECT_TRUE(same_rect(physical(), RECT{0, 0, 800, 60}));
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 60}));
+    EXPECT_TRUE(axis_same_rect(physical(), RECT{0, 0, 800, 60}));
     // The whole range fits the window.
     EXPECT_NEAR(control->GetTimeScale().date_to_x(control->GetTimeScale().end), 800, 1);
 
     project->set_property(thread, duration, variant(20L));
     thread->commit_transaction();
     idle();
-    EXPECT_TRUE(same_rect(drawing(), RECT{0, 0, 800, 40})) << "a lower bound height is ignored";
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 40})) << "a lower bound height is ignored";
 }
 
 TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack) {
     ASSERT_TRUE(make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
     EXPECT_FALSE(control->IsUserSheetSize());
     // Thirty days at a day per centimetre: 30 cm.
-    EXPECT_TRUE(same_rect(drawing(), RECT{0, 0, 1133, 40}));
-    EXPECT_TRUE(same_rect(physical(), drawing()));
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 1133, 40}));
+    EXPECT_TRUE(axis_same_rect(physical(), drawing()));
     EXPECT_EQ(left_edge(), 1133 - 800) << "the view date is as far right as the window allows";
 
     control->ScrollTo(100, 0);

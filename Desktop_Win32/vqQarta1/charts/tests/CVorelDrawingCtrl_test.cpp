@@ -13,7 +13,7 @@ namespace {
 
 using Vorel = CVorelDrawingCtrl;
 
-bool same_rect(const RECT& a, const RECT& b) {
+bool vorel_same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -38,8 +38,8 @@ protected:
 TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirrorsIt) {
     ASSERT_TRUE(make_chart());
     // (-254, -254, 43454, 12254) and (0, 0, 43708, 12508) in pixels, rounded.
-    EXPECT_TRUE(same_rect(drawing(), RECT{-10, -10, 1642, 463}));
-    EXPECT_TRUE(same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 473}));
+    EXPECT_TRUE(vorel_same_rect(drawing(), RECT{-10, -10, 1642, 463}));
+    EXPECT_TRUE(vorel_same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 473}));
 
     project->set_property(thread, cost, variant(vq_number(20000)));
     thread->commit_transaction();
@@ -60,8 +60,8 @@ TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirr
         SCOPED_TRACE(c.name);
         control->SetAxes(c.axes);
         control->UpdateLayout();
-        EXPECT_TRUE(same_rect(drawing(), c.expected));
-        EXPECT_TRUE(same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 775}));
+        EXPECT_TRUE(vorel_same_rect(drawing(), c.expected));
+        EXPECT_TRUE(vorel_same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 775}));
     }
 }
 

@@ -14,7 +14,7 @@ void tl_test_to_pixels(LONG& x, LONG& y) {
     y = static_cast<LONG>(static_cast<double>(y) * 96.0 / 2540.0);
 }
 
-bool same_rect(const RECT& a, const RECT& b) {
+bool layout_same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -40,8 +40,8 @@ TEST(Time_location_layout, TheExtentAndMarginsGiveTheDrawingMirroredOnAReversedA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = charts::layout_time_location(extent, tl_test_to_pixels, c.axes);
-        EXPECT_TRUE(same_rect(r.drawing, c.drawing));
-        EXPECT_TRUE(same_rect(r.physical, p));
+        EXPECT_TRUE(layout_same_rect(r.drawing, c.drawing));
+        EXPECT_TRUE(layout_same_rect(r.physical, p));
         EXPECT_EQ(r.top_left.x, c.drawing.left);
         EXPECT_EQ(r.top_left.y, c.drawing.top);
     }
@@ -50,11 +50,11 @@ TEST(Time_location_layout, TheExtentAndMarginsGiveTheDrawingMirroredOnAReversedA
 TEST(Time_location_layout, AnExtentAwayFromTheOriginKeepsItsPlaceButThePhysicalRectStartsAtZero) {
     const Chart_extent extent{2540, 5080, 25400, 2540, 254, 0, 0, 254};
     const auto r = charts::layout_time_location(extent, tl_test_to_pixels, {});
-    EXPECT_TRUE(same_rect(r.drawing, RECT{86, 192, 1056, 297}));
-    EXPECT_TRUE(same_rect(r.physical, RECT{0, 0, 969, 105}));
+    EXPECT_TRUE(layout_same_rect(r.drawing, RECT{86, 192, 1056, 297}));
+    EXPECT_TRUE(layout_same_rect(r.physical, RECT{0, 0, 969, 105}));
     // Without a conversion (an unbound extent) everything stays at the origin.
     const auto unbound = charts::layout_time_location(Chart_extent{}, nullptr, {});
-    EXPECT_TRUE(same_rect(unbound.drawing, RECT{0, 0, 0, 0}));
+    EXPECT_TRUE(layout_same_rect(unbound.drawing, RECT{0, 0, 0, 0}));
 }
 
 TEST(Time_location_layout, TheViewDateIsClampedToTheEndFirstThenToTheStart) {
