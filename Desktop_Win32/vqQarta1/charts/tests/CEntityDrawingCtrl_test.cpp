@@ -1,0 +1,267 @@
+#include "charts/CEntityDrawingCtrl.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "figura/ui_settings.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A rectangle that stands for a kernel item.
+class Item_rect_shape : public CRectShape, public IEntity_shape {
+public:
+    Item_rect_shape(CShapeManager* manager, qItem* item) : CRectShape(manager), m_item(item) {}
+    qItem* GetShapeItem() const override { return m_item; }
+    std::string GetShapeToolTip(POINT) const override { return "tip of the item"; }
+
+private:
+    qItem* m_item;
+};
+
+class Probe_entity_control : public CEntityDrawingCtrl {
+public:
+    void Copy() override {
+        copies += 1;
+        CEntityDrawingCtrl::Copy();
+    }
+    int copies = 0;
+};
+
+HWND make_entity_test_host() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "VQEntityDrawingTestHost";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+        ::RegisterClassA(&wc);
+        registered = true;
+    }
+    return ::CreateWindowExA(0, "VQEntityDrawingTestHost", "entity", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260,
+                             nullptr, nullptr, nullptr, nullptr);
+}
+
+class Entity_drawing : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("A", 3);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        host = make_entity_test_host();
+    }
+    void TearDown() override {
+        controls.clear();
+        ::DestroyWindow(host);
+        win32::pump_messages();
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    static void idle() {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    }
+    // A control over the activity, its data object the activity itself.
+    Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE, const char* manager_id = nullptr) {
+        controls.push_back(std::make_unique<Probe_entity_control>());
+        Probe_entity_control& c = *controls.back();
+        c.SetDocument(&document);
+        c.link(&server, 0, 0);
+        c.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "self");
+        if (manager_id != nullptr)
+            c.SensorSetExpression(CEntityDrawingCtrl::EDC_MANAGER_ID, manager_id);
+        EXPECT_TRUE(c.Create(style, RECT{10, 10, 310, 230}, CWnd::FromHandle(host), 50));
+        return c;
+    }
+    std::string evaluate(const std::string& text) {
+        kernel::script::Value v;
+        document.GetBasicInterpreter()->Evaluate(v, text, VM_EVALUATE);
+        return kernel::script::to_text(v);
+    }
+
+    qItem* item = nullptr;
+    CFitServer server;
+    CVQSuperDoc document;
+    HWND host = nullptr;
+    std::vector<std::unique_ptr<Probe_entity_control>> controls;
+};
+
+TEST_F(Entity_drawing, TheSensorClassHoldsSixteenSensorsInOrderAfterTheBases) {
+    const std::vector<iSensor_row>& rows = CEntityDrawingCtrl::sensor_class().rows();
+    const long ids[] = {2, 4, 210, 75, 80, 81, 1, 200, 220, 230, 300, 301, 302, 303, 60, 61};
+    ASSERT_GE(rows.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rows[rows.size() - 16 + i].id, ids[i]) << i;
+    EXPECT_EQ(rows[rows.size() - 10].flags, 0x408u) << "the data object";
+    EXPECT_EQ(rows[rows.size() - 3].flags, 0x444u) << "scroll y";
+}
+
+TEST_F(Entity_drawing, ZoomsOutsideTheRangeCountAsOne) {
+    Probe_entity_control& c = make_control();
+    struct Case {
+        const char* expression;
+        double zoom;
+    };
+    const Case cases[] = {{"0", 1.0}, {"5000", 1.0}, {"0.0005", 1.0}, {"2.5", 2.5}, {"0.5", 0.5}, {"1000", 1000}};
+    for (const Case& k : cases) {
+        c.SensorSetExpression(CEntityDrawingCtrl::EDC_ZOOM, k.expression);
+        EXPECT_NEAR(c.SensorZoom(CEntityDrawingCtrl::EDC_ZOOM), k.zoom, 1e-9) << k.expression;
+    }
+}
+
+TEST_F(Entity_drawing, AHiddenControlDrawsOnlyOnceShownAndUpdatedAndNoDataObjectDrawsNothing) {
+    Probe_entity_control& hidden = make_control(WS_CHILD);
+    EXPECT_FALSE(hidden.CreateDrawArea());
+    EXPECT_TRUE(hidden.IsDrawingRequested());
+    EXPECT_EQ(hidden.GetShapeManager(), nullptr);
+    hidden.ShowWindow(SW_SHOW);
+    EXPECT_EQ(hidden.GetShapeManager(), nullptr) << "not before the state update";
+    hidden.RequestStateUpdate();
+    EXPECT_NE(hidden.GetShapeManager(), nullptr);
+    EXPECT_NE(hidden.GetDrawArea(), nullptr);
+
+    Probe_entity_control& empty = make_control();
+    empty.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "0");
+    EXPECT_FALSE(empty.CreateDrawArea());
+    EXPECT_EQ(empty.GetDrawArea(), nullptr);
+    empty.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0); // every operation copes without a drawing
+    empty.SetZoom(2.0, true);
+}
+
+TEST_F(Entity_drawing, ControlsWithTheSameManagerIdShareOneManager) {
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    const int managers_before = graphics->GetShapeManagerCount();
+    Probe_entity_control& first = make_control(WS_CHILD | WS_VISIBLE, "77");
+    Probe_entity_control& second = make_control(WS_CHILD | WS_VISIBLE, "77");
+    Probe_entity_control& own = make_control(WS_CHILD | WS_VISIBLE, "-1");
+    ASSERT_TRUE(first.CreateDrawArea());
+    ASSERT_TRUE(second.CreateDrawArea());
+    ASSERT_TRUE(own.CreateDrawArea());
+    EXPECT_EQ(first.GetShapeManager(), second.GetShapeManager());
+    EXPECT_NE(own.GetShapeManager(), first.GetShapeManager());
+    EXPECT_EQ(graphics->GetShapeManagerCount(), managers_before + 1) << "registered once, -1 never";
+    first.DestroyDrawing();
+    EXPECT_EQ(graphics->GetShapeManager(77), second.GetShapeManager()) << "the second still holds it";
+    second.DestroyDrawing();
+    EXPECT_EQ(graphics->GetShapeManager(77), nullptr);
+}
+
+TEST_F(Entity_drawing, TheKeyScriptSeesTheKeyAndItsAnswerDecidesWhetherTheBaseRuns) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    ::SetFocus(c.GetSafeHwnd());
+    const auto ctrl_c = [] {
+        win32::inject_key(VK_CONTROL, true);
+        win32::inject_key('C', true);
+        win32::inject_key('C', false);
+        win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+    };
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_KEY_ACTION, "gKeySeen = _nKey * 10 + _nKeyModifier; 1");
+    ctrl_c();
+    EXPECT_EQ(evaluate("gKeySeen"), std::to_string('C' * 10 + 2));
+    EXPECT_EQ(c.copies, 0) << "the script handled the key";
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_KEY_ACTION, "gKeySeen = _nKeyRepeat; 0");
+    ctrl_c();
+    EXPECT_EQ(evaluate("gKeySeen"), "1");
+    EXPECT_EQ(c.copies, 1) << "a zero answer leaves the key to the base";
+}
+
+TEST_F(Entity_drawing, ABoundScrollWritesTheDataAndTheViewFollowsTheSensor) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_SCROLL_Y, "self.Duration");
+    ASSERT_TRUE(c.CreateDrawArea());
+    EXPECT_EQ(c.GetDrawArea()->GetLogTopLeft().y, 3) << "the sensor placed the view";
+    ::SetFocus(c.GetSafeHwnd());
+    POINT at{100, 80};
+    ::ClientToScreen(c.GetSafeHwnd(), &at);
+    win32::inject_mouse_wheel(at.x, at.y, -120);
+    win32::pump_messages();
+    variant duration_now;
+    item->GetProperty(thread, "Duration", duration_now);
+    EXPECT_EQ(duration_now.ToLong(), 22) << "the new y went to the data";
+    EXPECT_EQ(c.GetDrawArea()->GetLogTopLeft().y, 3) << "the control does not move itself";
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(c.GetDrawArea()->GetLogTopLeft().y, 22) << "the sensor brought the view along";
+}
+
+TEST_F(Entity_drawing, TheSelectedShapesItemReachesTheScriptsAndItsTipTheMouse) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), item);
+    shape->SetRect(RECT{20, 20, 80, 60});
+    CShape* placed = c.GetShapeManager()->AddShape(std::move(shape));
+    c.GetDrawArea()->SelectShape(placed);
+    EXPECT_EQ(c.GetSelectedItem(), item);
+    EXPECT_EQ(evaluate("gSensoredSelectionItem.Name"), "A");
+    c.GetDrawArea()->UnselectAll();
+    EXPECT_EQ(evaluate("gSensoredSelectionItem.Name"), "") << "no selection publishes none";
+
+    TOOLINFOA info{};
+    EXPECT_EQ(c.OnToolHitTest(CPoint(30, 30), &info), 30);
+    EXPECT_STREQ(info.lpszText, "tip of the item");
+    EXPECT_EQ(c.OnToolHitTest(CPoint(200, 150), &info), -1) << "no shape, no tip";
+    EXPECT_EQ(c.GetDropTarget(30, 30), item);
+}
+
+TEST_F(Entity_drawing, ALockedClipboardLeavesTheShapesAlone) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto shape = std::make_unique<CRectShape>(c.GetShapeManager());
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)));
+    c.SetClipboardLock(true, true, true);
+    c.Cut();
+    c.Paste();
+    EXPECT_EQ(c.GetShapeManager()->GetShapeCount(), 1);
+    c.SetClipboardLock(false, false, false);
+    c.Cut();
+    EXPECT_EQ(c.GetShapeManager()->GetShapeCount(), 0) << "cut";
+    c.Paste();
+    EXPECT_EQ(c.GetShapeManager()->GetShapeCount(), 1) << "and pasted back";
+}
+
+TEST_F(Entity_drawing, ThePropertiesEntryNeedsTheProgramsHandlerAndTheSystemEntriesMode) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    static int shown = 0;
+    shown = 0;
+    const int mode = GetUIMode();
+    POINT at{50, 50};
+    ::ClientToScreen(c.GetSafeHwnd(), &at);
+    const auto choose_last = [&] {
+        win32::inject_key(VK_UP, true);
+        win32::inject_key(VK_RETURN, true);
+        c.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(at.x, at.y));
+        win32::pump_messages();
+    };
+    SetUIMode(mode | 4);
+    choose_last();
+    EXPECT_EQ(shown, 0) << "no handler, no entry";
+    CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { ++shown; });
+    SetUIMode(mode & ~4);
+    choose_last();
+    EXPECT_EQ(shown, 0) << "not without the mode's system entries";
+    SetUIMode(mode | 4);
+    choose_last();
+    EXPECT_EQ(shown, 1);
+    CEntityDrawingCtrl::SetPropertiesHandler(nullptr);
+    SetUIMode(mode);
+}
+
+} // namespace
