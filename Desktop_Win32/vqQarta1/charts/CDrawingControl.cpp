@@ -673,7 +673,9 @@ void CDrawingControl::OnContextMenuMessage(POINT screen) {
         return;
     if (FillContextMenu(menu, client) && menu.GetMenuItemCount() > 0) {
         menu.CheckMenu(1);
+        m_trackedMenu = &menu;
         menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, this);
+        m_trackedMenu = nullptr;
     }
     menu.DestroyMenu();
 }
@@ -766,15 +768,19 @@ LRESULT CDrawingControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
-        if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
-            return TRUE;
-        break;
+        if (item == nullptr || item->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.MeasureItem(item) && m_trackedMenu != nullptr)
+            m_trackedMenu->MeasureItem(item);
+        return TRUE;
     }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
-        if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
-            return TRUE;
-        break;
+        if (item == nullptr || item->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.DrawItem(item) && m_trackedMenu != nullptr)
+            m_trackedMenu->DrawItem(item);
+        return TRUE;
     }
     case WM_MENUCHAR: {
         unsigned index = 0;

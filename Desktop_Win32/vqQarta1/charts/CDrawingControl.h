@@ -16,6 +16,7 @@
 class CDrawingControl;
 class CShapeManager;
 class CTool;
+class CVQMenu;
 
 // The view arithmetic of a drawing control, apart from any window. D is the logical drawing
 // rectangle, C the window's client rectangle, P the logical top-left point shown at the client's
@@ -212,7 +213,7 @@ protected:
     virtual void OnContextMenuMessage(POINT screen);
     // What the context menu holds: the tool's entries (the data-entry object's when the tool adds none).
     // Answers false when no menu is to be shown.
-    virtual bool FillContextMenu(class CVQMenu& menu, POINT client);
+    virtual bool FillContextMenu(CVQMenu& menu, POINT client);
 
     void Paint();
     void OnRButtonDownMessage(POINT point);
@@ -247,4 +248,6 @@ private:
     std::vector<std::unique_ptr<Scrollbar>> m_bars;
     SCROLLINFO m_horizontal{};
     SCROLLINFO m_vertical{};
+    // The context menu being tracked: it measures and draws its own entries.
+    CVQMenu* m_trackedMenu = nullptr;
 };

@@ -569,7 +569,7 @@ bool CEntityDrawingCtrl::FillContextMenu(CVQMenu& menu, POINT client) {
         const int count = menu.GetMenuItemCount();
         if (count > 0 && menu.GetMenuItemID(count - 1) != 0)
             menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
-        menu.AppendMenu(MF_STRING, properties_command, "Propriet\xE0");
+        menu.AppendMenu(MF_STRING, properties_command, "Proprietà");
     }
     return true;
 }
