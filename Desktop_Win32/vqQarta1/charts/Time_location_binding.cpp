@@ -71,6 +71,8 @@ void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_d
     const long x = left_edge_for(scale.date_to_x(date), area->GetLogicalRect(), client.right - client.left);
     area->SetLogTopLeft(POINT{static_cast<LONG>(x), static_cast<LONG>(top)});
     control.UpdateScrollBars(true);
+    // The bars' thumbs moved with the view.
+    control.InvalidateScrollbars();
 }
 
 } // namespace charts
