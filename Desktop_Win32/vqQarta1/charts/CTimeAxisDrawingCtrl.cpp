@@ -31,10 +31,8 @@ void time_axis_on_sheet_mode(CFitClient* client, long, long, long, void*) {
         control->OnSheetSizeModeChanged();
 }
 
-[[maybe_unused]] const iSensor_class& time_axis_sensor_class_registered = CTimeAxisDrawingCtrl::sensor_class();
-
-// Minutes per hundredth of a millimetre outside the user-sheet-size mode: a day per centimetre.
-constexpr double time_axis_default_density = 1.44;
+[[maybe_unused]] const iSensor_class& time_axis_sensor_class_registered =
+    CTimeAxisDrawingCtrl::sensor_class();
 
 } // namespace
 
@@ -88,16 +86,16 @@ void CTimeAxisDrawingCtrl::LayoutAxis() {
         m_sheet = charts::user_sheet_size(client);
         m_scale.zoom = 1.0;
         m_scale.minutes_per_himetric =
-            charts::density_for_sheet(start, end, m_sheet.width, time_axis_default_density);
+            charts::density_for_sheet(start, end, m_sheet.width, charts::default_minutes_per_himetric);
         const RECT drawing{client.left, client.top, client.right, static_cast<LONG>(h)};
         area->SetLogicalRect(drawing);
         area->SetLogTopLeft(POINT{client.left, client.top});
         area->SetPhysicalRect(drawing, true);
     } else {
         m_scale.zoom = area->GetZoom();
-        m_scale.minutes_per_himetric = time_axis_default_density;
-        const RECT drawing{static_cast<LONG>(m_scale.date_to_x(start)), 0, static_cast<LONG>(m_scale.date_to_x(end)),
-                           static_cast<LONG>(h)};
+        m_scale.minutes_per_himetric = charts::default_minutes_per_himetric;
+        const RECT drawing{static_cast<LONG>(m_scale.date_to_x(start)), 0,
+                           static_cast<LONG>(m_scale.date_to_x(end)), static_cast<LONG>(h)};
         area->SetLogicalRect(drawing);
         area->SetPhysicalRect(drawing, true);
     }
@@ -109,7 +107,8 @@ void CTimeAxisDrawingCtrl::LayoutAxis() {
 }
 
 void CTimeAxisDrawingCtrl::UpdateLayout() {
-    if (CShapeManager* manager = GetShapeManager(); manager != nullptr && manager->GetCalcManager() != nullptr)
+    if (CShapeManager* manager = GetShapeManager();
+        manager != nullptr && manager->GetCalcManager() != nullptr)
         manager->GetCalcManager()->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
     LayoutAxis();
     ScrollToDate(charts::clamp_view_date(SensorDate(TL_VIEW_DATE), m_scale.start, m_scale.end));
@@ -181,7 +180,8 @@ void CTimeAxisDrawingCtrl::PublishVisibleEndDate() {
     CDrawArea* area = GetDrawArea();
     if (area == nullptr)
         return;
-    charts::set_script_date(*this, charts::visible_end_variable, m_scale.x_to_date(area->GetVisibleLogRect().right));
+    charts::set_script_date(*this, charts::visible_end_variable,
+                            m_scale.x_to_date(area->GetVisibleLogRect().right));
 }
 
 void CTimeAxisDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {

@@ -72,7 +72,10 @@ void CVorelDrawingCtrl::RecalcTimeScale(const charts::Chart_extent& extent) {
     m_scale.end = end;
     m_scale.zoom = zoom;
     m_scale.reversed = m_axes.time_reversed;
-    m_scale.minutes_per_himetric = charts::density_for_sheet(start, end, span / 1000.0, 1.44);
+    // The chart's dates span its extent along the time axis (hundredths of a millimetre, so / 1000 in cm),
+    // and its start lies at the extent's start.
+    m_scale.minutes_per_himetric =
+        charts::density_for_sheet(start, end, span / 1000.0, charts::default_minutes_per_himetric);
     m_scale.origin = convHimetric2DP(first, zoom);
 }
 
@@ -109,8 +112,8 @@ void CVorelDrawingCtrl::UpdateLayout() {
     FitView();
 
     if (m_bDateBound) {
-        if (CMultiLayerCalcManager* calc = GetShapeManager() != nullptr ? GetShapeManager()->GetCalcManager()
-                                                                         : nullptr)
+        if (CMultiLayerCalcManager* calc =
+                GetShapeManager() != nullptr ? GetShapeManager()->GetCalcManager() : nullptr)
             calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
         ScrollToDate(charts::clamp_view_date(SensorDate(TL_VIEW_DATE), m_scale.start, m_scale.end));
     }

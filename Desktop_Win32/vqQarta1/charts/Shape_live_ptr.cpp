@@ -117,10 +117,10 @@ namespace {
 
 CShape* live_walk_step(Shapes_read_context& context, CShape* shape, std::uint32_t direction) {
     context.current = shape;
-    context.current.m_nTag = (context.current.m_nTag & ~(Shape_live_ptr::tag_forward |
-                                                         Shape_live_ptr::tag_backward |
-                                                         Shape_live_ptr::tag_advanced)) |
-                             direction;
+    context.current.m_nTag =
+        (context.current.m_nTag &
+         ~(Shape_live_ptr::tag_forward | Shape_live_ptr::tag_backward | Shape_live_ptr::tag_advanced)) |
+        direction;
     return shape;
 }
 

@@ -3,10 +3,10 @@
 #include "charts/CDrawingControl.h"
 #include "figura/CDrawArea.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
-#include "vqkernel/CVQSuperDoc.h"
 
 namespace charts {
 

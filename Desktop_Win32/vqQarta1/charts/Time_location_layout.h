@@ -15,6 +15,8 @@ enum : int { axis_mode_location = 2, axis_mode_time = 4 };
 
 // One pixel at the logical 96 dots per inch, in centimetres.
 inline constexpr double cm_per_pixel = 2.54 / 96;
+// The time density of a drawing whose range sets none: a day per centimetre.
+inline constexpr double default_minutes_per_himetric = 1.44;
 
 // The time scale of a drawing: its date range, how many minutes one hundredth of a millimetre stands
 // for, the zoom of the area, whether time runs right to left (or bottom to top), and how far from the
@@ -22,7 +24,7 @@ inline constexpr double cm_per_pixel = 2.54 / 96;
 struct Time_scale {
     vq_date start;
     vq_date end;
-    double minutes_per_himetric = 1.44; // a day per centimetre
+    double minutes_per_himetric = default_minutes_per_himetric;
     double zoom = 1.0;
     bool reversed = false;
     long origin = 0;
@@ -66,9 +68,9 @@ struct Chart_extent {
 using Layer_conversion = std::function<void(LONG& x, LONG& y)>;
 
 struct Chart_rects {
-    RECT drawing;     // logical drawing rectangle, mirrored on a reversed axis
-    RECT physical;    // the same size from the origin
-    POINT top_left;   // the drawing's own top-left
+    RECT drawing;   // logical drawing rectangle, mirrored on a reversed axis
+    RECT physical;  // the same size from the origin
+    POINT top_left; // the drawing's own top-left
 };
 
 // The drawing of a time-location chart: the extent widened by its margins and converted to pixels; on a

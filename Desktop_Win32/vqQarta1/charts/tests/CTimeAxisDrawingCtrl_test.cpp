@@ -53,7 +53,8 @@ TEST_F(Time_axis, InTheUserSheetModeTheAxisIsTheWindowAtLeastAsHighAsTheBoundHei
 }
 
 TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack) {
-    ASSERT_TRUE(make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
+    ASSERT_TRUE(
+        make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
     EXPECT_FALSE(control->IsUserSheetSize());
     // Thirty days at a day per centimetre: 30 cm.
     EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 1133, 40}));
@@ -70,7 +71,8 @@ TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack)
 }
 
 TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecidesTheRest) {
-    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::TAC_CLICK_ACTION, "self.Start = g_dtDate1"}}));
+    ASSERT_TRUE(make_drawing(
+        {{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::TAC_CLICK_ACTION, "self.Start = g_dtDate1"}}));
     const long left = left_edge();
     ASSERT_GT(left, 0);
 
@@ -91,8 +93,8 @@ TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecides
 }
 
 TEST_F(Time_axis, EachKeyFirstGivesScriptsTheDateAtTheVisibleRightEdge) {
-    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"},
-                              {Axis::EDC_KEY_ACTION, "self.Start = g_dtDate3\n1"}}));
+    ASSERT_TRUE(make_drawing(
+        {{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::EDC_KEY_ACTION, "self.Start = g_dtDate3\n1"}}));
     const long right = control->GetDrawArea()->GetVisibleLogRect().right;
     control->SendMessage(WM_KEYDOWN, 'A', 1);
     EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(right));
@@ -117,13 +119,16 @@ private:
 TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}));
     CShapeManager* manager = control->GetShapeManager();
-    auto* ticking = static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(true)));
-    auto* still = static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(false)));
+    auto* ticking =
+        static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(true)));
+    auto* still =
+        static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(false)));
     control->UpdateNow();
     control->UpdateNow();
     EXPECT_EQ(ticking->kicks, 2);
     EXPECT_EQ(still->kicks, 0);
-    EXPECT_EQ(shape_live_list(ticking, false) == nullptr || shape_live_list(ticking, false)->head == nullptr, true)
+    EXPECT_EQ(shape_live_list(ticking, false) == nullptr || shape_live_list(ticking, false)->head == nullptr,
+              true)
         << "the walk left no pointer behind";
 }
 

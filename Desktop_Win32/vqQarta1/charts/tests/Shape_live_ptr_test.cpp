@@ -37,8 +37,8 @@ public:
     }
     CShape* at(int i) const { return m_shapes[static_cast<std::size_t>(i)].get(); }
     void remove(CShape* shape) {
-        const auto it = std::find_if(m_shapes.begin(), m_shapes.end(),
-                                     [&](const auto& s) { return s.get() == shape; });
+        const auto it =
+            std::find_if(m_shapes.begin(), m_shapes.end(), [&](const auto& s) { return s.get() == shape; });
         ASSERT_NE(it, m_shapes.end());
         shape_leaving(shape, next_shape(shape), prev_shape(shape));
         m_shapes.erase(it);
@@ -138,9 +138,9 @@ TEST(Shape_live_ptr, AWalkGoesOnFromTheNeighbourOfARemovedShape) {
     struct Case {
         const char* name;
         bool forward;
-        int stand_on;  // the walk's steps before the removal lead it here
+        int stand_on; // the walk's steps before the removal lead it here
         int removed;
-        int expected;  // index in the original three, -1 the end
+        int expected; // index in the original three, -1 the end
     };
     const Case cases[] = {
         {"forward on B, B removed: C next", true, 1, 1, 2},

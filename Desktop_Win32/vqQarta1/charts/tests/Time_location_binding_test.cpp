@@ -54,10 +54,17 @@ TEST_F(Chart_dates, TheRangeRunsFromTheProjectsStartToItsLatestEnd) {
     };
     const Case cases[] = {
         {"the project's start and the latest end", mar1, {{mar2, apr5}, {mar5, mar20}}, mar1, apr5},
-        {"no start of its own: the earliest activity's", std::nullopt, {{mar5, mar20}, {mar2, apr5}}, mar2, apr5},
+        {"no start of its own: the earliest activity's",
+         std::nullopt,
+         {{mar5, mar20}, {mar2, apr5}},
+         mar2,
+         apr5},
         {"no activities: a month from the start", mar1, {}, mar1, month_after},
-        {"every end before the start: a month from the start", mar1, {{vq_date(2026, 1, 1), vq_date(2026, 2, 1)}},
-         mar1, month_after},
+        {"every end before the start: a month from the start",
+         mar1,
+         {{vq_date(2026, 1, 1), vq_date(2026, 2, 1)}},
+         mar1,
+         month_after},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,8 +18,7 @@
 #include <memory>
 #include <utility>
 
-template <class Control>
-class Time_location_fixture : public Kernel_fixture {
+template <class Control> class Time_location_fixture : public Kernel_fixture {
 protected:
     static constexpr int client_width = 300;
     static constexpr int client_height = 200;

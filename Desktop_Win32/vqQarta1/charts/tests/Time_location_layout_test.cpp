@@ -128,7 +128,8 @@ TEST(Time_location_layout, ADateAndItsXGoBackAndForthWithoutDrifting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Time_scale scale{start, start + 100 * 1440, c.minutes_per_himetric, c.zoom, c.reversed, c.origin};
+        const Time_scale scale{start,  start + 100 * 1440, c.minutes_per_himetric,
+                               c.zoom, c.reversed,         c.origin};
         EXPECT_EQ(scale.date_to_x(start), c.reversed ? -c.origin : c.origin);
         EXPECT_EQ(scale.date_to_x(start + 1440) != 0, true);
         for (long x = -200; x <= 4000; x += 37) {

@@ -37,8 +37,8 @@ struct Demo_task {
 };
 
 constexpr Demo_task demo_tasks[] = {
-    {"Excavation", 0, 6, 0, RGB(0xE0, 0x9A, 0x5A)},  {"Foundations", 5, 13, 1, RGB(0x8A, 0xA9, 0xD6)},
-    {"Piers", 11, 19, 2, RGB(0x9C, 0xC7, 0x8E)},      {"Deck", 17, 26, 3, RGB(0xD6, 0xB4, 0xE0)},
+    {"Excavation", 0, 6, 0, RGB(0xE0, 0x9A, 0x5A)}, {"Foundations", 5, 13, 1, RGB(0x8A, 0xA9, 0xD6)},
+    {"Piers", 11, 19, 2, RGB(0x9C, 0xC7, 0x8E)},    {"Deck", 17, 26, 3, RGB(0xD6, 0xB4, 0xE0)},
     {"Finishes", 24, 30, 4, RGB(0xE8, 0xD2, 0x6A)},
 };
 
@@ -73,7 +73,8 @@ qItem* make_page(Demo_kernel& k) {
     for (const Demo_task& t : demo_tasks) {
         qItem* task = plan->get_collection("Activities")->CreateNewElement(k.thread);
         task->set_property(k.thread, k.task_name, variant(t.name));
-        task->set_property(k.thread, k.task_start, variant(demo_start + t.first_day * vq_date::minutes_per_day));
+        task->set_property(k.thread, k.task_start,
+                           variant(demo_start + t.first_day * vq_date::minutes_per_day));
         task->set_property(k.thread, k.task_end, variant(demo_start + t.last_day * vq_date::minutes_per_day));
         task->set_property(k.thread, k.task_row, variant(static_cast<long>(t.row)));
     }
@@ -171,8 +172,9 @@ int main() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "TimeLocationDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "TimeLocationDemo", "time location demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  100, 100, 760, 420, nullptr, nullptr, nullptr, nullptr);
+    HWND host =
+        ::CreateWindowExA(0, "TimeLocationDemo", "time location demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                          100, 760, 420, nullptr, nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
 
