@@ -1,7 +1,7 @@
 // A page with a time axis over a time-location chart of a small project, both bound to the page's view
 // date: a click on the axis moves both to the date clicked, and scrolling the chart moves the axis with
-// it. The title tells the view date, the left edges of the two drawings and the screen points the
-// on-display test clicks: a point of the axis and one of the chart.
+// it; the right arrow on the axis pages both forward. The title tells the view date, the left edges of the
+// two drawings and the screen points the on-display test clicks: a point of the axis and one of the chart.
 #include "charts/CTimeAxisDrawingCtrl.h"
 #include "charts/CVorelDrawingCtrl.h"
 
@@ -184,6 +184,9 @@ int main() {
     axis.SensorSetExpression(CTimeAxisDrawingCtrl::EDC_DATA_OBJECT, "self.Project");
     axis.SensorSetExpression(CTimeAxisDrawingCtrl::TL_VIEW_DATE, "self.ViewDate");
     axis.SensorSetExpression(CTimeAxisDrawingCtrl::TAC_CLICK_ACTION, "self.ViewDate = g_dtDate1");
+    // The right arrow pages forward: the date at the visible right edge becomes the view date.
+    axis.SensorSetExpression(CTimeAxisDrawingCtrl::EDC_KEY_ACTION,
+                             "if _nKey = 39 then\n  self.ViewDate = g_dtDate3\nend if\n_nKey = 39");
     if (!axis.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 732, 71}, CWnd::FromHandle(host), 60) ||
         !axis.CreateDrawArea())
         return 1;

@@ -1,6 +1,7 @@
 // A time axis over a time-location chart on a real X server, both bound to the page's view date: a click
 // on the axis moves both drawings to the date clicked, and the wheel with Shift on the chart scrolls it and
-// the axis follows through the date written back. With and without a window manager.
+// the axis follows through the date written back; the right arrow on the axis pages both forward. With and
+// without a window manager.
 #include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,13 @@ TEST_P(TimeLocationOnDisplay, AClickOnTheAxisAndAScrollOfTheChartMoveBothToTheSa
     w = wait_title("view 2026-03-09 left 265 265 ");
     ASSERT_TRUE(w) << "the axis did not follow the scrolled chart";
     shot("03-chart-scrolled");
+
+    // The axis kept the focus from the click: the right arrow pages both to the visible end date, as far as
+    // the drawings reach.
+    m_input->key("Right");
+    w = wait_title("view 2026-03-27 left 413 414 ");
+    ASSERT_TRUE(w) << "the right arrow did not page forward";
+    shot("04-paged");
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, TimeLocationOnDisplay, ::testing::Bool(),
