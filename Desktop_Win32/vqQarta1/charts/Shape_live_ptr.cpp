@@ -9,8 +9,10 @@
 
 namespace {
 
-// The lists of the shapes that walks stand on, by shape. A list lives until its shape leaves its drawing,
-// so a list found here stays valid while its shape does.
+// The lists of the shapes that walks stand on, by shape. A list is made when the first walk steps on its
+// shape and goes when the last one leaves (or the shape leaves its drawing), so shapes that nobody walks
+// cost nothing. Lists are changed under the table's shared lock and their own spin lock; only making and
+// dropping a list takes the table's exclusive lock, so no list goes while a walk is changing it.
 struct Live_list_table {
     std::shared_mutex mutex;
     std::unordered_map<const CShape*, std::unique_ptr<Shape_live_list>> lists;
@@ -21,24 +23,43 @@ Live_list_table& live_list_table() {
     return table;
 }
 
-} // namespace
-
-Shape_live_list* shape_live_list(const CShape* shape, bool create) {
-    if (shape == nullptr)
-        return nullptr;
+// Runs fn on the shape's list under its lock; false (fn not run) when it has none and none is to be made.
+template <class Fn> bool live_list_apply(const CShape* shape, bool create, Fn&& fn) {
     Live_list_table& table = live_list_table();
     {
         const std::shared_lock read(table.mutex);
-        if (auto it = table.lists.find(shape); it != table.lists.end())
-            return it->second.get();
+        if (auto it = table.lists.find(shape); it != table.lists.end()) {
+            const Sync_list_lock_guard guard(it->second->lock);
+            fn(*it->second);
+            return true;
+        }
     }
     if (!create)
-        return nullptr;
+        return false;
     const std::unique_lock write(table.mutex);
     auto& slot = table.lists[shape];
     if (!slot)
         slot = std::make_unique<Shape_live_list>();
-    return slot.get();
+    const Sync_list_lock_guard guard(slot->lock);
+    fn(*slot);
+    return true;
+}
+
+void live_list_drop_if_empty(const CShape* shape) {
+    Live_list_table& table = live_list_table();
+    const std::unique_lock write(table.mutex);
+    // A walk may have stepped on the shape since its list emptied.
+    if (auto it = table.lists.find(shape); it != table.lists.end() && it->second->head == nullptr)
+        table.lists.erase(it);
+}
+
+} // namespace
+
+Shape_live_list* shape_live_list(const CShape* shape, bool create) {
+    Shape_live_list* found = nullptr;
+    if (shape != nullptr)
+        live_list_apply(shape, create, [&](Shape_live_list& list) { found = &list; });
+    return found;
 }
 
 Shape_live_ptr::~Shape_live_ptr() {
@@ -64,23 +85,22 @@ Shape_live_ptr& Shape_live_ptr::operator=(CShape* shape) {
 void Shape_live_ptr::unlink() {
     if (m_registration != Registration::listed)
         return;
-    Shape_live_list* list = shape_live_list(m_pTarget, false);
-    if (list == nullptr) {
-        m_pPrev = m_pNext = nullptr;
-        m_registration = Registration::not_registered;
-        return;
-    }
-    const Sync_list_lock_guard guard(list->lock);
-    if (list->head == this)
-        list->head = m_pNext;
-    if (m_pPrev != nullptr)
-        m_pPrev->m_pNext = m_pNext;
-    if (m_pNext != nullptr)
-        m_pNext->m_pPrev = m_pPrev;
-    if (list->tail == this)
-        list->tail = m_pPrev;
+    bool emptied = false;
+    live_list_apply(m_pTarget, false, [&](Shape_live_list& list) {
+        if (list.head == this)
+            list.head = m_pNext;
+        if (m_pPrev != nullptr)
+            m_pPrev->m_pNext = m_pNext;
+        if (m_pNext != nullptr)
+            m_pNext->m_pPrev = m_pPrev;
+        if (list.tail == this)
+            list.tail = m_pPrev;
+        emptied = list.head == nullptr;
+    });
     m_pPrev = m_pNext = nullptr;
     m_registration = Registration::not_registered;
+    if (emptied)
+        live_list_drop_if_empty(m_pTarget);
 }
 
 void Shape_live_ptr::link(CShape* shape) {
@@ -91,17 +111,17 @@ void Shape_live_ptr::link(CShape* shape) {
     if (m_registration == Registration::listed)
         unlink();
     m_pTarget = shape;
-    Shape_live_list* list = shape_live_list(shape, true);
-    if (list == nullptr)
+    if (shape == nullptr)
         return;
-    const Sync_list_lock_guard guard(list->lock);
-    m_pPrev = nullptr;
-    m_pNext = list->head;
-    if (list->head != nullptr)
-        list->head->m_pPrev = this;
-    list->head = this;
-    if (list->tail == nullptr)
-        list->tail = this;
+    live_list_apply(shape, true, [&](Shape_live_list& list) {
+        m_pPrev = nullptr;
+        m_pNext = list.head;
+        if (list.head != nullptr)
+            list.head->m_pPrev = this;
+        list.head = this;
+        if (list.tail == nullptr)
+            list.tail = this;
+    });
     m_registration = Registration::listed;
 }
 

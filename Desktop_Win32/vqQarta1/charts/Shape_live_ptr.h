@@ -21,7 +21,8 @@ struct Shape_live_list {
     Shape_live_ptr* tail = nullptr;
 };
 
-// The list of a shape; created on first use when asked to, else null while nobody stands on it.
+// The list of a shape, made when asked to; null while nobody stands on the shape. For looking at it:
+// the list changes and goes as walks come and leave.
 Shape_live_list* shape_live_list(const CShape* shape, bool create);
 
 class Shape_live_ptr {

@@ -127,9 +127,8 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     control->UpdateNow();
     EXPECT_EQ(ticking->kicks, 2);
     EXPECT_EQ(still->kicks, 0);
-    EXPECT_EQ(shape_live_list(ticking, false) == nullptr || shape_live_list(ticking, false)->head == nullptr,
-              true)
-        << "the walk left no pointer behind";
+    EXPECT_EQ(shape_live_list(ticking, false), nullptr) << "the walk left no pointer behind";
+    EXPECT_EQ(shape_live_list(still, false), nullptr);
 }
 
 } // namespace

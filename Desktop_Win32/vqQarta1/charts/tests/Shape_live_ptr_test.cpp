@@ -129,7 +129,7 @@ TEST(Shape_live_ptr, EndingAWalkLeavesTheListClearsTheTagAndReleasesTheHolder) {
     EXPECT_EQ(context.current.get(), nullptr);
     EXPECT_EQ(context.current.m_nTag, 0u);
     EXPECT_EQ(context.holder.get(), nullptr);
-    EXPECT_TRUE(listed_on(*shapes.at(0)).empty());
+    EXPECT_EQ(shape_live_list(shapes.at(0), false), nullptr) << "a shape nobody stands on keeps no list";
     delete held;
 }
 
@@ -207,7 +207,7 @@ TEST(Shape_live_ptr, WalksOnSeveralThreadsKeepTheListsWhole) {
     for (auto& w : workers)
         w.join();
     for (const CShape& s : shapes)
-        EXPECT_TRUE(listed_on(s).empty());
+        EXPECT_EQ(shape_live_list(&s, false), nullptr);
 }
 
 } // namespace
