@@ -34,7 +34,9 @@ POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client) {
     return ClampTopLeft(p, drawing, client);
 }
 
-int HimetricToPixels(long amount) { return ::MulDiv(static_cast<int>(amount), 96, 2540); }
+int HimetricToPixels(long amount) {
+    return ::MulDiv(static_cast<int>(amount), 96, 2540);
+}
 
 bool ScrollTarget(POINT& p, bool vertical, int mode, long amount, const RECT& drawing, const RECT& client) {
     if (mode == scroll_by_himetric) {
@@ -387,7 +389,9 @@ Scrollbar* CDrawingControl::ScrollbarAtClientPoint(POINT point) const {
     return nullptr;
 }
 
-void CDrawingControl::DeleteScrollbars() { m_bars.clear(); }
+void CDrawingControl::DeleteScrollbars() {
+    m_bars.clear();
+}
 
 long CDrawingControl::GetScrollPosition(long id) {
     if (id == drawing_view::vertical_bar_id && FindScrollbar(id))
@@ -432,7 +436,9 @@ void CDrawingControl::GetScrollbarFrame(RECT& rect, long) {
         ::GetClientRect(m_hWnd, &rect);
 }
 
-void CDrawingControl::InvalidateScrollbar(long id) { RedrawScrollbar(id, false); }
+void CDrawingControl::InvalidateScrollbar(long id) {
+    RedrawScrollbar(id, false);
+}
 
 Scrollbar* CDrawingControl::ScrollbarAtScreenPoint(POINT point) {
     if (m_hWnd == nullptr)
@@ -570,7 +576,9 @@ void CDrawingControl::OnSetFocusMessage() {
         app->GetUIServer()->LoginDataEntry(m_dataEntry.get(), m_dataEntryKind, FALSE);
 }
 
-void CDrawingControl::OnKillFocusMessage(HWND taker) { RememberMainViewFocus(CWnd::FromHandle(taker)); }
+void CDrawingControl::OnKillFocusMessage(HWND taker) {
+    RememberMainViewFocus(CWnd::FromHandle(taker));
+}
 
 void CDrawingControl::OnLButtonDownMessage(UINT flags, POINT point) {
     ::SetFocus(m_hWnd);
@@ -646,7 +654,9 @@ void CDrawingControl::OnCaptureChangedMessage(HWND taker) {
     }
 }
 
-void CDrawingControl::OnKeyDownMessage(UINT key, UINT repeat, UINT flags) { OnKeyDownAction(key, repeat, flags); }
+void CDrawingControl::OnKeyDownMessage(UINT key, UINT repeat, UINT flags) {
+    OnKeyDownAction(key, repeat, flags);
+}
 
 bool CDrawingControl::FillContextMenu(CVQMenu& menu, POINT client) {
     CTool* tool = GetReadyTool();

@@ -41,7 +41,9 @@ POINT ClampTopLeft(POINT p, const RECT& drawing, const RECT& client);
 POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client);
 
 // The wheel's move: a notch towards the user (a negative delta) scrolls down or right.
-inline long WheelAmount(int delta) noexcept { return delta < 0 ? wheel_notch : -wheel_notch; }
+inline long WheelAmount(int delta) noexcept {
+    return delta < 0 ? wheel_notch : -wheel_notch;
+}
 // Hundredths of a millimetre to pixels at 96 dots per inch, rounded.
 int HimetricToPixels(long amount);
 // The top-left a holder's scroll asks for. False for an unknown mode (P unchanged).
@@ -153,6 +155,8 @@ public:
     bool GetKeepLinks() const { return m_keepLinks; }
 
     // ---- the view ----
+    // The client rectangle less the bars: where the drawing shows.
+    RECT ViewRect() const;
     CDrawingControlArea* GetDrawArea() const { return m_area.get(); }
     CShapeManager* GetShapeManager() const { return m_pManager; }
     // After a resize or a new drawing: the physical rectangle follows the drawing, and the top-left
@@ -223,8 +227,6 @@ protected:
     void OnKillFocusMessage(HWND taker);
     LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
 
-    // The client rectangle less the bars: where the drawing shows.
-    RECT ViewRect() const;
     // Sets the draw area up as its base does: owner, manager, background, window, drawing rectangle.
     void AdoptDrawArea(std::unique_ptr<CDrawingControlArea> area, CShapeManager* manager);
     // Deletes the draw area and gives the manager's reference back to its graphics manager.

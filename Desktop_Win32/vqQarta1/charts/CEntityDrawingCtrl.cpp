@@ -8,8 +8,8 @@
 #include "figura/CTool.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
-#include "mfc/afx_doc.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_doc.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -33,19 +33,23 @@ IEntity_drawing_manager::~IEntity_drawing_manager() = default;
 
 namespace {
 
-iSensor_id g_edcTemplate, g_edcManagerId, g_edcEntryItem, g_edcFlag75, g_edcWidth, g_edcHeight, g_edcDataObject,
-    g_edcBackColor, g_edcZoom, g_edcFitWidth, g_edcTool, g_edcToolTemplate, g_edcScrollX, g_edcScrollY,
-    g_edcKeyAction, g_edcPasteTarget;
+iSensor_id g_edcTemplate, g_edcManagerId, g_edcEntryItem, g_edcFlag75, g_edcWidth, g_edcHeight,
+    g_edcDataObject, g_edcBackColor, g_edcZoom, g_edcFitWidth, g_edcTool, g_edcToolTemplate, g_edcScrollX,
+    g_edcScrollY, g_edcKeyAction, g_edcPasteTarget;
 
 CEntityDrawingCtrl::Properties_handler g_propertiesHandler = nullptr;
 
-CEntityDrawingCtrl* entity_control_of(CFitClient* client) { return dynamic_cast<CEntityDrawingCtrl*>(client); }
+CEntityDrawingCtrl* entity_control_of(CFitClient* client) {
+    return dynamic_cast<CEntityDrawingCtrl*>(client);
+}
 
 // The key message's flag word: the key was down before (a repeat), Alt is held.
 constexpr UINT entity_control_key_repeat = 0x4000;
 constexpr UINT entity_control_key_alt = 0x2000;
 
-bool entity_control_key_down(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+bool entity_control_key_down(int key) {
+    return (::GetKeyState(key) & 0x8000) != 0;
+}
 
 // Runs a text on the document's interpreter, or on the calling thread's machine without a document.
 struct Entity_control_script {
@@ -90,7 +94,9 @@ iSensor_class& CEntityDrawingCtrl::sensor_class() {
     return c;
 }
 
-void CEntityDrawingCtrl::SetPropertiesHandler(Properties_handler handler) { g_propertiesHandler = handler; }
+void CEntityDrawingCtrl::SetPropertiesHandler(Properties_handler handler) {
+    g_propertiesHandler = handler;
+}
 
 CEntityDrawingCtrl::CEntityDrawingCtrl(iSensor_class* sensor_class)
     : CDrawingControl(sensor_class != nullptr ? sensor_class : &CEntityDrawingCtrl::sensor_class()) {
@@ -112,7 +118,9 @@ bool CEntityDrawingCtrl::CreateDrawingWindow(DWORD style, const RECT& rect, CWnd
 
 // ---- sensors ----
 
-bool CEntityDrawingCtrl::SensorHasExpression(long id) const { return !SensorGetExpression(id).empty(); }
+bool CEntityDrawingCtrl::SensorHasExpression(long id) const {
+    return !SensorGetExpression(id).empty();
+}
 
 long CEntityDrawingCtrl::SensorNumber(long id) {
     const variant v = SensorGetValue(id);
@@ -132,7 +140,8 @@ double CEntityDrawingCtrl::SensorZoom(long id) {
 }
 
 void CEntityDrawingCtrl::on_data_object_changed(CFitClient* client, long, long, long, void*) {
-    if (CEntityDrawingCtrl* self = entity_control_of(client); self != nullptr && self->GetDocument() != nullptr)
+    if (CEntityDrawingCtrl* self = entity_control_of(client);
+        self != nullptr && self->GetDocument() != nullptr)
         self->RebuildDrawing();
 }
 
@@ -237,7 +246,8 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
     const std::string template_name = SensorGetValue(EDC_TEMPLATE).ToString().str();
     const long manager_id = SensorNumber(EDC_MANAGER_ID);
     bool created = false;
-    CShapeManager* manager = CreateShapeManager(GetDocument(), data_object, template_name, manager_id, created);
+    CShapeManager* manager =
+        CreateShapeManager(GetDocument(), data_object, template_name, manager_id, created);
     if (manager == nullptr)
         return false;
 
@@ -268,8 +278,10 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
     InitDrawingRect();
     if (SensorHasExpression(EDC_WIDTH) && SensorHasExpression(EDC_HEIGHT)) {
         RECT drawing = area->GetLogicalRect();
-        drawing.right = drawing.left + static_cast<LONG>(convHimetric2DP(SensorNumber(EDC_WIDTH), area->GetZoom()));
-        drawing.bottom = drawing.top + static_cast<LONG>(convHimetric2DP(SensorNumber(EDC_HEIGHT), area->GetZoom()));
+        drawing.right =
+            drawing.left + static_cast<LONG>(convHimetric2DP(SensorNumber(EDC_WIDTH), area->GetZoom()));
+        drawing.bottom =
+            drawing.top + static_cast<LONG>(convHimetric2DP(SensorNumber(EDC_HEIGHT), area->GetZoom()));
         area->SetLogicalRect(drawing);
     }
     ScrollFromSensors();
@@ -362,7 +374,8 @@ void CEntityDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {
         return;
     }
     Entity_control_script vm(GetDocument());
-    const int modifiers = (entity_control_key_down(VK_CONTROL) ? 2 : 0) + (entity_control_key_down(VK_SHIFT) ? 4 : 0) +
+    const int modifiers = (entity_control_key_down(VK_CONTROL) ? 2 : 0) +
+                          (entity_control_key_down(VK_SHIFT) ? 4 : 0) +
                           ((flags & entity_control_key_alt) != 0 ? 1 : 0);
     vm.vm->SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(key)), "_nKey");
     vm.vm->SetValue(kernel::script::Value::from_long(modifiers), "_nKeyModifier");
@@ -409,7 +422,8 @@ qItem* CEntityDrawingCtrl::GetSelectedItem() const {
 
 void CEntityDrawingCtrl::PublishSelection() {
     Entity_control_script vm(GetDocument());
-    vm.vm->SetValue(entity_control_item_value(GetSelectedItem()), std::string(selection_variable) + "_do_wyrzucenia");
+    vm.vm->SetValue(entity_control_item_value(GetSelectedItem()),
+                    std::string(selection_variable) + "_do_wyrzucenia");
     kernel::script::Value ignored;
     vm.vm->Evaluate(ignored, std::string(selection_variable) + " = " + selection_variable + "_do_wyrzucenia",
                     VM_EXECUTE);
@@ -453,17 +467,21 @@ qItem* CEntityDrawingCtrl::GetDropTarget(int x, int y) {
     return SensorItem(EDC_ENTRY_ITEM);
 }
 
-qItem* CEntityDrawingCtrl::GetDropItem() { return SensorItem(EDC_ENTRY_ITEM); }
+qItem* CEntityDrawingCtrl::GetDropItem() {
+    return SensorItem(EDC_ENTRY_ITEM);
+}
 
 bool CEntityDrawingCtrl::RunDragScript(const std::string& script, const CDragItemSet& items,
-                                       bool answer_when_empty) {
+                                       bool answer_when_empty, bool question) {
     if (script.empty())
         return answer_when_empty;
     Entity_control_script vm(GetDocument());
     // The items are data of the script, bound as variables, never part of its text.
     vm.vm->SetValue(entity_control_item_value(items.IsEmpty() ? nullptr : items.GetAt(0)), "DragItem");
     kernel::script::Value result;
-    return vm.vm->Evaluate(result, script, VM_EXECUTE) && kernel::script::to_bool(result);
+    // A question only reads; the other scripts act.
+    return vm.vm->Evaluate(result, script, question ? VM_EVALUATE : VM_EXECUTE) &&
+           kernel::script::to_bool(result);
 }
 
 bool CEntityDrawingCtrl::CanDrop(const CDragItemSet& items, POINT client) {
@@ -471,7 +489,7 @@ bool CEntityDrawingCtrl::CanDrop(const CDragItemSet& items, POINT client) {
         return false;
     Entity_control_script vm(GetDocument());
     vm.vm->SetValue(entity_control_item_value(GetDropTarget(client.x, client.y)), "DropTarget");
-    return RunDragScript(m_dragDrop.can_drop, items, false);
+    return RunDragScript(m_dragDrop.can_drop, items, false, true);
 }
 
 bool CEntityDrawingCtrl::OnDrop(const CDragItemSet& items, POINT client) {
@@ -479,7 +497,7 @@ bool CEntityDrawingCtrl::OnDrop(const CDragItemSet& items, POINT client) {
         return false;
     Entity_control_script vm(GetDocument());
     vm.vm->SetValue(entity_control_item_value(GetDropTarget(client.x, client.y)), "DropTarget");
-    RunDragScript(m_dragDrop.on_drop, items, true);
+    RunDragScript(m_dragDrop.on_drop, items, true, false);
     return true;
 }
 
@@ -493,7 +511,7 @@ qItem* CEntityDrawingCtrl::DraggableItemAt(POINT client) {
         return nullptr;
     CDragItemSet items;
     items.Add(item);
-    return RunDragScript(m_dragDrop.can_drag, items, false) ? item : nullptr;
+    return RunDragScript(m_dragDrop.can_drag, items, false, true) ? item : nullptr;
 }
 
 void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client) {
@@ -514,13 +532,13 @@ void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client)
         ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
         (void)bounds;
     });
-    RunDragScript(m_dragDrop.on_start_dragging, items, true);
+    RunDragScript(m_dragDrop.on_start_dragging, items, true, false);
     POINT screen = client;
     ::ClientToScreen(m_hWnd, &screen);
     tool.StartDragging(items, screen, 1);
     if (tool.GetOutcome() == CVQDragNDropTool::Outcome::cancelled ||
         tool.GetOutcome() == CVQDragNDropTool::Outcome::refused)
-        RunDragScript(m_dragDrop.on_cancel_dragging, items, true);
+        RunDragScript(m_dragDrop.on_cancel_dragging, items, true, false);
 }
 
 // ---- messages ----
@@ -622,7 +640,8 @@ void CEntityDrawingCtrl::Activate() {
 
 void CEntityDrawingCtrl::Deactivate(bool keep_updating) {
     PublishSelection();
-    if (qItem* entry_item = SensorItem(EDC_ENTRY_ITEM); entry_item != nullptr && focus_activator.focused_object() == entry_item)
+    if (qItem* entry_item = SensorItem(EDC_ENTRY_ITEM);
+        entry_item != nullptr && focus_activator.focused_object() == entry_item)
         focus_activator.clear_focus_item();
     CDrawingControl::Deactivate(keep_updating);
     if (GetDocument() != nullptr)

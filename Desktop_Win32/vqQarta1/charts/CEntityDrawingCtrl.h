@@ -66,7 +66,8 @@ public:
     // The command of the "Proprietà" entry of the context menu.
     static constexpr UINT properties_command = 11000;
     static constexpr const char* default_tool_expression = "settings.Graphics.SelectedToolId";
-    static constexpr const char* default_tool_template_expression = "settings.Graphics.SelectedToolTemplateId";
+    static constexpr const char* default_tool_template_expression =
+        "settings.Graphics.SelectedToolTemplateId";
     // The script variable through which the selection reaches the sensors that watch it.
     static constexpr const char* selection_variable = "gSensoredSelectionItem";
 
@@ -180,9 +181,10 @@ protected:
     bool FillContextMenu(CVQMenu& menu, POINT client) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    // Runs one of the drag-and-drop scripts with the items bound as the variable DragItems; true when
-    // there is no script (asked: its answer).
-    bool RunDragScript(const std::string& script, const CDragItemSet& items, bool answer_when_empty);
+    // Runs one of the drag-and-drop scripts with the first item bound as the variable DragItem: a
+    // question is read as a value, the others run as statements. Without a script, answer_when_empty.
+    bool RunDragScript(const std::string& script, const CDragItemSet& items, bool answer_when_empty,
+                       bool question);
 
 private:
     static void on_data_object_changed(CFitClient* client, long id, long stage, long flags, void* subject);

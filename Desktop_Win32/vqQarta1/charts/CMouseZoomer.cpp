@@ -72,7 +72,8 @@ void CMouseZoomer::BuildContextMenu(CMenu* menu, CWnd*) {
         UINT id;
         int factor;
         const char* text;
-    } entries[] = {{command_x1, 1, "x&1"}, {command_x2, 2, "x&2"}, {command_x4, 4, "x&4"}, {command_x8, 8, "x&8"}};
+    } entries[] = {
+        {command_x1, 1, "x&1"}, {command_x2, 2, "x&2"}, {command_x4, 4, "x&4"}, {command_x8, 8, "x&8"}};
     for (const auto& e : entries)
         menu->AppendMenu(MF_STRING | (e.factor == m_factor ? MF_CHECKED : MF_UNCHECKED), e.id, e.text);
 }
@@ -133,10 +134,11 @@ void CMouseZoomer::DrawMagnified(HDC dc, const RECT& client, COLORREF background
         zoomer_fill(dc, client, background);
         return;
     }
-    const zoomer_view::Magnified_view view = zoomer_view::PlanMagnifiedView(client, m_factor, GetLastPosition());
+    const zoomer_view::Magnified_view view =
+        zoomer_view::PlanMagnifiedView(client, m_factor, GetLastPosition());
     const RECT& t = view.target;
-    ::StretchBlt(dc, 0, 0, t.right - t.left, t.bottom - t.top, source, view.source_origin.x, view.source_origin.y,
-                 view.source_size.cx, view.source_size.cy, SRCCOPY);
+    ::StretchBlt(dc, 0, 0, t.right - t.left, t.bottom - t.top, source, view.source_origin.x,
+                 view.source_origin.y, view.source_size.cx, view.source_size.cy, SRCCOPY);
     const int old_rop = ::SetROP2(dc, R2_NOTXORPEN);
     const int z = m_factor;
     const int dx = view.mark.x;

@@ -35,7 +35,10 @@ TEST(Drawing_view, TheTopLeftStaysWithinTheDrawingAndItsLowerBoundWins) {
         {"inside stays", big_drawing, {100, 50}, {100, 50}},
         {"before the start comes back to it", big_drawing, {-20, -5}, {0, 0}},
         {"past the end stops where the edges meet", big_drawing, {3900, 3900}, {3700, 3800}},
-        {"a drawing smaller than the window keeps its top-left edge", RECT{10, 20, 110, 120}, {50, 60}, {10, 20}},
+        {"a drawing smaller than the window keeps its top-left edge",
+         RECT{10, 20, 110, 120},
+         {50, 60},
+         {10, 20}},
     };
     for (const Case& c : cases) {
         const POINT got = ClampTopLeft(c.p, c.drawing, client_300x200);
@@ -65,21 +68,49 @@ TEST(Drawing_view, HolderScrollsMoveByHimetricOrToAFraction) {
     };
     const RECT low_drawing{0, 0, 4000, 150};
     const Case cases[] = {
-        {"a wheel notch towards the user moves 19 px down", true, scroll_by_himetric, WheelAmount(-120),
-         big_drawing, {100, 119}, true},
-        {"a notch away moves 19 px up", true, scroll_by_himetric, WheelAmount(120), big_drawing, {100, 81}, true},
-        {"a zero delta counts as away", true, scroll_by_himetric, WheelAmount(0), big_drawing, {100, 81}, true},
+        {"a wheel notch towards the user moves 19 px down",
+         true,
+         scroll_by_himetric,
+         WheelAmount(-120),
+         big_drawing,
+         {100, 119},
+         true},
+        {"a notch away moves 19 px up",
+         true,
+         scroll_by_himetric,
+         WheelAmount(120),
+         big_drawing,
+         {100, 81},
+         true},
+        {"a zero delta counts as away",
+         true,
+         scroll_by_himetric,
+         WheelAmount(0),
+         big_drawing,
+         {100, 81},
+         true},
         {"horizontal moves x", false, scroll_by_himetric, 500, big_drawing, {119, 100}, true},
-        {"the whole way puts the bottom at the window's edge", true, scroll_to_fraction, 10000, big_drawing,
-         {100, 3800}, true},
+        {"the whole way puts the bottom at the window's edge",
+         true,
+         scroll_to_fraction,
+         10000,
+         big_drawing,
+         {100, 3800},
+         true},
         {"halfway", false, scroll_to_fraction, 5000, big_drawing, {2000, 100}, true},
-        {"a drawing lower than the window stays at 0", true, scroll_to_fraction, 10000, low_drawing, {100, 0},
+        {"a drawing lower than the window stays at 0",
+         true,
+         scroll_to_fraction,
+         10000,
+         low_drawing,
+         {100, 0},
          true},
         {"an unknown mode moves nothing", true, 7, 5000, big_drawing, {100, 100}, false},
     };
     for (const Case& c : cases) {
         POINT p{100, 100};
-        EXPECT_EQ(ScrollTarget(p, c.vertical, c.mode, c.amount, c.drawing, client_300x200), c.known) << c.name;
+        EXPECT_EQ(ScrollTarget(p, c.vertical, c.mode, c.amount, c.drawing, client_300x200), c.known)
+            << c.name;
         EXPECT_EQ(p.x, c.expected.x) << c.name;
         EXPECT_EQ(p.y, c.expected.y) << c.name;
     }
@@ -140,8 +171,8 @@ HWND make_drawing_test_host() {
         ::RegisterClassA(&wc);
         registered = true;
     }
-    return ::CreateWindowExA(0, "VQDrawingTestHost", "drawing", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260, nullptr,
-                             nullptr, nullptr, nullptr);
+    return ::CreateWindowExA(0, "VQDrawingTestHost", "drawing", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260,
+                             nullptr, nullptr, nullptr, nullptr);
 }
 
 // A tool that offers one command in the context menu.
@@ -161,6 +192,8 @@ public:
     void Cut() override { calls += "X"; }
     void Copy() override { calls += "C"; }
     void Paste() override { calls += "V"; }
+    void UpdateLayout() override { ++layouts; }
+    int layouts = 0;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         commands += std::to_string(LOWORD(wParam)) + " ";
         return CDrawingControl::OnCommand(wParam, lParam);
@@ -233,7 +266,8 @@ TEST_F(Drawing_control, TheWindowCarriesTwoBarsAndWantsEveryKey) {
     ASSERT_NE(control.FindScrollbar(drawing_view::vertical_bar_id), nullptr);
     EXPECT_EQ(control.FindScrollbar(drawing_view::vertical_bar_id)->orientation(), Scrollbar::vertical);
     EXPECT_EQ(control.FindScrollbar(drawing_view::horizontal_bar_id)->orientation(), Scrollbar::horizontal);
-    EXPECT_FALSE(control.AddScrollbar(std::make_unique<Scrollbar>(&control, drawing_view::vertical_bar_id, true)));
+    EXPECT_FALSE(
+        control.AddScrollbar(std::make_unique<Scrollbar>(&control, drawing_view::vertical_bar_id, true)));
     EXPECT_FALSE(control.AddScrollbar(nullptr));
     EXPECT_EQ(control.SendMessage(WM_GETDLGCODE, 0, 0) & (DLGC_WANTARROWS | DLGC_WANTALLKEYS),
               DLGC_WANTARROWS | DLGC_WANTALLKEYS);
@@ -291,12 +325,9 @@ TEST_F(Drawing_control, ClipboardKeysReachCutCopyAndPasteAndOtherKeysTheDrawArea
         const char* calls;
     };
     const Case cases[] = {
-        {"Ctrl+C copies", {VK_CONTROL}, 'C', "C"},
-        {"Ctrl+Insert copies", {VK_CONTROL}, VK_INSERT, "C"},
-        {"Ctrl+V pastes", {VK_CONTROL}, 'V', "V"},
-        {"Shift+Insert pastes", {VK_SHIFT}, VK_INSERT, "V"},
-        {"Ctrl+X cuts", {VK_CONTROL}, 'X', "X"},
-        {"Shift+Delete cuts", {VK_SHIFT}, VK_DELETE, "X"},
+        {"Ctrl+C copies", {VK_CONTROL}, 'C', "C"}, {"Ctrl+Insert copies", {VK_CONTROL}, VK_INSERT, "C"},
+        {"Ctrl+V pastes", {VK_CONTROL}, 'V', "V"}, {"Shift+Insert pastes", {VK_SHIFT}, VK_INSERT, "V"},
+        {"Ctrl+X cuts", {VK_CONTROL}, 'X', "X"},   {"Shift+Delete cuts", {VK_SHIFT}, VK_DELETE, "X"},
         {"a plain C is no copy", {}, 'C', ""},
     };
     ::SetFocus(control.GetSafeHwnd());
@@ -342,6 +373,66 @@ TEST_F(Drawing_control, ZoomKeepsTheCentreAndTheSameZoomChangesNothing) {
 
     control.ZoomToRect(RECT{0, 0, 8, 8});
     EXPECT_FLOAT_EQ(control.GetDrawArea()->GetZoom(), 2.0f) << "too small a rectangle is refused";
+}
+
+TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLinksAreKept) {
+    control.GetShapeManager()->UpdateAllAreas(1, 0, nullptr);
+    EXPECT_EQ(control.layouts, 1) << "a layout first: event 200 reached the control";
+    control.GetShapeManager()->UpdateAllAreas(0, 0, nullptr);
+    EXPECT_EQ(control.layouts, 1);
+
+    CFitServer* entry = control.GetDataEntryObject();
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), control.GetDrawArea());
+    entry->link(nullptr, 0, 0);
+    control.SetKeepLinks(true);
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), nullptr) << "the form links the control itself";
+    control.SetKeepLinks(false);
+
+    long handle = 0;
+    EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1);
+    EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)), entry);
+    control.SetDetached(true);
+    EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 0);
+    control.GetDrawArea()->SetLinks();
+    EXPECT_EQ(entry->GetServer(0), nullptr) << "a detached control links nothing";
+}
+
+TEST_F(Drawing_control, ADragScrollsOnlyAtAnEdgeWhereTheDrawingGoesOn) {
+    struct Case {
+        const char* name;
+        POINT top_left;
+        POINT point;
+        bool scrolls;
+        long zone;
+    };
+    const Case cases[] = {
+        {"the left edge of a drawing shown from its start", {0, 0}, {2, 50}, false, 0},
+        {"the left edge of a drawing scrolled across", {100, 100}, {2, 50}, true, 1},
+        {"the top edge of a drawing scrolled down", {100, 100}, {50, 2}, true, 4},
+        {"the middle", {100, 100}, {150, 100}, false, 0},
+    };
+    for (const Case& c : cases) {
+        control.ScrollTo(c.top_left.x, c.top_left.y);
+        long zone = 0;
+        EXPECT_EQ(control.GetDrawArea()->IsInAutoScrollZone(c.point, zone), c.scrolls) << c.name;
+        EXPECT_EQ(zone & c.zone, c.zone) << c.name;
+    }
+}
+
+TEST_F(Drawing_control, TheFactorysFlagsSetTheOptionsAndTheClipboardLock) {
+    control.SetFlag(1, true);
+    EXPECT_TRUE(control.GetOption(true));
+    EXPECT_FALSE(control.GetOption(false));
+    control.SetFlag(0, true);
+    EXPECT_TRUE(control.GetOption(false));
+    control.SetFlag(CFitDlgControl::flag_on_property_sheet, true);
+    EXPECT_NE(control.GetFlags() & CFitDlgControl::flag_on_property_sheet, 0) << "other flags are the base's";
+    control.SetClipboardLock(false, true, false);
+    EXPECT_TRUE(control.IsOperationAllowed(CDrawingControl::block_cut));
+    EXPECT_FALSE(control.IsOperationAllowed(CDrawingControl::block_copy));
+    EXPECT_FALSE(control.IsOperationAllowed(CDrawingControl::block_clipboard));
 }
 
 TEST_F(Drawing_control, TheContextMenuOffersTheToolsEntriesAndSendsTheChoice) {

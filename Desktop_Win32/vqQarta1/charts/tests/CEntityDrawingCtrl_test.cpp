@@ -4,7 +4,9 @@
 #include "figura/CShape.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,23 @@ public:
         CEntityDrawingCtrl::Copy();
     }
     int copies = 0;
+};
+
+// A manager made by its registered name: it records what the control tells it.
+class Probe_chart_manager : public CShapeManager, public IEntity_drawing_manager {
+public:
+    using CShapeManager::CShapeManager;
+    void SetProjectTemplate(const std::string& template_name, qItem* data_object, long) override {
+        told_template = template_name;
+        told_object = data_object;
+    }
+    void LoadShapes(bool) override {
+        ++loads;
+        AddShape(std::make_unique<CRectShape>(this));
+    }
+    std::string told_template;
+    qItem* told_object = nullptr;
+    int loads = 0;
 };
 
 HWND make_entity_test_host() {
@@ -76,7 +97,8 @@ protected:
         }
     }
     // A control over the activity, its data object the activity itself.
-    Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE, const char* manager_id = nullptr) {
+    Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE,
+                                       const char* manager_id = nullptr) {
         controls.push_back(std::make_unique<Probe_entity_control>());
         Probe_entity_control& c = *controls.back();
         c.SetDocument(&document);
@@ -110,13 +132,52 @@ TEST_F(Entity_drawing, TheSensorClassHoldsSixteenSensorsInOrderAfterTheBases) {
     EXPECT_EQ(rows[rows.size() - 3].flags, 0x444u) << "scroll y";
 }
 
+TEST_F(Entity_drawing, TheTemplateGivesTheSensorsTheirExpressionsAndTheManagerItsType) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"chart.qvrs", R"(
+item SensorTemplate 1
+  Name = "ProbeChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "ProbeChartManager"
+end
+item TemplateField 2 in SensorTemplate:1.Fields
+  Key = "1"
+  Expression = "self"
+end
+item TemplateField 3 in SensorTemplate:1.Fields
+  Key = "2"
+  Expression = "\"ProbeChart\""
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Probe_chart_manager(g); },
+                             "ProbeChartManager");
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "");
+    c.SetDataExpression("ProbeChart");
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto* manager = dynamic_cast<Probe_chart_manager*>(c.GetShapeManager());
+    ASSERT_NE(manager, nullptr) << "the template's manager type";
+    EXPECT_EQ(manager->told_template, "ProbeChart");
+    EXPECT_EQ(manager->told_object, item);
+    EXPECT_EQ(manager->loads, 1);
+    EXPECT_EQ(manager->GetShapeCount(), 1);
+}
+
 TEST_F(Entity_drawing, ZoomsOutsideTheRangeCountAsOne) {
     Probe_entity_control& c = make_control();
     struct Case {
         const char* expression;
         double zoom;
     };
-    const Case cases[] = {{"0", 1.0}, {"5000", 1.0}, {"0.0005", 1.0}, {"2.5", 2.5}, {"0.5", 0.5}, {"1000", 1000}};
+    const Case cases[] = {{"0", 1.0},   {"5000", 1.0}, {"0.0005", 1.0},
+                          {"2.5", 2.5}, {"0.5", 0.5},  {"1000", 1000}};
     for (const Case& k : cases) {
         c.SensorSetExpression(CEntityDrawingCtrl::EDC_ZOOM, k.expression);
         EXPECT_NEAR(c.SensorZoom(CEntityDrawingCtrl::EDC_ZOOM), k.zoom, 1e-9) << k.expression;
@@ -140,6 +201,112 @@ TEST_F(Entity_drawing, AHiddenControlDrawsOnlyOnceShownAndUpdatedAndNoDataObject
     EXPECT_EQ(empty.GetDrawArea(), nullptr);
     empty.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0); // every operation copes without a drawing
     empty.SetZoom(2.0, true);
+}
+
+TEST_F(Entity_drawing, ANewDataObjectRebuildsTheDrawingAndNoneTakesItAway) {
+    qItem* other = new_activity("B", 5);
+    item->set_property(thread, any, variant(other));
+    thread->commit_transaction();
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "self.Anything");
+    ASSERT_TRUE(c.CreateDrawArea());
+    c.GetShapeManager()->AddShape(std::make_unique<CRectShape>(c.GetShapeManager()));
+    item->set_property(thread, any, variant(item));
+    thread->commit_transaction();
+    idle();
+    ASSERT_NE(c.GetShapeManager(), nullptr);
+    EXPECT_EQ(c.GetShapeManager()->GetShapeCount(), 0) << "a new drawing for the new object";
+    item->set_property(thread, any, variant());
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(c.GetShapeManager(), nullptr) << "no data object, no drawing";
+}
+
+TEST_F(Entity_drawing, TheDataEntryFollowsTheEntryItemWhileNothingIsSelected) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
+    ASSERT_TRUE(c.CreateDrawArea());
+    CFitServer* entry = c.GetDataEntryObject();
+    EXPECT_EQ(entry->GetServer(0)->GetServerItem(), item) << "mode 1 without a selection";
+    auto shape = std::make_unique<CRectShape>(c.GetShapeManager());
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)));
+    c.LinkDataEntry();
+    EXPECT_EQ(entry->GetServer(0), c.GetDrawArea()) << "a selected shape: the area";
+    c.GetDrawArea()->UnselectAll();
+    c.SetDataEntryMode(0);
+    c.LinkDataEntry();
+    EXPECT_EQ(entry->GetServer(0), c.GetDrawArea()) << "mode 0 always follows the area";
+    long handle = 0;
+    EXPECT_EQ(c.GetLongData(handle, CDrawingControl::data_entry_query), 2) << "the entity control's kind";
+}
+
+TEST_F(Entity_drawing, FitToWidthMakesTheDrawingsWidthFillTheWindow) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_FIT_WIDTH, "1");
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_WIDTH, "2540");
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_HEIGHT, "2540");
+    ASSERT_TRUE(c.CreateDrawArea());
+    const RECT view = c.ViewRect();
+    EXPECT_NEAR(c.GetDrawArea()->GetZoom(), (view.right - view.left) / 96.0, 1e-4)
+        << "2540 is 96 px at zoom 1";
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_FIT_WIDTH, "0");
+    EXPECT_FALSE(c.IsFitToWidth());
+}
+
+TEST_F(Entity_drawing, DragScriptsDecideWhatIsDraggedAndDroppedWithTheItemsBound) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), item);
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetShapeManager()->AddShape(std::move(shape));
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), nullptr) << "no drag script, no drag";
+    c.GetDragDropExpressions().can_drag = "(DragItem.Name = \"A\")";
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), item);
+    EXPECT_EQ(c.DraggableItemAt(POINT{200, 150}), nullptr) << "no shape there";
+    c.GetDragDropExpressions().can_drag = "(DragItem.Name = \"Z\")";
+    EXPECT_EQ(c.DraggableItemAt(POINT{30, 30}), nullptr);
+
+    qItem* dropped = new_activity("dropped", 1);
+    CDragItemSet items;
+    items.Add(dropped);
+    EXPECT_FALSE(c.CanDrop(items, POINT{30, 30})) << "no drop script, no drop";
+    c.GetDragDropExpressions().can_drop = "(DropTarget.Name = \"A\")";
+    c.GetDragDropExpressions().on_drop = "DropTarget.Duration = 40";
+    EXPECT_TRUE(c.CanDrop(items, POINT{30, 30}));
+    EXPECT_TRUE(c.OnDrop(items, POINT{30, 30}));
+    variant d;
+    item->GetProperty(thread, "Duration", d);
+    EXPECT_EQ(d.ToLong(), 40);
+    EXPECT_FALSE(c.CanDrop(items, POINT{200, 150})) << "the entry item is none here";
+}
+
+TEST_F(Entity_drawing, TheFocusGoesToTheEntryItemOrTheSelectedShapesItem) {
+    qItem* other = new_activity("B", 5);
+    thread->commit_transaction();
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
+    ASSERT_TRUE(c.CreateDrawArea());
+    ::SetFocus(host);
+    ::SetFocus(c.GetSafeHwnd());
+    EXPECT_EQ(focus_activator.focused_object(), item) << "nothing selected: the entry item";
+    auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), other);
+    shape->SetRect(RECT{20, 20, 80, 60});
+    c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)));
+    ::SetFocus(host);
+    ::SetFocus(c.GetSafeHwnd());
+    EXPECT_EQ(focus_activator.focused_object(), other) << "one shape: its item";
+    focus_activator.reset();
+}
+
+TEST_F(Entity_drawing, DeactivationTakesTheDrawingAwayAndActivationBringsItBack) {
+    Probe_entity_control& c = make_control();
+    c.Activate();
+    ASSERT_NE(c.GetDrawArea(), nullptr) << "the first activation draws";
+    c.Deactivate(false);
+    EXPECT_EQ(c.GetDrawArea(), nullptr);
+    c.Activate();
+    EXPECT_NE(c.GetDrawArea(), nullptr);
 }
 
 TEST_F(Entity_drawing, ControlsWithTheSameManagerIdShareOneManager) {
@@ -179,6 +346,9 @@ TEST_F(Entity_drawing, TheKeyScriptSeesTheKeyAndItsAnswerDecidesWhetherTheBaseRu
     ctrl_c();
     EXPECT_EQ(evaluate("gKeySeen"), "1");
     EXPECT_EQ(c.copies, 1) << "a zero answer leaves the key to the base";
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_KEY_ACTION, "gKeySeen = 99; 1");
+    c.SendMessage(WM_KEYDOWN, 'Q', 1 | (1 << 30));
+    EXPECT_EQ(evaluate("gKeySeen"), "1") << "a repeat of a key no longer down is dropped";
 }
 
 TEST_F(Entity_drawing, ABoundScrollWritesTheDataAndTheViewFollowsTheSensor) {

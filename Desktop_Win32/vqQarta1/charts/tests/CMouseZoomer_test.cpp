@@ -25,9 +25,23 @@ TEST(Zoomer_view, TheSourceIsTheTargetOverTheFactorCentredOnTheMouse) {
         SIZE size;
     };
     const Case cases[] = {
-        {"100 px at 8 shows 12 source pixels over 96", {0, 0, 100, 60}, 8, {50, 40}, 96, 56, {44, 37}, {12, 7}},
+        {"100 px at 8 shows 12 source pixels over 96",
+         {0, 0, 100, 60},
+         8,
+         {50, 40},
+         96,
+         56,
+         {44, 37},
+         {12, 7}},
         {"factor 1 copies pixel for pixel", {0, 0, 100, 60}, 1, {50, 40}, 100, 60, {0, 10}, {100, 60}},
-        {"near the corner the source starts before it", {0, 0, 64, 64}, 4, {2, 3}, 64, 64, {-6, -5}, {16, 16}},
+        {"near the corner the source starts before it",
+         {0, 0, 64, 64},
+         4,
+         {2, 3},
+         64,
+         64,
+         {-6, -5},
+         {16, 16}},
     };
     for (const Case& c : cases) {
         const zoomer_view::Magnified_view v = zoomer_view::PlanMagnifiedView(c.client, c.factor, c.mouse);
@@ -54,8 +68,8 @@ HWND make_zoomer_test_window(const char* title, int x, int w, int h) {
         ::RegisterClassA(&wc);
         registered = true;
     }
-    return ::CreateWindowExA(0, "VQZoomerTestWindow", title, WS_POPUP | WS_VISIBLE, x, 0, w, h, nullptr, nullptr,
-                             nullptr, nullptr);
+    return ::CreateWindowExA(0, "VQZoomerTestWindow", title, WS_POPUP | WS_VISIBLE, x, 0, w, h, nullptr,
+                             nullptr, nullptr, nullptr);
 }
 
 COLORREF zoomer_test_pixel(HWND hwnd, int x, int y) {
@@ -68,7 +82,9 @@ COLORREF zoomer_test_pixel(HWND hwnd, int x, int y) {
 constexpr COLORREF zoomer_red = RGB(255, 0, 0);
 constexpr COLORREF zoomer_blue = RGB(0, 0, 255);
 
-COLORREF zoomer_inverted(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
+COLORREF zoomer_inverted(COLORREF c) {
+    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+}
 
 class Mouse_zoomer : public ::testing::Test {
 protected:
@@ -139,8 +155,10 @@ TEST_F(Mouse_zoomer, TheMenuChecksTheCurrentFactorAndItsCommandsSetIt) {
         UINT command;
         int factor;
     };
-    const Case cases[] = {{CMouseZoomer::command_x2, 2}, {CMouseZoomer::command_x4, 4},
-                          {CMouseZoomer::command_x8, 8}, {CMouseZoomer::command_x1, 1}};
+    const Case cases[] = {{CMouseZoomer::command_x2, 2},
+                          {CMouseZoomer::command_x4, 4},
+                          {CMouseZoomer::command_x8, 8},
+                          {CMouseZoomer::command_x1, 1}};
     for (const Case& c : cases) {
         zoomer.SendMessage(WM_COMMAND, c.command, 0);
         EXPECT_EQ(zoomer.GetFactor(), c.factor);
@@ -153,7 +171,8 @@ TEST_F(Mouse_zoomer, TheMenuChecksTheCurrentFactorAndItsCommandsSetIt) {
             char text[16] = {};
             ::GetMenuStringA(menu.GetSafeHmenu(), static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
             EXPECT_STREQ(text, texts[i]);
-            const bool checked = (::GetMenuState(menu.GetSafeHmenu(), static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0;
+            const bool checked =
+                (::GetMenuState(menu.GetSafeHmenu(), static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0;
             EXPECT_EQ(checked, static_cast<UINT>(i) == c.command - CMouseZoomer::command_x1) << c.factor;
         }
         menu.DestroyMenu();

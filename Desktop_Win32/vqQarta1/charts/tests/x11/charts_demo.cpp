@@ -57,8 +57,8 @@ void tell_charts_title(HWND host) {
     title += " | factor " + std::to_string(g_zoomer->GetFactor());
     title += " | props " + std::to_string(g_properties_shown);
     title += " | shape " +
-             charts_screen_point(g_chart->GetSafeHwnd(), POINT{(medium.left + medium.right) / 2,
-                                                               (medium.top + medium.bottom) / 2});
+             charts_screen_point(g_chart->GetSafeHwnd(),
+                                 POINT{(medium.left + medium.right) / 2, (medium.top + medium.bottom) / 2});
     title += " | paper " + charts_screen_point(g_chart->GetSafeHwnd(), POINT{300, 200});
     title += " | zoomer " + charts_screen_point(g_zoomer->GetSafeHwnd(), POINT{60, 60});
     demo::tell_title(host, title);
@@ -105,8 +105,8 @@ int main() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "ChartsDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 720,
-                                  420, nullptr, nullptr, nullptr, nullptr);
+    HWND host = ::CreateWindowExA(0, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                                  720, 420, nullptr, nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
 
@@ -115,7 +115,8 @@ int main() {
     chart->link(&server, 0, 0);
     chart->SensorSetExpression(CEntityDrawingCtrl::EDC_DATA_OBJECT, "self");
     chart->SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
-    if (!chart->Create(0x50010000, RECT{10, 10, 470, 370}, CWnd::FromHandle(host), 50) || !chart->CreateDrawArea())
+    if (!chart->Create(0x50010000, RECT{10, 10, 470, 370}, CWnd::FromHandle(host), 50) ||
+        !chart->CreateDrawArea())
         return 1;
     chart->GetDrawArea()->SetLogicalRect(RECT{0, 0, 900, 700});
     chart->FitView();
@@ -126,8 +127,8 @@ int main() {
         shape->SetText(text);
         return manager->AddShape(std::move(shape));
     };
-    g_first_shape = add(std::make_unique<Demo_item_shape>(manager, item), RECT{40, 60, 200, 140}, RGB(220, 60, 60),
-                        "Excavation");
+    g_first_shape = add(std::make_unique<Demo_item_shape>(manager, item), RECT{40, 60, 200, 140},
+                        RGB(220, 60, 60), "Excavation");
     add(std::make_unique<CRectShape>(manager), RECT{240, 180, 400, 240}, RGB(60, 120, 220), "Foundations");
     add(std::make_unique<CRectShape>(manager), RECT{120, 300, 360, 360}, RGB(70, 170, 90), "Walls");
     g_chart = chart.get();
