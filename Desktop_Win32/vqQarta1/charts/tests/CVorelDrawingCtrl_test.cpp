@@ -30,6 +30,7 @@ protected:
                              {Vorel::TLC_MARGIN_TOP, "254"},
                              {Vorel::TLC_MARGIN_RIGHT, "254"},
                              {Vorel::TLC_MARGIN_BOTTOM, "254"},
+                             {Vorel::TLC_NUMBER_1, "self.Project.Duration"},
                              {Vorel::TL_VIEW_DATE, bound ? "self.Anything" : ""}});
     }
     RECT drawing() const { return control->GetDrawArea()->GetLogicalRect(); }
@@ -75,8 +76,13 @@ TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheCharts
 
     set_bound_date(vq_date(2026, 1, 1)); // before the chart's start
     EXPECT_EQ(left_edge(), drawing().left) << "only the drawing holds the view";
-    control->UpdateLayout();
-    EXPECT_EQ(left_edge(), 0) << "a layout clamps the date to the start";
+    // A spare sensor's change lays the chart out again, the same, and clamps the date to the start.
+    const RECT before = drawing();
+    project->set_property(thread, duration, variant(31L));
+    thread->commit_transaction();
+    idle();
+    EXPECT_TRUE(vorel_same_rect(drawing(), before));
+    EXPECT_EQ(left_edge(), 0);
 
     set_bound_date(vq_date(2026, 12, 1));
     EXPECT_EQ(left_edge(), drawing().right - client.right) << "the window never runs past the drawing";
