@@ -1,0 +1,218 @@
+#include "charts/CTimeAxisDrawingCtrl.h"
+
+#include "charts/Shape_live_ptr.h"
+#include "charts/Time_location_binding.h"
+#include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
+#include "figura/CShape.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
+
+namespace {
+
+CTimeAxisDrawingCtrl* time_axis_of(CFitClient* client) {
+    return dynamic_cast<CTimeAxisDrawingCtrl*>(client);
+}
+
+void time_axis_on_ignored(CFitClient*, long, long, long, void*) {}
+
+void time_axis_on_view_date(CFitClient* client, long, long, long, void*) {
+    if (auto* control = time_axis_of(client))
+        control->OnViewDateChanged();
+}
+
+void time_axis_on_height(CFitClient* client, long, long, long, void*) {
+    if (auto* control = time_axis_of(client))
+        control->OnAxisHeightChanged();
+}
+
+void time_axis_on_sheet_mode(CFitClient* client, long, long, long, void*) {
+    if (auto* control = time_axis_of(client))
+        control->OnSheetSizeModeChanged();
+}
+
+[[maybe_unused]] const iSensor_class& time_axis_sensor_class_registered =
+    CTimeAxisDrawingCtrl::sensor_class();
+
+} // namespace
+
+iSensor_class& CTimeAxisDrawingCtrl::sensor_class() {
+    static iSensor_class c("CTimeAxisDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
+                           {
+                               {TAC_SENSOR_510, nullptr, 8, &time_axis_on_ignored},
+                               {TAC_SENSOR_511, nullptr, 8, &time_axis_on_ignored},
+                               {TL_VIEW_DATE, nullptr, 4, &time_axis_on_view_date},
+                               {TAC_AXIS_HEIGHT, nullptr, 8, &time_axis_on_height},
+                               {TAC_USER_SHEET_SIZE, nullptr, 8, &time_axis_on_sheet_mode},
+                               {TAC_CLICK_ACTION, nullptr, 129, nullptr},
+                           });
+    return c;
+}
+
+CTimeAxisDrawingCtrl::CTimeAxisDrawingCtrl(iSensor_class* derived)
+    : CEntityDrawingCtrl(derived != nullptr ? derived : &sensor_class()) {
+    sensor_set_sensor_class(&sensor_class(), derived);
+    // TAB moves on to the next control of the page.
+    SetTabToArea(false);
+}
+
+CTimeAxisDrawingCtrl::~CTimeAxisDrawingCtrl() = default;
+
+vq_date CTimeAxisDrawingCtrl::SensorDate(long id) {
+    return Var2Date(SensorGetValue(id));
+}
+
+void CTimeAxisDrawingCtrl::LayoutAxis() {
+    CDrawArea* area = GetDrawArea();
+    if (area == nullptr)
+        return;
+    vq_date start, end;
+    charts::read_chart_dates(SensorItem(EDC_DATA_OBJECT), start, end);
+    RECT client{0, 0, 0, 0};
+    GetClientRect(&client);
+    const long width = client.right - client.left;
+    const long height = client.bottom - client.top;
+    const long h = charts::axis_height(SensorNumber(TAC_AXIS_HEIGHT), height);
+    if (width == 0 || height == 0)
+        return;
+
+    m_userSheet = SensorNumber(TAC_USER_SHEET_SIZE) != 0;
+    m_scale.start = start;
+    m_scale.end = end;
+    m_scale.origin = 0;
+    m_scale.reversed = false;
+    if (m_userSheet) {
+        // The whole range fits the window.
+        m_sheet = charts::user_sheet_size(client);
+        m_scale.zoom = 1.0;
+        m_scale.minutes_per_himetric =
+            charts::density_for_sheet(start, end, m_sheet.width, charts::default_minutes_per_himetric);
+        const RECT drawing{client.left, client.top, client.right, static_cast<LONG>(h)};
+        area->SetLogicalRect(drawing);
+        area->SetLogTopLeft(POINT{client.left, client.top});
+        area->SetPhysicalRect(drawing, true);
+    } else {
+        m_scale.zoom = area->GetZoom();
+        m_scale.minutes_per_himetric = charts::default_minutes_per_himetric;
+        const RECT drawing{static_cast<LONG>(m_scale.date_to_x(start)), 0,
+                           static_cast<LONG>(m_scale.date_to_x(end)), static_cast<LONG>(h)};
+        area->SetLogicalRect(drawing);
+        area->SetPhysicalRect(drawing, true);
+    }
+    if (CShapeManager* manager = GetShapeManager()) {
+        if (CMultiLayerCalcManager* calc = manager->GetCalcManager())
+            calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
+        manager->DispatchEvent2Shapes(0, event_axis_laid_out, nullptr, 0);
+    }
+}
+
+void CTimeAxisDrawingCtrl::UpdateLayout() {
+    if (CShapeManager* manager = GetShapeManager();
+        manager != nullptr && manager->GetCalcManager() != nullptr)
+        manager->GetCalcManager()->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
+    LayoutAxis();
+    ScrollToDate(charts::clamp_view_date(SensorDate(TL_VIEW_DATE), m_scale.start, m_scale.end));
+    InvalidateAll();
+}
+
+void CTimeAxisDrawingCtrl::InitDrawingRect() {
+    UpdateLayout();
+    (void)SensorDate(TL_VIEW_DATE);
+}
+
+void CTimeAxisDrawingCtrl::ScrollToDate(vq_date date) {
+    charts::scroll_view_to_date(*this, m_scale, date);
+}
+
+void CTimeAxisDrawingCtrl::ScrollTo(long x, long y) {
+    CDrawArea* area = GetDrawArea();
+    if (area == nullptr)
+        return;
+    POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
+    ClampTopLeft(p);
+    const vq_date date = m_scale.x_to_date(p.x);
+    area->SetLogTopLeft(p);
+    charts::write_back_date(*this, SensorGetExpression(TL_VIEW_DATE), date);
+    UpdateScrollBars(true);
+}
+
+void CTimeAxisDrawingCtrl::OnViewDateChanged() {
+    CShapeManager* manager = GetShapeManager();
+    if (manager == nullptr)
+        return;
+    LayoutAxis();
+    ScrollToDate(SensorDate(TL_VIEW_DATE));
+    manager->DispatchEvent2Shapes(0, event_view_moved, GetDrawArea(), 0);
+    // A repaint only: laying the area out again would pull the date back into the chart's range.
+    if (CDrawArea* area = GetDrawArea())
+        area->UpdateArea(0, 0, nullptr);
+}
+
+void CTimeAxisDrawingCtrl::OnAxisHeightChanged() {
+    LayoutAxis();
+    FitView();
+}
+
+void CTimeAxisDrawingCtrl::OnSheetSizeModeChanged() {
+    CShapeManager* manager = GetShapeManager();
+    if (manager == nullptr)
+        return;
+    LayoutAxis();
+    UpdateScrollBars(true);
+    manager->DispatchEvent2Shapes(0, event_view_moved, GetDrawArea(), 0);
+    InvalidateAll();
+}
+
+void CTimeAxisDrawingCtrl::RunClickAction(POINT client) {
+    CDrawArea* area = GetDrawArea();
+    if (area == nullptr)
+        return;
+    const POINT logical = area->Medium2AreaLP(client);
+    const std::string action = SensorGetExpression(TAC_CLICK_ACTION);
+    if (action.empty())
+        return;
+    charts::set_script_date(*this, charts::view_date_variable, m_scale.x_to_date(logical.x));
+    kernel::script::Value result;
+    Evaluate(result, action, VM_EXECUTE);
+}
+
+void CTimeAxisDrawingCtrl::PublishVisibleEndDate() {
+    CDrawArea* area = GetDrawArea();
+    if (area == nullptr)
+        return;
+    charts::set_script_date(*this, charts::visible_end_variable,
+                            m_scale.x_to_date(area->GetVisibleLogRect().right));
+}
+
+void CTimeAxisDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {
+    PublishVisibleEndDate();
+    CEntityDrawingCtrl::OnKeyDownAction(key, repeat, flags);
+}
+
+void CTimeAxisDrawingCtrl::UpdateNow() {
+    if (CShapeManager* manager = GetShapeManager()) {
+        manager->OnIdle();
+        const Manager_shapes shapes(*manager);
+        Shapes_read_context walk;
+        for (CShape* shape = get_last(shapes, walk); shape != nullptr; shape = get_prev(shapes, walk)) {
+            auto* timed = dynamic_cast<Time_kicked_shape*>(shape);
+            if (timed != nullptr && timed->IsTimeDependent())
+                timed->TimersKick(Time_kicked_shape::timer_kick_code, 0, 0, nullptr);
+        }
+        walk.end_walk();
+    }
+    CEntityDrawingCtrl::UpdateNow();
+}
+
+void CTimeAxisDrawingCtrl::OnLButtonDownMessage(UINT flags, POINT point) {
+    RunClickAction(point);
+    // The click action may have taken the mouse elsewhere (a dialog, a message box).
+    if (GetKeyState(VK_LBUTTON) < 0)
+        CEntityDrawingCtrl::OnLButtonDownMessage(flags, point);
+}
+
+LRESULT CTimeAxisDrawingCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE)
+        LayoutAxis();
+    return CEntityDrawingCtrl::WindowProc(message, wParam, lParam);
+}

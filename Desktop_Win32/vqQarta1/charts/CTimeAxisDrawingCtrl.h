@@ -1,0 +1,82 @@
+// The control that shows a time axis on a form's page. Its drawing spans the chart's dates at the
+// current time density (or, in the user-sheet-size mode, exactly the window) and is at least as high as a
+// bound height; its left edge follows a bound date and writes the date back when the user scrolls; a
+// left click hands the date under the mouse to a bound click action; and before each key press the date
+// at the right edge of what is visible is given to scripts.
+#pragma once
+
+#include "charts/CEntityDrawingCtrl.h"
+#include "charts/Time_location_layout.h"
+
+// A shape whose look follows the clock (it answers the time-dependence property): the axis kicks its
+// timers on every update.
+class Time_kicked_shape {
+public:
+    static constexpr long time_dependent_property = 414;
+    static constexpr long timer_kick_code = 16;
+
+    virtual ~Time_kicked_shape() = default;
+    // The answer to the time-dependence property.
+    virtual bool IsTimeDependent() const = 0;
+    virtual void TimersKick(long code, long a, long b, void* subject) = 0;
+};
+
+class CTimeAxisDrawingCtrl : public CEntityDrawingCtrl {
+public:
+    // Sensor ids of the class "CTimeAxisDrawingCtrl".
+    enum : long {
+        TAC_SENSOR_510 = 510,
+        TAC_SENSOR_511 = 511,
+        TL_VIEW_DATE = 520,
+        TAC_AXIS_HEIGHT = 521,
+        TAC_USER_SHEET_SIZE = 522,
+        TAC_CLICK_ACTION = 525,
+    };
+    // Events the axis sends its shapes: laid out anew, and the view moved.
+    enum : long { event_axis_laid_out = 250, event_view_moved = 50 };
+
+    explicit CTimeAxisDrawingCtrl(iSensor_class* sensor_class = nullptr);
+    ~CTimeAxisDrawingCtrl() override;
+
+    static iSensor_class& sensor_class();
+
+    // The axis's drawing and physical rectangles for the window, the bound height and the sheet mode.
+    void LayoutAxis();
+    // Lays the axis out and scrolls to the bound date, within the chart's dates.
+    void UpdateLayout() override;
+    // Scrolls and writes the date now at the left edge back into the bound expression.
+    void ScrollTo(long x, long y) override;
+    void InitDrawingRect() override;
+    // Publishes the visible end date first.
+    void OnKeyDownAction(UINT key, UINT repeat, UINT flags) override;
+    // Lets the manager and the time-dependent shapes catch up with the clock, then repaints.
+    void UpdateNow() override;
+
+    void ScrollToDate(vq_date date);
+    // Runs the click action with the date under the client point as "g_dtDate1".
+    void RunClickAction(POINT client);
+    // Gives scripts the date at the right edge of what is visible as "g_dtDate3".
+    void PublishVisibleEndDate();
+
+    bool IsUserSheetSize() const { return m_userSheet; }
+    // The manager's user sheet size in the user-sheet-size mode, in centimetres.
+    const charts::Sheet_size_cm& GetUserSheetSize() const { return m_sheet; }
+    const charts::Time_scale& GetTimeScale() const { return m_scale; }
+
+    // Sensor handlers.
+    void OnViewDateChanged();
+    void OnAxisHeightChanged();
+    void OnSheetSizeModeChanged();
+
+    vq_date SensorDate(long id);
+
+protected:
+    // The click action runs first; the usual handling follows only while the button is still down.
+    void OnLButtonDownMessage(UINT flags, POINT point) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool m_userSheet = false;
+    charts::Sheet_size_cm m_sheet;
+    charts::Time_scale m_scale;
+};

@@ -1,0 +1,68 @@
+// The control that shows a time-location chart on a form's page: an entity drawing control whose drawing
+// takes its extent and margins from bound expressions, is mirrored on a reversed axis, and whose left
+// edge is bound both ways to a date: a new date scrolls the view to it, and a scroll by the user writes
+// the date now at the left edge back into the bound expression.
+#pragma once
+
+#include "charts/CEntityDrawingCtrl.h"
+#include "charts/Time_location_layout.h"
+
+class CVorelDrawingCtrl : public CEntityDrawingCtrl {
+public:
+    // Sensor ids of the class "CVorelDrawingCtrl".
+    enum : long {
+        TLC_DATE_1 = 100,
+        TLC_NUMBER_1 = 101,
+        TLC_DATE_2 = 102,
+        TLC_NUMBER_2 = 103,
+        TLC_MARGIN_LEFT = 401,
+        TLC_MARGIN_TOP = 402,
+        TLC_MARGIN_RIGHT = 403,
+        TLC_MARGIN_BOTTOM = 404,
+        TL_VIEW_DATE = 520,
+        EGS_LOG_START_X_1 = 10300,
+        EGS_LOG_START_Y_1 = 10301,
+        EGS_LOG_SIZE_X_1 = 10302,
+        EGS_LOG_SIZE_Y_1 = 10303,
+    };
+    // The draw area's tracker for several selected shapes.
+    static constexpr long multi_tracker_id = 576;
+
+    // A further derived control names its own sensor class, whose parent is this one's.
+    explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
+    ~CVorelDrawingCtrl() override;
+
+    static iSensor_class& sensor_class();
+
+    // Lays the drawing out from the extent and margin sensors and, with a bound date, scrolls to it
+    // (within the chart's dates).
+    void UpdateLayout() override;
+    // With a bound date the view moves and the date at its new left edge is written back.
+    void ScrollTo(long x, long y) override;
+    // Records whether the view date is bound, then lays the drawing out.
+    void InitDrawingRect() override;
+    // Puts the date at the left edge of the view, as far as the drawing allows.
+    void ScrollToDate(vq_date date);
+
+    bool IsDateBound() const { return m_bDateBound; }
+    // The chart's time scale as the last layout computed it.
+    const charts::Time_scale& GetTimeScale() const { return m_scale; }
+    // The chart's axes: which way time and location run and whether either is reversed.
+    const charts::Time_location_axes& GetAxes() const { return m_axes; }
+    void SetAxes(const charts::Time_location_axes& axes) { m_axes = axes; }
+
+    // Sensor handlers.
+    void OnViewSensorChanged();
+    void OnViewDateChanged();
+
+    // A sensor's value as a date (null when it gives none).
+    vq_date SensorDate(long id);
+
+private:
+    // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
+    void RecalcTimeScale(const charts::Chart_extent& extent);
+
+    bool m_bDateBound = false;
+    charts::Time_location_axes m_axes;
+    charts::Time_scale m_scale;
+};

@@ -1,0 +1,78 @@
+#include "charts/Time_location_binding.h"
+
+#include "charts/CDrawingControl.h"
+#include "figura/CDrawArea.h"
+#include "vqcore/variant.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
+
+namespace charts {
+
+namespace {
+
+bool tl_read_date(const qItem* item, std::string_view name, vq_date& out) {
+    variant v;
+    if (item == nullptr || !item->GetProperty(nullptr, name, v) || v.GetType() != variant::vt_date)
+        return false;
+    out = Var2Date(v);
+    return !out.IsNull();
+}
+
+} // namespace
+
+bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end) {
+    const bool own_start = tl_read_date(data_object, "Start", start);
+    bool have_start = own_start;
+    bool have_end = false;
+    qCollection* activities = data_object != nullptr ? data_object->get_collection("Activities") : nullptr;
+    for (int i = 0; activities != nullptr && i < activities->GetElementsNo(); ++i) {
+        const qItem* activity = activities->GetAt(i);
+        vq_date d;
+        if (!own_start && tl_read_date(activity, "Start", d) && (!have_start || d < start)) {
+            start = d;
+            have_start = true;
+        }
+        if (tl_read_date(activity, "End", d) && (!have_end || d > end)) {
+            end = d;
+            have_end = true;
+        }
+    }
+    if (!have_start)
+        start = vq_date::Now().GetDatePart();
+    if (!have_end || end < start)
+        end = start + default_chart_days * vq_date::minutes_per_day;
+    return have_start;
+}
+
+void set_script_date(CFitDlgControl& control, const std::string& name, vq_date date) {
+    Qvm_interpreter local;
+    CVQSuperDoc* document = control.GetDocument();
+    Qvm_interpreter* vm = document != nullptr ? document->GetBasicInterpreter() : nullptr;
+    (vm != nullptr ? *vm : local).SetValue(kernel::binding::to_value(variant(date)), name);
+}
+
+bool write_back_date(CFitDlgControl& control, const std::string& expression, vq_date date) {
+    if (expression.empty())
+        return false;
+    set_script_date(control, view_date_variable, date);
+    kernel::script::Value result;
+    return control.Evaluate(result, expression + " = " + view_date_variable, VM_EXECUTE);
+}
+
+void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_date date) {
+    CDrawArea* area = control.GetDrawArea();
+    if (area == nullptr)
+        return;
+    const long top = area->GetLogTopLeft().y;
+    RECT client{0, 0, 0, 0};
+    control.GetClientRect(&client);
+    const long x = left_edge_for(scale.date_to_x(date), area->GetLogicalRect(), client.right - client.left);
+    area->SetLogTopLeft(POINT{static_cast<LONG>(x), static_cast<LONG>(top)});
+    control.UpdateScrollBars(true);
+    // The bars' thumbs moved with the view.
+    control.InvalidateScrollbars();
+}
+
+} // namespace charts

@@ -1,0 +1,134 @@
+// The time-axis control: the axis fills the window in the user-sheet-size mode or spans the chart's
+// dates, a click runs its action with the date under the mouse, each key first publishes the date at the
+// visible right edge, and time-dependent shapes are kicked on every update.
+#include "charts/CTimeAxisDrawingCtrl.h"
+
+#include "Time_location_fixture.h"
+
+#include "charts/Shape_live_ptr.h"
+#include "figura/CDrawArea.h"
+#include "figura/CShape.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Axis = CTimeAxisDrawingCtrl;
+
+bool axis_same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class Time_axis : public Time_location_fixture<CTimeAxisDrawingCtrl> {
+protected:
+    RECT drawing() const { return control->GetDrawArea()->GetLogicalRect(); }
+    RECT physical() const { return control->GetDrawArea()->GetPhysicalRect(); }
+};
+
+// The axis's height is the project's "Duration" in pixels.
+TEST_F(Time_axis, InTheUserSheetModeTheAxisIsTheWindowAtLeastAsHighAsTheBoundHeight) {
+    project->set_property(thread, duration, variant(60L));
+    thread->commit_transaction();
+    ASSERT_TRUE(make_drawing({{Axis::TAC_USER_SHEET_SIZE, "1"},
+                              {Axis::TAC_AXIS_HEIGHT, "self.Project.Duration"},
+                              {Axis::TL_VIEW_DATE, "self.Anything"}},
+                             802, 42));
+    ASSERT_EQ(client.right, 800) << "the window's edge takes a pixel each way";
+    ASSERT_EQ(client.bottom, 40);
+    EXPECT_TRUE(control->IsUserSheetSize());
+    EXPECT_NEAR(control->GetUserSheetSize().width, 21.166666666666668, 1e-9);
+    EXPECT_NEAR(control->GetUserSheetSize().height, 1.0583333333333333, 1e-9);
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 60}));
+    EXPECT_TRUE(axis_same_rect(physical(), RECT{0, 0, 800, 60}));
+    // The whole range fits the window.
+    EXPECT_NEAR(control->GetTimeScale().date_to_x(control->GetTimeScale().end), 800, 1);
+
+    project->set_property(thread, duration, variant(20L));
+    thread->commit_transaction();
+    idle();
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 40})) << "a lower bound height is ignored";
+}
+
+TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack) {
+    ASSERT_TRUE(
+        make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
+    EXPECT_FALSE(control->IsUserSheetSize());
+    // Thirty days at a day per centimetre: 30 cm.
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 1133, 40}));
+    EXPECT_TRUE(axis_same_rect(physical(), drawing()));
+    EXPECT_EQ(left_edge(), 1133 - 800) << "the view date is as far right as the window allows";
+
+    control->ScrollTo(100, 0);
+    EXPECT_EQ(bound_date(), control->GetTimeScale().x_to_date(100));
+    idle();
+    EXPECT_EQ(left_edge(), 100);
+
+    set_bound_date(vq_date(2025, 1, 1)); // before the chart: only the drawing holds the view
+    EXPECT_EQ(left_edge(), 0);
+}
+
+TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecidesTheRest) {
+    ASSERT_TRUE(make_drawing(
+        {{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::TAC_CLICK_ACTION, "self.Start = g_dtDate1"}}));
+    const long left = left_edge();
+    ASSERT_GT(left, 0);
+
+    // A press whose button is already up again when the action has run: the action only.
+    control->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
+    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(left + 50));
+    EXPECT_FALSE(control->IsButtonDown());
+
+    // A real press: the usual handling follows.
+    POINT at{120, 10};
+    ::ClientToScreen(control->GetSafeHwnd(), &at);
+    win32::inject_mouse_button(at.x, at.y, win32::Button::left, true);
+    win32::pump_messages();
+    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(left + 120));
+    EXPECT_TRUE(control->IsButtonDown());
+    win32::inject_mouse_button(at.x, at.y, win32::Button::left, false);
+    win32::pump_messages();
+}
+
+TEST_F(Time_axis, EachKeyFirstGivesScriptsTheDateAtTheVisibleRightEdge) {
+    ASSERT_TRUE(make_drawing(
+        {{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::EDC_KEY_ACTION, "self.Start = g_dtDate3\n1"}}));
+    const long right = control->GetDrawArea()->GetVisibleLogRect().right;
+    control->SendMessage(WM_KEYDOWN, 'A', 1);
+    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(right));
+    EXPECT_EQ(script_date("g_dtDate3"), control->GetTimeScale().x_to_date(right));
+}
+
+// A shape that counts the kicks of its timers.
+class Time_probe_shape : public CRectShape, public Time_kicked_shape {
+public:
+    explicit Time_probe_shape(bool dependent) : m_dependent(dependent) {}
+    bool IsTimeDependent() const override { return m_dependent; }
+    void TimersKick(long code, long, long, void*) override {
+        if (code == timer_kick_code)
+            ++kicks;
+    }
+    int kicks = 0;
+
+private:
+    bool m_dependent;
+};
+
+TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
+    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}));
+    CShapeManager* manager = control->GetShapeManager();
+    auto* ticking =
+        static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(true)));
+    auto* still =
+        static_cast<Time_probe_shape*>(manager->AddShape(std::make_unique<Time_probe_shape>(false)));
+    control->UpdateNow();
+    control->UpdateNow();
+    EXPECT_EQ(ticking->kicks, 2);
+    EXPECT_EQ(still->kicks, 0);
+    EXPECT_EQ(shape_live_list(ticking, false), nullptr) << "the walk left no pointer behind";
+    EXPECT_EQ(shape_live_list(still, false), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The time-location control: its drawing from the bound extent and margins, mirrored on a reversed axis,
+// and its left edge bound both ways to a date through a real script.
+#include "charts/CVorelDrawingCtrl.h"
+
+#include "Time_location_fixture.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Vorel = CVorelDrawingCtrl;
+
+bool vorel_same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class Vorel_drawing : public Time_location_fixture<CVorelDrawingCtrl> {
+protected:
+    // 43.2 cm for the 30 days of the chart: a minute per hundredth of a millimetre. The height is the
+    // project's "Cost", so a change of it lays the chart out again.
+    bool make_chart(bool bound = true) {
+        return make_drawing({{Vorel::EGS_LOG_START_X_1, "0"},
+                             {Vorel::EGS_LOG_START_Y_1, "0"},
+                             {Vorel::EGS_LOG_SIZE_X_1, "43200"},
+                             {Vorel::EGS_LOG_SIZE_Y_1, "self.Project.Cost"},
+                             {Vorel::TLC_MARGIN_LEFT, "254"},
+                             {Vorel::TLC_MARGIN_TOP, "254"},
+                             {Vorel::TLC_MARGIN_RIGHT, "254"},
+                             {Vorel::TLC_MARGIN_BOTTOM, "254"},
+                             {Vorel::TLC_NUMBER_1, "self.Project.Duration"},
+                             {Vorel::TL_VIEW_DATE, bound ? "self.Anything" : ""}});
+    }
+    RECT drawing() const { return control->GetDrawArea()->GetLogicalRect(); }
+};
+
+TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirrorsIt) {
+    ASSERT_TRUE(make_chart());
+    // (-254, -254, 43454, 12254) and (0, 0, 43708, 12508) in pixels, rounded.
+    EXPECT_TRUE(vorel_same_rect(drawing(), RECT{-10, -10, 1642, 463}));
+    EXPECT_TRUE(vorel_same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 473}));
+
+    project->set_property(thread, cost, variant(vq_number(20000)));
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(drawing().bottom, convHimetric2DP(20000 + 254)) << "a layout sensor's change lays it out";
+
+    struct Case {
+        const char* name;
+        charts::Time_location_axes axes;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"time along, reversed", {4, 2, true, false}, {-1652, -10, 0, 766}},
+        {"location down, reversed", {4, 2, false, true}, {-10, -776, 1642, 0}},
+        {"time down, reversed", {2, 4, true, false}, {-10, -776, 1642, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->SetAxes(c.axes);
+        control->UpdateLayout();
+        EXPECT_TRUE(vorel_same_rect(drawing(), c.expected));
+        EXPECT_TRUE(vorel_same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 775}));
+    }
+}
+
+TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheChartsRange) {
+    ASSERT_TRUE(make_chart());
+    ASSERT_TRUE(control->IsDateBound());
+    const charts::Time_scale& scale = control->GetTimeScale();
+    EXPECT_EQ(scale.start, chart_start);
+    EXPECT_EQ(left_edge(), scale.date_to_x(vq_date(2026, 3, 11))) << "ten days in";
+    EXPECT_EQ(left_edge(), 544);
+
+    set_bound_date(vq_date(2026, 1, 1)); // before the chart's start
+    EXPECT_EQ(left_edge(), drawing().left) << "only the drawing holds the view";
+    // A spare sensor's change lays the chart out again, the same, and clamps the date to the start.
+    const RECT before = drawing();
+    project->set_property(thread, duration, variant(31L));
+    thread->commit_transaction();
+    idle();
+    EXPECT_TRUE(vorel_same_rect(drawing(), before));
+    EXPECT_EQ(left_edge(), 0);
+
+    set_bound_date(vq_date(2026, 12, 1));
+    EXPECT_EQ(left_edge(), drawing().right - client.right) << "the window never runs past the drawing";
+}
+
+TEST_F(Vorel_drawing, AScrollWritesTheLeftEdgesDateBackAndTheViewSnapsToIt) {
+    ASSERT_TRUE(make_chart());
+    // A move of 2.54 cm: 96 pixels to the right.
+    control->Scroll(drawing_view::horizontal_bar_id, drawing_view::scroll_by_himetric, 2540);
+    const vq_date written = bound_date();
+    EXPECT_EQ(written, control->GetTimeScale().x_to_date(640));
+    EXPECT_EQ(script_date("g_dtDate1"), written) << "the date went in as a variable";
+    idle();
+    EXPECT_EQ(left_edge(), 640) << "the date brought the view back to the same place";
+}
+
+TEST_F(Vorel_drawing, WithoutABoundDateAScrollMovesTheViewAndWritesNothing) {
+    ASSERT_TRUE(make_chart(false));
+    EXPECT_FALSE(control->IsDateBound());
+    const vq_date before = bound_date();
+    control->ScrollTo(200, 0);
+    idle();
+    EXPECT_EQ(left_edge(), 200);
+    EXPECT_EQ(bound_date(), before);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// A time axis over a time-location chart on a real X server, both bound to the page's view date: a click
+// on the axis moves both drawings to the date clicked, and the wheel with Shift on the chart scrolls it and
+// the axis follows through the date written back; the right arrow on the axis pages both forward. With and
+// without a window manager.
+#include "x_demo_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace x11test;
+
+class TimeLocationOnDisplay : public Demo_on_display {
+protected:
+    TimeLocationOnDisplay() : Demo_on_display(VQ_TIME_LOCATION_DEMO, "time-location") {}
+};
+
+TEST_P(TimeLocationOnDisplay, AClickOnTheAxisAndAScrollOfTheChartMoveBothToTheSameDate) {
+    start_demo();
+    // The view date is the chart's start, at the left of both drawings.
+    auto w = wait_title("view 2026-03-02 left 0 0 ");
+    ASSERT_TRUE(w) << "the page did not show";
+    ASSERT_TRUE(wait_painted(*w, 6));
+    shot("01-page");
+
+    // 208 pixels into the axis: five and a half days after the start.
+    click_at(*w, "axis");
+    w = wait_title("view 2026-03-07 left 208 208 ");
+    ASSERT_TRUE(w) << "the click on the axis did not move both drawings";
+    shot("02-axis-clicked");
+
+    // Three notches of 19 pixels each to the right.
+    const auto [cx, cy] = point_in_title(*w, "chart");
+    for (int i = 0; i < 3; ++i)
+        m_input->shift_wheel(cx, cy, true);
+    w = wait_title("view 2026-03-09 left 265 265 ");
+    ASSERT_TRUE(w) << "the axis did not follow the scrolled chart";
+    shot("03-chart-scrolled");
+
+    // The axis kept the focus from the click: the right arrow pages both to the visible end date, as far as
+    // the drawings reach.
+    m_input->key("Right");
+    w = wait_title("view 2026-03-27 left 413 414 ");
+    ASSERT_TRUE(w) << "the right arrow did not page forward";
+    shot("04-paged");
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, TimeLocationOnDisplay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("openbox") : std::string("bare");
+                         });
+
+} // namespace
