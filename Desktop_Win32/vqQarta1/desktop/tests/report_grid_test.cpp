@@ -183,6 +183,7 @@ TEST(ReportEditor, ItsPanesAreReportGridsOverXYFactories) {
         ASSERT_NE(pane, nullptr);
         EXPECT_NE(pane->GetPointerTool(), nullptr) << "the pointer comes with the grid's window";
         EXPECT_EQ(pane->GetHeaderRowsNo(), 0);
+        EXPECT_TRUE(pane->HasGridLines()) << "lines part the layout's bands and columns";
         ASSERT_NE(control.GetXYFactory(0, 0), nullptr);
         EXPECT_EQ(pane->GetFactory(), control.GetXYFactory(0, 0));
     }
@@ -263,6 +264,36 @@ TEST_F(ReportGrid, APressOnAnEmptyPlaceClearsEveryCellAndItsBandSelectsAcrossCel
     EXPECT_FALSE(grid.GetPointerTool()->IsBanding());
     EXPECT_EQ(selection(), "R L | - -");
     EXPECT_EQ(::GetCapture(), nullptr) << "the grid lets the mouse go";
+}
+
+TEST_F(ReportGrid, TheBandIsDrawnInvertedAndTakenAwayAsItMoves) {
+    make_current(1, 1);
+    // Dark pixels on the window along a horizontal or vertical run of client pixels.
+    const auto dark_between = [&](POINT from, POINT to) {
+        HDC dc = ::GetDC(grid.m_hWnd);
+        int dark = 0;
+        for (int x = from.x; x <= to.x; ++x)
+            for (int y = from.y; y <= to.y; ++y)
+                if (GetRValue(::GetPixel(dc, x, y)) < 0x80)
+                    ++dark;
+        ::ReleaseDC(grid.m_hWnd, dc);
+        return dark;
+    };
+    // Below the rectangles the cell is blank.
+    const POINT start = client(1, 1, POINT{20, 55});
+    const POINT wide = client(1, 1, POINT{120, 90});
+    const POINT narrow = client(1, 1, POINT{90, 80});
+    press(start);
+    move(wide);
+    EXPECT_GT(dark_between(POINT{start.x + 1, start.y}, POINT{wide.x - 1, start.y}), 10) << "the top edge shows";
+    EXPECT_GT(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y - 1}), 5) << "the right edge shows";
+    move(narrow);
+    EXPECT_EQ(dark_between(POINT{narrow.x + 1, start.y}, POINT{wide.x, start.y}), 0)
+        << "the old top edge beyond the new band went";
+    EXPECT_EQ(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y}), 0) << "the old right edge went";
+    EXPECT_GT(dark_between(POINT{narrow.x, start.y + 1}, POINT{narrow.x, narrow.y - 1}), 5);
+    release(narrow);
+    EXPECT_EQ(dark_between(POINT{start.x, start.y}, POINT{narrow.x, narrow.y}), 0) << "no band after the release";
 }
 
 TEST_F(ReportGrid, DraggingTheSelectionMovesTheShapesOfEveryCell) {
