@@ -362,7 +362,7 @@ TEST_F(ReportGrid, TabWalksShapesThenTheCellsOfTheSameColumn) {
     EXPECT_FALSE(tab()) << "without a selection the grid's base decides";
 }
 
-TEST_F(ReportGrid, CopyTakesTheShapesOfOneCellOnly) {
+TEST_F(ReportGrid, CopyAndCutTakeTheShapesOfOneCellOnly) {
     make_current(1, 1);
     ::OpenClipboard(nullptr);
     ::EmptyClipboard();
@@ -384,6 +384,33 @@ TEST_F(ReportGrid, CopyTakesTheShapesOfOneCellOnly) {
     key('V');
     release_keys();
     EXPECT_EQ(area(2, 2)->GetShapeManager()->GetShapeCount(), 3);
+
+    // Shift+Delete cuts: with two cells selected it neither copies nor deletes anything.
+    for (CDrawArea* a : grid.GetAreas())
+        a->UnselectAll();
+    area(1, 2)->SelectShape(shape(1, 2, 0));
+    area(2, 1)->SelectShape(shape(2, 1, 1));
+    hold(VK_SHIFT);
+    key(VK_DELETE);
+    release_keys();
+    EXPECT_EQ(area(1, 2)->GetShapeManager()->GetShapeCount(), 2);
+    EXPECT_EQ(area(2, 1)->GetShapeManager()->GetShapeCount(), 2);
+    area(2, 1)->UnselectAll();
+    hold(VK_SHIFT);
+    key(VK_DELETE);
+    release_keys();
+    EXPECT_EQ(area(1, 2)->GetShapeManager()->GetShapeCount(), 1) << "one cell's selection is cut";
+    std::vector<Shape_clip_record> records;
+    ::OpenClipboard(nullptr);
+    const UINT format = ::RegisterClipboardFormatA(CEntityGraphicClipboadUtil::format_name);
+    HANDLE data = ::GetClipboardData(format);
+    const char* text = data != nullptr ? static_cast<const char*>(::GlobalLock(data)) : nullptr;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(CEntityGraphicClipboadUtil::Decode(text, records));
+    ::GlobalUnlock(data);
+    ::CloseClipboard();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rect.left, left_shape.left);
 }
 
 TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
@@ -410,6 +437,12 @@ TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
     key(VK_ESCAPE);
     EXPECT_EQ(grid.selection_count(), 0);
     EXPECT_EQ(grid.GetServer(0), cells[0][0]) << "Escape publishes the current cell again";
+
+    // The keypad's 1 shares its code with a small a; it selects nothing.
+    hold(VK_CONTROL);
+    key(VK_NUMPAD0 + 1);
+    release_keys();
+    EXPECT_EQ(grid.selection_count(), 0);
 
     area(1, 2)->SelectShape(shape(1, 2, 0));
     key('A');
