@@ -79,11 +79,9 @@ TEST_F(Bar, APressAsksForAnAbsolutePositionAndEndsByInvalidatingTheBar) {
         long to;
     };
     const Case cases[] = {
-        {2500, {8, 5}, S::arrow_back, 2400},      // a twentieth of the page
-        {2500, {8, 210}, S::arrow_forward, 2600},
-        {2500, {8, 30}, S::page_back, 500},       // a whole page
-        {2500, {8, 150}, S::page_forward, 4500},
-        {50, {8, 5}, S::arrow_back, 0},           // never before the start
+        {2500, {8, 5}, S::arrow_back, 2400}, // a twentieth of the page
+        {2500, {8, 210}, S::arrow_forward, 2600}, {2500, {8, 30}, S::page_back, 500}, // a whole page
+        {2500, {8, 150}, S::page_forward, 4500},  {50, {8, 5}, S::arrow_back, 0}, // never before the start
         {7950, {8, 210}, S::arrow_forward, 8000}, // nor past the last position
         {7000, {8, 190}, S::page_forward, 8000},
     };
@@ -168,9 +166,11 @@ TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
     for (const Case& c : cases)
         EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, c.at), c.zone) << c.at.x << "," << c.at.y;
     rows.position = 0;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none) << "at the top already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none)
+        << "at the top already";
     rows.position = 5000;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none) << "at the end already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none)
+        << "at the end already";
     columns.position = 2000;
     EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{5, 100}), S::scroll_left);
 }
