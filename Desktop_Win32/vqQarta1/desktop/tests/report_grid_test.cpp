@@ -285,15 +285,19 @@ TEST_F(ReportGrid, TheBandIsDrawnInvertedAndTakenAwayAsItMoves) {
     const POINT narrow = client(1, 1, POINT{90, 80});
     press(start);
     move(wide);
-    EXPECT_GT(dark_between(POINT{start.x + 1, start.y}, POINT{wide.x - 1, start.y}), 10) << "the top edge shows";
-    EXPECT_GT(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y - 1}), 5) << "the right edge shows";
+    EXPECT_GT(dark_between(POINT{start.x + 1, start.y}, POINT{wide.x - 1, start.y}), 10)
+        << "the top edge shows";
+    EXPECT_GT(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y - 1}), 5)
+        << "the right edge shows";
     move(narrow);
     EXPECT_EQ(dark_between(POINT{narrow.x + 1, start.y}, POINT{wide.x, start.y}), 0)
         << "the old top edge beyond the new band went";
-    EXPECT_EQ(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y}), 0) << "the old right edge went";
+    EXPECT_EQ(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y}), 0)
+        << "the old right edge went";
     EXPECT_GT(dark_between(POINT{narrow.x, start.y + 1}, POINT{narrow.x, narrow.y - 1}), 5);
     release(narrow);
-    EXPECT_EQ(dark_between(POINT{start.x, start.y}, POINT{narrow.x, narrow.y}), 0) << "no band after the release";
+    EXPECT_EQ(dark_between(POINT{start.x, start.y}, POINT{narrow.x, narrow.y}), 0)
+        << "no band after the release";
 }
 
 TEST_F(ReportGrid, DraggingTheSelectionMovesTheShapesOfEveryCell) {
