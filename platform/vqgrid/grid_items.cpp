@@ -341,10 +341,7 @@ void CVQGrabedGridItem::OnGridMessage(long code) {
 
 CGraphicItem::CGraphicItem(CWnd* pGrid, const RECT& rect) : CVQGrabedGridItem(pGrid, rect) {}
 
-CGraphicItem::~CGraphicItem() {
-    m_area.reset();
-    m_manager.reset();
-}
+CGraphicItem::~CGraphicItem() = default;
 
 CDrawArea* CGraphicItem::SetShapeManager(std::unique_ptr<CShapeManager> manager) {
     m_area.reset();

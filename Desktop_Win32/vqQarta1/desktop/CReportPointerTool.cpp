@@ -178,8 +178,8 @@ void CReportPointerTool::draw_band() const {
     HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     HGDIOBJ oldPen = ::SelectObject(dc, pen);
     const RECT r = report_band_rect(m_bandStart, m_bandEnd);
-    const POINT corners[5] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
-                              {r.left, r.top}};
+    const POINT corners[5] = {
+        {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
     for (int i = 0; i < 4; ++i) {
         ::MoveToEx(dc, corners[i].x, corners[i].y, nullptr);
         ::LineTo(dc, corners[i + 1].x, corners[i + 1].y);

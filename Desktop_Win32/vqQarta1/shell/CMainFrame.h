@@ -164,6 +164,9 @@ public:
 
     // ---- The project's entity property sheets (the sheet bars)
     CEntityPropertySheet* FindEntityPropertySheet(long key);
+    // Brings the live sheet bar of that key into view while the interface shows docking panels;
+    // false (nothing shown) otherwise or when no sheet has the key.
+    virtual bool ShowSheetForEdit(long key);
     // Every sheet bar's present state into its layout record; before the project is saved.
     void UpdateDocumentSheets(CRureVevDoc* pDoc);
     // Deletes the sheet bars no layout record of the current document has a key for, and those the

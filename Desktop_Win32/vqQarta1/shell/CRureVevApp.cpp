@@ -1,6 +1,7 @@
 #include "shell/CRureVevApp.h"
 
 #include "controls/pending_edits_hook.h"
+#include "desktop/properties_sheet_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
 #include "forms/CButtonCmbDlg.h"
@@ -13,6 +14,7 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -93,6 +95,12 @@ void forget_recent_file(CRecentFileList* list, const CString& name) {
     }
     if (removed)
         list->WriteList();
+}
+
+// The properties entry of the report editor's menu: the sheet of the desktop on screen.
+bool show_current_desktop_sheet() {
+    CMainFrame* frame = get_main_frame();
+    return frame != nullptr && frame->ShowSheetForEdit(CDesktopManager::GetCurrentState().current);
 }
 
 } // namespace
@@ -506,6 +514,7 @@ BOOL CRureVevApp::InitInstance() {
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
+    set_properties_sheet_shower(&show_current_desktop_sheet);
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

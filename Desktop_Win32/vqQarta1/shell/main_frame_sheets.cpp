@@ -112,6 +112,16 @@ void CMainFrame::RefreshSheets() {
     m_pDocument->ReloadPropertySheetBars();
 }
 
+bool CMainFrame::ShowSheetForEdit(long key) {
+    if ((GetUIMode() & ui_mode_panels) == 0)
+        return false;
+    CEntityPropertySheet* sheet = FindEntityPropertySheet(key);
+    if (sheet == nullptr || sheet->GetSafeHwnd() == nullptr)
+        return false;
+    ShowControlBar(sheet, TRUE, FALSE);
+    return true;
+}
+
 void CMainFrame::OnToggleSheet(UINT nID) {
     auto* bar = DYNAMIC_DOWNCAST(CVQBar, GetControlBar(nID));
     if (bar == nullptr)

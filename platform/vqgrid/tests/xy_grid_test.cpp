@@ -3,6 +3,9 @@
 
 #include "vqgrid/CVQXYItemFactory.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CShape.h"
+
 #include "mfc/afx_gdi.h"
 
 using gridtest::make_parent;
@@ -66,6 +69,50 @@ TEST(XYFactory, ItemsCoverTheirSpanAndHearLayoutZoomAndDrawing) {
         for (CVQGridItem* it = f.GetFirstItem(position); it != nullptr; it = f.GetNextItem(position))
             ++count;
         EXPECT_EQ(count, 2);
+    }
+    DestroyWindow(parent);
+}
+
+TEST(XYFactory, AGraphicItemsDrawingFollowsItsSpanAndPaintsInIt) {
+    HWND parent = make_parent(500, 300);
+    {
+        CVQClassicGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 300}, CWnd::FromHandle(parent), 1));
+        grid.SetHeaderRowsNo(0);
+        CVQXYItemFactory f;
+        f.SetRaster({50, 50, 50}, {20, 40});
+        auto item = std::make_unique<CGraphicItem>(nullptr, RECT{});
+        CGraphicItem* cell = item.get();
+        EXPECT_EQ(cell->GetDrawArea(), nullptr) << "no drawing yet";
+        auto manager = std::make_unique<CShapeManager>();
+        auto shape = std::make_unique<CRectShape>(manager.get());
+        shape->SetRect(RECT{5, 5, 25, 25});
+        shape->SetFillColor(RGB(200, 0, 0));
+        manager->AddShape(std::move(shape));
+        CDrawArea* area = cell->SetShapeManager(std::move(manager));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(f.AddItem(std::move(item), 1, 0, 2, 2));
+        grid.Init(&f);
+        struct Case {
+            int zoom;
+            RECT physical;
+        } cases[] = {{100, {50, 0, 150, 60}}, {200, {100, 0, 300, 120}}};
+        for (const Case& c : cases) {
+            f.SetZoom(c.zoom);
+            const RECT r = area->GetPhysicalRect();
+            EXPECT_TRUE(::EqualRect(&r, &c.physical)) << c.zoom << "%: the area covers the span";
+            EXPECT_EQ(area->GetWindowHandle(), grid.m_hWnd);
+            const POINT lp = area->Medium2AreaLP(POINT{c.physical.left + 15, c.physical.top + 15});
+            EXPECT_EQ(lp.x, 15);
+            EXPECT_EQ(lp.y, 15);
+            grid.DrawGrid(grid.get_back_buffer());
+            HDC dc = grid.get_back_buffer()->GetSafeHdc();
+            EXPECT_EQ(GetPixel(dc, c.physical.left + 15, c.physical.top + 15), RGB(200, 0, 0))
+                << c.zoom << "%: the shape is painted in the cell";
+            EXPECT_NE(GetPixel(dc, c.physical.left + 40, c.physical.top + 40), RGB(200, 0, 0));
+        }
+        EXPECT_EQ(cell->SetShapeManager(nullptr), nullptr);
+        EXPECT_EQ(cell->GetDrawArea(), nullptr);
     }
     DestroyWindow(parent);
 }

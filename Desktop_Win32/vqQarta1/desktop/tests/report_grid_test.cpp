@@ -183,6 +183,7 @@ TEST(ReportEditor, ItsPanesAreReportGridsOverXYFactories) {
         ASSERT_NE(pane, nullptr);
         EXPECT_NE(pane->GetPointerTool(), nullptr) << "the pointer comes with the grid's window";
         EXPECT_EQ(pane->GetHeaderRowsNo(), 0);
+        EXPECT_TRUE(pane->HasGridLines()) << "lines part the layout's bands and columns";
         ASSERT_NE(control.GetXYFactory(0, 0), nullptr);
         EXPECT_EQ(pane->GetFactory(), control.GetXYFactory(0, 0));
     }
@@ -265,6 +266,40 @@ TEST_F(ReportGrid, APressOnAnEmptyPlaceClearsEveryCellAndItsBandSelectsAcrossCel
     EXPECT_EQ(::GetCapture(), nullptr) << "the grid lets the mouse go";
 }
 
+TEST_F(ReportGrid, TheBandIsDrawnInvertedAndTakenAwayAsItMoves) {
+    make_current(1, 1);
+    // Dark pixels on the window along a horizontal or vertical run of client pixels.
+    const auto dark_between = [&](POINT from, POINT to) {
+        HDC dc = ::GetDC(grid.m_hWnd);
+        int dark = 0;
+        for (int x = from.x; x <= to.x; ++x)
+            for (int y = from.y; y <= to.y; ++y)
+                if (GetRValue(::GetPixel(dc, x, y)) < 0x80)
+                    ++dark;
+        ::ReleaseDC(grid.m_hWnd, dc);
+        return dark;
+    };
+    // Below the rectangles the cell is blank.
+    const POINT start = client(1, 1, POINT{20, 55});
+    const POINT wide = client(1, 1, POINT{120, 90});
+    const POINT narrow = client(1, 1, POINT{90, 80});
+    press(start);
+    move(wide);
+    EXPECT_GT(dark_between(POINT{start.x + 1, start.y}, POINT{wide.x - 1, start.y}), 10)
+        << "the top edge shows";
+    EXPECT_GT(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y - 1}), 5)
+        << "the right edge shows";
+    move(narrow);
+    EXPECT_EQ(dark_between(POINT{narrow.x + 1, start.y}, POINT{wide.x, start.y}), 0)
+        << "the old top edge beyond the new band went";
+    EXPECT_EQ(dark_between(POINT{wide.x, start.y + 1}, POINT{wide.x, wide.y}), 0)
+        << "the old right edge went";
+    EXPECT_GT(dark_between(POINT{narrow.x, start.y + 1}, POINT{narrow.x, narrow.y - 1}), 5);
+    release(narrow);
+    EXPECT_EQ(dark_between(POINT{start.x, start.y}, POINT{narrow.x, narrow.y}), 0)
+        << "no band after the release";
+}
+
 TEST_F(ReportGrid, DraggingTheSelectionMovesTheShapesOfEveryCell) {
     make_current(1, 1);
     area(1, 1)->SelectShape(shape(1, 1, 0));
@@ -331,7 +366,7 @@ TEST_F(ReportGrid, TabWalksShapesThenTheCellsOfTheSameColumn) {
     EXPECT_FALSE(tab()) << "without a selection the grid's base decides";
 }
 
-TEST_F(ReportGrid, CopyTakesTheShapesOfOneCellOnly) {
+TEST_F(ReportGrid, CopyAndCutTakeTheShapesOfOneCellOnly) {
     make_current(1, 1);
     ::OpenClipboard(nullptr);
     ::EmptyClipboard();
@@ -353,6 +388,33 @@ TEST_F(ReportGrid, CopyTakesTheShapesOfOneCellOnly) {
     key('V');
     release_keys();
     EXPECT_EQ(area(2, 2)->GetShapeManager()->GetShapeCount(), 3);
+
+    // Shift+Delete cuts: with two cells selected it neither copies nor deletes anything.
+    for (CDrawArea* a : grid.GetAreas())
+        a->UnselectAll();
+    area(1, 2)->SelectShape(shape(1, 2, 0));
+    area(2, 1)->SelectShape(shape(2, 1, 1));
+    hold(VK_SHIFT);
+    key(VK_DELETE);
+    release_keys();
+    EXPECT_EQ(area(1, 2)->GetShapeManager()->GetShapeCount(), 2);
+    EXPECT_EQ(area(2, 1)->GetShapeManager()->GetShapeCount(), 2);
+    area(2, 1)->UnselectAll();
+    hold(VK_SHIFT);
+    key(VK_DELETE);
+    release_keys();
+    EXPECT_EQ(area(1, 2)->GetShapeManager()->GetShapeCount(), 1) << "one cell's selection is cut";
+    std::vector<Shape_clip_record> records;
+    ::OpenClipboard(nullptr);
+    const UINT format = ::RegisterClipboardFormatA(CEntityGraphicClipboadUtil::format_name);
+    HANDLE data = ::GetClipboardData(format);
+    const char* text = data != nullptr ? static_cast<const char*>(::GlobalLock(data)) : nullptr;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(CEntityGraphicClipboadUtil::Decode(text, records));
+    ::GlobalUnlock(data);
+    ::CloseClipboard();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rect.left, left_shape.left);
 }
 
 TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
@@ -379,6 +441,12 @@ TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
     key(VK_ESCAPE);
     EXPECT_EQ(grid.selection_count(), 0);
     EXPECT_EQ(grid.GetServer(0), cells[0][0]) << "Escape publishes the current cell again";
+
+    // The keypad's 1 shares its code with a small a; it selects nothing.
+    hold(VK_CONTROL);
+    key(VK_NUMPAD0 + 1);
+    release_keys();
+    EXPECT_EQ(grid.selection_count(), 0);
 
     area(1, 2)->SelectShape(shape(1, 2, 0));
     key('A');

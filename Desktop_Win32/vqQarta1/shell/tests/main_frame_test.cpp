@@ -1655,6 +1655,28 @@ TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemTyp
     EXPECT_EQ(tabs->GetActivePageId(), m_general);
 }
 
+TEST_F(Entity_sheets, ASheetShownForEditComesIntoViewOnlyWhileThePanelsAreOn) {
+    const int saved_mode = GetUIMode();
+    CEntityPropertySheet* sheet = make_sheet(811, 14, {m_general}, 60133);
+    m_frame->ShowControlBar(sheet, FALSE, FALSE);
+    struct Case {
+        const char* what;
+        int mode;
+        long key;
+        bool shown;
+    } cases[] = {
+        {"panels off", saved_mode & ~2, 14, false},
+        {"no sheet of that key", saved_mode | 2, 15, false},
+        {"the sheet of the key", saved_mode | 2, 14, true},
+    };
+    for (const Case& c : cases) {
+        SetUIMode(c.mode);
+        EXPECT_EQ(m_frame->ShowSheetForEdit(c.key), c.shown) << c.what;
+        EXPECT_EQ((sheet->GetStyle() & WS_VISIBLE) != 0, c.shown) << c.what;
+    }
+    SetUIMode(saved_mode);
+}
+
 TEST_F(Entity_sheets, CaptionButtonIconsFollowThePlaceOfTheBar) {
     const int saved_mode = GetUIMode();
     SetUIMode(saved_mode | 2);

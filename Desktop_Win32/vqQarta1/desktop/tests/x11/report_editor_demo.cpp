@@ -42,7 +42,8 @@ std::string screen_at(HWND w, POINT p) {
 }
 
 POINT cell_point(int col, int row, POINT logical) {
-    return POINT{title_width + (col - 1) * cell_width + logical.x, title_height + (row - 1) * cell_height + logical.y};
+    return POINT{title_width + (col - 1) * cell_width + logical.x,
+                 title_height + (row - 1) * cell_height + logical.y};
 }
 
 void update_title(HWND host) {

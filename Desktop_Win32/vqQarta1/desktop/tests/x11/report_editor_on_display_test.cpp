@@ -33,8 +33,8 @@ TEST_P(ReportEditorOnDisplay, AClickABandAndTabSelectAcrossTheCells) {
     shot("01-shown");
     EXPECT_FALSE(handle_at(*w, "corner11L"));
 
-    // The first click makes the cell current, the second selects the rectangle under it.
-    click_at(*w, "s11L");
+    // A first click makes the cell current, the next selects the rectangle under it.
+    click_at(*w, "empty11");
     w = wait_title("report | sel - - / - - | current 1,1");
     ASSERT_TRUE(w) << "the click did not make the cell current";
     click_at(*w, "s11L");
@@ -49,7 +49,8 @@ TEST_P(ReportEditorOnDisplay, AClickABandAndTabSelectAcrossTheCells) {
     m_input->drag(fx, fy, tx, ty);
     w = wait_title("report | sel R L / - - | current 2,1");
     ASSERT_TRUE(w) << "the band did not select across the cells";
-    EXPECT_TRUE(wait_until([&] { return !handle_at(*w, "corner11L"); })) << "the band's press cleared the rest";
+    EXPECT_TRUE(wait_until([&] { return !handle_at(*w, "corner11L"); }))
+        << "the band's press cleared the rest";
     shot("03-band");
 
     // Tab walks the current cell's shapes, then goes down to the cell below.
