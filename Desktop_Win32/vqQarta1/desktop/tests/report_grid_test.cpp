@@ -4,7 +4,6 @@
 #include "desktop/CReportEditorCtrl.h"
 #include "desktop/CReportGrid.h"
 #include "desktop/CReportPointerTool.h"
-#include "desktop/properties_sheet_hook.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
@@ -455,25 +454,20 @@ TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
     EXPECT_EQ(grid.GetSelectionServer()->GetServer(0), area(1, 2)) << "but publishes the selection";
 }
 
-bool report_test_sheet_shown = false;
-bool report_test_show_sheet() {
-    report_test_sheet_shown = true;
-    return true;
-}
+CBaseGrid* report_test_properties_asked = nullptr;
 
-TEST_F(ReportGrid, TheContextMenuOffersThePropertiesSheet) {
+TEST_F(ReportGrid, TheContextMenuAsksForThePropertiesSheet) {
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid* asking) { report_test_properties_asked = asking; });
     grid.BuildContextMenu(&menu, POINT{60, 60});
     ASSERT_EQ(menu.GetMenuItemCount(), 1);
     CString text;
     menu.GetMenuString(0, text, MF_BYPOSITION);
     EXPECT_STREQ(static_cast<const char*>(text), "Proprietà");
-    EXPECT_TRUE(grid.OnCommand(CReportGrid::properties_command)) << "taken without a shell as well";
-    set_properties_sheet_shower(&report_test_show_sheet);
-    grid.OnCommand(CReportGrid::properties_command);
-    set_properties_sheet_shower(nullptr);
-    EXPECT_TRUE(report_test_sheet_shown);
+    EXPECT_TRUE(grid.OnCommand(CBaseGrid::properties_command));
+    CBaseGrid::SetPropertiesHandler(nullptr);
+    EXPECT_EQ(report_test_properties_asked, &grid);
 }
 
 } // namespace
