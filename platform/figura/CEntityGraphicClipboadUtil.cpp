@@ -203,7 +203,7 @@ bool CEntityGraphicClipboadUtil::CanPaste() {
     return ::IsClipboardFormatAvailable(clip_format()) != FALSE;
 }
 
-int CEntityGraphicClipboadUtil::Paste(void*) {
+int CEntityGraphicClipboadUtil::Paste(qCollection*) {
     if (!m_pArea || !m_pArea->GetShapeManager())
         return 0;
     std::string text;

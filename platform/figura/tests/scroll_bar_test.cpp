@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Holder : IScrollbar_holder {
+struct Scroll_holder : IScrollbar_holder {
     long position = 0, page = 10000;
     RECT frame{0, 0, 0, 0};
     std::vector<std::tuple<long, long, long>> scrolled; // bar, mode, amount
@@ -32,7 +32,7 @@ struct Holder : IScrollbar_holder {
 class Bar : public ::testing::Test {
 protected:
     void SetUp() override { bar.set_rect(RECT{0, 0, 17, 217}); }
-    Holder holder;
+    Scroll_holder holder;
     Scrollbar bar{&holder, 101010, Scrollbar::vertical};
 };
 
@@ -129,7 +129,7 @@ TEST_F(Bar, TheDraggedThumbFollowsTheMouseWithinTheTrack) {
 }
 
 TEST(ScrollBarPlace, WithoutARectOfItsOwnABarTakesItsEdgeOfTheHoldersFrame) {
-    Holder holder;
+    Scroll_holder holder;
     holder.frame = RECT{0, 0, 300, 200};
     const Scrollbar vertical(&holder, 101010, true);
     const Scrollbar horizontal(&holder, 202020, false);
@@ -142,7 +142,7 @@ TEST(ScrollBarPlace, WithoutARectOfItsOwnABarTakesItsEdgeOfTheHoldersFrame) {
 }
 
 TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
-    Holder rows, columns;
+    Scroll_holder rows, columns;
     Scrollbar vertical(&rows, 101010, Scrollbar::vertical);
     Scrollbar horizontal(&columns, 202020, Scrollbar::horizontal);
     // A 300 x 200 frame: the bars at its right and bottom edges.

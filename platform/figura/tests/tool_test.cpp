@@ -40,7 +40,7 @@ auto rect_of(const CShape* shape) {
     return std::make_tuple(r.left, r.top, r.right, r.bottom);
 }
 
-LPARAM at(int x, int y) {
+LPARAM tool_test_point(int x, int y) {
     return MAKELPARAM(x, y);
 }
 
@@ -105,8 +105,8 @@ protected:
 };
 
 TEST_F(Tools, TheTrackToolMovesTheSelectionUntilTheButtonComesUp) {
-    PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, at(40, 40));
-    PostMessageA(hwnd, WM_LBUTTONUP, 0, at(50, 45));
+    PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, tool_test_point(40, 40));
+    PostMessageA(hwnd, WM_LBUTTONUP, 0, tool_test_point(50, 45));
     press_with_track_tool(30, 30);
     EXPECT_EQ(result, 16);
     EXPECT_EQ(rect_of(shape), std::make_tuple(40L, 35L, 80L, 75L));
@@ -119,8 +119,8 @@ TEST_F(Tools, TheTrackToolMovesTheSelectionUntilTheButtonComesUp) {
 }
 
 TEST_F(Tools, AMoveWithoutTheButtonEndsTheDragWhereTheButtonCameUp) {
-    PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, at(40, 40));
-    PostMessageA(hwnd, WM_MOUSEMOVE, 0, at(45, 40));
+    PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, tool_test_point(40, 40));
+    PostMessageA(hwnd, WM_MOUSEMOVE, 0, tool_test_point(45, 40));
     press_with_track_tool(30, 30);
     EXPECT_EQ(result, 16);
     EXPECT_EQ(rect_of(shape), std::make_tuple(35L, 30L, 75L, 70L));
@@ -129,7 +129,7 @@ TEST_F(Tools, AMoveWithoutTheButtonEndsTheDragWhereTheButtonCameUp) {
 }
 
 TEST_F(Tools, AHandleSizesThePressedShapeAlone) {
-    PostMessageA(hwnd, WM_LBUTTONUP, 0, at(70, 65));
+    PostMessageA(hwnd, WM_LBUTTONUP, 0, tool_test_point(70, 65));
     press_with_track_tool(60, 60); // the bottom-right handle
     EXPECT_EQ(result, 16);
     EXPECT_EQ(rect_of(shape), std::make_tuple(20L, 20L, 70L, 65L));
@@ -160,8 +160,8 @@ TEST_F(Tools, TheLoopEndsOnEveryWayOutAndCancelledDragsPutTheShapesBack) {
     for (const Case& c : cases) {
         shape->SetRect(RECT{20, 20, 60, 60});
         if (c.message != WM_LBUTTONUP)
-            PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, at(45, 45)); // moved, then cancelled
-        PostMessageA(c.target ? c.target : hwnd, c.message, c.wp, at(30, 30));
+            PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, tool_test_point(45, 45)); // moved, then cancelled
+        PostMessageA(c.target ? c.target : hwnd, c.message, c.wp, tool_test_point(30, 30));
         press_with_track_tool(30, 30);
         EXPECT_EQ(result, c.result) << c.way;
         EXPECT_EQ(rect_of(shape), std::make_tuple(20L, 20L, 60L, 60L)) << c.way;
