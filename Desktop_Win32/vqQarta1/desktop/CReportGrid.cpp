@@ -163,10 +163,6 @@ void CReportGrid::OnToolPressEnd(CTool&) {
 
 // ---- Mouse
 
-bool CReportGrid::IsOverResizeZone(POINT point) const {
-    return IsInResizeZone(point);
-}
-
 void CReportGrid::OnLButtonDown(POINT point) {
     ::SetFocus(m_hWnd);
     CDrawArea* area = current_area();
@@ -187,7 +183,7 @@ void CReportGrid::OnLButtonDown(POINT point) {
     }
 }
 
-void CReportGrid::OnMouseMove(UINT, POINT point) {
+void CReportGrid::OnMouseMove(POINT point) {
     if (m_pointerTool)
         m_pointerTool->OnMouseMove(point.x, point.y, 0);
 }
@@ -289,14 +285,14 @@ LRESULT CReportGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return created;
     }
     case WM_LBUTTONDOWN:
-        if (IsOverResizeZone(point))
+        if (IsInResizeZone(point))
             break;
         OnLButtonDown(point);
         return 0;
     case WM_MOUSEMOVE:
-        if (IsOverResizeZone(point) || InDragging())
+        if (IsInResizeZone(point) || InDragging())
             break;
-        OnMouseMove(static_cast<UINT>(wParam), point);
+        OnMouseMove(point);
         return 0;
     case WM_LBUTTONUP:
         if (OnLButtonUp(point))

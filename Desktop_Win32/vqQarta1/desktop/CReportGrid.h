@@ -70,13 +70,12 @@ public:
 
 private:
     void OnLButtonDown(POINT point);
-    void OnMouseMove(UINT flags, POINT point);
+    void OnMouseMove(POINT point);
     // False while the base grid resizes a column: the release is its own.
     bool OnLButtonUp(POINT point);
     void OnKeyDown(UINT key);
     // Tab and Shift+Tab: the next (previous) shape of the area, then of the cells below (above).
     bool OnTab(bool back);
-    bool IsOverResizeZone(POINT point) const;
 
     std::unique_ptr<CReportPointerTool> m_pointerTool;
     std::unique_ptr<CFitServer> m_selectionServer;
