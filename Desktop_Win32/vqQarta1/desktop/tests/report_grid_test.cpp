@@ -10,6 +10,9 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "mfc/afx_menu.h"
+#include "qvm_os/thread_heap.h"
+#include "vqcore/sync.h"
+#include "vqcore/update_request.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqgrid/grid_items.h"
@@ -363,6 +366,27 @@ TEST_F(ReportGrid, TabWalksShapesThenTheCellsOfTheSameColumn) {
     for (CDrawArea* a : grid.GetAreas())
         a->UnselectAll();
     EXPECT_FALSE(tab()) << "without a selection the grid's base decides";
+}
+
+TEST_F(ReportGrid, WhileAScriptRunsTheGridIsPaintedAtOnceAllTheSame) {
+    make_current(1, 1);
+    area(1, 1)->SelectShape(shape(1, 1, 1));
+    // A script running on the thread defers painting into one update request per window.
+    int script_context = 0;
+    thread_heap()->vm = &script_context;
+    EXPECT_TRUE(tab());
+    grid.RepaintGrid();
+    const bool pending = grid.HasPendingUpdate();
+    bool queued = false;
+    {
+        Update_request_list* list = thread_update_requests();
+        Sync_list_lock_guard guard(list->lock());
+        queued = list->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
+    }
+    thread_heap()->vm = nullptr;
+    EXPECT_EQ(selection(), "- - | L -");
+    EXPECT_FALSE(pending) << "the grid's damage was painted";
+    EXPECT_FALSE(queued) << "its request was taken and carried out";
 }
 
 TEST_F(ReportGrid, CopyAndCutTakeTheShapesOfOneCellOnly) {
