@@ -268,6 +268,34 @@ TEST_F(ReportGrid, APressOnAnEmptyPlaceClearsEveryCellAndItsBandSelectsAcrossCel
     EXPECT_EQ(::GetCapture(), nullptr) << "the grid lets the mouse go";
 }
 
+TEST_F(ReportGrid, TheShapeUnderTheMouseIsHighlightedInOneCellOnly) {
+    // The highlighted shape of each cell, row by row: "L", "R" or "-".
+    const auto highlights = [&] {
+        std::string out;
+        for (CDrawArea* a : grid.GetAreas()) {
+            const CShape* lit = a->GetHiLightedFig();
+            const CShape* first = a->GetShapeManager()->get_first();
+            out += lit == nullptr ? "-" : lit == first ? "L" : "R";
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        POINT at;
+        const char* expected;
+    } cases[] = {
+        {"over a shape", on_shape(1, 1, 0), "L---"},
+        {"over a shape of another cell", on_shape(2, 2, 1), "---R"},
+        {"over an empty place of that cell", client(2, 2, POINT{60, 80}), "----"},
+        {"back over a shape", on_shape(2, 1, 1), "-R--"},
+        {"over the title cell nothing changes", POINT{10, 10}, "-R--"},
+    };
+    for (const Case& c : cases) {
+        move(c.at);
+        EXPECT_EQ(highlights(), c.expected) << c.what;
+    }
+}
+
 TEST_F(ReportGrid, TheBandIsDrawnInvertedAndTakenAwayAsItMoves) {
     make_current(1, 1);
     // Dark pixels on the window along a horizontal or vertical run of client pixels.
