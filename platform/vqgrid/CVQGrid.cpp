@@ -1621,6 +1621,14 @@ UINT CVQGrid::ShowContextMenu(POINT point) {
     CVQMenu menu(this);
     if (!menu.CreatePopupMenu())
         return 0;
+    // The menu's entries are drawn by the menu itself while it is open.
+    CVQMenu* const outer = m_pTrackedMenu;
+    m_pTrackedMenu = &menu;
+    struct Tracked_reset {
+        CVQMenu*& tracked;
+        CVQMenu* outer;
+        ~Tracked_reset() { tracked = outer; }
+    } reset{m_pTrackedMenu, outer};
     if (m_pFactory != nullptr)
         m_pFactory->ResetContextMenu();
     BuildContextMenu(&menu, point);
@@ -1650,6 +1658,20 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(GetGridFont());
+    case WM_MEASUREITEM:
+        if (auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            mi != nullptr && mi->CtlType == ODT_MENU && m_pTrackedMenu != nullptr) {
+            m_pTrackedMenu->MeasureItem(mi);
+            return TRUE;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            di != nullptr && di->CtlType == ODT_MENU && m_pTrackedMenu != nullptr) {
+            m_pTrackedMenu->DrawItem(di);
+            return TRUE;
+        }
+        break;
     case WM_KEYDOWN:
         if (m_nDragShown >= 0 && wParam == VK_ESCAPE) {
             EndColumnDrag(POINT{0, 0}, false);

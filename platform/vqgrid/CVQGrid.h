@@ -16,6 +16,7 @@
 
 class CMenu;
 class CVQGridItem;
+class CVQMenu;
 class CVQItemFactory;
 
 namespace print {
@@ -311,6 +312,8 @@ private:
     long m_nMenuContext = 0;
     long m_nMenuLock = 0;
     bool m_bMenuFromKeyboard = false;
+    // The context menu open now; it draws its own entries.
+    CVQMenu* m_pTrackedMenu = nullptr;
     CDC m_backDC;
     HBITMAP m_hBackBmp = nullptr;
     HGDIOBJ m_hOldBmp = nullptr;

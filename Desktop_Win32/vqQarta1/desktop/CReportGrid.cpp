@@ -2,14 +2,11 @@
 
 #include "desktop/CReportPointerTool.h"
 #include "desktop/CReportTrackTool.h"
-#include "desktop/properties_sheet_hook.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CShape.h"
 #include "mfc/afx_gdi.h"
-#include "mfc/afx_menu.h"
-#include "mfc/afx_resource.h"
 #include "vqgrid/Graphic_item_area.h"
 #include "vqgrid/grid_items.h"
 #include "win32/win32_user.h"
@@ -166,10 +163,6 @@ void CReportGrid::OnToolPressEnd(CTool&) {
 
 // ---- Mouse
 
-bool CReportGrid::IsOverResizeZone(POINT point) const {
-    return IsInResizeZone(point);
-}
-
 void CReportGrid::OnLButtonDown(POINT point) {
     ::SetFocus(m_hWnd);
     CDrawArea* area = current_area();
@@ -190,7 +183,7 @@ void CReportGrid::OnLButtonDown(POINT point) {
     }
 }
 
-void CReportGrid::OnMouseMove(UINT, POINT point) {
+void CReportGrid::OnMouseMove(POINT point) {
     if (m_pointerTool)
         m_pointerTool->OnMouseMove(point.x, point.y, 0);
 }
@@ -277,24 +270,7 @@ BOOL CReportGrid::PreTranslateMessage(MSG* pMsg) {
     if (pMsg != nullptr && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && pMsg->hwnd == m_hWnd &&
         OnTab(report_key_down(VK_SHIFT)))
         return TRUE;
-    return CFitGrid::PreTranslateMessage(pMsg);
-}
-
-// ---- Context menu
-
-void CReportGrid::BuildContextMenu(CMenu* menu, POINT point) {
-    CFitGrid::BuildContextMenu(menu, point);
-    if (menu == nullptr)
-        return;
-    const char* text = mfc::rc::find_string(properties_string_id, mfc::rc::module_handle("vq_desktop"));
-    menu->AppendMenu(MF_STRING, properties_command, text != nullptr ? text : "Properties");
-}
-
-bool CReportGrid::OnCommand(UINT id) {
-    if (id != properties_command)
-        return CFitGrid::OnCommand(id);
-    show_properties_sheet();
-    return true;
+    return CBaseGrid::PreTranslateMessage(pMsg);
 }
 
 // ---- Messages
@@ -303,20 +279,20 @@ LRESULT CReportGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
     case WM_CREATE: {
-        const LRESULT created = CFitGrid::WindowProc(message, wParam, lParam);
+        const LRESULT created = CBaseGrid::WindowProc(message, wParam, lParam);
         if (created != -1)
             m_pointerTool = std::make_unique<CReportPointerTool>(*this);
         return created;
     }
     case WM_LBUTTONDOWN:
-        if (IsOverResizeZone(point))
+        if (IsInResizeZone(point))
             break;
         OnLButtonDown(point);
         return 0;
     case WM_MOUSEMOVE:
-        if (IsOverResizeZone(point) || InDragging())
+        if (IsInResizeZone(point) || InDragging())
             break;
-        OnMouseMove(static_cast<UINT>(wParam), point);
+        OnMouseMove(point);
         return 0;
     case WM_LBUTTONUP:
         if (OnLButtonUp(point))
@@ -332,5 +308,5 @@ LRESULT CReportGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return CFitGrid::WindowProc(message, wParam, lParam);
+    return CBaseGrid::WindowProc(message, wParam, lParam);
 }

@@ -8,7 +8,7 @@
 // whose item is a graphic item showing a drawing ("the areas").
 #pragma once
 
-#include "vqgrid/CFitGrid.h"
+#include "entity_grids/CFitEntityGrid.h"
 
 #include "figura/CTool.h"
 #include "vqcore/h_ptr.h"
@@ -21,13 +21,10 @@ class CDrawArea;
 class CReportPointerTool;
 class CVQGridItem;
 
-class CReportGrid : public CFitGrid, public IToolMessageSource {
+// The context menu's properties entry is the base grid's: it asks the program for the property sheet
+// that shows what is selected.
+class CReportGrid : public CBaseGrid, public IToolMessageSource {
 public:
-    // The context menu's entry that shows the selection's properties.
-    enum : UINT { properties_command = 0xE3F0 };
-    // String resource of the entry's text.
-    enum : UINT { properties_string_id = 16 };
-
     explicit CReportGrid(CDocument* document);
     ~CReportGrid() override;
 
@@ -69,19 +66,16 @@ public:
     void OnToolPressEnd(CTool& tool) override;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    void BuildContextMenu(CMenu* menu, POINT point) override;
-    bool OnCommand(UINT id) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void OnLButtonDown(POINT point);
-    void OnMouseMove(UINT flags, POINT point);
+    void OnMouseMove(POINT point);
     // False while the base grid resizes a column: the release is its own.
     bool OnLButtonUp(POINT point);
     void OnKeyDown(UINT key);
     // Tab and Shift+Tab: the next (previous) shape of the area, then of the cells below (above).
     bool OnTab(bool back);
-    bool IsOverResizeZone(POINT point) const;
 
     std::unique_ptr<CReportPointerTool> m_pointerTool;
     std::unique_ptr<CFitServer> m_selectionServer;

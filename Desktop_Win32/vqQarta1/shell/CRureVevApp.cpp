@@ -1,9 +1,9 @@
 #include "shell/CRureVevApp.h"
 
 #include "controls/pending_edits_hook.h"
-#include "desktop/properties_sheet_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
 #include "forms/CDateCmbDlg.h"
@@ -97,10 +97,10 @@ void forget_recent_file(CRecentFileList* list, const CString& name) {
         list->WriteList();
 }
 
-// The properties entry of the report editor's menu: the sheet of the desktop on screen.
-bool show_current_desktop_sheet() {
-    CMainFrame* frame = get_main_frame();
-    return frame != nullptr && frame->ShowSheetForEdit(CDesktopManager::GetCurrentState().current);
+// The properties entry of the grids' menus: the sheet of the desktop on screen.
+void show_current_desktop_sheet(CBaseGrid*) {
+    if (CMainFrame* frame = get_main_frame())
+        frame->ShowSheetForEdit(CDesktopManager::GetCurrentState().current);
 }
 
 } // namespace
@@ -514,7 +514,7 @@ BOOL CRureVevApp::InitInstance() {
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
-    set_properties_sheet_shower(&show_current_desktop_sheet);
+    CBaseGrid::SetPropertiesHandler(&show_current_desktop_sheet);
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

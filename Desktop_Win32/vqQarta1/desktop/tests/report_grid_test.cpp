@@ -4,13 +4,15 @@
 #include "desktop/CReportEditorCtrl.h"
 #include "desktop/CReportGrid.h"
 #include "desktop/CReportPointerTool.h"
-#include "desktop/properties_sheet_hook.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "mfc/afx_menu.h"
+#include "qvm_os/thread_heap.h"
+#include "vqcore/sync.h"
+#include "vqcore/update_request.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqgrid/grid_items.h"
@@ -266,6 +268,34 @@ TEST_F(ReportGrid, APressOnAnEmptyPlaceClearsEveryCellAndItsBandSelectsAcrossCel
     EXPECT_EQ(::GetCapture(), nullptr) << "the grid lets the mouse go";
 }
 
+TEST_F(ReportGrid, TheShapeUnderTheMouseIsHighlightedInOneCellOnly) {
+    // The highlighted shape of each cell, row by row: "L", "R" or "-".
+    const auto highlights = [&] {
+        std::string out;
+        for (CDrawArea* a : grid.GetAreas()) {
+            const CShape* lit = a->GetHiLightedFig();
+            const CShape* first = a->GetShapeManager()->get_first();
+            out += lit == nullptr ? "-" : lit == first ? "L" : "R";
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        POINT at;
+        const char* expected;
+    } cases[] = {
+        {"over a shape", on_shape(1, 1, 0), "L---"},
+        {"over a shape of another cell", on_shape(2, 2, 1), "---R"},
+        {"over an empty place of that cell", client(2, 2, POINT{60, 80}), "----"},
+        {"back over a shape", on_shape(2, 1, 1), "-R--"},
+        {"over the title cell nothing changes", POINT{10, 10}, "-R--"},
+    };
+    for (const Case& c : cases) {
+        move(c.at);
+        EXPECT_EQ(highlights(), c.expected) << c.what;
+    }
+}
+
 TEST_F(ReportGrid, TheBandIsDrawnInvertedAndTakenAwayAsItMoves) {
     make_current(1, 1);
     // Dark pixels on the window along a horizontal or vertical run of client pixels.
@@ -366,6 +396,27 @@ TEST_F(ReportGrid, TabWalksShapesThenTheCellsOfTheSameColumn) {
     EXPECT_FALSE(tab()) << "without a selection the grid's base decides";
 }
 
+TEST_F(ReportGrid, WhileAScriptRunsTheGridIsPaintedAtOnceAllTheSame) {
+    make_current(1, 1);
+    area(1, 1)->SelectShape(shape(1, 1, 1));
+    // A script running on the thread defers painting into one update request per window.
+    int script_context = 0;
+    thread_heap()->vm = &script_context;
+    EXPECT_TRUE(tab());
+    grid.RepaintGrid();
+    const bool pending = grid.HasPendingUpdate();
+    bool queued = false;
+    {
+        Update_request_list* list = thread_update_requests();
+        Sync_list_lock_guard guard(list->lock());
+        queued = list->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
+    }
+    thread_heap()->vm = nullptr;
+    EXPECT_EQ(selection(), "- - | L -");
+    EXPECT_FALSE(pending) << "the grid's damage was painted";
+    EXPECT_FALSE(queued) << "its request was taken and carried out";
+}
+
 TEST_F(ReportGrid, CopyAndCutTakeTheShapesOfOneCellOnly) {
     make_current(1, 1);
     ::OpenClipboard(nullptr);
@@ -455,25 +506,20 @@ TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
     EXPECT_EQ(grid.GetSelectionServer()->GetServer(0), area(1, 2)) << "but publishes the selection";
 }
 
-bool report_test_sheet_shown = false;
-bool report_test_show_sheet() {
-    report_test_sheet_shown = true;
-    return true;
-}
+CBaseGrid* report_test_properties_asked = nullptr;
 
-TEST_F(ReportGrid, TheContextMenuOffersThePropertiesSheet) {
+TEST_F(ReportGrid, TheContextMenuAsksForThePropertiesSheet) {
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid* asking) { report_test_properties_asked = asking; });
     grid.BuildContextMenu(&menu, POINT{60, 60});
     ASSERT_EQ(menu.GetMenuItemCount(), 1);
     CString text;
     menu.GetMenuString(0, text, MF_BYPOSITION);
     EXPECT_STREQ(static_cast<const char*>(text), "Proprietà");
-    EXPECT_TRUE(grid.OnCommand(CReportGrid::properties_command)) << "taken without a shell as well";
-    set_properties_sheet_shower(&report_test_show_sheet);
-    grid.OnCommand(CReportGrid::properties_command);
-    set_properties_sheet_shower(nullptr);
-    EXPECT_TRUE(report_test_sheet_shown);
+    EXPECT_TRUE(grid.OnCommand(CBaseGrid::properties_command));
+    CBaseGrid::SetPropertiesHandler(nullptr);
+    EXPECT_EQ(report_test_properties_asked, &grid);
 }
 
 } // namespace

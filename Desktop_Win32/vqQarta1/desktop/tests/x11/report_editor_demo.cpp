@@ -1,7 +1,8 @@
 // A window holding the report editor over a layout of a title row, a title column and 2 x 2 cells,
 // each cell showing two rectangles. The window's title tells what is selected, cell by cell ("L" the
 // left rectangle, "R" the right one, "-" none), which cell is current, and where on the screen the
-// rectangles and a few empty places of the cells are.
+// rectangles and a few empty places of the cells are, how many rectangles there are and how often the
+// context menu's properties entry was chosen.
 #include "desktop/CReportEditorCtrl.h"
 #include "desktop/CReportGrid.h"
 
@@ -30,6 +31,8 @@ const COLORREF shape_colours[2][2] = {{RGB(230, 120, 90), RGB(90, 160, 220)},
 constexpr UINT_PTR title_timer = 1;
 
 CReportEditorCtrl* g_editor = nullptr;
+// How often the menu's properties entry asked for the property sheet.
+int g_properties_shown = 0;
 CGraphicItem* g_cells[2][2] = {};
 
 CReportGrid* report_grid() {
@@ -70,6 +73,11 @@ void update_title(HWND host) {
     if (!grid->ItemToPos(grid->GetCurrentItem(), col, row))
         col = row = -1;
     title += " | current " + std::to_string(col) + "," + std::to_string(row);
+    int shapes = 0;
+    for (const auto& cells : g_cells)
+        for (const CGraphicItem* cell : cells)
+            shapes += cell->GetShapeManager()->GetShapeCount();
+    title += " | shapes " + std::to_string(shapes) + " | props " + std::to_string(g_properties_shown);
     const HWND w = grid->m_hWnd;
     const auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
     for (int r = 1; r <= 2; ++r)
@@ -85,6 +93,10 @@ void update_title(HWND host) {
     title += " | bandto " + screen_at(w, cell_point(2, 1, POINT{65, 60}));
     title += " | corner11L " + screen_at(w, cell_point(1, 1, POINT{left_shape.left, left_shape.top}));
     demo::tell_title(host, title);
+}
+
+void count_properties_shown(CBaseGrid*) {
+    ++g_properties_shown;
 }
 
 LRESULT CALLBACK report_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -120,6 +132,8 @@ int main() {
                                   height, nullptr, nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
+    // The program's shell shows the desktop's property sheet; here the request is counted.
+    CBaseGrid::SetPropertiesHandler(&count_properties_shown);
     CReportEditorCtrl editor(nullptr);
     g_editor = &editor;
     if (!editor.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(host), 100))

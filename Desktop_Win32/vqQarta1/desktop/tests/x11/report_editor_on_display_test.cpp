@@ -63,6 +63,59 @@ TEST_P(ReportEditorOnDisplay, AClickABandAndTabSelectAcrossTheCells) {
     shot("04-tab");
 }
 
+TEST_P(ReportEditorOnDisplay, KeysSelectCopyPasteAndDeleteAndTheMenuAsksForTheProperties) {
+    start_demo();
+    auto w = wait_title("report | sel - - / - - | current -1,-1 | shapes 8 | props 0");
+    ASSERT_TRUE(w) << "the demo did not show";
+    click_at(*w, "empty21");
+    w = wait_title("report | sel - - / - - | current 2,1");
+    ASSERT_TRUE(w);
+    m_input->key("ctrl+a");
+    w = wait_title("report | sel LR LR / LR LR");
+    ASSERT_TRUE(w) << "Ctrl+A did not select every cell's shapes";
+    shot("05-all");
+    m_input->key("Escape");
+    w = wait_title("report | sel - - / - -");
+    ASSERT_TRUE(w) << "Escape did not clear the selection";
+
+    // Copy one rectangle, paste it into the cell below, delete the pasted one.
+    click_at(*w, "s21R");
+    w = wait_title("report | sel - R / - -");
+    ASSERT_TRUE(w);
+    m_input->key("ctrl+c");
+    click_at(*w, "empty22");
+    w = wait_title("report | sel - - / - - | current 2,2");
+    ASSERT_TRUE(w);
+    m_input->key("ctrl+v");
+    w = wait_title("report | sel - - / - R | current 2,2 | shapes 9");
+    ASSERT_TRUE(w) << "the copy was not pasted into the current cell";
+    shot("06-pasted");
+    m_input->key("Delete");
+    w = wait_title("report | sel - - / - - | current 2,2 | shapes 8");
+    ASSERT_TRUE(w) << "Delete did not take the pasted rectangle away";
+
+    // The context menu's one entry asks for the property sheet.
+    const auto [x, y] = point_in_title(*w, "empty11");
+    m_input->click(x, y, 3);
+    auto menu = wait_window([&](const Top_window& t) {
+        return t.override_redirect || t.has_type("POPUP_MENU") || t.has_type("DROPDOWN_MENU") ||
+               t.has_type("MENU");
+    });
+    ASSERT_TRUE(menu) << "the context menu did not show";
+    ASSERT_TRUE(wait_painted(*menu, 1));
+    // The entry's text is drawn inside the menu's frame.
+    const Box inside{menu->client.x + 4, menu->client.y + 4, menu->client.w - 8, menu->client.h - 8};
+    EXPECT_TRUE(wait_until([&] {
+        int dark = 0;
+        for (int level : grey_levels(m_session->display(), inside))
+            dark += level < 0x60 ? 1 : 0;
+        return dark > 10;
+    })) << "the menu shows no text";
+    shot("07-menu");
+    m_input->click(menu->client.x + 20, menu->client.y + menu->client.h / 2);
+    EXPECT_TRUE(wait_title("report | sel", "| props 1")) << "the entry did not ask for the properties";
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutManager, ReportEditorOnDisplay, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("openbox") : std::string("bare");
