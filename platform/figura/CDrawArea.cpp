@@ -55,6 +55,7 @@ void CDrawArea::SetShapeManager(CShapeManager* pManager, bool bAttach) {
         m_pManager->DetachArea(this);
     m_selection.clear();
     m_pHighlighted = nullptr;
+    m_pFocusShape = nullptr;
     m_pManager = pManager;
     m_bAttached = pManager && bAttach;
     if (m_bAttached)
@@ -229,6 +230,15 @@ bool CDrawArea::_IsInScrollZone(POINT point, const RECT& rect, int margin, long&
 // ---- selection ---------------------------------------------------------------------------------------
 
 void CDrawArea::notify_selection_changed() {
+    CShape* focus = m_selection.empty() ? nullptr : m_selection.front();
+    if (focus != m_pFocusShape) {
+        CShape* old = m_pFocusShape;
+        m_pFocusShape = focus;
+        if (old && m_pManager && m_pManager->HoldsShape(old))
+            old->OnEvent(shape_event::focus_lost, 0, 0);
+        if (focus)
+            focus->OnEvent(shape_event::focus_gained, 0, 0);
+    }
     const std::vector<IDrawAreaObserver*> observers = m_observers;
     for (IDrawAreaObserver* observer : observers)
         if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
@@ -345,6 +355,8 @@ CShape* CDrawArea::GetNextSelected(const CShape* pShape) const noexcept {
 void CDrawArea::ForgetShape(const CShape* pShape) {
     if (m_pHighlighted == pShape)
         m_pHighlighted = nullptr;
+    if (m_pFocusShape == pShape)
+        m_pFocusShape = nullptr;
     const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
     if (it == m_selection.end())
         return;

@@ -183,6 +183,8 @@ private:
     std::vector<CShape*> m_selection;
     std::vector<IDrawAreaObserver*> m_observers;
     CShape* m_pHighlighted = nullptr;
+    // The first selected shape, told when it gains (3005) and loses (1) that place.
+    CShape* m_pFocusShape = nullptr;
     long m_nToolId = pointer_tool_id;
     int m_nRefreshLock = 0;
     RECT m_damage{0, 0, 0, 0};

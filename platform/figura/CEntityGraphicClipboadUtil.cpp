@@ -56,8 +56,7 @@ bool clip_unescape(std::string_view text, std::string& out) {
 }
 
 // Reads one whole number field followed by a space; false when it is not one or out of range.
-template <class T>
-bool clip_field(std::string_view& line, T& value) {
+template <class T> bool clip_field(std::string_view& line, T& value) {
     const std::size_t end = line.find(' ');
     const std::string_view field = line.substr(0, end);
     if (field.empty())
@@ -82,7 +81,8 @@ bool clip_decode_line(std::string_view line, Shape_clip_record& r) {
         !clip_field(line, layer) || !clip_field(line, r.flags) || !clip_field(line, r.fill) ||
         !clip_field(line, r.line))
         return false;
-    if (line.size() > clip_max_shape_text * 2 || !clip_unescape(line, r.text) || r.text.size() > clip_max_shape_text)
+    if (line.size() > clip_max_shape_text * 2 || !clip_unescape(line, r.text) ||
+        r.text.size() > clip_max_shape_text)
         return false;
     if (left > right || top > bottom)
         return false;
@@ -112,8 +112,8 @@ std::string CEntityGraphicClipboadUtil::Encode(const std::vector<Shape_clip_reco
     for (const Shape_clip_record& r : records) {
         out += std::to_string(r.kind) + ' ' + std::to_string(r.rect.left) + ' ' + std::to_string(r.rect.top) +
                ' ' + std::to_string(r.rect.right) + ' ' + std::to_string(r.rect.bottom) + ' ' +
-               std::to_string(r.z_order) + ' ' + std::to_string(r.layer) + ' ' + std::to_string(r.flags) + ' ' +
-               std::to_string(r.fill) + ' ' + std::to_string(r.line) + ' ';
+               std::to_string(r.z_order) + ' ' + std::to_string(r.layer) + ' ' + std::to_string(r.flags) +
+               ' ' + std::to_string(r.fill) + ' ' + std::to_string(r.line) + ' ';
         clip_escape(out, r.text);
         out += '\n';
     }
@@ -203,7 +203,7 @@ bool CEntityGraphicClipboadUtil::CanPaste() {
     return ::IsClipboardFormatAvailable(clip_format()) != FALSE;
 }
 
-int CEntityGraphicClipboadUtil::Paste(void*) {
+int CEntityGraphicClipboadUtil::Paste(qCollection*) {
     if (!m_pArea || !m_pArea->GetShapeManager())
         return 0;
     std::string text;

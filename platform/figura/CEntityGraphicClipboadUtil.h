@@ -10,6 +10,7 @@
 #include <vector>
 
 class CDrawArea;
+class qCollection;
 
 class CEntityGraphicClipboadUtil {
 public:
@@ -27,8 +28,9 @@ public:
     int CopySelection();
     // Copies, then deletes the copied shapes that may be deleted.
     int CutSelection();
-    // Adds the clipboard's shapes to the area's manager and selects them; answers how many.
-    int Paste(void* pCollection = nullptr);
+    // Adds the clipboard's shapes to the area's manager and selects them; answers how many. The
+    // collection is where pasted kernel items would go; the library's own shapes need none.
+    int Paste(qCollection* pCollection = nullptr);
     // Whether the clipboard holds shapes.
     static bool CanPaste();
 

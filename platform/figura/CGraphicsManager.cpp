@@ -33,7 +33,8 @@ CGraphicsManager::~CGraphicsManager() {
 }
 
 void CGraphicsManager::AddMouseObserver(CMouseObserver* pObserver) {
-    if (pObserver && std::find(m_mouseObservers.begin(), m_mouseObservers.end(), pObserver) == m_mouseObservers.end())
+    if (pObserver &&
+        std::find(m_mouseObservers.begin(), m_mouseObservers.end(), pObserver) == m_mouseObservers.end())
         m_mouseObservers.push_back(pObserver);
 }
 

@@ -23,9 +23,9 @@ unsigned long CMultiLayerCalcManager::GetLayerStamp(long nLayer) const noexcept 
 }
 
 void CMultiLayerCalcManager::ResetMultiLayerData() {
+    m_stamps.try_emplace(layer_logical, 0);
     for (auto& [layer, stamp] : m_stamps)
         ++stamp;
-    OnInvalidateLayer(layer_logical);
 }
 
 long convHimetric2DP(long himetric, float zoom) noexcept {

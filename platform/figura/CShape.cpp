@@ -28,8 +28,10 @@ RECT normalised_shape_rect(RECT r) noexcept {
 }
 
 RECT himetric_to_logical(const RECT& h, float zoom) noexcept {
-    return RECT{static_cast<LONG>(convHimetric2DP(h.left, zoom)), static_cast<LONG>(convHimetric2DP(h.top, zoom)),
-                static_cast<LONG>(convHimetric2DP(h.right, zoom)), static_cast<LONG>(convHimetric2DP(h.bottom, zoom))};
+    return RECT{static_cast<LONG>(convHimetric2DP(h.left, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.top, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.right, zoom)),
+                static_cast<LONG>(convHimetric2DP(h.bottom, zoom))};
 }
 
 } // namespace
@@ -42,10 +44,9 @@ void CShape::SetZOrder(long nZOrder) {
     if (nZOrder == m_nZOrder)
         return;
     m_nZOrder = nZOrder;
-    // A held shape moves to its new place in the drawing order.
+    // A held shape moves to its new place in the drawing order (and stays selected).
     if (m_pManager && m_pManager->HoldsShape(this))
-        if (auto held = m_pManager->RemoveShape(this))
-            m_pManager->AddShape(std::move(held), m_nLayer);
+        m_pManager->reorder(this);
 }
 
 void CShape::SetShapeFlags(std::uint32_t nMask, bool bOn) noexcept {
@@ -87,9 +88,10 @@ void CShape::SetRect(const RECT& rect, CDrawArea*, long nLayer) {
                           static_cast<LONG>(convDP2Himetric(m_rect.top, zoom)),
                           static_cast<LONG>(convDP2Himetric(m_rect.right, zoom)),
                           static_cast<LONG>(convDP2Himetric(m_rect.bottom, zoom))};
-        m_nLayerStamp = m_pManager && m_pManager->GetCalcManager()
-                            ? m_pManager->GetCalcManager()->GetLayerStamp(CMultiLayerCalcManager::layer_logical)
-                            : 0;
+        m_nLayerStamp =
+            m_pManager && m_pManager->GetCalcManager()
+                ? m_pManager->GetCalcManager()->GetLayerStamp(CMultiLayerCalcManager::layer_logical)
+                : 0;
     }
 }
 
@@ -120,7 +122,7 @@ void CShape::GetHandleRects(RECT (&handles)[8], const CDrawArea* pArea) const {
     const LONG cx = (r.left + r.right) / 2;
     const LONG cy = (r.top + r.bottom) / 2;
     const POINT centres[8] = {
-        {cx, r.top},     {r.left, cy},     {cx, r.bottom},       {r.right, cy},
+        {cx, r.top},     {r.left, cy},     {cx, r.bottom},      {r.right, cy},
         {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
     };
     for (int i = 0; i < 8; ++i)
@@ -323,14 +325,33 @@ CShapeManager::~CShapeManager() {
 }
 
 std::size_t CShapeManager::index_of(const CShape* pShape) const noexcept {
-    for (std::size_t i = 0; i < m_shapes.size(); ++i)
-        if (m_shapes[i].get() == pShape)
-            return i;
-    return m_shapes.size();
+    if (!pShape)
+        return m_shapes.size();
+    // A shape of another manager may carry any index: the list decides.
+    const std::size_t at = pShape->m_nIndex;
+    return at < m_shapes.size() && m_shapes[at].get() == pShape ? at : m_shapes.size();
+}
+
+void CShapeManager::renumber(std::size_t from) noexcept {
+    for (std::size_t i = from; i < m_shapes.size(); ++i)
+        m_shapes[i]->m_nIndex = i;
+}
+
+void CShapeManager::reorder(CShape* pShape) {
+    const std::size_t at = index_of(pShape);
+    if (at >= m_shapes.size())
+        return;
+    std::unique_ptr<CShape> held = std::move(m_shapes[at]);
+    m_shapes.erase(m_shapes.begin() + static_cast<std::ptrdiff_t>(at));
+    renumber(at);
+    place(std::move(held));
 }
 
 bool CShapeManager::HoldsShape(const CShape* pShape) const noexcept {
-    return pShape && index_of(pShape) < m_shapes.size();
+    // By address alone: the pointer may name a shape that is gone.
+    return pShape &&
+           std::any_of(m_shapes.begin(), m_shapes.end(),
+                       [pShape](const std::unique_ptr<CShape>& held) { return held.get() == pShape; });
 }
 
 void CShapeManager::place(std::unique_ptr<CShape> pShape) {
@@ -344,18 +365,19 @@ void CShapeManager::place(std::unique_ptr<CShape> pShape) {
         return s->m_nTicket < other->m_nTicket;
     };
     const auto at = std::find_if(m_shapes.begin(), m_shapes.end(), before);
+    const auto index = static_cast<std::size_t>(at - m_shapes.begin());
     m_shapes.insert(at, std::move(pShape));
+    renumber(index);
 }
 
 CShape* CShapeManager::AddShape(std::unique_ptr<CShape> pShape, long nLayer) {
-    if (!pShape || HoldsShape(pShape.get()))
+    if (!pShape || index_of(pShape.get()) < m_shapes.size())
         return nullptr;
     CShape* shape = pShape.get();
     shape->m_pManager = this;
     if (nLayer != -1)
         shape->m_nLayer = nLayer;
-    if (shape->m_nTicket == 0)
-        shape->m_nTicket = m_nNextTicket++;
+    shape->m_nTicket = m_nNextTicket++;
     shape->m_nLayerStamp = 0;
     place(std::move(pShape));
     return shape;
@@ -367,6 +389,8 @@ std::unique_ptr<CShape> CShapeManager::RemoveShape(CShape* pShape) {
         return nullptr;
     std::unique_ptr<CShape> shape = std::move(m_shapes[at]);
     m_shapes.erase(m_shapes.begin() + static_cast<std::ptrdiff_t>(at));
+    renumber(at);
+    ++m_nRemovals;
     for (CDrawArea* area : m_areas)
         area->ForgetShape(shape.get());
     return shape;
@@ -454,9 +478,10 @@ long CShapeManager::DispatchEvent2Shapes(long nFlags, long nEvent, CDrawArea*, l
     snapshot.reserve(m_shapes.size());
     for (const auto& shape : m_shapes)
         snapshot.push_back(shape.get());
+    const std::uint64_t removals = m_nRemovals;
     long taken = 0;
     for (CShape* shape : snapshot)
-        if (HoldsShape(shape) && shape->OnEvent(nEvent, nFlags, nData))
+        if ((m_nRemovals == removals || HoldsShape(shape)) && shape->OnEvent(nEvent, nFlags, nData))
             ++taken;
     return taken;
 }

@@ -53,6 +53,15 @@ enum : long {
 enum : long { kind_any_body = 0x01, kind_selected_body = 0x02, kind_handles = 0x10 };
 } // namespace shape_hit
 
+// Events the library sends to shapes.
+namespace shape_event {
+enum : long {
+    focus_lost = 1,
+    view_moved = 50,
+    focus_gained = 3005,
+};
+}
+
 // Filters of the shape walks (GetNextDrawObject): 1 selectable shapes only, 2 shapes drawn only.
 namespace shape_filter {
 enum : long { selectable = 1, drawn = 2 };
@@ -172,6 +181,8 @@ private:
     long m_nLayer = 0;
     std::uint32_t m_nFlags = shape_flags::unbound;
     std::uint64_t m_nTicket = 0;
+    // Where the manager holds the shape (checked against the manager's list before use).
+    std::size_t m_nIndex = 0;
     mutable RECT m_rect{0, 0, 0, 0};
     RECT m_himetric{0, 0, 0, 0};
     bool m_bHimetric = false;
@@ -253,10 +264,12 @@ public:
     // Takes the shape out and destroys it.
     bool DeleteShape(CShape* pShape);
     void RemoveAllShapes();
+    // Whether the pointer names a held shape; safe for a pointer to a shape that is gone.
     bool HoldsShape(const CShape* pShape) const noexcept;
     int GetShapeCount() const noexcept { return static_cast<int>(m_shapes.size()); }
     // In drawing order: 0 is drawn first.
     CShape* GetShapeAt(int nIndex) const noexcept;
+    // The walks take shapes that are alive (held here or elsewhere).
     CShape* get_first() const noexcept;
     CShape* get_last() const noexcept;
     CShape* get_next(const CShape* pShape) const noexcept;
@@ -290,7 +303,11 @@ public:
     virtual void OnAfterSingleTrack() {}
 
 private:
+    friend class CShape;
     void place(std::unique_ptr<CShape> pShape);
+    // Puts a held shape whose z order changed in its new place.
+    void reorder(CShape* pShape);
+    void renumber(std::size_t from) noexcept;
     std::size_t index_of(const CShape* pShape) const noexcept;
 
     CGraphicsManager* m_pGraphicsManager;
@@ -298,4 +315,6 @@ private:
     std::vector<CDrawArea*> m_areas;
     CDrawArea* m_pCurrentArea = nullptr;
     std::uint64_t m_nNextTicket = 1;
+    // Counts removals, so that walks over a snapshot know when to look again.
+    std::uint64_t m_nRemovals = 0;
 };

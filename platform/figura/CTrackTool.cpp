@@ -148,14 +148,22 @@ int CTrackTool::RunMessageLoop() {
     if (::GetCapture() != window)
         ::SetCapture(window);
     const Drag_loop_end end = run_drag_message_loop(window, [this](const MSG& msg) {
-        step_to(Convert(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam), 1));
-        return true;
+        const POINT client{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        step_to(Convert(client.x, client.y, 1));
+        long zone = 0;
+        if (m_track.area && m_track.area->IsInAutoScrollZone(client, zone))
+            m_track.area->OnAutoScroll(zone);
+        // A move without the button: it came up where this loop could not see it.
+        return (msg.wParam & MK_LBUTTON) != 0;
     });
-    if (!end.dropped) {
+    if (end.stopped && ::GetCapture() == window)
+        ::ReleaseCapture();
+    if (!end.dropped && !end.stopped) {
         end_tracking(false);
         return tool_result::none;
     }
-    step_to(Convert(GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam), 1));
+    if (end.dropped)
+        step_to(Convert(GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam), 1));
     const bool moved = m_track.moved;
     end_tracking(true);
     return moved ? tool_result::tracking_ended : tool_result::clicked;
@@ -221,9 +229,18 @@ int CPointerTool::RunTool(int x, int y, CTool* pTool, CTracker* pTracker, CShape
     context.shape = pShape;
     pTool->InitContext(context);
     const int r = pTool->OnLButtonDown(x, y, 0);
+    if (auto* track = dynamic_cast<CTrackTool*>(pTool);
+        r == tool_result::none && track && track->IsTracking())
+        m_pDragging = track;
     if (r & tool_result::tracking_ended)
         OnLButtonUp(x, y, 0);
     return (r & tool_result::not_moved) ? 2 : 1;
+}
+
+void CPointerTool::after_drag(int result, CShape* shape, bool bWasSelected, bool bShift) {
+    CDrawArea* area = GetContext().area;
+    if (result == 2 && area && bWasSelected && !bShift && area->IsSelected(shape))
+        area->SelectShape(shape, true, false);
 }
 
 int CPointerTool::OnLButtonDown(int x, int y, int convert) {
@@ -259,10 +276,12 @@ int CPointerTool::OnLButtonDown(int x, int y, int convert) {
     const bool was_selected = area->IsSelected(shape);
     if (!was_selected)
         area->SelectShape(shape, !shift, shift);
+    m_pPressed = shape;
+    m_bPressedWasSelected = was_selected;
+    m_bPressShift = shift;
     const int r = RunTool(p.x, p.y, tracker, nullptr, shape);
-    // A click without a move on one of several selected shapes keeps only that one.
-    if (r == 2 && was_selected && !shift && area->IsSelected(shape))
-        area->SelectShape(shape, true, false);
+    if (!m_pDragging)
+        after_drag(r, shape, was_selected, shift);
     return r;
 }
 
@@ -270,6 +289,8 @@ int CPointerTool::OnMouseMove(int x, int y, int flag) {
     CDrawArea* area = GetContext().area;
     if (!area)
         return tool_result::none;
+    if (m_pDragging)
+        return m_pDragging->OnMouseMove(x, y, flag);
     const POINT p = Convert(x, y, flag);
     if (m_bBanding) {
         draw_band(GetBandRect());
@@ -290,6 +311,12 @@ int CPointerTool::OnMouseMove(int x, int y, int flag) {
 int CPointerTool::OnLButtonUp(int x, int y, int convert) {
     CDrawArea* area = GetContext().area;
     int result = tool_result::none;
+    if (CTrackTool* drag = m_pDragging) {
+        m_pDragging = nullptr;
+        const int r = drag->OnLButtonUp(x, y, convert);
+        after_drag((r & tool_result::not_moved) ? 2 : 1, m_pPressed, m_bPressedWasSelected, m_bPressShift);
+        result = r;
+    }
     if (m_bBanding && area) {
         draw_band(GetBandRect());
         m_bandEnd = Convert(x, y, convert);

@@ -91,8 +91,15 @@ public:
 
 private:
     void draw_band(const RECT& logical) const;
+    // A click without a move on one of several selected shapes keeps only that one.
+    void after_drag(int result, CShape* shape, bool bWasSelected, bool bShift);
 
     bool m_bBanding = false;
+    // A drag that the host feeds move by move (no window to run a loop on).
+    CTrackTool* m_pDragging = nullptr;
+    CShape* m_pPressed = nullptr;
+    bool m_bPressedWasSelected = false;
+    bool m_bPressShift = false;
     POINT m_bandStart{0, 0};
     POINT m_bandEnd{0, 0};
 };

@@ -222,7 +222,9 @@ void Scrollbar::draw(HDC dc) const {
 int Scrollbar::autoscroll_zone(const Scrollbar& v, const Scrollbar& h, POINT p) {
     const auto near = [](int distance) { return distance >= 0 && distance < autoscroll_margin; };
     const auto can_go_back = [](const Scrollbar& b) { return b.position() > 0; };
-    const auto can_go_on = [](const Scrollbar& b) { return b.IsEnabled() && b.position() + b.page() < 10000; };
+    const auto can_go_on = [](const Scrollbar& b) {
+        return b.IsEnabled() && b.position() + b.page() < 10000;
+    };
     if (v.m_bVisible) {
         const RECT r = v.get_rect();
         if (near(p.y - r.top))

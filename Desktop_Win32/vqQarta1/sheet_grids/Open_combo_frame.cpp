@@ -341,7 +341,12 @@ long Open_combo_frame::GetScrollPage(long nId) {
 long Open_combo_frame::Scroll(long nId, long nMode, long nAmount) {
     if (!m_table.is_attached())
         return 0;
-    m_table.scroll_bar(static_cast<int>(nId), static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
+    const int bar = static_cast<int>(nId);
+    const long before = GetScrollPosition(nId);
+    m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
+    // The bar asks in ten-thousandths; a step too small to show still moves a line that way.
+    if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
+        m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? Scrollbar::thickness : -Scrollbar::thickness);
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
     return 0;

@@ -561,7 +561,12 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     // Only the frame's own bars scroll it.
     if (nId != m_vertical.get_id() && nId != m_horizontal.get_id())
         return 0;
-    m_table.scroll_bar(static_cast<int>(nId), static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
+    const int bar = static_cast<int>(nId);
+    const long before = GetScrollPosition(nId);
+    m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
+    // The bars ask in ten-thousandths; a step too small to show still moves a line that way.
+    if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
+        m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? line_px : -line_px);
     if (GetSafeHwnd())
         Invalidate(FALSE);
     return 0;

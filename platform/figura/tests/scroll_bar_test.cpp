@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Holder : IScrollbar_holder {
+struct Scroll_holder : IScrollbar_holder {
     long position = 0, page = 10000;
     RECT frame{0, 0, 0, 0};
     std::vector<std::tuple<long, long, long>> scrolled; // bar, mode, amount
@@ -32,7 +32,7 @@ struct Holder : IScrollbar_holder {
 class Bar : public ::testing::Test {
 protected:
     void SetUp() override { bar.set_rect(RECT{0, 0, 17, 217}); }
-    Holder holder;
+    Scroll_holder holder;
     Scrollbar bar{&holder, 101010, Scrollbar::vertical};
 };
 
@@ -79,11 +79,9 @@ TEST_F(Bar, APressAsksForAnAbsolutePositionAndEndsByInvalidatingTheBar) {
         long to;
     };
     const Case cases[] = {
-        {2500, {8, 5}, S::arrow_back, 2400},      // a twentieth of the page
-        {2500, {8, 210}, S::arrow_forward, 2600},
-        {2500, {8, 30}, S::page_back, 500},       // a whole page
-        {2500, {8, 150}, S::page_forward, 4500},
-        {50, {8, 5}, S::arrow_back, 0},           // never before the start
+        {2500, {8, 5}, S::arrow_back, 2400}, // a twentieth of the page
+        {2500, {8, 210}, S::arrow_forward, 2600}, {2500, {8, 30}, S::page_back, 500}, // a whole page
+        {2500, {8, 150}, S::page_forward, 4500},  {50, {8, 5}, S::arrow_back, 0}, // never before the start
         {7950, {8, 210}, S::arrow_forward, 8000}, // nor past the last position
         {7000, {8, 190}, S::page_forward, 8000},
     };
@@ -131,7 +129,7 @@ TEST_F(Bar, TheDraggedThumbFollowsTheMouseWithinTheTrack) {
 }
 
 TEST(ScrollBarPlace, WithoutARectOfItsOwnABarTakesItsEdgeOfTheHoldersFrame) {
-    Holder holder;
+    Scroll_holder holder;
     holder.frame = RECT{0, 0, 300, 200};
     const Scrollbar vertical(&holder, 101010, true);
     const Scrollbar horizontal(&holder, 202020, false);
@@ -144,7 +142,7 @@ TEST(ScrollBarPlace, WithoutARectOfItsOwnABarTakesItsEdgeOfTheHoldersFrame) {
 }
 
 TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
-    Holder rows, columns;
+    Scroll_holder rows, columns;
     Scrollbar vertical(&rows, 101010, Scrollbar::vertical);
     Scrollbar horizontal(&columns, 202020, Scrollbar::horizontal);
     // A 300 x 200 frame: the bars at its right and bottom edges.
@@ -168,9 +166,11 @@ TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
     for (const Case& c : cases)
         EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, c.at), c.zone) << c.at.x << "," << c.at.y;
     rows.position = 0;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none) << "at the top already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 5}), S::scroll_none)
+        << "at the top already";
     rows.position = 5000;
-    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none) << "at the end already";
+    EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{100, 170}), S::scroll_none)
+        << "at the end already";
     columns.position = 2000;
     EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{5, 100}), S::scroll_left);
 }
