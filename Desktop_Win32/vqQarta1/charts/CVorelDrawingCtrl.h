@@ -25,9 +25,6 @@ public:
         EGS_LOG_SIZE_X_1 = 10302,
         EGS_LOG_SIZE_Y_1 = 10303,
     };
-    // The draw area's tracker for several selected shapes.
-    static constexpr long multi_tracker_id = 576;
-
     // A further derived control names its own sensor class, whose parent is this one's.
     explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
     ~CVorelDrawingCtrl() override;

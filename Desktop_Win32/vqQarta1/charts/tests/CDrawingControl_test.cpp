@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace drawing_view_test {
 
 using namespace drawing_view;
 
@@ -158,6 +158,10 @@ TEST(Drawing_view, ZoomKeepsTheCentreAndZoomToRectFillsTheView) {
     ASSERT_TRUE(ZoomFillingRect(RECT{0, 0, 11, 11}, SIZE{300, 300}, 1.0, zoom));
     EXPECT_DOUBLE_EQ(zoom, 20.0);
 }
+
+} // namespace drawing_view_test
+
+namespace {
 
 // ---- the control on a window ----
 

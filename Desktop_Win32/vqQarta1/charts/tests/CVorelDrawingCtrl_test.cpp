@@ -1,5 +1,6 @@
 // The time-location control: its drawing from the bound extent and margins, mirrored on a reversed axis,
 // and its left edge bound both ways to a date through a real script.
+#include "charts/CTimeAxisDrawingCtrl.h"
 #include "charts/CVorelDrawingCtrl.h"
 
 #include "Time_location_fixture.h"
@@ -107,6 +108,35 @@ TEST_F(Vorel_drawing, WithoutABoundDateAScrollMovesTheViewAndWritesNothing) {
     idle();
     EXPECT_EQ(left_edge(), 200);
     EXPECT_EQ(bound_date(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Forms find the controls' sensor classes by name; each adds its own sensors to the entity control's.
+TEST(Time_location_sensor_classes, EachIsFoundByNameAndAddsItsSensorsToTheEntityControls) {
+    struct Case {
+        const char* name;
+        iSensor_class* expected;
+        std::size_t own;
+        long date_sensor;
+    };
+    const Case cases[] = {
+        {"CVorelDrawingCtrl", &CVorelDrawingCtrl::sensor_class(), 13, CVorelDrawingCtrl::TL_VIEW_DATE},
+        {"CTimeAxisDrawingCtrl", &CTimeAxisDrawingCtrl::sensor_class(), 6,
+         CTimeAxisDrawingCtrl::TL_VIEW_DATE},
+    };
+    iSensor_class& entity = CEntityDrawingCtrl::sensor_class();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        iSensor_class* found = iSensor_class::find(c.name);
+        ASSERT_EQ(found, c.expected);
+        EXPECT_EQ(found->get_parent(), &entity);
+        EXPECT_EQ(found->rows().size(), entity.rows().size() + c.own);
+        EXPECT_GE(found->id_to_index(c.date_sensor), static_cast<int>(entity.rows().size()))
+            << "the class's own sensors come after its parent's";
+    }
 }
 
 } // namespace

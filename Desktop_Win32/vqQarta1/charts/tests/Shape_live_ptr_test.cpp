@@ -211,3 +211,26 @@ TEST(Shape_live_ptr, WalksOnSeveralThreadsKeepTheListsWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Shape_live_ptr, AManagersShapeTakenOutMovesTheWalksOnItFirst) {
+    CShapeManager manager;
+    for (int i = 0; i < 3; ++i)
+        manager.AddShape(std::make_unique<CRectShape>(&manager));
+    const Manager_shapes walk_order(manager);
+    Shapes_read_context walk;
+    ASSERT_EQ(get_first(walk_order, walk), manager.get_first());
+    CShape* second = get_next(walk_order, walk);
+    CShape* third = manager.get_next(second);
+
+    std::unique_ptr<CShape> taken = remove_shape_keeping_walks(manager, second);
+    EXPECT_EQ(taken.get(), second);
+    EXPECT_FALSE(manager.HoldsShape(second));
+    EXPECT_EQ(get_next(walk_order, walk), third);
+    EXPECT_EQ(get_next(walk_order, walk), nullptr);
+    EXPECT_EQ(remove_shape_keeping_walks(manager, second), nullptr) << "a shape the manager no longer holds";
+    walk.end_walk();
+}
+
+} // namespace
