@@ -507,7 +507,7 @@ BOOL CDrawingControl::PreTranslateMessage(MSG* pMsg) {
     return CWnd::PreTranslateMessage(pMsg);
 }
 
-void CDrawingControl::OnKeyDownAction(UINT key, UINT repeat, UINT) {
+void CDrawingControl::OnKeyDownAction(UINT key, UINT, UINT) {
     const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (ctrl) {
@@ -536,7 +536,6 @@ void CDrawingControl::OnKeyDownAction(UINT key, UINT repeat, UINT) {
     }
     if (m_area)
         m_area->OnKeyDown(key, 1);
-    (void)repeat;
 }
 
 void CDrawingControl::Paint() {

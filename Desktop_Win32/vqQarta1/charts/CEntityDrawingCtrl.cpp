@@ -295,7 +295,6 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
     area->SetOutputDC(nullptr);
     ::ReleaseDC(m_hWnd, dc);
     area->RegisterObserver(this);
-    (void)created;
     return true;
 }
 
@@ -523,14 +522,13 @@ void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client)
     const SIZE size{std::max<LONG>(400, bounds.right - bounds.left - 1),
                     std::max<LONG>(200, bounds.bottom - bounds.top - 1)};
     const POINT hot{client.x - bounds.left, client.y - bounds.top};
-    tool.PrepareDragImage(size, hot, [area, shape, bounds](HDC dc) {
+    tool.PrepareDragImage(size, hot, [area, shape](HDC dc) {
         // The shape draws itself with its top-left at the picture's.
         const RECT logical = shape->GetRect(area);
         POINT old{};
         ::SetViewportOrgEx(dc, -logical.left, -logical.top, &old);
         shape->Draw(dc, 0, area);
         ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
-        (void)bounds;
     });
     RunDragScript(m_dragDrop.on_start_dragging, items, true, false);
     POINT screen = client;
