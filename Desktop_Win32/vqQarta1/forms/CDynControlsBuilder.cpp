@@ -128,43 +128,6 @@ int scale(int v, int dpi) {
     return static_cast<int>(std::floor(static_cast<double>(v) * dpi / 96.0 + 0.5));
 }
 
-const char* kind_name(int kind) {
-    switch (kind) {
-    case 8:
-        return "XY entity grid";
-    case 10:
-        return "report preview";
-    case 11:
-        return "web view";
-    case 15:
-        return "date combo";
-    case 18:
-        return "OLE object";
-    case 42:
-        return "mouse zoomer";
-    case 43:
-        return "colour control";
-    case 44:
-        return "colour combo";
-    case 45:
-        return "icon set";
-    case 50:
-    case 51:
-    case 60:
-        return "drawing control";
-    case 53:
-        return "picture";
-    case 55:
-        return "report editor";
-    case 62:
-        return "sheet view";
-    case 300:
-        return "context toolbar";
-    default:
-        return nullptr;
-    }
-}
-
 Qvm_interpreter& interpreter_of(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
     if (document != nullptr)
         if (Qvm_interpreter* vm = document->GetBasicInterpreter())
@@ -695,6 +658,12 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case 50:
         control = CreateEntityDrawing(rect, def);
         break;
+    case 51:
+        control = CreateVorelDrawing(rect, def);
+        break;
+    case 60:
+        control = CreateTimeAxisDrawing(rect, def);
+        break;
     case 42:
         return CreateMouseZoomer(rect, def);
     case 55:
@@ -702,11 +671,7 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     case -1:
         return nullptr;
     default:
-        if (const char* name = kind_name(def.kind))
-            Fail(def, std::string("a ") + name + " (kind " + std::to_string(def.kind) +
-                          ") is not built in forms yet");
-        else
-            Fail(def, "kind " + std::to_string(def.kind) + " builds no control");
+        Fail(def, "kind " + std::to_string(def.kind) + " builds no control");
         return nullptr;
     }
     if (control != nullptr)

@@ -183,9 +183,12 @@ public:
     CFitDlgControl* CreatePaletteControl(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);
-    // Controls that draw: the entity drawing control (the factory's kind 50), and the mouse zoomer and
-    // the report editor, which are listed but answer null, as their own set-up carries their bindings.
+    // Controls that draw: the entity, time-location and time-axis drawing controls, and the mouse
+    // zoomer and the report editor, which are listed but answer null, as their own set-up carries their
+    // bindings.
     CFitDlgControl* CreateEntityDrawing(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateVorelDrawing(const RECT& rect, const CControlDef& def);
+    CFitDlgControl* CreateTimeAxisDrawing(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateMouseZoomer(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateReportEditor(const RECT& rect, const CControlDef& def);
 

@@ -2,6 +2,8 @@
 // zoomer beside them and the report editor.
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/CMouseZoomer.h"
+#include "charts/CTimeAxisDrawingCtrl.h"
+#include "charts/CVorelDrawingCtrl.h"
 #include "desktop/CReportEditorCtrl.h"
 #include "figura/CGraphicsManager.h"
 #include "forms/CDynControlsBuilder.h"
@@ -54,6 +56,14 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityDrawing(const RECT& rect, const
     // A drawing the form links to its target sets up no links of its own.
     drawing->SetLinkedByForm(def.link_target != 0);
     return AttachDrawingControl(std::move(drawing), rect, def);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateVorelDrawing(const RECT& rect, const CControlDef& def) {
+    return AttachDrawingControl(std::make_unique<CVorelDrawingCtrl>(), rect, def);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateTimeAxisDrawing(const RECT& rect, const CControlDef& def) {
+    return AttachDrawingControl(std::make_unique<CTimeAxisDrawingCtrl>(), rect, def);
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateMouseZoomer(const RECT& rect, const CControlDef& def) {

@@ -1,5 +1,6 @@
 #include "shell/CRureVevApp.h"
 
+#include "charts/CEntityDrawingCtrl.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
@@ -98,7 +99,8 @@ void forget_recent_file(CRecentFileList* list, const CString& name) {
 }
 
 // The properties entry of the grids' menus: the sheet of the desktop on screen.
-void show_current_desktop_sheet(CBaseGrid*) {
+// The properties entry of a grid's or a drawing's menu: the property sheet of the current desktop.
+void show_current_desktop_sheet() {
     if (CMainFrame* frame = get_main_frame())
         frame->ShowSheetForEdit(CDesktopManager::GetCurrentState().current);
 }
@@ -514,7 +516,8 @@ BOOL CRureVevApp::InitInstance() {
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
     set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
-    CBaseGrid::SetPropertiesHandler(&show_current_desktop_sheet);
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
+    CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

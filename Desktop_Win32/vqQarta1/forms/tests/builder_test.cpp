@@ -5,6 +5,8 @@
 
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/CMouseZoomer.h"
+#include "charts/CTimeAxisDrawingCtrl.h"
+#include "charts/CVorelDrawingCtrl.h"
 #include "desktop/CReportEditorCtrl.h"
 
 #include "forms/CDynControlsBuilder.h"
@@ -176,6 +178,8 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control sheetview 1 at 0 0 200 100 data \"self.Activities\"", typeid(CSpreadsheetGrid)},
         {"control xygrid 1 at 0 0 200 100 action \"Forms gauge\"", typeid(CVQXYEntityGridControl)},
         {"control drawing 1 at 0 0 200 100", typeid(CEntityDrawingCtrl)},
+        {"control tldrawing 1 at 0 0 200 100", typeid(CVorelDrawingCtrl)},
+        {"control timeaxis 1 at 0 0 200 40", typeid(CTimeAxisDrawingCtrl)},
         {"control zoomer 1 at 0 0 100 100", typeid(CMouseZoomer)},
         {"control reporteditor 1 at 0 0 200 100 action \"Forms gauge\"", typeid(CReportEditorCtrl)},
     };
@@ -389,6 +393,8 @@ TEST_F(Builder, DrawingControlsTakeTheFormsFlagsAndOnlyTheEntityDrawingIsLinkedB
         {"control drawing 2 at 0 0 200 100 pp \"_ggcFlags = 12\"", false, false, 7, true, false},
         {"control drawing 2 at 0 0 200 100 pp \"_ggcFlags = 1\"", false, true, 0, false, false},
         {"control drawing 2 at 0 0 200 100 link 1", false, false, 0, false, true},
+        {"control tldrawing 2 at 0 0 200 100 link 1 pp \"_ggcFlags = 4\"", false, false, 7, false, false},
+        {"control timeaxis 2 at 0 0 200 40 link 1", false, false, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
