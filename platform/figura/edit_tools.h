@@ -4,18 +4,13 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/CTrackTool.h"
 
-// Selects shapes (and, with a selecting-update flag, tells the views as it does).
-class CPointerTool : public CTool {
-public:
-    explicit CPointerTool(long nToolId) noexcept : CTool(nToolId) {}
-};
-
-// Moves the selected shapes.
-class CMoverTool : public CTool {
+// Moves the selected shapes: the track tool under the id the library's pointer asks for.
+class CMoverTool : public CTrackTool {
 public:
     static constexpr long default_id = 60001;
-    explicit CMoverTool(long nToolId = default_id) noexcept : CTool(nToolId) {}
+    explicit CMoverTool(long nToolId = default_id) noexcept : CTrackTool(nToolId) {}
 };
 
 // Sizes one shape by its handles.
