@@ -122,6 +122,10 @@ bool CEntityDrawingCtrl::SensorHasExpression(long id) const {
     return !SensorGetExpression(id).empty();
 }
 
+vq_date CEntityDrawingCtrl::SensorDate(long id) {
+    return Var2Date(SensorGetValue(id));
+}
+
 long CEntityDrawingCtrl::SensorNumber(long id) {
     const variant v = SensorGetValue(id);
     if (v.GetType() == variant::vt_item)

@@ -7,6 +7,7 @@
 
 #include "charts/CDrawingControl.h"
 #include "figura/CVQDragNDropTool.h"
+#include "vqcore/vq_date.h"
 #include "vqcore/vq_string.h"
 
 #include <string>
@@ -140,6 +141,8 @@ public:
     long SensorNumber(long id);
     // The item a sensor gives; null for anything else.
     qItem* SensorItem(long id);
+    // A sensor's value as a date (null when it gives none).
+    vq_date SensorDate(long id);
     bool SensorHasExpression(long id) const;
     // The zoom a sensor gives: 1.0 outside [0.001, 1000].
     double SensorZoom(long id);

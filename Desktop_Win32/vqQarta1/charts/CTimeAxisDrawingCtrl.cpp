@@ -58,10 +58,6 @@ CTimeAxisDrawingCtrl::CTimeAxisDrawingCtrl(iSensor_class* derived)
 
 CTimeAxisDrawingCtrl::~CTimeAxisDrawingCtrl() = default;
 
-vq_date CTimeAxisDrawingCtrl::SensorDate(long id) {
-    return Var2Date(SensorGetValue(id));
-}
-
 void CTimeAxisDrawingCtrl::LayoutAxis() {
     CDrawArea* area = GetDrawArea();
     if (area == nullptr)

@@ -68,8 +68,6 @@ public:
     void OnAxisHeightChanged();
     void OnSheetSizeModeChanged();
 
-    vq_date SensorDate(long id);
-
 protected:
     // The click action runs first; the usual handling follows only while the button is still down.
     void OnLButtonDownMessage(UINT flags, POINT point) override;

@@ -51,10 +51,6 @@ CVorelDrawingCtrl::CVorelDrawingCtrl(iSensor_class* derived)
 
 CVorelDrawingCtrl::~CVorelDrawingCtrl() = default;
 
-vq_date CVorelDrawingCtrl::SensorDate(long id) {
-    return Var2Date(SensorGetValue(id));
-}
-
 void CVorelDrawingCtrl::InitDrawingRect() {
     m_bDateBound = !SensorGetExpression(TL_VIEW_DATE).empty();
     UpdateLayout();

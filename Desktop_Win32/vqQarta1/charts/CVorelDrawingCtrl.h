@@ -52,8 +52,6 @@ public:
     void OnViewSensorChanged();
     void OnViewDateChanged();
 
-    // A sensor's value as a date (null when it gives none).
-    vq_date SensorDate(long id);
 
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.

@@ -84,8 +84,7 @@ LRESULT CALLBACK charts_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main() {
     auto& engine = qEngine_resources::instance();
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
+    qThread* thread = demo::start_kernel_thread();
     qType* site = engine.create_type(0x40400230, "Site");
     const int name = site->add_property("Name", variant::vt_string);
     qItem* item = engine.create_item(thread, site);

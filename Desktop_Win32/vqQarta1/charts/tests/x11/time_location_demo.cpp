@@ -54,8 +54,7 @@ struct Demo_page {
 
 qItem* make_page(Demo_kernel& k) {
     auto& engine = qEngine_resources::instance();
-    k.thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(k.thread);
+    k.thread = demo::start_kernel_thread();
     k.task = engine.create_type(0x40400240, "DemoTask");
     k.task_name = k.task->add_property("Name", variant::vt_string);
     k.task_start = k.task->add_property("Start", variant::vt_date);

@@ -110,8 +110,7 @@ std::unique_ptr<CEntityGridControl> make_grid(HWND host, qType* type, qCollectio
 
 int main() {
     auto& engine = qEngine_resources::instance();
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
+    qThread* thread = demo::start_kernel_thread();
     if (!demo::compile_repository(VQ_SOURCE_ROOT,
                                   {"repository/Vorel20/10_calendars.qvrs", "repository/Vorel20/20_planning.qvrs"}))
         return 1;

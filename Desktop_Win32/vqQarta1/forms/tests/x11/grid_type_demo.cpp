@@ -82,8 +82,7 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 
 int main() {
     auto& engine = qEngine_resources::instance();
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
+    qThread* thread = demo::start_kernel_thread();
     if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
                                                    "repository/Vorel20/20_planning.qvrs",
                                                    "repository/Vorel20/50_forms.qvrs",

@@ -1,7 +1,8 @@
-// The default repository compiled into the kernel of a program that an on-display test drives, and the
+// The kernel thread and the default repository of a program that an on-display test drives, and the
 // window title through which such a program tells its test what it sees.
 #pragma once
 
+#include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
 #include "win32/win32_user.h"
 
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace demo {
+
+// A kernel thread for the demo's user-interface thread, made its calling thread.
+inline qThread* start_kernel_thread() {
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    return thread;
+}
 
 // Compiles the named sources, paths below the source tree (e.g. "repository/Vorel20/20_planning.qvrs").
 // On failure the first error is printed and the answer is false.

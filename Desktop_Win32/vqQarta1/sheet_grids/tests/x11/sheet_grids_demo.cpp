@@ -4,6 +4,7 @@
 // the state being "sheet grids demo", "B2=<text>" after an edit of cell B2, "chosen <code>" or
 // "cancelled" after the popup; while the popup runs, "popup | row X,Y" gives its second row. Points are
 // on the screen. The repository comes from the program's folder.
+#include "main/tests/x11/demo_repository.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Open_combo_frame.h"
 
@@ -139,8 +140,7 @@ int main(int, char** argv) {
     // The default repository and a project with a few activities.
     const std::string folder = std::filesystem::absolute(argv[0]).parent_path().string();
     auto& archive = qarta_archive::instance();
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
+    qThread* thread = demo::start_kernel_thread();
     if (archive.open_repository(thread, "Vorel20.qvr", folder, qarta_archive::repository_default) !=
         qarta_archive::result_loaded) {
         std::fprintf(stderr, "no repository: %s\n", archive.last_error().c_str());
