@@ -6,9 +6,19 @@
 #include "win32/win32_types.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CDocument;
+
+// The drag-and-drop scripts a form gives a control that items are dragged from and dropped on.
+struct Drag_drop_expressions {
+    std::string can_drag;
+    std::string on_start_dragging;
+    std::string on_cancel_dragging;
+    std::string can_drop;
+    std::string on_drop;
+};
 
 // The items a drag carries, each held by a kernel reference for as long as the drag runs.
 class CDragItemSet {

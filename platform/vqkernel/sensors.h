@@ -33,6 +33,19 @@ struct iSensor_id {
 // change flags 1 = the whole value changed.
 using iSensor_handler = void (*)(CFitClient* client, long id, long stage, long change_flags, void* subject);
 
+namespace sensor_detail {
+template <class Member> struct member_class;
+template <class C> struct member_class<void (C::*)()> { using type = C; };
+} // namespace sensor_detail
+
+// The handler that calls a client's own member, taking no arguments, when its sensor changes: e.g.
+// `&sensor_calls<&CMyControl::OnWidthChanged>`. A client of another class is left alone.
+template <auto Member> void sensor_calls(CFitClient* client, long, long, long, void*) {
+    using Client = typename sensor_detail::member_class<decltype(Member)>::type;
+    if (auto* self = dynamic_cast<Client*>(client))
+        (self->*Member)();
+}
+
 struct iSensor_row {
     long id;
     iSensor_id* id_cell; // may be null

@@ -74,23 +74,24 @@ kernel::script::Value entity_control_item_value(qItem* item) {
 } // namespace
 
 iSensor_class& CEntityDrawingCtrl::sensor_class() {
-    static iSensor_class c("CEntityDrawingCtrl", &CFitDlgControl::sensor_class(),
-                           {{EDC_TEMPLATE, &g_edcTemplate, 0x81, nullptr},
-                            {EDC_MANAGER_ID, &g_edcManagerId, 0x81, nullptr},
-                            {EDC_ENTRY_ITEM, &g_edcEntryItem, 0x81, nullptr},
-                            {EDC_FLAG_75, &g_edcFlag75, 0x81, nullptr},
-                            {EDC_WIDTH, &g_edcWidth, 0x81, nullptr},
-                            {EDC_HEIGHT, &g_edcHeight, 0x81, nullptr},
-                            {EDC_DATA_OBJECT, &g_edcDataObject, 0x408, &on_data_object_changed},
-                            {EDC_BACK_COLOR, &g_edcBackColor, 0x48, &on_back_color_changed},
-                            {EDC_ZOOM, &g_edcZoom, 0x48, &on_zoom_changed},
-                            {EDC_FIT_WIDTH, &g_edcFitWidth, 0x48, &on_fit_width_changed},
-                            {EDC_TOOL, &g_edcTool, 0x81, nullptr},
-                            {EDC_TOOL_TEMPLATE, &g_edcToolTemplate, 0x81, nullptr},
-                            {EDC_SCROLL_X, &g_edcScrollX, 0x444, &on_scroll_changed},
-                            {EDC_SCROLL_Y, &g_edcScrollY, 0x444, &on_scroll_changed},
-                            {EDC_KEY_ACTION, &g_edcKeyAction, 0x81, nullptr},
-                            {EDC_PASTE_TARGET, &g_edcPasteTarget, 0x81, nullptr}});
+    static iSensor_class c(
+        "CEntityDrawingCtrl", &CFitDlgControl::sensor_class(),
+        {{EDC_TEMPLATE, &g_edcTemplate, 0x81, nullptr},
+         {EDC_MANAGER_ID, &g_edcManagerId, 0x81, nullptr},
+         {EDC_ENTRY_ITEM, &g_edcEntryItem, 0x81, nullptr},
+         {EDC_FLAG_75, &g_edcFlag75, 0x81, nullptr},
+         {EDC_WIDTH, &g_edcWidth, 0x81, nullptr},
+         {EDC_HEIGHT, &g_edcHeight, 0x81, nullptr},
+         {EDC_DATA_OBJECT, &g_edcDataObject, 0x408, &on_data_object_changed},
+         {EDC_BACK_COLOR, &g_edcBackColor, 0x48, &on_back_color_changed},
+         {EDC_ZOOM, &g_edcZoom, 0x48, &on_zoom_changed},
+         {EDC_FIT_WIDTH, &g_edcFitWidth, 0x48, &sensor_calls<&CEntityDrawingCtrl::FitZoomToWidth>},
+         {EDC_TOOL, &g_edcTool, 0x81, nullptr},
+         {EDC_TOOL_TEMPLATE, &g_edcToolTemplate, 0x81, nullptr},
+         {EDC_SCROLL_X, &g_edcScrollX, 0x444, &on_scroll_changed},
+         {EDC_SCROLL_Y, &g_edcScrollY, 0x444, &on_scroll_changed},
+         {EDC_KEY_ACTION, &g_edcKeyAction, 0x81, nullptr},
+         {EDC_PASTE_TARGET, &g_edcPasteTarget, 0x81, nullptr}});
     return c;
 }
 
@@ -160,11 +161,6 @@ void CEntityDrawingCtrl::on_back_color_changed(CFitClient* client, long, long, l
 void CEntityDrawingCtrl::on_zoom_changed(CFitClient* client, long, long, long, void*) {
     if (CEntityDrawingCtrl* self = entity_control_of(client))
         self->SetZoom(self->SensorZoom(EDC_ZOOM), false);
-}
-
-void CEntityDrawingCtrl::on_fit_width_changed(CFitClient* client, long, long, long, void*) {
-    if (CEntityDrawingCtrl* self = entity_control_of(client))
-        self->FitZoomToWidth();
 }
 
 void CEntityDrawingCtrl::on_scroll_changed(CFitClient* client, long, long, long, void*) {

@@ -73,13 +73,7 @@ public:
     static constexpr const char* selection_variable = "gSensoredSelectionItem";
 
     // The drag-and-drop scripts a form gives the control.
-    struct Drag_drop_expressions {
-        std::string can_drag;
-        std::string on_start_dragging;
-        std::string on_cancel_dragging;
-        std::string can_drop;
-        std::string on_drop;
-    };
+    using Drag_drop_expressions = ::Drag_drop_expressions;
 
     // A derived control names its own sensor class, whose parent is this one's.
     explicit CEntityDrawingCtrl(iSensor_class* sensor_class = nullptr);
@@ -193,7 +187,6 @@ private:
     static void on_data_object_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     static void on_back_color_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     static void on_zoom_changed(CFitClient* client, long id, long stage, long flags, void* subject);
-    static void on_fit_width_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     static void on_scroll_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     void RebuildDrawing();
     void StartItemDrag(qItem* item, CShape* shape, POINT client);

@@ -10,26 +10,7 @@
 
 namespace {
 
-CTimeAxisDrawingCtrl* time_axis_of(CFitClient* client) {
-    return dynamic_cast<CTimeAxisDrawingCtrl*>(client);
-}
-
 void time_axis_on_ignored(CFitClient*, long, long, long, void*) {}
-
-void time_axis_on_view_date(CFitClient* client, long, long, long, void*) {
-    if (auto* control = time_axis_of(client))
-        control->OnViewDateChanged();
-}
-
-void time_axis_on_height(CFitClient* client, long, long, long, void*) {
-    if (auto* control = time_axis_of(client))
-        control->OnAxisHeightChanged();
-}
-
-void time_axis_on_sheet_mode(CFitClient* client, long, long, long, void*) {
-    if (auto* control = time_axis_of(client))
-        control->OnSheetSizeModeChanged();
-}
 
 [[maybe_unused]] const iSensor_class& time_axis_sensor_class_registered =
     CTimeAxisDrawingCtrl::sensor_class();
@@ -37,15 +18,16 @@ void time_axis_on_sheet_mode(CFitClient* client, long, long, long, void*) {
 } // namespace
 
 iSensor_class& CTimeAxisDrawingCtrl::sensor_class() {
-    static iSensor_class c("CTimeAxisDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
-                           {
-                               {TAC_SENSOR_510, nullptr, 8, &time_axis_on_ignored},
-                               {TAC_SENSOR_511, nullptr, 8, &time_axis_on_ignored},
-                               {TL_VIEW_DATE, nullptr, 4, &time_axis_on_view_date},
-                               {TAC_AXIS_HEIGHT, nullptr, 8, &time_axis_on_height},
-                               {TAC_USER_SHEET_SIZE, nullptr, 8, &time_axis_on_sheet_mode},
-                               {TAC_CLICK_ACTION, nullptr, 129, nullptr},
-                           });
+    static iSensor_class c(
+        "CTimeAxisDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
+        {
+            {TAC_SENSOR_510, nullptr, 8, &time_axis_on_ignored},
+            {TAC_SENSOR_511, nullptr, 8, &time_axis_on_ignored},
+            {TL_VIEW_DATE, nullptr, 4, &sensor_calls<&CTimeAxisDrawingCtrl::OnViewDateChanged>},
+            {TAC_AXIS_HEIGHT, nullptr, 8, &sensor_calls<&CTimeAxisDrawingCtrl::OnAxisHeightChanged>},
+            {TAC_USER_SHEET_SIZE, nullptr, 8, &sensor_calls<&CTimeAxisDrawingCtrl::OnSheetSizeModeChanged>},
+            {TAC_CLICK_ACTION, nullptr, 129, nullptr},
+        });
     return c;
 }
 

@@ -7,15 +7,7 @@
 
 namespace {
 
-void vorel_on_view_sensor(CFitClient* client, long, long, long, void*) {
-    if (auto* control = dynamic_cast<CVorelDrawingCtrl*>(client))
-        control->OnViewSensorChanged();
-}
-
-void vorel_on_view_date(CFitClient* client, long, long, long, void*) {
-    if (auto* control = dynamic_cast<CVorelDrawingCtrl*>(client))
-        control->OnViewDateChanged();
-}
+constexpr iSensor_handler vorel_on_view_sensor = &sensor_calls<&CVorelDrawingCtrl::OnViewSensorChanged>;
 
 // Built before the application starts, so the class is found by its name from the first form on.
 [[maybe_unused]] const iSensor_class& vorel_sensor_class_registered = CVorelDrawingCtrl::sensor_class();
@@ -23,22 +15,23 @@ void vorel_on_view_date(CFitClient* client, long, long, long, void*) {
 } // namespace
 
 iSensor_class& CVorelDrawingCtrl::sensor_class() {
-    static iSensor_class c("CVorelDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
-                           {
-                               {TLC_DATE_1, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_NUMBER_1, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_DATE_2, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_NUMBER_2, nullptr, 8, &vorel_on_view_sensor},
-                               {EGS_LOG_START_X_1, nullptr, 8, &vorel_on_view_sensor},
-                               {EGS_LOG_START_Y_1, nullptr, 8, &vorel_on_view_sensor},
-                               {EGS_LOG_SIZE_X_1, nullptr, 8, &vorel_on_view_sensor},
-                               {EGS_LOG_SIZE_Y_1, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_MARGIN_LEFT, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_MARGIN_TOP, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_MARGIN_RIGHT, nullptr, 8, &vorel_on_view_sensor},
-                               {TLC_MARGIN_BOTTOM, nullptr, 8, &vorel_on_view_sensor},
-                               {TL_VIEW_DATE, nullptr, 4, &vorel_on_view_date},
-                           });
+    static iSensor_class c(
+        "CVorelDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
+        {
+            {TLC_DATE_1, nullptr, 8, vorel_on_view_sensor},
+            {TLC_NUMBER_1, nullptr, 8, vorel_on_view_sensor},
+            {TLC_DATE_2, nullptr, 8, vorel_on_view_sensor},
+            {TLC_NUMBER_2, nullptr, 8, vorel_on_view_sensor},
+            {EGS_LOG_START_X_1, nullptr, 8, vorel_on_view_sensor},
+            {EGS_LOG_START_Y_1, nullptr, 8, vorel_on_view_sensor},
+            {EGS_LOG_SIZE_X_1, nullptr, 8, vorel_on_view_sensor},
+            {EGS_LOG_SIZE_Y_1, nullptr, 8, vorel_on_view_sensor},
+            {TLC_MARGIN_LEFT, nullptr, 8, vorel_on_view_sensor},
+            {TLC_MARGIN_TOP, nullptr, 8, vorel_on_view_sensor},
+            {TLC_MARGIN_RIGHT, nullptr, 8, vorel_on_view_sensor},
+            {TLC_MARGIN_BOTTOM, nullptr, 8, vorel_on_view_sensor},
+            {TL_VIEW_DATE, nullptr, 4, &sensor_calls<&CVorelDrawingCtrl::OnViewDateChanged>},
+        });
     return c;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "entity_grids/CVQGridControl.h"
+#include "figura/CVQDragNDropTool.h"
 
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
@@ -19,13 +20,7 @@ class qItem;
 class CVQXYEntityGridControl : public CSplitGridControl {
 public:
     // The drag-and-drop expressions a form sets on the control.
-    struct Drag_drop_expressions {
-        std::string can_drag;
-        std::string on_start_dragging;
-        std::string on_cancel_dragging;
-        std::string can_drop;
-        std::string on_drop;
-    };
+    using Drag_drop_expressions = ::Drag_drop_expressions;
 
     explicit CVQXYEntityGridControl(iSensor_class* parentSensorClass = nullptr);
     ~CVQXYEntityGridControl() override;

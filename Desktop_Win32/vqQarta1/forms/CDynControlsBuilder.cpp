@@ -679,6 +679,14 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
     return control;
 }
 
+void CDynControlsBuilder::ReadDragDropExpressions(Drag_drop_expressions& drag) const {
+    drag.can_drag = GetPresentationText("_ppCanDragItem");
+    drag.on_start_dragging = GetPresentationText("_ppOnStartDragging");
+    drag.on_cancel_dragging = GetPresentationText("_ppOnCancelDragging");
+    drag.can_drop = GetPresentationText("_ppCanDropItem");
+    drag.on_drop = GetPresentationText("_ppOnDropItem");
+}
+
 void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def) {
     control->SetDocument(m_document);
     control->SetControlId(def.id);
@@ -855,9 +863,8 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     // What a key does when no cell takes it; the grid's own incremental search unless the form says.
     if (IsPresentationDefined("_ppKeyDownDefaultAction"))
         entityGrid->SetISearchMode(static_cast<int>(GetPresentationLong("_ppKeyDownDefaultAction")));
-    for (const char* name :
-         {"_ppActionOnF4", "_ppActionOnDeleteElement", "_ppActionOnNewElement", "_ppActionOnRowSelect",
-          "_ppActionOnRowChoice", "_ppActionOnRowDblClick"})
+    for (const char* name : {"_ppActionOnF4", "_ppActionOnDeleteElement", "_ppActionOnNewElement",
+                             "_ppActionOnRowSelect", "_ppActionOnRowChoice", "_ppActionOnRowDblClick"})
         factory->SetAction(name, GetPresentationText(name));
     factory->SetReadOnly(flag("_ppReadOnly"));
     long settingsFlags = 0;
@@ -939,12 +946,7 @@ CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const 
         return nullptr;
     }
     auto grid = std::make_unique<CVQXYEntityGridControl>();
-    CVQXYEntityGridControl::Drag_drop_expressions& drag = grid->GetDragDropExpressions();
-    drag.can_drag = GetPresentationText("_ppCanDragItem");
-    drag.on_start_dragging = GetPresentationText("_ppOnStartDragging");
-    drag.on_cancel_dragging = GetPresentationText("_ppOnCancelDragging");
-    drag.can_drop = GetPresentationText("_ppCanDropItem");
-    drag.on_drop = GetPresentationText("_ppOnDropItem");
+    ReadDragDropExpressions(grid->GetDragDropExpressions());
     // Working with the interface server, or browsing only; the pane grids take it when they are made.
     grid->SetUIMode((def.style & 0x200) != 0 ? 2 : 3);
     if (!grid->Create(0x50810000, rect, m_host, static_cast<UINT>(def.id))) {

@@ -14,6 +14,7 @@
 
 class CColorManager;
 class CEntityDrawingCtrl;
+struct Drag_drop_expressions;
 class CFitDlgControl;
 class CFitServer;
 class CFormGridControl;
@@ -200,6 +201,8 @@ private:
     static void ForgetPairedEditor(const CFitDlgControl* control);
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
     void ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def);
+    // The five drag-and-drop scripts of the current definition's presentation.
+    void ReadDragDropExpressions(Drag_drop_expressions& drag) const;
     void RegisterControlLayout(const CControlDef& def);
     void LinkControls(const std::vector<const CControlDef*>& defs);
     void Fail(const CControlDef& def, const std::string& message);

@@ -36,12 +36,7 @@ CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntit
     control->SetDocument(m_document);
     control->SetDataExpression(def.data_expression);
     control->SetActionCode(def.action_code);
-    CEntityDrawingCtrl::Drag_drop_expressions& drag = control->GetDragDropExpressions();
-    drag.can_drag = GetPresentationText("_ppCanDragItem");
-    drag.on_start_dragging = GetPresentationText("_ppOnStartDragging");
-    drag.on_cancel_dragging = GetPresentationText("_ppOnCancelDragging");
-    drag.can_drop = GetPresentationText("_ppCanDropItem");
-    drag.on_drop = GetPresentationText("_ppOnDropItem");
+    ReadDragDropExpressions(control->GetDragDropExpressions());
     if (!control->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the drawing's window could not be made");
         return nullptr;
