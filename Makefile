@@ -1,6 +1,8 @@
 # The two commands of the README:
 #   make run    start the program on the bundled default repository
-#   make test   install what is missing, build, and run every test
+#   make test   install what is missing, build the checking configuration (clang, AddressSanitizer and
+#               UndefinedBehaviorSanitizer, fuzzer coverage) and run every test and fuzz target from it
+# `make run` and the benchmarks use the optimised build in $(BUILD).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
@@ -8,13 +10,16 @@ DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev libssl-dev libpq-dev postgresql \
          xvfb openbox libx11-dev libxcb1-dev libxtst-dev libpng-dev qt6-qpa-plugins python3
 CMAKE_FLAGS ?=
+# The checking build of `make test` (see .ci/test) and what it needs beyond DEBS.
+CHECK_BUILD ?= build-check
+DEBS_EXTRA ?=
 # A unity build compiles each target's sources a few at a time as one file: about half the compile time.
 UNITY ?= ON
 
 .PHONY: deps configure build test run clean
 
 deps:
-	@missing=$$(for p in $(DEBS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(DEBS) $(DEBS_EXTRA); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:" $$missing; \
@@ -30,8 +35,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+test:
+	@BUILD=$(CHECK_BUILD) JOBS=$(JOBS) UNITY=$(UNITY) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash .ci/test
 
 run: build
 	@if [ -x $(BUILD)/bin/vqQARTA1 ]; then \

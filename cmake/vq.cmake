@@ -2,9 +2,14 @@
 
 set(VQ_PLATFORM_ROOT ${CMAKE_SOURCE_DIR}/platform)
 
-# Our own code builds warning-free.
+# Our own code builds warning-free with GCC, the developers' compiler. The checking build (clang, for the
+# sanitizers and libFuzzer) shows its own further warnings without stopping on them.
 function(vq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  endif()
 endfunction()
 
 # A library made of every .cpp of the calling folder (tests/ excluded).

@@ -5,6 +5,7 @@
 #include "display/surface.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +21,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -257,10 +261,78 @@ bool x_stacked_above(xcb_window_t a, xcb_window_t b) {
 }
 
 class ScreenWindow;
+class QtWindow;
+
+// ---- Readiness: questions asked of the windows and the windows whose last picture is not painted yet
+
+// Windows given a picture that the display has not painted yet.
+std::set<const QtWindow*>& unpainted() {
+    static std::set<const QtWindow*> windows;
+    return windows;
+}
+
+class ReadyQuestions : public QAbstractNativeEventFilter {
+public:
+    explicit ReadyQuestions(xcb_connection_t* c) : c_(c) {
+        ask_ = intern("_VQ_READY_ASK");
+        answer_ = intern("_VQ_READY");
+    }
+    // Sees every X event before Qt does; lets each through.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (ask_ == XCB_NONE || type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->atom != ask_ || p->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, p->window, ask_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+            asked_[p->window] = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return false;
+    }
+    void answer() {
+        if (asked_.empty())
+            return;
+        for (const auto& [window, number] : asked_)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, answer_, XCB_ATOM_CARDINAL, 32, 1,
+                                &number);
+        asked_.clear();
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_atom_t intern(const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return atom;
+    }
+    xcb_connection_t* c_;
+    xcb_atom_t ask_ = XCB_NONE, answer_ = XCB_NONE;
+    std::map<xcb_window_t, std::uint32_t> asked_;
+};
+
+// Made with the first window on the display; null without an X display.
+ReadyQuestions* ready_questions(bool make) {
+    static ReadyQuestions* questions = nullptr;
+    if (!questions && make) {
+        if (xcb_connection_t* c = detail::x_connection()) {
+            questions = new ReadyQuestions(c); // lives as long as the application
+            QCoreApplication::instance()->installNativeEventFilter(questions);
+        }
+    }
+    return questions;
+}
 
 class QtWindow : public QRasterWindow {
 public:
     explicit QtWindow(ScreenWindow* owner) : owner_(owner) {}
+    ~QtWindow() override { unpainted().erase(this); }
     ScreenWindow* screen_window() const { return owner_; }
     QImage shown;
 
@@ -292,6 +364,7 @@ class ScreenWindow : public WindowBase {
 public:
     ScreenWindow(int x, int y, int w, int h, const std::string& title, WindowKind kind)
         : window_(this), kind_(kind) {
+        ready_questions(true);
         window_.setFlags(flags_for(kind));
         window_.setGeometry(x, y, std::max(w, 1), std::max(h, 1));
         window_.setTitle(QString::fromStdString(title));
@@ -361,6 +434,7 @@ public:
             p.drawImage(QRect(x, y, w, h), src, QRect(x, y, w, h));
         }
         window_.update(QRect(x, y, w, h));
+        unpainted().insert(&window_);
     }
     bool on_screen() const override { return true; }
     // From the window system: remembered first, so the program's answer is not echoed back.
@@ -392,6 +466,7 @@ bool QtWindow::event(QEvent* e) {
 }
 
 void QtWindow::paintEvent(QPaintEvent* e) {
+    unpainted().erase(this);
     QPainter p(this);
     if (shown.isNull()) {
         p.fillRect(e->rect(), Qt::white);
@@ -506,6 +581,17 @@ void process_native_events(int wait_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void report_idle() {
+    ReadyQuestions* questions = ready_questions(false);
+    if (!questions)
+        return;
+    // A window the display does not show is never painted; the others must show their last picture.
+    for (const QtWindow* w : unpainted())
+        if (w->isExposed())
+            return;
+    questions->answer();
 }
 
 void wake_native_events() {

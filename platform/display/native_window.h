@@ -155,6 +155,13 @@ void process_native_events(int wait_ms = 0);
 // thread (a message was posted, an object signalled).
 void wake_native_events();
 
+// Called by the thread that runs the message pump when it is about to sleep with nothing left to do.
+// A test or an automation asks whether the program is ready by setting _VQ_READY_ASK (a CARDINAL) on
+// one of its windows; the X server hands the program that change after every input event sent before
+// it. The answer, _VQ_READY on the same window with the same number, is written here once every
+// window shows what was last presented to it: by then all that input has been handled and painted.
+void report_idle();
+
 // The lock_* bits of the keyboard now; -1 when no display can tell.
 int current_lock_keys();
 

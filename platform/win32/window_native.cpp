@@ -57,6 +57,16 @@ display::WindowState state_of(const Window& w) {
 }
 
 void native_sleep(DWORD milliseconds) {
+    // The thread sleeps only when it has handled every message and input event it was given. With no
+    // paint pending either, whoever asked whether the program is ready hears so now.
+    bool quiet = false;
+    {
+        auto q = current_queue();
+        std::lock_guard<std::mutex> lk(q->host->m);
+        quiet = q->arrivals == q->seen && q->sent.empty() && !q->quit && !q->paint_hint;
+    }
+    if (quiet)
+        display::report_idle();
     display::process_native_events(milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds));
 }
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -26,7 +25,7 @@ protected:
         Display* d = m_session->display();
         XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), down ? True : False, CurrentTime);
         XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wait_ready();
     }
 };
 
@@ -43,7 +42,7 @@ TEST_P(GridDragOnDisplay, CtrlDragListsTheRowInTheOtherGrid) {
 
     // A plain drag is no row drag.
     m_input->drag(fx, fy, tx, ty);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(wait_ready()) << "the demo did not finish with the drag";
     const auto after = look_again(m_session->display(), m_demo.pid(), host->id);
     ASSERT_TRUE(after);
     EXPECT_NE(after->title.find("listed 3"), std::string::npos) << after->title;
@@ -56,7 +55,7 @@ TEST_P(GridDragOnDisplay, CtrlDragListsTheRowInTheOtherGrid) {
     XFlush(d);
     for (int step = 1; step <= 6; ++step)
         m_input->move(fx + (tx - fx) * step / 12, fy + (ty - fy) * step / 12 + 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_ready(); // the rows drawn where the cursor is
     shot("02-dragging");
     m_input->move(tx, ty);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
@@ -84,7 +83,7 @@ TEST_P(GridDragOnDisplay, ATitleDraggedOverAnotherColumnMovesItsColumnThere) {
     XFlush(d);
     for (int step = 1; step <= 6; ++step)
         m_input->move(cx + (ax - 5 - cx) * step / 8, cy + 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_ready(); // the title drawn where the cursor is
     shot("04-column-dragging");
     m_input->move(ax - 5, ay);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include <cstdlib>
 #include <string>
@@ -112,7 +111,7 @@ TEST_P(SheetOnDisplay, CellsTakeADayAndAColourFromWhatDropsDownUnderThem) {
     ASSERT_TRUE(w) << "the picked day did not reach the cell";
     ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Enter did not close the calendar";
     // Escape leaves the day as it was.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(wait_ready());
     click_at(*w, "datecell");
     ASSERT_TRUE(popup(*w));
     m_input->key("Right");
@@ -160,7 +159,7 @@ TEST_P(SheetOnDisplay, AListCellTakesAChoiceFromTheGridThatDropsDownUnderIt) {
     ASSERT_TRUE(w) << "the choice made by the keyboard did not reach the cell";
     ASSERT_TRUE(wait_until([&] { return !popup_shown(*w); })) << "Enter did not close the tool";
     // The first crew by the mouse: the top row of the tool.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_ready());
     click_at(*w, "listcell");
     tool = popup(*w);
     ASSERT_TRUE(tool) << "the choices did not drop down again";

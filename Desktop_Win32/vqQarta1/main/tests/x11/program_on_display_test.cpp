@@ -465,7 +465,15 @@ TEST_P(OnDisplay, ResizeAndMoveHoldAndSurviveARestart) {
 
 // The idle program still ticks its status-bar monitor once a second. Instrumented builds run that work
 // several times slower, so they get a larger share; a program that spins fails either way.
+// GCC names AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VQ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(VQ_ADDRESS_SANITIZER)
 constexpr double idle_share_limit = 0.05;
 #else
 constexpr double idle_share_limit = 0.02;

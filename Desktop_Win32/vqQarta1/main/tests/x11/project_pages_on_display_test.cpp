@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace x11test {
 namespace {
@@ -173,6 +174,63 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
         << "the reopened project page does not show the typed name";
     EXPECT_NE(name_box(c, again_box), name_before);
     EXPECT_TRUE(program_running());
+}
+
+// Clicks and keys given while the program is still building the page the last one asked for are all
+// taken, in order: the tree and the page end where the last of them leads, as when each waited.
+TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
+    std::optional<Top_window> main = open_project_window(make_project("busy.qvp"));
+    ASSERT_TRUE(main);
+    const Box c = main->client;
+    Project_pages_spot first;
+    ASSERT_TRUE(wait_until([&] {
+        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return first.y >= 0;
+    })) << "the explorer's tree shows no chosen entry";
+    const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
+    const auto chosen_y = [&] { return project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h).y; };
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    input().key("Down");
+    int entry_height = 0;
+    ASSERT_TRUE(wait_until([&] { return (entry_height = chosen_y() - first.y) > 0; }))
+        << "Down did not move the tree's choice";
+    const auto entry_point = [&](int i) {
+        return std::pair{c.x + first.x + 20, c.y + first.y + i * entry_height + entry_height / 2};
+    };
+
+    // The links page, reached one step at a time.
+    const auto [links_x, links_y] = entry_point(5);
+    input().click(links_x, links_y);
+    ASSERT_TRUE(wait_ready());
+    ASSERT_EQ(chosen_y(), first.y + 5 * entry_height) << "a click on the links entry did not choose it";
+    const std::vector<int> links_page = grey_levels(dpy(), pages);
+    shot("links-step-by-step");
+
+    // Back to the project page, then four clicks in a row, none waiting for the page before.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    ASSERT_TRUE(wait_ready());
+    input().set_ready_wait(nullptr);
+    for (int i = 2; i <= 5; ++i) {
+        const auto [x, y] = entry_point(i);
+        input().click(x, y);
+    }
+    input().set_ready_wait([this] { wait_ready(); });
+    ASSERT_TRUE(wait_ready()) << "the program did not settle after the clicks";
+    shot("links-after-clicks");
+    EXPECT_EQ(chosen_y(), first.y + 5 * entry_height) << "the tree did not end on the last entry clicked";
+    EXPECT_EQ(grey_levels(dpy(), pages), links_page) << "the page is not the last entry's";
+
+    // The same by the keyboard: five steps down from the project page.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    ASSERT_TRUE(wait_ready());
+    input().set_ready_wait(nullptr);
+    for (int i = 0; i < 5; ++i)
+        input().key("Down");
+    input().set_ready_wait([this] { wait_ready(); });
+    ASSERT_TRUE(wait_ready()) << "the program did not settle after the keys";
+    shot("links-after-keys");
+    EXPECT_EQ(chosen_y(), first.y + 5 * entry_height) << "the tree did not take every Down";
+    EXPECT_EQ(grey_levels(dpy(), pages), links_page) << "the page is not the fifth entry's";
 }
 
 } // namespace x11test

@@ -39,6 +39,7 @@ protected:
             GTEST_SKIP() << m_session->error();
         ASSERT_TRUE(m_session->error().empty()) << m_session->error();
         m_input = std::make_unique<Input>(m_session->display());
+        m_input->set_ready_wait([this] { wait_ready(); });
     }
     void TearDown() override {
         m_demo.stop();
@@ -56,6 +57,15 @@ protected:
             if (const char* v = std::getenv(keep))
                 env.push_back(child_environment_entry(std::string(keep) + "=" + v));
         ASSERT_TRUE(m_demo.start({m_demo_path.string()}, env, m_scratch / "demo.log"));
+    }
+    // Waits until the demo has handled all input given so far and shows what it drew (see ask_ready):
+    // every key, click and drag of m_input waits so first. False when it did not answer in time or
+    // shows no window to ask.
+    bool wait_ready(std::chrono::milliseconds limit = wait_limit) {
+        if (!m_demo.running())
+            return false;
+        const std::vector<Top_window> shown = shown_windows(m_session->display(), m_demo.pid());
+        return !shown.empty() && ask_ready(m_session->display(), shown.front().id, limit);
     }
     // The program's first shown window that matches, once it shows.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& match) const {

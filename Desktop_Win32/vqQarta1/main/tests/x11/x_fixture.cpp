@@ -68,6 +68,7 @@ void OnDisplay::SetUp() {
         GTEST_SKIP() << m_session->error();
     ASSERT_TRUE(m_session->error().empty()) << m_session->error();
     m_input = std::make_unique<Input>(m_session->display());
+    m_input->set_ready_wait([this] { wait_ready(); });
 }
 
 void OnDisplay::TearDown() {
@@ -146,7 +147,9 @@ std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::
     std::optional<Top_window> main = wait_main_window();
     if (!main || !wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }))
         return std::nullopt;
-    return main;
+    // The project drawn in it, and the program done with opening it.
+    wait_ready();
+    return again(main->id);
 }
 
 std::optional<Top_window> OnDisplay::wait_main_window() {
@@ -162,9 +165,24 @@ std::optional<Top_window> OnDisplay::wait_main_window() {
                 main = w;
         return main.has_value();
     });
-    if (main)
-        m_main = main->id;
-    return main;
+    if (!main)
+        return main;
+    m_main = main->id;
+    // Placed, sized and painted as the program wants it before a test looks at it or acts.
+    wait_ready();
+    return again(m_main);
+}
+
+bool OnDisplay::wait_ready(std::chrono::milliseconds limit) {
+    if (!program_running())
+        return false;
+    // The main window answers for the program; before it is known, or once it went, any window it shows.
+    Window asked = 0;
+    if (m_main != 0 && again(m_main))
+        asked = m_main;
+    else if (const std::vector<Top_window> shown = windows(); !shown.empty())
+        asked = shown.front().id;
+    return asked != 0 && ask_ready(dpy(), asked, limit);
 }
 
 std::set<Window> OnDisplay::known_windows() const {

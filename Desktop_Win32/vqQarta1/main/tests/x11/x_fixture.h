@@ -42,6 +42,11 @@ protected:
     std::filesystem::path make_project(const std::string& file_name, const std::string& script = "x = 1");
     std::filesystem::path projects() const { return m_scratch / "projects"; }
 
+    // Waits until the program has handled all input given so far and shows what it drew (see ask_ready):
+    // every key, click and drag of input() waits so first. False when it did not answer in time or
+    // shows no window to ask.
+    bool wait_ready(std::chrono::milliseconds limit = wait_limit);
+
     std::vector<Top_window> windows() const { return shown_windows(dpy(), program_pid()); }
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,

@@ -17,8 +17,9 @@ namespace x11test {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The one deadline every wait of the suite uses: CI machines are loaded, the sanitizer build is slow.
-constexpr auto wait_limit = 25s;
+// The one deadline every wait of the suite uses: CI machines are loaded (a sanitizer build on two busy
+// cores), and a wait that holds ends as soon as its condition does.
+constexpr auto wait_limit = 60s;
 
 // Polls pred every few milliseconds until it holds or the limit has passed; the last answer.
 template <class Pred> bool wait_until(Pred pred, std::chrono::milliseconds limit = wait_limit) {

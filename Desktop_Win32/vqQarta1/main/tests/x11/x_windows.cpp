@@ -298,7 +298,35 @@ Window manager_active_window(Display* d) {
     return w.empty() ? 0 : static_cast<Window>(w.front());
 }
 
+bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit) {
+    static unsigned long asked = 0;
+    const unsigned long number = ++asked & 0xffffffffUL;
+    const long value = static_cast<long>(number);
+    XChangeProperty(d, w, atom(d, "_VQ_READY_ASK"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(d, False);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::vector<unsigned long> answer = long_property(d, w, "_VQ_READY", XA_CARDINAL);
+        if (!answer.empty() && answer.front() == number)
+            return true;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, w, &a) || std::chrono::steady_clock::now() >= end)
+            return false;
+        sleep_ms(5);
+    }
+}
+
 // ---- Input
+
+void Input::wait_ready() {
+    XSync(m_display, False);
+    if (!m_ready_wait || m_waiting)
+        return;
+    m_waiting = true;
+    m_ready_wait();
+    m_waiting = false;
+}
 
 void Input::pause(int ms) {
     XSync(m_display, False);
@@ -311,6 +339,7 @@ void Input::key_code(unsigned code, bool press) {
 }
 
 void Input::key(const std::string& chord) {
+    wait_ready();
     std::vector<unsigned> held;
     std::string rest = chord;
     for (;;) {
@@ -340,6 +369,7 @@ void Input::key(const std::string& chord) {
 }
 
 void Input::type(const std::string& text) {
+    wait_ready();
     for (char c : text) {
         const auto [code, shifted] = key_for(m_display, keysym_of_char(c));
         if (code == 0)
@@ -361,6 +391,7 @@ void Input::move(int x, int y) {
 }
 
 void Input::click(int x, int y, unsigned button) {
+    wait_ready();
     move(x, y);
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
     pause(20);
@@ -369,6 +400,7 @@ void Input::click(int x, int y, unsigned button) {
 }
 
 void Input::shift_wheel(int x, int y, bool towards_user) {
+    wait_ready();
     const unsigned shift = XKeysymToKeycode(m_display, XK_Shift_L);
     key_code(shift, true);
     click(x, y, towards_user ? 5 : 4);
@@ -377,6 +409,7 @@ void Input::shift_wheel(int x, int y, bool towards_user) {
 }
 
 void Input::double_click(int x, int y) {
+    wait_ready();
     move(x, y);
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
@@ -388,17 +421,20 @@ void Input::double_click(int x, int y) {
 }
 
 void Input::drag(int from_x, int from_y, int to_x, int to_y) {
+    wait_ready();
     move(from_x, from_y);
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
     // The press, then one pixel of movement, which makes it a drag that the program hands to a window
-    // manager; the manager measures from where the pointer is then. A hand sets off as slowly, and a slow
-    // program (an instrumented build on a loaded machine) loses nothing.
+    // manager; the manager measures from where the pointer is then. A hand sets off as slowly, and the
+    // program has taken each step before the next.
     pause(300);
+    wait_ready();
     const int span = std::max(std::abs(to_x - from_x), std::abs(to_y - from_y));
     if (span > 0) {
         XTestFakeMotionEvent(m_display, -1, from_x + (to_x - from_x) / span, from_y + (to_y - from_y) / span,
                              CurrentTime);
         pause(700);
+        wait_ready();
     }
     constexpr int steps = 12;
     for (int i = 1; i <= steps; ++i) {

@@ -4,7 +4,9 @@
 // the screen as PNG; the CPU time a process has used.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,10 +64,20 @@ std::vector<Window> manager_stacking(Display* d);
 // _NET_ACTIVE_WINDOW of the window manager (0 without one).
 Window manager_active_window(Display* d);
 
+// Asks the program that made the window whether it is ready, and waits for its answer: true once it
+// has handled every input event sent before the question and the screen shows what it drew then.
+// The question (_VQ_READY_ASK, a new number) reaches the program after those events; it answers
+// (_VQ_READY, the same number) when its queue is empty and its windows are painted. False when the
+// window went, or no answer came within the limit.
+bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit);
+
 // Synthetic input through XTest, flushed to the server at once.
 class Input {
 public:
     explicit Input(Display* d) : m_display(d) {}
+    // Called before each key, click, text or drag: the fixture waits there until the program is ready
+    // for it, so that no input is given to a program still busy with the last.
+    void set_ready_wait(std::function<void()> wait) { m_ready_wait = std::move(wait); }
     // A chord such as "ctrl+s", "alt+f", "Return", "Escape", "F10", "alt+F4": modifiers, then one key
     // named by its keysym.
     void key(const std::string& chord);
@@ -82,7 +94,10 @@ public:
 private:
     void key_code(unsigned code, bool press);
     void pause(int ms);
+    void wait_ready();
     Display* m_display;
+    std::function<void()> m_ready_wait;
+    bool m_waiting = false;
 };
 
 // The screen as the X server holds it, written as a PNG; false with nothing written when it fails.

@@ -34,7 +34,7 @@ TEST_P(SheetGridsOnDisplay, ACellEditedInPlaceGoesIntoTheSheet) {
     shot("01-grid");
     double_click_at(*host, "b2");
     m_input->type("5");
-    ::usleep(300000); // the edit window paints its text
+    wait_ready(); // the edit window paints its text
     shot("02-editing");
     m_input->key("Return");
     EXPECT_TRUE(wait_title("B2=205")) << "the edited text did not reach the sheet";
