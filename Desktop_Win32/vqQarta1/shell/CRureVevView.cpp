@@ -66,9 +66,9 @@ const class_description* register_view_methods() {
         {"GetActivePage", &CRureVevView::GetActivePage},     {"GetPage", &CRureVevView::GetPage},
         {"GetRootPath", &CRureVevView::GetRootPath},         {"SetRootPath", &CRureVevView::SetRootPath},
     };
-    for (const auto& [name, method] : methods)
-        if (system_command* slot = description->register_system_command(name, 0))
-            *slot = [method](CFitFace& target, Script_method_call& call) {
+    for (const auto& entry : methods)
+        if (system_command* slot = description->register_system_command(entry.first, 0))
+            *slot = [method = entry.second](CFitFace& target, Script_method_call& call) {
                 CRureVevView* view = as_view(target);
                 return view != nullptr ? (view->*method)(call) : Script_method_call::refused;
             };

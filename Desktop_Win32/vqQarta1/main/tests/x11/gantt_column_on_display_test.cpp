@@ -72,7 +72,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     shot("gantt-in-view");
     ASSERT_TRUE(look.first_bar);
 
-    const auto [x, y] = *look.first_bar;
+    // Named apart rather than bound: the lambdas below use them.
+    const int x = look.first_bar->first, y = look.first_bar->second;
     EXPECT_NE(gantt_frame_above(dpy(), c, x, y), 0x000000u);
     input().click(c.x + x, c.y + y);
     EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) == 0x000000u; }))

@@ -81,7 +81,8 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     std::optional<std::pair<int, int>> first;
     ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
         << "no chosen entry in the tree";
-    const auto [top, entry_h] = *first;
+    // Named apart rather than bound: the lambdas below use them.
+    const int top = first->first, entry_h = first->second;
     ASSERT_GT(entry_h, 8);
     input().click(tree.x + 30, tree.y + top + 6 * entry_h + entry_h / 2);
     EXPECT_TRUE(wait_until([&] {

@@ -188,11 +188,24 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
-    const auto chosen_y = [&] { return project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h).y; };
+    // The top line of the chosen entry, looked for in the tree's own columns only.
+    const auto chosen_y = [&] {
+        const std::vector<int> grey = grey_levels(dpy(), Box{c.x + first.x, c.y, first.w, c.h});
+        for (int y = 0; y < c.h && !grey.empty(); ++y) {
+            int lit = 0;
+            for (int x = 0; x < first.w; ++x) {
+                const int g = grey[static_cast<std::size_t>(y * first.w + x)];
+                lit += g >= 105 && g <= 118 ? 1 : 0;
+            }
+            if (lit >= first.w / 2)
+                return y;
+        }
+        return -1;
+    };
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     input().key("Down");
     int entry_height = 0;
-    ASSERT_TRUE(wait_until([&] { return (entry_height = chosen_y() - first.y) > 0; }))
+    ASSERT_TRUE(wait_until([&] { return (entry_height = chosen_y() - first.y) > 5; }))
         << "Down did not move the tree's choice";
     const auto entry_point = [&](int i) {
         return std::pair{c.x + first.x + 20, c.y + first.y + i * entry_height + entry_height / 2};
@@ -202,9 +215,10 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     const auto [links_x, links_y] = entry_point(5);
     input().click(links_x, links_y);
     ASSERT_TRUE(wait_ready());
-    ASSERT_EQ(chosen_y(), first.y + 5 * entry_height) << "a click on the links entry did not choose it";
-    const std::vector<int> links_page = grey_levels(dpy(), pages);
     shot("links-step-by-step");
+    ASSERT_EQ(chosen_y(), first.y + 5 * entry_height)
+        << "a click on the links entry did not choose it; first " << first.y << " entry " << entry_height;
+    const std::vector<int> links_page = grey_levels(dpy(), pages);
 
     // Back to the project page, then four clicks in a row, none waiting for the page before.
     input().click(c.x + first.x + 20, c.y + first.y + 5);
