@@ -94,9 +94,11 @@ function(vq_x11_tests name)
     VQ_X11_SHOT_ROOT="${CMAKE_BINARY_DIR}/x11-shots")
   vq_warnings(${name})
   add_dependencies(${name} ${A_RUNS})
-  # The tests take turns on the machine: each starts its own X server.
+  # Each test starts its own X server, so several run side by side; each counts for two processors (the
+  # program and the X server). Their input waits until the program is ready for it, which holds however
+  # loaded the machine is.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS x11 TIMEOUT 300 RESOURCE_LOCK x11_display PROCESSORS 2)
+    PROPERTIES LABELS x11 TIMEOUT 300 PROCESSORS 2)
 endfunction()

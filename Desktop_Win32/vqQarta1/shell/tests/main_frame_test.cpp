@@ -735,7 +735,9 @@ TEST_F(Context_help, EscapeOrTheExitMessageEndWithoutHelp) {
     Recording_informer informer;
     m_app->GetHelpService().set_show_topic_id(true);
     const std::vector<std::pair<UINT, WPARAM>> endings = {{WM_KEYDOWN, VK_ESCAPE}, {WM_EXITHELPMODE, 0}};
-    for (const auto& [message, word] : endings) {
+    for (const auto& ending : endings) {
+        const UINT message = ending.first;
+        const WPARAM word = ending.second;
         run_help([&] {
             // Mouse moves and other keys keep the pointer asking.
             ::PostMessageA(m_hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));

@@ -92,7 +92,10 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     // Down from the chosen entry shows the activities page; a click on each further entry of the tree
     // shows a page of its own.
     std::vector<int> shown = grey_levels(dpy(), pages);
+    // What is on the screen is looked at once the program is done with the input: a picture taken while
+    // it paints can show half of the old page, or the tree's highlight half moved.
     const auto expect_new_page = [&](const std::string& entry) {
+        EXPECT_TRUE(wait_ready()) << entry << ": the program did not settle";
         EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), pages) != shown; }))
             << entry << ": the page did not change";
         shown = grey_levels(dpy(), pages);
@@ -100,6 +103,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     };
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     input().key("Down");
+    ASSERT_TRUE(wait_ready());
     Project_pages_spot chosen;
     ASSERT_TRUE(wait_until([&] {
         chosen = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
@@ -116,6 +120,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
 
     // Back on the project page, a name typed into its name box goes in when the tree takes the focus.
     input().click(c.x + first.x + 20, c.y + first.y + 5);
+    ASSERT_TRUE(wait_ready());
     Project_pages_spot box;
     const bool box_found = wait_until([&] {
         box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
@@ -130,6 +135,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     input().click(c.x + box.x + box.w / 2, c.y + box.y + 6);
     input().type("Site B");
     input().click(c.x + first.x + 20, c.y + first.y + 5);
+    EXPECT_TRUE(wait_ready());
     EXPECT_TRUE(wait_until([&] { return name_box(c, box) != name_before; })) << "the name box shows no change";
     shot("name-typed");
     const std::vector<int> name_typed = name_box(c, box);
@@ -204,6 +210,7 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     };
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     input().key("Down");
+    ASSERT_TRUE(wait_ready());
     int entry_height = 0;
     ASSERT_TRUE(wait_until([&] { return (entry_height = chosen_y() - first.y) > 5; }))
         << "Down did not move the tree's choice";

@@ -64,6 +64,9 @@ protected:
     bool wait_ready(std::chrono::milliseconds limit = wait_limit) {
         if (!m_demo.running())
             return false;
+        // Clicks the manager still holds reach the program only once it has handled them.
+        if (GetParam())
+            sync_window_manager(m_session->display(), limit);
         const std::vector<Top_window> shown = shown_windows(m_session->display(), m_demo.pid());
         return !shown.empty() && ask_ready(m_session->display(), shown.front().id, limit);
     }

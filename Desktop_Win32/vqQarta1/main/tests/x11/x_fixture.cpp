@@ -176,6 +176,9 @@ std::optional<Top_window> OnDisplay::wait_main_window() {
 bool OnDisplay::wait_ready(std::chrono::milliseconds limit) {
     if (!program_running())
         return false;
+    // Clicks the manager still holds reach the program only once it has handled them.
+    if (with_manager())
+        sync_window_manager(dpy(), limit);
     // The main window answers for the program; before it is known, or once it went, any window it shows.
     Window asked = 0;
     if (m_main != 0 && again(m_main))

@@ -317,6 +317,30 @@ bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit) {
     }
 }
 
+bool sync_window_manager(Display* d, std::chrono::milliseconds limit) {
+    const Window root = DefaultRootWindow(d);
+    const Atom request = atom(d, "_NET_REQUEST_FRAME_EXTENTS");
+    const std::vector<unsigned long> supported = long_property(d, root, "_NET_SUPPORTED", XA_ATOM);
+    if (std::find(supported.begin(), supported.end(), request) == supported.end())
+        return true;
+    // A window never shown: the manager answers the request by setting its frame extents.
+    const Window probe = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!(answered = has_property(d, probe, "_NET_FRAME_EXTENTS")) && std::chrono::steady_clock::now() < end)
+        sleep_ms(5);
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return answered;
+}
+
 // ---- Input
 
 void Input::wait_ready() {

@@ -71,6 +71,12 @@ Window manager_active_window(Display* d);
 // window went, or no answer came within the limit.
 bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit);
 
+// Waits until the window manager has handled every event the server gave it before now. A manager
+// that focuses windows on a click holds the pointer's events until it has done so, while keys and
+// properties go on past them; so a test syncs with it before asking the program. True at once
+// without a manager that supports _NET_REQUEST_FRAME_EXTENTS, which it answers in order.
+bool sync_window_manager(Display* d, std::chrono::milliseconds limit);
+
 // Synthetic input through XTest, flushed to the server at once.
 class Input {
 public:
