@@ -8,7 +8,8 @@ function(vq_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # The class library overloads Create in derived windows on purpose.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-overloaded-virtual)
   endif()
 endfunction()
 
