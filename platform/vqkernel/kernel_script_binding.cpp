@@ -6,6 +6,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,7 +68,7 @@ public:
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         qType* type = m_item->get_type();
-        const int no = type->get_member_no(name.text);
+        const int no = member_no(type, name);
         const qMember* m = type->get_member(no);
         if (!m) {
             Native_operation op;
@@ -90,7 +91,12 @@ public:
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
-        return m_item->SetProperty(nullptr, name.text, to_variant(v));
+        qType* type = m_item->get_type();
+        const int no = member_no(type, name);
+        const qMember* m = type->get_member(no);
+        if (!m || (m->kind != member_property && m->kind != member_collection))
+            return false;
+        return m_item->set_property(nullptr, no, to_variant(v));
     }
 
     bool call_member(Script_machine&, const Member_name& name, Args args, Value& out) override {
@@ -105,6 +111,39 @@ public:
     }
 
 private:
+    // The member number of a name, through the call site's memory when it names this type: the type
+    // code and member number found last time, checked against the member's own name.
+    static int member_no(qType* type, const Member_name& name) {
+        const std::uint32_t code = type->get_type_code();
+        if (name.cache) {
+            const std::uint64_t seen = std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            if (seen && std::uint32_t(seen >> 32) == code) {
+                const int no = static_cast<int>(std::uint32_t(seen)) - 1;
+                if (const qMember* m = type->get_member(no); m && same_name(m->name, name.text))
+                    return no;
+            }
+        }
+        const int no = type->get_member_no(name.text);
+        if (name.cache && no >= 0)
+            std::atomic_ref<std::uint64_t>(*name.cache)
+                .store((std::uint64_t(code) << 32) | std::uint32_t(no + 1), std::memory_order_relaxed);
+        return no;
+    }
+    static bool same_name(std::string_view a, std::string_view b) noexcept {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<char>(y - 'A' + 'a');
+            if (x != y)
+                return false;
+        }
+        return true;
+    }
+
     bool native(const Member_name& name, Native_operation& op) const {
         return native_operations().find(m_item->get_type()->GetName(), name.id, op);
     }

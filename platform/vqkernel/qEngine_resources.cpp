@@ -101,9 +101,11 @@ qItem* qEngine_resources::create_item(qThread* thread, qType* type, std::uint32_
     qCollection* all = type->GetQAllItemCollection();
     const std::size_t position = static_cast<std::size_t>(all->GetElementsNo());
     all->raw_insert(item, position);
-    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
+    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling()) {
         t->record(
             {kernel::Change::create_item, static_cast<std::int32_t>(position), item, nullptr, nullptr, {}});
+        item->set_fresh_stamp(t->fresh_stamp());
+    }
     kernel::notify_change(item, -1, kernel::Change_what::created);
     return item;
 }

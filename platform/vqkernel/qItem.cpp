@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace kernel {
 
 namespace {
@@ -82,8 +84,12 @@ public:
             --m_free_count;
             return p;
         }
-        if (m_next == m_end)
-            add_chunk(std::max<std::size_t>(chunk_bytes / m_size, 1));
+        if (m_next == m_end) {
+            // Each chunk twice the last, up to a few megabytes: a large project asks the system for
+            // few pieces.
+            add_chunk(std::max<std::size_t>(m_chunk_bytes / m_size, 1));
+            m_chunk_bytes = std::min<std::size_t>(m_chunk_bytes * 2, max_chunk_bytes);
+        }
         void* p = m_next;
         m_next += m_size;
         return p;
@@ -109,10 +115,21 @@ public:
 
 private:
     void add_chunk(std::size_t blocks) {
-        m_next = static_cast<char*>(::operator new(blocks * m_size));
-        m_end = m_next + blocks * m_size;
+        const std::size_t bytes = blocks * m_size;
+        if (bytes >= huge_page) {
+            // Whole large pages: a bulk load touches far fewer pages of its own.
+            const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+            m_next = static_cast<char*>(::operator new(rounded, std::align_val_t{huge_page}));
+            ::madvise(m_next, rounded, MADV_HUGEPAGE);
+            m_end = m_next + rounded / m_size * m_size;
+        } else {
+            m_next = static_cast<char*>(::operator new(bytes));
+            m_end = m_next + bytes;
+        }
     }
-    static constexpr std::size_t chunk_bytes = 64 * 1024;
+    static constexpr std::size_t huge_page = 2u << 20;
+    static constexpr std::size_t max_chunk_bytes = 4u << 20;
+    std::size_t m_chunk_bytes = 64 * 1024;
     std::mutex m_mutex;
     std::size_t m_size = 16;
     char* m_next = nullptr;
@@ -415,9 +432,8 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     variant stored = kernel::coerce(*member, value);
     qThread* t = kernel::calling_thread(thread);
     variant& slot = raw_slot(no);
-    if (t && t->is_journaling()) {
+    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp()))
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(slot)});
-    }
     slot = std::move(stored);
     kernel::notify_change(this, no, kernel::Change_what::property);
     return true;

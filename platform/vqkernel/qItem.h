@@ -105,6 +105,8 @@ public:
     void set_origin(int origin) noexcept { m_origin = static_cast<std::uint16_t>(origin); }
     kernel::Item_extra* extra(bool create);
     int property_slots() const noexcept { return static_cast<int>(m_slots); }
+    // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
+    void set_fresh_stamp(std::uint32_t stamp) noexcept { m_fresh = stamp; }
     // The collections (other than "all items") that list this item.
     void note_listed(qCollection* c);
     void note_unlisted(qCollection* c) noexcept;
@@ -118,6 +120,7 @@ private:
     std::uint16_t m_state = 0;
     std::uint16_t m_origin = 0;
     std::uint32_t m_slots = 0;
+    std::uint32_t m_fresh = 0;
     variant* m_props = nullptr;                 // from the pool of blocks of m_slots values
     qCollection* m_owner = nullptr;             // the collection that created the item
     qCollection* m_listed = nullptr;            // the first collection that lists it (most list one)

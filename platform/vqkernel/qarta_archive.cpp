@@ -733,8 +733,10 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
 }
 
 void qarta_archive::close_document(CVQSuperDoc*) {
-    qEngine_resources::instance().unload(0);
-    presentation_library.unload(0);
+    if (!m_process_ending) {
+        qEngine_resources::instance().unload(0);
+        presentation_library.unload(0);
+    }
     m_impl->document_lock.release();
     m_impl->zip_lock.release();
     m_impl->zip_path.clear();
