@@ -23,7 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GENERATOR = os.path.join(HERE, "make_project.vqs")
-LOOPS = 1000000
+LOOPS = 3000000
 
 # The script machine against Lua 5.4: the same loop in both languages. Each language's time is the
 # loop's run less the same run with an empty loop body, so start-up counts for neither.
@@ -38,10 +38,10 @@ SCRIPT_LOOPS = {
         "local a = {{Progress = 0}}\nlocal s = 0\n"
         "for i = 1, {n} do\n  a.Progress = a.Progress + 1\n  s = s + a.Progress % 5\nend\n"),
     "member call": (
-        "dim a, s, i\na = self.Activities.CreateNewElement()\na.Start = #2027-01-04#\n"
-        "a.End = #2027-01-09#\ns = 0\nfor i = 1 to {n}\n  s = s + a.Duration\nnext\n",
-        "local a = {{Start = 0, End = 7200}}\nfunction a:Duration() return self.End - self.Start end\n"
-        "local s = 0\nfor i = 1, {n} do\n  s = s + a:Duration()\nend\n"),
+        "dim l, s, i\nl = self.Resources.select(false)\nl.Add(3)\ns = 0\n"
+        "for i = 1 to {n}\n  s = s + l.at(1)\nnext\n",
+        "local l = {{3}}\nfunction l:at(i) return self[i] end\n"
+        "local s = 0\nfor i = 1, {n} do\n  s = s + l:at(1)\nend\n"),
     "division": ("dim s, i\ns = 0\nfor i = 1 to {n}\n  s = s + i / 7\nnext\n",
                  "local s = 0\nfor i = 1, {n} do\n  s = s + i / 7\nend\n"),
 }

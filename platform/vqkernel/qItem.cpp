@@ -119,7 +119,7 @@ private:
         if (bytes >= huge_page) {
             // Whole large pages: a bulk load touches far fewer pages of its own.
             const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-            m_next = static_cast<char*>(::operator new(rounded, std::align_val_t{huge_page}));
+            m_next = static_cast<char*>(::operator new (rounded, std::align_val_t{huge_page}));
             ::madvise(m_next, rounded, MADV_HUGEPAGE);
             m_end = m_next + rounded / m_size * m_size;
         } else {

@@ -1212,7 +1212,7 @@ Value Script_machine::eval_name(const Node* n) {
         return special_value(n->special);
     if (const Value* g = plain_global(n))
         return *g;
-    const Member_name mn{n->name, n->text};
+    const Member_name mn{n->name, n->text, &n->member_cache};
     Value out;
     if (names_see_locals_ && top_->local_names) {
         const auto& names = *top_->local_names;
