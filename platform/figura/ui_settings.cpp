@@ -20,10 +20,12 @@ void SetUIMode(int nMode) noexcept {
 }
 
 int get_system_current_dpi() {
-    HDC screen = GetDC(nullptr);
+    // A memory DC compatible with the screen has the screen's resolution and no surface to speak of;
+    // the screen's own DC would first make a surface the size of the screen.
+    HDC screen = CreateCompatibleDC(nullptr);
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
     if (screen)
-        ReleaseDC(nullptr, screen);
+        DeleteDC(screen);
     return dpi > 0 ? dpi : 96;
 }
 

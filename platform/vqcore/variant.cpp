@@ -14,6 +14,8 @@
 
 void (*variant::m_pOnItemRefsZero)(qItem*) = nullptr;
 void (*variant::m_pOnItemRefsPositive)(qItem*) = nullptr;
+void (*variant::m_pItemAddRef)(qItem*) = nullptr;
+void (*variant::m_pItemRelease)(qItem*) = nullptr;
 
 namespace vqcore::detail {
 namespace {
@@ -29,6 +31,10 @@ std::unordered_map<const qItem*, long>& item_refs() {
 void item_add_ref(qItem* item) {
     if (!item)
         return;
+    if (const auto add = variant::m_pItemAddRef) {
+        add(item);
+        return;
+    }
     bool first = false;
     {
         std::lock_guard<std::mutex> guard(g_item_refs_lock);
@@ -41,6 +47,10 @@ void item_add_ref(qItem* item) {
 void item_release(qItem* item) {
     if (!item)
         return;
+    if (const auto release = variant::m_pItemRelease) {
+        release(item);
+        return;
+    }
     bool last = false;
     {
         std::lock_guard<std::mutex> guard(g_item_refs_lock);

@@ -166,6 +166,10 @@ public:
     static void (*m_pOnItemRefsZero)(qItem*);
     static void (*m_pOnItemRefsPositive)(qItem*);
     static long item_references(const qItem* item);
+    // When the kernel sets these, every item reference a variant takes or drops goes straight to the
+    // item's own count instead: no shared table, no lock (the two hooks above are then not called).
+    static void (*m_pItemAddRef)(qItem*);
+    static void (*m_pItemRelease)(qItem*);
 
 private:
     void release() noexcept;

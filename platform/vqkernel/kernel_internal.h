@@ -16,9 +16,8 @@ struct Change;
 // Rarely needed parts of an item, kept apart so that plain items stay small.
 struct Item_extra {
     handle_t handle = 0;
-    qCollection* owner = nullptr;                          // the collection that created the item
     std::vector<std::unique_ptr<qCollection>> collections; // by member number
-    std::vector<qCollection*> listed_in;                   // collections other than "all items"
+    std::vector<qCollection*> listed_in;                   // lists past the item's first one
 };
 
 // Journal replay.

@@ -6,6 +6,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,7 +33,10 @@ public:
     void add(std::string_view type, int name_id, Native_operation op) {
         std::lock_guard lock(m_mutex);
         m_table[{std::string(type), name_id}] = std::move(op);
+        m_version.fetch_add(1, std::memory_order_release);
     }
+    // Grows with every operation added: a name found missing before may be there now.
+    std::uint32_t version() const noexcept { return m_version.load(std::memory_order_acquire); }
     bool find(const std::string& type, int name_id, Native_operation& out) const {
         std::lock_guard lock(m_mutex);
         const auto it = m_table.find({type, name_id});
@@ -45,6 +49,7 @@ public:
 private:
     mutable std::mutex m_mutex; // every thread's machine reads it
     std::map<std::pair<std::string, int>, Native_operation> m_table;
+    std::atomic<std::uint32_t> m_version{0};
 };
 
 Native_operations& native_operations() {
@@ -61,13 +66,14 @@ public:
     std::string display_text() const override { return m_item->GetDisplayText().str(); }
 
     bool has_member(const Member_name& name) const override {
-        Native_operation op;
-        return m_item->get_type()->Lookup(name.text) != member_none || native(name, op);
+        return resolve(m_item->get_type(), name) != absent;
     }
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         qType* type = m_item->get_type();
-        const int no = type->get_member_no(name.text);
+        const int no = resolve(type, name);
+        if (no == absent)
+            return false;
         const qMember* m = type->get_member(no);
         if (!m) {
             Native_operation op;
@@ -90,7 +96,12 @@ public:
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
-        return m_item->SetProperty(nullptr, name.text, to_variant(v));
+        qType* type = m_item->get_type();
+        const int no = resolve(type, name);
+        const qMember* m = type->get_member(no);
+        if (!m || (m->kind != member_property && m->kind != member_collection))
+            return false;
+        return m_item->set_property(nullptr, no, to_variant(v));
     }
 
     bool call_member(Script_machine&, const Member_name& name, Args args, Value& out) override {
@@ -105,6 +116,63 @@ public:
     }
 
 private:
+    // The member number of a name; `not_member` when the type has no such member (a native operation
+    // may still answer to it) and `absent` when neither has it. The call site's memory is used when
+    // it names this type: the member number found last time, checked against the member's own name,
+    // or the absence found last time, while the type's members and the operations are as they were.
+    static constexpr int not_member = -1, absent = -2;
+    static constexpr std::uint32_t absent_bit = 0x80000000u;
+    static std::uint32_t absence_key(qType* type) noexcept {
+        return absent_bit | ((native_operations().version() & 0xFFFFu) << 15) |
+               (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
+    }
+    static int resolve(qType* type, const Member_name& name) {
+        const std::uint32_t code = type->get_type_code();
+        if (name.cache) {
+            const std::uint64_t seen =
+                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            if (seen && std::uint32_t(seen >> 32) == code) {
+                const std::uint32_t low = std::uint32_t(seen);
+                if (low & absent_bit) {
+                    if (low == absence_key(type))
+                        return absent;
+                } else {
+                    const int no = static_cast<int>(low) - 1;
+                    if (const qMember* m = type->get_member(no); m && same_name(m->name, name.text))
+                        return no;
+                }
+            }
+        }
+        int no = type->get_member_no(name.text);
+        std::uint32_t low = std::uint32_t(no + 1);
+        if (no < 0) {
+            Native_operation op;
+            const std::uint32_t key = absence_key(type);
+            if (native_operations().find(type->GetName(), name.id, op))
+                return not_member;
+            no = absent;
+            low = key;
+        }
+        if (name.cache)
+            std::atomic_ref<std::uint64_t>(*name.cache)
+                .store((std::uint64_t(code) << 32) | low, std::memory_order_relaxed);
+        return no;
+    }
+    static bool same_name(std::string_view a, std::string_view b) noexcept {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<char>(y - 'A' + 'a');
+            if (x != y)
+                return false;
+        }
+        return true;
+    }
+
     bool native(const Member_name& name, Native_operation& op) const {
         return native_operations().find(m_item->get_type()->GetName(), name.id, op);
     }

@@ -86,14 +86,14 @@ qItem* qEngine_resources::create_item(qThread* thread, qType* type, std::uint32_
         std::lock_guard lock(m_mutex);
         const std::uint64_t hi = std::uint64_t(type->get_type_code()) << 32;
         if (id_lo) {
-            if (m_items.count(hi | id_lo))
+            if (m_items.contains(hi | id_lo))
                 return nullptr;
             if (type->GetInstanceId() <= id_lo)
                 type->SetInstanceId(id_lo + 1);
         } else {
             do
                 id_lo = type->take_instance_id();
-            while (id_lo == 0 || m_items.count(hi | id_lo));
+            while (id_lo == 0 || m_items.contains(hi | id_lo));
         }
     }
     auto* item = new qItem(type, id_lo, origin);
@@ -101,9 +101,11 @@ qItem* qEngine_resources::create_item(qThread* thread, qType* type, std::uint32_
     qCollection* all = type->GetQAllItemCollection();
     const std::size_t position = static_cast<std::size_t>(all->GetElementsNo());
     all->raw_insert(item, position);
-    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
+    if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling()) {
         t->record(
             {kernel::Change::create_item, static_cast<std::int32_t>(position), item, nullptr, nullptr, {}});
+        item->set_fresh_stamp(t->fresh_stamp());
+    }
     kernel::notify_change(item, -1, kernel::Change_what::created);
     return item;
 }
@@ -129,7 +131,9 @@ void qEngine_resources::delete_item(qThread* thread, qItem* item) {
                     owned->remove_element(thread, element);
             }
         }
-        const std::vector<qCollection*> lists = extra->listed_in;
+    }
+    {
+        const std::vector<qCollection*> lists = item->listed_in();
         for (qCollection* c : lists) {
             const int position = c->find_position(item);
             if (position < 0)
@@ -149,8 +153,7 @@ void qEngine_resources::delete_item(qThread* thread, qItem* item) {
 
 qItem* qEngine_resources::get_qitem(std::uint32_t hi, std::uint32_t lo) const noexcept {
     std::lock_guard lock(m_mutex);
-    const auto it = m_items.find((std::uint64_t(hi) << 32) | lo);
-    return it == m_items.end() ? nullptr : it->second;
+    return m_items.find((std::uint64_t(hi) << 32) | lo);
 }
 
 std::size_t qEngine_resources::item_count() const noexcept {
@@ -160,14 +163,17 @@ std::size_t qEngine_resources::item_count() const noexcept {
 
 void qEngine_resources::register_item(qItem* item) {
     std::lock_guard lock(m_mutex);
-    m_items[item->GetId()] = item;
+    m_items.put(item->GetId(), item);
+}
+
+void qEngine_resources::reserve_items(std::size_t count) {
+    std::lock_guard lock(m_mutex);
+    m_items.reserve(m_items.size() + count);
 }
 
 void qEngine_resources::unregister_item(qItem* item) {
     std::lock_guard lock(m_mutex);
-    const auto it = m_items.find(item->GetId());
-    if (it != m_items.end() && it->second == item)
-        m_items.erase(it);
+    m_items.erase(item->GetId(), item);
 }
 
 void qEngine_resources::unload(int origin, bool all) {

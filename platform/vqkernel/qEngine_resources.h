@@ -2,6 +2,8 @@
 // clearing what it loaded.
 #pragma once
 
+#include "vqkernel/item_id_table.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,8 @@ public:
     // Internal: the id table follows item registration and release.
     void register_item(qItem* item);
     void unregister_item(qItem* item);
+    // Room in the id table for `count` more items (a bulk load knows how many come).
+    void reserve_items(std::size_t count);
 
     qEngine_resources(const qEngine_resources&) = delete;
     qEngine_resources& operator=(const qEngine_resources&) = delete;
@@ -77,7 +81,7 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<std::uint32_t, std::unique_ptr<qType>> m_types;
     std::unordered_map<std::string, qType*> m_types_by_name; // folded name
-    std::unordered_map<std::uint64_t, qItem*> m_items;
+    kernel::Item_id_table m_items;
     std::atomic<std::uint64_t> m_generation{0};
     std::vector<std::pair<int, std::shared_ptr<Type_observer>>> m_type_observers;
     int m_next_observer = 1;

@@ -6,6 +6,11 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace kernel {
 
@@ -13,18 +18,18 @@ namespace {
 Change_hook g_change_hook = nullptr;
 std::atomic<Change_hook> g_data_change_hook{nullptr};
 
-// Variant-held references count as one kernel reference of the item.
-void variant_refs_positive(qItem* item) {
+// Each reference a variant holds counts on the item itself.
+void variant_add_ref(qItem* item) {
     item->add_ref();
 }
-void variant_refs_zero(qItem* item) {
+void variant_release(qItem* item) {
     item->release();
 }
 
 struct Install_variant_hooks {
     Install_variant_hooks() {
-        variant::m_pOnItemRefsPositive = &variant_refs_positive;
-        variant::m_pOnItemRefsZero = &variant_refs_zero;
+        variant::m_pItemAddRef = &variant_add_ref;
+        variant::m_pItemRelease = &variant_release;
     }
 } install_variant_hooks;
 
@@ -64,6 +69,112 @@ variant coerce(const qMember& member, const variant& value) {
 }
 
 qCollection::Element_evaluator g_element_evaluator = nullptr;
+
+// Blocks of one size carved from large chunks. A freed block waits on a free list for the next item;
+// the chunks stay with the process, since projects load and close in bulk and the system takes the
+// memory back at exit.
+class Block_pool {
+public:
+    void set_size(std::size_t size) noexcept { m_size = (size + 15) & ~std::size_t(15); }
+    void* take() {
+        std::lock_guard lock(m_mutex);
+        if (m_free) {
+            void* p = m_free;
+            m_free = *static_cast<void**>(p);
+            --m_free_count;
+            return p;
+        }
+        if (m_next == m_end) {
+            // Each chunk twice the last, up to a few megabytes: a large project asks the system for
+            // few pieces.
+            add_chunk(std::max<std::size_t>(m_chunk_bytes / m_size, 1));
+            m_chunk_bytes = std::min<std::size_t>(m_chunk_bytes * 2, max_chunk_bytes);
+        }
+        void* p = m_next;
+        m_next += m_size;
+        return p;
+    }
+    void give(void* p) noexcept {
+        std::lock_guard lock(m_mutex);
+        *static_cast<void**>(p) = m_free;
+        m_free = p;
+        ++m_free_count;
+    }
+    void reserve(std::size_t blocks) {
+        std::lock_guard lock(m_mutex);
+        const std::size_t left = static_cast<std::size_t>(m_end - m_next) / m_size + m_free_count;
+        if (left >= blocks)
+            return;
+        for (; m_next != m_end; m_next += m_size) {
+            *reinterpret_cast<void**>(m_next) = m_free;
+            m_free = m_next;
+            ++m_free_count;
+        }
+        add_chunk(blocks - left);
+    }
+
+private:
+    void add_chunk(std::size_t blocks) {
+        const std::size_t bytes = blocks * m_size;
+        if (bytes >= huge_page) {
+            // Whole large pages: a bulk load touches far fewer pages of its own.
+            const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+            m_next = static_cast<char*>(::operator new (rounded, std::align_val_t{huge_page}));
+            ::madvise(m_next, rounded, MADV_HUGEPAGE);
+            m_end = m_next + rounded / m_size * m_size;
+        } else {
+            m_next = static_cast<char*>(::operator new(bytes));
+            m_end = m_next + bytes;
+        }
+    }
+    static constexpr std::size_t huge_page = 2u << 20;
+    static constexpr std::size_t max_chunk_bytes = 4u << 20;
+    std::size_t m_chunk_bytes = 64 * 1024;
+    std::mutex m_mutex;
+    std::size_t m_size = 16;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    void* m_free = nullptr;
+    std::size_t m_free_count = 0;
+};
+
+// Pools of items and of property blocks by their number of values; larger blocks come from the heap.
+// Never destroyed: items may outlive the statics of this library.
+constexpr std::uint32_t pooled_slots = 64;
+struct Item_pools {
+    Block_pool items;
+    Block_pool slots[pooled_slots + 1];
+    Item_pools() {
+        items.set_size(sizeof(qItem));
+        for (std::uint32_t n = 1; n <= pooled_slots; ++n)
+            slots[n].set_size(n * sizeof(variant));
+    }
+};
+Item_pools& pools() {
+    static Item_pools& p = *new Item_pools;
+    return p;
+}
+
+variant* take_slots(std::uint32_t n) {
+    if (n == 0)
+        return nullptr;
+    void* block = n <= pooled_slots ? pools().slots[n].take() : ::operator new(n * sizeof(variant));
+    auto* values = static_cast<variant*>(block);
+    for (std::uint32_t i = 0; i < n; ++i)
+        new (values + i) variant();
+    return values;
+}
+
+void give_slots(variant* values, std::uint32_t n) noexcept {
+    if (!values)
+        return;
+    for (std::uint32_t i = 0; i < n; ++i)
+        values[i].~variant();
+    if (n <= pooled_slots)
+        pools().slots[n].give(values);
+    else
+        ::operator delete(values);
+}
 
 } // namespace
 
@@ -164,7 +275,8 @@ void redo_change(Change& c) {
 
 qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
     : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)),
-      m_props(static_cast<std::size_t>(type->get_members_count())) {
+      m_slots(static_cast<std::uint32_t>(std::max(type->get_members_count(), 0))),
+      m_props(kernel::take_slots(m_slots)) {
     m_nWord = type->get_type_code();
 }
 
@@ -174,6 +286,68 @@ qItem::~qItem() {
             kernel::Handle_table::instance().remove(m_extra->handle);
         m_extra->collections.clear();
     }
+    // Values may hold the last reference of other items: the block is let go once they are gone.
+    variant* props = std::exchange(m_props, nullptr);
+    kernel::give_slots(props, std::exchange(m_slots, 0u));
+}
+
+void* qItem::operator new(std::size_t size) {
+    return size == sizeof(qItem) ? kernel::pools().items.take() : ::operator new(size);
+}
+
+void qItem::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (size == sizeof(qItem))
+        kernel::pools().items.give(p);
+    else
+        ::operator delete(p);
+}
+
+void qItem::reserve(std::size_t items, int slots) {
+    auto& p = kernel::pools();
+    p.items.reserve(items);
+    if (slots > 0 && static_cast<std::uint32_t>(slots) <= kernel::pooled_slots)
+        p.slots[slots].reserve(items);
+}
+
+void qItem::resize_slots(std::uint32_t slots) {
+    variant* grown = kernel::take_slots(slots);
+    for (std::uint32_t i = 0; i < m_slots && i < slots; ++i)
+        grown[i] = std::move(m_props[i]);
+    kernel::give_slots(std::exchange(m_props, grown), std::exchange(m_slots, slots));
+}
+
+void qItem::note_listed(qCollection* c) {
+    if (!m_listed)
+        m_listed = c;
+    else
+        extra(true)->listed_in.push_back(c);
+}
+
+void qItem::note_unlisted(qCollection* c) noexcept {
+    auto* e = m_extra.get();
+    if (m_listed == c) {
+        if (e && !e->listed_in.empty()) {
+            m_listed = e->listed_in.front();
+            e->listed_in.erase(e->listed_in.begin());
+        } else {
+            m_listed = nullptr;
+        }
+        return;
+    }
+    if (e)
+        if (const auto it = std::find(e->listed_in.begin(), e->listed_in.end(), c); it != e->listed_in.end())
+            e->listed_in.erase(it);
+}
+
+std::vector<qCollection*> qItem::listed_in() const {
+    std::vector<qCollection*> lists;
+    if (m_listed)
+        lists.push_back(m_listed);
+    if (m_extra)
+        lists.insert(lists.end(), m_extra->listed_in.begin(), m_extra->listed_in.end());
+    return lists;
 }
 
 void qItem::release() noexcept {
@@ -215,10 +389,10 @@ void qItem::set_state(std::uint32_t bits, bool on) noexcept {
 }
 
 variant& qItem::raw_slot(int no) {
-    if (static_cast<std::size_t>(no) >= m_props.size())
-        m_props.resize(std::max<std::size_t>(static_cast<std::size_t>(no) + 1,
-                                             static_cast<std::size_t>(m_type->get_members_count())));
-    return m_props[static_cast<std::size_t>(no)];
+    if (static_cast<std::uint32_t>(no) >= m_slots)
+        resize_slots(std::max<std::uint32_t>(static_cast<std::uint32_t>(no) + 1,
+                                             static_cast<std::uint32_t>(m_type->get_members_count())));
+    return m_props[no];
 }
 
 void qItem::raw_set(int no, variant value) {
@@ -226,9 +400,9 @@ void qItem::raw_set(int no, variant value) {
 }
 
 const variant& qItem::get_property(int no) const noexcept {
-    if (no < 0 || static_cast<std::size_t>(no) >= m_props.size())
+    if (no < 0 || static_cast<std::uint32_t>(no) >= m_slots)
         return kernel::empty_value();
-    return m_props[static_cast<std::size_t>(no)];
+    return m_props[no];
 }
 
 std::int32_t qItem::get_property_i32(qThread*, int no) const {
@@ -258,9 +432,8 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     variant stored = kernel::coerce(*member, value);
     qThread* t = kernel::calling_thread(thread);
     variant& slot = raw_slot(no);
-    if (t && t->is_journaling()) {
+    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp()))
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(slot)});
-    }
     slot = std::move(stored);
     kernel::notify_change(this, no, kernel::Change_what::property);
     return true;
@@ -340,10 +513,6 @@ qCollection* qItem::get_collection(std::string_view name) {
     return get_collection(m_type->get_member_no(name));
 }
 
-qCollection* qItem::get_owner_collection() const noexcept {
-    return m_extra ? m_extra->owner : nullptr;
-}
-
 vq_string qItem::GetDisplayText() const {
     for (const char* name : {"Name", "Caption"}) {
         variant v;
@@ -380,17 +549,14 @@ void qCollection::raw_insert(qItem* item, std::size_t position) {
     item->add_ref();
     m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(position), item);
     if (m_owner)
-        item->extra(true)->listed_in.push_back(this);
+        item->note_listed(this);
 }
 
 void qCollection::raw_erase(std::size_t position) {
     qItem* item = m_elements[position];
     m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(position));
-    if (m_owner) {
-        auto& lists = item->extra(true)->listed_in;
-        if (const auto it = std::find(lists.begin(), lists.end(), this); it != lists.end())
-            lists.erase(it);
-    }
+    if (m_owner)
+        item->note_unlisted(this);
     item->release();
 }
 
@@ -451,7 +617,7 @@ qItem* qCollection::CreateNewElement(qThread* thread, std::string_view text) {
         return nullptr;
     qItemPtr keep(item);
     if (m_owner) {
-        item->extra(true)->owner = this;
+        item->set_owner_collection(this);
         add_element(t, item, -1);
     }
     if (!text.empty()) {

@@ -81,14 +81,20 @@ public:
     qCollection* get_collection(int no);
     qCollection* get_collection(std::string_view name);
     // The collection that created this item, if any.
-    qCollection* get_owner_collection() const noexcept;
+    qCollection* get_owner_collection() const noexcept { return m_owner; }
+    void set_owner_collection(qCollection* owner) noexcept { m_owner = owner; }
 
     // "Name", else "Caption", else the type name and instance number.
     vq_string GetDisplayText() const;
 
-    // Internal: made by the kernel only.
+    // Internal: made by the kernel only, from its item pool.
     qItem(qType* type, std::uint32_t id_lo, int origin);
     ~qItem() override;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Makes room in the pools for `items` more items of `slots` properties each, so that a bulk load
+    // takes them from few large blocks.
+    static void reserve(std::size_t items, int slots);
     qItem(const qItem&) = delete;
     qItem& operator=(const qItem&) = delete;
 
@@ -98,15 +104,27 @@ public:
     void set_state(std::uint32_t bits, bool on) noexcept;
     void set_origin(int origin) noexcept { m_origin = static_cast<std::uint16_t>(origin); }
     kernel::Item_extra* extra(bool create);
-    int property_slots() const noexcept { return static_cast<int>(m_props.size()); }
+    int property_slots() const noexcept { return static_cast<int>(m_slots); }
+    // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
+    void set_fresh_stamp(std::uint32_t stamp) noexcept { m_fresh = stamp; }
+    // The collections (other than "all items") that list this item.
+    void note_listed(qCollection* c);
+    void note_unlisted(qCollection* c) noexcept;
+    std::vector<qCollection*> listed_in() const;
 
 private:
+    void resize_slots(std::uint32_t slots);
+
     qType* m_type;
     std::uint32_t m_id_lo;
     std::uint16_t m_state = 0;
     std::uint16_t m_origin = 0;
-    std::vector<variant> m_props;
-    std::unique_ptr<kernel::Item_extra> m_extra;
+    std::uint32_t m_slots = 0;
+    std::uint32_t m_fresh = 0;
+    variant* m_props = nullptr;                 // from the pool of blocks of m_slots values
+    qCollection* m_owner = nullptr;             // the collection that created the item
+    qCollection* m_listed = nullptr;            // the first collection that lists it (most list one)
+    std::unique_ptr<kernel::Item_extra> m_extra; // handle, collections, further listings
     qItem_lock_record m_lock;
 };
 

@@ -15,6 +15,15 @@ qThread::~qThread() {
         Qarta_server::set_current_calling_thread(nullptr);
 }
 
+std::uint32_t qThread::next_stamp() noexcept {
+    static std::atomic<std::uint32_t> stamps{0};
+    std::uint32_t stamp;
+    do
+        stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (stamp == 0);
+    return stamp;
+}
+
 void qThread::record(kernel::Change change) {
     if (m_journaling)
         m_open.changes.push_back(std::move(change));
@@ -24,6 +33,7 @@ void qThread::commit_transaction(long a, long b, long c) {
     m_nCommitArgs[0] = a;
     m_nCommitArgs[1] = b;
     m_nCommitArgs[2] = c;
+    m_fresh_stamp = next_stamp();
     if (m_open.changes.empty())
         return;
     m_undo_changes += m_open.changes.size();
@@ -34,6 +44,7 @@ void qThread::commit_transaction(long a, long b, long c) {
 }
 
 void qThread::rollback_to(std::size_t mark) {
+    m_fresh_stamp = next_stamp();
     auto& changes = m_open.changes;
     while (changes.size() > mark) {
         kernel::undo_change(changes.back());
@@ -87,6 +98,7 @@ void qThread::trim_history() {
 }
 
 void qThread::clear_undo_history() {
+    m_fresh_stamp = next_stamp();
     m_open = {};
     m_undo.clear();
     m_redo.clear();

@@ -8,6 +8,7 @@
 #include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -95,7 +96,15 @@ public:
 
     // True while changes are waiting for a commit.
     bool has_open_transaction() const noexcept { return !m_open.changes.empty(); }
-    std::size_t open_changes() const noexcept { return m_open.changes.size(); }
+    // The size of the open transaction, as a mark for rollback_to.
+    std::size_t open_changes() const noexcept {
+        m_fresh_stamp = next_stamp(); // a rollback may now stop short of items made from here on
+        return m_open.changes.size();
+    }
+    // Items made on this thread since its transaction opened (and since the last mark was taken) carry
+    // this stamp. Their property values need no journal entry: undoing their creation takes them
+    // away whole, and a redo brings them back as they were last.
+    std::uint32_t fresh_stamp() const noexcept { return m_fresh_stamp; }
     // Closes the open transaction into one undo step (nothing when it is empty) and clears the redo
     // list. The three words are passed by the callers as flags and kept for them; the commit itself
     // does not depend on them.
@@ -119,7 +128,10 @@ public:
     void notify_undo_listeners(bool redo);
 
     // While set, changes are applied but not journaled (they cannot be undone).
-    void set_journaling(bool on) noexcept { m_journaling = on; }
+    void set_journaling(bool on) noexcept {
+        m_journaling = on;
+        m_fresh_stamp = next_stamp();
+    }
     bool is_journaling() const noexcept { return m_journaling; }
     // While set, the thread's changes do not mark sensors.
     void do_not_inform_sensors(bool on) noexcept { m_no_sensors = on; }
@@ -142,6 +154,7 @@ public:
 
 private:
     void trim_history();
+    static std::uint32_t next_stamp() noexcept;
 
     std::string m_name;
     int m_kind;
@@ -149,6 +162,7 @@ private:
     kernel::handle_t m_handle = 0;
     bool m_journaling = true;
     bool m_no_sensors = false;
+    mutable std::uint32_t m_fresh_stamp = next_stamp();
     kernel::Undo_step m_open;
     std::deque<kernel::Undo_step> m_undo;
     std::vector<kernel::Undo_step> m_redo;

@@ -207,8 +207,8 @@ struct Item_state {
     explicit Item_state(qItem* it) : item(it) {
         for (int no = 0; no < it->property_slots(); ++no)
             values.push_back(it->get_property(no));
+        owner = it->get_owner_collection();
         if (auto* extra = it->extra(false)) {
-            owner = extra->owner;
             collection_slots = extra->collections.size();
             for (auto& c : extra->collections) {
                 if (!c)
@@ -225,6 +225,7 @@ struct Item_state {
             item->raw_set(no, static_cast<std::size_t>(no) < values.size()
                                   ? values[static_cast<std::size_t>(no)]
                                   : variant());
+        item->set_owner_collection(owner);
         auto* extra = item->extra(false);
         if (!extra)
             return;
@@ -236,7 +237,6 @@ struct Item_state {
         for (auto& [c, list] : elements)
             for (const auto& e : list)
                 c->raw_insert(e.get(), static_cast<std::size_t>(c->GetElementsNo()));
-        extra->owner = owner;
     }
 };
 
@@ -353,26 +353,43 @@ void Image_load::build(const Archive_image& image) {
         if (type->GetInstanceId() < t.next_instance)
             type->SetInstanceId(t.next_instance);
     }
+    // The image's ids, sorted once: duplicates sit side by side, and references resolve by a binary
+    // search instead of through a hash map built item by item.
+    const auto key = [](std::uint32_t hi, std::uint32_t lo) { return (std::uint64_t(hi) << 32) | lo; };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_id;
+    by_id.reserve(image.items.size());
+    for (std::size_t i = 0; i < image.items.size(); ++i)
+        by_id.emplace_back(key(image.items[i].id_hi, image.items[i].id_lo), static_cast<std::uint32_t>(i));
+    std::sort(by_id.begin(), by_id.end());
+    const auto id_text = [](std::uint32_t hi, std::uint32_t lo) {
+        return std::to_string(hi) + ":" + std::to_string(lo);
+    };
+    for (std::size_t i = 1; i < by_id.size(); ++i)
+        if (by_id[i].first == by_id[i - 1].first)
+            throw format_error("item id " + id_text(std::uint32_t(by_id[i].first >> 32), std::uint32_t(by_id[i].first)) +
+                               " is listed twice");
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
-    std::unordered_set<std::uint64_t> ids;
-    ids.reserve(image.items.size());
+    // Items new to the kernel, per type: their memory is taken in one piece per type.
+    std::unordered_map<qType*, std::size_t> fresh;
     for (const auto& it : image.items) {
-        const std::string id = std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo);
         qType* type = engine.get_qtype(it.id_hi);
         if (!type)
             throw format_error("item of unknown type " + std::to_string(it.id_hi));
-        if (!ids.insert((std::uint64_t(it.id_hi) << 32) | it.id_lo).second)
-            throw format_error("item id " + id + " is listed twice");
         if (it.id_lo != 0)
             if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
                 if (!m_refresh || existing->origin() != m_origin)
-                    throw format_error("item id " + id + " is already in use");
+                    throw format_error("item id " + id_text(it.id_hi, it.id_lo) + " is already in use");
                 items.push_back({type, it.id_lo, existing});
                 continue;
             }
+        if (it.id_lo != 0)
+            ++fresh[type];
         items.push_back({type, it.id_lo});
     }
+    for (const auto& [type, count] : fresh)
+        qItem::reserve(count, type->get_members_count());
+    engine.reserve_items(image.items.size());
     // Items first, then their values, collections and owners, which may name any of them.
     for (auto& d : items) {
         if (d.lo == 0) {
@@ -386,12 +403,11 @@ void Image_load::build(const Archive_image& image) {
             m_changed_items.emplace_back(d.item);
             for (int no = 0; no < d.item->property_slots(); ++no)
                 d.item->raw_set(no, variant());
-            if (auto* extra = d.item->extra(false)) {
+            if (auto* extra = d.item->extra(false))
                 for (auto& c : extra->collections)
                     if (c)
                         c->raw_clear();
-                extra->owner = nullptr;
-            }
+            d.item->set_owner_collection(nullptr);
             continue;
         }
         d.item = engine.create_item(nullptr, d.type, d.lo, loading_origin);
@@ -399,13 +415,11 @@ void Image_load::build(const Archive_image& image) {
             throw format_error("item cannot be made");
         m_created_items.push_back(d.item);
     }
-    std::unordered_map<std::uint64_t, qItem*> by_id;
-    by_id.reserve(items.size());
-    for (const auto& d : items)
-        by_id[d.item->GetId()] = d.item;
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
-        const auto it = by_id.find((std::uint64_t(hi) << 32) | lo);
-        return it != by_id.end() ? it->second : engine.get_qitem(hi, lo);
+        const std::uint64_t k = key(hi, lo);
+        const auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(k, std::uint32_t(0)));
+        // An image item of type id 0 stands for its type's own item, which has that id as well.
+        return it != by_id.end() && it->first == k ? items[it->second].item : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& blob = image.items[i].properties;
@@ -442,7 +456,7 @@ void Image_load::build(const Archive_image& image) {
             qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
             if (!c)
                 r.fail("owner of an item is missing");
-            item->extra(true)->owner = c;
+            item->set_owner_collection(c);
         }
         r.expect_end();
     }
@@ -719,8 +733,10 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
 }
 
 void qarta_archive::close_document(CVQSuperDoc*) {
-    qEngine_resources::instance().unload(0);
-    presentation_library.unload(0);
+    if (!m_process_ending) {
+        qEngine_resources::instance().unload(0);
+        presentation_library.unload(0);
+    }
     m_impl->document_lock.release();
     m_impl->zip_lock.release();
     m_impl->zip_path.clear();

@@ -107,6 +107,9 @@ public:
     int open_repository(qThread* thread, const std::string& file, const std::string& folder, int flags = 0);
     // Unloads the document's items and releases its file.
     void close_document(CVQSuperDoc* doc);
+    // Set when the process ends right after its documents close: closing then releases the files but
+    // leaves the items' memory to the system, which takes it back at once.
+    void set_process_ending(bool on) noexcept { m_process_ending = on; }
     // Unloads every repository's types and items.
     void close_repositories();
 
@@ -131,6 +134,7 @@ public:
     ~qarta_archive();
 
 private:
+    bool m_process_ending = false;
     qarta_archive();
     int read_file(CVQSuperDoc* doc, const std::string& path, bool convert);
     int read_zipped(CVQSuperDoc* doc, const std::string& path, bool convert);

@@ -402,7 +402,7 @@ void place_item(const Item_block& b) {
     if (c->get_element_type() != b.item->get_type())
         fail(b.head.at, "collection " + w[4] + " holds other types");
     c->add_element(nullptr, b.item);
-    b.item->extra(true)->owner = c;
+    b.item->set_owner_collection(c);
 }
 
 // Source values must be written in the property's own form; only widening of numbers is implied.

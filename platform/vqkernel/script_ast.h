@@ -67,6 +67,9 @@ struct Node {
     std::string text; // spelling of the name, or the error text
     std::vector<Node*> kids;
     std::vector<Long_op> long_program; // nf_arith: postfix program over whole numbers
+    // Member access: where the receiver's type last had this name (read through std::atomic_ref, as
+    // compiled texts are shared between threads).
+    mutable std::uint64_t member_cache = 0;
 };
 
 // Owner of the nodes of one text, allocated in blocks that grow with the text: a short expression

@@ -1001,7 +1001,7 @@ void Script_machine::assign(const Node* target, const Value& v) {
         Script_object* o = obj.object();
         if (!o)
             error(target, err_unknown_name, "member '" + target->text + "' of a null value");
-        if (!o->set_member(*this, Member_name{target->name, target->text}, v))
+        if (!o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
             error(target, o->has_member({target->name, target->text}) ? err_read_only : err_unknown_name,
                   "cannot assign '" + target->text + "' of " + o->type_name());
         return;
@@ -1212,7 +1212,7 @@ Value Script_machine::eval_name(const Node* n) {
         return special_value(n->special);
     if (const Value* g = plain_global(n))
         return *g;
-    const Member_name mn{n->name, n->text};
+    const Member_name mn{n->name, n->text, &n->member_cache};
     Value out;
     if (names_see_locals_ && top_->local_names) {
         const auto& names = *top_->local_names;
@@ -1243,7 +1243,7 @@ Value Script_machine::eval_member(const Node* n) {
     if (!o)
         error(n, err_unknown_name, "member '" + n->text + "' of a " + type_name(obj.type()) + " value");
     Value out;
-    if (o->get_member(*this, Member_name{n->name, n->text}, out))
+    if (o->get_member(*this, Member_name{n->name, n->text, &n->member_cache}, out))
         return out;
     if (o->is_collection()) {
         bool handled = false;

@@ -181,7 +181,8 @@ private:
         const Global& g = globals_[c][static_cast<std::size_t>(n->name) % global_chunk];
         if (!g.defined)
             return nullptr;
-        if (Script_object* s = top_->self.object(); s && s->has_member(Member_name{n->name, n->text}))
+        if (Script_object* s = top_->self.object();
+            s && s->has_member(Member_name{n->name, n->text, &n->member_cache}))
             return nullptr;
         return &g.value;
     }

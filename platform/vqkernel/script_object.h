@@ -4,6 +4,7 @@
 
 #include "vqkernel/script_value.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@ public:
 struct Member_name {
     int id;
     std::string_view text;
+    // The call site's memory of where the name was last found (null: none), for the object to use.
+    std::uint64_t* cache = nullptr;
 };
 Member_name member_name(std::string_view text);
 

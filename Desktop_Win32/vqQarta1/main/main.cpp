@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     desktops.enabled = [] { return CDesktopManager::IsEnabled(); };
     desktops.close_current = [] { CDesktopManager::CloseItem(-1); };
     CInfoBarButton::SetDesktopActions(std::move(desktops));
+    theApp.SetProcessEndsWithRun(true);
     const int code = AfxWinMain(argc, argv);
     // Closing a project restarts the program: this process becomes the new run, in the same terminal.
     shell::run_pending_restart();

@@ -650,6 +650,10 @@ int CRureVevApp::Run() {
 }
 
 int CRureVevApp::ExitInstance() {
+    // Documents still open are saved or dropped by now; what closing them would free goes with the
+    // process.
+    if (m_bProcessEndsWithRun)
+        qarta_archive::instance().set_process_ending(true);
     // A start that ended early (a failure, or "q") still closes its documents and windows cleanly.
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) {
         CloseAllDocuments(TRUE);

@@ -94,6 +94,9 @@ public:
     using CVQApp::GetUpdateExePath;
     using CVQApp::GetUpgradeRepositoryPath;
     void SetQuietMode(bool on);
+    // Told by the program's entry that the process ends when the run does: the last close leaves the
+    // project's items to the system instead of freeing them one by one.
+    void SetProcessEndsWithRun(bool on) noexcept { m_bProcessEndsWithRun = on; }
     bool GetQuietMode() const noexcept { return m_bQuietMode; }
     // The current project: the first document of the first template, when it is a project document.
     CRureVevDoc* GetFirstProjectDocument() const;
@@ -187,6 +190,7 @@ protected:
     BOOL FailStartup(Startup_failure why, const std::string& text, int exit_code = 1);
 
 private:
+    bool m_bProcessEndsWithRun = false;
     bool StartKernel();
     void ApplyWindowPlacement();
 

@@ -155,6 +155,32 @@ TEST_F(Kernel_fixture, UndoAndRedoWalkCommittedSteps) {
     EXPECT_EQ(thread->redo_steps(), 0u);
 }
 
+// Values given to an item in the step that made it are not journaled one by one; undo, redo and a
+// rollback to a mark taken after the creation must still give back every value.
+TEST_F(Kernel_fixture, ValuesOfNewItemsFollowUndoRedoAndMarks) {
+    qItem* a = new_activity("Fresh", 4);
+    a->set_property(thread, name, variant("Renamed"));
+    const std::size_t mark = thread->open_changes();
+    a->set_property(thread, duration, variant(9L));
+    thread->rollback_to(mark);
+    EXPECT_EQ(a->get_property_i32(thread, duration), 4) << "a change after the mark is taken back";
+    EXPECT_EQ(a->get_property_str(thread, name), vq_string("Renamed"));
+    thread->commit_transaction();
+    a->set_property(thread, duration, variant(7L)); // a later step changes the kept item
+    thread->commit_transaction();
+
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(a->get_property_i32(thread, duration), 4);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_TRUE(a->is_deleted());
+    ASSERT_TRUE(thread->redo());
+    EXPECT_FALSE(a->is_deleted());
+    EXPECT_EQ(a->get_property_str(thread, name), vq_string("Renamed"));
+    EXPECT_EQ(a->get_property_i32(thread, duration), 4);
+    ASSERT_TRUE(thread->redo());
+    EXPECT_EQ(a->get_property_i32(thread, duration), 7);
+}
+
 TEST_F(Kernel_fixture, UndoListenersAreToldAndMayLeave) {
     struct Listener : Undo_listener {
         qThread* t = nullptr;
@@ -197,7 +223,8 @@ TEST_F(Kernel_fixture, LastReferenceFreesTheItemAndStalesItsHandle) {
 }
 
 TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {
-    thread->set_undo_budget(10);
+    // Each filler step journals one change: the values of an item made in the same step need none.
+    thread->set_undo_budget(4);
     qItem* a = new_activity("A", 1);
     const auto h = a->get_handle();
     qEngine_resources::instance().delete_item(thread, a);

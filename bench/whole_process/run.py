@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Whole-process benchmarks: what a user waits for, timed from the program's start to its exit.
+
+Makes planning projects of 1k, 10k and 100k activities with the program's own generator
+(make_project.vqs, run by the program unattended), then times each case over several runs and prints
+its median beside its goal and beside the floor: sqlite3 reading every row of the same project file.
+
+    bench/whole_process/run.py [--program build/bin/vqQARTA1] [--vs OTHER/vqQARTA1] [--runs 5]
+
+With --vs, the same cases run with a second build, in turn with the first, and a column gives the
+ratio of the medians. Every run gets a private home folder and the offscreen platform.
+"""
+import argparse
+import os
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+GENERATOR = os.path.join(HERE, "make_project.vqs")
+LOOPS = 3000000
+
+# The script machine against Lua 5.4: the same loop in both languages. Each language's time is the
+# loop's run less the same run with an empty loop body, so start-up counts for neither.
+SCRIPT_LOOPS = {
+    "locals": ("dim s, i\ns = 0\nfor i = 1 to {n}\n  s = s + (i mod 7) * 3 - 1\nnext\n",
+               "local s = 0\nfor i = 1, {n} do\n  s = s + (i % 7) * 3 - 1\nend\n"),
+    "globals": ("total = 0\nk = 1\nwhile k <= {n}\n  total = total + (k mod 7) * 3 - 1\n  k = k + 1\nwend\n",
+                "total = 0\nk = 1\nwhile k <= {n} do\n  total = total + (k % 7) * 3 - 1\n  k = k + 1\nend\n"),
+    "member read/write": (
+        "dim a, s, i\na = self.Activities.CreateNewElement()\na.Progress = 0\ns = 0\n"
+        "for i = 1 to {n}\n  a.Progress = a.Progress + 1\n  s = s + a.Progress mod 5\nnext\n",
+        "local a = {{Progress = 0}}\nlocal s = 0\n"
+        "for i = 1, {n} do\n  a.Progress = a.Progress + 1\n  s = s + a.Progress % 5\nend\n"),
+    "member call": (
+        "dim l, s, i\nl = self.Resources.select(false)\nl.Add(3)\ns = 0\n"
+        "for i = 1 to {n}\n  s = s + l.at(1)\nnext\n",
+        "local l = {{3}}\nfunction l:at(i) return self[i] end\n"
+        "local s = 0\nfor i = 1, {n} do\n  s = s + l:at(1)\nend\n"),
+    "division": ("dim s, i\ns = 0\nfor i = 1 to {n}\n  s = s + i / 7\nnext\n",
+                 "local s = 0\nfor i = 1, {n} do\n  s = s + i / 7\nend\n"),
+}
+EMPTY_LOOP = ("dim i\nfor i = 1 to {n}\nnext\n", "for i = 1, {n} do\nend\n")
+
+
+def run_once(argv, env=None, cwd=None):
+    """Wall seconds and peak resident megabytes of one whole process."""
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, env=env, cwd=cwd)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv[:3])}... ended with {proc.returncode}: {err[-400:]}")
+    return wall, usage.ru_maxrss / 1024.0
+
+
+class Program:
+    def __init__(self, path, work):
+        self.path = os.path.abspath(path)
+        self.work = work
+        self.home = tempfile.mkdtemp(prefix="home-", dir=work)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(HOME=self.home, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.home)
+        env.pop("VQ_SHOT_DIR", None)
+        env.update(extra)
+        return env
+
+    def run(self, args, **extra):
+        return run_once([self.path] + args, self.env(**extra), cwd=self.work)
+
+
+def generate(program, activities, path):
+    script = f"n = {activities}\n"
+    program.run(["-e", script, "-ef", GENERATOR, "-sa", path, "-q"])
+
+
+def sqlite_floor(path):
+    """Reading every row of the project file, as the sqlite3 tool does."""
+    if shutil.which("sqlite3"):
+        argv = ["sqlite3", path, "SELECT * FROM items; SELECT * FROM types; SELECT * FROM contents;"]
+        return lambda: run_once(argv)
+    code = (f"import sqlite3; c = sqlite3.connect({path!r});"
+            "[list(c.execute(f'SELECT * FROM {t}')) for t in ('items', 'types', 'contents')]")
+    return lambda: run_once([sys.executable, "-c", code])
+
+
+def median_runs(fn, runs):
+    samples = [fn() for _ in range(runs)]
+    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "vqQARTA1"))
+    ap.add_argument("--vs", help="a second build of the program, timed side by side")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", help="run only the cases whose name holds this text")
+    opts = ap.parse_args()
+
+    work = tempfile.mkdtemp(prefix="vq-whole-")
+    try:
+        a = Program(opts.program, work)
+        b = Program(opts.vs, work) if opts.vs else None
+        files = {}
+        for n in (1000, 10000, 100000):
+            files[n] = os.path.join(work, f"site{n // 1000}k.qvp")
+            generate(a, n, files[n])
+        items = {n: sqlite3.connect(files[n]).execute("SELECT count(*) FROM items").fetchone()[0] for n in files}
+        shots = os.path.join(work, "shots")
+        made = os.path.join(work, "made.qvp")
+        edited = os.path.join(work, "edited.qvp")
+
+        def reopen_change_save(p):
+            shutil.copyfile(files[10000], edited)
+            return p.run([edited, "-e", 'self.Activities.at(1).Name = "Changed"', "-s", "-q"])
+
+        cases = [
+            ("open 100k activities and quit", lambda p: p.run([files[100000], "-q"]),
+             files[100000], "4x floor, 300 MB"),
+            ("open 1k and quit", lambda p: p.run([files[1000], "-q"]), files[1000], "0.1 s"),
+            ("open 10k to the activities sheet painted (PNG)",
+             lambda p: p.run([files[10000]], VQ_SHOT_DIR=shots), files[10000], "0.2 s"),
+            ("reopen 10k, change one value, save", reopen_change_save, files[10000], "0.2 s"),
+            ("make 100k activities by a batch script, save",
+             lambda p: p.run(["-e", "n = 100000", "-ef", GENERATOR, "-sa", made, "-q"]), files[100000],
+             "3 s, 400 MB"),
+        ]
+        print(f"{'case':48} {'median s':>9} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
+              f"{'vs s':>8} {'ratio':>6}  goal")
+        results = {}
+        for name, fn, floor_file, goal in cases:
+            if opts.only and opts.only not in name:
+                continue
+            floor, _ = median_runs(sqlite_floor(floor_file), opts.runs)
+            fn(a)  # warm the file cache
+            if b:
+                fn(b)
+                pairs = [(fn(a), fn(b)) for _ in range(opts.runs)]
+                mine = (statistics.median(x[0][0] for x in pairs), statistics.median(x[0][1] for x in pairs))
+                theirs = (statistics.median(x[1][0] for x in pairs), statistics.median(x[1][1] for x in pairs))
+            else:
+                mine, theirs = median_runs(lambda: fn(a), opts.runs), None
+            results[name] = mine
+            vs = f"{theirs[0]:8.2f} {mine[0] / theirs[0]:6.2f}" if theirs else f"{'':8} {'':6}"
+            print(f"{name:48} {mine[0]:9.2f} {mine[1]:8.0f} {floor:8.2f} {mine[0] / floor:8.1f} {vs}  {goal}",
+                  flush=True)
+
+        # Memory per item: what 99k activities with their rows add to the open process's peak.
+        big, small = results.get(cases[0][0]), results.get(cases[1][0])
+        if big and small:
+            per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
+            per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000
+            print(f"{'memory per kernel item (open 100k less 1k)':48} {per_item:9.0f} B  "
+                  f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
+
+        if (not opts.only or "script" in opts.only) and shutil.which("lua5.4"):
+            empty = (median_runs(lambda: a.run(["-e", EMPTY_LOOP[0].format(n=LOOPS), "-q"]), opts.runs)[0],
+                     median_runs(lambda: run_once(["lua5.4", "-e", EMPTY_LOOP[1].format(n=LOOPS)]), opts.runs)[0])
+            for name, (mine, lua) in SCRIPT_LOOPS.items():
+                t = median_runs(lambda: a.run(["-e", mine.format(n=LOOPS), "-q"]), opts.runs)[0] - empty[0]
+                l = median_runs(lambda: run_once(["lua5.4", "-e", lua.format(n=LOOPS)]), opts.runs)[0] - empty[1]
+                print(f"{'script loop / Lua 5.4: ' + name:48} {t:9.3f} {'':8} {l:8.3f} {t / max(l, 1e-3):8.1f}"
+                      f" {'':8} {'':6}  2x Lua", flush=True)
+        print(f"load average {os.getloadavg()[0]:.1f}, {os.cpu_count()} processors")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
