@@ -450,7 +450,8 @@ public:
     void SaveToolbarStatistics(vq_memory& out) const;
     // A damaged blob is refused whole and the statistics stay as they were; false with the reason.
     bool LoadToolbarStatistics(const vq_memory& blob, std::string* error = nullptr);
-    bool HasPendingEventHandlers() const noexcept { return !m_eventHandlers.IsEmpty(); }
+    // Handlers wait while the kernel server is busy (state bit 0x4).
+    bool HasPendingEventHandlers() const noexcept;
     // Loads the super-line parts through the document's super-line manager.
     virtual void LoadAllSuperLineParts();
 

@@ -19,7 +19,7 @@
 #include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
 #include "forms/Combo_box_ctrl.h"
-#include "forms/Form_controls.h"
+#include "controls/CBasicButton.h"
 
 #include "controls/CFitColorControll.h"
 #include "controls/CPaletteControl.h"
@@ -153,10 +153,10 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control static 1 \"Name\" at 0 0 80 20", typeid(CVQStatic)},
         {"control fontsample 1 at 0 0 80 20", typeid(CVQStatic)},
         {"control edit 1 at 0 0 80 20 data \"self.Name\"", typeid(CVQEditBoxCtrl)},
-        {"control check 1 \"Done\" at 0 0 80 20", typeid(CFormButton)},
-        {"control radio 1 \"One\" at 0 0 80 20", typeid(CFormButton)},
-        {"control button 1 \"Go\" at 0 0 80 20", typeid(CFormButton)},
-        {"control spin 1 at 0 0 80 20", typeid(CFormButton)},
+        {"control check 1 \"Done\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control radio 1 \"One\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control button 1 \"Go\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control spin 1 at 0 0 80 20", typeid(CBasicButton)},
         {"control frame 1 \"Box\" at 0 0 80 20", typeid(CVQGroupFrameCtrl)},
         {"control vsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control hsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
@@ -482,10 +482,15 @@ TEST_F(Builder, ControlsKeepTheDefinitionOrderAndLinkToTheirTargets) {
         EXPECT_EQ(control->GetServer(0), &server) << name;
         EXPECT_EQ(control->GetEvaluatorItem(), project) << name;
     }
-    EXPECT_EQ(builder.GetLinkDepth(3), 2) << "linked to a control that is itself linked";
-    EXPECT_EQ(builder.GetLinkDepth(2), 1);
-    EXPECT_EQ(builder.GetLinkDepth(1), 0);
-    EXPECT_EQ(builder.GetLinkDepth(4), 0);
+    const auto depth = [&](const char* name) { return builder.FindFitControlByName(name)->GetLinkDepth(); };
+    EXPECT_EQ(depth("Third"), 2) << "linked to a control that is itself linked";
+    EXPECT_EQ(depth("Second"), 1);
+    EXPECT_EQ(depth("First"), 0);
+    EXPECT_EQ(depth("Self"), 0);
+    EXPECT_EQ(depth("Dangling"), 0);
+    // Every control knows the form's server: its item is Target while states are evaluated.
+    for (const char* name : {"Third", "First", "Dangling"})
+        EXPECT_EQ(builder.FindFitControlByName(name)->GetOwnerServer(), &server) << name;
     const auto& errors = builder.GetBuildErrors();
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_NE(errors[0].find("control 4 (line 5): links to itself"), std::string::npos) << errors[0];
