@@ -392,15 +392,22 @@ bool CFitDlgControl::UpdateState(bool force) {
     HWND hwnd = GetControlHwnd();
     if (hwnd != nullptr && !::IsWindow(hwnd))
         hwnd = nullptr;
+    // Hiding may take the focus away: whether the control held it is noted first.
+    const HWND focus = ::GetFocus();
+    const bool had_focus = hwnd != nullptr && focus != nullptr && (focus == hwnd || ::IsChild(hwnd, focus));
     bool changed = false;
     if (hwnd != nullptr && state != m_nControlState) {
         // A disabled window takes no mouse and is skipped by Tab: grids, drawings and containers too.
         constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
         if (state == state_hidden) {
+            ::SetWindowLongPtrA(hwnd, GWL_STYLE, ::GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_TABSTOP);
             ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_HIDEWINDOW);
         } else {
+            LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
+            style = state == state_normal ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+            ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
             ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
-            ::EnableWindow(hwnd, state == state_normal ? TRUE : FALSE);
+            ::EnableWindow(hwnd, state == state_normal || !DisablesWindow() ? TRUE : FALSE);
             ::InvalidateRect(hwnd, nullptr, FALSE);
         }
         const int previous = m_nControlState;
@@ -414,9 +421,7 @@ bool CFitDlgControl::UpdateState(bool force) {
         ReleaseMouseCapture();
         Deactivate(true);
         // The focus leaves a control that hides: the page moves it on as Tab would.
-        const HWND focus = ::GetFocus();
-        if ((GetUIMode() & 0x2) != 0 && hwnd != nullptr && focus != nullptr &&
-            (focus == hwnd || ::IsChild(hwnd, focus)))
+        if ((GetUIMode() & 0x2) != 0 && had_focus)
             if (Fit_controls_host* host = GetEnclosingHost())
                 if (HWND page = host->GetPageWindow())
                     ::PostMessageA(page, WM_KEYDOWN, VK_TAB, 0);

@@ -70,6 +70,9 @@ public:
     virtual bool UpdateState(bool force);
     // The control's own window, for the state to act on.
     virtual HWND GetControlHwnd() const { return nullptr; }
+    // Whether the disabled state disables the window. Text controls keep theirs enabled: their text
+    // can still be selected and copied, read-only.
+    virtual bool DisablesWindow() const { return true; }
 
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.

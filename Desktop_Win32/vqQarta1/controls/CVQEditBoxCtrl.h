@@ -68,6 +68,8 @@ public:
     HWND GetControlHwnd() const override { return m_hWnd; }
     // An open edit is closed without taking its text and opened again in the new state.
     bool UpdateState(bool force) override;
+    // Disabled, the text opens read-only.
+    bool DisablesWindow() const override { return false; }
 
     // The data sensor fired: show the new value.
     void OnDataChanged();

@@ -417,6 +417,9 @@ public:
     // whole and keeps the statistics as they were; false with the reason in `error`.
     bool SaveOperationStatistics(qItem* item, const std::string& property);
     bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
+    // The system object's LoadOperationStatistics and SaveOperationStatistics (item, property name), on
+    // the calling script's project document.
+    static void InstallStatisticsScriptOperations();
     Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
 
     // ---- Words

@@ -134,6 +134,8 @@ bool Event_handler_set::script_is_running() const {
 void Event_handler_set::Dispatch() {
     if (m_bBusy)
         return;
+    // Handlers registered before the main window existed (a start-up script) still get their ticks.
+    StartTimerIfNeeded();
     m_bBusy = true;
     dispatch_array(true);
     if (!script_is_running())
