@@ -7,12 +7,23 @@
 #include "vqkernel/qType.h"
 
 #include <cctype>
+#include <vector>
 
 CFormGridControl::CFormGridControl(qType* elementType, long id)
     : CEntityGridControl(nullptr, elementType, id, 1) {
     if (elementType != nullptr)
         GetFactory()->AddPropertyColumns(elementType, -1, "");
     GetFactory()->SetDocPortServer(&m_portServer);
+    GetFactory()->SetFocusedRowListener([this] {
+        const std::vector<CFitClient*> followers = GetFactory()->GetFocusedRowServer().get_clients();
+        for (CFitClient* client : followers)
+            if (auto* control = dynamic_cast<CFitDlgControl*>(client))
+                control->UpdateState(true);
+    });
+}
+
+CFitServer* CFormGridControl::GetLinkServer() {
+    return &GetFactory()->GetFocusedRowServer();
 }
 
 CFormGridControl::~CFormGridControl() {
@@ -20,6 +31,7 @@ CFormGridControl::~CFormGridControl() {
         DestroyWindow();
     // The factory outlives this part of the object: it must not keep the port server.
     GetFactory()->SetDocPortServer(nullptr);
+    GetFactory()->SetFocusedRowListener({});
     m_portServer.SetServerItem(nullptr);
 }
 

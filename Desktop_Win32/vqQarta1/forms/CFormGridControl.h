@@ -23,6 +23,8 @@ public:
     bool Rebind(std::string* error = nullptr);
     qCollection* GetBoundCollection() const noexcept { return m_collection; }
     HWND GetControlHwnd() const override { return m_hWnd; }
+    // Controls linked to the grid show its focused row; without one they are disabled (or hidden).
+    CFitServer* GetLinkServer() override;
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;

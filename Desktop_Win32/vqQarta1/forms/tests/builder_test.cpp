@@ -501,6 +501,39 @@ TEST_F(Builder, ControlsKeepTheDefinitionOrderAndLinkToTheirTargets) {
     EXPECT_EQ(builder.FindControlByName("Nobody"), nullptr);
 }
 
+// Controls linked to a grid follow its focused row: without one they are disabled, or hidden when their
+// presentation says so, and the Target of their state is the form's item.
+TEST_F(Builder, ControlsLinkedToAGridFollowItsFocusedRow) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
+        "  control edit 2 at 0 130 80 20 data \"self.Name\" link 1 name \"RowName\"",
+        "  control edit 3 at 0 160 80 20 data \"self.Name\" link 1 name \"Hiding\" pp \"_ppAutoHide = 1\"",
+        "  control edit 4 at 0 190 80 20 data \"self.Name\" link 2 name \"Deeper\"",
+    })));
+    auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlById(1));
+    ASSERT_NE(grid, nullptr);
+    CFitDlgControl* row_name = builder.FindFitControlByName("RowName");
+    CFitDlgControl* hiding = builder.FindFitControlByName("Hiding");
+    CFitDlgControl* deeper = builder.FindFitControlByName("Deeper");
+    EXPECT_EQ(row_name->GetLinkDepth(), 1);
+    EXPECT_EQ(deeper->GetLinkDepth(), 2);
+    EXPECT_EQ(row_name->GetServer(0), grid->GetLinkServer());
+    grid->GetGrid()->SetFocusedItem(nullptr);
+    EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_disabled) << "no row: nothing to show";
+    EXPECT_EQ(hiding->GetControlState(), CFitDlgControl::state_hidden);
+
+    ASSERT_TRUE(grid->Rebind());
+    const int header_rows = grid->GetGrid()->GetHeaderRowsNo();
+    ASSERT_TRUE(grid->GetGrid()->SetFocusedItemFromPos(0, header_rows));
+    qItem* focused = grid->GetGrid()->GetFocusedItem() ? grid->GetGrid()->GetFocusedItem()->GetQItem() : nullptr;
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(row_name->GetEvaluatorItem(), focused);
+    EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_EQ(hiding->GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_EQ(deeper->GetEvaluatorItem(), focused) << "a control linked to a linked control shows the same row";
+}
+
 TEST_F(Builder, PresentationVariablesAreResetBetweenControls) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",

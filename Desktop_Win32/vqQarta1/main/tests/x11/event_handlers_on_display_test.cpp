@@ -31,7 +31,7 @@ TEST_P(OnDisplay, AHandlerRegisteredByAScriptRunsAtItsIntervalUntilRemoved) {
     std::filesystem::create_directories(ticks);
     // Each run lengthens the project's name and writes the activities under it; a second handler
     // removes the first by name after four seconds.
-    const std::string tick = "self.Name = self.Name & \"\"x\"\"\n"
+    const std::string tick = "self.Name = self.Name & \"\"x\"\"; "
                              "system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
                              ticks.string() + "/\"\" & self.Name & \"\".txt\"\")";
     const std::string script = "system.RegisterItemEventHandler(\"tick\", self, \"" + tick + "\", -1, 1)\n"
