@@ -3,8 +3,10 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "win32/win32_user.h"
 
 #include <cctype>
 #include <vector>
@@ -20,6 +22,14 @@ CFormGridControl::CFormGridControl(qType* elementType, long id)
             if (auto* control = dynamic_cast<CFitDlgControl*>(client))
                 control->UpdateState(true);
     });
+}
+
+void CFormGridControl::ReleaseMouseCapture() {
+    CFitDlgControl::ReleaseMouseCapture();
+    if (CFitEntityGrid* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr &&
+                                          ::GetCapture() == grid->GetSafeHwnd())
+        ::ReleaseCapture();
+    LogoutDataEntry();
 }
 
 CFitServer* CFormGridControl::GetLinkServer() {
@@ -56,6 +66,7 @@ bool CFormGridControl::Rebind(std::string* error) {
                          : "'" + m_dataExpression + "' names no collection of " +
                                (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
         m_collection = nullptr;
+        SyncFocusedRow();
         return false;
     }
     if (collection != m_collection) {
@@ -63,7 +74,21 @@ bool CFormGridControl::Rebind(std::string* error) {
         if (GetSafeHwnd() != nullptr)
             SetCollection(collection);
     }
+    SyncFocusedRow();
     return true;
+}
+
+void CFormGridControl::SyncFocusedRow() {
+    // The grid may put its focus on a row of the new rows without reporting a move.
+    Doc_item* focused = m_collection != nullptr && GetGrid() != nullptr ? GetGrid()->GetFocusedItem() : nullptr;
+    qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
+    CFitServer& rows = GetFactory()->GetFocusedRowServer();
+    if (rows.GetServerItem() == item)
+        return;
+    rows.SetServerItem(item);
+    for (CFitClient* client : std::vector<CFitClient*>(rows.get_clients()))
+        if (auto* control = dynamic_cast<CFitDlgControl*>(client))
+            control->UpdateState(true);
 }
 
 void CFormGridControl::on_data_server_changed(CFitServer* server, long a, long b) {

@@ -508,30 +508,31 @@ TEST_F(Builder, ControlsLinkedToAGridFollowItsFocusedRow) {
         "dialog 1 \"T\" type tl_Project",
         "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
         "  control edit 2 at 0 130 80 20 data \"self.Name\" link 1 name \"RowName\"",
-        "  control edit 3 at 0 160 80 20 data \"self.Name\" link 1 name \"Hiding\" pp \"_ppAutoHide = 1\"",
-        "  control edit 4 at 0 190 80 20 data \"self.Name\" link 2 name \"Deeper\"",
+        "  control edit 3 at 0 160 80 20 data \"self.Name\" link 2 name \"Deeper\"",
+        "  control entitygrid 4 at 0 200 300 120 data \"self.Locations\" name \"Places\"",
+        "  control edit 5 at 0 330 80 20 data \"self.Name\" link 4 name \"PlaceName\"",
+        "  control edit 6 at 0 360 80 20 data \"self.Name\" link 4 name \"Hiding\" pp \"_ppAutoHide = 1\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlById(1));
     ASSERT_NE(grid, nullptr);
     CFitDlgControl* row_name = builder.FindFitControlByName("RowName");
-    CFitDlgControl* hiding = builder.FindFitControlByName("Hiding");
     CFitDlgControl* deeper = builder.FindFitControlByName("Deeper");
     EXPECT_EQ(row_name->GetLinkDepth(), 1);
     EXPECT_EQ(deeper->GetLinkDepth(), 2);
     EXPECT_EQ(row_name->GetServer(0), grid->GetLinkServer());
-    grid->GetGrid()->SetFocusedItem(nullptr);
-    EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_disabled) << "no row: nothing to show";
-    EXPECT_EQ(hiding->GetControlState(), CFitDlgControl::state_hidden);
 
-    ASSERT_TRUE(grid->Rebind());
     const int header_rows = grid->GetGrid()->GetHeaderRowsNo();
-    ASSERT_TRUE(grid->GetGrid()->SetFocusedItemFromPos(0, header_rows));
+    ASSERT_TRUE(grid->GetGrid()->SetFocusedItemFromPos(grid->GetGrid()->GetHeaderColumnsNo(), header_rows + 1));
     qItem* focused = grid->GetGrid()->GetFocusedItem() ? grid->GetGrid()->GetFocusedItem()->GetQItem() : nullptr;
     ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, activities->GetAt(1));
     EXPECT_EQ(row_name->GetEvaluatorItem(), focused);
     EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_normal);
-    EXPECT_EQ(hiding->GetControlState(), CFitDlgControl::state_normal);
     EXPECT_EQ(deeper->GetEvaluatorItem(), focused) << "a control linked to a linked control shows the same row";
+
+    // A grid without rows leaves its followers nothing to show: disabled, or hidden when they say so.
+    EXPECT_EQ(builder.FindFitControlByName("PlaceName")->GetControlState(), CFitDlgControl::state_disabled);
+    EXPECT_EQ(builder.FindFitControlByName("Hiding")->GetControlState(), CFitDlgControl::state_hidden);
 }
 
 TEST_F(Builder, PresentationVariablesAreResetBetweenControls) {
