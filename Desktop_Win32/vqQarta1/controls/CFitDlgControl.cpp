@@ -1,11 +1,11 @@
 #include "controls/CFitDlgControl.h"
 
 #include "controls/Fit_controls_host.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_wnd.h"
 #include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
-#include "figura/ui_settings.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
@@ -404,7 +404,8 @@ bool CFitDlgControl::UpdateState(bool force) {
             ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_HIDEWINDOW);
         } else {
             LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
-            style = state == state_normal ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+            style =
+                state == state_normal ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
             ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
             ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
             ::EnableWindow(hwnd, state == state_normal || !DisablesWindow() ? TRUE : FALSE);

@@ -15,9 +15,9 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
+#include "vqcore/vq_memory.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qThread.h"
-#include "vqcore/vq_memory.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 

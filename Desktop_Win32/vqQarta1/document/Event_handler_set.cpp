@@ -8,9 +8,9 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
-#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
 #include <algorithm>
@@ -264,7 +264,8 @@ void set_schedule(CEventHandlerInfo& record, Args args, std::size_t first) {
     // Only the presence of a start is kept: the handler's time is counted from the registration.
     if (start_given(arg(args, first + 3)))
         start = Event_handler_set::Now();
-    record.SetSchedule(kernel::script::to_long(arg(args, first)), kernel::script::to_long(arg(args, first + 1)),
+    record.SetSchedule(kernel::script::to_long(arg(args, first)),
+                       kernel::script::to_long(arg(args, first + 1)),
                        kernel::script::to_long(arg(args, first + 2)) != 0, start,
                        kernel::script::to_long(arg(args, first + 4)) != 0);
 }

@@ -9,8 +9,8 @@
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
-#include "vqkernel/qType.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -374,10 +374,12 @@ void apply_application_interface_login(const std::string& user, const std::strin
         if (!Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, login_operation,
                                                    kernel::script::Args(credentials, 2), &answer))
             return;
-        if (qThread* thread = Qarta_server::get_current_calling_thread(); thread != nullptr && thread->has_open_transaction())
+        if (qThread* thread = Qarta_server::get_current_calling_thread();
+            thread != nullptr && thread->has_open_transaction())
             thread->commit_transaction(0, 0, 0);
         const Value accepted[] = {answer};
-        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, accept_operation, kernel::script::Args(accepted, 1));
+        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, accept_operation,
+                                              kernel::script::Args(accepted, 1));
     } catch (...) {
         // The model's scripts report their own errors; the database stays bound.
     }

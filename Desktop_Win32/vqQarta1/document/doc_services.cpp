@@ -17,12 +17,12 @@
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
-#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -406,7 +406,8 @@ kernel::script::Value load_operation_statistics(kernel::script::Script_machine&,
     bool holds_block = false;
     qItem* item = statistics_holder(args, property, holds_block);
     CRureVevDoc* doc = calling_project_document();
-    if (doc != nullptr && item != nullptr && holds_block && !doc->LoadOperationStatistics(item, property, &error))
+    if (doc != nullptr && item != nullptr && holds_block &&
+        !doc->LoadOperationStatistics(item, property, &error))
         throw_basic_exeption(kernel::script::err_generic, "system.LoadOperationStatistics - " + error);
     return kernel::script::Value::null();
 }

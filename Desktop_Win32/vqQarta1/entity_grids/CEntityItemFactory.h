@@ -8,8 +8,8 @@
 
 #include "vqcore/h_ptr.h"
 #include "vqgrid/CVQItemFactory.h"
-#include "vqkernel/fit_binding.h"
 #include "vqgrid/grid_items.h"
+#include "vqkernel/fit_binding.h"
 #include "win32/win32_gdi.h"
 
 #include <cstdint>

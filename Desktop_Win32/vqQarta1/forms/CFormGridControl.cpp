@@ -26,8 +26,8 @@ CFormGridControl::CFormGridControl(qType* elementType, long id)
 
 void CFormGridControl::ReleaseMouseCapture() {
     CFitDlgControl::ReleaseMouseCapture();
-    if (CFitEntityGrid* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr &&
-                                          ::GetCapture() == grid->GetSafeHwnd())
+    if (CFitEntityGrid* grid = GetGrid();
+        grid != nullptr && grid->GetSafeHwnd() != nullptr && ::GetCapture() == grid->GetSafeHwnd())
         ::ReleaseCapture();
     LogoutDataEntry();
 }
@@ -80,7 +80,8 @@ bool CFormGridControl::Rebind(std::string* error) {
 
 void CFormGridControl::SyncFocusedRow() {
     // The grid may put its focus on a row of the new rows without reporting a move.
-    Doc_item* focused = m_collection != nullptr && GetGrid() != nullptr ? GetGrid()->GetFocusedItem() : nullptr;
+    Doc_item* focused =
+        m_collection != nullptr && GetGrid() != nullptr ? GetGrid()->GetFocusedItem() : nullptr;
     qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
     CFitServer& rows = GetFactory()->GetFocusedRowServer();
     if (rows.GetServerItem() == item)

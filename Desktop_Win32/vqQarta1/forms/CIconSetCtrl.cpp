@@ -290,7 +290,8 @@ void CIconSetItem::Draw(CDC* dc, bool) {
     } else {
         ::SetBkMode(hdc, TRANSPARENT);
         // A disabled set shows its labels greyed: the user sees why a click does nothing.
-        const bool enabled = m_iconSet->GetSafeHwnd() == nullptr || ::IsWindowEnabled(m_iconSet->GetSafeHwnd());
+        const bool enabled =
+            m_iconSet->GetSafeHwnd() == nullptr || ::IsWindowEnabled(m_iconSet->GetSafeHwnd());
         ::SetTextColor(hdc, enabled ? m_iconSet->GetTextColour() : ::GetSysColor(COLOR_GRAYTEXT));
     }
     RECT label = GetLabelRect();

@@ -261,7 +261,8 @@ TEST_F(FitDlgControlTest, ADisabledControlTakesNoMouseAndAHiddenOneGivesUpTheFoc
         }
         int tabs = 0;
     } page;
-    ASSERT_TRUE(page.CreateEx(0, nullptr, "tab page", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+    ASSERT_TRUE(
+        page.CreateEx(0, nullptr, "tab page", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
     Probe_control box;
     ASSERT_TRUE(box.CreateEx(0, "STATIC", "box", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, page.m_hWnd, nullptr));
     box.link(&server, 0, 0);

@@ -185,7 +185,8 @@ TEST_F(Database_commands, ACancelledCreationLeavesNothingAndTheRetryHandsTheUser
             b.arg("a", "variant", true, &none);
             b.arg("b", "variant", true, &none);
         }
-        *vm.machine().global_slot("tcAppInterface") = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        *vm.machine().global_slot("tcAppInterface") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
     }
     CRureVevDoc* doc = new_planning_project({"Dig"});
     vqdoc::Database_session session(*doc);

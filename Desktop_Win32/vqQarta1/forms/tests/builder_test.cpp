@@ -9,6 +9,7 @@
 #include "charts/CVorelDrawingCtrl.h"
 #include "desktop/CReportEditorCtrl.h"
 
+#include "controls/CBasicButton.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
@@ -19,7 +20,6 @@
 #include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
 #include "forms/Combo_box_ctrl.h"
-#include "controls/CBasicButton.h"
 
 #include "controls/CFitColorControll.h"
 #include "controls/CPaletteControl.h"
@@ -522,13 +522,16 @@ TEST_F(Builder, ControlsLinkedToAGridFollowItsFocusedRow) {
     EXPECT_EQ(row_name->GetServer(0), grid->GetLinkServer());
 
     const int header_rows = grid->GetGrid()->GetHeaderRowsNo();
-    ASSERT_TRUE(grid->GetGrid()->SetFocusedItemFromPos(grid->GetGrid()->GetHeaderColumnsNo(), header_rows + 1));
-    qItem* focused = grid->GetGrid()->GetFocusedItem() ? grid->GetGrid()->GetFocusedItem()->GetQItem() : nullptr;
+    ASSERT_TRUE(
+        grid->GetGrid()->SetFocusedItemFromPos(grid->GetGrid()->GetHeaderColumnsNo(), header_rows + 1));
+    qItem* focused =
+        grid->GetGrid()->GetFocusedItem() ? grid->GetGrid()->GetFocusedItem()->GetQItem() : nullptr;
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused, activities->GetAt(1));
     EXPECT_EQ(row_name->GetEvaluatorItem(), focused);
     EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_normal);
-    EXPECT_EQ(deeper->GetEvaluatorItem(), focused) << "a control linked to a linked control shows the same row";
+    EXPECT_EQ(deeper->GetEvaluatorItem(), focused)
+        << "a control linked to a linked control shows the same row";
 
     // A grid without rows leaves its followers nothing to show: disabled, or hidden when they say so.
     EXPECT_EQ(builder.FindFitControlByName("PlaceName")->GetControlState(), CFitDlgControl::state_disabled);

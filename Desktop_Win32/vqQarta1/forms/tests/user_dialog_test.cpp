@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "forms/CUserDialog.h"
 #include "controls/CBasicButton.h"
+#include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 #include "forms/target_variable.h"
 

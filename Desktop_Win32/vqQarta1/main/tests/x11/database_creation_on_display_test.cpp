@@ -53,7 +53,8 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
     ASSERT_TRUE(save) << "the project file was not asked for";
     shot("project-file-asked");
-    EXPECT_TRUE(database_files(m_scratch).empty()) << "a database was made before the project file was chosen";
+    EXPECT_TRUE(database_files(m_scratch).empty())
+        << "a database was made before the project file was chosen";
     point_at(*save);
     input().key("Escape");
     EXPECT_TRUE(wait_gone(save->id)) << "Esc does not close the file prompt";

@@ -34,7 +34,8 @@ TEST_P(OnDisplay, AHandlerRegisteredByAScriptRunsAtItsIntervalUntilRemoved) {
     const std::string tick = "self.Name = self.Name & \"\"x\"\"; "
                              "system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
                              ticks.string() + "/\"\" & self.Name & \"\".txt\"\")";
-    const std::string script = "system.RegisterItemEventHandler(\"tick\", self, \"" + tick + "\", -1, 1)\n"
+    const std::string script = "system.RegisterItemEventHandler(\"tick\", self, \"" + tick +
+                               "\", -1, 1)\n"
                                "system.RegisterEventHandler(\"stop\", "
                                "\"system.UnregisterEventHandler(\"\"tick\"\")\", 1, 4)";
     start_program({project.string(), "-e", script});
@@ -53,7 +54,8 @@ TEST_P(OnDisplay, AHandlerRegisteredByAScriptRunsAtItsIntervalUntilRemoved) {
     EXPECT_LE(later.size(), 5u) << "the handler ran more often than once a second";
     // One run per interval: the runs are spread over the seconds, not bunched.
     ASSERT_GE(later.size(), 3u);
-    EXPECT_GE(std::filesystem::last_write_time(later[2]) - std::filesystem::last_write_time(later[0]), 1500ms);
+    EXPECT_GE(std::filesystem::last_write_time(later[2]) - std::filesystem::last_write_time(later[0]),
+              1500ms);
     EXPECT_TRUE(std::filesystem::exists(ticks / "Txx.txt")) << "the runs did not build on each other";
     shot("handler-removed");
     EXPECT_TRUE(program_running());
