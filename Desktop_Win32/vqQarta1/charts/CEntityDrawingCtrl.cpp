@@ -659,8 +659,7 @@ void CEntityDrawingCtrl::RequestStateUpdate() {
 
 void CEntityDrawingCtrl::ReleaseMouseCapture() {
     CDrawingControl::ReleaseMouseCapture();
-    if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && app->GetUIServer() != nullptr)
-        app->GetUIServer()->LogoutDataEntriesFromWnd(nullptr, this, TRUE);
+    LogoutDataEntry();
 }
 
 void CEntityDrawingCtrl::on_data_server_changed(CFitServer* server, long a, long b) {

@@ -1,8 +1,11 @@
 #include "controls/CFitDlgControl.h"
 
 #include "controls/Fit_controls_host.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_wnd.h"
 #include "vqframe/CFocusState.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
@@ -294,7 +297,26 @@ bool CFitDlgControl::WantsSensorChange(long sensor_id) const {
 }
 
 vq_string CFitDlgControl::GetSourceData() const {
-    return vq_string(SensorGetExpression(0));
+    return vq_string(!m_dataExpression.empty() ? m_dataExpression : SensorGetExpression(0));
+}
+
+CFitServer* CFitDlgControl::GetLinkServer() {
+    if (GetServerItem() != nullptr)
+        return this;
+    CFitServer* server = GetServer(0);
+    return server != nullptr ? server : this;
+}
+
+void CFitDlgControl::SetDefinitionTexts(const std::string& action_code, const std::string& data_expression) {
+    m_actionCode = action_code;
+    m_dataExpression = data_expression;
+}
+
+void CFitDlgControl::LogoutDataEntry() {
+    auto* window = dynamic_cast<CWnd*>(this);
+    CVQApp* app = CVQApp::GetVQApp();
+    if (window != nullptr && app != nullptr && app->GetUIServer() != nullptr)
+        app->GetUIServer()->LogoutDataEntriesFromWnd(nullptr, window, FALSE);
 }
 
 long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
@@ -360,40 +382,50 @@ int CFitDlgControl::EvaluateState() {
 }
 
 bool CFitDlgControl::UpdateState(bool force) {
+    if ((m_nFlags & flag_state_evaluated) != 0 && !force)
+        return false;
     if (m_mode == mode_suspended)
         return false;
     int state = EvaluateState();
     if (int overridden = state; OverrideState(overridden))
         state = overridden;
-    if (state == m_nControlState && !force)
-        return false;
     HWND hwnd = GetControlHwnd();
-    if (state == state_hidden) {
-        ReleaseMouseCapture();
-        Deactivate(true);
-    }
-    if (hwnd == nullptr)
-        return false; // without a window the state is evaluated again next time
-    if (state != m_nControlState) {
-        LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
-        if (state == state_disabled)
-            style &= ~static_cast<LONG_PTR>(WS_TABSTOP);
-        else
-            style |= WS_TABSTOP;
-        ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
-        if (state == state_hidden)
-            ::ShowWindow(hwnd, SW_HIDE);
-        else if (state == state_normal || state == state_disabled) {
-            ::ShowWindow(hwnd, SW_SHOW);
+    if (hwnd != nullptr && !::IsWindow(hwnd))
+        hwnd = nullptr;
+    // Hiding may take the focus away: whether the control held it is noted first.
+    const HWND focus = ::GetFocus();
+    const bool had_focus = hwnd != nullptr && focus != nullptr && (focus == hwnd || ::IsChild(hwnd, focus));
+    bool changed = false;
+    if (hwnd != nullptr && state != m_nControlState) {
+        // A disabled window takes no mouse and is skipped by Tab: grids, drawings and containers too.
+        constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+        if (state == state_hidden) {
+            ::SetWindowLongPtrA(hwnd, GWL_STYLE, ::GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_TABSTOP);
+            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_HIDEWINDOW);
+        } else {
+            LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
+            style =
+                state == state_normal ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+            ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
+            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
+            ::EnableWindow(hwnd, state == state_normal || !DisablesWindow() ? TRUE : FALSE);
             ::InvalidateRect(hwnd, nullptr, FALSE);
         }
-    }
-    const int previous = m_nControlState;
-    const bool changed = SetControlState(state);
-    if (changed) {
+        const int previous = m_nControlState;
+        SetControlState(state);
         OnStateChanged(previous);
         if (previous == state_hidden)
             Activate();
+        changed = true;
+    }
+    if (state == state_hidden) {
+        ReleaseMouseCapture();
+        Deactivate(true);
+        // The focus leaves a control that hides: the page moves it on as Tab would.
+        if ((GetUIMode() & 0x2) != 0 && had_focus)
+            if (Fit_controls_host* host = GetEnclosingHost())
+                if (HWND page = host->GetPageWindow())
+                    ::PostMessageA(page, WM_KEYDOWN, VK_TAB, 0);
     }
     return changed;
 }

@@ -64,11 +64,15 @@ public:
     void SetStateExpression(const std::string& expression);
     // The state the state expression gives now (normal when there is none).
     int EvaluateState();
-    // Evaluates the state and applies it to the control's window: normal and disabled show it (a disabled
-    // control is skipped by Tab), hidden hides it. Answers whether the state changed.
+    // Evaluates the state and applies it to the control's window: normal shows and enables it, disabled
+    // shows it disabled (it takes neither the mouse nor Tab), hidden hides it. Once evaluated, only a
+    // forced update evaluates again. Answers whether the state changed.
     virtual bool UpdateState(bool force);
     // The control's own window, for the state to act on.
     virtual HWND GetControlHwnd() const { return nullptr; }
+    // Whether the disabled state disables the window. Text controls keep theirs enabled: their text
+    // can still be selected and copied, read-only.
+    virtual bool DisablesWindow() const { return true; }
 
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.
@@ -91,6 +95,14 @@ public:
     // non-zero depth makes the state be evaluated even without a state expression.
     void SetLinkDepth(int depth);
     int GetLinkDepth() const { return m_linkDepth; }
+    // The server controls that follow this one link to: an inner object that serves the control's
+    // current item (a container's selection), else the server the control itself shows, since a plain
+    // control serves no item of its own.
+    virtual CFitServer* GetLinkServer();
+    // The definition's action code and data expression, given once by the control factory.
+    void SetDefinitionTexts(const std::string& action_code, const std::string& data_expression);
+    // Logs the data entries made in the control's window out of the user-interface server.
+    void LogoutDataEntry();
     void SetAutoHide(bool on);
     // The page's or dialog's server: its item is the variable Target while the state is evaluated.
     void SetOwnerServer(CFitClient* owner) { m_ownerServer = owner; }
@@ -145,10 +157,11 @@ public:
     // The nearest window above the control's own that holds controls, or null.
     Fit_controls_host* GetEnclosingHost() const;
 
-    // Copies of the control's source-data expression (the data sensor's text) and destination-data
-    // expression (the statement input is written back with); empty when there is none.
+    // Copies of the control's source-data expression (the definition's data expression, else the data
+    // sensor's text) and destination-data expression (the action code input is written back with);
+    // empty when there is none.
     virtual vq_string GetSourceData() const;
-    virtual vq_string GetDestData() const { return vq_string(); }
+    virtual vq_string GetDestData() const { return vq_string(m_actionCode); }
 
     // ---- Smaller settings.
     void SetContextMenuLock(int lock);
@@ -177,6 +190,8 @@ protected:
     CFitClient* m_ownerServer = nullptr;
     std::string m_helpTopicIdExpr;
     std::string m_helpPopupTextIdExpr;
+    std::string m_dataExpression;
+    std::string m_actionCode;
 
     CVQSuperDoc* m_pDocument = nullptr;
     int m_nControlState = state_unknown;

@@ -47,6 +47,8 @@ public:
     void SetDefault(bool on) { m_bDefault = on; }
     void SetHorizontalArrows(bool on) { m_bHorizontalArrows = on; }
     void SetHorizontalSpin(bool on) { m_bHorizontalSpin = on; }
+    // Draws the keyboard cues even while the system hides them.
+    void SetAlwaysShowCues(bool on) { m_bAlwaysShowCues = on; }
     void SetFaceColor(COLORREF c) { m_faceColor = c; }
     const NMUPDOWN& GetSpinNotify() const { return m_spinNotify; }
     void ResetHotParts();

@@ -114,6 +114,8 @@ std::string CVQEditBoxCtrl::GetPaintedText() const {
 void CVQEditBoxCtrl::RefreshValue() {
     const variant value = SensorGetValue(0);
     ShowText(value.get_formatted_variant(m_format.empty() ? nullptr : m_format.c_str()).c_str());
+    // A read-only or invalid value makes the box read-only.
+    TakeValueFlags(value);
 }
 
 void CVQEditBoxCtrl::ShowText(const std::string& text) {

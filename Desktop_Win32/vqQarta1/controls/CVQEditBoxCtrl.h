@@ -59,10 +59,17 @@ public:
     CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
     // Ends an open edit; a changed text runs the statement.
     void CommitIfEditing();
+    // Typing is not lost when the page is left.
+    void OnPageHide(int reserved) override {
+        CommitIfEditing();
+        CFitDlgControl::OnPageHide(reserved);
+    }
 
     HWND GetControlHwnd() const override { return m_hWnd; }
     // An open edit is closed without taking its text and opened again in the new state.
     bool UpdateState(bool force) override;
+    // Disabled, the text opens read-only.
+    bool DisablesWindow() const override { return false; }
 
     // The data sensor fired: show the new value.
     void OnDataChanged();

@@ -120,6 +120,8 @@ public:
     // --- CFitDlgControl and the kernel
     HWND GetControlHwnd() const override { return m_hWnd; }
     bool UpdateState(bool force) override;
+    // Disabled, the text opens read-only.
+    bool DisablesWindow() const override { return false; }
     void RefreshContent();
     void Activate();
     int OnRun(long code, long index, CFitFace* sender, long extra) override;

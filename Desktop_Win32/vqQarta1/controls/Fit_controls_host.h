@@ -3,6 +3,8 @@
 // through it, and a button that ends its dialog asks it to close.
 #pragma once
 
+#include "win32/win32_types.h"
+
 #include <vector>
 
 class CFitDlgControl;
@@ -19,6 +21,8 @@ public:
     // Whether the host lays its controls out again when one is shown or hidden, and doing it.
     virtual bool ArrangesControls() const { return false; }
     virtual void ArrangeControls() {}
+    // The page window that moves the focus on when a focused control hides; null for other hosts.
+    virtual HWND GetPageWindow() const { return nullptr; }
     // Ends the host with OK (1) or Cancel (2); false when the host is not ended that way (the caller
     // then ends it as a plain dialog).
     virtual bool CloseWithResult(int result) {

@@ -15,6 +15,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
+#include "vqcore/vq_memory.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
@@ -24,6 +25,36 @@
 #include <unistd.h>
 
 namespace {
+
+// The toolbars' usage statistics travel with the project as a content of its archive.
+constexpr std::int32_t toolbar_statistics_content_id = 14;
+
+std::vector<std::uint8_t> write_toolbar_statistics(CVQSuperDoc* doc) {
+    auto* project = dynamic_cast<CRureVevDoc*>(doc);
+    if (project == nullptr)
+        return {};
+    vq_memory blob;
+    project->SaveToolbarStatistics(blob);
+    const auto* bytes = static_cast<const std::uint8_t*>(blob.GetData());
+    return std::vector<std::uint8_t>(bytes, bytes + blob.GetSize());
+}
+
+bool read_toolbar_statistics(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
+    auto* project = dynamic_cast<CRureVevDoc*>(doc);
+    if (project == nullptr || data.empty())
+        return true;
+    return project->LoadToolbarStatistics(vq_memory(data.data(), data.size()), &error);
+}
+
+void register_toolbar_statistics_content() {
+    Content_descriptor d;
+    d.id = toolbar_statistics_content_id;
+    d.tag = "TBST";
+    d.version = 2;
+    d.write = write_toolbar_statistics;
+    d.read = read_toolbar_statistics;
+    Content_archive::register_content_once(d);
+}
 
 superlines::Superline_array* super_lines_of(CVQSuperDoc* doc) {
     auto* project = dynamic_cast<CRureVevDoc*>(doc);
@@ -140,6 +171,7 @@ CRureVevDoc::CRureVevDoc() {
     thread->m_pDocument = this;
     // Every project archive carries the document's super-line definitions.
     superlines::Superlines_archive::register_content(super_lines_of, super_lines_read);
+    register_toolbar_statistics_content();
     // The user toolbars' layout is the current toolbars preset of the project, read back with it.
     User_toolbar_presets::register_component_type();
     m_toolbarLayout.set_source([]() -> std::vector<Bar_layout_record>& {

@@ -417,6 +417,9 @@ public:
     // whole and keeps the statistics as they were; false with the reason in `error`.
     bool SaveOperationStatistics(qItem* item, const std::string& property);
     bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
+    // The system object's LoadOperationStatistics and SaveOperationStatistics (item, property name), on
+    // the calling script's project document.
+    static void InstallStatisticsScriptOperations();
     Event_handler_set& GetEventHandlers() noexcept { return m_eventHandlers; }
 
     // ---- Words
@@ -450,7 +453,8 @@ public:
     void SaveToolbarStatistics(vq_memory& out) const;
     // A damaged blob is refused whole and the statistics stay as they were; false with the reason.
     bool LoadToolbarStatistics(const vq_memory& blob, std::string* error = nullptr);
-    bool HasPendingEventHandlers() const noexcept { return !m_eventHandlers.IsEmpty(); }
+    // Handlers wait while the kernel server is busy (state bit 0x4).
+    bool HasPendingEventHandlers() const noexcept;
     // Loads the super-line parts through the document's super-line manager.
     virtual void LoadAllSuperLineParts();
 

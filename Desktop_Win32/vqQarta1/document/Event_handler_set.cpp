@@ -1,16 +1,21 @@
 #include "document/Event_handler_set.h"
 
+#include "document/CRureVevDoc.h"
 #include "shell/CMainFrame.h"
 
 #include "mfc/afx_app.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/script_value.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -129,6 +134,8 @@ bool Event_handler_set::script_is_running() const {
 void Event_handler_set::Dispatch() {
     if (m_bBusy)
         return;
+    // Handlers registered before the main window existed (a start-up script) still get their ticks.
+    StartTimerIfNeeded();
     m_bBusy = true;
     dispatch_array(true);
     if (!script_is_running())
@@ -212,4 +219,91 @@ bool Event_handler_set::RunHandler(std::size_t index, bool while_evaluating) {
         return false;
     where->erase(where->begin() + static_cast<std::ptrdiff_t>(at));
     return true;
+}
+
+// ---- The system object's operations -----------------------------------------------------------------
+
+namespace {
+
+using kernel::script::Args;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+using kernel::script::Vt;
+
+CRureVevDoc* calling_project_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
+// Whether the script gave a start: a non-zero number, numeric text or an object. A date does not count,
+// nor does an empty value.
+bool start_given(const Value& v) {
+    switch (v.type()) {
+    case Vt::long_:
+    case Vt::boolean:
+        return v.raw_long() != 0;
+    case Vt::number:
+        return static_cast<long>(v.raw_number()) != 0;
+    case Vt::text:
+        return std::atoi(v.raw_text().c_str()) != 0;
+    case Vt::item:
+        return v.object() != nullptr;
+    default:
+        return false;
+    }
+}
+
+const Value& arg(Args args, std::size_t i) {
+    static const Value none;
+    return i < args.size() ? args[i] : none;
+}
+
+// Count, interval, flag, start and second list, from the argument at `first` on.
+void set_schedule(CEventHandlerInfo& record, Args args, std::size_t first) {
+    std::optional<std::int64_t> start;
+    // Only the presence of a start is kept: the handler's time is counted from the registration.
+    if (start_given(arg(args, first + 3)))
+        start = Event_handler_set::Now();
+    record.SetSchedule(kernel::script::to_long(arg(args, first)),
+                       kernel::script::to_long(arg(args, first + 1)),
+                       kernel::script::to_long(arg(args, first + 2)) != 0, start,
+                       kernel::script::to_long(arg(args, first + 4)) != 0);
+}
+
+Value register_event_handler(Script_machine&, Args args) {
+    CRureVevDoc* doc = calling_project_document();
+    if (doc == nullptr)
+        return Value::null();
+    CEventHandlerInfo record;
+    record.SetScript(kernel::script::to_text(arg(args, 0)), kernel::script::to_text(arg(args, 1)));
+    set_schedule(record, args, 2);
+    doc->GetEventHandlers().Add(record);
+    return Value::null();
+}
+
+Value register_item_event_handler(Script_machine&, Args args) {
+    CRureVevDoc* doc = calling_project_document();
+    qItem* item = kernel::binding::object_item(arg(args, 1).object());
+    if (doc == nullptr || item == nullptr)
+        return Value::null();
+    CEventHandlerInfo record;
+    record.SetItemScript(kernel::script::to_text(arg(args, 0)), kernel::script::to_text(arg(args, 2)), item);
+    set_schedule(record, args, 3);
+    doc->GetEventHandlers().Add(record);
+    return Value::null();
+}
+
+Value unregister_event_handler(Script_machine&, Args args) {
+    if (CRureVevDoc* doc = calling_project_document())
+        doc->GetEventHandlers().RemoveByName(kernel::script::to_text(arg(args, 0)));
+    return Value::null();
+}
+
+} // namespace
+
+void Event_handler_set::InstallScriptOperations() {
+    auto& system = Script_machine::current().ns().system();
+    system.set_function("RegisterEventHandler", register_event_handler, 3, 7);
+    system.set_function("RegisterItemEventHandler", register_item_event_handler, 4, 8);
+    system.set_function("UnregisterEventHandler", unregister_event_handler, 1, 1);
 }

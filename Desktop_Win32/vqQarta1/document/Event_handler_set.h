@@ -76,6 +76,10 @@ public:
     static bool IsTimerStarted() noexcept;
     static void ForgetTimer() noexcept;
 
+    // The system object's operations: RegisterEventHandler, RegisterItemEventHandler and
+    // UnregisterEventHandler, acting on the handlers of the calling script's project document.
+    static void InstallScriptOperations();
+
 private:
     void run_script(const CEventHandlerInfo& record, bool& item_gone);
     bool script_is_running() const;

@@ -9,8 +9,12 @@
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include "vqcore/ini_settings.h"
 #include <windows.h>
@@ -343,48 +347,72 @@ bool can_create_database() {
     return (archive().m_nDatabaseMode & (qarta_archive::db_data | qarta_archive::db_developer)) == 0;
 }
 
-bool CreateDataDatabase(Database_session& session, const Database_ui& ui) {
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry) {
     if (archive().IsDocTypeSet(type_data_with_tables))
         set_type_bits(type_data_database, 0);
     set_type_bits(0, type_capability_b | type_capability_a | type_offline);
-    return CreateDatabase(session, false, ui);
+    return CreateDatabase(session, false, ui, registry);
 }
 
-bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui) {
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry) {
     set_type_bits(0, type_data_database);
-    return CreateDatabase(session, true, ui);
+    return CreateDatabase(session, true, ui, registry);
 }
 
-bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui) {
+void apply_application_interface_login(const std::string& user, const std::string& password) {
+    using kernel::script::Value;
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const Value* slot = machine.global_slot("tcAppInterface", false);
+    auto* item = slot != nullptr ? dynamic_cast<kernel::script::Script_item*>(slot->object()) : nullptr;
+    if (item == nullptr)
+        return;
+    constexpr int login_operation = 2, accept_operation = 3;
+    try {
+        const Value credentials[] = {Value::from_text(user), Value::from_text(password)};
+        Value answer;
+        if (!Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, login_operation,
+                                                   kernel::script::Args(credentials, 2), &answer))
+            return;
+        if (qThread* thread = Qarta_server::get_current_calling_thread();
+            thread != nullptr && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        const Value accepted[] = {answer};
+        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, accept_operation,
+                                              kernel::script::Args(accepted, 1));
+    } catch (...) {
+        // The model's scripts report their own errors; the database stays bound.
+    }
+}
+
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui, HKEY__* registry) {
     CVQSuperDoc& doc = session.document();
     const std::uint32_t type_before = archive().m_nDocumentType;
     const std::uint32_t mode_before = archive().m_nDatabaseMode;
     if (archive().IsDocTypeSet(type_data_database))
         set_type_bits(0, type_data_with_tables);
-
-    std::string driver_name;
-    Db_driver* driver = LoadDatabaseDriver(driver_name, ui);
-    if (!driver)
-        return false;
-    const std::string database = ui.choose_database ? ui.choose_database(driver_name) : std::string();
-    if (database.empty())
-        return false;
-    std::string user, password;
-    if (!ui.ask_login || !ui.ask_login(user, password))
-        return false;
-
     auto restore = [&] {
         archive().m_nDocumentType = type_before;
         archive().m_nDatabaseMode = mode_before;
     };
-    std::string error;
-    auto db = Project_database::create(*driver, database, user, password, error);
-    if (!db) {
-        show(ui, "New database was not created.\n" + error, mb_ok);
+
+    std::string driver_name;
+    Db_driver* driver = LoadDatabaseDriver(driver_name, ui);
+    if (!driver) {
         restore();
         return false;
     }
-
+    const std::string database = ui.choose_database ? ui.choose_database(driver_name) : std::string();
+    if (database.empty()) {
+        restore();
+        return false;
+    }
+    std::string user, password;
+    if (!ui.ask_login || !ui.ask_login(user, password)) {
+        restore();
+        return false;
+    }
+    // Where the project goes is asked before anything is made: a cancel leaves no database behind.
     const std::string path = ui.choose_project_file ? ui.choose_project_file(proposed_project_file(doc)) : "";
     if (path.empty()) {
         restore();
@@ -397,6 +425,30 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
         return false;
     }
 
+    // A developer database, or a data database of a project that keeps its tables, may already exist.
+    const bool create_new = !archive().IsDocTypeSet(type_data_with_tables) && !developer;
+    std::error_code ec;
+    const bool file_before = fs::exists(database, ec);
+    std::string error;
+    std::unique_ptr<Project_database> db;
+    if (!create_new && file_before)
+        if (auto existing = Project_database::open(*driver, database, error))
+            if (existing->login(user, password, error))
+                db = std::move(existing);
+    if (!db)
+        db = Project_database::create(*driver, database, user, password, error);
+    if (!db) {
+        show(ui, "New database was not created.\n" + error, mb_ok);
+        restore();
+        return false;
+    }
+    // A failure from here on takes back a database file this call made, so a retry starts afresh.
+    auto drop_made = [&] {
+        db.reset();
+        if (!file_before)
+            fs::remove(database, ec);
+    };
+
     doc.SetStatusText("Creating database");
     set_type_bits(type_database, type_offline);
     if (developer || archive().IsDocTypeSet(type_data_with_tables))
@@ -406,6 +458,7 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     kernel::storage::Archive_image image;
     if (!project_image(doc, image, error) || !db->save_image(image, error)) {
         show(ui, "The project could not be written into the database.\n" + error, mb_iconhand);
+        drop_made();
         restore();
         return false;
     }
@@ -416,12 +469,15 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     // The document's own save: atomic, and it reports its failure itself.
     if (!doc.DoSave(path.c_str(), TRUE)) {
         session.unbind();
+        if (!file_before)
+            fs::remove(database, ec);
         if (!old_driver.empty())
             session.bind(old_driver, old_database, nullptr, nullptr);
         restore();
         return false;
     }
-    LoadDatabaseOptions(session, nullptr);
+    LoadDatabaseOptions(session, registry);
+    apply_application_interface_login(user, password);
     return true;
 }
 

@@ -122,12 +122,21 @@ void forget_database_binding(const CVQSuperDoc& doc);
 kernel::database::Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui);
 
 // Creates a data or developer database for the open project, saves the project into it and binds the
-// project file to it. Nothing of an existing project file is touched before the new one is complete; any
-// failure is reported and leaves the project as it was bound before. True when bound to the new database.
-bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui);
+// project file to it. The project file is asked for first, so a cancel leaves no database behind; a
+// developer database (or a data database of a project that keeps its tables) opens an existing database
+// when there is one. Nothing of an existing project file is touched before the new one is complete; any
+// failure is reported, removes a database file this call made, and leaves the project as it was bound
+// before. `registry` holds the database options (none: the defaults and the ini file). After the save,
+// the database user is handed to the model's "tcAppInterface" item. True when bound to the new database.
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui,
+                    HKEY__* registry = nullptr);
 // The two commands (33157 "Create New Data Database", 33158 "Create New Developer Database").
-bool CreateDataDatabase(Database_session& session, const Database_ui& ui);
-bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui);
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry = nullptr);
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry = nullptr);
+// Hands the database user to the model: operation 2 of the "tcAppInterface" item's type gets the user
+// name and password as arguments (never as script text), operation 3 its answer. Nothing happens when
+// the model has no such item.
+void apply_application_interface_login(const std::string& user, const std::string& password);
 // Enabled while no database is bound.
 bool can_create_database();
 

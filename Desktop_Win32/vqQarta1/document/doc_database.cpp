@@ -46,14 +46,20 @@ vqdoc::Database_ui CRureVevDoc::GetDatabaseUi() const {
 void CRureVevDoc::OnCreateDataDatabase() {
     commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
-    vqdoc::CreateDataDatabase(session, GetDatabaseUi());
+    HKEY key = options_key();
+    vqdoc::CreateDataDatabase(session, GetDatabaseUi(), key);
+    if (key != nullptr)
+        RegCloseKey(key);
     update_connection_state(*this, session);
 }
 
 void CRureVevDoc::OnCreateDeveloperDatabase() {
     commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
-    vqdoc::OnCreateDeveloperDatabase(session, GetDatabaseUi());
+    HKEY key = options_key();
+    vqdoc::OnCreateDeveloperDatabase(session, GetDatabaseUi(), key);
+    if (key != nullptr)
+        RegCloseKey(key);
     update_connection_state(*this, session);
 }
 

@@ -136,9 +136,11 @@ void CRureVevDoc::SetStatusTextId(UINT nID) {
 }
 
 bool CRureVevDoc::IsEventHandlingIdle() const {
-    // No script event handlers are registered in this program yet: idle unless the kernel server
-    // is busy.
-    return (Qarta_server::instance().m_nState & 0x4) == 0;
+    return m_eventHandlers.IsEmpty() && (Qarta_server::instance().m_nState & 0x4) == 0;
+}
+
+bool CRureVevDoc::HasPendingEventHandlers() const noexcept {
+    return !m_eventHandlers.IsEmpty() && (Qarta_server::instance().m_nState & 0x4) == 0;
 }
 
 void CRureVevDoc::StartProgress(const vq_string& text, int lower, int upper, int step) {

@@ -17,11 +17,15 @@
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include <windows.h>
 
@@ -376,6 +380,54 @@ bool CRureVevDoc::LoadOperationStatistics(qItem* item, const std::string& proper
     if (memory == nullptr || memory->IsEmpty())
         return true;
     return m_operationStatistics.Load(memory->GetData(), memory->GetSize(), error);
+}
+
+namespace {
+
+CRureVevDoc* calling_project_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
+// The item and the memory-block property of a statistics operation; null without an item.
+qItem* statistics_holder(kernel::script::Args args, std::string& property, bool& holds_block) {
+    qItem* item = args.size() > 0 ? kernel::binding::object_item(args[0].object()) : nullptr;
+    property = args.size() > 1 ? kernel::script::to_text(args[1]) : std::string();
+    holds_block = false;
+    variant value;
+    CRureVevDoc* doc = calling_project_document();
+    if (item != nullptr && doc != nullptr && item->GetProperty(doc->GetCallingThread(), property, value))
+        holds_block = value.GetMemory() != nullptr;
+    return item;
+}
+
+kernel::script::Value load_operation_statistics(kernel::script::Script_machine&, kernel::script::Args args) {
+    std::string property, error;
+    bool holds_block = false;
+    qItem* item = statistics_holder(args, property, holds_block);
+    CRureVevDoc* doc = calling_project_document();
+    if (doc != nullptr && item != nullptr && holds_block &&
+        !doc->LoadOperationStatistics(item, property, &error))
+        throw_basic_exeption(kernel::script::err_generic, "system.LoadOperationStatistics - " + error);
+    return kernel::script::Value::null();
+}
+
+kernel::script::Value save_operation_statistics(kernel::script::Script_machine&, kernel::script::Args args) {
+    std::string property;
+    bool holds_block = false;
+    qItem* item = statistics_holder(args, property, holds_block);
+    // Only a property that holds statistics is written: a script cannot overwrite another value.
+    if (CRureVevDoc* doc = calling_project_document(); doc != nullptr && item != nullptr && holds_block)
+        doc->SaveOperationStatistics(item, property);
+    return kernel::script::Value::null();
+}
+
+} // namespace
+
+void CRureVevDoc::InstallStatisticsScriptOperations() {
+    auto& system = kernel::script::Script_machine::current().ns().system();
+    system.set_function("LoadOperationStatistics", load_operation_statistics, 2, 2);
+    system.set_function("SaveOperationStatistics", save_operation_statistics, 2, 2);
 }
 
 qItem* CRureVevDoc::CreateNewToolbar() {

@@ -500,6 +500,11 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
 
 void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
     CVQPortItemFactory::OnNewItemFocused(now, before);
+    if (now != before) {
+        m_focusedRowServer.SetServerItem(now != nullptr ? now->GetQItem() : nullptr);
+        if (m_focusedRowListener)
+            m_focusedRowListener();
+    }
     const std::string action = GetAction("_ppActionOnRowSelect");
     if (now == before || !m_rowSelectActions || action.empty())
         return;

@@ -9,9 +9,11 @@
 #include "vqcore/h_ptr.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
+#include "vqkernel/fit_binding.h"
 #include "win32/win32_gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -194,6 +196,10 @@ public:
     // Runs "_ppActionOnRowSelect" when another element gets the focus: on the data server's item, with
     // the element bound as `element` and as the choice.
     void OnNewItemFocused(Doc_item* now, Doc_item* before) override;
+    // The server of the focused row's item: controls that follow the grid link to it. The listener
+    // hears each change of the focused row.
+    CFitServer& GetFocusedRowServer() noexcept { return m_focusedRowServer; }
+    void SetFocusedRowListener(std::function<void()> listener) { m_focusedRowListener = std::move(listener); }
     // A factory without a type of its own takes the element type of the first collection it is given,
     // with that type's columns and saved layout. Without saved settings ("_ppNoSettings") the columns
     // follow the type listed: every property of the new type replaces the old type's columns.
@@ -482,6 +488,9 @@ public:
     enum : unsigned { none_string_id = 62712 };
 
 private:
+    CFitServer m_focusedRowServer;
+    std::function<void()> m_focusedRowListener;
+
     void OnDocPortChange(CVQDocPort* port);
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();

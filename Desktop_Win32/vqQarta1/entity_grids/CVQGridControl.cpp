@@ -189,8 +189,8 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- CEntityGridControl
 
-CEntityGridControl::CEntityGridControl(CDocument* document, qType* type, long id, int flag)
-    : m_factory(std::make_unique<CEntityItemFactory>(document, type, id, flag)),
+CEntityGridControl::CEntityGridControl(CDocument* document, qType* type, long, long propertyFlagMask)
+    : m_factory(std::make_unique<CEntityItemFactory>(document, type, propertyFlagMask)),
       m_grid(std::make_unique<CFitEntityGrid>()) {}
 
 CEntityGridControl::~CEntityGridControl() {

@@ -63,7 +63,8 @@ private:
 // An entity grid over a collection, with the grid and factory it owns.
 class CEntityGridControl : public CVQGridControl {
 public:
-    CEntityGridControl(CDocument* document, qType* type, long id = 0, int flag = 1);
+    // `propertyFlagMask` goes to the factory: the properties that get default columns.
+    CEntityGridControl(CDocument* document, qType* type, long id = 0, long propertyFlagMask = 1);
     ~CEntityGridControl() override;
 
     BOOL Create(const char* name, DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -116,6 +116,8 @@ public:
     // The selection server shows the first selected item (or none).
     void SyncSelection();
     CFitServer& GetSelectionServer() noexcept { return *m_selectionServer; }
+    // Controls linked to the container show its selected item.
+    CFitServer* GetLinkServer() override { return m_selectionServer.get(); }
 
     // ---- Incremental search.
     // Selects the first item whose text starts with the text, in any letter case; false for none.

@@ -4,8 +4,8 @@
 #include "forms/CFormGridControl.h"
 #include "forms/CVQGroupFrameCtrl.h"
 #include "forms/CVQStatic.h"
-#include "forms/Form_controls.h"
 
+#include "controls/CBasicButton.h"
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
@@ -234,27 +234,24 @@ void CDynControlsBuilder::Fail(const CControlDef& def, const std::string& messag
 }
 
 void CDynControlsBuilder::NotifyPageFirstShow() {
-    for (SCtrlInfo& c : m_controls) {
-        if (c.control == nullptr)
-            continue;
-        c.control->UpdateState(true);
-        if (auto* s = dynamic_cast<CDynSplitterCtrl*>(c.control))
-            s->RefreshContent();
-    }
+    for (SCtrlInfo& c : m_controls)
+        if (c.control != nullptr && !c.control->OnPageFirstShow(0))
+            c.control->RefreshContent();
 }
 
 void CDynControlsBuilder::NotifyPageShowAgain() {
     for (SCtrlInfo& c : m_controls)
         if (c.control != nullptr) {
+            // The item may have changed while the page was away: the values are read again.
             c.control->invalidate_all_sensors();
-            c.control->UpdateState(true);
+            c.control->OnPageShowAgain(0);
         }
 }
 
-void CDynControlsBuilder::NotifyPageHide(int) {
+void CDynControlsBuilder::NotifyPageHide(int arg) {
     for (SCtrlInfo& c : m_controls)
-        if (auto* box = dynamic_cast<CVQEditBoxCtrl*>(c.control))
-            box->CommitIfEditing();
+        if (c.control != nullptr)
+            c.control->OnPageHide(arg);
 }
 
 void CDynControlsBuilder::DestroyControls() {
@@ -274,7 +271,6 @@ void CDynControlsBuilder::DestroyControls() {
     m_controls.clear();
     m_controls.shrink_to_fit();
     m_layout.clear();
-    m_linkDepth.clear();
 }
 
 // ---- Presentation data
@@ -514,29 +510,33 @@ void CDynControlsBuilder::LinkControls(const std::vector<const CControlDef*>& de
             linked = d->link_target;
         target_of[d->id] = linked;
     }
-    // A linked control shows what its target shows: the server at the end of the chain of links.
-    std::function<CFitServer*(int, int&)> server_for = [&](int id, int& depth) -> CFitServer* {
-        const auto it = target_of.find(id);
-        if (it == target_of.end() || it->second == 0)
-            return m_ownerServer;
-        ++depth;
-        return server_for(it->second, depth);
-    };
-    for (const CControlDef* d : defs) {
+    // A linked control follows its target's link server, one level deeper than the target; the target
+    // is linked first, so a chain resolves whatever the definitions' order.
+    std::set<int> linked;
+    std::function<void(const CControlDef*)> link_one = [&](const CControlDef* d) {
+        if (!linked.insert(d->id).second)
+            return;
         SCtrlInfo* self = record(d->id);
         if (self == nullptr || self->control == nullptr)
-            continue;
+            return;
+        CFitServer* server = m_ownerServer;
         int depth = 0;
-        CFitServer* server = server_for(d->id, depth);
-        m_linkDepth[d->id] = depth;
+        if (const auto it = target_of.find(d->id); it != target_of.end() && it->second != 0) {
+            link_one(by_id.at(it->second));
+            CFitDlgControl* target = record(it->second)->control;
+            if (CFitServer* follow = target->GetLinkServer()) {
+                server = follow;
+                depth = target->GetLinkDepth() + 1;
+            }
+        }
+        self->control->SetSensorGroupToParent();
         if (server != nullptr)
             self->control->link(server, 0, 0);
-    }
-}
-
-int CDynControlsBuilder::GetLinkDepth(int id) const {
-    const auto it = m_linkDepth.find(id);
-    return it != m_linkDepth.end() ? it->second : 0;
+        self->control->SetLinkDepth(depth);
+        self->control->SetOwnerServer(m_ownerServer);
+    };
+    for (const CControlDef* d : defs)
+        link_one(d);
 }
 
 qType* CDynControlsBuilder::ResolveEntityType(const CControlDef& def, qType* fallback) const {
@@ -621,8 +621,9 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         control = CreateIconSet(rect, def);
         break;
     case 300:
-        control = CreateContextToolbar(rect, def);
-        break;
+        // The toolbar is listed and gets the page's events, but is no data-bound control of the form.
+        CreateContextToolbar(rect, def);
+        return nullptr;
     case 15:
         control = CreateDateCombo(rect, def);
         break;
@@ -691,6 +692,7 @@ void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const C
     control->SetDocument(m_document);
     control->SetControlId(def.id);
     control->SetStateExpression(def.state_expression);
+    control->SetDefinitionTexts(def.action_code, def.data_expression);
     // Each definition decides auto-hide afresh; the context menu lock is only ever added.
     control->SetAutoHide(GetPresentationLong("_ppAutoHide") != 0);
     if (GetPresentationLong("_ppLockContextMenu") != 0)
@@ -743,20 +745,33 @@ CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CCont
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateButton(const RECT& rect, const CControlDef& def) {
-    auto b = std::make_unique<CFormButton>();
+    auto b = std::make_unique<CBasicButton>();
     b->SetDocument(m_document);
-    b->SetKind(def.kind == 3    ? CFormButton::kind_check
-               : def.kind == 4  ? CFormButton::kind_radio
-               : def.kind == 52 ? CFormButton::kind_spin
-                                : CFormButton::kind_push);
-    if (!b->Create(def.text.c_str(), default_child_style, rect, m_host, static_cast<UINT>(def.id))) {
+    switch (def.kind) {
+    case 3:
+        b->SetKind(CPushButton::kind_check);
+        break;
+    case 4:
+        b->SetKind(CPushButton::kind_radio);
+        break;
+    case 52:
+        b->SetKind(CPushButton::kind_spin);
+        b->SetHorizontalSpin(true);
+        break;
+    default:
+        break;
+    }
+    b->SetFlag(CFitDlgControl::flag_action_on_item, (def.style & 0x10000) != 0);
+    if (!b->Create(def.text, default_child_style, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the button's window could not be made");
         return nullptr;
     }
     b->SetAlwaysShowCues((def.style & 0x04) != 0);
     b->SetDataExpression(def.data_expression);
     if (!def.presentation.empty()) {
+        b->SetIconExpression(GetPresentationText("_ppIconExpression"));
         b->SetCaptionExpression(GetPresentationText("_ppCaptionStr"));
+        b->SetHintExpression(GetPresentationText("_ppHintStr"));
         b->SetPreActionCode(GetPresentationText("_ppPreEvalAction"));
         b->SetPostActionCode(GetPresentationText("_ppPostEvalAction"));
     }

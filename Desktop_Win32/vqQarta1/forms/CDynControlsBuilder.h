@@ -135,8 +135,6 @@ public:
     // Rectangles of every laid-out control for a host of the size.
     Calculated_positions CalculatePositions(int width, int height) const;
 
-    // How many links lie between a control and the form's server (0: linked to it directly).
-    int GetLinkDepth(int id) const;
     // Messages of definitions that were left out or failed in part ("control 7: ...").
     const std::vector<std::string>& GetBuildErrors() const noexcept { return m_errors; }
     void AddBuildError(std::string message) { m_errors.push_back(std::move(message)); }
@@ -218,7 +216,6 @@ private:
     std::vector<SCtrlInfo> m_controls;
     std::vector<Layout_entry> m_layout;
     std::vector<std::string> m_errors;
-    std::map<int, int> m_linkDepth;
     const CDialogDef* m_currentDialog = nullptr;
     bool m_sheetOption = false;
     bool m_worksWithUIServer = false;

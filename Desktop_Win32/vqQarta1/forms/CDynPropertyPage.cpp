@@ -13,6 +13,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -47,6 +48,7 @@ BEGIN_MESSAGE_MAP(CDynPropertyPage, Common_wnd)
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
@@ -245,6 +247,17 @@ void CDynPropertyPage::RunKillActiveCode() {
     RunPageCode(m_killActiveCode, "kill-active code");
 }
 
+void CDynPropertyPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (nChar != VK_TAB || m_hWnd == nullptr) {
+        Common_wnd::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    const HWND focus = ::GetFocus();
+    const HWND from = focus != nullptr && ::IsChild(m_hWnd, focus) ? focus : nullptr;
+    if (HWND next = ::GetNextDlgTabItem(m_hWnd, from, ::GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE))
+        ::SetFocus(next);
+}
+
 BOOL CDynPropertyPage::OnSetActive() {
     RemoveFromCache(this);
     const bool built_now = BuildPage();
@@ -253,11 +266,12 @@ BOOL CDynPropertyPage::OnSetActive() {
         m_builder.Relayout();
         ShowWindow(SW_SHOW);
     }
-    CFitDlgControl::ActivateAll(this);
     if (built_now)
         m_builder.NotifyPageFirstShow();
     else
         m_builder.NotifyPageShowAgain();
+    // Activation carries out the state updates owed since the page was last shown.
+    CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
     if (!m_disabledExpression.empty() && GetSafeHwnd() != nullptr)
         ::EnableWindow(m_hWnd, IsDisabled() ? FALSE : TRUE);

@@ -79,6 +79,7 @@ public:
     void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
     bool HasDisabledExpression() const override { return !m_disabledExpression.empty(); }
     bool IsHostDisabled() override { return IsDisabled(); }
+    HWND GetPageWindow() const override { return m_hWnd; }
 
     CDynControlsBuilder& GetBuilder() noexcept { return m_builder; }
     // What scripts ask for by name: a control, or the grid a named grid control hosts.
@@ -97,6 +98,8 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // Tab posted by a focused control that hid itself: the focus goes to the page's next control.
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
 
 private:

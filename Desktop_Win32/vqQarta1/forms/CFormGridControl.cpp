@@ -3,16 +3,37 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "win32/win32_user.h"
 
 #include <cctype>
+#include <vector>
 
 CFormGridControl::CFormGridControl(qType* elementType, long id)
     : CEntityGridControl(nullptr, elementType, id, 1) {
     if (elementType != nullptr)
         GetFactory()->AddPropertyColumns(elementType, -1, "");
     GetFactory()->SetDocPortServer(&m_portServer);
+    GetFactory()->SetFocusedRowListener([this] {
+        const std::vector<CFitClient*> followers = GetFactory()->GetFocusedRowServer().get_clients();
+        for (CFitClient* client : followers)
+            if (auto* control = dynamic_cast<CFitDlgControl*>(client))
+                control->UpdateState(true);
+    });
+}
+
+void CFormGridControl::ReleaseMouseCapture() {
+    CFitDlgControl::ReleaseMouseCapture();
+    if (CFitEntityGrid* grid = GetGrid();
+        grid != nullptr && grid->GetSafeHwnd() != nullptr && ::GetCapture() == grid->GetSafeHwnd())
+        ::ReleaseCapture();
+    LogoutDataEntry();
+}
+
+CFitServer* CFormGridControl::GetLinkServer() {
+    return &GetFactory()->GetFocusedRowServer();
 }
 
 CFormGridControl::~CFormGridControl() {
@@ -20,6 +41,7 @@ CFormGridControl::~CFormGridControl() {
         DestroyWindow();
     // The factory outlives this part of the object: it must not keep the port server.
     GetFactory()->SetDocPortServer(nullptr);
+    GetFactory()->SetFocusedRowListener({});
     m_portServer.SetServerItem(nullptr);
 }
 
@@ -44,6 +66,7 @@ bool CFormGridControl::Rebind(std::string* error) {
                          : "'" + m_dataExpression + "' names no collection of " +
                                (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
         m_collection = nullptr;
+        SyncFocusedRow();
         return false;
     }
     if (collection != m_collection) {
@@ -51,7 +74,22 @@ bool CFormGridControl::Rebind(std::string* error) {
         if (GetSafeHwnd() != nullptr)
             SetCollection(collection);
     }
+    SyncFocusedRow();
     return true;
+}
+
+void CFormGridControl::SyncFocusedRow() {
+    // The grid may put its focus on a row of the new rows without reporting a move.
+    Doc_item* focused =
+        m_collection != nullptr && GetGrid() != nullptr ? GetGrid()->GetFocusedItem() : nullptr;
+    qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
+    CFitServer& rows = GetFactory()->GetFocusedRowServer();
+    if (rows.GetServerItem() == item)
+        return;
+    rows.SetServerItem(item);
+    for (CFitClient* client : std::vector<CFitClient*>(rows.get_clients()))
+        if (auto* control = dynamic_cast<CFitDlgControl*>(client))
+            control->UpdateState(true);
 }
 
 void CFormGridControl::on_data_server_changed(CFitServer* server, long a, long b) {

@@ -23,11 +23,18 @@ public:
     bool Rebind(std::string* error = nullptr);
     qCollection* GetBoundCollection() const noexcept { return m_collection; }
     HWND GetControlHwnd() const override { return m_hWnd; }
+    // Controls linked to the grid show its focused row; without one they are disabled (or hidden).
+    CFitServer* GetLinkServer() override;
+    // Hidden: the grid inside lets the mouse go too, and its data entries are logged out.
+    void ReleaseMouseCapture() override;
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 
 private:
+    // The focused row server shows the grid's focused row, and the controls following it know.
+    void SyncFocusedRow();
+
     std::string m_dataExpression;
     qCollection* m_collection = nullptr;
     CFitServer m_portServer; // the owner of the rows, for the grid's port

@@ -289,7 +289,10 @@ void CIconSetItem::Draw(CDC* dc, bool) {
         ::SetTextColor(hdc, focused ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
     } else {
         ::SetBkMode(hdc, TRANSPARENT);
-        ::SetTextColor(hdc, m_iconSet->GetTextColour());
+        // A disabled set shows its labels greyed: the user sees why a click does nothing.
+        const bool enabled =
+            m_iconSet->GetSafeHwnd() == nullptr || ::IsWindowEnabled(m_iconSet->GetSafeHwnd());
+        ::SetTextColor(hdc, enabled ? m_iconSet->GetTextColour() : ::GetSysColor(COLOR_GRAYTEXT));
     }
     RECT label = GetLabelRect();
     const std::string text = GetLabelText();

@@ -200,10 +200,13 @@ TEST_F(EditBoxTest, StateDisablesOrHidesTheBox) {
         SCOPED_TRACE(c.name);
         item->set_property(thread, duration, variant(c.duration));
         thread->commit_transaction();
-        box.UpdateState(false);
+        // As the state sensor asks: evaluated afresh.
+        box.UpdateState(true);
         EXPECT_EQ(box.GetControlState(), c.state);
         EXPECT_EQ(box.IsWindowVisible() != FALSE, c.visible);
         EXPECT_EQ((box.GetStyle() & WS_TABSTOP) != 0, c.tab_stop);
+        // Disabled, the box still opens, read-only: its text can be copied.
+        EXPECT_TRUE(box.IsWindowEnabled());
         if (!c.visible) {
             EXPECT_EQ(box.GetDisplayText(), "");
             continue;

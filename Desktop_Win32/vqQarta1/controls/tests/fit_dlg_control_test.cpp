@@ -3,6 +3,7 @@
 #include "controls/CFitDlgControl.h"
 #include "controls/Fit_controls_host.h"
 
+#include "figura/ui_settings.h"
 #include "mfc/afx_wnd.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
@@ -246,6 +247,57 @@ TEST_F(FitDlgControlTest, HostWideActivationAndTheUpdaterLayingOutOnlyWhenVisibi
     CFitDlgControl::ActivateAll(&plain);
     CFitDlgControlUpdater::shared().UpdateDialog(&plain);
     second.DestroyWindow();
+}
+
+// A disabled control is a disabled window: the mouse passes it by. Once evaluated, only a forced update
+// asks the expression again. A focused control that hides lets its page move the focus on with Tab.
+TEST_F(FitDlgControlTest, ADisabledControlTakesNoMouseAndAHiddenOneGivesUpTheFocus) {
+    struct Tab_page : Probe_host {
+        HWND GetPageWindow() const override { return m_hWnd; }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_KEYDOWN && wParam == VK_TAB)
+                ++tabs;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        int tabs = 0;
+    } page;
+    ASSERT_TRUE(
+        page.CreateEx(0, nullptr, "tab page", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+    Probe_control box;
+    ASSERT_TRUE(box.CreateEx(0, "STATIC", "box", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, page.m_hWnd, nullptr));
+    box.link(&server, 0, 0);
+    page.controls.push_back(&box);
+    box.SetStateExpression("self.Duration - 3");
+    set_duration(4);
+    box.UpdateState(false);
+    EXPECT_EQ(box.GetControlState(), CFitDlgControl::state_disabled);
+    EXPECT_FALSE(box.IsWindowEnabled());
+    POINT inside{20, 10};
+    ::ClientToScreen(page.m_hWnd, &inside);
+    EXPECT_NE(::WindowFromPoint(inside), box.m_hWnd) << "a click there does not reach the disabled box";
+
+    item->set_property(thread, duration, variant(3L));
+    thread->commit_transaction();
+    box.UpdateState(false);
+    EXPECT_EQ(box.GetControlState(), CFitDlgControl::state_disabled) << "evaluated once: not asked again";
+    box.UpdateState(true);
+    EXPECT_EQ(box.GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_TRUE(box.IsWindowEnabled());
+    EXPECT_EQ(::WindowFromPoint(inside), box.m_hWnd);
+
+    const int mode = GetUIMode();
+    SetUIMode(mode | 0x2);
+    box.SetFocus();
+    ASSERT_EQ(::GetFocus(), box.m_hWnd);
+    item->set_property(thread, duration, variant(5L));
+    thread->commit_transaction();
+    box.UpdateState(true);
+    EXPECT_EQ(box.GetControlState(), CFitDlgControl::state_hidden);
+    win32::pump_messages();
+    EXPECT_EQ(page.tabs, 1) << "the page is asked to move the focus on";
+    SetUIMode(mode);
+    box.DestroyWindow();
+    page.DestroyWindow();
 }
 
 TEST(ContextMenuLock, KeepsThreeBitsInPlace) {

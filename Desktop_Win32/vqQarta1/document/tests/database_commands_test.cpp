@@ -8,6 +8,9 @@
 #include "vqkernel/database/driver_loader.h"
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
 
 #include "mfc/afx_cmdtarget.h"
@@ -112,6 +115,7 @@ TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWer
         const char* what;
         std::function<void()> arrange;
         const char* message; // start of the message shown, empty for none
+        bool database_left = false; // the database existed before the command
     } cases[] = {
         {"driver name that is a path", [this] { driver = "../bin/sqlite"; }, "load_database_driver"},
         {"database already holds a project",
@@ -120,7 +124,7 @@ TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWer
              Project_database::create(*kernel::database::load_database_driver("sqlite", e), database, "x",
                                       "Other#123", e);
          },
-         "New database was not created."},
+         "New database was not created.", true},
         {"project file in a folder that does not exist", [this] { project_file = path("missing/site.qvp"); },
          "Could not create or open file!"},
         {"login cancelled", [this] { ui.ask_login = [](std::string&, std::string&) { return false; }; }, ""},
@@ -145,6 +149,7 @@ TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWer
         EXPECT_EQ(m_archive.m_nDatabaseMode, 0u);
         EXPECT_EQ(m_archive.m_nDocumentType, 0x4u);
         EXPECT_EQ(read(existing), bytes) << "the existing project file is never truncated";
+        EXPECT_EQ(fs::exists(database), c.database_left) << "a failed creation leaves no new database";
         if (*c.message) {
             ASSERT_FALSE(boxes.empty());
             EXPECT_EQ(boxes.back().rfind(c.message, 0), 0u) << boxes.back();
@@ -153,6 +158,62 @@ TEST_F(Database_commands, FailedCreationLeavesTheProjectFileAndTheWordsAsTheyWer
         }
         ui = saved_ui;
     }
+}
+
+// Cancelling the file prompt makes no database, so the next try creates one in the same place; the
+// model's application interface then receives the new user as arguments of its login operation.
+TEST_F(Database_commands, ACancelledCreationLeavesNothingAndTheRetryHandsTheUserToTheModel) {
+    using namespace kernel::script;
+    std::vector<std::string> logins;
+    Value accepted;
+    Qarta_vm_commander vm;
+    {
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("AppInterfaceForTest");
+        for (int i = 0; i < 4; ++i) {
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                         [&, i](Script_machine&, Script_item&, Args args) {
+                             if (i == 2) {
+                                 logins.push_back(to_text(args[0]) + "/" + to_text(args[1]));
+                                 return Value::from_long(7);
+                             }
+                             if (i == 3)
+                                 accepted = args[0];
+                             return Value();
+                         });
+            static const Value none;
+            b.arg("a", "variant", true, &none);
+            b.arg("b", "variant", true, &none);
+        }
+        *vm.machine().global_slot("tcAppInterface") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    vqdoc::Database_session session(*doc);
+    const std::string chosen = project_file;
+    project_file.clear();
+    EXPECT_FALSE(vqdoc::CreateDataDatabase(session, ui));
+    EXPECT_FALSE(fs::exists(database)) << "the cancelled creation made a database";
+    EXPECT_TRUE(logins.empty());
+    project_file = chosen;
+    ASSERT_TRUE(vqdoc::CreateDataDatabase(session, ui)) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_TRUE(session.is_connected());
+    EXPECT_EQ(logins, (std::vector<std::string>{"anna/Secret#1"}));
+    EXPECT_EQ(to_long(accepted), 7) << "the login's answer goes to the next operation";
+    *vm.machine().global_slot("tcAppInterface") = Value();
+}
+
+// A developer database opens the database it is given when that holds a project already, with the
+// user's own login.
+TEST_F(Database_commands, ADeveloperDatabaseOpensAnExistingDatabase) {
+    std::string e;
+    auto* sqlite = kernel::database::load_database_driver("sqlite", e);
+    ASSERT_NE(Project_database::create(*sqlite, database, user, password, e), nullptr) << e;
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    vqdoc::Database_session session(*doc);
+    ASSERT_TRUE(vqdoc::OnCreateDeveloperDatabase(session, ui)) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(session.database()->user(), user);
+    EXPECT_GE(stored_items(), 3);
 }
 
 // The activity of that name, null when there is none.

@@ -2,6 +2,7 @@
 
 #include "document_test_support.h"
 
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -183,6 +184,53 @@ TEST_F(Event_handlers, DocumentIdleDispatchesItsHandlers) {
     m_doc->OnIdle();
     EXPECT_EQ(m_ran, (Names{"idle"}));
     EXPECT_FALSE(m_doc->HasPendingEventHandlers());
+}
+
+// Scripts reach the set through the system object: a handler runs at its interval on the calling
+// script's document and stops once a script removes it by name.
+TEST_F(Event_handlers, ScriptsRegisterAndRemoveHandlers) {
+    Event_handler_set::InstallScriptOperations();
+    Qvm_interpreter* vm = m_doc->GetBasicInterpreter();
+    vm->SetValue(kernel::script::Value::from_long(0), "g_Ticks");
+    Event_handler_set& set = m_doc->GetEventHandlers();
+    const auto run = [&](const std::string& text) {
+        kernel::script::Value result;
+        ASSERT_TRUE(vm->Evaluate(result, text, VM_EXECUTE)) << text;
+    };
+    const auto ticks = [&] { return kernel::script::to_long(vm->GetValue("g_Ticks")); };
+    const auto idle_until = [&](std::int64_t until) {
+        while (m_now < until) {
+            ++m_now;
+            set.Dispatch();
+        }
+    };
+    run("system.RegisterEventHandler(\"zero\", \"g_Ticks = 100\", 0, 1)");
+    EXPECT_TRUE(set.IsEmpty()) << "a run count of 0 registers nothing";
+    run("system.RegisterEventHandler(\"tick\", \"g_Ticks = g_Ticks + 1\", -1, 2, 0, 0, 0)");
+    ASSERT_EQ(set.GetCount(false), 1u);
+    EXPECT_FALSE(set.GetAt(0, false).start_flag);
+    EXPECT_FALSE(m_doc->IsEventHandlingIdle());
+    const std::int64_t start = m_now;
+    idle_until(start + 7);
+    EXPECT_EQ(ticks(), 3) << "runs at 2, 4 and 6 seconds";
+    run("system.UnregisterEventHandler(\"tick\")");
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_TRUE(m_doc->IsEventHandlingIdle());
+    idle_until(start + 20);
+    EXPECT_EQ(ticks(), 3) << "a removed handler does not run again";
+
+    // An item handler runs on its item; one without an item registers nothing.
+    qItem* dig = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection()->GetAt(0);
+    vm->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(dig)));
+    run("system.RegisterItemEventHandler(\"dug\", self, \"self.Name = \"\"Dug\"\"\", 1, 1, 0, 5, 1)");
+    run("system.RegisterItemEventHandler(\"none\", null, \"g_Ticks = 100\", 1, 1)");
+    vm->SetSelfRef(kernel::script::Value());
+    ASSERT_EQ(set.GetCount(true), 1u) << "the second list was asked for";
+    EXPECT_TRUE(set.GetAt(0, true).start_flag) << "a non-zero start value schedules the handler";
+    idle_until(m_now + 3);
+    EXPECT_EQ(dig->getQString("Name").str(), "Dug");
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_EQ(ticks(), 3);
 }
 
 } // namespace

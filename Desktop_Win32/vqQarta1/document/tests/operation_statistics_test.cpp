@@ -2,6 +2,10 @@
 
 #include "document_test_support.h"
 
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+
 #include <cstring>
 
 namespace {
@@ -154,6 +158,37 @@ TEST_F(Operation_statistics, DocumentKeepsThemInAMemoryProperty) {
     EXPECT_FALSE(m_doc->LoadOperationStatistics(holder, "Image", &error));
     EXPECT_NE(error.find("COperationStatistics::Load"), std::string::npos) << error;
     EXPECT_EQ(stats.Save(), now);
+}
+
+// Scripts keep the statistics in an item's memory property through the system object; a property that
+// holds anything else is left alone, and a damaged block is a script error that changes nothing.
+TEST_F(Operation_statistics, ScriptsSaveAndLoadThemThroughTheSystemObject) {
+    CRureVevDoc::InstallStatisticsScriptOperations();
+    COperationStatistics& stats = m_doc->GetOperationStatistics();
+    stats.SetSettings(1, -1, 20, -1, -1);
+    stats.RecordOperation(9001, true, false);
+    const std::vector<std::uint8_t> saved = stats.Save();
+    qItem* holder = qEngine_resources::instance().create_item(
+        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("Bitmap"));
+    ASSERT_TRUE(holder->SetProperty(m_doc->GetCallingThread(), "Image", variant(vq_memory())));
+    ASSERT_TRUE(holder->SetProperty(m_doc->GetCallingThread(), "Name", variant("keep")));
+    Qvm_interpreter* vm = m_doc->GetBasicInterpreter();
+    vm->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(holder)));
+    kernel::script::Value result;
+    ASSERT_TRUE(vm->Evaluate(result, "system.SaveOperationStatistics(self, \"Image\")", VM_EXECUTE));
+    ASSERT_TRUE(vm->Evaluate(result, "system.SaveOperationStatistics(self, \"Name\")", VM_EXECUTE));
+    EXPECT_EQ(holder->getQString("Name").str(), "keep") << "only a memory property takes the statistics";
+    stats.Clear();
+    ASSERT_TRUE(vm->Evaluate(result, "system.LoadOperationStatistics(self, \"Image\")", VM_EXECUTE));
+    EXPECT_EQ(stats.Save(), saved);
+
+    ASSERT_TRUE(holder->SetProperty(m_doc->GetCallingThread(), "Image",
+                                    variant(vq_memory(saved.data(), saved.size() - 4))));
+    stats.RecordOperation(9002, true, false);
+    const std::vector<std::uint8_t> now = stats.Save();
+    EXPECT_FALSE(vm->Evaluate(result, "system.LoadOperationStatistics(self, \"Image\")", VM_EXECUTE));
+    EXPECT_EQ(stats.Save(), now);
+    vm->SetSelfRef(kernel::script::Value());
 }
 
 TEST_F(Operation_statistics, DamagedBlobsAreRefusedWhole) {

@@ -173,6 +173,22 @@ TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
     EXPECT_TRUE(m_doc->LoadToolbarStatistics(vq_memory())) << "an empty blob loads nothing";
 }
 
+// The statistics are kept in the project file: a project opened again knows how its pages were used.
+TEST_F(Toolbar_layout, StatisticsTravelWithTheProjectFile) {
+    SToolbarStatistics* s = m_doc->GetToolbarStatistics(5, true);
+    s->autodetect = 1;
+    s->RecordPageUse(40);
+    const SToolbarStatistics saved = *s;
+    const std::string file = path("statistics.qvp");
+    ASSERT_TRUE(m_doc->DoSave(file.c_str()));
+    m_doc->GetToolbarStatistics(5, false)->RecordPageUse(41);
+    m_doc->OnCloseDocument();
+    ASSERT_TRUE(m_doc->OnOpenDocument(file.c_str())) << m_doc->GetLastErrorText();
+    SToolbarStatistics* again = m_doc->GetToolbarStatistics(5, false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(*again, saved);
+}
+
 TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
     SToolbarStatistics* held = m_doc->GetToolbarStatistics(5, true);
     held->RecordPageUse(40);

@@ -9,6 +9,7 @@
 #include "charts/CVorelDrawingCtrl.h"
 #include "desktop/CReportEditorCtrl.h"
 
+#include "controls/CBasicButton.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
@@ -19,7 +20,6 @@
 #include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
 #include "forms/Combo_box_ctrl.h"
-#include "forms/Form_controls.h"
 
 #include "controls/CFitColorControll.h"
 #include "controls/CPaletteControl.h"
@@ -153,10 +153,10 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control static 1 \"Name\" at 0 0 80 20", typeid(CVQStatic)},
         {"control fontsample 1 at 0 0 80 20", typeid(CVQStatic)},
         {"control edit 1 at 0 0 80 20 data \"self.Name\"", typeid(CVQEditBoxCtrl)},
-        {"control check 1 \"Done\" at 0 0 80 20", typeid(CFormButton)},
-        {"control radio 1 \"One\" at 0 0 80 20", typeid(CFormButton)},
-        {"control button 1 \"Go\" at 0 0 80 20", typeid(CFormButton)},
-        {"control spin 1 at 0 0 80 20", typeid(CFormButton)},
+        {"control check 1 \"Done\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control radio 1 \"One\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control button 1 \"Go\" at 0 0 80 20", typeid(CBasicButton)},
+        {"control spin 1 at 0 0 80 20", typeid(CBasicButton)},
         {"control frame 1 \"Box\" at 0 0 80 20", typeid(CVQGroupFrameCtrl)},
         {"control vsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control hsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
@@ -482,10 +482,15 @@ TEST_F(Builder, ControlsKeepTheDefinitionOrderAndLinkToTheirTargets) {
         EXPECT_EQ(control->GetServer(0), &server) << name;
         EXPECT_EQ(control->GetEvaluatorItem(), project) << name;
     }
-    EXPECT_EQ(builder.GetLinkDepth(3), 2) << "linked to a control that is itself linked";
-    EXPECT_EQ(builder.GetLinkDepth(2), 1);
-    EXPECT_EQ(builder.GetLinkDepth(1), 0);
-    EXPECT_EQ(builder.GetLinkDepth(4), 0);
+    const auto depth = [&](const char* name) { return builder.FindFitControlByName(name)->GetLinkDepth(); };
+    EXPECT_EQ(depth("Third"), 2) << "linked to a control that is itself linked";
+    EXPECT_EQ(depth("Second"), 1);
+    EXPECT_EQ(depth("First"), 0);
+    EXPECT_EQ(depth("Self"), 0);
+    EXPECT_EQ(depth("Dangling"), 0);
+    // Every control knows the form's server: its item is Target while states are evaluated.
+    for (const char* name : {"Third", "First", "Dangling"})
+        EXPECT_EQ(builder.FindFitControlByName(name)->GetOwnerServer(), &server) << name;
     const auto& errors = builder.GetBuildErrors();
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_NE(errors[0].find("control 4 (line 5): links to itself"), std::string::npos) << errors[0];
@@ -494,6 +499,43 @@ TEST_F(Builder, ControlsKeepTheDefinitionOrderAndLinkToTheirTargets) {
     EXPECT_NE(errors[3].find("links to control 99, which was not built"), std::string::npos) << errors[3];
     EXPECT_EQ(builder.FindControlByName(""), nullptr);
     EXPECT_EQ(builder.FindControlByName("Nobody"), nullptr);
+}
+
+// Controls linked to a grid follow its focused row: without one they are disabled, or hidden when their
+// presentation says so, and the Target of their state is the form's item.
+TEST_F(Builder, ControlsLinkedToAGridFollowItsFocusedRow) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
+        "  control edit 2 at 0 130 80 20 data \"self.Name\" link 1 name \"RowName\"",
+        "  control edit 3 at 0 160 80 20 data \"self.Name\" link 2 name \"Deeper\"",
+        "  control entitygrid 4 at 0 200 300 120 data \"self.Locations\" name \"Places\"",
+        "  control edit 5 at 0 330 80 20 data \"self.Name\" link 4 name \"PlaceName\"",
+        "  control edit 6 at 0 360 80 20 data \"self.Name\" link 4 name \"Hiding\" pp \"_ppAutoHide = 1\"",
+    })));
+    auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlById(1));
+    ASSERT_NE(grid, nullptr);
+    CFitDlgControl* row_name = builder.FindFitControlByName("RowName");
+    CFitDlgControl* deeper = builder.FindFitControlByName("Deeper");
+    EXPECT_EQ(row_name->GetLinkDepth(), 1);
+    EXPECT_EQ(deeper->GetLinkDepth(), 2);
+    EXPECT_EQ(row_name->GetServer(0), grid->GetLinkServer());
+
+    const int header_rows = grid->GetGrid()->GetHeaderRowsNo();
+    ASSERT_TRUE(
+        grid->GetGrid()->SetFocusedItemFromPos(grid->GetGrid()->GetHeaderColumnsNo(), header_rows + 1));
+    qItem* focused =
+        grid->GetGrid()->GetFocusedItem() ? grid->GetGrid()->GetFocusedItem()->GetQItem() : nullptr;
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, activities->GetAt(1));
+    EXPECT_EQ(row_name->GetEvaluatorItem(), focused);
+    EXPECT_EQ(row_name->GetControlState(), CFitDlgControl::state_normal);
+    EXPECT_EQ(deeper->GetEvaluatorItem(), focused)
+        << "a control linked to a linked control shows the same row";
+
+    // A grid without rows leaves its followers nothing to show: disabled, or hidden when they say so.
+    EXPECT_EQ(builder.FindFitControlByName("PlaceName")->GetControlState(), CFitDlgControl::state_disabled);
+    EXPECT_EQ(builder.FindFitControlByName("Hiding")->GetControlState(), CFitDlgControl::state_hidden);
 }
 
 TEST_F(Builder, PresentationVariablesAreResetBetweenControls) {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "controls/CBasicButton.h"
 #include "forms/CUserDialog.h"
-#include "forms/Form_controls.h"
 #include "forms/modal_window.h"
 #include "forms/target_variable.h"
 
@@ -114,9 +114,9 @@ TEST_F(User_dialogs, RepositoryDialogIsShownFilledAndConfirmedIntoTheItem) {
         name->GetInPlaceEdit()->SetWindowText("Earthworks \"lot 2\"");
         name->CommitIfEditing();
         EXPECT_TRUE(win32::save_window_png(dlg->GetSafeHwnd(), png_path("forms_user_dialog.png").c_str()));
-        auto* ok = dynamic_cast<CFormButton*>(dlg->GetBarButton(IDOK));
+        auto* ok = dynamic_cast<CBasicButton*>(dlg->GetBarButton(IDOK));
         ASSERT_NE(ok, nullptr);
-        EXPECT_TRUE(ok->OnClicked());
+        ok->OnClicked();
     };
     CUserDialog dlg;
     const int result = dlg.RunModal("ActivityDetails", "Activity", activity, true, false,

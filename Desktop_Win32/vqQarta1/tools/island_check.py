@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Lists the program's classes that nothing else uses.
+
+A class or struct defined at the top level of a header of the program is an island when no file outside
+its own header and source pair names it, tests left aside: it is built but the program never reaches it.
+Every island must stand in the reviewed allow-list (at most 20 entries, each with its reason) or in the
+list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
+to be taken out of it.
+
+    island_check.py [--prune] <program folder> <allow-list> <known islands> [other folders using it]
+
+With --prune the known islands that were wired meanwhile are taken out of that list (it never grows).
+Exits 0 when every island is accounted for and both lists are up to date; prints what is wrong otherwise.
+"""
+import os
+import re
+import sys
+
+MAX_ALLOWED = 20
+
+DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
+                        r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{]*)?\{",
+                        re.MULTILINE)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+WORD = re.compile(r"[A-Za-z_]\w*")
+
+
+def is_test(path):
+    parts = path.replace(os.sep, "/").split("/")
+    return "tests" in parts or "tools" in parts
+
+
+def sources(folder):
+    for root, dirs, files in os.walk(folder):
+        dirs[:] = sorted(d for d in dirs if d not in ("tests", "tools", "build"))
+        for name in sorted(files):
+            if name.endswith((".h", ".hpp", ".cpp", ".inl")):
+                path = os.path.join(root, name)
+                if not is_test(path):
+                    yield path
+
+
+def read_list(path):
+    """Names and their reasons; a line is `Name  # reason`, blank lines and `#` lines are skipped."""
+    entries = {}
+    problems = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if not text or text.startswith("#"):
+                continue
+            name, _, reason = text.partition("#")
+            name = name.strip()
+            if not WORD.fullmatch(name):
+                problems.append(f"{path}:{number}: '{name}' is not a class name")
+                continue
+            if name in entries:
+                problems.append(f"{path}:{number}: {name} is listed twice")
+            entries[name] = reason.strip()
+    return entries, problems
+
+
+def main(argv):
+    prune = "--prune" in argv
+    argv = [a for a in argv if a != "--prune"]
+    if len(argv) < 4:
+        print(__doc__)
+        return 2
+    program, allow_path, known_path = argv[1], argv[2], argv[3]
+    users = [program] + argv[4:]
+
+    words_of = {}
+    for folder in users:
+        for path in sources(folder):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                words_of[path] = set(WORD.findall(COMMENT.sub(" ", f.read())))
+
+    defined = {}  # class name -> the header that defines it
+    for path in sources(program):
+        if not path.endswith((".h", ".hpp")):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = COMMENT.sub(" ", f.read())
+        for m in DEFINITION.finditer(text):
+            defined.setdefault(m.group(1), path)
+
+    islands = set()
+    for name, header in defined.items():
+        stem = os.path.splitext(header)[0]
+        pair = {header, stem + ".cpp", stem + ".inl"}
+        if not any(name in words for path, words in words_of.items() if path not in pair):
+            islands.add(name)
+
+    allowed, problems = read_list(allow_path)
+    known, more = read_list(known_path)
+    problems += more
+    if prune:
+        with open(known_path, encoding="utf-8") as f:
+            lines = f.readlines()
+        kept = [line for line in lines
+                if not WORD.fullmatch(line.partition("#")[0].strip() or "#") or
+                line.partition("#")[0].strip() in islands]
+        with open(known_path + ".new", "w", encoding="utf-8") as f:
+            f.writelines(kept)
+        os.replace(known_path + ".new", known_path)
+        known = {name: reason for name, reason in known.items() if name in islands}
+    if len(allowed) > MAX_ALLOWED:
+        problems.append(f"{allow_path}: {len(allowed)} entries, at most {MAX_ALLOWED} are allowed")
+    for name, reason in sorted(allowed.items()):
+        if not reason:
+            problems.append(f"{allow_path}: {name} has no reason")
+    for name in sorted(set(allowed) & set(known)):
+        problems.append(f"{name} stands in both lists")
+    for name in sorted(islands - set(allowed) - set(known)):
+        problems.append(f"new island: {name} ({defined[name]}) is named by no other file of the program; "
+                        f"wire it in or give the reason in {os.path.basename(allow_path)}")
+    for name in sorted(set(known) - islands):
+        problems.append(f"{name} is no island any more: take it out of {os.path.basename(known_path)}")
+    for name in sorted(set(allowed) - islands):
+        problems.append(f"{name} is no island any more: take it out of {os.path.basename(allow_path)}")
+
+    print(f"{len(defined)} classes, {len(islands)} islands: {len(set(allowed) & islands)} allowed, "
+          f"{len(set(known) & islands)} known and still to be wired")
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
