@@ -499,6 +499,21 @@ BOOL CRureVevApp::InitInstance() {
         m_strExePathForRun = shell::detail::running_program_path();
     InitEnvironment(m_strExePathForRun);
     CVQApp::SetDefaultRepositoryPath(GetProgramFolder());
+    m_help.set_program_folder(GetProgramFolder());
+
+    // A project that another instance shows already is handed to it: that instance comes forward and
+    // this one ends before it shows anything.
+    if (!m_bUnattended && cmd.HasNoSwitches() && !cmd.m_bNew && !cmd.m_strFileName.IsEmpty() &&
+        is_project_or_template_path(cmd.m_strFileName)) {
+        std::error_code ec;
+        const std::filesystem::path full =
+            std::filesystem::absolute(shell::detail::native_path_of(vq_string(cmd.m_strFileName)), ec);
+        if (!ec && shell::send_document_to_running_instance(GetDefaultRepositoryPath(),
+                                                            vq_string(full.string().c_str()), true, nullptr)) {
+            m_nStartupFailure = Startup_failure::quit_requested;
+            return FALSE;
+        }
+    }
 
     SetRegistryKey(registry_key);
     g_GDIObjects.Init();

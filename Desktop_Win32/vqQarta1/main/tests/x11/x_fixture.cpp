@@ -87,12 +87,31 @@ void OnDisplay::TearDown() {
     }
 }
 
+std::filesystem::path OnDisplay::built_program() {
+    return program_path;
+}
+
 void OnDisplay::start_program(const std::vector<std::string>& args) {
+    start_program_at(program_path, args);
+}
+
+std::unique_ptr<Child_process> OnDisplay::start_another(const std::vector<std::string>& args,
+                                                        const std::filesystem::path& program) {
+    auto other = std::make_unique<Child_process>();
+    std::vector<std::string> argv{(program.empty() ? program_path : program).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_TRUE(other->start(argv, program_environment(m_home, m_session->name()), m_scratch / "program.log", -1,
+                             m_home))
+        << "cannot start " << argv.front();
+    return other;
+}
+
+void OnDisplay::start_program_at(const std::filesystem::path& program, const std::vector<std::string>& args) {
     if (m_program)
         m_program->stop();
     m_program = std::make_unique<Child_process>();
     m_main = 0;
-    std::vector<std::string> argv{program_path.string()};
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::FILE* log = std::fopen((m_scratch / "program.log").c_str(), "a");
     if (log != nullptr) {
@@ -101,7 +120,7 @@ void OnDisplay::start_program(const std::vector<std::string>& args) {
     }
     ASSERT_TRUE(m_program->start(argv, program_environment(m_home, m_session->name()),
                                  m_scratch / "program.log", -1, m_home))
-        << "cannot start " << program_path;
+        << "cannot start " << program;
 }
 
 std::optional<int> OnDisplay::close_program() {
