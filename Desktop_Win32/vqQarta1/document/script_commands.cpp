@@ -144,6 +144,13 @@ bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line) {
                                                                         User_informer_entry::message) +
                                            vqdoc::invariant_output());
         };
+    // A routine run from its module works on the project, as the project's own scripts do.
+    if (!windows.run_self)
+        windows.run_self = [&doc] {
+            qItem* project = doc.GetProjectItem();
+            return project ? kernel::script::Value::from_object(kernel::binding::item_object(project))
+                           : kernel::script::Value::null();
+        };
     return windows.open(name, line, main_window()) != nullptr;
 }
 

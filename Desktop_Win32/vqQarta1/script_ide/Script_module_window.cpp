@@ -226,8 +226,10 @@ Script_module_window::Save_result Script_module_window::save() {
     else
         said = "Salvato e compilato senza errori";
     show_status(said);
-    if (report)
+    if (report) {
         report(m_strName, r.compiled && r.message.empty(), r.compiled ? 0 : r.line, said);
+        keep_keyboard();
+    }
     m_source.Invalidate(false);
     return m_lastSave = r;
 }
@@ -274,7 +276,8 @@ Script_module_window::Run_result Script_module_window::run_routine_at_caret() {
     out.ran = true;
     qThread* thread = Qarta_server::get_current_calling_thread();
     try {
-        const kernel::script::Value value = m_interpreter.machine().call(*routine, kernel::script::Value(), {});
+        const kernel::script::Value self = run_self ? run_self() : kernel::script::Value();
+        const kernel::script::Value value = m_interpreter.machine().call(*routine, self, {});
         out.ok = true;
         out.message = kernel::script::to_text(value);
         if (thread && thread->has_open_transaction())
@@ -290,9 +293,19 @@ Script_module_window::Run_result Script_module_window::run_routine_at_caret() {
                : out.routine + (out.line > 0 ? ", riga " + std::to_string(out.line) : std::string()) + ": " +
                      out.message;
     show_status(said);
-    if (report)
+    if (report) {
         report(m_strName, out.ok, out.line, said);
+        keep_keyboard();
+    }
     return out;
+}
+
+void Script_module_window::keep_keyboard() {
+    // The build output comes up beside the editor; the user goes on typing where the caret is.
+    if (is_window() && m_source.hwnd()) {
+        ::SetForegroundWindow(m_hWnd);
+        ::SetFocus(m_source.hwnd());
+    }
 }
 
 bool Script_module_window::is_module_window(HWND hwnd) {
@@ -386,6 +399,7 @@ Script_module_window* Script_module_windows::open(const std::string& name, int l
         m_windows.push_back(std::make_unique<Script_module_window>(m_interpreter, m_pHooks));
         window = m_windows.back().get();
         window->report = report;
+        window->run_self = run_self;
     }
     if (!window->open(item, owner))
         return nullptr;

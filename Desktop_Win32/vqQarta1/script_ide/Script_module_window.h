@@ -6,6 +6,8 @@
 
 #include "script_ide/CDebuggerWnd.h"
 
+#include "vqkernel/script_value.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +57,8 @@ public:
     // Told of every save and run, for the build output: the module, whether it went well, the line of
     // an error (0 for none) and the text to report.
     std::function<void(const std::string& module, bool ok, int line, const std::string& text)> report;
+    // The object a routine run with F5 works on as `self` (the project); null when not given.
+    std::function<kernel::script::Value()> run_self;
 
     struct Run_result {
         bool ran = false;     // a routine was found and called
@@ -86,6 +90,7 @@ private:
     void layout();
     void refresh_title();
     void show_status(const std::string& text);
+    void keep_keyboard();
 
     Qvm_interpreter& m_interpreter;
     HWND m_hWnd = nullptr;
@@ -120,4 +125,5 @@ private:
 public:
     // Given to every window this set opens (see Script_module_window::report).
     std::function<void(const std::string& module, bool ok, int line, const std::string& text)> report;
+    std::function<kernel::script::Value()> run_self;
 };

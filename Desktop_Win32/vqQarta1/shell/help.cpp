@@ -4,6 +4,7 @@
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

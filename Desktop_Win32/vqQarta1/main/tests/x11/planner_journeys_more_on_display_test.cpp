@@ -226,8 +226,10 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     ASSERT_TRUE(output) << "a syntax error did not bring the build output";
     EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Module Planning") << "the text was not kept";
 
-    // The error mended and a routine written; F5 runs the routine the caret stands in.
+    // The caret went to the error's line, the keyboard stayed with the editor: the error is mended there
+    // and a routine written; F5 runs the routine the caret stands in.
     point_at(*editor);
+    input().key("End");
     for (int i = 0; i < 6; ++i)
         input().key("BackSpace");
     input().type("function zzrun()");
@@ -244,8 +246,9 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("F5");
     shot("routine-run");
 
-    // What the routine did is in the project the main window saves.
-    point_at(*main);
+    // What the routine did is in the project the main window saves (a click on its status bar makes it
+    // the window the keys go to).
+    input().click(main->client.x + 30, main->client.bottom() - 8);
     const auto before = std::filesystem::last_write_time(project);
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {
@@ -401,10 +404,14 @@ TEST_P(PlannerJourneysMore, HelpOpensTheProgramsPageThroughTheDesktopsOpener) {
     for (int i = 0; i < 6; ++i)
         input().key("Right");
     shot("help-menu");
+    const std::set<Window> known = known_windows();
     input().key("s");
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(opened); }))
-        << "\"Sommario\" opened nothing";
-    shot("contents-opened");
+    const bool took = wait_until([&] { return std::filesystem::exists(opened); });
+    if (!took)
+        if (const std::optional<Top_window> said = new_dialog_within(known, 1s))
+            ADD_FAILURE() << "\"Sommario\" said something instead: " << describe(*said);
+    shot("contents-chosen");
+    ASSERT_TRUE(took) << "\"Sommario\" opened nothing";
     std::string page = bytes_of(opened);
     page = page.substr(0, page.find('\n'));
     EXPECT_EQ(std::filesystem::path(page).filename(), "Vorel.html") << page;
