@@ -116,6 +116,24 @@ protected:
         });
         return seen;
     }
+    // The toolbar's first button, found as a person finds it: pointing down from the top of the window
+    // until a button's tip shows. The point and the tip; nullopt when no tip came.
+    struct Found_button {
+        int x = 0, y = 0;
+        Top_window tip;
+    };
+    std::optional<Found_button> first_toolbar_button(const Top_window& main) {
+        const int x = main.client.x + 17;
+        for (int y = main.client.y + 6; y < main.client.y + 110; y += 5) {
+            const std::set<Window> known = known_windows();
+            input().move(x, y);
+            const std::optional<Top_window> tip =
+                wait_window([&](const Top_window& w) { return !known.count(w.id) && is_popup(w); }, 900ms);
+            if (tip)
+                return Found_button{x, y, *tip};
+        }
+        return std::nullopt;
+    }
     // A program folder of the test's own: the program and the repositories copied (a module saved by the
     // test goes into them, not into the build's), everything else linked from the build.
     std::filesystem::path own_program_folder() {
@@ -377,6 +395,16 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
     const std::string saved = bytes_of(check);
     EXPECT_NE(saved.find("[A1 25/03/2027]"), std::string::npos) << "the locale's date was not kept";
     EXPECT_NE(saved.find("[A2 01/04/2027]"), std::string::npos) << "the ISO date was not kept";
+    // Opened again, the sheet shows both in the day-first form.
+    const std::optional<Top_window> again_open = open_project_window(project);
+    ASSERT_TRUE(again_open);
+    EXPECT_TRUE(wait_title_with(again_open->id, "dates.qvp"));
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), again_open->client) > 12; }));
+    std::this_thread::sleep_for(1500ms);
+    shot("reopened");
+    const std::optional<Top_window> later = again(again_open->id);
+    EXPECT_TRUE(later && later->title.find("dates.qvp") != std::string::npos)
+        << (later ? later->title : std::string("gone"));
 }
 
 // ---- 9: help and printing
@@ -457,6 +485,8 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
     for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
         page_count += bytes.compare(at, 12, "/Type /Pages") != 0 ? 1 : 0;
     EXPECT_GE(page_count, 2u) << "the sheet's rows were not paged";
+    std::error_code kept;
+    std::filesystem::copy_file(pdf, m_shots / "print.pdf", std::filesystem::copy_options::overwrite_existing, kept);
     const std::optional<Top_window> told = new_dialog_within(known, 5s);
     shot("printed");
     ASSERT_TRUE(told) << "the user was not told where the pages went";
@@ -464,8 +494,17 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
     input().key("Return");
     EXPECT_TRUE(wait_gone(told->id));
 
-    // The toolbar's Print button asks the same.
-    const Box& c = main->client;
+    // The toolbar's Print button, three buttons and a gap right of the first, asks the same.
+    const std::optional<Found_button> button = first_toolbar_button(*main);
+    ASSERT_TRUE(button) << "no toolbar";
+    known = known_windows();
+    input().click(button->x + 76, button->y);
+    const std::optional<Top_window> again_asked = wait_new_window_titled(known, "Stampa su file PDF");
+    shot("print-button");
+    ASSERT_TRUE(again_asked) << "the toolbar's Print button did not ask where the PDF goes";
+    point_at(*again_asked);
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(again_asked->id));
     // File > Anteprima di stampa shows the pages in a window of their own; Pag Giu turns them.
     point_at(*main);
     input().key("alt+f");
@@ -485,7 +524,6 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
     shot("preview-second-page");
     input().key("Escape");
     EXPECT_TRUE(wait_gone(preview->id)) << "Esc left the preview open";
-    static_cast<void>(c);
     EXPECT_TRUE(program_running());
 }
 
@@ -504,9 +542,14 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesThePro
     EXPECT_GE(titled->outer.h, s.h * 7 / 10) << describe(*titled);
     EXPECT_LE(std::abs((titled->outer.x + titled->outer.w / 2) - s.w / 2), s.w / 10) << "not centred";
     EXPECT_TRUE(titled->outer.inside(s)) << describe(*titled);
-    // The toolbar shows above the project while it is open: its row differs from the ground.
-    const Box toolbar{titled->client.x + 4, titled->client.y + 2, 200, 22};
-    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), toolbar) > 3; })) << "no toolbar";
+    // The toolbar shows above the project while it is open: its first button tells what it does when
+    // pointed at, and the tip goes once the pointer has left the window.
+    const std::optional<Found_button> button = first_toolbar_button(*titled);
+    shot("toolbar-tip");
+    ASSERT_TRUE(button) << "no toolbar button showed a tip";
+    input().move(s.w - 4, s.h - 4);
+    EXPECT_TRUE(wait_gone(button->tip.id)) << "the tip stayed after the pointer left";
+    shot("tip-gone");
     // Ctrl+S saves the project to its file.
     point_at(*titled);
     const auto before = std::filesystem::last_write_time(project);
