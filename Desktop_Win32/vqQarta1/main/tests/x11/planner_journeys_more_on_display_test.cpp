@@ -285,6 +285,44 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     EXPECT_TRUE(program_running());
 }
 
+TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
+    start_program({make_project("debug.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    point_at(*main);
+    input().key("alt+b");
+    const std::set<Window> known = known_windows();
+    input().key("d");
+    const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");
+    ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; }));
+    shot("debugger");
+    // The source pane right of the call stack and the diagnostic output below it take typed text.
+    // Typed letters darken many more pixels than a blinking caret does.
+    const auto dark = [&](const Box& b) {
+        const std::vector<int> grey = grey_levels(dpy(), b);
+        return std::count_if(grey.begin(), grey.end(), [](int g) { return g < 110; });
+    };
+    const Box& d = debugger->client;
+    struct Pane {
+        const char* name;
+        Box box;
+    };
+    const Pane panes[] = {{"source", Box{d.x + d.w * 2 / 3, d.y + 70, d.w / 3 - 8, d.h / 2 - 70}},
+                          {"output", Box{d.x + d.w * 2 / 3, d.bottom() - 80, d.w / 3 - 8, 70}}};
+    for (const Pane& pane : panes) {
+        SCOPED_TRACE(pane.name);
+        input().click(pane.box.x + pane.box.w / 2, pane.box.y + pane.box.h / 2);
+        const long before = dark(pane.box);
+        input().type("qqqqqq");
+        EXPECT_TRUE(wait_until([&] { return dark(pane.box) > before + 40; }, 5s))
+            << "typing into the " << pane.name << " pane showed nothing";
+        shot(std::string("typed-in-") + pane.name);
+    }
+    EXPECT_TRUE(program_running());
+}
+
 // ---- 7: Database > Create lists the built drivers and says what is missing
 
 TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncompleteForm) {
@@ -561,6 +599,29 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesThePro
     })) << "Ctrl+S did not save to the project's file";
     EXPECT_FALSE(new_dialog_within(known, 1s)) << "Ctrl+S asked for a name";
     shot("saved");
+
+    // A project made from the command line and saved there has its file: Ctrl+S saves to it too.
+    EXPECT_EQ(close_program(), 0);
+    const std::filesystem::path made = projects() / "made.qvp";
+    start_program({"-e", "self.Name = \"Cantiere\"", "-sa", made.string()});
+    const std::optional<Top_window> second = wait_main_window();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(made); })) << "-sa wrote nothing";
+    const std::optional<Top_window> named = wait_title_with(second->id, "made");
+    shot("made-from-the-command-line");
+    EXPECT_TRUE(named) << "the title does not name the project made";
+    point_at(*second);
+    const auto made_at = std::filesystem::last_write_time(made);
+    const std::set<Window> before_save = known_windows();
+    std::this_thread::sleep_for(1100ms); // a later write shows in the file's time
+    input().key("ctrl+s");
+    const std::optional<Top_window> asked = new_dialog_within(before_save, 3s);
+    shot("made-saved");
+    EXPECT_FALSE(asked) << "Ctrl+S asked " << describe(*asked);
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(made, ec) != made_at && !ec;
+    })) << "Ctrl+S did not save to the file the project was made in";
 }
 
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysMore, ::testing::Values(false, true),
