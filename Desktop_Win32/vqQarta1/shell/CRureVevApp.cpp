@@ -635,7 +635,9 @@ BOOL CRureVevApp::InitInstance() {
         m_nStartupFailure = Startup_failure::quit_requested;
         return FALSE;
     }
-    if (!(archive().m_nDocumentState & qarta_archive::doc_loaded))
+    // A project made by the command line's switches is as much a document as one opened: no start sheet
+    // then, or it would hide the project and take the keys meant for it.
+    if (!(archive().m_nDocumentState & qarta_archive::doc_loaded) && !GetFirstProjectDocument())
         ShowStartSheet(0, 0);
 
     shell::detail::install_unhandled_exception_filter();

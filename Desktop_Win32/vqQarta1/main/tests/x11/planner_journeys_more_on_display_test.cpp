@@ -309,8 +309,8 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
         const char* name;
         Box box;
     };
-    const Pane panes[] = {{"source", Box{d.x + d.w * 2 / 3, d.y + 70, d.w / 3 - 8, d.h / 2 - 70}},
-                          {"output", Box{d.x + d.w * 2 / 3, d.bottom() - 80, d.w / 3 - 8, 70}}};
+    const Pane panes[] = {{"source", Box{d.x + d.w / 2 + 10, d.y + 60, d.w / 2 - 16, d.h / 2 - 60}},
+                          {"output", Box{d.x + d.w * 3 / 5 + 6, d.bottom() - 90, d.w * 2 / 5 - 12, 84}}};
     for (const Pane& pane : panes) {
         SCOPED_TRACE(pane.name);
         input().click(pane.box.x + pane.box.w / 2, pane.box.y + pane.box.h / 2);
@@ -610,6 +610,8 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesThePro
     const std::optional<Top_window> named = wait_title_with(second->id, "made");
     shot("made-from-the-command-line");
     EXPECT_TRUE(named) << "the title does not name the project made";
+    const std::optional<Top_window> sheet = new_dialog_within({second->id}, 2s);
+    EXPECT_FALSE(sheet) << "a window came over the project made: " << describe(*sheet);
     point_at(*second);
     const auto made_at = std::filesystem::last_write_time(made);
     const std::set<Window> before_save = known_windows();
