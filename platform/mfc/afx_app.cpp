@@ -7,7 +7,6 @@
 #include "mfc/afx_resource.h"
 
 #include <atomic>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

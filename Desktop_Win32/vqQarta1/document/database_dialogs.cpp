@@ -92,8 +92,9 @@ void Database_name_dialog::OnOK() {
     m_strName = item_text(*this, IDC_NAME);
     if (m_strName.find_first_not_of(" \t") == std::string::npos) {
         ::MessageBoxA(m_hWnd,
-                      m_strDriver == "sqlite" ? "Scrivere il nome del file del database."
-                                              : "Scrivere la connessione al database (per esempio dbname=vorel).",
+                      m_strDriver == "sqlite"
+                          ? "Scrivere il nome del file del database."
+                          : "Scrivere la connessione al database (per esempio dbname=vorel).",
                       "Database", MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_NAME));
         return;

@@ -91,8 +91,8 @@ void CRureVevDoc::OnActivateDocument(bool bActivate) {
     // The project's own toolbars take the main toolbar's place; a project without any keeps it, or its
     // window would have no buttons at all.
     if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr &&
-                                               frame->GetToolBar().GetSafeHwnd() != nullptr &&
-                                               !GetBarLayoutRecords().empty())
+                                              frame->GetToolBar().GetSafeHwnd() != nullptr &&
+                                              !GetBarLayoutRecords().empty())
         frame->ShowControlBar(&frame->GetToolBar(), FALSE, FALSE);
     menu_manager.OnDocumentActivated(this, true);
 }

@@ -7,9 +7,9 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
-#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_ast.h"
 #include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
 #include "win32/win32_controls.h"
@@ -240,7 +240,8 @@ std::string Script_module_window::routine_at_line(int line) const {
     if (module <= 0)
         return {};
     for (const kernel::script::Routine* r : ns.routines())
-        if (r && r->module == module && r->owner.empty() && r->line <= line && line <= std::max(r->end_line, r->line))
+        if (r && r->module == module && r->owner.empty() && r->line <= line &&
+            line <= std::max(r->end_line, r->line))
             return r->name;
     return {};
 }
@@ -263,7 +264,8 @@ Script_module_window::Run_result Script_module_window::run_routine_at_caret() {
             line <= std::max(r->end_line, r->line))
             routine = r;
     if (routine == nullptr) {
-        out.message = "Il cursore non e' in una routine del modulo: metterlo nella Sub o Function da eseguire.";
+        out.message =
+            "Il cursore non e' in una routine del modulo: metterlo nella Sub o Function da eseguire.";
         show_status(out.message);
         return out;
     }
@@ -311,7 +313,8 @@ void Script_module_window::keep_keyboard() {
 bool Script_module_window::is_module_window(HWND hwnd) {
     HWND root = hwnd ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
     char name[64] = {};
-    return root != nullptr && ::GetClassNameA(root, name, sizeof name) > 0 && std::strcmp(name, window_class) == 0;
+    return root != nullptr && ::GetClassNameA(root, name, sizeof name) > 0 &&
+           std::strcmp(name, window_class) == 0;
 }
 
 bool Script_module_window::close() {

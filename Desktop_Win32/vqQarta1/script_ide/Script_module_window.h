@@ -61,11 +61,11 @@ public:
     std::function<kernel::script::Value()> run_self;
 
     struct Run_result {
-        bool ran = false;     // a routine was found and called
-        bool ok = false;      // it ended without an error
-        std::string routine;  // the routine's name
-        int line = 0;         // the line of an error (one-based)
-        std::string message;  // its value, or why it did not run
+        bool ran = false;    // a routine was found and called
+        bool ok = false;     // it ended without an error
+        std::string routine; // the routine's name
+        int line = 0;        // the line of an error (one-based)
+        std::string message; // its value, or why it did not run
     };
     // F5: saves and compiles the text when it changed, then calls the routine (sub or function without
     // parameters, outside any type) whose lines hold the caret.

@@ -69,7 +69,8 @@ bool print_page_window(HWND page_window, print::Page_renderer& pages) {
 
 } // namespace
 
-int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path, std::string& error) {
+int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
+                       std::string& error) {
     if (!frame.is_open()) {
         error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
         return 0;
@@ -106,8 +107,8 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
         return false;
     }
     say(owner,
-        "Nessuna stampante: " + std::to_string(written) + (written == 1 ? " pagina scritta" : " pagine scritte") +
-            " in \"" + path + "\".",
+        "Nessuna stampante: " + std::to_string(written) +
+            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\".",
         false);
     return true;
 }
@@ -134,8 +135,9 @@ std::map<HWND, std::unique_ptr<Preview>>& previews() {
 
 void show_title(HWND hwnd, const Preview& p) {
     const int count = p.source->get_page_count();
-    const std::string title = "Anteprima di stampa - pagina " + std::to_string(p.source->get_current_page() + 1) +
-                              " di " + std::to_string(count);
+    const std::string title = "Anteprima di stampa - pagina " +
+                              std::to_string(p.source->get_current_page() + 1) + " di " +
+                              std::to_string(count);
     ::SetWindowTextA(hwnd, title.c_str());
 }
 
@@ -160,7 +162,8 @@ void paint_preview(HWND hwnd, Preview& p) {
         const int page_h = ::MulDiv(paper.cy, print::Page_renderer::screen_dpi, 2540);
         const int room_w = std::max<int>(client.right - 2 * preview_gap, 1);
         const int room_h = std::max<int>(client.bottom - 2 * preview_gap, 1);
-        const double scale = std::min(static_cast<double>(room_w) / page_w, static_cast<double>(room_h) / page_h);
+        const double scale =
+            std::min(static_cast<double>(room_w) / page_w, static_cast<double>(room_h) / page_h);
         const int shown_w = std::max(static_cast<int>(page_w * scale), 1);
         const int shown_h = std::max(static_cast<int>(page_h * scale), 1);
         const int x = (client.right - shown_w) / 2, y = (client.bottom - shown_h) / 2;
@@ -273,10 +276,11 @@ HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, 
     const int screen_h = ::GetSystemMetrics(SM_CYSCREEN);
     const int h = std::max(screen_h * 8 / 10, 300);
     const int w = std::max(h * 3 / 4, 300);
-    const int x = owner != nullptr ? around.left + std::max<int>((around.right - around.left - w) / 2, 0) : 40;
+    const int x =
+        owner != nullptr ? around.left + std::max<int>((around.right - around.left - w) / 2, 0) : 40;
     const int y = std::max(static_cast<int>((screen_h - h) / 2), 0);
-    HWND hwnd = ::CreateWindowExA(0, preview_class, "Anteprima di stampa", WS_OVERLAPPEDWINDOW, x, y, w, h, owner,
-                                  nullptr, nullptr, nullptr);
+    HWND hwnd = ::CreateWindowExA(0, preview_class, "Anteprima di stampa", WS_OVERLAPPEDWINDOW, x, y, w, h,
+                                  owner, nullptr, nullptr, nullptr);
     if (hwnd == nullptr)
         return nullptr;
     Preview& p = *preview;

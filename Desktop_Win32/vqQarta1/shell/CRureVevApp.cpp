@@ -508,8 +508,8 @@ BOOL CRureVevApp::InitInstance() {
         std::error_code ec;
         const std::filesystem::path full =
             std::filesystem::absolute(shell::detail::native_path_of(vq_string(cmd.m_strFileName)), ec);
-        if (!ec && shell::send_document_to_running_instance(GetDefaultRepositoryPath(),
-                                                            vq_string(full.string().c_str()), true, nullptr)) {
+        if (!ec && shell::send_document_to_running_instance(
+                       GetDefaultRepositoryPath(), vq_string(full.string().c_str()), true, nullptr)) {
             m_nStartupFailure = Startup_failure::quit_requested;
             return FALSE;
         }

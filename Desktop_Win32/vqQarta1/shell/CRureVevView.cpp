@@ -308,24 +308,28 @@ std::string print_file_proposal(CDocument* document) {
 
 void CRureVevView::OnFilePrint() {
     if (!m_pSheet) {
-        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa", MB_OK | MB_ICONSTOP);
+        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
+                      MB_OK | MB_ICONSTOP);
         return;
     }
     CVQPropertyExplorer* explorer = GetExplorer();
     CWnd* frame = GetTopLevelFrame();
     run_print_command(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
-                      frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(), print_file_proposal(GetDocument()));
+                      frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
+                      print_file_proposal(GetDocument()));
 }
 
 void CRureVevView::OnFilePrintPreview() {
     if (!m_pSheet) {
-        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa", MB_OK | MB_ICONSTOP);
+        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
+                      MB_OK | MB_ICONSTOP);
         return;
     }
     CVQPropertyExplorer* explorer = GetExplorer();
     CWnd* frame = GetTopLevelFrame();
     show_print_preview(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
-                       frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(), print_file_proposal(GetDocument()));
+                       frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
+                       print_file_proposal(GetDocument()));
 }
 
 void CRureVevView::OnTestAllocMemory() {

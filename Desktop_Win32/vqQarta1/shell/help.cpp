@@ -53,8 +53,9 @@ void Help_service::CloseHelpViewer() {
 bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     std::error_code ec;
     if (file.IsEmpty() || !std::filesystem::exists(std::filesystem::path(file.str()), ec)) {
-        informer->MessageBoxA(file.IsEmpty() ? "La guida non e' installata."
-                                             : ("File della guida non trovato: \"" + file.str() + "\"").c_str(),
+        informer->MessageBoxA(file.IsEmpty()
+                                  ? "La guida non e' installata."
+                                  : ("File della guida non trovato: \"" + file.str() + "\"").c_str(),
                               0);
         return false;
     }
@@ -83,9 +84,9 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     ::GetExitCodeProcess(process, &code);
     if (code != STILL_ACTIVE && code != 0) {
         ::CloseHandle(process);
-        informer->MessageBoxA(("La guida non si puo' mostrare: \"" + opener + "\" non ha trovato un programma " +
-                               "per aprirla (codice " + std::to_string(code) + ").\nLa guida e' in \"" + page +
-                               "\"")
+        informer->MessageBoxA(("La guida non si puo' mostrare: \"" + opener +
+                               "\" non ha trovato un programma " + "per aprirla (codice " +
+                               std::to_string(code) + ").\nLa guida e' in \"" + page + "\"")
                                   .c_str(),
                               0);
         return false;

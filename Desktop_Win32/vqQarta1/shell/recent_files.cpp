@@ -1,8 +1,8 @@
 #include "shell/recent_files.h"
 
 #include "mfc/afx_menu.h"
-#include "shell/app_open.h"
 #include "mfc/afx_resource.h"
+#include "shell/app_open.h"
 #include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/vq_string.h"

@@ -40,9 +40,8 @@ TEST(LocaleFormats, ThePlainCLocaleGetsDayMonthAndAFourDigitYear) {
         const char* locale;
         const char* pattern;
     };
-    const Case cases[] = {{"C", "dd/MM/yyyy"},         {"C.UTF-8", "dd/MM/yyyy"},
-                          {"POSIX", "dd/MM/yyyy"},     {"", "dd/MM/yyyy"},
-                          {"it_IT.UTF-8", "MM/dd/yy"}, {"Ca_ES", "MM/dd/yy"}};
+    const Case cases[] = {{"C", "dd/MM/yyyy"}, {"C.UTF-8", "dd/MM/yyyy"},   {"POSIX", "dd/MM/yyyy"},
+                          {"", "dd/MM/yyyy"},  {"it_IT.UTF-8", "MM/dd/yy"}, {"Ca_ES", "MM/dd/yy"}};
     for (const Case& c : cases)
         EXPECT_STREQ(shell::detail::short_date_format_for(c.locale, vq_string("MM/dd/yy")), c.pattern)
             << c.locale;

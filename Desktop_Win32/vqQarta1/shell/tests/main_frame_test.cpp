@@ -525,8 +525,8 @@ TEST_F(Main_frame, KeysTheMenusShowAreTheFramesAccelerators) {
         WORD command;
     } cases[] = {
         {FVIRTKEY | FCONTROL, 'N', 0xE100}, {FVIRTKEY | FCONTROL, 'O', 0xE101},
-        {FVIRTKEY | FCONTROL, 'S', 0xE103}, {FVIRTKEY | FCONTROL, 'P', 0xE107}, {FVIRTKEY, VK_F1, 0xE146},
-        {FVIRTKEY | FSHIFT, VK_F1, 0xE145},
+        {FVIRTKEY | FCONTROL, 'S', 0xE103}, {FVIRTKEY | FCONTROL, 'P', 0xE107},
+        {FVIRTKEY, VK_F1, 0xE146},          {FVIRTKEY | FSHIFT, VK_F1, 0xE145},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ACCEL& a) {

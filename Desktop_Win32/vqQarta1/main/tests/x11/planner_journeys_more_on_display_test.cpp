@@ -105,7 +105,8 @@ std::optional<Top_window> dialog_within(const std::function<std::vector<Top_wind
 
 class PlannerJourneysMore : public OnDisplay {
 protected:
-    std::optional<Top_window> new_dialog_within(const std::set<Window>& known, std::chrono::milliseconds span) {
+    std::optional<Top_window> new_dialog_within(const std::set<Window>& known,
+                                                std::chrono::milliseconds span) {
         return dialog_within([this] { return windows(); }, known, span);
     }
     std::optional<Top_window> wait_title_with(Window id, const std::string& part) {
@@ -242,7 +243,8 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     const std::optional<Top_window> output = wait_new_window_titled(known, "Build (vm) output...");
     shot("error-in-build-output");
     ASSERT_TRUE(output) << "a syntax error did not bring the build output";
-    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Module Planning") << "the text was not kept";
+    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Module Planning")
+        << "the text was not kept";
 
     // The caret went to the error's line, the keyboard stayed with the editor: the error is mended there
     // and a routine written; F5 runs the routine the caret stands in.
@@ -494,12 +496,13 @@ TEST_P(PlannerJourneysMore, HelpOpensTheProgramsPageThroughTheDesktopsOpener) {
 }
 
 TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages) {
-    const std::filesystem::path project = make_project("print.qvp", "dim i, a\n"
-                                                                    "for i = 1 to 120\n"
-                                                                    "  a = self.Activities.CreateNewElement()\n"
-                                                                    "  a.Code = \"P\" & i\n"
-                                                                    "  a.Name = \"Fase \" & i\n"
-                                                                    "next");
+    const std::filesystem::path project =
+        make_project("print.qvp", "dim i, a\n"
+                                  "for i = 1 to 120\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"P\" & i\n"
+                                  "  a.Name = \"Fase \" & i\n"
+                                  "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     point_at(*main);
@@ -520,11 +523,13 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
     EXPECT_GT(bytes.size(), 2000u);
     // 120 rows do not fit one page.
     std::size_t page_count = 0;
-    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
         page_count += bytes.compare(at, 12, "/Type /Pages") != 0 ? 1 : 0;
     EXPECT_GE(page_count, 2u) << "the sheet's rows were not paged";
     std::error_code kept;
-    std::filesystem::copy_file(pdf, m_shots / "print.pdf", std::filesystem::copy_options::overwrite_existing, kept);
+    std::filesystem::copy_file(pdf, m_shots / "print.pdf", std::filesystem::copy_options::overwrite_existing,
+                               kept);
     const std::optional<Top_window> told = new_dialog_within(known, 5s);
     shot("printed");
     ASSERT_TRUE(told) << "the user was not told where the pages went";

@@ -100,8 +100,8 @@ std::unique_ptr<Child_process> OnDisplay::start_another(const std::vector<std::s
     auto other = std::make_unique<Child_process>();
     std::vector<std::string> argv{(program.empty() ? program_path : program).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_TRUE(other->start(argv, program_environment(m_home, m_session->name()), m_scratch / "program.log", -1,
-                             m_home))
+    EXPECT_TRUE(other->start(argv, program_environment(m_home, m_session->name()), m_scratch / "program.log",
+                             -1, m_home))
         << "cannot start " << argv.front();
     return other;
 }
