@@ -606,8 +606,11 @@ BOOL CRureVevApp::InitInstance() {
         return FALSE;
 
     if (!ProcessShellCommand(cmd)) {
+        // The locked-file message said why already: a second message would only repeat it.
+        if (m_bOpenFailureReported)
+            return FailStartup(Startup_failure::shell_command, "");
         string_builder text;
-        text << "The file " << static_cast<const char*>(cmd.m_strFileName) << " could not be opened";
+        text << "The file \"" << static_cast<const char*>(cmd.m_strFileName) << "\" could not be opened";
         const std::string& why = archive().last_error();
         if (!why.empty())
             text << ": " << why.c_str();
@@ -619,8 +622,8 @@ BOOL CRureVevApp::InitInstance() {
         CloseAllDocuments(TRUE);
         // A file that is no project does not belong among the recent projects.
         forget_recent_file(m_pRecentFileList, cmd.m_strFileName);
-        std::string text = "The file " + std::string(static_cast<const char*>(cmd.m_strFileName)) +
-                           " could not be opened as a project";
+        std::string text = "The file \"" + std::string(static_cast<const char*>(cmd.m_strFileName)) +
+                           "\" could not be opened as a project";
         const std::string& why = archive().last_error();
         if (!why.empty())
             text += ": " + why;

@@ -215,6 +215,7 @@ bool same_file(const std::string& a, const std::string& b) {
 } // namespace shell::detail
 
 void CRureVevApp::ReportFileLocked(LPCTSTR lpszPathName) {
+    m_bOpenFailureReported = true;
     const std::string text = shell::detail::file_locked_text(lpszPathName);
     if (m_bQuietMode || shell::detail::running_headless())
         std::cerr << text << std::endl;

@@ -5,6 +5,8 @@
 // a preview; the main window's first size, title, toolbar and File menu.
 #include "x_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +199,38 @@ TEST_P(PlannerJourneysMore, TheOpenProjectFromTheRecentListOrASecondStartBringsI
     // The project stays among the recent ones.
     EXPECT_EQ(close_program(), 0);
     EXPECT_TRUE(home_holds(m_home, project.string())) << "the project left the recent list";
+
+    // A file another process holds: one message says so, and the program ends when it is read.
+    const int fd = ::open(project.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    start_program({project.string()});
+    // The main window is made first, the message over it later: the message has the higher id.
+    std::optional<Top_window> locked;
+    wait_until([&] {
+        std::vector<Top_window> shown;
+        for (const Top_window& w : windows())
+            if (!is_popup(w))
+                shown.push_back(w);
+        if (shown.size() < 2)
+            return false;
+        locked = *std::max_element(shown.begin(), shown.end(),
+                                   [](const Top_window& a, const Top_window& b) { return a.id < b.id; });
+        return true;
+    });
+    shot("locked-file-said");
+    EXPECT_TRUE(locked) << "opening a file another process holds said nothing";
+    if (locked) {
+        point_at(*locked);
+        const std::set<Window> after = known_windows();
+        input().key("Return");
+        EXPECT_TRUE(wait_gone(locked->id));
+        const std::optional<Top_window> again_said = new_dialog_within(after, 2s);
+        EXPECT_FALSE(again_said) << "a second message followed: " << describe(*again_said);
+    }
+    EXPECT_TRUE(wait_until([&] { return !program_running(); })) << "the program stayed without its project";
+    ::close(fd);
+    EXPECT_TRUE(home_holds(m_home, project.string())) << "a file held elsewhere left the recent list";
 }
 
 // ---- 6: a script module saves, compiles, reports and runs

@@ -163,9 +163,17 @@ std::optional<Top_window> OnDisplay::wait_window(const std::function<bool(const 
 std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::path& project) {
     start_program({project.string()});
     std::optional<Top_window> main = wait_main_window();
-    if (!main || !wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }))
+    // The window shows before the project is read into it: the project is there once the title names
+    // it and the room below the menus is no longer one flat colour.
+    const std::string name = project.filename().string();
+    if (!main || !wait_until([&] {
+            const std::optional<Top_window> now = again(main->id);
+            const Box below{main->client.x, main->client.y + main->client.h / 3, main->client.w,
+                            main->client.h * 2 / 3};
+            return now && now->title.find(name) != std::string::npos && distinct_colours(dpy(), below) > 3;
+        }))
         return std::nullopt;
-    return main;
+    return again(main->id);
 }
 
 std::optional<Top_window> OnDisplay::wait_main_window() {
