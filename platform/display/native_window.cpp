@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -462,6 +463,17 @@ private:
 bool QtWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange)
         owner_->state_changed(state_of(windowStates()));
+    // The pointer left the window: no move reaches it from now on, so the last one is where the pointer
+    // went. Tips and hover marks then learn that it is no longer over them.
+    if (e->type() == QEvent::Leave && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        Event ev;
+        ev.kind = EventKind::mouse_move;
+        const QPoint g = QCursor::pos();
+        ev.x = g.x();
+        ev.y = g.y();
+        ev.modifiers = modifiers_of(QGuiApplication::keyboardModifiers(), Qt::NoButton);
+        owner_->send_event(ev);
+    }
     return QRasterWindow::event(e);
 }
 

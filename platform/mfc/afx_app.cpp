@@ -572,8 +572,10 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID) {
     if (index < 0 || index >= m_pRecentFileList->GetSize() || (*m_pRecentFileList)[index].IsEmpty())
         return FALSE;
     const CString name = (*m_pRecentFileList)[index];
-    // A file that can no longer be opened leaves the list.
-    if (OpenDocumentFile(name) == nullptr)
+    // A file that is gone leaves the list; one that could not be opened this time (held by another
+    // process, handed to another instance) stays.
+    std::error_code ec;
+    if (OpenDocumentFile(name) == nullptr && !std::filesystem::exists(name.str(), ec) && !ec)
         m_pRecentFileList->Remove(index);
     return TRUE;
 }

@@ -381,6 +381,41 @@ bool vq_date::ScanByFormat(const char* text, const char* format, int* error_pos)
         SetNull();
         return true;
     }
+    // The ISO form (2027-03-25, with a time after a blank or 'T') is read whatever the pattern: four
+    // digits and a hyphen start no date of a day-first or month-first pattern.
+    if (std::isdigit(static_cast<unsigned char>(p[0])) && std::isdigit(static_cast<unsigned char>(p[1])) &&
+        std::isdigit(static_cast<unsigned char>(p[2])) && std::isdigit(static_cast<unsigned char>(p[3])) &&
+        p[4] == '-') {
+        const char* q = p;
+        auto number = [&q](int max_digits, int& value) {
+            int n = 0;
+            value = 0;
+            while (n < max_digits && std::isdigit(static_cast<unsigned char>(*q))) {
+                value = value * 10 + (*q++ - '0');
+                ++n;
+            }
+            return n;
+        };
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+        bool ok = number(4, y) == 4 && *q++ == '-' && number(2, mo) > 0 && *q++ == '-' && number(2, d) > 0;
+        if (ok && (*q == ' ' || *q == 'T') && std::isdigit(static_cast<unsigned char>(q[1]))) {
+            ++q;
+            ok = number(2, h) > 0 && *q++ == ':' && number(2, mi) == 2;
+            int seconds = 0;
+            if (ok && *q == ':')
+                ok = (++q, number(2, seconds) == 2 && seconds <= 59);
+        }
+        while (ok && (*q == ' ' || *q == '\t'))
+            ++q;
+        std::int32_t raw = 0;
+        if (ok && *q == '\0' && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo - 1) && h <= 23 &&
+            mi <= 59 && fields_to_raw(y, mo, d, h, mi, raw)) {
+            m_nData = raw;
+            return true;
+        }
+        p = q;
+        return error_pos ? (*error_pos = static_cast<int>(p - text), false) : false;
+    }
     const vq_string pattern = format && *format ? vq_string(format) : GetCurrentFormat();
     int year = -1, month = -1, day = -1, hour = 0, minute = 0;
     int ampm = -1;
@@ -468,7 +503,9 @@ bool vq_date::ScanByFormat(const char* text, const char* format, int* error_pos)
             break;
         case 'y': {
             const int n = read_number(4, v);
-            if (n == 0)
+            // A pattern with a four-digit year takes no shorter one: "27" is never quietly year 27
+            // nor a guess at the century.
+            if (n == 0 || (t.count >= 3 && n < 4))
                 return fail();
             // Two digits: 00 to 49 in this century, 50 to 99 in the last.
             year = n <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v;
@@ -525,6 +562,50 @@ bool vq_date::ScanByFormat(const char* text, const char* format, int* error_pos)
         return fail();
     m_nData = raw;
     return true;
+}
+
+vq_string vq_date::ExpectedFormHint(const char* format) {
+    const vq_string pattern = format && *format ? vq_string(format) : GetCurrentFormat();
+    std::string out;
+    for (const token& t : tokenize(pattern.view())) {
+        if (t.letter == 0) {
+            out += t.text;
+            continue;
+        }
+        // Names of days and months are shown as they are typed: a name.
+        const bool name = (t.letter == 'd' || t.letter == 'M') && t.count > 2;
+        const char* placeholder = nullptr;
+        switch (t.letter) {
+        case 'd':
+            placeholder = name ? "giorno" : "g";
+            break;
+        case 'M':
+            placeholder = name ? "mese" : "m";
+            break;
+        case 'y':
+            placeholder = "a";
+            break;
+        case 'H':
+        case 'h':
+            placeholder = "h";
+            break;
+        case 'm':
+            placeholder = "n";
+            break;
+        case 's':
+            placeholder = "s";
+            break;
+        default:
+            placeholder = "";
+        }
+        if (name)
+            out += placeholder;
+        else
+            for (int i = 0; i < std::max(t.count, t.letter == 'y' ? 4 : 2); ++i)
+                out += placeholder;
+    }
+    out += " o aaaa-mm-gg";
+    return vq_string(std::string_view(out));
 }
 
 void vq_date::SetCurrentFormat(const char* format, int index) {

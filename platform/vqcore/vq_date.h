@@ -80,6 +80,10 @@ public:
     // date. Answers false, the date unchanged and *error_pos the byte where reading stopped, when the
     // text does not fit the pattern or names no valid date.
     bool ScanByFormat(const char* text, const char* format = nullptr, int* error_pos = nullptr);
+    // How a date is typed, for a user told that a text was no date: the pattern (the current one when
+    // none is given) with the program's Italian placeholders, and the ISO form that is always read:
+    // "gg/mm/aaaa o aaaa-mm-gg".
+    static vq_string ExpectedFormHint(const char* format = nullptr);
 
     // The date format table; the current entry is the default of formatting and reading. Change
     // entries through SetCurrentFormat, which other threads see safely.

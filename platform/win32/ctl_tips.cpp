@@ -12,6 +12,10 @@ namespace {
 // ---- Tool tips ----------------------------------------------------------------------------------------
 
 constexpr UINT_PTR show_timer = 1;
+// A shown tip looks this often whether the pointer is still over its tool: no mouse message reaches the
+// tool's window once the pointer has left it, so the tip cannot wait to be told.
+constexpr UINT_PTR leave_timer = 2;
+constexpr UINT leave_check_ms = 150;
 
 struct Tool {
     UINT flags = 0;
@@ -93,6 +97,8 @@ void show_tip(HWND hwnd, TipState& s, int index, POINT at) {
     const SIZE sz = tip_size(s, s.text);
     s.shown = index;
     SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (s.tracking < 0)
+        SetTimer(hwnd, leave_timer, leave_check_ms, nullptr);
     InvalidateRect(hwnd, nullptr, TRUE);
     NMHDR h{hwnd, t.id, TTN_SHOW};
     SendMessageA(t.hwnd, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&h));
@@ -326,6 +332,31 @@ static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipSt
         return 0;
     }
     case WM_TIMER:
+        if (wp == leave_timer) {
+            if (s->shown < 0 || s->shown >= static_cast<int>(s->tools.size()) || s->tracking >= 0) {
+                KillTimer(hwnd, leave_timer);
+                return 0;
+            }
+            const Tool& t = s->tools[static_cast<std::size_t>(s->shown)];
+            POINT c{};
+            GetCursorPos(&c);
+            HWND under = WindowFromPoint(c);
+            bool inside = false;
+            if (t.flags & TTF_IDISHWND) {
+                inside = under != nullptr && (under == reinterpret_cast<HWND>(t.id) ||
+                                              IsChild(reinterpret_cast<HWND>(t.id), under));
+            } else if (under == t.hwnd) {
+                POINT client = c;
+                ScreenToClient(t.hwnd, &client);
+                inside = point_in(t.rect, client);
+            }
+            if (!inside) {
+                KillTimer(hwnd, leave_timer);
+                s->pending = -1;
+                hide_tip(hwnd, *s);
+            }
+            return 0;
+        }
         if (wp == show_timer) {
             KillTimer(hwnd, show_timer);
             if (s->pending >= 0 && s->pending < static_cast<int>(s->tools.size()) && s->active) {

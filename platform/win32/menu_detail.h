@@ -25,6 +25,8 @@ struct MenuData {
 
 // A copy of the menu's items, or false for an unknown handle (last error set).
 bool menu_snapshot(HMENU menu, MenuData& out);
+// Whether the menu is some window's system menu (GetSystemMenu), whose items carry SC_* commands.
+bool is_system_menu(HMENU menu);
 // Runs the menu loop: over a window's menu bar (bar != null) starting at item `start`, or over a popup.
 // Returns the command chosen (0 when cancelled); `system` tells whether the chosen item is of the
 // system menu.

@@ -111,6 +111,16 @@ bool menu_snapshot(HMENU menu, MenuData& out) {
     return true;
 }
 
+bool is_system_menu(HMENU menu) {
+    if (menu == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lk(g_menu_m);
+    for (const auto& [window, system] : g_system_menus)
+        if (system == menu)
+            return true;
+    return false;
+}
+
 } // namespace win32::detail
 
 using namespace win32::detail;

@@ -759,9 +759,9 @@ private:
         if (!enabled(it) || (it.flags & MF_SEPARATOR))
             return;
         result_.id = it.id;
-        // Items of the system menu carry SC_* commands, which go out as WM_SYSCOMMAND.
-        result_.system = it.id >= SC_SIZE && it.id <= 0xFFFF;
-        (void)from;
+        // Items of a system menu carry SC_* commands, which go out as WM_SYSCOMMAND; an application's
+        // own command in that number range stays a WM_COMMAND.
+        result_.system = it.id >= SC_SIZE && it.id <= 0xFFFF && is_system_menu(from);
         done_ = true;
     }
 

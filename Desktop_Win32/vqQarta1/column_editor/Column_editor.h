@@ -42,7 +42,7 @@ public:
     // ---- the window ----
 
     // Shows the editor's window modally over the program's main window: 0 when the editor is invalid,
-    // the window could not be made, or it was left with "Anuluj" or its close box; otherwise what "OK"
+    // the window could not be made, or it was left with "Annulla" or its close box; otherwise what "OK"
     // changed (result_presentation or result_data, or 0 when it changed nothing).
     int run();
     // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen;
@@ -88,7 +88,7 @@ public:
     void insert_template_column(int position, int template_index);
     void insert_all_templates(int selected);
 
-    // "OK": what changed, written into the presentation's active preset. "Anuluj": the general settings
+    // "OK": what changed, written into the presentation's active preset. "Annulla": the general settings
     // and templates go back to what they were when the editor opened, and the components that choosing
     // a saved preset replaced are put back; presets saved or deleted meanwhile stay so.
     int apply();
@@ -190,7 +190,7 @@ private:
     Column_templates_definition* m_pTemplates = &m_ownTemplates;
     dynamic_array<Tree_preview_item> m_levels{3};
     int m_nExpressionSets = 0;
-    // What the presentation had when the editor opened, for change detection and "Anuluj".
+    // What the presentation had when the editor opened, for change detection and "Annulla".
     std::unique_ptr<Column_preset_definition> m_startPreset;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
     std::unique_ptr<Column_templates_definition> m_startTemplates;

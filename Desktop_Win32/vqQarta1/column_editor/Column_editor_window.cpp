@@ -190,7 +190,7 @@ void Column_editor_window::create_controls() {
     add_button(id_save_as, "Save as...", RECT{470, 7, 540, 24}, top_button);
     add_button(id_delete_preset, "Delete", RECT{550, 7, 620, 24}, top_button);
     add_button(id_ok, "OK", RECT{630, 440, 700, 457}, end_button);
-    add_button(id_cancel, "Anuluj", RECT{720, 440, 790, 457}, end_button);
+    add_button(id_cancel, "Annulla", RECT{720, 440, 790, 457}, end_button);
     add_button(id_up, "Up", RECT{890, 40, 960, 57}, top_button);
     add_button(id_down, "Down", RECT{890, 65, 960, 82}, top_button);
     add_button(id_new, "New", RECT{890, 120, 960, 137}, top_button);

@@ -1,6 +1,6 @@
 // The column editor's window: three spreadsheet panes (the column templates at the left, the columns
 // of the edited preset, and below them the properties of what is selected) and windowless buttons for
-// the presets, the column operations, the templates, "OK" and "Anuluj". A splitter bar between the
+// the presets, the column operations, the templates, "OK" and "Annulla". A splitter bar between the
 // upper panes and the property pane moves the boundary between them.
 #pragma once
 
@@ -20,7 +20,7 @@ class vcButton;
 class Column_editor_window : public CWnd, public vcSplitter_host {
 public:
     static constexpr const char* window_class = "ColumnEditorDialog";
-    static constexpr const char* title = "Impostaazioni foglio elettronico";
+    static constexpr const char* title = "Impostazioni foglio elettronico";
     // Pane and control ids.
     enum : int {
         id_template_pane = 100,
@@ -54,7 +54,7 @@ public:
 
     // The window over the owner at the editor's window rectangle; false when it cannot be made.
     bool create(HWND owner);
-    // Runs until "OK", "Anuluj" or the close box end it; the loop's result (1 when one of them did).
+    // Runs until "OK", "Annulla" or the close box end it; the loop's result (1 when one of them did).
     int run_modal_loop();
     // What "OK" found changed; 0 until it is pressed.
     int result() const noexcept { return m_result; }

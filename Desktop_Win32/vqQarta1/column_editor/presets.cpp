@@ -126,7 +126,7 @@ void Column_editor::save_preset_under(const vq_string& name) {
     }
 }
 
-// Only the saved copy goes: the presentation keeps the preset it uses, so "Anuluj" has nothing to undo.
+// Only the saved copy goes: the presentation keeps the preset it uses, so "Annulla" has nothing to undo.
 bool Column_editor::delete_preset(const vq_string& name) {
     return m_pHeader && !name.IsEmpty() &&
            m_pHeader->delete_preset<Column_preset_definition>(preset_type, m_presetKey, name);

@@ -56,6 +56,16 @@ void CDbSelectDialog::OnOK() {
     m_strChosen = at >= 0 && static_cast<std::size_t>(at) < m_drivers.size()
                       ? m_drivers[static_cast<std::size_t>(at)]
                       : std::string();
+    // Nothing chosen is no answer: the dialog stays and says what is missing.
+    if (m_strChosen.empty()) {
+        ::MessageBoxA(m_hWnd,
+                      m_drivers.empty() ? "Nessun driver di database e' installato accanto al programma."
+                                        : "Scegliere un driver dall'elenco.",
+                      "Select database driver", MB_OK | MB_ICONEXCLAMATION);
+        if (m_drivers.empty())
+            EndDialog(IDCANCEL);
+        return;
+    }
     EndDialog(IDOK);
 }
 
@@ -80,6 +90,15 @@ BOOL Database_name_dialog::OnInitDialog() {
 
 void Database_name_dialog::OnOK() {
     m_strName = item_text(*this, IDC_NAME);
+    if (m_strName.find_first_not_of(" \t") == std::string::npos) {
+        ::MessageBoxA(m_hWnd,
+                      m_strDriver == "sqlite"
+                          ? "Scrivere il nome del file del database."
+                          : "Scrivere la connessione al database (per esempio dbname=vorel).",
+                      "Database", MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(::GetDlgItem(m_hWnd, IDC_NAME));
+        return;
+    }
     EndDialog(IDOK);
 }
 

@@ -88,8 +88,11 @@ void CRureVevDoc::OnUpdateSwitchDebugMode(CCmdUI* pCmdUI) {
 void CRureVevDoc::OnActivateDocument(bool bActivate) {
     if (!bActivate)
         return;
-    if (CMainFrame* frame = get_main_frame();
-        frame != nullptr && frame->GetSafeHwnd() != nullptr && frame->GetToolBar().GetSafeHwnd() != nullptr)
+    // The project's own toolbars take the main toolbar's place; a project without any keeps it, or its
+    // window would have no buttons at all.
+    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr &&
+                                              frame->GetToolBar().GetSafeHwnd() != nullptr &&
+                                              !GetBarLayoutRecords().empty())
         frame->ShowControlBar(&frame->GetToolBar(), FALSE, FALSE);
     menu_manager.OnDocumentActivated(this, true);
 }

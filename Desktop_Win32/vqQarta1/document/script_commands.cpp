@@ -1,6 +1,7 @@
 #include "document/script_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/build_commands.h"
 #include "document/build_output.h"
 
 #include "controls/CFontManager.h"
@@ -127,7 +128,30 @@ std::string FindInBasicFiles(CRureVevDoc& doc, const Find_in_files_dialog& dialo
 
 bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line) {
     Document_script_debugger* debugger = doc.GetScriptDebugger();
-    return debugger && !name.empty() && debugger->module_windows().open(name, line, main_window()) != nullptr;
+    if (!debugger || name.empty())
+        return false;
+    Script_module_windows& windows = debugger->module_windows();
+    // What a module window's save or run says goes into the build output, which comes up for an error
+    // and follows along while it is open.
+    if (!windows.report)
+        windows.report = [](const std::string& module, bool ok, int, const std::string& text) {
+            vqdoc::add_system_notification(ok ? User_informer_entry::message : User_informer_entry::error,
+                                           "Modulo " + module + ": " + text);
+            if (!ok || vqdoc::build_output_window() != nullptr)
+                vqdoc::ShowBuildOutput(vqdoc::build_output_title,
+                                       vqdoc::system_notifications_text(User_informer_entry::error |
+                                                                        User_informer_entry::warning |
+                                                                        User_informer_entry::message) +
+                                           vqdoc::invariant_output());
+        };
+    // A routine run from its module works on the project, as the project's own scripts do.
+    if (!windows.run_self)
+        windows.run_self = [&doc] {
+            qItem* project = doc.GetProjectItem();
+            return project ? kernel::script::Value::from_object(kernel::binding::item_object(project))
+                           : kernel::script::Value::null();
+        };
+    return windows.open(name, line, main_window()) != nullptr;
 }
 
 void InstallModuleSourceOpener() {

@@ -7,12 +7,16 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_ast.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/script_value.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +48,10 @@ Script_module_window::Script_module_window(Qvm_interpreter& interpreter,
     m_source.key_hook = [this](UINT key, bool ctrl) {
         if (ctrl && key == 'S') {
             save();
+            return true;
+        }
+        if (!ctrl && key == VK_F5) {
+            run_routine_at_caret();
             return true;
         }
         return false;
@@ -130,7 +138,7 @@ bool Script_module_window::open(qItem* module, HWND owner) {
     if (!create(owner))
         return false;
     refresh_title();
-    show_status("F9 breakpoint, Ctrl+S save and compile");
+    show_status("F9 punto di interruzione, Ctrl+S salva e compila, F5 esegue la routine del cursore");
     ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     ::SetForegroundWindow(m_hWnd);
     ::SetFocus(m_source.hwnd());
@@ -210,14 +218,103 @@ Script_module_window::Save_result Script_module_window::save() {
         }
     }
     refresh_title();
+    std::string said;
     if (!r.compiled)
-        show_status("Line " + std::to_string(r.line) + ": " + r.message);
+        said = "Riga " + std::to_string(r.line) + ": " + r.message;
     else if (!r.message.empty())
-        show_status(r.message);
+        said = r.message;
     else
-        show_status("Saved and compiled");
+        said = "Salvato e compilato senza errori";
+    show_status(said);
+    if (report) {
+        report(m_strName, r.compiled && r.message.empty(), r.compiled ? 0 : r.line, said);
+        keep_keyboard();
+    }
     m_source.Invalidate(false);
     return m_lastSave = r;
+}
+
+std::string Script_module_window::routine_at_line(int line) const {
+    kernel::script::Script_namespace& ns = m_interpreter.machine().ns();
+    const int module = ns.find_module(m_strName);
+    if (module <= 0)
+        return {};
+    for (const kernel::script::Routine* r : ns.routines())
+        if (r && r->module == module && r->owner.empty() && r->line <= line &&
+            line <= std::max(r->end_line, r->line))
+            return r->name;
+    return {};
+}
+
+Script_module_window::Run_result Script_module_window::run_routine_at_caret() {
+    Run_result out;
+    if (is_modified() && !save().compiled) {
+        out.message = "Il modulo non si compila: correggere prima l'errore.";
+        show_status(out.message);
+        return out;
+    }
+    const std::string text = m_source.editor().get_text().str();
+    const int caret = std::clamp(m_source.editor().get_caret().position, 0, static_cast<int>(text.size()));
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + caret, '\n'));
+    kernel::script::Script_namespace& ns = m_interpreter.machine().ns();
+    const int module = ns.find_module(m_strName);
+    const kernel::script::Routine* routine = nullptr;
+    for (const kernel::script::Routine* r : ns.routines())
+        if (r && module > 0 && r->module == module && r->owner.empty() && r->line <= line &&
+            line <= std::max(r->end_line, r->line))
+            routine = r;
+    if (routine == nullptr) {
+        out.message =
+            "Il cursore non e' in una routine del modulo: metterlo nella Sub o Function da eseguire.";
+        show_status(out.message);
+        return out;
+    }
+    out.routine = routine->name;
+    if (!routine->params.empty()) {
+        out.message = routine->name + " chiede dei parametri: si eseguono solo routine senza parametri.";
+        show_status(out.message);
+        return out;
+    }
+    out.ran = true;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    try {
+        const kernel::script::Value self = run_self ? run_self() : kernel::script::Value();
+        const kernel::script::Value value = m_interpreter.machine().call(*routine, self, {});
+        out.ok = true;
+        out.message = kernel::script::to_text(value);
+        if (thread && thread->has_open_transaction())
+            thread->commit_transaction();
+    } catch (const basic_exeption& e) {
+        out.line = e.line();
+        out.message = e.what();
+    } catch (const std::exception& e) {
+        out.message = e.what();
+    }
+    const std::string said =
+        out.ok ? "Eseguita " + out.routine + (out.message.empty() ? std::string() : ": " + out.message)
+               : out.routine + (out.line > 0 ? ", riga " + std::to_string(out.line) : std::string()) + ": " +
+                     out.message;
+    show_status(said);
+    if (report) {
+        report(m_strName, out.ok, out.line, said);
+        keep_keyboard();
+    }
+    return out;
+}
+
+void Script_module_window::keep_keyboard() {
+    // The build output comes up beside the editor; the user goes on typing where the caret is.
+    if (is_window() && m_source.hwnd()) {
+        ::SetForegroundWindow(m_hWnd);
+        ::SetFocus(m_source.hwnd());
+    }
+}
+
+bool Script_module_window::is_module_window(HWND hwnd) {
+    HWND root = hwnd ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
+    char name[64] = {};
+    return root != nullptr && ::GetClassNameA(root, name, sizeof name) > 0 &&
+           std::strcmp(name, window_class) == 0;
 }
 
 bool Script_module_window::close() {
@@ -304,6 +401,8 @@ Script_module_window* Script_module_windows::open(const std::string& name, int l
     if (!window) {
         m_windows.push_back(std::make_unique<Script_module_window>(m_interpreter, m_pHooks));
         window = m_windows.back().get();
+        window->report = report;
+        window->run_self = run_self;
     }
     if (!window->open(item, owner))
         return nullptr;

@@ -1,10 +1,12 @@
 // A script module of the loaded repositories (or of the project) in a window of its own: the module's
-// source in the script editor, F9 breakpoints that the document's debugger stops at, and Ctrl+S, which
+// source in the script editor, F9 breakpoints that the document's debugger stops at, Ctrl+S, which
 // writes the text into the module item, compiles it into the machine and saves the repository file the
-// module came from.
+// module came from, and F5, which runs the routine the caret stands in.
 #pragma once
 
 #include "script_ide/CDebuggerWnd.h"
+
+#include "vqkernel/script_value.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,26 @@ public:
     // machine keeps running the module as it was.
     Save_result save();
     const Save_result& last_save() const noexcept { return m_lastSave; }
+    // Told of every save and run, for the build output: the module, whether it went well, the line of
+    // an error (0 for none) and the text to report.
+    std::function<void(const std::string& module, bool ok, int line, const std::string& text)> report;
+    // The object a routine run with F5 works on as `self` (the project); null when not given.
+    std::function<kernel::script::Value()> run_self;
+
+    struct Run_result {
+        bool ran = false;    // a routine was found and called
+        bool ok = false;     // it ended without an error
+        std::string routine; // the routine's name
+        int line = 0;        // the line of an error (one-based)
+        std::string message; // its value, or why it did not run
+    };
+    // F5: saves and compiles the text when it changed, then calls the routine (sub or function without
+    // parameters, outside any type) whose lines hold the caret.
+    Run_result run_routine_at_caret();
+    // The routine of the module whose lines hold the one-based line; empty when none does.
+    std::string routine_at_line(int line) const;
+    // True for a module window (or a window inside one): it takes its own keys before the main window's.
+    static bool is_module_window(HWND hwnd);
 
     // Asked when the window closes with changes: IDYES saves first, IDNO drops them, IDCANCEL keeps the
     // window open. By default a message box.
@@ -68,6 +90,7 @@ private:
     void layout();
     void refresh_title();
     void show_status(const std::string& text);
+    void keep_keyboard();
 
     Qvm_interpreter& m_interpreter;
     HWND m_hWnd = nullptr;
@@ -98,4 +121,9 @@ private:
     Qvm_interpreter& m_interpreter;
     kernel::script::Script_debugger* m_pHooks;
     std::vector<std::unique_ptr<Script_module_window>> m_windows;
+
+public:
+    // Given to every window this set opens (see Script_module_window::report).
+    std::function<void(const std::string& module, bool ok, int line, const std::string& text)> report;
+    std::function<kernel::script::Value()> run_self;
 };

@@ -22,30 +22,30 @@ namespace {
 using kernel::script::Value;
 
 enum : std::uint8_t {
-    cell_text = 1,
-    cell_combobox = 2,
-    cell_checkbox = 3,
-    cell_tree = 4,
-    cell_icon = 5,
-    cell_ltree = 6,
-    cell_numbering = 9,
-    cell_date = 10,
-    cell_dictionary_box = 16,
+    export_cell_text = 1,
+    export_cell_combobox = 2,
+    export_cell_checkbox = 3,
+    export_cell_tree = 4,
+    export_cell_icon = 5,
+    export_cell_ltree = 6,
+    export_cell_numbering = 9,
+    export_cell_date = 10,
+    export_cell_dictionary_box = 16,
 };
 
 // Columns that give a field: numbering always, the text-like kinds when visible.
 bool exports(const Column_definition& c) {
     switch (c.get_cell_type()) {
-    case cell_numbering:
+    case export_cell_numbering:
         return true;
-    case cell_text:
-    case cell_combobox:
-    case cell_checkbox:
-    case cell_tree:
-    case cell_icon:
-    case cell_ltree:
-    case cell_date:
-    case cell_dictionary_box:
+    case export_cell_text:
+    case export_cell_combobox:
+    case export_cell_checkbox:
+    case export_cell_tree:
+    case export_cell_icon:
+    case export_cell_ltree:
+    case export_cell_date:
+    case export_cell_dictionary_box:
         return c.is_visible();
     default:
         return false;
@@ -147,7 +147,7 @@ bool export_presentation_to_text(const Spreadsheet_text_export& exporter, vq_str
         bool group_named = false;
         for (int c : fields) {
             const Column_definition& column = *preset->get_column(c);
-            if (column.get_cell_type() == cell_numbering) {
+            if (column.get_cell_type() == export_cell_numbering) {
                 put_field(text, std::to_string(r + 1));
             } else if (item) {
                 const std::string value = values.text(column, c, set, item);

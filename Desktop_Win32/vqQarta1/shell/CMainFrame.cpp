@@ -11,6 +11,7 @@
 #include "shell/CRureVevView.h"
 #include "shell/User_assistance_center.h"
 #include "shell/app_resource.h"
+#include "shell/app_startup.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
 #include "shell/product_texts.h"
@@ -225,6 +226,17 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     cs.style &= ~static_cast<LONG>(WS_CLIPSIBLINGS);
     cs.dwExStyle |= WS_EX_CONTEXTHELP;
+    // On a first start (no placement kept yet) the window takes most of the screen, centred; a kept
+    // placement replaces this once the window is made.
+    if (!shell::detail::running_headless()) {
+        const int screen_w = ::GetSystemMetrics(SM_CXSCREEN), screen_h = ::GetSystemMetrics(SM_CYSCREEN);
+        if (screen_w >= 640 && screen_h >= 480) {
+            cs.cx = screen_w * 8 / 10;
+            cs.cy = screen_h * 8 / 10;
+            cs.x = (screen_w - cs.cx) / 2;
+            cs.y = (screen_h - cs.cy) / 2;
+        }
+    }
     // Other instances find this program's main window by its class.
     WNDCLASSA existing{};
     if (!::GetClassInfoA(AfxGetInstanceHandle(), shell::kMainWindowClass, &existing)) {
@@ -358,7 +370,9 @@ void CMainFrame::OnDestroy() {
     WINDOWPLACEMENT wp{};
     wp.length = sizeof(wp);
     CWinApp* a = AfxGetApp();
-    if (a && GetWindowPlacement(&wp)) {
+    // A window no one saw (a run without a display) has no placement a user chose: the next start on a
+    // display keeps its own first size.
+    if (a && !shell::detail::running_headless() && GetWindowPlacement(&wp)) {
         if (HKEY key = a->GetAppRegistryKey()) {
             RegSetValueExA(key, "Application state", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&wp),
                            sizeof(wp));
@@ -411,8 +425,17 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     } else {
         // A child in its normal size shows its own title; a maximised one lends it to the frame.
         const bool own_title_shown = bAddToTitle && child && !maximized && m_pDocument;
-        if (!own_title_shown && child)
-            title += static_cast<CFrameWnd*>(child)->CFrameWnd::GetTitle().str();
+        const std::string child_title =
+            child ? static_cast<CFrameWnd*>(child)->CFrameWnd::GetTitle().str() : std::string();
+        if (!own_title_shown && !child_title.empty())
+            title += child_title;
+        // A window with no title of its own lends the project's instead, as the window list shows it.
+        else if (!own_title_shown && child && m_pDocument && !m_pDocument->GetTitle().IsEmpty())
+            title += m_pDocument->GetTitle().str() + " - ";
+        // The window list of the desktop shows only the main window: its title names the project the
+        // child shows in its own caption too.
+        else if (own_title_shown && !m_pDocument->GetTitle().IsEmpty())
+            title += m_pDocument->GetTitle().str() + " - ";
         title += product;
     }
     // The blank after the product title separates what follows it; at the end it is no part of the name.

@@ -499,6 +499,21 @@ BOOL CRureVevApp::InitInstance() {
         m_strExePathForRun = shell::detail::running_program_path();
     InitEnvironment(m_strExePathForRun);
     CVQApp::SetDefaultRepositoryPath(GetProgramFolder());
+    m_help.set_program_folder(GetProgramFolder());
+
+    // A project that another instance shows already is handed to it: that instance comes forward and
+    // this one ends before it shows anything.
+    if (!m_bUnattended && cmd.HasNoSwitches() && !cmd.m_bNew && !cmd.m_strFileName.IsEmpty() &&
+        is_project_or_template_path(cmd.m_strFileName)) {
+        std::error_code ec;
+        const std::filesystem::path full =
+            std::filesystem::absolute(shell::detail::native_path_of(vq_string(cmd.m_strFileName)), ec);
+        if (!ec && shell::send_document_to_running_instance(
+                       GetDefaultRepositoryPath(), vq_string(full.string().c_str()), true, nullptr)) {
+            m_nStartupFailure = Startup_failure::quit_requested;
+            return FALSE;
+        }
+    }
 
     SetRegistryKey(registry_key);
     g_GDIObjects.Init();
@@ -593,8 +608,11 @@ BOOL CRureVevApp::InitInstance() {
         return FALSE;
 
     if (!ProcessShellCommand(cmd)) {
+        // The locked-file message said why already: a second message would only repeat it.
+        if (m_bOpenFailureReported)
+            return FailStartup(Startup_failure::shell_command, "");
         string_builder text;
-        text << "The file " << static_cast<const char*>(cmd.m_strFileName) << " could not be opened";
+        text << "The file \"" << static_cast<const char*>(cmd.m_strFileName) << "\" could not be opened";
         const std::string& why = archive().last_error();
         if (!why.empty())
             text << ": " << why.c_str();
@@ -606,8 +624,8 @@ BOOL CRureVevApp::InitInstance() {
         CloseAllDocuments(TRUE);
         // A file that is no project does not belong among the recent projects.
         forget_recent_file(m_pRecentFileList, cmd.m_strFileName);
-        std::string text = "The file " + std::string(static_cast<const char*>(cmd.m_strFileName)) +
-                           " could not be opened as a project";
+        std::string text = "The file \"" + std::string(static_cast<const char*>(cmd.m_strFileName)) +
+                           "\" could not be opened as a project";
         const std::string& why = archive().last_error();
         if (!why.empty())
             text += ": " + why;
@@ -622,7 +640,9 @@ BOOL CRureVevApp::InitInstance() {
         m_nStartupFailure = Startup_failure::quit_requested;
         return FALSE;
     }
-    if (!(archive().m_nDocumentState & qarta_archive::doc_loaded))
+    // A project made by the command line's switches is as much a document as one opened: no start sheet
+    // then, or it would hide the project and take the keys meant for it.
+    if (!(archive().m_nDocumentState & qarta_archive::doc_loaded) && !GetFirstProjectDocument())
         ShowStartSheet(0, 0);
 
     shell::detail::install_unhandled_exception_filter();

@@ -204,6 +204,8 @@ private:
     UINT m_nDataClipboardFormat = 0;
     UINT m_nRootItemClipboardFormat = 0;
     bool m_bQuietMode = false;
+    // The open of the command line's file failed with a message of its own (the locked-file message).
+    bool m_bOpenFailureReported = false;
     bool m_bNewDocument = false;
     bool m_bUnattended = false;
     Startup_failure m_nStartupFailure = Startup_failure::none;

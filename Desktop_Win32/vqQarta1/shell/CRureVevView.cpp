@@ -6,6 +6,7 @@
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
+#include "sheet_grids/Sheet_print_commands.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/CMainFrame.h"
@@ -17,6 +18,7 @@
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,12 +294,42 @@ void CRureVevView::OnUpdateViewTree(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(explorer != nullptr && explorer->GetTreeState() ? 1 : 0);
 }
 
+namespace {
+// The PDF a printout proposes: the project's file name with the PDF extension, in its folder.
+std::string print_file_proposal(CDocument* document) {
+    const std::string path = document != nullptr ? static_cast<const char*>(document->GetPathName()) : "";
+    if (path.empty())
+        return "progetto.pdf";
+    std::filesystem::path proposal(path);
+    proposal.replace_extension(".pdf");
+    return proposal.string();
+}
+} // namespace
+
 void CRureVevView::OnFilePrint() {
-    CView::OnFilePrint();
+    if (!m_pSheet) {
+        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
+                      MB_OK | MB_ICONSTOP);
+        return;
+    }
+    CVQPropertyExplorer* explorer = GetExplorer();
+    CWnd* frame = GetTopLevelFrame();
+    run_print_command(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
+                      frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
+                      print_file_proposal(GetDocument()));
 }
 
 void CRureVevView::OnFilePrintPreview() {
-    CView::OnFilePrintPreview();
+    if (!m_pSheet) {
+        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
+                      MB_OK | MB_ICONSTOP);
+        return;
+    }
+    CVQPropertyExplorer* explorer = GetExplorer();
+    CWnd* frame = GetTopLevelFrame();
+    show_print_preview(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
+                       frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
+                       print_file_proposal(GetDocument()));
 }
 
 void CRureVevView::OnTestAllocMemory() {

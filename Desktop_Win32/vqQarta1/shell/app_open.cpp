@@ -9,6 +9,7 @@
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/file_commands.h"
+#include "shell/instance_requests.h"
 #include "shell/instances.h"
 #include "shell/status_bar.h"
 
@@ -185,13 +186,36 @@ std::string file_locked_text(const char* path) {
     AfxLoadString(IDS_FILE_IN_OTHER_PROCESS, second);
     std::string p = path ? path : "";
     const std::size_t cut = p.find_last_of("\\/");
-    return std::string(static_cast<LPCTSTR>(first)) + (cut == std::string::npos ? p : p.substr(cut + 1)) +
-           static_cast<LPCTSTR>(second);
+    // The name stands quoted between the two texts, so that it never runs into either.
+    return tidy_message_text(static_cast<LPCTSTR>(first)) + " \"" +
+           (cut == std::string::npos ? p : p.substr(cut + 1)) + "\" " +
+           tidy_message_text(static_cast<LPCTSTR>(second));
+}
+
+std::string tidy_message_text(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(win32::detail::native_path(a), win32::detail::native_path(b), ec))
+        return true;
+    return std::filesystem::weakly_canonical(win32::detail::native_path(a), ec) ==
+           std::filesystem::weakly_canonical(win32::detail::native_path(b), ec);
 }
 
 } // namespace shell::detail
 
 void CRureVevApp::ReportFileLocked(LPCTSTR lpszPathName) {
+    m_bOpenFailureReported = true;
     const std::string text = shell::detail::file_locked_text(lpszPathName);
     if (m_bQuietMode || shell::detail::running_headless())
         std::cerr << text << std::endl;
@@ -221,6 +245,16 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         return doc;
     }
     case Open_action::new_instance:
+        // The project this instance shows is not opened a second time: its window comes forward.
+        if (existing && !m_bNewDocument &&
+            shell::detail::same_file(static_cast<const char*>(existing->GetPathName()), path)) {
+            if (CMainFrame* frame = get_main_frame())
+                shell::bring_window_to_front(frame->GetSafeHwnd());
+            return existing;
+        }
+        // Another instance that shows it already comes forward instead of a further one starting.
+        if (!m_bNewDocument && SendDocumentToRunningInstance(vq_string(path.c_str())))
+            return existing;
         shell::start_new_instance(vq_string(path.c_str()), m_bNewDocument);
         return nullptr;
     case Open_action::load_into_existing: {

@@ -30,8 +30,12 @@ int archive_open_test(const std::string& path, std::string& message);
 // it has none.
 std::string batch_save_name(const std::string& name, bool zipped);
 
-// The locked-file message for a path.
+// The locked-file message for a path: the file's name quoted between the two texts.
 std::string file_locked_text(const char* path);
+// A message text with its runs of blanks made one and no blank at its end.
+std::string tidy_message_text(const std::string& text);
+// Whether two paths name the same file (also when one of them is relative or does not exist yet).
+bool same_file(const std::string& a, const std::string& b);
 
 // Whether Shift is held while a project is opened; tests put their own answer in. Answers the
 // previous probe.

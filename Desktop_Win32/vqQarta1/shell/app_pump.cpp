@@ -1,6 +1,7 @@
 #include "shell/app_pump.h"
 
 #include "document/CRureVevDoc.h"
+#include "script_ide/Script_module_window.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
@@ -114,5 +115,10 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
     default:
         break;
     }
+    // A script module's window is an editor with keys of its own (Ctrl+S saves and compiles the module,
+    // not the project): the main window's accelerators do not see its keys.
+    if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR) &&
+        Script_module_window::is_module_window(pMsg->hwnd))
+        return FALSE;
     return CVQApp::PreTranslateMessage(pMsg);
 }

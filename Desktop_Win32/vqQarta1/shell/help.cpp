@@ -4,6 +4,7 @@
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,9 @@
 namespace shell {
 namespace {
 
-constexpr DWORD kViewerIdleWaitMs = 10000;
+// How long the desktop's opener is given to say that it found nothing to show a page with.
+constexpr DWORD kOpenerAnswerMs = 1500;
+constexpr DWORD kOpenerPollMs = 50;
 
 // The page of a topic: help exported as HTML keeps one page per topic in a folder named like the help
 // file, "<name>/<topic>.htm" or ".html". Without such a page the help file itself is opened.
@@ -50,7 +53,10 @@ void Help_service::CloseHelpViewer() {
 bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     std::error_code ec;
     if (file.IsEmpty() || !std::filesystem::exists(std::filesystem::path(file.str()), ec)) {
-        informer->MessageBoxA(("Help file not found: " + file.str()).c_str(), 0);
+        informer->MessageBoxA(file.IsEmpty()
+                                  ? "La guida non e' installata."
+                                  : ("File della guida non trovato: \"" + file.str() + "\"").c_str(),
+                              0);
         return false;
     }
     std::vector<std::string> argv = m_opener;
@@ -60,24 +66,70 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
         page = "./" + page;
     argv.push_back(page);
     HANDLE process = win32::detail::spawn_process(argv);
-    if (process == nullptr)
+    const std::string opener = m_opener.empty() ? std::string() : m_opener.front();
+    if (process == nullptr) {
+        informer->MessageBoxA(("La guida non si puo' mostrare: il programma \"" + opener +
+                               "\" che apre le pagine del desktop non c'e'.\nLa guida e' in \"" + page + "\"")
+                                  .c_str(),
+                              0);
         return false;
-    ::WaitForInputIdle(process, kViewerIdleWaitMs);
+    }
+    // The desktop's opener hands the page to the browser and ends; an opener that ends with an error
+    // found nothing to show it with, and the user is told where the page is.
+    DWORD code = STILL_ACTIVE;
+    for (DWORD waited = 0; waited < kOpenerAnswerMs; waited += kOpenerPollMs) {
+        if (::WaitForSingleObject(process, kOpenerPollMs) == WAIT_OBJECT_0)
+            break;
+    }
+    ::GetExitCodeProcess(process, &code);
+    if (code != STILL_ACTIVE && code != 0) {
+        ::CloseHandle(process);
+        informer->MessageBoxA(("La guida non si puo' mostrare: \"" + opener +
+                               "\" non ha trovato un programma " + "per aprirla (codice " +
+                               std::to_string(code) + ").\nLa guida e' in \"" + page + "\"")
+                                  .c_str(),
+                              0);
+        return false;
+    }
     m_hHelpViewer = process;
-    return find_process_main_window(::GetProcessId(process)) != nullptr;
+    return true;
+}
+
+vq_string Help_service::bundled_page(const vq_string& program_folder) {
+    std::string folder = program_folder.str();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    // Beside the program in the build, under the shared data folder once installed.
+    for (const std::string& candidate :
+         {folder + "help/Vorel.html", folder + "../share/vqqarta1/help/Vorel.html", folder + "Vorel.chm"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return vq_string(std::filesystem::path(candidate).lexically_normal().string().c_str());
+    }
+    return vq_string();
 }
 
 void Help_service::OnHelpContents(const vq_string& repositories_path) {
     CloseHelpViewer();
-    StartHelpViewer(vq_string(repositories_path.str() + "/Vorel.chm"), -1);
+    StartHelpViewer(bundled_page(repositories_path), -1);
 }
 
 void Help_service::WinHelp(DWORD_PTR data, UINT) {
-    if (!m_sources.has_project_document || !m_sources.has_project_document() || !m_sources.menu_topic)
-        return;
-    const int topic = m_sources.menu_topic(static_cast<UINT>(data & 0xFFFF));
-    if (topic > 0)
+    const bool project = m_sources.has_project_document && m_sources.has_project_document();
+    const int topic =
+        project && m_sources.menu_topic ? m_sources.menu_topic(static_cast<UINT>(data & 0xFFFF)) : 0;
+    if (topic > 0) {
         ShowHelpTopic(topic, POINT{0, 0}, vq_string());
+        return;
+    }
+    // No topic for what the user is on: the project's own help, else the program's.
+    vq_string file = project && m_sources.current_document_help_file ? m_sources.current_document_help_file()
+                                                                     : vq_string();
+    std::error_code ec;
+    if (file.IsEmpty() || !std::filesystem::is_regular_file(file.str(), ec))
+        file = bundled_page(m_programFolder);
+    CloseHelpViewer();
+    StartHelpViewer(file, -1);
 }
 
 void Help_service::ShowHelpTopic(int topic, POINT at, const vq_string& popup_file) {
@@ -138,8 +190,12 @@ void Help_service::ShowContextHelp(const Help_info* info) {
         return;
     }
     CloseHelpViewer();
-    StartHelpViewer(
-        m_sources.current_document_help_file ? m_sources.current_document_help_file() : vq_string(), -1);
+    vq_string file =
+        m_sources.current_document_help_file ? m_sources.current_document_help_file() : vq_string();
+    std::error_code ec;
+    if (file.IsEmpty() || !std::filesystem::is_regular_file(file.str(), ec))
+        file = bundled_page(m_programFolder);
+    StartHelpViewer(file, -1);
 }
 
 HWND find_process_main_window(DWORD process_id) {

@@ -56,14 +56,20 @@ public:
     // The desktop's opener and any arguments before the page (the default is xdg-open).
     void set_opener(std::vector<std::string> opener) { m_opener = std::move(opener); }
 
-    // The product's help pages: "<repositories path>/Vorel.chm".
+    // The folder the program's own help page is looked for in (see bundled_page).
+    void set_program_folder(const vq_string& folder) { m_programFolder = folder; }
+    // The program's help page: "help/Vorel.html" beside the program, or under the installed data
+    // folder; empty when there is none.
+    static vq_string bundled_page(const vq_string& program_folder);
+    // The product's help pages, opened in the desktop's browser.
     void OnHelpContents(const vq_string& repositories_path);
     // The framework's help request for a menu command (its id in the low 16 bits of the data).
     void WinHelp(DWORD_PTR data, UINT command);
     void ShowContextHelp(const Help_info* info);
     void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
     // Starts the viewer on the file, on the page of the topic when there is one (-1: none). True when
-    // the viewer shows a window of this session. A missing help file is reported, and nothing starts.
+    // the opener took the page. A missing help file, a missing opener and an opener that found nothing
+    // to show the page with are reported.
     bool StartHelpViewer(const vq_string& file, int topic);
     // Ends the viewer started last, if any.
     void CloseHelpViewer();
@@ -75,6 +81,7 @@ private:
     std::vector<std::string> m_opener{"xdg-open"};
     HANDLE m_hHelpViewer = nullptr;
     bool m_bShowTopicId = false;
+    vq_string m_programFolder;
 };
 
 // The first top-level window without a parent that belongs to the process; null when none does.

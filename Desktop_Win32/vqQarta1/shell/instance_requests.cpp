@@ -1,5 +1,7 @@
 #include "shell/instance_requests.h"
 
+#include "shell/app_open.h"
+
 #include "vqcore/string_collate.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -262,7 +264,8 @@ LRESULT answer_instance_request(const COPYDATASTRUCT* data, Instance_request_han
             return 0;
         if (!no_switches ||
             vq_string_to_upper(repositories).str() != vq_string_to_upper(request.repositories_path).str() ||
-            vq_string_to_upper(project).str() != vq_string_to_upper(request.project_path).str())
+            (vq_string_to_upper(project).str() != vq_string_to_upper(request.project_path).str() &&
+             !detail::same_file(project.str(), request.project_path.str())))
             return 0;
         // The sender cannot raise another process's window; this instance comes forward itself.
         if (HWND main = handler.main_window())

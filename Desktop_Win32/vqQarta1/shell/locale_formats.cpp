@@ -71,6 +71,22 @@ vq_string date_pattern_from_sample(const char* sample) {
     return vq_string(std::string_view(out));
 }
 
+std::string user_time_locale_name() {
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            return value;
+    return "C";
+}
+
+vq_string short_date_format_for(const char* locale_name, const vq_string& locale_pattern) {
+    const std::string name = locale_name ? locale_name : "";
+    // The C locale's month-first date with a two-digit year suits no user of this program: its texts
+    // are Italian, and so is the order of the day and the month.
+    if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0)
+        return vq_string("dd/MM/yyyy");
+    return locale_pattern;
+}
+
 int group_size_from_grouping(const char* grouping) {
     std::string digits;
     for (const char* p = grouping ? grouping : ""; std::isdigit(static_cast<unsigned char>(*p)); ++p)
@@ -85,7 +101,8 @@ vq_string get_short_date_format() {
     char buffer[locale_buffer] = {};
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, buffer, locale_buffer) > 0) {
         buffer[locale_buffer - 1] = '\0';
-        return vq_string(buffer);
+        return shell::detail::short_date_format_for(shell::detail::user_time_locale_name().c_str(),
+                                                    vq_string(buffer));
     }
     CString sample = COleDateTime(1973, 6, 5, 0, 0, 0).Format(0, LANG_USER_DEFAULT);
     return shell::detail::date_pattern_from_sample(sample);

@@ -2,6 +2,7 @@
 
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "shell/app_open.h"
 #include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/vq_string.h"
@@ -123,7 +124,10 @@ BOOL open_recent_file(CWinApp& app, UINT command_id) {
     if (!readable(list->m_arrNames[index])) {
         CString text;
         AfxLoadString(kCannotOpenString, text);
-        informer->MessageBoxA(text, 0);
+        // The name, quoted, tells which of the recent files has gone.
+        const std::string message = shell::detail::tidy_message_text(static_cast<LPCTSTR>(text)) + " \"" +
+                                    std::string(static_cast<LPCTSTR>(list->m_arrNames[index])) + "\"";
+        informer->MessageBoxA(message.c_str(), 0);
         return FALSE;
     }
     return app.CWinApp::OnOpenRecentFile(ID_FILE_MRU_FILE1 + static_cast<UINT>(index));

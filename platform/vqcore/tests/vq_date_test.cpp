@@ -191,6 +191,14 @@ TEST_F(DateSettings, ScanByFormatReadsAndRejects) {
         {"07/03/2025 junk", "dd/MM/yyyy", false, {}},
         {"07/03", "dd/MM/yyyy", false, {}},
         {"xx/03/2025", "dd/MM/yyyy", false, {}},
+        {"2027-03-25", "dd/MM/yyyy", true, {2027, 2, 25, 0, 0}}, // ISO whatever the pattern
+        {"2027-03-25", "MM/dd/yy", true, {2027, 2, 25, 0, 0}},
+        {"2027-03-25 08:30", "dd/MM/yyyy HH:mm", true, {2027, 2, 25, 8, 30}},
+        {"2027-03-25T08:30:15", "dd/MM/yyyy", true, {2027, 2, 25, 8, 30}},
+        {"2027-02-30", "dd/MM/yyyy", false, {}},
+        {"2027-03-25x", "dd/MM/yyyy", false, {}},
+        {"01/03/27", "dd/MM/yyyy", false, {}}, // two digits where four are asked: refused, not guessed
+        {"01/03/027", "dd/MM/yyyy", false, {}},
     };
     for (const Case& c : cases) {
         if (std::string(c.text) == "2:15 pm")
@@ -215,6 +223,23 @@ TEST_F(DateSettings, ScanByFormatReadsAndRejects) {
     vq_date e(2000, 1, 1);
     EXPECT_TRUE(e.ScanByFormat("  ", "dd/MM/yyyy"));
     EXPECT_TRUE(e.IsNull()) << "empty text is the null date";
+}
+
+TEST_F(DateSettings, TheHintTellsTheExpectedFormAndTheIsoOne) {
+    struct Case {
+        const char* format;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"dd/MM/yyyy", "gg/mm/aaaa o aaaa-mm-gg"},
+        {"d/M/yy", "gg/mm/aaaa o aaaa-mm-gg"}, // four digits are read for a two-digit year too
+        {"dd.MM.yyyy HH:mm", "gg.mm.aaaa hh:nn o aaaa-mm-gg"},
+        {"d MMMM yyyy", "gg mese aaaa o aaaa-mm-gg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vq_date::ExpectedFormHint(c.format).str(), c.hint) << c.format;
+    vq_date::SetCurrentFormat("MM/dd/yyyy", 9);
+    EXPECT_EQ(vq_date::ExpectedFormHint().str(), "mm/gg/aaaa o aaaa-mm-gg") << "the current pattern";
 }
 
 TEST_F(DateSettings, FormatAndScanUseTheLocaleNames) {

@@ -1,5 +1,5 @@
 // The column editor over a real presentation: "OK" reports what changed and writes it into the
-// active preset, saved presets are listed, chosen, saved and deleted, and "Anuluj" puts back what a
+// active preset, saved presets are listed, chosen, saved and deleted, and "Annulla" puts back what a
 // chosen preset replaced.
 #include "column_editor/Column_editor.h"
 #include "column_preset_text.h"

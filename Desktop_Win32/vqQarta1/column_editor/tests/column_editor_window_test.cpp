@@ -1,5 +1,5 @@
 // The column editor's window over a real presentation: its panes are spreadsheets a user types into,
-// its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
+// its buttons edit the working preset, "OK" writes it into the presentation and "Annulla" leaves the
 // presentation as it was; the property pane lists what the column pane has selected.
 #include "column_editor/Column_editor_window.h"
 #include "column_preset_text.h"
@@ -100,7 +100,7 @@ TEST_F(ColumnEditorWindow, ACaptionTypedIntoTheColumnPaneIsWrittenByOk) {
     EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name of task", "Start"}));
 }
 
-TEST_F(ColumnEditorWindow, AnulujLeavesThePresentationAsItWas) {
+TEST_F(ColumnEditorWindow, AnnullaLeavesThePresentationAsItWas) {
     select_column(0);
     columns().table().commit_cell_value(0, 0, variant("Id"));
     window->on_command(W::id_new);
@@ -112,7 +112,7 @@ TEST_F(ColumnEditorWindow, AnulujLeavesThePresentationAsItWas) {
     const Settings* settings = header.get_component<Settings>(Settings::type, 0);
     EXPECT_TRUE(settings == nullptr ||
                 settings->get_expression_long(0, Settings::setting_hide_grid_lines) == 0)
-        << "a setting changed in the editor stayed after Anuluj";
+        << "a setting changed in the editor stayed after Annulla";
 }
 
 TEST_F(ColumnEditorWindow, ButtonsEditTheColumnsAndThePaneFollows) {

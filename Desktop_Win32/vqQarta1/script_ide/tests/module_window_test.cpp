@@ -152,6 +152,52 @@ TEST_F(ModuleWindow, ASyntaxErrorKeepsTheTextAndTheModuleThatRan) {
     EXPECT_EQ(kernel::script::to_text(result), "6");
 }
 
+TEST_F(ModuleWindow, F5RunsTheRoutineAtTheCaretOnTheProjectAndReportsIt) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> reports;
+    w->report = [&](const std::string& module, bool ok, int line, const std::string&) {
+        reports.push_back(module + (ok ? " ok " : " error ") + std::to_string(line));
+    };
+    w->run_self = [this] {
+        return kernel::script::Value::from_object(kernel::binding::item_object(project_item()));
+    };
+    w->source().editor().replace_range(0, 0,
+                                       "' tools\n"
+                                       "function Count()\n  return self.Activities.count\nend function\n"
+                                       "function Fails()\n  return self.NoSuchMember\nend function\n"
+                                       "function Twice(n)\n  return n * 2\nend function\n");
+    struct Case {
+        const char* what;
+        int line;
+        bool ran, ok;
+        const char* said; // in the value or the reason
+        int error_line;
+    };
+    const Case cases[] = {
+        {"a function without parameters gives its value", 3, true, true, "2", 0},
+        {"an error is told with its line", 6, true, false, "NoSuchMember", 6},
+        {"a routine that needs arguments is not run", 9, false, false, "parametri", 0},
+        {"outside any routine nothing runs", 1, false, false, "routine", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->go_to_line(c.line);
+        const Script_module_window::Run_result r = w->run_routine_at_caret();
+        EXPECT_EQ(r.ran, c.ran);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_NE(r.message.find(c.said), std::string::npos) << r.message;
+        EXPECT_EQ(r.line, c.error_line);
+    }
+    EXPECT_FALSE(w->is_modified()) << "the text was saved before the first run";
+    EXPECT_EQ(reports, (std::vector<std::string>{"Planning ok 0", "Planning ok 0", "Planning error 6"}))
+        << "the save, then the two runs";
+    // F5 reaches the window's key handling.
+    w->go_to_line(3);
+    press({VK_F5});
+    EXPECT_EQ(reports.size(), 4u);
+}
+
 TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     Script_module_window* w = open_planning();
     ASSERT_NE(w, nullptr);

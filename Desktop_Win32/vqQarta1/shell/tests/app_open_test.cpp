@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,9 +64,20 @@ TEST_F(Open_test, ArchiveOpenTestTellsMissingLockedAndFree) {
     ::close(fd);
 }
 
-TEST(OpeningPolicy, LockedFileMessageNamesOnlyTheFile) {
+TEST(OpeningPolicy, LockedFileMessageNamesOnlyTheFileQuoted) {
     EXPECT_EQ(shell::detail::file_locked_text("/data/projects/Plan A.qvp"),
-              "Il file non puo'  essere aperto Plan A.qvpperche' e' gia' aperto da un altro processo.");
+              "Il file non puo' essere aperto \"Plan A.qvp\" perche' e' gia' aperto da un altro processo.");
+}
+
+TEST(OpeningPolicy, SameFileThroughAnotherSpelling) {
+    const auto folder = std::filesystem::temp_directory_path() / ("vq-same-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "sub");
+    const std::string file = (folder / "p.qvp").string();
+    { std::ofstream(file) << "x"; }
+    EXPECT_TRUE(shell::detail::same_file(file, (folder / "sub" / ".." / "p.qvp").string()));
+    EXPECT_FALSE(shell::detail::same_file(file, (folder / "q.qvp").string()));
+    EXPECT_FALSE(shell::detail::same_file(file, ""));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OpeningPolicy, ProjectOrTemplatePathByExtensionInAnyCase) {

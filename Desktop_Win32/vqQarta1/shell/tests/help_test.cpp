@@ -105,22 +105,53 @@ TEST_F(Help, ATopicOpensItsPageAndANewRequestEndsTheViewerBefore) {
     EXPECT_FALSE(running(last));
 }
 
-TEST_F(Help, WithoutAProjectOnlyTheTopicNumberIsShown) {
+TEST_F(Help, WithoutAProjectTheTopicNumberIsShownAndF1OpensTheProgramsOwnPage) {
     m_hasProject = false;
     m_help.set_show_topic_id(true);
     Recording_informer boxes;
     m_help.ShowHelpTopic(17, POINT{0, 0}, vq_string());
-    m_help.WinHelp(33001, 0);
     EXPECT_EQ(boxes.boxes, std::vector<std::string>{"Help topic id: 17"});
     EXPECT_EQ(m_help.viewer_process(), nullptr);
+    // No project, no topic: the page that comes with the program.
+    write(path("bin/help/Vorel.html"), "<html>Guida</html>");
+    m_help.set_program_folder(vq_string(path("bin/")));
+    m_help.WinHelp(33001, 0);
+    EXPECT_EQ(opened(1), std::vector<std::string>{path("bin/help/Vorel.html")});
+    m_help.OnHelpContents(vq_string(path("bin")));
+    EXPECT_EQ(opened(2).back(), path("bin/help/Vorel.html"));
 }
 
-TEST_F(Help, AMissingHelpFileIsSaidAndNothingStarts) {
+TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
     Recording_informer boxes;
     EXPECT_FALSE(m_help.StartHelpViewer(vq_string(path("none.chm")), -1));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0], "Help file not found: " + path("none.chm"));
+    EXPECT_EQ(boxes.boxes[0], "File della guida non trovato: \"" + path("none.chm") + "\"");
     EXPECT_EQ(m_help.viewer_process(), nullptr);
+    // Without the page beside the program, "Sommario" says that the help is not installed.
+    m_help.OnHelpContents(vq_string(path("empty")));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1], "La guida non e' installata.");
+
+    struct Case {
+        const char* what;
+        std::string opener;
+        const char* said;
+    };
+    write(path("fails.sh"), "#!/bin/sh\nexit 3\n");
+    ::chmod(path("fails.sh").c_str(), 0755);
+    const Case cases[] = {
+        {"no opener installed", path("no-such-opener"), "non c'e'"},
+        {"the opener finds no browser", path("fails.sh"), "non ha trovato un programma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_help.set_opener({c.opener});
+        const std::size_t before = boxes.boxes.size();
+        EXPECT_FALSE(m_help.StartHelpViewer(vq_string(m_helpFile), -1));
+        ASSERT_EQ(boxes.boxes.size(), before + 1);
+        EXPECT_NE(boxes.boxes.back().find(c.said), std::string::npos) << boxes.boxes.back();
+        EXPECT_NE(boxes.boxes.back().find(m_helpFile), std::string::npos) << "where the page is";
+    }
 }
 
 TEST_F(Help, ContextHelpWalksUpToTheWindowThatDeclaresATopic) {

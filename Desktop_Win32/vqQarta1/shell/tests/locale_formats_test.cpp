@@ -35,6 +35,21 @@ TEST(LocaleFormats, GroupSize) {
         EXPECT_EQ(shell::detail::group_size_from_grouping(c.grouping), c.size) << c.grouping;
 }
 
+TEST(LocaleFormats, ThePlainCLocaleGetsDayMonthAndAFourDigitYear) {
+    struct Case {
+        const char* locale;
+        const char* pattern;
+    };
+    const Case cases[] = {{"C", "dd/MM/yyyy"}, {"C.UTF-8", "dd/MM/yyyy"},   {"POSIX", "dd/MM/yyyy"},
+                          {"", "dd/MM/yyyy"},  {"it_IT.UTF-8", "MM/dd/yy"}, {"Ca_ES", "MM/dd/yy"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(shell::detail::short_date_format_for(c.locale, vq_string("MM/dd/yy")), c.pattern)
+            << c.locale;
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_STREQ(get_short_date_format(), "dd/MM/yyyy");
+    ::unsetenv("LC_ALL");
+}
+
 class LocaleReport : public Shell_temp_dir {};
 
 TEST_F(LocaleReport, WrittenOnlyWithTheSwitchAsTenQuotedLines) {

@@ -496,7 +496,8 @@ TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
 
     child->MDIRestore();
     m_frame->OnUpdateFrameTitle(TRUE);
-    EXPECT_EQ(frame_text(), product) << "a window in its normal size keeps its title";
+    EXPECT_EQ(frame_text(), "Cantiere Nord - " + product)
+        << "a window in its normal size keeps its title, and the main window names the project";
     char shown[64] = {};
     ::GetWindowTextA(child->GetSafeHwnd(), shown, sizeof shown);
     EXPECT_STREQ(shown, "Cantiere Nord") << "the window shows the project";
@@ -524,8 +525,8 @@ TEST_F(Main_frame, KeysTheMenusShowAreTheFramesAccelerators) {
         WORD command;
     } cases[] = {
         {FVIRTKEY | FCONTROL, 'N', 0xE100}, {FVIRTKEY | FCONTROL, 'O', 0xE101},
-        {FVIRTKEY | FCONTROL, 'S', 0xE103}, {FVIRTKEY, VK_F1, 0xE146},
-        {FVIRTKEY | FSHIFT, VK_F1, 0xE145},
+        {FVIRTKEY | FCONTROL, 'S', 0xE103}, {FVIRTKEY | FCONTROL, 'P', 0xE107},
+        {FVIRTKEY, VK_F1, 0xE146},          {FVIRTKEY | FSHIFT, VK_F1, 0xE145},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ACCEL& a) {

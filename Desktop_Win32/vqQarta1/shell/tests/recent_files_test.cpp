@@ -140,9 +140,15 @@ TEST_F(RecentFiles, TheListLivesInTheSettingsAndOpensOnlyFilesThatExist) {
     qarta_archive::instance().m_nStartupFlags |= qarta_archive::startup_kernel_started;
     EXPECT_FALSE(shell::open_recent_file(*m_app, ID_FILE_MRU_FILE1));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0], "Il file non puo'  essere aperto ");
+    EXPECT_EQ(boxes.boxes[0], "Il file non puo' essere aperto \"" + gone + "\"") << "the file named, quoted";
     EXPECT_EQ(std::string(m_app->m_pRecentFileList->m_arrNames[0]), gone) << "the list stays as it was";
     EXPECT_EQ(std::string(m_app->m_pRecentFileList->m_arrNames[1]), kept);
+
+    // A file that is there but did not open this time (no document type takes it here; in the program,
+    // one another process holds or another instance shows) stays on the list.
+    EXPECT_TRUE(shell::open_recent_file(*m_app, ID_FILE_MRU_FILE1 + 1));
+    ASSERT_GE(m_app->m_pRecentFileList->GetSize(), 2);
+    EXPECT_EQ(std::string(m_app->m_pRecentFileList->m_arrNames[1]), kept) << "an existing file left the list";
 
     // Before the kernel runs, a document opened already makes the command do nothing.
     qarta_archive::instance().m_nStartupFlags &=

@@ -1,5 +1,5 @@
 // The settings of the activities sheet on a real X server: its header menu's last entry opens the column
-// editor, a caption typed there and "OK" change the sheet's header, and "Anuluj" leaves it as it was.
+// editor, a caption typed there and "OK" change the sheet's header, and "Annulla" leaves it as it was.
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -10,7 +10,7 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
+constexpr const char* editor_title = "Impostazioni foglio elettronico";
 
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnulujLeavesIt) {
+TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnullaLeavesIt) {
     const std::filesystem::path project =
         make_project("columns.qvp", "dim i, a\n"
                                     "for i = 1 to 20\n"
@@ -110,11 +110,11 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnuluj
     ASSERT_TRUE(editor) << "the editor did not open again";
     type_first_caption(*editor, "Zz9");
     shot("second-edit");
-    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Anuluj"
-    ASSERT_TRUE(wait_gone(editor->id)) << "Anuluj left the editor open";
+    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Annulla"
+    ASSERT_TRUE(wait_gone(editor->id)) << "Annulla left the editor open";
     // Give the sheet the time a renewal would take, then it must look as before.
     wait_until([] { return false; }, std::chrono::milliseconds(800));
-    EXPECT_EQ(grey_levels(dpy(), header), changed) << "Anuluj changed the sheet";
+    EXPECT_EQ(grey_levels(dpy(), header), changed) << "Annulla changed the sheet";
     shot("sheet-after-anuluj");
     EXPECT_TRUE(program_running());
 }

@@ -156,7 +156,7 @@ TEST_P(OnDisplay, SaveAsTakesTheTypedNameOnceAndSavesThere) {
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     point_at(*main);
-    // "&Chiudi" and "Salva &con nome..." share their letter: the arrows reach the second for sure. Nuovo,
+    // The arrows reach the entry whatever its letter. Nuovo,
     // Apri, Chiudi, (separator), Salva, Salva con nome.
     input().key("alt+f");
     for (int i = 0; i < 4; ++i)

@@ -88,12 +88,31 @@ void OnDisplay::TearDown() {
     }
 }
 
+std::filesystem::path OnDisplay::built_program() {
+    return program_path;
+}
+
 void OnDisplay::start_program(const std::vector<std::string>& args) {
+    start_program_at(program_path, args);
+}
+
+std::unique_ptr<Child_process> OnDisplay::start_another(const std::vector<std::string>& args,
+                                                        const std::filesystem::path& program) {
+    auto other = std::make_unique<Child_process>();
+    std::vector<std::string> argv{(program.empty() ? program_path : program).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_TRUE(other->start(argv, program_environment(m_home, m_session->name()), m_scratch / "program.log",
+                             -1, m_home))
+        << "cannot start " << argv.front();
+    return other;
+}
+
+void OnDisplay::start_program_at(const std::filesystem::path& program, const std::vector<std::string>& args) {
     if (m_program)
         m_program->stop();
     m_program = std::make_unique<Child_process>();
     m_main = 0;
-    std::vector<std::string> argv{program_path.string()};
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::FILE* log = std::fopen((m_scratch / "program.log").c_str(), "a");
     if (log != nullptr) {
@@ -102,7 +121,7 @@ void OnDisplay::start_program(const std::vector<std::string>& args) {
     }
     ASSERT_TRUE(m_program->start(argv, program_environment(m_home, m_session->name()),
                                  m_scratch / "program.log", -1, m_home))
-        << "cannot start " << program_path;
+        << "cannot start " << program;
 }
 
 std::optional<int> OnDisplay::close_program() {
@@ -145,7 +164,15 @@ std::optional<Top_window> OnDisplay::wait_window(const std::function<bool(const 
 std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::path& project) {
     start_program({project.string()});
     std::optional<Top_window> main = wait_main_window();
-    if (!main || !wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }))
+    // The window shows before the project is read into it: the project is there once the title names
+    // it and the room below the menus is no longer one flat colour.
+    const std::string name = project.filename().string();
+    if (!main || !wait_until([&] {
+            const std::optional<Top_window> now = again(main->id);
+            const Box below{main->client.x, main->client.y + main->client.h / 3, main->client.w,
+                            main->client.h * 2 / 3};
+            return now && now->title.find(name) != std::string::npos && distinct_colours(dpy(), below) > 3;
+        }))
         return std::nullopt;
     // The project drawn in it, and the program done with opening it.
     wait_ready();

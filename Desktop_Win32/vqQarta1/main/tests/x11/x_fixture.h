@@ -33,6 +33,14 @@ protected:
 
     // Starts the program on the test's display with the arguments; the home stays the test's across runs.
     void start_program(const std::vector<std::string>& args = {});
+    // The same from another copy of the program (its own program folder).
+    void start_program_at(const std::filesystem::path& program, const std::vector<std::string>& args);
+    // A further run of the program beside the one started, on the same display and home; the test ends
+    // it (or it ends by itself).
+    std::unique_ptr<Child_process> start_another(const std::vector<std::string>& args,
+                                                 const std::filesystem::path& program = {});
+    // The program as built, the one start_program runs.
+    static std::filesystem::path built_program();
     long program_pid() const { return m_program ? static_cast<long>(m_program->pid()) : 0; }
     bool program_running() const { return m_program && m_program->running(); }
     // Asks the main window to close as a window manager would and waits until the program has ended.

@@ -1,0 +1,294 @@
+#include "sheet_grids/Sheet_print_commands.h"
+
+#include "print/Page_renderer.h"
+#include "sheet_view/Sheet_print.h"
+#include "sheet_view/Spreadsheet_frame.h"
+
+#include "win32/win32_dialogs.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+// A4 portrait with 10 mm margins: the paper of a printout when no printer says otherwise.
+constexpr SIZE a4_paper{21000, 29700};
+constexpr RECT a4_margins{1000, 1000, 1000, 1000};
+constexpr const char* pdf_filter = "Documento PDF (*.pdf)\0*.pdf\0Tutti i file (*.*)\0*.*\0";
+
+bool ask_with_save_dialog(HWND owner, const std::string& proposal, std::string& path) {
+    char file[1024] = {};
+    std::strncpy(file, proposal.c_str(), sizeof file - 1);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = pdf_filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "pdf";
+    ofn.lpstrTitle = "Stampa su file PDF";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!::GetSaveFileNameA(&ofn))
+        return false;
+    path = file;
+    return true;
+}
+
+void tell_with_message_box(HWND owner, const std::string& text, bool failed) {
+    ::MessageBoxA(owner, text.c_str(), "Stampa", MB_OK | (failed ? MB_ICONSTOP : MB_ICONINFORMATION));
+}
+
+// The page window as it shows on screen, scaled to fit the printable area and drawn at its top left.
+bool print_page_window(HWND page_window, print::Page_renderer& pages) {
+    if (page_window == nullptr || !::IsWindowVisible(page_window))
+        return false;
+    RECT r{};
+    ::GetClientRect(page_window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = ::GetDC(page_window);
+    if (screen == nullptr)
+        return false;
+    HDC page = pages.BeginPage();
+    if (page == nullptr) {
+        ::ReleaseDC(page_window, screen);
+        return false;
+    }
+    const SIZE room = pages.GetPrintableSize();
+    const double scale = std::min({1.0, static_cast<double>(room.cx) / w, static_cast<double>(room.cy) / h});
+    ::StretchBlt(page, 0, 0, static_cast<int>(w * scale), static_cast<int>(h * scale), screen, 0, 0, w, h,
+                 SRCCOPY);
+    ::ReleaseDC(page_window, screen);
+    return pages.EndPage();
+}
+
+} // namespace
+
+int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
+                       std::string& error) {
+    if (!frame.is_open()) {
+        error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
+        return 0;
+    }
+    print::Page_renderer pages(a4_paper, a4_margins);
+    Renderer_page_target target(pages);
+    print_sheet(frame.table(), target);
+    print_page_window(page_window, pages);
+    if (pages.GetPageCount() == 0) {
+        error = "Il foglio delle attivita' non ha colonne da stampare.";
+        return 0;
+    }
+    if (!pages.SavePdf(path)) {
+        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        return 0;
+    }
+    return pages.GetPageCount();
+}
+
+bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal,
+                       const Print_path_asker& ask, const Print_teller& tell) {
+    const Print_teller say = tell ? tell : Print_teller(tell_with_message_box);
+    if (!frame.is_open()) {
+        say(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.", true);
+        return false;
+    }
+    std::string path;
+    if (!(ask ? ask(owner, proposal, path) : ask_with_save_dialog(owner, proposal, path)))
+        return false;
+    std::string error;
+    const int written = print_sheet_to_pdf(frame, page_window, path, error);
+    if (written == 0) {
+        say(owner, error, true);
+        return false;
+    }
+    say(owner,
+        "Nessuna stampante: " + std::to_string(written) +
+            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\".",
+        false);
+    return true;
+}
+
+// ---- Preview
+
+namespace {
+
+constexpr const char* preview_class = "VQSheetPrintPreview";
+constexpr int preview_gap = 16;
+
+struct Preview {
+    Spreadsheet_frame* frame = nullptr;
+    HWND page_window = nullptr;
+    HWND owner = nullptr;
+    std::string proposal;
+    std::unique_ptr<Sheet_preview_source> source;
+};
+
+std::map<HWND, std::unique_ptr<Preview>>& previews() {
+    static std::map<HWND, std::unique_ptr<Preview>> all;
+    return all;
+}
+
+void show_title(HWND hwnd, const Preview& p) {
+    const int count = p.source->get_page_count();
+    const std::string title = "Anteprima di stampa - pagina " +
+                              std::to_string(p.source->get_current_page() + 1) + " di " +
+                              std::to_string(count);
+    ::SetWindowTextA(hwnd, title.c_str());
+}
+
+void go_to(HWND hwnd, Preview& p, int page) {
+    p.source->set_current_page(page);
+    show_title(hwnd, p);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The current page scaled to the window's height, centred on a grey ground.
+void paint_preview(HWND hwnd, Preview& p) {
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HBRUSH ground = ::CreateSolidBrush(RGB(128, 128, 128));
+    ::FillRect(dc, &client, ground);
+    ::DeleteObject(ground);
+    SIZE paper{};
+    if (p.source->get_page_size(paper)) {
+        const int page_w = ::MulDiv(paper.cx, print::Page_renderer::screen_dpi, 2540);
+        const int page_h = ::MulDiv(paper.cy, print::Page_renderer::screen_dpi, 2540);
+        const int room_w = std::max<int>(client.right - 2 * preview_gap, 1);
+        const int room_h = std::max<int>(client.bottom - 2 * preview_gap, 1);
+        const double scale =
+            std::min(static_cast<double>(room_w) / page_w, static_cast<double>(room_h) / page_h);
+        const int shown_w = std::max(static_cast<int>(page_w * scale), 1);
+        const int shown_h = std::max(static_cast<int>(page_h * scale), 1);
+        const int x = (client.right - shown_w) / 2, y = (client.bottom - shown_h) / 2;
+        HDC memory = ::CreateCompatibleDC(dc);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, page_w, page_h);
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        RECT whole{0, 0, page_w, page_h};
+        ::FillRect(memory, &whole, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        p.source->draw_page(memory, p.source->get_current_page());
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::StretchBlt(dc, x, y, shown_w, shown_h, memory, 0, 0, page_w, page_h, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+    }
+    ::EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK preview_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto found = previews().find(hwnd);
+    Preview* p = found == previews().end() ? nullptr : found->second.get();
+    if (p == nullptr)
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_PAINT:
+        paint_preview(hwnd, *p);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE:
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_KEYDOWN:
+        switch (wp) {
+        case VK_NEXT:
+        case VK_DOWN:
+        case VK_RIGHT:
+            go_to(hwnd, *p, p->source->get_current_page() + 1);
+            return 0;
+        case VK_PRIOR:
+        case VK_UP:
+        case VK_LEFT:
+            go_to(hwnd, *p, p->source->get_current_page() - 1);
+            return 0;
+        case VK_HOME:
+            go_to(hwnd, *p, 0);
+            return 0;
+        case VK_END:
+            go_to(hwnd, *p, p->source->get_page_count() - 1);
+            return 0;
+        case VK_ESCAPE:
+            ::DestroyWindow(hwnd);
+            return 0;
+        case 'P':
+            if (::GetKeyState(VK_CONTROL) < 0 && p->frame != nullptr)
+                run_print_command(*p->frame, p->page_window, hwnd, p->proposal);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        go_to(hwnd, *p, p->source->get_current_page() + (static_cast<short>(HIWORD(wp)) < 0 ? 1 : -1));
+        return 0;
+    case WM_DESTROY: {
+        HWND owner = p->owner;
+        previews().erase(found);
+        if (owner != nullptr && ::IsWindow(owner))
+            ::SetForegroundWindow(owner);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal) {
+    if (!frame.is_open()) {
+        tell_with_message_box(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.",
+                              true);
+        return nullptr;
+    }
+    auto preview = std::make_unique<Preview>();
+    preview->frame = &frame;
+    preview->page_window = page_window;
+    preview->owner = owner;
+    preview->proposal = proposal;
+    preview->source = std::make_unique<Sheet_preview_source>(frame.table(), a4_paper, a4_margins);
+    if (preview->source->get_page_count() == 0) {
+        tell_with_message_box(owner, "Il foglio delle attivita' non ha colonne da stampare.", true);
+        return nullptr;
+    }
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(nullptr, preview_class, &existing)) {
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = preview_proc;
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = preview_class;
+        if (!::RegisterClassA(&wc))
+            return nullptr;
+    }
+    // Over the owner, as high as most of the screen: a page is taller than wide.
+    RECT around{};
+    if (owner != nullptr)
+        ::GetWindowRect(owner, &around);
+    const int screen_h = ::GetSystemMetrics(SM_CYSCREEN);
+    const int h = std::max(screen_h * 8 / 10, 300);
+    const int w = std::max(h * 3 / 4, 300);
+    const int x =
+        owner != nullptr ? around.left + std::max<int>((around.right - around.left - w) / 2, 0) : 40;
+    const int y = std::max(static_cast<int>((screen_h - h) / 2), 0);
+    HWND hwnd = ::CreateWindowExA(0, preview_class, "Anteprima di stampa", WS_OVERLAPPEDWINDOW, x, y, w, h,
+                                  owner, nullptr, nullptr, nullptr);
+    if (hwnd == nullptr)
+        return nullptr;
+    Preview& p = *preview;
+    previews()[hwnd] = std::move(preview);
+    show_title(hwnd, p);
+    ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    ::SetForegroundWindow(hwnd);
+    ::SetFocus(hwnd);
+    ::UpdateWindow(hwnd);
+    return hwnd;
+}
