@@ -2,9 +2,10 @@
 
 set(VQ_PLATFORM_ROOT ${CMAKE_SOURCE_DIR}/platform)
 
-# Our own code builds warning-free.
+# Our own code builds warning-free in the configurations we build and test. Other build types (a
+# packager's Release, say) meet other optimiser warnings, which must not stop a user's build.
 function(vq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<CONFIG:Debug,RelWithDebInfo>:-Werror>)
 endfunction()
 
 # A library made of every .cpp of the calling folder (tests/ excluded).
