@@ -1,6 +1,8 @@
 #include "win32/save_files.h"
 
 #include <atomic>
+#include <cstdint>
+#include <random>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -86,10 +88,13 @@ std::string refusal(const std::string& target) {
 }
 
 int create_beside(const std::string& target, const char* tag, std::string& name) {
-    static std::atomic<unsigned> serial{0};
+    // A name nobody can guess ahead: a link planted for it would be refused anyway, but not even that
+    // makes a save fail.
+    static std::atomic<std::uint64_t> serial{std::random_device{}() * 0x9E3779B97F4A7C15ull};
     for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::uint64_t n = serial.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
         const std::string candidate = target + "." + tag + "-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+                                      std::to_string(n >> 20);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = candidate;

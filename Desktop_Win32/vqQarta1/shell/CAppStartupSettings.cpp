@@ -43,6 +43,10 @@ std::string native(const vq_string& path) {
 }
 
 bool file_exists(const vq_string& path) {
+    // A regular file only: opening a pipe would wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native(path), ec))
+        return false;
     std::FILE* f = std::fopen(native(path).c_str(), "rb");
     if (!f)
         return false;

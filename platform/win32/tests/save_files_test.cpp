@@ -107,10 +107,11 @@ TEST(SaveFiles, TemporaryIsExclusiveAndPrivateUntilRenamed) {
     Folder dir;
     const std::string target = dir / "p.qvw";
     put_file(dir / "victim", "precious");
-    // Links planted under every name the next temporaries could take.
+    // Links planted under the names a temporary of this process could be guessed to take.
+    const std::string pid = std::to_string(::getpid());
+    ::symlink((dir / "victim").c_str(), (target + ".saving-" + pid).c_str());
     for (int n = 0; n < 200; ++n)
-        ::symlink((dir / "victim").c_str(),
-                  (target + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(n)).c_str());
+        ::symlink((dir / "victim").c_str(), (target + ".saving-" + pid + "-" + std::to_string(n)).c_str());
     std::string name;
     const int fd = save_files::create_beside(target, "saving", name);
     ASSERT_GE(fd, 0);
