@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +201,26 @@ TEST_F(Program, PipesLinksAndReadOnlyProjectsAreRefusedWithAReason) {
         EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
         EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
     }
+}
+
+// A file-size limit hit in the middle of a save ends the save with a message, not the process: the
+// old project stays whole and the unfinished file goes.
+TEST_F(Program, AFileSizeLimitFailsTheSaveNotTheProgram) {
+    const std::string project = path("big.qvp");
+    ASSERT_EQ(run({"-e", script, "-sa", project, "-q"}).exit_code, 0);
+    const std::string before = read(project);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8 * 1024; // the child inherits it; below any project's size
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Program_run r = run({project, "-e", script, "-s", "-q"}, {}, 120);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.exit_code, 1) << "not ended by the signal of the limit: " << r.output;
+    EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
+    EXPECT_EQ(read(project), before);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find("big.qvp."), std::string::npos) << e.path();
 }
 
 // A project in a folder the user cannot write opens, and a script runs on it.

@@ -107,9 +107,10 @@ TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
         ASSERT_TRUE(stopped) << key << " did not stop the script";
         EXPECT_LT(took, std::chrono::milliseconds(1000));
         // The program goes on: it draws the project it opened.
-        if (const std::optional<Top_window> now = again(main->id))
+        if (const std::optional<Top_window> now = again(main->id)) {
             EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), now->client) > 4; }))
                 << "the main window was not drawn after the script stopped";
+        }
         shot(std::string("going-on-after-") + key);
         EXPECT_TRUE(program_running()) << "the program ended with the script";
         close_program();
