@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             joined += cell;
 
             variant value;
-            if (!sheet_paste::value_for_text(cell_text, cell, value) || value.ToString().str() != cell.c_str())
+            if (!sheet_paste::value_for_text(cell_text, cell, value) ||
+                value.ToString().str() != cell.c_str())
                 fuzz::fail("a text cell did not take its text");
             if (!sheet_paste::value_for_text(cell_date, cell, value))
                 continue;

@@ -160,7 +160,6 @@ unsigned virtual_key_of(int key, bool keypad) {
         {Qt::Key_Enter, 0x0D},      {Qt::Key_Shift, 0x10},
         {Qt::Key_Control, 0x11},    {Qt::Key_Alt, 0x12},
         {Qt::Key_Pause, 0x13},      {Qt::Key_CapsLock, 0x14},
-        {Qt::Key_Cancel, 0x03},
         {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},
         {Qt::Key_PageUp, 0x21},     {Qt::Key_PageDown, 0x22},
         {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},
@@ -441,7 +440,7 @@ void QtWindow::key(EventKind kind, QKeyEvent* e) {
     ev.lock_keys = detail::lock_keys_of_state(e->nativeModifiers());
     ev.virtual_key = virtual_key_of(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
     // Ctrl+Pause is Break to X (keysym 0xFF6B), which Qt leaves without a key: it is VK_CANCEL.
-    if (ev.virtual_key == 0 && e->nativeVirtualKey() == 0xFF6B)
+    if (ev.virtual_key == 0 && (e->key() == Qt::Key_Cancel || e->nativeVirtualKey() == 0xFF6B))
         ev.virtual_key = 0x03;
     ev.modifiers = modifiers_of(e->modifiers(), Qt::NoButton);
     ev.auto_repeat = e->isAutoRepeat();

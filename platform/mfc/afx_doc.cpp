@@ -152,7 +152,8 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     const std::string target = lpszPathName != nullptr ? lpszPathName : "";
     if (target.empty())
         return FALSE;
-    if (const std::string why = win32::save_files::refusal(win32::detail::native_path(target)); !why.empty()) {
+    if (const std::string why = win32::save_files::refusal(win32::detail::native_path(target));
+        !why.empty()) {
         AfxMessageBox(CString(framework_text(AFX_IDP_FAILED_TO_SAVE_DOC, "Failed to save document.")) + "\n" +
                           why.c_str(),
                       MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_SAVE_DOC);
@@ -266,8 +267,9 @@ BOOL CDocument::DoFileSave() {
         !m_strPathName.IsEmpty() && ::access(m_strPathName, F_OK) == 0 && ::access(m_strPathName, W_OK) != 0;
     if (readOnly)
         // Say why a name is asked for: the file itself cannot be written.
-        AfxMessageBox(m_strPathName + CString(" is read-only: it cannot be saved over.\nSave the project under "
-                                              "another name."),
+        AfxMessageBox(m_strPathName +
+                          CString(" is read-only: it cannot be saved over.\nSave the project under "
+                                  "another name."),
                       MB_ICONEXCLAMATION);
     if (m_strPathName.IsEmpty() || readOnly)
         return DoSave(nullptr);

@@ -1,5 +1,6 @@
 #include "vqkernel/qarta_archive.h"
 
+#include "vqcore/string_collate.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_internal.h"
@@ -9,7 +10,6 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
-#include "vqcore/string_collate.h"
 #include "win32/save_files.h"
 
 #include <algorithm>
@@ -706,8 +706,8 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
             // The inner project is a private file beside the zip, gone once the zip is written.
             std::string inner;
             if (!win32::save_files::make_beside(project, "zipping", inner))
-                return fail(result_refused, "cannot create a file beside " + project + ": " +
-                                                std::strerror(errno));
+                return fail(result_refused,
+                            "cannot create a file beside " + project + ": " + std::strerror(errno));
             if (!write_archive(inner, image, error)) {
                 fs::remove(inner, ec);
                 return fail(result_refused, error);

@@ -831,7 +831,6 @@ void Script_machine::too_deep(const Node* at) {
     error(at, err_recursion, "expressions or calls nested too deeply");
 }
 
-
 void request_script_interrupt() {
     g_interrupt_requests.fetch_add(1, std::memory_order_relaxed);
 }

@@ -1,15 +1,15 @@
 #include "win32/save_files.h"
 
 #include <atomic>
-#include <cstdint>
-#include <random>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,8 +93,8 @@ int create_beside(const std::string& target, const char* tag, std::string& name)
     static std::atomic<std::uint64_t> serial{std::random_device{}() * 0x9E3779B97F4A7C15ull};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint64_t n = serial.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
-        const std::string candidate = target + "." + tag + "-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(n >> 20);
+        const std::string candidate =
+            target + "." + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(n >> 20);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = candidate;
@@ -242,14 +242,25 @@ bool is_leftover_name(const std::string& target_name, const std::string& name, l
         std::size_t p = at + n;
         if (p < name.size() && name[p] == '-')
             ++p; // ".saving-<pid>[-<n>]"; the older ".tmp<pid>-<n>" has no dash
-        const std::size_t dash = name.find('-', p);
-        const std::size_t end = dash == std::string::npos ? name.size() : dash;
-        if (!all_digits(name, p, end) || end - p > 9)
-            return false;
-        if (dash != std::string::npos && !all_digits(name, dash + 1, name.size()))
+        std::size_t end = p;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9')
+            ++end;
+        if (end == p || end - p > 9)
             return false;
         pid = std::strtol(name.c_str() + p, nullptr, 10);
-        return true;
+        if (end < name.size() && name[end] == '-') {
+            std::size_t serial = end + 1;
+            while (serial < name.size() && name[serial] >= '0' && name[serial] <= '9')
+                ++serial;
+            if (serial == end + 1)
+                return false;
+            end = serial;
+        }
+        if (end == name.size())
+            return true;
+        // A private file of a private file: the inner project of a zipped save has its own.
+        long inner = 0;
+        return name[end] == '.' && is_leftover_name(name.substr(0, end), name, inner);
     }
     return false;
 }

@@ -10,8 +10,8 @@ namespace win32::save_files {
 // naming the file and what it is (a link, a folder, a pipe, a device).
 std::string refusal(const std::string& target);
 
-// Creates a new file beside `target` (`<target>.<tag>-<pid>-<n>`, n unguessable), refusing any existing file or link
-// of that name, readable and writable by the owner only. Answers the open descriptor and sets `name`;
+// Creates a new file beside `target` (`<target>.<tag>-<pid>-<n>`, n unguessable), refusing any existing file
+// or link of that name, readable and writable by the owner only. Answers the open descriptor and sets `name`;
 // -1 with errno set when no file could be made.
 int create_beside(const std::string& target, const char* tag, std::string& name);
 

@@ -434,9 +434,10 @@ bool Data_set_table_presenter::paste() {
     const auto first = std::find(columns.begin(), columns.end(), s.active_column);
     if (first == columns.end())
         return false;
-    const auto cells = sheet_paste::cells_of(
-        win32::detail::clipboard_text(), static_cast<std::size_t>(std::max(0, m_presenter.row_count() - s.active_row)),
-        static_cast<std::size_t>(columns.end() - first));
+    const auto cells =
+        sheet_paste::cells_of(win32::detail::clipboard_text(),
+                              static_cast<std::size_t>(std::max(0, m_presenter.row_count() - s.active_row)),
+                              static_cast<std::size_t>(columns.end() - first));
     if (cells.empty())
         return false;
     bool any = false;

@@ -12,7 +12,8 @@ constexpr std::uint8_t cell_date = 10;
 
 } // namespace
 
-std::vector<std::vector<std::string>> cells_of(std::string text, std::size_t max_rows, std::size_t max_columns) {
+std::vector<std::vector<std::string>> cells_of(std::string text, std::size_t max_rows,
+                                               std::size_t max_columns) {
     std::erase(text, '\r');
     while (!text.empty() && text.back() == '\n')
         text.pop_back();

@@ -13,7 +13,8 @@ namespace sheet_paste {
 
 // The cells of a pasted text, row by row: carriage returns are dropped and line breaks at the end
 // make no empty rows. No more than `max_rows` rows of `max_columns` cells are taken.
-std::vector<std::vector<std::string>> cells_of(std::string text, std::size_t max_rows, std::size_t max_columns);
+std::vector<std::vector<std::string>> cells_of(std::string text, std::size_t max_rows,
+                                               std::size_t max_columns);
 
 // The value a cell of that kind (a sheet cell type) takes from a text: a date cell reads it in the
 // date format in use and refuses what does not read; other cells take the text as it stands. False

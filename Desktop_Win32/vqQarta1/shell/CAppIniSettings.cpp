@@ -286,8 +286,8 @@ void CAppIniSettings::Init(const vq_string& executable_path) {
     // program goes on as without it.
     if (m_bFileRefused && m_bDamaged) {
         const std::string report = win32::save_files::set_aside_damaged(
-            win32::detail::native_path(m_strFilePath.c_str()), "damaged environment settings (" +
-                                                                   std::string(m_strErrorText.c_str()) + ")");
+            win32::detail::native_path(m_strFilePath.c_str()),
+            "damaged environment settings (" + std::string(m_strErrorText.c_str()) + ")");
         m_strErrorText = vq_string(std::string_view(report));
         if (informer)
             informer->MessageBoxA(

@@ -3,8 +3,8 @@
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqkernel/qarta_archive.h"
-#include "win32/win32_system.h"
 #include "win32/save_files.h"
+#include "win32/win32_system.h"
 
 #include <atomic>
 #include <cstdio>
@@ -264,7 +264,11 @@ std::string ini_damage(const std::string& text) {
             return "line " + std::to_string(line) + ": a zero byte";
         for (std::size_t i = 0; i < l.size();) {
             const unsigned char c = static_cast<unsigned char>(l[i]);
-            const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+            const std::size_t n = c < 0x80         ? 1
+                                  : (c >> 5) == 6  ? 2
+                                  : (c >> 4) == 14 ? 3
+                                  : (c >> 3) == 30 ? 4
+                                                   : 0;
             bool ok = n != 0 && i + n <= l.size() && !(c < 0x20 && c != '\t' && c != '\r');
             for (std::size_t k = 1; ok && k < n; ++k)
                 ok = (static_cast<unsigned char>(l[i + k]) & 0xC0) == 0x80;
@@ -294,11 +298,11 @@ bool read_user_config_paths(const vq_string& user_folder, const vq_string& progr
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (const std::string why = ini_damage(bytes.str()); in && !why.empty()) {
-            const std::string report =
-                win32::save_files::set_aside_damaged(native(candidate), "damaged user settings (" + why + ")");
+            const std::string report = win32::save_files::set_aside_damaged(
+                native(candidate), "damaged user settings (" + why + ")");
             if (informer)
-                informer->MessageBoxA((report + "\nThe program goes on with the default user settings.").c_str(),
-                                      0x30);
+                informer->MessageBoxA(
+                    (report + "\nThe program goes on with the default user settings.").c_str(), 0x30);
         }
     }
     if (!file_exists(candidate)) {

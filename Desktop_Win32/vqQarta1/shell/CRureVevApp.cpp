@@ -520,7 +520,8 @@ BOOL CRureVevApp::InitInstance() {
     install_spreadsheet_xy_cells();
     install_page_refresh();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
-    set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
+    set_edit_flusher(Edit_flush_stage::window_spreadsheet,
+                     [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });

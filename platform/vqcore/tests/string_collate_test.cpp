@@ -131,7 +131,11 @@ TEST(PrintableText, KeepsTextAndEscapesRawBytes) {
     } cases[] = {
         {"plain", "type Task is listed twice", "type Task is listed twice"},
         {"accents and line breaks stay", "caf\xc3\xa9\n\tx", "caf\xc3\xa9\n\tx"},
-        {"control characters", std::string("a\x01" "b\x1b[2Jc\0d", 10), "a\\x01b\\x1B[2Jc\\x00d"},
+        {"control characters",
+         std::string("a\x01"
+                     "b\x1b[2Jc\0d",
+                     10),
+         "a\\x01b\\x1B[2Jc\\x00d"},
         {"a byte that is no UTF-8", "name \xff\xfe", "name \\xFF\\xFE"},
         {"a cut sequence", "x\xe2\x82", "x\\xE2\\x82"},
         {"an overlong form", "\xc0\xaf", "\\xC0\\xAF"},

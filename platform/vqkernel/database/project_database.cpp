@@ -56,7 +56,7 @@ bool session_gone(const std::string& session) {
 
 std::string local_time_text(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm {};
+    std::tm tm{};
     char text[64] = "?";
     if (::localtime_r(&t, &tm) != nullptr)
         std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &tm);
@@ -425,7 +425,8 @@ bool Project_database::save_image(const Archive_image& image, std::string& error
         return fail("items");
     std::vector<Row> gone;
     for (const std::uint64_t s : stored) {
-        const std::int64_t hi = static_cast<std::int64_t>(s >> 32), lo = static_cast<std::int64_t>(s & 0xFFFFFFFFu);
+        const std::int64_t hi = static_cast<std::int64_t>(s >> 32),
+                           lo = static_cast<std::int64_t>(s & 0xFFFFFFFFu);
         if (kept.count({hi, lo}))
             continue;
         if (held.count({hi, lo})) {

@@ -78,9 +78,8 @@ TEST(SaveFiles, RefusesLinksAndNonRegularTargets) {
         bool refused;
         const char* what;
     } cases[] = {
-        {"plain.qvp", false, ""},           {"missing.qvp", false, ""},
-        {"link.qvp", true, "symbolic link"}, {"fifo.qvp", true, "pipe"},
-        {"folder.qvp", true, "folder"},
+        {"plain.qvp", false, ""},   {"missing.qvp", false, ""},     {"link.qvp", true, "symbolic link"},
+        {"fifo.qvp", true, "pipe"}, {"folder.qvp", true, "folder"},
     };
     for (const Case& c : cases) {
         const std::string target = dir / c.name;
@@ -97,9 +96,8 @@ TEST(SaveFiles, RefusesLinksAndNonRegularTargets) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.qvp"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.qvp"));
     // Nothing else was left beside them.
-    EXPECT_EQ(names_in(dir.path),
-              (std::vector<std::string>{"fifo.qvp", "folder.qvp", "link.qvp", "missing.qvp", "plain.qvp",
-                                        "victim"}));
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"fifo.qvp", "folder.qvp", "link.qvp",
+                                                            "missing.qvp", "plain.qvp", "victim"}));
 }
 
 // The temporary file is new, private, and never an existing file or a link planted under its name.
@@ -161,6 +159,8 @@ TEST(SaveFiles, LeftoversOfEndedSavesAreRemoved) {
         {"p.qvp.tmp" + dead + "-3", false, true}, // the older naming
         {"p.qvp.copying-" + dead, false, true},
         {"p.qvp.zipping-" + dead + "-1", false, true},
+        {"p.qvp.zipping-" + dead + "-1.tmp-" + dead + "-2", false, true}, // the inner project's own
+        {"p.qvp.zipping-" + dead + "-1.notes", false, false},
         {"p.qvp.saving-" + alive + "-0", false, false}, // a save of this process may be running
         {"p.qvp.saving-" + dead + "-0x", false, false}, // not a name of ours
         {"p.qvp.notes", false, false},

@@ -232,7 +232,8 @@ TEST_F(Program, AProjectInAReadOnlyFolderOpens) {
     const std::string project = folder + "/site.qvp";
     ASSERT_EQ(run({"-e", script, "-sa", project, "-q"}).exit_code, 0);
     ::chmod(folder.c_str(), 0555);
-    const Program_run r = run({project, "-e", "if self.Name = null then\nx = self.Wrong\nend if", "-q"}, {}, 120);
+    const Program_run r =
+        run({project, "-e", "if self.Name = null then\nx = self.Wrong\nend if", "-q"}, {}, 120);
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }

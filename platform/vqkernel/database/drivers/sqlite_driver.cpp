@@ -66,8 +66,8 @@ public:
         std::vector<Row> rows;
         std::string failure;
         std::string verdict;
-        if (!execute("PRAGMA quick_check(1)", {}, &rows, failure) || rows.size() != 1 || rows[0].size() != 1 ||
-            !std::holds_alternative<std::string>(rows[0][0]) ||
+        if (!execute("PRAGMA quick_check(1)", {}, &rows, failure) || rows.size() != 1 ||
+            rows[0].size() != 1 || !std::holds_alternative<std::string>(rows[0][0]) ||
             (verdict = std::get<std::string>(rows[0][0])) != "ok") {
             error = "the database file " + m_path + " is damaged";
             return false;

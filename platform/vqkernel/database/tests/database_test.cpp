@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace kernel::database;
 using kernel::storage::Archive_image;

@@ -45,12 +45,14 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
     sqlite3_stmt* s = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO contents(id, tag, version, data) VALUES(13, 'DBBD', 1, ?)",
                                   -1, &s, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC) == SQLITE_OK &&
-         sqlite3_step(s) == SQLITE_DONE;
+    ok =
+        ok &&
+        sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_DONE;
     sqlite3_finalize(s);
-    ok = ok && sqlite3_exec(db,
-                            "UPDATE meta SET value = (SELECT count(*) FROM contents) WHERE key = 'contents'",
-                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_exec(db, "UPDATE meta SET value = (SELECT count(*) FROM contents) WHERE key = 'contents'",
+                      nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
