@@ -46,15 +46,6 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool all_digits(const std::string& s, std::size_t from, std::size_t to) {
-    if (from >= to)
-        return false;
-    for (std::size_t i = from; i < to; ++i)
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-    return true;
-}
-
 // A process of that id still runs this program: its file may be a save in progress.
 bool maker_alive(long pid) {
     if (pid <= 0 || pid == static_cast<long>(::getpid()))
