@@ -526,6 +526,9 @@ void QtWindow::key(EventKind kind, QKeyEvent* e) {
     ev.kind = kind;
     ev.lock_keys = detail::lock_keys_of_state(e->nativeModifiers());
     ev.virtual_key = virtual_key_of(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
+    // Ctrl+Pause is Break to X (keysym 0xFF6B), which Qt leaves without a key: it is VK_CANCEL.
+    if (ev.virtual_key == 0 && (e->key() == Qt::Key_Cancel || e->nativeVirtualKey() == 0xFF6B))
+        ev.virtual_key = 0x03;
     ev.modifiers = modifiers_of(e->modifiers(), Qt::NoButton);
     ev.auto_repeat = e->isAutoRepeat();
     if (ev.virtual_key) {

@@ -2,6 +2,8 @@
 
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "win32/save_files.h"
+#include "win32/win32_system.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -150,22 +152,30 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     const std::string target = lpszPathName != nullptr ? lpszPathName : "";
     if (target.empty())
         return FALSE;
-    const std::string temp = target + ".saving-" + std::to_string(::getpid());
+    if (const std::string why = win32::save_files::refusal(win32::detail::native_path(target));
+        !why.empty()) {
+        AfxMessageBox(CString(framework_text(AFX_IDP_FAILED_TO_SAVE_DOC, "Failed to save document.")) + "\n" +
+                          why.c_str(),
+                      MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_SAVE_DOC);
+        return FALSE;
+    }
     CFile file;
     CFileException fe;
-    if (!file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite, &fe)) {
+    if (!file.OpenBeside(lpszPathName, "saving", &fe)) {
         fe.m_strFileName = lpszPathName;
         ReportSaveLoadException(lpszPathName, &fe, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
+    const std::string temp = file.GetFilePath().str();
     try {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
         ar.m_pDocument = this;
         Serialize(ar);
         ar.Close();
         file.Close();
+        win32::save_files::set_final_mode(temp, win32::detail::native_path(target));
         std::error_code ec;
-        std::filesystem::rename(temp, target, ec);
+        std::filesystem::rename(temp, win32::detail::native_path(target), ec);
         if (ec)
             CFileException::ThrowErrno(ec.value(), lpszPathName);
     } catch (const std::exception& e) {
@@ -255,6 +265,12 @@ BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame) {
 BOOL CDocument::DoFileSave() {
     const bool readOnly =
         !m_strPathName.IsEmpty() && ::access(m_strPathName, F_OK) == 0 && ::access(m_strPathName, W_OK) != 0;
+    if (readOnly)
+        // Say why a name is asked for: the file itself cannot be written.
+        AfxMessageBox(m_strPathName +
+                          CString(" is read-only: it cannot be saved over.\nSave the project under "
+                                  "another name."),
+                      MB_ICONEXCLAMATION);
     if (m_strPathName.IsEmpty() || readOnly)
         return DoSave(nullptr);
     return DoSave(m_strPathName);

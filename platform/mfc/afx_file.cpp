@@ -1,6 +1,7 @@
 #include "mfc/afx_file.h"
 #include "mfc/afx_file_detail.h"
 
+#include "win32/save_files.h"
 #include "win32/win32_system.h"
 
 #include <algorithm>
@@ -106,7 +107,8 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
 
     // Take the share lock before truncating, so that a file in use is not emptied under its owner.
     const int lock = lock_for(nOpenFlags);
-    const int fd = ::open(path.c_str(), flags & ~O_TRUNC, 0666);
+    // Not blocking: a pipe or device under the name must be refused, not waited on.
+    const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int err = errno;
         // A missing folder is a bad path, as opposed to a missing file in an existing folder.
@@ -118,10 +120,11 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
         return fail(CFileException::ErrnoToException(err), err);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(CFileException::accessDenied, EISDIR);
+        return fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (::flock(fd, lock | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
@@ -135,6 +138,33 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
         return fail(CFileException::ErrnoToException(err), err);
     }
     m_hFile = fd;
+    return TRUE;
+}
+
+BOOL CFile::OpenBeside(LPCTSTR lpszTarget, const char* tag, CFileException* pError) {
+    if (m_hFile != hFileNull)
+        Abort();
+    const auto fail = [&](int cause, int err) {
+        if (pError != nullptr) {
+            pError->m_cause = cause;
+            pError->m_lOsError = static_cast<LONG>(win32::detail::error_from_errno(err));
+            pError->m_strFileName = lpszTarget;
+        }
+        return FALSE;
+    };
+    if (lpszTarget == nullptr || *lpszTarget == '\0')
+        return fail(CFileException::badPath, ENOENT);
+    const std::string target = win32::detail::native_path(lpszTarget);
+    if (!win32::save_files::refusal(target).empty())
+        return fail(CFileException::accessDenied, EINVAL);
+    std::string name;
+    const int fd = win32::save_files::create_beside(target, tag, name);
+    if (fd < 0) {
+        const int err = errno;
+        return fail(CFileException::ErrnoToException(err), err);
+    }
+    m_hFile = fd;
+    m_strFileName = name.c_str();
     return TRUE;
 }
 

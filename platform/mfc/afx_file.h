@@ -60,6 +60,10 @@ public:
 
     // FALSE on failure, with the cause in *pError when given.
     virtual BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+    // Opens for writing a new private file beside `lpszTarget`, made exclusively (never an existing file
+    // or link), to be renamed over the target once complete; GetFilePath answers its name. A target
+    // that is a link or not a regular file is refused (accessDenied).
+    BOOL OpenBeside(LPCTSTR lpszTarget, const char* tag, CFileException* pError = nullptr);
     virtual UINT Read(void* lpBuf, UINT nCount);
     virtual void Write(const void* lpBuf, UINT nCount);
     virtual ULONGLONG Seek(LONGLONG lOff, UINT nFrom);

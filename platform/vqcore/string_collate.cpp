@@ -1,5 +1,6 @@
 #include "vqcore/string_collate.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -223,4 +224,42 @@ vq_string vq_string_to_upper(const vq_string& s) {
 
 vq_string vq_string_to_lower(const vq_string& s) {
     return vqcore::detail::convert_case(s, vqcore::detail::to_lower);
+}
+
+std::string printable_text(std::string_view text, std::size_t max_bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(std::min(text.size(), max_bytes) + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        if (out.size() >= max_bytes) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = n != 0 && i + n <= text.size() && (c >= 0x20 || c == '\n' || c == '\t') && c != 0x7F;
+        for (std::size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        // Overlong forms and surrogates are no text either.
+        if (ok && n == 2)
+            ok = c >= 0xC2;
+        if (ok && n == 3) {
+            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
+        }
+        if (ok && n == 4) {
+            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            ok = c <= 0xF4 && !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+        }
+        if (!ok) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+            continue;
+        }
+        out.append(text.data() + i, n);
+        i += n;
+    }
+    return out;
 }

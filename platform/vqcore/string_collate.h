@@ -3,7 +3,16 @@
 // One process-wide collation decides the order and the equality of texts everywhere in the
 // program, so that lists, presets and lookups agree.
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 class vq_string;
+
+// A text read from outside (a damaged file, a database's answer) as it may be shown: valid UTF-8 is
+// kept, control characters and bytes that are no UTF-8 become \xNN, and a text longer than
+// `max_bytes` is cut with "...". Line breaks and tabs stay.
+std::string printable_text(std::string_view text, std::size_t max_bytes = 1000);
 
 // Orders two zero-terminated texts: negative, zero or positive. Never called with null.
 using string_collate_function = int (*)(const char* a, const char* b);

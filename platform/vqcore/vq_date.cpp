@@ -509,6 +509,10 @@ bool vq_date::ScanByFormat(const char* text, const char* format, int* error_pos)
                 return fail();
             // Two digits: 00 to 49 in this century, 50 to 99 in the last.
             year = n <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v;
+            // A two-digit pattern shows only years its window reads back: a longer run of digits
+            // naming another year (12122704 as 12/12/2704) is refused, not shown as a different one.
+            if (t.count <= 2 && n > 2 && (year < 1950 || year > 2049))
+                return fail();
             break;
         }
         case 'H':

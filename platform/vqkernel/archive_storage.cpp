@@ -1,5 +1,6 @@
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_bytes.h"
+#include "win32/save_files.h"
 
 #include <sqlite3.h>
 #include <unzip.h>
@@ -137,29 +138,17 @@ std::string folder_of(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-// A temporary file beside `path`; removed on destruction unless kept. It is made with the mode a new
-// file gets from the umask, or the mode of the file it will replace.
+// A private temporary file beside `path`, made exclusively; removed on destruction unless kept. It takes
+// the mode of the file it replaces (or a new file's) only when it is published.
 struct Temp_file {
-    explicit Temp_file(const std::string& path, const char* suffix) {
-        mode_t mode = 0666;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
-        static std::atomic<unsigned> serial{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate = path + suffix + std::to_string(::getpid()) + "-" +
-                                          std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                if (mode != 0666)
-                    (void)::fchmod(fd, mode);
-                ::close(fd);
-                name = candidate;
-                return;
-            }
-            if (errno != EEXIST)
-                return;
+    explicit Temp_file(const std::string& path, const char* tag) {
+        if (!win32::save_files::refusal(path).empty()) {
+            errno = EINVAL;
+            return;
         }
+        std::string made;
+        if (win32::save_files::make_beside(path, tag, made))
+            name = made;
     }
     ~Temp_file() {
         if (!name.empty() && !kept)
@@ -175,9 +164,10 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
         error = "cannot flush " + tmp.name + ": " + std::strerror(errno);
         return false;
     }
+    win32::save_files::set_final_mode(tmp.name, path);
     int lock_fd = -1;
     if (lock) {
-        lock_fd = ::open(tmp.name.c_str(), O_RDONLY | O_CLOEXEC);
+        lock_fd = ::open(tmp.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
             error = "cannot lock " + tmp.name;
             if (lock_fd >= 0)
@@ -240,7 +230,8 @@ void File_lock::adopt(int fd) {
 }
 
 bool is_locked_elsewhere(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe under the name is no lock, and must not be waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -259,12 +250,12 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     }
     if (!S_ISREG(st.st_mode)) {
         result.status = Read_status::foreign;
-        result.error = path + ": not a file";
+        result.error = path + ": not a regular file (a folder, pipe or device); it is not read";
         return result;
     }
     File_lock held;
     if (mode == Lock_mode::exclusive) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             result.status = Read_status::io_error;
             result.error = path + ": " + std::strerror(errno);
@@ -421,7 +412,7 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
 }
 
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock) {
-    Temp_file tmp(path, ".tmp");
+    Temp_file tmp(path, "tmp");
     if (tmp.name.empty()) {
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);
         return false;
@@ -530,9 +521,14 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
 }
 
 Read_status lock_file(const std::string& path, File_lock& lock) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? Read_status::missing : Read_status::io_error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Read_status::io_error;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return Read_status::locked;
@@ -543,7 +539,7 @@ Read_status lock_file(const std::string& path, File_lock& lock) {
 
 bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entries, std::string& error,
                File_lock* lock) {
-    Temp_file tmp(zip_path, ".tmp");
+    Temp_file tmp(zip_path, "tmp");
     if (tmp.name.empty()) {
         error = "cannot create a file beside " + zip_path;
         return false;
@@ -631,7 +627,7 @@ bool extract_zip(const std::string& zip_path, const std::string& folder, std::ve
             break;
         }
         const std::string target = (std::filesystem::path(folder) / plain).string();
-        Temp_file tmp(target, ".tmp");
+        Temp_file tmp(target, "tmp");
         FILE* out = tmp.name.empty() ? nullptr : std::fopen(tmp.name.c_str(), "wb");
         std::uint64_t total = 0;
         char buf[65536];

@@ -1,5 +1,6 @@
 #include "vqkernel/qarta_archive.h"
 
+#include "vqcore/string_collate.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_internal.h"
@@ -9,9 +10,12 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "win32/save_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -157,7 +161,8 @@ qarta_archive::qarta_archive() : m_impl(std::make_unique<Impl>()) {}
 qarta_archive::~qarta_archive() = default;
 
 int qarta_archive::fail(int code, std::string error) {
-    m_last_error = std::move(error);
+    // Reasons quote what a file holds, damaged or not: they are shown as text, never as raw bytes.
+    m_last_error = printable_text(error);
     return code;
 }
 
@@ -669,6 +674,8 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         return fail(result_refused, "qarta_archive::save - no file name");
     if (m_nDocumentState & doc_saving)
         return fail(result_refused, "qarta_archive::save - a save is already running");
+    if (std::string why = win32::save_files::refusal(target); !why.empty())
+        return fail(result_refused, std::move(why));
     std::error_code ec;
     const auto wanted = fs::weakly_canonical(target, ec);
     const bool same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted;
@@ -710,9 +717,15 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
             const fs::path folder =
                 fs::path(target).parent_path().empty() ? fs::path(".") : fs::path(target).parent_path();
             std::string project = (folder / (fs::path(target).stem().string() + ".qvp")).string();
-            std::string inner = project + ".zipping";
-            if (!write_archive(inner, image, error))
+            // The inner project is a private file beside the zip, gone once the zip is written.
+            std::string inner;
+            if (!win32::save_files::make_beside(project, "zipping", inner))
+                return fail(result_refused,
+                            "cannot create a file beside " + project + ": " + std::strerror(errno));
+            if (!write_archive(inner, image, error)) {
+                fs::remove(inner, ec);
                 return fail(result_refused, error);
+            }
             std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
             for (const auto& repo : m_repositories)
                 entries.push_back({fs::path(repo).filename().string(), repo});

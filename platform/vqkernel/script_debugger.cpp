@@ -164,10 +164,17 @@ void Script_debugger::fill_watches(Script_machine& m) {
         std::string row = m.ns().module_name(it->module);
         if (row.empty())
             row = "<text>";
-        row += ":" + std::to_string(it->line);
-        if (it->routine)
-            row += " " + (it->routine->owner.empty() ? it->routine->name
-                                                     : it->routine->owner + "::" + it->routine->name);
+        // Appended piece by piece: no temporary strings joined into one another.
+        row += ':';
+        row += std::to_string(it->line);
+        if (it->routine) {
+            row += ' ';
+            if (!it->routine->owner.empty()) {
+                row += it->routine->owner;
+                row += "::";
+            }
+            row += it->routine->name;
+        }
         stack->push_back(Value::from_text(row));
     }
     *m.global_slot("_call_stack") = Value::from_object(stack);

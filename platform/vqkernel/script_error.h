@@ -45,6 +45,7 @@ enum Error_code : int {
     err_debug_stop = 10,
     err_range = 11,         // a date, index or number outside what it may be
     err_out_of_memory = 12, // the heap refused, or a text would pass the machine's limit
+    err_interrupted = 13,   // the user or a time limit stopped the script
     err_type = 50,
     err_division_by_zero = 52,
 };

@@ -7,6 +7,8 @@
 #include "vqkernel/script_stack.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -310,6 +312,21 @@ struct Element_scope {
 } // namespace
 
 namespace kernel::script {
+
+namespace {
+
+// Each request counts up; a machine stops when the count moved since its outermost run began.
+std::atomic<std::uint64_t> g_interrupt_requests{0};
+std::atomic<unsigned> g_time_limit_ms{0};
+thread_local bool (*t_interrupt_poll)() = nullptr;
+
+std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Script_namespace
@@ -621,8 +638,13 @@ std::vector<std::pair<std::string, Value>> Script_machine::defined_globals() con
 
 void Script_machine::push_frame(const Routine* r, int locals, const std::vector<std::string>* names,
                                 const Value& self, int module, int line) {
-    if (depth_ == 0)
+    if (depth_ == 0) {
         stack_floor_ = stack_floor();
+        // Requests made before this run are not for it.
+        interrupts_seen_ = g_interrupt_requests.load(std::memory_order_relaxed);
+        run_started_ms_ = last_poll_ms_ = now_ms();
+        ticks_ = 0;
+    }
     if (frames_.size() >= max_frames || depth_ >= max_depth ||
         stack_top_ + static_cast<std::size_t>(locals) > stack_size || stack_exhausted(stack_floor_))
         throw basic_exeption(err_recursion, "Script_machine::call - calls nested too deeply", "", module,
@@ -809,7 +831,43 @@ void Script_machine::too_deep(const Node* at) {
     error(at, err_recursion, "expressions or calls nested too deeply");
 }
 
+void request_script_interrupt() {
+    g_interrupt_requests.fetch_add(1, std::memory_order_relaxed);
+}
+
+void set_script_time_limit(unsigned milliseconds) {
+    g_time_limit_ms.store(milliseconds, std::memory_order_relaxed);
+}
+
+unsigned script_time_limit() {
+    return g_time_limit_ms.load(std::memory_order_relaxed);
+}
+
+void set_script_interrupt_poll(bool (*poll)()) {
+    t_interrupt_poll = poll;
+}
+
+void Script_machine::slow_interrupt_check(const Node* n) {
+    ticks_ = 0;
+    bool stop = g_interrupt_requests.load(std::memory_order_relaxed) != interrupts_seen_;
+    const std::uint64_t now = now_ms();
+    const unsigned limit = g_time_limit_ms.load(std::memory_order_relaxed);
+    if (!stop && limit != 0 && now - run_started_ms_ >= limit)
+        stop = true;
+    if (!stop && t_interrupt_poll != nullptr && now - last_poll_ms_ >= 50) {
+        last_poll_ms_ = now;
+        stop = t_interrupt_poll();
+    }
+    if (!stop)
+        return;
+    interrupts_seen_ = g_interrupt_requests.load(std::memory_order_relaxed);
+    // Ends the outermost run too: a time limit stays passed, a request is asked again.
+    run_started_ms_ = limit != 0 ? now - limit : now;
+    error(n, err_interrupted, "the script was interrupted");
+}
+
 void Script_machine::statement_hook(const Node* n) {
+    check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
     if (debugger)
@@ -892,6 +950,8 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                 return f;
             if (debugger)
                 statement_hook(n);
+            else
+                check_interrupt(n);
         }
         return Flow::normal;
     }
@@ -915,6 +975,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                     break;
                 if (f != Flow::normal)
                     return f;
+                check_interrupt(n);
                 // The body may move the counter.
                 i = var->type() == Vt::long_ ? var->raw_long() : to_long(*var);
             }
@@ -929,6 +990,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                     break;
                 if (f != Flow::normal)
                     return f;
+                check_interrupt(n);
                 i = to_double(*var);
             }
         }
@@ -948,6 +1010,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                 break;
             if (f != Flow::normal)
                 return f;
+            check_interrupt(n);
         }
         return Flow::normal;
     }

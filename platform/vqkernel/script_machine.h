@@ -90,6 +90,17 @@ struct Frame {
 
 enum class Flow { normal, ret, exit_loop, exit_routine };
 
+// Stopping a script that runs too long. The running script ends with the script error
+// err_interrupted at its next statement or loop turn, whatever its nesting.
+// Asks every machine running now to stop; any thread may ask. Scripts started later run.
+void request_script_interrupt();
+// A limit on each outermost run, in milliseconds (0: none); for unattended runs.
+void set_script_time_limit(unsigned milliseconds);
+unsigned script_time_limit();
+// Asked now and then (about every 50 ms) while a script runs on the thread that set it: true stops
+// the script. The program looks for Esc and Ctrl+Break there.
+void set_script_interrupt_poll(bool (*poll)());
+
 class Script_machine {
 public:
     explicit Script_machine(std::shared_ptr<Script_namespace> ns = {});
@@ -152,6 +163,12 @@ private:
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
     void statement_hook(const Node* n);
+    // Cheap enough for every statement and loop turn: the clock and the poll are seen now and then.
+    void check_interrupt(const Node* n) {
+        if (++ticks_ >= ticks_between_checks) [[unlikely]]
+            slow_interrupt_check(n);
+    }
+    void slow_interrupt_check(const Node* n);
     Value eval_name(const Node* n);
     // A leaf read in place (no copy, no dispatch); anything else evaluated into `tmp`.
     [[gnu::always_inline]] const Value& operand(const Node* n, Value& tmp) {
@@ -218,6 +235,9 @@ private:
     std::vector<Frame> frames_; // reserved up front: frames never move
     Frame* top_ = nullptr;
     int depth_ = 0;
+    static constexpr unsigned ticks_between_checks = 256;
+    unsigned ticks_ = 0;
+    std::uint64_t run_started_ms_ = 0, last_poll_ms_ = 0, interrupts_seen_ = 0;
     bool names_see_locals_ = false;
     const char* stack_floor_ = nullptr; // of the thread running the outermost evaluation
 };

@@ -24,6 +24,11 @@ void inject_click(int x, int y, Button button = Button::left);
 // `delta` in WHEEL_DELTA units (120 per notch, positive away from the user).
 void inject_mouse_wheel(int x, int y, int delta);
 void inject_key(UINT virtualKey, bool down, bool repeat = false);
+
+// For long work on a thread that reads no messages meanwhile (a script running): takes the display's
+// pending events and answers whether Esc or Ctrl+Break (Break, Pause) was pressed in one of the
+// thread's windows since; that key press is taken from the queue, nothing else is.
+bool take_interrupt_key();
 // A key press whose keyboard says what it types (UTF-8, may be empty): TranslateMessage makes
 // exactly those characters from it. The plain inject_key types a US keyboard's characters.
 // lock_keys, when known (display::lock_* bits), are the lock states the keyboard had before the key.

@@ -1,4 +1,5 @@
 #include "display/native_window.h"
+#include "win32/input_injection.h"
 #include "win32/menu_detail.h"
 #include "win32/win32_system.h"
 #include "win32/window_detail.h"
@@ -572,6 +573,20 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     }
     run_hooks(*q, msg, removeFlags);
     return TRUE;
+}
+
+bool win32::take_interrupt_key() {
+    auto q = current_queue();
+    if (q->owns_native)
+        display::process_native_events(0);
+    std::lock_guard<std::mutex> lk(q->host->m);
+    for (auto it = q->input.begin(); it != q->input.end(); ++it)
+        if (it->kind == InputKind::key && it->down &&
+            (it->vk == VK_ESCAPE || it->vk == VK_CANCEL || it->vk == VK_PAUSE)) {
+            q->input.erase(it);
+            return true;
+        }
+    return false;
 }
 
 BOOL WaitMessage() {

@@ -25,13 +25,14 @@ bool is_readonly(const struct stat& st) {
 // Copies src's content and mode into a new file beside dst, which is then linked (fail_if_exists) or
 // renamed over dst, so an existing target is never left half-written.
 bool copy_file_atomically(const std::string& src, const std::string& dst, bool fail_if_exists, DWORD& error) {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe under the name is refused, not waited on.
+    int in = ::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         error = path_error(errno, src);
         return false;
     }
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         error = ERROR_ACCESS_DENIED;
         return false;

@@ -1,5 +1,6 @@
 // Registry functions over a per-user store file.
 #include "win32/system_registry.h"
+#include "win32/save_files.h"
 #include "win32/system_util.h"
 #include "win32/win32_system.h"
 
@@ -508,11 +509,7 @@ private:
         if (parse_registry(text, data_, error))
             return;
         // Keep the damaged file for the user, start afresh and say so.
-        std::string aside = path + ".damaged";
-        for (int i = 1; ::access(aside.c_str(), F_OK) == 0 && i < 1000; ++i)
-            aside = path + ".damaged." + std::to_string(i);
-        bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
-        damage_ = path + ": " + error + (moved ? "; moved to " + aside : "; could not be moved aside");
+        damage_ = win32::save_files::set_aside_damaged(path, error);
         std::fprintf(stderr, "registry store damaged: %s\n", damage_.c_str());
         data_ = {};
         stamp(path);

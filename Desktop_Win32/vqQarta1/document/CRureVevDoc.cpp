@@ -172,6 +172,8 @@ CRureVevDoc::CRureVevDoc() {
     // Every project archive carries the document's super-line definitions.
     superlines::Superlines_archive::register_content(super_lines_of, super_lines_read);
     register_toolbar_statistics_content();
+    // ... and its database binding, when it has one.
+    vqdoc::register_database_binding_content();
     // The user toolbars' layout is the current toolbars preset of the project, read back with it.
     User_toolbar_presets::register_component_type();
     m_toolbarLayout.set_source([]() -> std::vector<Bar_layout_record>& {

@@ -17,6 +17,7 @@
 #include "vqkernel/script_object.h"
 
 #include "vqcore/ini_settings.h"
+#include "vqcore/string_collate.h"
 #include <windows.h>
 
 #include <filesystem>
@@ -144,7 +145,8 @@ bool register_binding_content() {
 }
 
 int show(const Database_ui& ui, const std::string& text, unsigned type) {
-    return ui.message_box ? ui.message_box(text, type) : 0;
+    // Database answers may quote damaged bytes: they are shown as text.
+    return ui.message_box ? ui.message_box(printable_text(text), type) : 0;
 }
 
 qarta_archive& archive() {
@@ -299,6 +301,10 @@ void forget_database_binding(const CVQSuperDoc& doc) {
     } else {
         bindings().erase(it);
     }
+}
+
+void register_database_binding_content() {
+    register_binding_content();
 }
 
 bool restore_database_binding_state(const CVQSuperDoc& doc) {
@@ -816,7 +822,7 @@ bool ChangePassword(Database_session& session, const std::string& old_password,
         show(ui, "Password was changed", mb_ok);
         return true;
     case 2:
-        show(ui, "Incorect password", mb_iconhand);
+        show(ui, "Incorrect password", mb_iconhand);
         return false;
     default:
         show(ui, "Password was not changed", mb_iconhand);

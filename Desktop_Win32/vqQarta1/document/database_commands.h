@@ -107,6 +107,10 @@ private:
     std::string m_last_error;
 };
 
+// Registers the reader and writer of the binding record with the archive. Needed before the first
+// project is read, or the record of a database project is taken for a foreign one.
+void register_database_binding_content();
+
 // The binding a project file brought, read when the project was opened: empty names when none.
 bool binding_in_project_file(const CVQSuperDoc& doc, std::string& driver, std::string& database);
 

@@ -26,6 +26,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/save_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -224,11 +225,29 @@ bool CRureVevDoc::RunProjectText(const std::string& text, std::string& error) {
     return ok;
 }
 
+namespace {
+
+// Saves of this project killed before they finished (by the user, a crash, a full disk) left their
+// private files beside it: the project, its workspace, its backup and the inner file of a zipped save.
+void remove_save_leftovers(const std::string& path) {
+    if (path.empty())
+        return;
+    namespace save_files = win32::save_files;
+    const std::filesystem::path p(path);
+    save_files::remove_leftovers(path);
+    save_files::remove_leftovers(path + "_bak");
+    save_files::remove_leftovers(std::filesystem::path(p).replace_extension(".qvw").string());
+    save_files::remove_leftovers(std::filesystem::path(p).replace_extension(".qvp").string());
+}
+
+} // namespace
+
 BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     qarta_archive& archive = qarta_archive::instance();
     // The loaded bit stays the archive's own: it tells a second open of the project that is loaded.
     archive.m_nDocumentState &= ~qarta_archive::doc_closed;
     const std::string path = lpszPathName != nullptr ? lpszPathName : "";
+    remove_save_leftovers(path);
 
     // A file without super-line definitions has none: the ones held now must not survive into it, nor
     // be written into it by the next save. The project that stays loaded when the read fails keeps its

@@ -20,6 +20,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/save_files.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -115,21 +116,7 @@ std::string apply_project_extension_rule(const std::string& name, bool zipped) {
 }
 
 bool copy_file_atomically(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec))
-        return false;
-    const std::string temp = to + ".copying-" + std::to_string(::getpid());
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    return win32::save_files::copy_replacing(from, to) == 0;
 }
 
 void report_save_result(int code, CRureVevDoc* doc, const char* path, const char* previousPath) {
@@ -394,10 +381,10 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
     const std::string target = workspacePath.str();
     if (target.empty())
         return;
-    const std::string temp = target + ".saving-" + std::to_string(::getpid());
     CFile file;
-    if (!file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite))
+    if (!file.OpenBeside(target.c_str(), "saving"))
         return;
+    const std::string temp = file.GetFilePath().str();
     try {
         CArchive ar(&file, CArchive::store, 4096);
         ar << workspace_version << 1u;
@@ -405,6 +392,7 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
             view->Serialize(ar);
         ar.Close();
         file.Close();
+        win32::save_files::set_final_mode(temp, target);
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec)

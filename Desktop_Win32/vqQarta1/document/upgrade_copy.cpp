@@ -4,6 +4,7 @@
 #include "mfc/afx_app.h"
 #include "shell/CAppStartupSettings.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/save_files.h"
 
 #include <windows.h>
 
@@ -35,24 +36,7 @@ std::string with_separator(std::string folder) {
 // Copies `from` to a new file beside `to` and renames it over, so the old target stays whole until the
 // new one is complete. 0 or the errno of the failure.
 int copy_whole(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return EISDIR;
-    const std::string temp = to + ".copying-" + std::to_string(::getpid());
-    std::error_code ec;
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-        const int e = ec.value() ? ec.value() : EIO;
-        fs::remove(temp, ec);
-        return e;
-    }
-    if (::rename(temp.c_str(), to.c_str()) != 0) {
-        const int e = errno;
-        fs::remove(temp, ec);
-        return e;
-    }
-    return 0;
+    return win32::save_files::copy_replacing(from, to);
 }
 
 // Blanks would split the argument for the upgrade program, which reads them back from asterisks.

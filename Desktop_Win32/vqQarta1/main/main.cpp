@@ -5,12 +5,17 @@
 #include "shell/CVQCommandLineInfo.h"
 #include "shell/instances.h"
 
+#include <csignal>
+
 CRureVevApp theApp;
 
 int main(int argc, char** argv) {
     // The password is of no use to this program; it is taken out and wiped before anything reads or
     // copies the arguments.
     shell::detail::take_password(argc, argv);
+    // A file-size limit ends a save with an error the user sees (and its private file removed), not
+    // with the process killed half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The info bar's desktop buttons work on the program's desktops.
     CInfoBarButton::Desktop_actions desktops;
     desktops.enabled = [] { return CDesktopManager::IsEnabled(); };

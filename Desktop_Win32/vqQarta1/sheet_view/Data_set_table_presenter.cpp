@@ -1,6 +1,7 @@
 #include "sheet_view/Data_set_table_presenter.h"
 
 #include "sheet_view/Sheet_cell_editor.h"
+#include "sheet_view/Sheet_paste_text.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -357,18 +358,6 @@ std::string flat(std::string text) {
     return text;
 }
 
-std::vector<std::string> split(const std::string& text, char at) {
-    std::vector<std::string> parts;
-    std::string::size_type from = 0;
-    for (;;) {
-        const auto to = text.find(at, from);
-        parts.push_back(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
-        if (to == std::string::npos)
-            return parts;
-        from = to + 1;
-    }
-}
-
 } // namespace
 
 std::string Data_set_table_presenter::row_text(const std::vector<std::int32_t>& columns,
@@ -437,27 +426,25 @@ bool Data_set_table_presenter::copy() {
 bool Data_set_table_presenter::paste() {
     if (is_clipboard_disabled())
         return false;
-    std::string text = win32::detail::clipboard_text();
-    std::erase(text, '\r');
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
     const State s = state();
-    if (text.empty() || s.active_row < 0)
+    if (s.active_row < 0)
         return false;
     // From the active cell: lines go down the rows, tabs across the visible columns.
     const std::vector<std::int32_t> columns = visible_columns();
     const auto first = std::find(columns.begin(), columns.end(), s.active_column);
     if (first == columns.end())
         return false;
+    const auto cells =
+        sheet_paste::cells_of(win32::detail::clipboard_text(),
+                              static_cast<std::size_t>(std::max(0, m_presenter.row_count() - s.active_row)),
+                              static_cast<std::size_t>(columns.end() - first));
+    if (cells.empty())
+        return false;
     bool any = false;
     std::int32_t row = s.active_row;
-    for (const std::string& line : split(text, '\n')) {
-        if (row >= m_presenter.row_count())
-            break;
+    for (const std::vector<std::string>& line : cells) {
         auto column = first;
-        for (const std::string& cell : split(line, '\t')) {
-            if (column == columns.end())
-                break;
+        for (const std::string& cell : line) {
             const Column_definition* d = m_presenter.column_preset()->get_column(*column);
             variant value;
             // A text the cell cannot take (a date that does not read) leaves the cell as it was.

@@ -1,5 +1,6 @@
 #include "sheet_view/Sheet_cell_editor.h"
 
+#include "sheet_view/Sheet_paste_text.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"
@@ -51,16 +52,8 @@ Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
 Sheet_cell_editor::~Sheet_cell_editor() = default;
 
 bool Sheet_cell_editor::value_for_text(std::uint8_t cell_type, const std::string& text, variant& out) {
-    if (cell_type != cell_date) {
-        // An emptied cell hands over an empty text, never a null value.
-        out = variant(text.c_str());
-        return true;
-    }
-    vq_date date;
-    if (text.empty() || !date.ScanByFormat(text.c_str()))
-        return false;
-    out = variant(date);
-    return true;
+    static_assert(cell_date == 10, "Sheet_paste_text reads dates of this cell type");
+    return sheet_paste::value_for_text(cell_type, text, out);
 }
 
 bool Sheet_cell_editor::start(const Request& request) {

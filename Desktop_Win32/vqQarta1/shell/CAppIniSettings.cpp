@@ -1,5 +1,7 @@
 #include "shell/CAppIniSettings.h"
 
+#include "vqcore/informer.h"
+#include "win32/save_files.h"
 #include "win32/win32_system.h"
 
 #include <algorithm>
@@ -123,41 +125,7 @@ bool append_attribute(std::string& out, std::string_view text) {
 // Writes `content` as `path` through a new file beside it, renamed over it once complete; the file
 // keeps the permissions of the one it replaces.
 bool replace_file(const std::string& path, const std::string& content) {
-    struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    static unsigned serial = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
-    for (std::size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const std::size_t cut = path.find_last_of('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return win32::save_files::write_replacing(path, content) == 0;
 }
 
 } // namespace
@@ -314,7 +282,18 @@ void CAppIniSettings::Init(const vq_string& executable_path) {
     m_strConfigDirectory = vq_string(std::string_view(dir));
     if (Load(m_strConfigDirectory + "qarta_config.xml"))
         return;
-    // A file that is not well formed is passed over as a missing one is; its fault stays on record.
+    // A file that is not well formed is set aside, as the settings store does, and the user told; the
+    // program goes on as without it.
+    if (m_bFileRefused && m_bDamaged) {
+        const std::string report = win32::save_files::set_aside_damaged(
+            win32::detail::native_path(m_strFilePath.c_str()),
+            "damaged environment settings (" + std::string(m_strErrorText.c_str()) + ")");
+        m_strErrorText = vq_string(std::string_view(report));
+        if (informer)
+            informer->MessageBoxA(
+                (report + "\nThe program starts with its default environment settings.").c_str(),
+                0x30 /* exclamation */);
+    }
     const vq_string first_error = m_strErrorText;
     if (!Load(m_strConfigDirectory + "vqQarta.cfg") && m_strErrorText.IsEmpty())
         m_strErrorText = first_error;
@@ -324,8 +303,17 @@ bool CAppIniSettings::Load(const vq_string& path) {
     m_strFilePath = path;
     m_bLoaded = false;
     m_bFileRefused = false;
+    m_bDamaged = false;
     m_strErrorText.Empty();
-    std::FILE* f = std::fopen(win32::detail::native_path(path.c_str()).c_str(), "rb");
+    // Only a regular file: a pipe under the name would be waited on for ever.
+    struct stat st {};
+    const std::string native = win32::detail::native_path(path.c_str());
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_strErrorText = path + ": not a regular file";
+        m_bFileRefused = true;
+        return false;
+    }
+    std::FILE* f = std::fopen(native.c_str(), "rb");
     if (!f)
         return false;
     // What was read before, put back when this file is refused.
@@ -359,6 +347,7 @@ bool CAppIniSettings::Load(const vq_string& path) {
             m_sections.emplace(name, std::make_unique<Section_record>(std::move(rec)));
         m_sectionOrder = order_before;
         m_bFileRefused = true;
+        m_bDamaged = !read_error;
         return false;
     }
     m_bLoaded = true;

@@ -85,6 +85,7 @@ private:
 
     bool m_bLoaded = false;
     bool m_bFileRefused = false;
+    bool m_bDamaged = false; // refused for what it holds, not for being unreadable
     vq_string m_strErrorText;
     vq_string m_strFilePath;
     vq_string m_strDefaultSection = "Default";

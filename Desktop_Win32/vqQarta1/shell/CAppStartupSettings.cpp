@@ -3,6 +3,7 @@
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/save_files.h"
 #include "win32/win32_system.h"
 
 #include <atomic>
@@ -42,6 +43,10 @@ std::string native(const vq_string& path) {
 }
 
 bool file_exists(const vq_string& path) {
+    // A regular file only: opening a pipe would wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native(path), ec))
+        return false;
     std::FILE* f = std::fopen(native(path).c_str(), "rb");
     if (!f)
         return false;
@@ -117,21 +122,7 @@ vq_string make_absolute_path(const vq_string& path) {
 }
 
 bool write_file_replacing(const std::string& native_target, const std::string& bytes) {
-    if (native_target.empty())
-        return false;
-    const std::string temp = native_target + ".saving";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), native_target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return !native_target.empty() && win32::save_files::write_replacing(native_target, bytes) == 0;
 }
 
 } // namespace shell::detail
@@ -261,9 +252,59 @@ bool CAppStartupSettings::PrepareUserConfiguration() {
 
 // ---------------------------------------------------------------------------------------------------------
 
+std::string ini_damage(const std::string& text) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view l(text.data() + at, end - at);
+        at = end + 1;
+        if (l.find('\0') != std::string_view::npos)
+            return "line " + std::to_string(line) + ": a zero byte";
+        for (std::size_t i = 0; i < l.size();) {
+            const unsigned char c = static_cast<unsigned char>(l[i]);
+            const std::size_t n = c < 0x80         ? 1
+                                  : (c >> 5) == 6  ? 2
+                                  : (c >> 4) == 14 ? 3
+                                  : (c >> 3) == 30 ? 4
+                                                   : 0;
+            bool ok = n != 0 && i + n <= l.size() && !(c < 0x20 && c != '\t' && c != '\r');
+            for (std::size_t k = 1; ok && k < n; ++k)
+                ok = (static_cast<unsigned char>(l[i + k]) & 0xC0) == 0x80;
+            if (!ok)
+                return "line " + std::to_string(line) + ": bytes that are no text";
+            i += n;
+        }
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t'))
+            l.remove_prefix(1);
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
+            l.remove_suffix(1);
+        if (l.empty() || l.front() == ';' || l.front() == '#' || l.find('=') != std::string_view::npos ||
+            (l.front() == '[' && l.back() == ']'))
+            continue;
+        return "line " + std::to_string(line) + ": neither a [section] nor a key=value line";
+    }
+    return std::string();
+}
+
 bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
                             const vq_string& ini_name, User_config_paths& paths) {
     vq_string candidate = user_folder + ini_name;
+    // The user's own file when damaged is set aside, as the settings store does, and the user told;
+    // the program's copy serves meanwhile and becomes the user's again at the next start.
+    if (file_exists(candidate)) {
+        std::ifstream in(native(candidate), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (const std::string why = ini_damage(bytes.str()); in && !why.empty()) {
+            const std::string report = win32::save_files::set_aside_damaged(
+                native(candidate), "damaged user settings (" + why + ")");
+            if (informer)
+                informer->MessageBoxA(
+                    (report + "\nThe program goes on with the default user settings.").c_str(), 0x30);
+        }
+    }
     if (!file_exists(candidate)) {
         candidate = program_folder + ini_name;
         if (!file_exists(candidate))

@@ -99,8 +99,12 @@ struct User_config_paths {
     bool has_projects = false;
     bool has_templates = false;
 };
+// A damaged user ini is moved aside (with a message) and the program folder's copy read instead.
 bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
                             const vq_string& ini_name, User_config_paths& paths);
+// Why an ini text is damaged (zero bytes, bytes that are no UTF-8 text, lines that are neither
+// sections, keys nor comments); empty when it is sound.
+std::string ini_damage(const std::string& text);
 
 namespace shell::detail {
 // The default character set of the interface (-1 until set); stands in for the utility library's

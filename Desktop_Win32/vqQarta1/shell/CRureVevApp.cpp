@@ -52,6 +52,8 @@
 #include "vqkernel/Data_service.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_machine.h"
+#include "win32/input_injection.h"
 #include "win32/win32_clipboard.h"
 
 #include <clocale>
@@ -485,6 +487,10 @@ BOOL CRureVevApp::InitInstance() {
     }
     if (const std::string error = cmd.usage_error(); !error.empty())
         return FailStartup(Startup_failure::bad_switch, error, 2);
+    // A script that runs away can be stopped: by a time limit in unattended runs, by Esc or
+    // Ctrl+Break in the program's windows.
+    kernel::script::set_script_time_limit(cmd.script_time_limit_ms());
+    kernel::script::set_script_interrupt_poll([] { return win32::take_interrupt_key(); });
     m_bUnattended = cmd.m_bQuit || shell::detail::has_batch_work(cmd);
     unattended_run = m_bUnattended;
     shell::install_screen_informer();
@@ -531,7 +537,8 @@ BOOL CRureVevApp::InitInstance() {
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
-    set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
+    set_edit_flusher(Edit_flush_stage::window_spreadsheet,
+                     [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });

@@ -2,6 +2,8 @@
 
 #include "shell/product_texts.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -69,6 +71,8 @@ std::string usage_text(const char* program) {
             "  -s                      save the project (unless -sa is given)\n"
             "  -debug                  switch the project's debug mode on\n"
             "  -q                      end the program once the switches are done\n"
+            "  -timelimit <seconds>    stop any script of the run that takes longer (Esc or\n"
+            "                          Ctrl+Break in the program's window stop one as well)\n"
             "Without a project, -e, -ef, -pre, -s and -sa work on a new project.\n"
             "Other switches:\n"
             "  -new                    open the project as a new untitled project\n"
@@ -108,6 +112,22 @@ void App_command_line::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) 
         return;
     }
     m_arguments.push_back(bFlag ? "-" + param : param);
+    // Our own switch, taken here whole: the legacy parser does not know it.
+    if (bFlag && param == "timelimit") {
+        m_bTimeLimitPending = true;
+        m_bTimeLimitBad = true; // until its number comes
+        return;
+    }
+    if (m_bTimeLimitPending && !bFlag) {
+        m_bTimeLimitPending = false;
+        char* end = nullptr;
+        const double seconds = std::strtod(param.c_str(), &end);
+        m_bTimeLimitBad = end == param.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400.0 * 7;
+        if (!m_bTimeLimitBad)
+            m_nScriptTimeLimitMs = std::max(1u, static_cast<unsigned>(seconds * 1000.0));
+        return;
+    }
+    m_bTimeLimitPending = false;
     if (bFlag && !shell::detail::is_known_switch(pszParam))
         m_unknown.emplace_back(pszParam ? pszParam : "");
     CVQCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
@@ -120,5 +140,7 @@ std::string App_command_line::usage_error() const {
     // A code that is not there would leave the run doing nothing while it seems to work.
     if (m_bEval && m_strCode.IsEmpty())
         return "The switch -e needs the script statements to run, for instance -e \"x = 1\"";
+    if (m_bTimeLimitBad)
+        return "The switch -timelimit needs the seconds a script may run, for instance -timelimit 60";
     return std::string();
 }

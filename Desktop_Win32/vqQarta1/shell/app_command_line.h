@@ -21,8 +21,13 @@ public:
     // What is wrong with the switches as given (empty when nothing is): an unknown switch, or "e"
     // without its code.
     std::string usage_error() const;
+    // "-timelimit <seconds>": the longest a script of the run may take (0 when not given).
+    unsigned script_time_limit_ms() const noexcept { return m_nScriptTimeLimitMs; }
 
 private:
+    bool m_bTimeLimitPending = false;
+    bool m_bTimeLimitBad = false;
+    unsigned m_nScriptTimeLimitMs = 0;
     std::vector<std::string> m_unknown;
     std::vector<std::string> m_arguments;
     bool m_bHelp = false;

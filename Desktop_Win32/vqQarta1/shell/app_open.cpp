@@ -114,6 +114,13 @@ Open_action decide_open(bool shift_down, std::uint32_t startup, std::uint32_t st
 
 int archive_open_test(const std::string& path, std::string& message) {
     const std::string native = win32::detail::native_path(path);
+    // Only a regular file is a project: a pipe or device under the name is neither read nor waited on.
+    std::error_code ec;
+    if (const auto kind = std::filesystem::status(native, ec).type();
+        kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
+        message = path + ": not a regular file (a folder, pipe or device); it is not read";
+        return qarta_archive::result_refused;
+    }
     std::ifstream probe(native, std::ios::binary);
     if (!probe) {
         message = path + ": the file does not exist or cannot be read";

@@ -6,7 +6,7 @@ set(VQ_RC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(NOT TARGET vqrc)
   add_executable(vqrc ${VQ_RC_DIR}/vqrc.cpp)
-  target_compile_options(vqrc PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(vqrc PRIVATE -Wall -Wextra $<$<CONFIG:Debug,RelWithDebInfo>:-Werror>)
 endif()
 
 function(vq_add_resources target rcfile)

@@ -120,3 +120,30 @@ TEST(CaseConversion, Utf8AwareAndLengthPreserving) {
 }
 
 } // namespace
+
+// Texts quoted from outside (a damaged file, a database's answer) are shown as text: sound UTF-8
+// stays, control characters and bytes that are no UTF-8 are written as \xNN, and a long text is cut.
+TEST(PrintableText, KeepsTextAndEscapesRawBytes) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "type Task is listed twice", "type Task is listed twice"},
+        {"accents and line breaks stay", "caf\xc3\xa9\n\tx", "caf\xc3\xa9\n\tx"},
+        {"control characters",
+         std::string("a\x01"
+                     "b\x1b[2Jc\0d",
+                     10),
+         "a\\x01b\\x1B[2Jc\\x00d"},
+        {"a byte that is no UTF-8", "name \xff\xfe", "name \\xFF\\xFE"},
+        {"a cut sequence", "x\xe2\x82", "x\\xE2\\x82"},
+        {"an overlong form", "\xc0\xaf", "\\xC0\\xAF"},
+        {"a surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+        {"delete", "a\x7f", "a\\x7F"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printable_text(c.in), c.out) << c.name;
+    const std::string cut = printable_text(std::string(5000, 'a'), 100);
+    EXPECT_EQ(cut, std::string(100, 'a') + "...");
+}

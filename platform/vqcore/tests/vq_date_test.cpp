@@ -178,6 +178,14 @@ TEST_F(DateSettings, ScanByFormatReadsAndRejects) {
         {"7-3-2025", "dd/MM/yyyy", true, {2025, 2, 7, 0, 0}}, // any separator fits
         {"07/03/25", "dd/MM/yy", true, {2025, 2, 7, 0, 0}},
         {"07/03/75", "dd/MM/yy", true, {1975, 2, 7, 0, 0}},
+        // A run of digits in a two-digit-year column: a year the column can show back is read, any
+        // other refused rather than shown as a different year.
+        {"12122024", "dd/MM/yy", true, {2024, 11, 12, 0, 0}},
+        {"121224", "dd/MM/yy", true, {2024, 11, 12, 0, 0}},
+        {"12122704", "dd/MM/yy", false, {}},
+        {"12/12/2704", "dd/MM/yy", false, {}},
+        {"12/12/1949", "dd/MM/yy", false, {}},
+        {"12122704", "dd/MM/yyyy", true, {2704, 11, 12, 0, 0}},
         {"07/03/2025 9:30", "dd/MM/yyyy HH:mm", true, {2025, 2, 7, 9, 30}},
         {"2025.03.07 18:45", "yyyy.mm.dd hh:nn", true, {2025, 2, 7, 18, 45}},
         {"07/03/2025 18:45:59", "dd/MM/yyyy HH:mm:ss", true, {2025, 2, 7, 18, 45}},

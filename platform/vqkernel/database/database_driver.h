@@ -36,6 +36,9 @@ public:
     virtual const char* blob_type() const = 0;
     // True while the session can still reach its database.
     virtual bool alive() = 0;
+    // Before a whole project is written: false, with `error` set, when the database cannot take it
+    // (an embedded file deleted or replaced since it was opened, or damaged).
+    virtual bool intact(std::string& error) = 0;
 };
 
 class Db_driver {
@@ -48,7 +51,7 @@ public:
                                                 std::string& error) = 0;
 };
 
-constexpr int driver_interface_version = 1;
+constexpr int driver_interface_version = 2;
 // The entry a driver library exports: answers its driver (owned by the library) for the interface
 // version asked, or null when it does not speak that version.
 using Db_driver_entry = Db_driver* (*)(int interface_version);

@@ -2,8 +2,13 @@
 #include "vqkernel/database/database_driver.h"
 #include "vqkernel/database/password_hash.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <set>
+#include <unistd.h>
 #include <utility>
 
 namespace kernel::database {
@@ -12,13 +17,50 @@ namespace {
 
 constexpr const char* format_name = "vqQARTA1 project database";
 constexpr std::int64_t format_version = 1;
-constexpr const char* refused_login = "Incorect password";
+constexpr const char* refused_login = "Incorrect password";
 
 using storage::Archive_image;
 using storage::Item_record;
 
 std::int64_t now_seconds() {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// The check-out lock of the project as a whole, which a session takes with its first save and keeps
+// until it closes: id 0:0 is no item's.
+constexpr std::uint32_t project_lock_hi = 0, project_lock_lo = 0;
+// Its owner is the user and the session: two sessions of one user are two writers.
+constexpr char session_mark = '\x1f';
+
+std::string new_session_name() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    static std::atomic<unsigned> serial{0};
+    return std::string(host) + ":" + std::to_string(::getpid()) + ":" +
+           std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+}
+
+// Whether the session that owns a project lock is a process of this machine that has ended.
+bool session_gone(const std::string& session) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return false;
+    const auto first = session.find(':');
+    const auto second = first == std::string::npos ? std::string::npos : session.find(':', first + 1);
+    if (second == std::string::npos || session.compare(0, first, host) != 0)
+        return false;
+    const long pid = std::strtol(session.c_str() + first + 1, nullptr, 10);
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::string local_time_text(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    char text[64] = "?";
+    if (::localtime_r(&t, &tm) != nullptr)
+        std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &tm);
+    return text;
 }
 
 // Readers of stored columns: a value of the wrong kind is damage, reported, never guessed at.
@@ -76,9 +118,71 @@ Value id(std::uint32_t x) {
 
 } // namespace
 
-Project_database::Project_database(std::unique_ptr<Db_connection> conn) : m_conn(std::move(conn)) {}
+Project_database::Project_database(std::unique_ptr<Db_connection> conn)
+    : m_conn(std::move(conn)), m_session(new_session_name()) {}
 
-Project_database::~Project_database() = default;
+Project_database::~Project_database() {
+    release_project();
+}
+
+std::string Project_database::project_owner() const {
+    return m_user + session_mark + m_session;
+}
+
+void Project_database::release_project() {
+    if (!m_holds_project || !m_conn)
+        return;
+    m_holds_project = false;
+    std::string ignored;
+    const Value params[] = {id(project_lock_hi), id(project_lock_lo), project_owner()};
+    m_conn->execute("DELETE FROM vq_locks WHERE id_hi = ? AND id_lo = ? AND owner = ?", params, nullptr,
+                    ignored);
+}
+
+bool Project_database::claim_project(std::string& error) {
+    const std::string me = project_owner();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The insert is atomic: of two sessions racing for the project exactly one row is made; the other
+        // waits for the first to commit and then sees its row.
+        const Value take[] = {id(project_lock_hi), id(project_lock_lo), me, now_seconds()};
+        if (!m_conn->execute("INSERT INTO vq_locks (id_hi, id_lo, owner, taken) VALUES (?, ?, ?, ?) "
+                             "ON CONFLICT (id_hi, id_lo) DO NOTHING",
+                             take, nullptr, error))
+            return false;
+        std::vector<Row> rows;
+        const Value key[] = {id(project_lock_hi), id(project_lock_lo)};
+        if (!m_conn->execute("SELECT owner, taken FROM vq_locks WHERE id_hi = ? AND id_lo = ?", key, &rows,
+                             error))
+            return false;
+        std::string owner;
+        std::int64_t taken = 0;
+        if (rows.size() != 1 || rows[0].size() != 2 || !as_text(rows[0][0], owner) ||
+            !as_int(rows[0][1], taken)) {
+            error = "a damaged lock record";
+            return false;
+        }
+        if (owner == me) {
+            m_holds_project = true;
+            return true;
+        }
+        const auto mark = owner.find(session_mark);
+        const std::string name = owner.substr(0, mark);
+        // A session of this machine that ended without closing leaves its lock behind: it holds nothing.
+        if (attempt == 0 && mark != std::string::npos && session_gone(owner.substr(mark + 1))) {
+            const Value stale[] = {id(project_lock_hi), id(project_lock_lo), owner};
+            if (!m_conn->execute("DELETE FROM vq_locks WHERE id_hi = ? AND id_lo = ? AND owner = ?", stale,
+                                 nullptr, error))
+                return false;
+            continue;
+        }
+        error = "The project is in use by " + (name.empty() ? std::string("another user") : name) +
+                " since " + local_time_text(taken) + ": it was not saved into the database.";
+        m_refused = true;
+        return false;
+    }
+    error = "the project lock could not be taken";
+    return false;
+}
 
 bool Project_database::has_tables(bool& yes, std::string& error) {
     std::vector<Row> rows;
@@ -271,13 +375,29 @@ bool Project_database::held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, s
 }
 
 bool Project_database::save_image(const Archive_image& image, std::string& error) {
-    if (!require_user(error) || !begin(error))
+    m_refused = false;
+    if (!require_user(error))
+        return false;
+    // A file deleted, replaced or damaged since it was opened is refused before anything is written.
+    if (!m_conn->intact(error)) {
+        error = "Project_database::save_image - " + error;
+        return false;
+    }
+    if (!begin(error))
         return false;
     auto fail = [&](const std::string& what) {
         error = "Project_database::save_image - " + what + ": " + error;
         rollback();
         return false;
     };
+    // One writer at a time: the session that saved first keeps the project until it closes.
+    if (!claim_project(error)) {
+        if (m_refused) {
+            rollback();
+            return false;
+        }
+        return fail("lock");
+    }
     // Items another user holds may not be written over.
     std::vector<Row> locks;
     const Value me[] = {m_user};
@@ -286,14 +406,38 @@ bool Project_database::save_image(const Archive_image& image, std::string& error
     std::set<std::pair<std::int64_t, std::int64_t>> held;
     for (const Row& r : locks) {
         std::int64_t hi = 0, lo = 0;
-        if (r.size() == 3 && as_int(r[0], hi) && as_int(r[1], lo))
+        if (r.size() == 3 && as_int(r[0], hi) && as_int(r[1], lo) &&
+            !(hi == project_lock_hi && lo == project_lock_lo))
             held.emplace(hi, lo);
     }
-    for (const Item_record& it : image.items)
+    std::set<std::pair<std::int64_t, std::int64_t>> kept;
+    for (const Item_record& it : image.items) {
         if (held.count({it.id_hi, it.id_lo})) {
             error = "an item is checked out by another user";
             return fail("refused");
         }
+        kept.emplace(it.id_hi, it.id_lo);
+    }
+    // The database holds exactly the project saved: items it no longer has are deleted, unless another
+    // user holds one checked out.
+    std::vector<std::uint64_t> stored;
+    if (!stored_item_ids(stored, error))
+        return fail("items");
+    std::vector<Row> gone;
+    for (const std::uint64_t s : stored) {
+        const std::int64_t hi = static_cast<std::int64_t>(s >> 32),
+                           lo = static_cast<std::int64_t>(s & 0xFFFFFFFFu);
+        if (kept.count({hi, lo}))
+            continue;
+        if (held.count({hi, lo})) {
+            error = "an item deleted here is checked out by another user";
+            return fail("refused");
+        }
+        gone.push_back({hi, lo});
+    }
+    if (!m_conn->execute_batch("DELETE FROM vq_items WHERE id_hi = ? AND id_lo = ?", gone, error) ||
+        !m_conn->execute_batch("DELETE FROM vq_locks WHERE id_hi = ? AND id_lo = ?", gone, error))
+        return fail("deleted items");
 
     const std::pair<const char*, const char*> clear[] = {
         {"DELETE FROM vq_contents", "contents"},
@@ -548,7 +692,8 @@ bool Project_database::held_items(std::vector<std::uint64_t>& ids, std::string& 
     if (!require_user(error))
         return false;
     const Value params[] = {m_user};
-    return id_list("SELECT id_hi, id_lo FROM vq_locks WHERE owner = ?", params, ids, error);
+    return id_list("SELECT id_hi, id_lo FROM vq_locks WHERE owner = ? AND NOT (id_hi = 0 AND id_lo = 0)",
+                   params, ids, error);
 }
 
 bool Project_database::stored_item_ids(std::vector<std::uint64_t>& ids, std::string& error) {

@@ -40,11 +40,14 @@ public:
                         const std::string& new_password, std::string& error);
     const std::string& user() const noexcept { return m_user; }
 
-    // The whole project: contents, types and presentations are replaced, items are written over the
-    // stored ones (one transaction). Refused, with nothing written, when another user holds an item it
-    // would change.
+    // The whole project, in one transaction: the database then holds exactly the items of `image`
+    // (stored ones it lacks are deleted). The first save takes the project for this session until it
+    // closes; another session's save is refused with "in use by NAME since TIME" (refused_by_writer()
+    // then answers true). Refused, with nothing written, when another user holds an item it would
+    // change or delete, or when the database is damaged or its file gone.
     bool save_image(const storage::Archive_image& image, std::string& error);
     bool load_image(storage::Archive_image& image, std::string& error);
+    bool refused_by_writer() const noexcept { return m_refused; }
 
     // One item, in its own transaction.
     bool write_item(const storage::Item_record& item, std::string& error);
@@ -77,8 +80,15 @@ private:
     bool commit(std::string& error);
     void rollback();
 
+    bool claim_project(std::string& error);
+    void release_project();
+    std::string project_owner() const;
+
     std::unique_ptr<Db_connection> m_conn;
     std::string m_user;
+    std::string m_session;
+    bool m_holds_project = false;
+    bool m_refused = false;
 };
 
 } // namespace kernel::database

@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <new>
 #include <string>
@@ -101,6 +103,51 @@ TEST(ScriptLimits, RecursionWithoutEndIsAScriptError) {
     EXPECT_EQ(outcome(m, "Twice(2)", E), "error " + std::to_string(err_unknown_name))
         << "the machine is usable after the error";
     EXPECT_EQ(show(m.run("1 + 1", E)), "3:2");
+}
+
+// Loops that never end, however they are written, stop within a second of an interrupt asked from
+// another thread, or of the time limit; the machine then runs the next script.
+TEST(ScriptLimits, AnInterruptOrTheTimeLimitStopsEndlessLoops) {
+    const std::string interrupted = "error " + std::to_string(err_interrupted);
+    struct Case {
+        const char* name;
+        const char* text;
+    } loops[] = {
+        {"while true: wend", "while true\nwend"},
+        {"a loop with a body", "x = 0\nwhile true\n  x = x + 1\nwend"},
+        {"do loop", "do\nloop"},
+        {"a for that moves its counter back", "for i = 1 to 2\n  i = 0\nnext"},
+        {"recursion in a loop", "while true\n  y = Twice(1)\nwend"},
+    };
+    for (const bool by_time : {false, true}) {
+        for (const Case& c : loops) {
+            SCOPED_TRACE(std::string(c.name) + (by_time ? " (time limit)" : " (interrupt)"));
+            Model m;
+            m.ns->add_module("G", "function Twice(n)\n  return n * 2\nend function\n");
+            set_script_time_limit(by_time ? 300 : 0);
+            std::atomic<bool> done{false};
+            std::thread asker;
+            if (!by_time)
+                asker = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    request_script_interrupt();
+                    done = true;
+                });
+            const auto started = std::chrono::steady_clock::now();
+            const std::string result = outcome(m, c.text, S);
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (asker.joinable())
+                asker.join();
+            set_script_time_limit(0);
+            EXPECT_EQ(result, interrupted);
+            EXPECT_LT(took, std::chrono::milliseconds(1200));
+            EXPECT_EQ(show(m.run("1 + 1", E)), "3:2") << "the machine is usable after the interrupt";
+        }
+    }
+    // An interrupt asked while nothing runs is not for the next script.
+    request_script_interrupt();
+    Model m;
+    EXPECT_EQ(show(m.run("x = 0\nfor i = 1 to 100000\n  x = x + 1\nnext\nx", S)), "3:100000");
 }
 
 // Runs `f` on a thread with a small stack: limits must hold there too, not only on the main thread.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -69,6 +70,11 @@ TEST_F(Document_interrupted_save, KilledSavesAlwaysLeaveAReadableProject) {
 
         ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << "run " << run << ": " << doc->GetLastErrorText();
         EXPECT_EQ(activity_names().size(), names.size()) << "run " << run;
+        // What the killed save left beside the project is gone once the project is opened again.
+        for (const auto& entry : std::filesystem::directory_iterator(path("projects"))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "site.qvp" || name == "site.qvw") << "run " << run << ": left over " << name;
+        }
         doc->OnCloseDocument();
     }
     EXPECT_GT(killed_while_saving, 150);

@@ -9,11 +9,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,8 +36,9 @@ struct Program_run {
     std::string output; // standard output and error together
 };
 
+// A run that has not ended after `timeout_s` is killed and answers exit code -2.
 Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                        const std::vector<std::string>& more_env = {}) {
+                        const std::vector<std::string>& more_env = {}, int timeout_s = 300) {
     Program_run r;
     const std::filesystem::path program = program_folder() / "vqQARTA1";
     const std::filesystem::path out = home / "run.log";
@@ -76,8 +80,17 @@ Program_run run_program(const std::vector<std::string>& args, const std::filesys
     if (rc != 0)
         return r;
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    bool hung = false;
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 20) {
+        if (waited_ms >= timeout_s * 1000) {
+            hung = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(20000);
+    }
+    r.exit_code = hung ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(out);
     std::ostringstream text;
     text << in.rdbuf();
@@ -92,8 +105,9 @@ protected:
         if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
             GTEST_SKIP() << "the program is not built";
     }
-    Program_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        return run_program(args, m_dir, env);
+    Program_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    int timeout_s = 300) {
+        return run_program(args, m_dir, env, timeout_s);
     }
 };
 
@@ -142,6 +156,98 @@ TEST_F(Program, FailingRunsSayWhyExitNonZeroAndLoseNoFile) {
     Program_run r = run({"-e", script, "-sa", not_a_folder + "/out.qvp", "-q"});
     EXPECT_NE(r.exit_code, 0) << r.output;
     EXPECT_EQ(read(not_a_folder), "x");
+}
+
+// Names that are not plain files: a pipe is neither waited on nor written, a link is never saved
+// through, a read-only project is not saved over; each run says why and ends.
+TEST_F(Program, PipesLinksAndReadOnlyProjectsAreRefusedWithAReason) {
+    const std::string project = path("plain.qvp");
+    ASSERT_EQ(run({"-e", script, "-sa", project, "-q"}).exit_code, 0);
+    const std::string fifo = path("fifo.qvp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string victim = path("victim.txt");
+    write(victim, "precious");
+    const std::string link = path("link.qvp");
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    const std::string read_only = path("read_only.qvp");
+    std::filesystem::copy_file(project, read_only);
+    ::chmod(read_only.c_str(), 0444);
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {"open a pipe", {fifo, "-s", "-q"}, "not a regular file"},
+        {"save over a pipe", {"-e", script, "-sa", fifo, "-q"}, "a pipe, not a regular file"},
+        {"save through a link", {"-e", script, "-sa", link, "-q"}, "a symbolic link, not a regular file"},
+    };
+    if (!root) // root writes any file
+        cases.push_back({"save a read-only project", {read_only, "-e", script, "-s", "-q"}, "is read-only"});
+    for (const Case& c : cases) {
+        const Program_run r = run(c.args, {}, 60);
+        EXPECT_NE(r.exit_code, -2) << c.what << ": the program hung";
+        EXPECT_NE(r.exit_code, 0) << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << ": " << r.output;
+    }
+    EXPECT_EQ(read(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    // Nothing was left beside them.
+    for (const auto& e : std::filesystem::directory_iterator(m_dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+}
+
+// A file-size limit hit in the middle of a save ends the save with a message, not the process: the
+// old project stays whole and the unfinished file goes.
+TEST_F(Program, AFileSizeLimitFailsTheSaveNotTheProgram) {
+    const std::string project = path("big.qvp");
+    ASSERT_EQ(run({"-e", script, "-sa", project, "-q"}).exit_code, 0);
+    const std::string before = read(project);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8 * 1024; // the child inherits it; below any project's size
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Program_run r = run({project, "-e", script, "-s", "-q"}, {}, 120);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.exit_code, 1) << "not ended by the signal of the limit: " << r.output;
+    EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
+    EXPECT_EQ(read(project), before);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find("big.qvp."), std::string::npos) << e.path();
+}
+
+// A project in a folder the user cannot write opens, and a script runs on it.
+TEST_F(Program, AProjectInAReadOnlyFolderOpens) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes every folder";
+    const std::string folder = path("locked");
+    std::filesystem::create_directories(folder);
+    const std::string project = folder + "/site.qvp";
+    ASSERT_EQ(run({"-e", script, "-sa", project, "-q"}).exit_code, 0);
+    ::chmod(folder.c_str(), 0555);
+    const Program_run r =
+        run({project, "-e", "if self.Name = null then\nx = self.Wrong\nend if", "-q"}, {}, 120);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// A script that never ends is stopped by the run's time limit, and the run says so.
+TEST_F(Program, TheTimeLimitStopsAScriptThatLoopsForEver) {
+    const auto started = std::chrono::steady_clock::now();
+    const Program_run r = run({"-timelimit", "1", "-e", "while true\nwend", "-q"}, {}, 120);
+    EXPECT_NE(r.exit_code, -2) << "the script was not stopped";
+    EXPECT_NE(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    const Program_run bad = run({"-timelimit", "soon", "-e", script, "-q"});
+    EXPECT_EQ(bad.exit_code, 2) << bad.output;
 }
 
 TEST_F(Program, BatchScriptsWorkOnTheProjectItemAndSaveQuietly) {

@@ -124,13 +124,21 @@ TEST_F(IniSettings, AFileThatIsNotWellFormedIsRefusedAndChangesNothing) {
 }
 
 TEST_F(IniSettings, InitPassesOverARefusedFileAsOverAMissingOne) {
-    write(path("bin/qarta_config.xml"), "<VQQartaEnvironment><section name=\"Default\">");
+    const std::string damaged = "<VQQartaEnvironment><section name=\"Default\">";
+    write(path("bin/qarta_config.xml"), damaged);
     {
+        Recording_informer boxes;
         CAppIniSettings ini;
         ini.Init(path("bin/vqQARTA1").c_str());
         EXPECT_FALSE(ini.IsLoaded());
         EXPECT_NE(ini.GetErrorText().str().find("qarta_config.xml: line 1"), std::string::npos)
             << ini.GetErrorText().str();
+        // Set aside with what it held, and the user told where.
+        EXPECT_FALSE(std::filesystem::exists(path("bin/qarta_config.xml")));
+        EXPECT_EQ(read(path("bin/qarta_config.xml.damaged")), damaged);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].find("moved to " + path("bin/qarta_config.xml.damaged")), std::string::npos)
+            << boxes.boxes[0];
     }
     write(path("bin/vqQarta.cfg"),
           "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\">"

@@ -164,6 +164,34 @@ TEST_F(StartupSettings, MissingKeysEmptyPathsAndKeepFlags) {
     EXPECT_EQ(shell::detail::default_charset(), 7);
 }
 
+// A damaged user ini is set aside with a message, and the program folder's is read in its place.
+TEST_F(StartupSettings, ADamagedUserIniIsSetAsideAndTold) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool damaged;
+    } cases[] = {
+        {"sound", "; mine\n[Settings]\nProjects=/u/p\n\n", false},
+        {"zero bytes", std::string("[Settings]\nProjects=/u/p\0\0\n", 27), true},
+        {"bytes that are no text", "[Settings]\nProjects=/u/\xff\xfe\n", true},
+        {"a line of nothing known", "[Settings]\ngarbage line\n", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("user"));
+        write(path("user/VORELUserConfig.ini"), c.text);
+        write(path("bin/VORELUserConfig.ini"), "[Settings]\nProjects=/b/p\n");
+        Recording_informer boxes;
+        start({{"Projects", "/env/p"}});
+        app->ReadPathSettings();
+        EXPECT_STREQ(app->GetDefaultProjectPath(), c.damaged ? "/b/p" : "/u/p") << c.name;
+        EXPECT_EQ(boxes.boxes.size(), c.damaged ? 1u : 0u) << c.name;
+        EXPECT_EQ(std::filesystem::exists(path("user/VORELUserConfig.ini")), !c.damaged) << c.name;
+        if (c.damaged) {
+            EXPECT_EQ(read(path("user/VORELUserConfig.ini.damaged")), c.text) << c.name;
+        }
+    }
+}
+
 TEST_F(StartupSettings, UserIniWinsKeyByKeyUnderItsConfiguredName) {
     struct Case {
         const char* name;

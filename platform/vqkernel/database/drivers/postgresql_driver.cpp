@@ -232,6 +232,13 @@ public:
     const char* begin_write() const override { return "BEGIN"; }
     const char* blob_type() const override { return "BYTEA"; }
     bool alive() override { return PQstatus(m_conn) == CONNECTION_OK; }
+    // The server keeps its own files whole.
+    bool intact(std::string& error) override {
+        if (alive())
+            return true;
+        error = "the connection to the database server is lost";
+        return false;
+    }
 
 private:
     // Reads every answer up to the pipeline's sync point; the first failure is the one reported.

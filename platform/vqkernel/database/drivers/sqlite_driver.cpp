@@ -2,6 +2,7 @@
 #include "vqkernel/database/database_driver.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -9,7 +10,14 @@ using namespace kernel::database;
 
 class Sqlite_connection final : public Db_connection {
 public:
-    explicit Sqlite_connection(sqlite3* db) : m_db(db) {}
+    Sqlite_connection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0) {
+            m_file = true;
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
+    }
     ~Sqlite_connection() override { sqlite3_close_v2(m_db); }
 
     bool execute(std::string_view sql, std::span<const Value> params, std::vector<Row>* rows,
@@ -43,7 +51,29 @@ public:
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
 
     const char* blob_type() const override { return "BLOB"; }
-    bool alive() override { return true; }
+    // The file still under the name it was opened by: a deleted or replaced one takes writes no one
+    // will ever read.
+    bool alive() override {
+        struct stat st {};
+        return !m_file || (::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino);
+    }
+
+    bool intact(std::string& error) override {
+        if (!alive()) {
+            error = "the database file " + m_path + " was deleted or replaced since it was opened";
+            return false;
+        }
+        std::vector<Row> rows;
+        std::string failure;
+        std::string verdict;
+        if (!execute("PRAGMA quick_check(1)", {}, &rows, failure) || rows.size() != 1 ||
+            rows[0].size() != 1 || !std::holds_alternative<std::string>(rows[0][0]) ||
+            (verdict = std::get<std::string>(rows[0][0])) != "ok") {
+            error = "the database file " + m_path + " is damaged";
+            return false;
+        }
+        return true;
+    }
 
 private:
     sqlite3_stmt* prepare(std::string_view sql, std::string& error) {
@@ -128,6 +158,10 @@ private:
     }
 
     sqlite3* m_db;
+    std::string m_path;
+    bool m_file = false; // not a database in memory
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
 };
 
 class Sqlite_driver final : public Db_driver {
@@ -154,7 +188,7 @@ public:
             sqlite3_close_v2(db);
             return nullptr;
         }
-        return std::make_unique<Sqlite_connection>(db);
+        return std::make_unique<Sqlite_connection>(db, database);
     }
 };
 

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace kernel::database;
 using kernel::storage::Archive_image;
@@ -141,15 +143,129 @@ TEST_P(DatabaseTest, SavedProjectReopensWhole) {
     ASSERT_TRUE(db->load_image(back, error)) << error;
     expect_same(img, back);
 
-    // A second save replaces contents and types and keeps items not in the new image.
+    // A second save replaces the whole project: items it no longer has are deleted.
     Archive_image smaller = sample_image(2);
     smaller.contents.pop_back();
     smaller.items[0].properties = {42};
     ASSERT_TRUE(db->save_image(smaller, error)) << error;
     ASSERT_TRUE(db->load_image(back, error)) << error;
     EXPECT_EQ(back.contents.size(), 1u);
-    EXPECT_EQ(back.items.size(), 50u);
+    EXPECT_EQ(back.items.size(), 2u);
     EXPECT_EQ(back.items[0].properties, std::vector<std::uint8_t>{42});
+}
+
+TEST_P(DatabaseTest, DeletedItemsStayDeletedAfterSaveAndReopen) {
+    std::string error;
+    {
+        auto db = create();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->save_image(sample_image(1000), error)) << error;
+        // Every other item deleted, one added.
+        Archive_image img = sample_image(1000);
+        std::vector<Item_record> kept;
+        for (std::size_t i = 0; i < img.items.size(); i += 2)
+            kept.push_back(img.items[i]);
+        kept.push_back({7, 5000, {9}});
+        img.items = kept;
+        ASSERT_TRUE(db->save_image(img, error)) << error;
+    }
+    auto db = open_as("anna", "Secret#1");
+    ASSERT_TRUE(db);
+    Archive_image back;
+    ASSERT_TRUE(db->load_image(back, error)) << error;
+    ASSERT_EQ(back.items.size(), 501u);
+    for (const Item_record& it : back.items)
+        EXPECT_TRUE(it.id_lo % 2 == 1 || it.id_lo == 5000) << "item " << it.id_lo << " came back";
+    EXPECT_EQ(db->item_count(error), 501);
+}
+
+// Two sessions save at once: one wins with all of its project, the other is told who has it and
+// writes nothing; once the first closes, the second can save.
+TEST_P(DatabaseTest, SecondWriterIsRefusedWholeAndToldWhoHasTheProject) {
+    {
+        auto anna = create("anna", "Secret#1");
+        ASSERT_TRUE(anna);
+        std::string error;
+        ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
+    }
+    struct Case {
+        const char* name;
+        const char* second_user;
+        const char* second_password;
+    } cases[] = {{"another user", "bob", "Builder#7"}, {"the same user twice", "anna", "Secret#1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = open_as("anna", "Secret#1");
+        auto second = open_as(c.second_user, c.second_password);
+        ASSERT_TRUE(first && second);
+        Archive_image a = sample_image(300), b = sample_image(400);
+        for (auto& it : a.items)
+            it.properties = {0xA};
+        for (auto& it : b.items)
+            it.properties = {0xB};
+        bool saved[2] = {false, false};
+        std::string errors[2];
+        std::atomic<int> ready{0};
+        auto save = [&](int who, Project_database& db, const Archive_image& img) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            saved[who] = db.save_image(img, errors[who]);
+        };
+        std::thread t1(save, 0, std::ref(*first), std::cref(a));
+        std::thread t2(save, 1, std::ref(*second), std::cref(b));
+        t1.join();
+        t2.join();
+        ASSERT_NE(saved[0], saved[1]) << errors[0] << " / " << errors[1];
+        const int winner = saved[0] ? 0 : 1, loser = 1 - winner;
+        Project_database& loser_db = loser == 0 ? *first : *second;
+        EXPECT_TRUE(loser_db.refused_by_writer());
+        const std::string winner_name = winner == 0 ? "anna" : c.second_user;
+        EXPECT_NE(errors[loser].find("in use by " + winner_name + " since "), std::string::npos)
+            << errors[loser];
+
+        // Nothing mixed: the database holds the winner's project whole.
+        Archive_image back;
+        std::string error;
+        ASSERT_TRUE(loser_db.load_image(back, error)) << error;
+        const Archive_image& won = winner == 0 ? a : b;
+        ASSERT_EQ(back.items.size(), won.items.size());
+        for (const Item_record& it : back.items)
+            ASSERT_EQ(it.properties, won.items[0].properties);
+
+        // The winner goes on saving; the loser saves once the winner's session ends.
+        Project_database& winner_db = winner == 0 ? *first : *second;
+        EXPECT_TRUE(winner_db.save_image(won, error)) << error;
+        EXPECT_FALSE(loser_db.save_image(loser == 0 ? a : b, error));
+        (winner == 0 ? first : second).reset();
+        EXPECT_TRUE(loser_db.save_image(loser == 0 ? a : b, error)) << error;
+    }
+}
+
+// A session killed while it held the project leaves a lock no one answers for: the next writer on
+// that machine takes it over.
+TEST_P(DatabaseTest, ProjectHeldByAKilledSessionCanBeSaved) {
+    {
+        auto anna = create();
+        ASSERT_TRUE(anna);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string error;
+        auto db = Project_database::open(*m_driver, m_database, error);
+        if (!db || !db->login("anna", "Secret#1", error) || !db->save_image(sample_image(3), error))
+            _exit(2);
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    auto db = open_as("anna", "Secret#1");
+    ASSERT_TRUE(db);
+    std::string error;
+    EXPECT_TRUE(db->save_image(sample_image(5), error)) << error;
 }
 
 TEST_P(DatabaseTest, CreateAndOpenCheckWhatTheDatabaseHolds) {
@@ -298,6 +414,58 @@ TEST_P(DatabaseTest, KilledClientLosesNoCommittedData) {
     EXPECT_FALSE(db->read_item(7, 2, item, error)) << "the open transaction must not survive";
     // The dead client's transaction holds nothing: this one can write at once.
     EXPECT_TRUE(db->write_item({7, 2, {3}}, error)) << error;
+}
+
+// A database file deleted, replaced or damaged under an open session: the save is refused, as the
+// load is, and the texts quote no damaged bytes.
+TEST(SqliteFile, SaveIntoAMissingReplacedOrDamagedFileIsRefused) {
+    std::string error;
+    Db_driver* driver = load_database_driver("sqlite", error);
+    if (!driver)
+        GTEST_SKIP() << "driver not built: " << error;
+    const auto dir = std::filesystem::temp_directory_path() / ("vqdb-file-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        void (*harm)(const std::string& file);
+    } cases[] = {
+        {"deleted", [](const std::string& file) { std::filesystem::remove(file); }},
+        {"replaced",
+         [](const std::string& file) {
+             std::filesystem::copy_file(file, file + ".copy");
+             std::filesystem::rename(file + ".copy", file);
+         }},
+        {"damaged",
+         [](const std::string& file) {
+             // The later pages, where the items are, overwritten with bytes that are no text.
+             const auto size = std::filesystem::file_size(file);
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(size / 2));
+             for (auto i = size / 2; i < size; ++i)
+                 f.put(static_cast<char>(i % 7 == 0 ? 0x01 : 0xFE));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / (std::string(c.name) + ".vqdb")).string();
+        {
+            auto db = Project_database::create(*driver, file, "anna", "Secret#1", error);
+            ASSERT_TRUE(db) << error;
+            ASSERT_TRUE(db->save_image(sample_image(400), error)) << error;
+        }
+        auto db = Project_database::open(*driver, file, error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->login("anna", "Secret#1", error)) << error;
+        c.harm(file);
+        error.clear();
+        EXPECT_FALSE(db->save_image(sample_image(10), error));
+        EXPECT_FALSE(error.empty());
+        for (const char ch : error)
+            EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x80)
+                << "a raw byte in: " << error;
+        EXPECT_FALSE(db->alive() && std::string(c.name) != "damaged");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseTest, ::testing::Values("sqlite", "postgresql"),
