@@ -155,6 +155,11 @@ void process_native_events(int wait_ms = 0);
 // thread (a message was posted, an object signalled).
 void wake_native_events();
 
+// Offers the text (UTF-8) to the other programs of the display as the desktop's clipboard, so that
+// what the program copies can be pasted elsewhere. Nothing happens without a display or off the
+// main thread.
+void publish_clipboard_text(const std::string& text);
+
 // The lock_* bits of the keyboard now; -1 when no display can tell.
 int current_lock_keys();
 

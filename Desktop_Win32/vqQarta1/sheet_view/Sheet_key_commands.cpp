@@ -105,6 +105,10 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
 }
 
 Sheet_key_action sheet_char_action(char32_t ch, Sheet_key_state mods, const Sheet_focus_cell& f) noexcept {
+    // The characters of Tab, Enter, Escape and Backspace belong to their keys, which have done their
+    // work already: they neither start a search nor an edit (Tab after an edit would else search).
+    if (ch < 0x20)
+        return {};
     const std::uint8_t type = f.type();
     if (is_text_like(type)) {
         if (f.default_isearch && type != cell_text)

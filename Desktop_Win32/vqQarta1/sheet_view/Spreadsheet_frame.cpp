@@ -145,8 +145,9 @@ public:
     }
     void DoAutoScroll(int status, POINT) override {
         using B = Scrollbar;
-        const long bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().get_id()
-                                                                            : m_frame.horizontal_bar().get_id();
+        const long bar = status == B::scroll_up || status == B::scroll_down
+                             ? m_frame.vertical_bar().get_id()
+                             : m_frame.horizontal_bar().get_id();
         const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
                                                                             : Spreadsheet_frame::line_px;
         if (status != B::scroll_none)
@@ -456,6 +457,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
     m_open->contract->set_force_synchronous(true);
+    // The table hears of the kernel's changes of the shown items: the collection registers it.
+    m_open->contract->set_accumulator_provider(&m_table);
     m_open->resolver = std::make_unique<Presentation_resolver>(m_open->contract.get());
     iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
     auto* presenter =
@@ -465,6 +468,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         close();
         return false;
     }
+    presenter->set_data_container(&m_table);
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this](int, std::int32_t) {
@@ -513,6 +517,11 @@ void Spreadsheet_frame::close() {
     m_presentation.clear();
     if (!m_open)
         return;
+    m_table.Tree_data_container::unregister_container();
+    if (m_open->contract)
+        m_open->contract->set_accumulator_provider(nullptr);
+    if (m_open->presenter)
+        m_open->presenter->presenter().set_data_container(nullptr);
     m_open->source.reset();
     m_open->presenter.reset();
     m_open->resolver.reset();

@@ -4,6 +4,7 @@
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
+#include "document/planning_operations.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
@@ -443,6 +444,7 @@ bool CRureVevApp::StartKernel() {
         record->kernel_thread = thread;
     Qarta_server::instance().set_system_main_thread(thread);
     Qarta_server::set_current_calling_thread(thread);
+    planning::register_planning_operations();
 
     User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
     if (!centre || !centre->ensure_assistant_thread() || !centre->ensure_animator_thread())
@@ -514,7 +516,8 @@ BOOL CRureVevApp::InitInstance() {
     install_spreadsheet_xy_cells();
     install_page_refresh();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
-    set_edit_flusher(Edit_flush_stage::window_spreadsheet, [](int flag) { window_spreadsheet_flush(flag != 0); });
+    set_edit_flusher(Edit_flush_stage::window_spreadsheet,
+                     [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });

@@ -120,8 +120,10 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
     // Quiet runs have nobody to answer the sheet.
     if (app.GetQuietMode())
         return IDCANCEL;
+    // The blank project heads the new page and is chosen there by default: without it a new user has
+    // no way to make a project when no template is installed.
     CStartSheet sheet(Multi_tab_ctrl_info{}, start_page_new | start_page_open_project | start_page_recent,
-                      false);
+                      true);
     // Without a display nobody can choose: once the sheet is up it is drawn over the main window, and
     // its first choice (a new project) is taken.
     if (shell::detail::running_headless())

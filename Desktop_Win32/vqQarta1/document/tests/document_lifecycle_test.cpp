@@ -53,7 +53,8 @@ protected:
 
 TEST_F(Document_lifecycle, NewProjectRunsScriptSavesAndReopens) {
     CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
-    EXPECT_EQ(m_app->boxes, Names{"To complete operation save project, close it and open again!"});
+    // A new project is ready to work on: no message sends the user to save and open it again.
+    EXPECT_EQ(m_app->boxes, Names{});
     EXPECT_TRUE(doc->IsModified()) << "a script change is a change of the project";
     const std::string file = path("projects/site.qvp");
     ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();

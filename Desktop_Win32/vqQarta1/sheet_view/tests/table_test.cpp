@@ -146,6 +146,9 @@ TEST(SheetKeys, CharactersEditSearchOrOpenPopups) {
         {"a letter opens a combo", 'a', none, cell_combobox, true, false, false, {A::popup, 0, 0, 'a'}},
         {"Escape opens no combo", 27, none, cell_combobox, true, false, false, {}},
         {"Tab opens no dictionary box", 9, none, cell_dictionary_box, true, false, false, {}},
+        {"Tab starts no search in a tree cell", 9, none, cell_tree, true, false, false, {}},
+        {"Tab starts no edit of a date", 9, none, cell_date, true, false, false, {}},
+        {"Backspace starts no search", 8, none, cell_text, false, true, false, {}},
         {"a check box takes no characters", 'x', none, cell_checkbox, true, false, false, {}},
     };
     for (const Case& c : cases) {
@@ -541,7 +544,6 @@ TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
     table->on_left_button_down(centre(2, 1), {});
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 1);
 }
-
 
 TEST_F(Table, ADoubleClickOnAHeaderEdgeFitsTheColumnToItsWidestText) {
     struct Case {
