@@ -2316,6 +2316,7 @@ std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items(
 
 bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
                                                              const std::string& sub_item_expression) {
+    m_error.clear();
     if (!m_sheet || !m_active_set)
         return false;
     if (m_switches.source_is_collector && key != key_delete)

@@ -169,7 +169,8 @@ bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
 bool Data_set_table_presenter::insert_row(std::uint32_t word) {
     const int key = word == 0x42000000u ? P::key_f4 : P::key_f3;
     m_presenter.handle_key(key);
-    return true;
+    m_refusal = m_presenter.last_error();
+    return m_refusal.empty();
 }
 
 bool Data_set_table_presenter::data_changed(Container_info* info, Item_move_message* messages) {
@@ -181,7 +182,8 @@ bool Data_set_table_presenter::data_changed(Container_info* info, Item_move_mess
 
 bool Data_set_table_presenter::delete_rows(std::uint32_t) {
     m_presenter.handle_key(P::key_delete);
-    return true;
+    m_refusal = m_presenter.last_error();
+    return m_refusal.empty();
 }
 
 bool Data_set_table_presenter::is_cell_editable(std::int32_t column, std::int32_t row) {

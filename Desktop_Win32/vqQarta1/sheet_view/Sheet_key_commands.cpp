@@ -89,6 +89,9 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
         return {A::remove, 0x51000000u, 0, 0};
     case VK_F3:
         return {A::insert, 0x41000000u, 0, 0};
+    case VK_INSERT:
+        // Insert adds a row as F3 does; with Ctrl or Shift it is left to the clipboard's keys.
+        return mods.ctrl || mods.shift ? A{} : A{A::insert, 0x41000000u, 0, 0};
     case VK_F4:
         return {A::insert, 0x42000000u, 0, 0};
     case 'A':

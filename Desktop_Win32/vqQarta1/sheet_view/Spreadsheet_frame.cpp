@@ -671,6 +671,17 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
+    // The menu key opens the current cell's menu, as the right button does on it.
+    if (nChar == VK_APPS && m_open && m_table.presenter() && !m_table.is_editing()) {
+        const Sheet_table_presenter::State s = m_table.presenter()->state();
+        if (s.active_row >= 0) {
+            const Sheet_rect cell = m_table.cell_rect(s.active_column, s.active_row);
+            const POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+            m_table.presenter()->select_for_menu(s.active_column, s.active_row);
+            context_menu(at);
+            return;
+        }
+    }
     m_table.on_key_down(nChar, key_state());
 }
 
@@ -742,6 +753,12 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
                        preset ? preset->get_right_margin_first() : -1);
     r.copy_paste_disabled = p && p->is_clipboard_disabled();
     r.fill_mode = p && p->presenter().in_fill_mode();
+    if (p) {
+        const auto& switches = p->presenter().switches();
+        r.new_row = !switches.disable_f3 && !switches.source_is_collector;
+        r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
+                       p->presenter().item_at(hit.row) != nullptr;
+    }
     return r;
 }
 
@@ -865,6 +882,13 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         win32::detail::clipboard_set_text(text);
         return true;
+    }
+    case M::cmd_new_row:
+    case M::cmd_delete_row: {
+        const bool changed = id == M::cmd_new_row ? p->insert_row(0x41000000u) : p->delete_rows(0x51000000u);
+        m_table.tell_refusal(true);
+        post_update(Frame_update_batch::code_repaint);
+        return changed;
     }
     case M::cmd_copy:
         return p->copy();

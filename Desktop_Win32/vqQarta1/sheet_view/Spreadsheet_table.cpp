@@ -334,10 +334,12 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         m_presenter->collapse_row(a.word);
         break;
     case A::insert:
-        m_presenter->insert_row(a.word);
+        if (!m_presenter->insert_row(a.word))
+            tell_refusal(true);
         break;
     case A::remove:
-        m_presenter->delete_rows(a.word);
+        if (!m_presenter->delete_rows(a.word))
+            tell_refusal(true);
         break;
     case A::copy:
         m_presenter->copy();

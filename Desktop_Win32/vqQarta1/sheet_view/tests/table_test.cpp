@@ -82,6 +82,8 @@ TEST(SheetKeys, KeysGiveTheirCommands) {
          {A::expand, 0x21000000}},
         {"Delete", VK_DELETE, none, cell_text, {A::remove, 0x51000000}},
         {"F3 new item", VK_F3, none, cell_text, {A::insert, 0x41000000}},
+        {"Insert new item", VK_INSERT, none, cell_text, {A::insert, 0x41000000}},
+        {"Shift+Insert adds no item", VK_INSERT, shift, cell_text, {}},
         {"F4 new sub-item", VK_F4, none, cell_text, {A::insert, 0x42000000}},
         {"Ctrl+A selects all", 'A', ctrl, cell_text, {A::navigate, 0x11000400}},
         {"Ctrl+C", 'C', ctrl, cell_text, {A::copy}},

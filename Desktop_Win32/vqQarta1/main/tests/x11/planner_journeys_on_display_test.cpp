@@ -282,6 +282,58 @@ TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
     EXPECT_TRUE(program_running());
 }
 
+// Journey 2's keys and menu: Insert adds a row, the row menu deletes one, and Ctrl+Z brings it back.
+TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
+    const std::filesystem::path project = make_project("rows.qvp", "dim a\n"
+                                                                   "a = self.Activities.CreateNewElement()\n"
+                                                                   "a.Code = \"R1\"\n"
+                                                                   "a.Name = \"Kept\"\n"
+                                                                   "a = self.Activities.CreateNewElement()\n"
+                                                                   "a.Code = \"R2\"\n"
+                                                                   "a.Name = \"Doomed\"");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Point at = sheet_point(*main);
+    input().click(at.x, at.y);
+    auto rows = rows_when([&](const auto& r) { return r.size() == 2; });
+    ASSERT_EQ(rows.size(), 2u);
+
+    input().key("ctrl+Home");
+    input().key("Insert");
+    rows = rows_when([&](const auto& r) { return r.size() == 3; });
+    shot("insert-added-a-row");
+    ASSERT_EQ(rows.size(), 3u) << "Insert added no row";
+    EXPECT_EQ(cell(rows, 0, c_name), "Kept");
+    EXPECT_EQ(cell(rows, 1, c_name), "") << "the new row follows the current one";
+
+    // The menu key on the last row ("Doomed") opens its menu; the second entry deletes it.
+    input().key("ctrl+End");
+    const std::set<Window> known = known_windows();
+    input().key("Menu");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu) << "the menu key on a row brought no menu";
+    input().key("Down");
+    input().key("Down");
+    shot("row-menu-delete");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(menu->id));
+    rows = rows_when([&](const auto& r) { return r.size() == 2; });
+    shot("row-deleted");
+    ASSERT_EQ(rows.size(), 2u) << "the row menu's delete left the row";
+    for (const auto& r : rows)
+        EXPECT_NE(r.size() > c_name ? r[c_name] : std::string(), "Doomed");
+
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return r.size() == 3; });
+    shot("delete-undone");
+    ASSERT_EQ(rows.size(), 3u) << "Ctrl+Z did not bring the deleted row back";
+    bool back = false;
+    for (const auto& r : rows)
+        back = back || (r.size() > c_name && r[c_name] == "Doomed");
+    EXPECT_TRUE(back) << "the row that came back is not the deleted one";
+    EXPECT_TRUE(program_running());
+}
+
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourney, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "openbox" : "bare");
