@@ -115,13 +115,15 @@ TEST_F(Document_lifecycle, NewProjectOfTheModelHasItsOwnItemThatProjectTextsWork
     EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site A");
 }
 
-TEST_F(Document_lifecycle, UnattendedRunsGetNoNewProjectNotice) {
+// A new project is ready to work on, attended or not: no message sends the user to save, close and
+// open it again first.
+TEST_F(Document_lifecycle, NewProjectsGetNoNoticeToReopenThem) {
     for (const bool unattended : {false, true}) {
         unattended_run = unattended;
         m_app->boxes.clear();
         CRureVevDoc* doc = new_document();
         EXPECT_TRUE(doc->OnNewDocument());
-        EXPECT_EQ(m_app->boxes.empty(), unattended) << unattended;
+        EXPECT_TRUE(m_app->boxes.empty()) << unattended;
         delete doc;
     }
     unattended_run = false;
