@@ -615,8 +615,10 @@ BOOL CRureVevApp::InitInstance() {
         return FailStartup(Startup_failure::shell_command, text);
     }
 
-    // Unattended switches work on a project: without one named, a new project is made for them.
-    if (!GetFirstProjectDocument() && shell::detail::has_batch_work(cmd) && kernel)
+    // Unattended switches work on a project: without one named, a new project is made for them. So
+    // does "-new" alone, which another instance passes on when its user asked for a blank project.
+    const bool blank_asked = cmd.m_bNew && cmd.m_strFileName.IsEmpty();
+    if (!GetFirstProjectDocument() && (shell::detail::has_batch_work(cmd) || blank_asked) && kernel)
         shell::detail::create_new_project(*this);
 
     if (!RunStartupActions(cmd)) {

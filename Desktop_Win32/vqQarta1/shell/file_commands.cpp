@@ -2,6 +2,7 @@
 
 #include "shell/CRureVevApp.h"
 #include "shell/app_startup.h"
+#include "shell/instances.h"
 #include "shell/start_sheet.h"
 
 #include "mfc/afx_doc.h"
@@ -174,7 +175,12 @@ bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
 
 void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
     if (page.selection == start_sheet_empty_template) {
-        app.OnFileNew();
+        // This instance holds one project: with one loaded, the blank project opens in an instance of
+        // its own, as a project from a template does.
+        if (opening_goes_to_new_instance())
+            shell::start_new_instance(vq_string(), true);
+        else
+            app.OnFileNew();
         return;
     }
     if (page.selection == start_sheet_browse) {
