@@ -162,6 +162,11 @@ void wake_native_events();
 // window shows what was last presented to it: by then all that input has been handled and painted.
 void report_idle();
 
+// Offers the text (UTF-8) to the other programs of the display as the desktop's clipboard, so that
+// what the program copies can be pasted elsewhere. Nothing happens without a display or off the
+// main thread.
+void publish_clipboard_text(const std::string& text);
+
 // The lock_* bits of the keyboard now; -1 when no display can tell.
 int current_lock_keys();
 

@@ -4,8 +4,10 @@
 
 #include "display/qt_detail.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -107,6 +109,13 @@ bool has_window_manager() {
     // by a manager that went away names a window that no longer does.
     const xcb_window_t child = window_property(c, screen->root, check);
     return child != XCB_NONE && window_property(c, child, check) == child;
+}
+
+void publish_clipboard_text(const std::string& text) {
+    if (!has_display() || QThread::currentThread() != qGuiApp->thread())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int current_lock_keys() {

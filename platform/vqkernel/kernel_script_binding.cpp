@@ -82,8 +82,10 @@ public:
             out = op.fn(m_item.get(), {});
             return true;
         }
-        if (m->kind == member_operation)
-            return false;
+        if (m->kind == member_operation) {
+            out = evaluate_operation(*m);
+            return true;
+        }
         if (m->kind == member_collection) {
             kernel::record_read(m_item.get(), no);
             qCollection* c = m_item->get_collection(no);
@@ -105,6 +107,15 @@ public:
     }
 
     bool call_member(Script_machine&, const Member_name& name, Args args, Value& out) override {
+        // The model's own operations take no arguments: their text is evaluated on the item.
+        if (const qMember* m = m_item->get_type()->get_member(m_item->get_type()->get_member_no(name.text));
+            m && m->kind == member_operation) {
+            if (!args.empty())
+                throw basic_exeption(script::err_argument_count,
+                                     "'" + std::string(name.text) + "' takes no arguments");
+            out = evaluate_operation(*m);
+            return true;
+        }
         Native_operation op;
         if (!native(name, op))
             return false;
@@ -171,6 +182,13 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // An operation the model declares ("operation Duration = self.End - self.Start") is read like a
+    // property: its text is evaluated with `self` bound to the item.
+    Value evaluate_operation(const qMember& m) const {
+        Qvm_expression code{m.text};
+        return code.evaluate(Script_machine::current(), Value::from_object(item_object(m_item.get())));
     }
 
     bool native(const Member_name& name, Native_operation& op) const {

@@ -5,6 +5,8 @@
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
+#include "display/native_window.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -261,6 +263,16 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     }
     if (replaced)
         GlobalFree(replaced);
+    // Text goes to the desktop's clipboard too, so other programs can paste what was copied here.
+    if (format == CF_TEXT && data) {
+        std::string text;
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            const SIZE_T size = GlobalSize(data);
+            text.assign(bytes, strnlen(bytes, size));
+            GlobalUnlock(data);
+        }
+        display::publish_clipboard_text(text);
+    }
     return data;
 }
 

@@ -161,9 +161,8 @@ BOOL CRureVevDoc::OnNewDocument() {
     if (qType* pages = GetEntityType("s_PageInstance"); pages != nullptr)
         pages->SetInstanceId(500);
     CreateProjectItem();
-    // A run that only follows its command line saves explicitly; nobody is there for the notice.
-    if (!unattended_run)
-        ShowMessageBox("To complete operation save project, close it and open again!", MB_OK);
+    // The new project is whole as it stands: its window shows the default repository's pages and
+    // sheets at once, so the user is not sent to save, close and open it again before working.
     return TRUE;
 }
 

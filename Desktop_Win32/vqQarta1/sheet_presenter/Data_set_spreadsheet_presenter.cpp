@@ -16,6 +16,7 @@
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
@@ -325,10 +326,11 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
     for (int c = 0; c < container->get_sensors_count(); ++c) {
         iSensor* sensor = container->get_sensor(c);
         const std::string& text = item ? cell_expression(c, entry.row_kind).text() : std::string();
-        if (sensor->expression != text) {
+        if (sensor->expression != text)
             sensor->expression = text;
-            sensor->clear_flag(iSensor::value_set);
-        }
+        // Binding forgets what the sensors watched: a value kept from before, even of the same item,
+        // would never hear of the item's later changes. The next read computes it afresh.
+        sensor->clear_flag(iSensor::value_set);
     }
     bind_sensors_container(container, item, row, true);
 }
@@ -358,7 +360,7 @@ void Data_set_spreadsheet_presenter_with_sensors::copy_cell_to_sheet(int column,
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const iSensors_container* container,
-                                                                         int column) {
+                                                                          int column) {
     if (!m_matrix || !m_sheet || column < 0 || column >= m_expression_columns)
         return;
     // The first loaded row that holds the container; a container left stale at an end holds no row.
@@ -1563,8 +1565,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const 
             out = vm.evaluate_ui(text, me);
         if (result)
             *result = kernel::binding::to_variant(out);
-    } catch (const std::exception& e) {
+    } catch (const basic_exeption& e) {
         // A failing script changes what it changed so far and nothing more; the cell is read again.
+        // The user hears the script's own words, without where in the script they were raised.
+        m_error = e.text();
+        return false;
+    } catch (const std::exception& e) {
         m_error = e.what();
         return false;
     }
@@ -1596,7 +1602,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
 // ---- cell input
 // -----------------------------------------------------------------------------------------------------------
 
-void Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column, const Item& entry,
+bool Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column, const Item& entry,
                                                                      qItem* item, const variant& value) {
     std::string text = column_expression(column, entry.row_kind, expression_combo_new_data_action);
     if (text.empty())
@@ -1604,27 +1610,29 @@ void Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column,
     if (text.empty())
         text = column_expression(column, entry.row_kind, expression_source);
     if (text.empty())
-        return;
+        return true;
     // The edit must not move the row away under the user's cursor.
     if (m_container)
         m_container->ignore_ordering_fields_changes();
     rewrite_userinput_keyword(text);
-    run_script(item, text, &value, nullptr, true);
+    return run_script(item, text, &value, nullptr, true);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
+bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
                                                                     const variant& value) {
     Data_window_row* r = row_record(row);
     if (!r || !m_sheet)
-        return;
+        return false;
     const Item* e = record_of(r->position);
+    bool taken = true;
     if (qItem* item = live_item(e))
-        commit_entry_input(column, *e, item, value);
+        taken = commit_entry_input(column, *e, item, value);
     // The cell shows what the item holds now, whether or not a script ran.
     Context c(*this, 0);
     copy_cell_to_sheet(column, row);
     c.l().set_band_2_cell(column, row);
     place_active_row(c);
+    return taken;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_fill_columns(int first, int last) {
@@ -2308,6 +2316,7 @@ std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items(
 
 bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
                                                              const std::string& sub_item_expression) {
+    m_error.clear();
     if (!m_sheet || !m_active_set)
         return false;
     if (m_switches.source_is_collector && key != key_delete)
@@ -2429,9 +2438,14 @@ void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     if (row_count() > 0)
         first = m_window->get_row(0)->position;
     const std::int32_t origin = scroll_origin();
+    const int size_before = m_active_set->size();
     m.scan_index_changes(thread, *m_active_set, info, messages);
     const bool pasted = m_paste_counter > m_reconciled_pastes;
     m_reconciled_pastes = m_paste_counter;
+    // Changes that leave every row where it was (an edit, an item the sheet made itself) reach the
+    // cells through their sensors: the rows stay as they are.
+    if (!pasted && m_active_set->size() == size_before && (m.get_change_word() & 0xFFFFu) == 0)
+        return;
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);

@@ -243,7 +243,8 @@ public:
     // "Disable F3" and "Disable delete" are honoured here as on the command path. Always false, as the
     // table expects of a key it may pass on.
     bool handle_key(int key, const std::string& sub_item_expression = {});
-    void commit_cell_value(int column, std::int32_t row, const variant& value);
+    // False when the column's script refused the value (its reason in last_error).
+    bool commit_cell_value(int column, std::int32_t row, const variant& value);
     void toggle_cell_value(int column, std::int32_t row);
     int get_cell_state(int column, std::int32_t row);
     bool is_cell_editable(int column, std::int32_t row) { return get_cell_state(column, row) == cell_normal; }
@@ -443,7 +444,7 @@ private:
     Data_window_row* row_record(std::int32_t row) const;
     // A cell's state and a committed input for an entry, loaded or not.
     int entry_cell_state(int column, const Tree_data_item* entry);
-    void commit_entry_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
+    bool commit_entry_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
 
     iData_set_spreadsheet* m_sheet = nullptr;
     ipointer<Sensors_matrix> m_matrix;

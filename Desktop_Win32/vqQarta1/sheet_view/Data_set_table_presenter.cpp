@@ -170,12 +170,21 @@ bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
 bool Data_set_table_presenter::insert_row(std::uint32_t word) {
     const int key = word == 0x42000000u ? P::key_f4 : P::key_f3;
     m_presenter.handle_key(key);
+    m_refusal = m_presenter.last_error();
+    return m_refusal.empty();
+}
+
+bool Data_set_table_presenter::data_changed(Container_info* info, Item_move_message* messages) {
+    if (!m_presenter.is_bound())
+        return false;
+    m_presenter.data_changed(info, messages);
     return true;
 }
 
 bool Data_set_table_presenter::delete_rows(std::uint32_t) {
     m_presenter.handle_key(P::key_delete);
-    return true;
+    m_refusal = m_presenter.last_error();
+    return m_refusal.empty();
 }
 
 bool Data_set_table_presenter::is_cell_editable(std::int32_t column, std::int32_t row) {
@@ -215,8 +224,9 @@ bool Data_set_table_presenter::set_cell_value(std::int32_t column, std::int32_t 
     // Checked again here: the cell may have turned read-only while the edit ran.
     if (!m_presenter.is_cell_editable(column, row))
         return false;
-    m_presenter.commit_cell_value(column, row, value);
-    return true;
+    const bool taken = m_presenter.commit_cell_value(column, row, value);
+    m_refusal = taken ? std::string() : m_presenter.last_error();
+    return taken;
 }
 
 bool Data_set_table_presenter::sort_by_column(std::int32_t column, bool) {
@@ -458,13 +468,14 @@ bool Data_set_table_presenter::paste() {
     return any;
 }
 
-bool Data_set_table_presenter::fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) {
+bool Data_set_table_presenter::fill_choices(std::int32_t column, std::int32_t row,
+                                            Sheet_choice_request& request) {
     m_combo = Combo_request();
     if (!m_presenter.prepare_combo(m_combo, column, row))
         return false;
     if (const iTable_spreadsheet* list = m_combo.list_table.get()) {
-        const variant current = m_presenter.sheet() ? m_presenter.sheet()->get_data_cell_value(column + 1, row + 1)
-                                                    : variant();
+        const variant current =
+            m_presenter.sheet() ? m_presenter.sheet()->get_data_cell_value(column + 1, row + 1) : variant();
         for (int r = 0; r < list->get_table_rows_count(); ++r) {
             const variant& value = list->get_value(0, r);
             if (value.GetType() == current.GetType() && value.ToString().str() == current.ToString().str())
@@ -498,7 +509,10 @@ void Data_set_table_presenter::apply_choice(std::int32_t, std::int32_t, const Sh
         static_cast<std::size_t>(request.chosen) >= request.values.size())
         return;
     m_combo.chosen = request.values[static_cast<std::size_t>(request.chosen)].GetItem();
-    m_presenter.apply_combo_choice(m_combo);
+    const bool taken = m_presenter.apply_combo_choice(m_combo);
+    m_refusal = taken ? std::string() : m_presenter.last_error();
+    if (!taken && m_refusal.empty())
+        m_refusal = "The choice was not accepted.";
     m_combo = Combo_request();
 }
 

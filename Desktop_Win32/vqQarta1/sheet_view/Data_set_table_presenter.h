@@ -31,6 +31,8 @@ public:
     void clear_selection() override { m_presenter.clear_row_selection(); }
     bool paste() override;
     bool insert_row(std::uint32_t word) override;
+    bool data_changed(Container_info* info, Item_move_message* messages) override;
+    std::string refusal() const override { return m_refusal; }
     bool delete_rows(std::uint32_t word) override;
     bool is_cell_editable(std::int32_t column, std::int32_t row) override;
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
@@ -91,4 +93,6 @@ private:
     bool m_loaded = false;
     // The list the open drop-down shows, until its choice is applied.
     Combo_request m_combo;
+    // Why the last edit or choice was refused; empty after one that was taken.
+    std::string m_refusal;
 };

@@ -128,8 +128,8 @@ POINT to_screen(HWND window, POINT p) {
 // Where a calendar or colour popup opens beside the cell, on the screen; false when the sheet's
 // orientation gives it no place.
 template <typename Popup>
-bool place_beside_cell(const Spreadsheet_table& table, HWND window, const Sheet_rect& cell, const Popup& popup,
-                       POINT& at) {
+bool place_beside_cell(const Spreadsheet_table& table, HWND window, const Sheet_rect& cell,
+                       const Popup& popup, POINT& at) {
     if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup.get_width(), popup.get_height()}, at))
         return false;
     at = to_screen(window, at);
@@ -277,7 +277,10 @@ bool Sheet_cell_popups::open_choice(Spreadsheet_table& table, HWND window, std::
                              index < request.values.size() ? request.values[index]
                                                            : variant(request.choices[index].c_str()));
     // The presenter may have gone with a renewed sheet while the list was open.
-    if (auto* still = dynamic_cast<Sheet_choice_presenter*>(t->presenter()))
+    if (auto* still = dynamic_cast<Sheet_choice_presenter*>(t->presenter())) {
         still->apply_choice(column, row, request);
+        // A choice the model refuses (a link that would close a loop) is said, not dropped.
+        t->tell_refusal(true);
+    }
     return true;
 }

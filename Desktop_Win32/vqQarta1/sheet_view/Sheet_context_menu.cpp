@@ -73,6 +73,12 @@ void Sheet_context_menu::cell_menu(const Request& r, bool offer_go_to, std::vect
             add(m, "Riempi nel seguente", cmd_fill);
             return;
         }
+        // The keys' row commands, where a mouse user looks for them.
+        if (r.new_row)
+            add(m, "Nuova riga\tF3", cmd_new_row);
+        if (r.delete_row)
+            add(m, "Elimina riga\tCanc", cmd_delete_row);
+        separator(m);
         if (r.add_item_commands)
             r.add_item_commands(m, offer_go_to && r.group_row_selected ? 62 : 0);
         separator(m);
@@ -132,5 +138,5 @@ std::vector<Sheet_menu_entry> Sheet_context_menu::build_for_xy_cell(const Reques
 }
 
 bool Sheet_context_menu::is_menu_command(int id) {
-    return (id >= cmd_settings && id <= cmd_incremental_search) || id == cmd_properties;
+    return (id >= cmd_settings && id <= cmd_delete_row) || id == cmd_properties;
 }

@@ -53,6 +53,8 @@ public:
         cmd_fill = 1046,
         cmd_expand_all_to_level = 1047,
         cmd_incremental_search = 1048,
+        cmd_new_row = 1049,
+        cmd_delete_row = 1050,
         cmd_properties = 11000,
     };
 
@@ -67,6 +69,8 @@ public:
         bool group_row_selected = false; // the selected entry is a group row
         bool copy_paste_disabled = false;
         bool show_properties = false; // the user-interface settings offer "Proprietà"
+        bool new_row = false;         // the rows take a new item (F3)
+        bool delete_row = false;      // the clicked row's item may be deleted (Delete)
         // Adds the item commands of the selected item (or of the column's expression 60/62 for a Gantt
         // presentation) to the menu; may add nothing.
         std::function<void(std::vector<Sheet_menu_entry>&, int expression)> add_item_commands;
@@ -77,7 +81,7 @@ public:
     // The XY cell's menu: the cell part for fixed areas, copy for headers, "Table" with "Setup".
     static std::vector<Sheet_menu_entry> build_for_xy_cell(const Request& request);
 
-    // Whether the command is one of the menus' own (1025-1048 and 11000).
+    // Whether the command is one of the menus' own (1025-1050 and 11000).
     static bool is_menu_command(int id);
 
 private:

@@ -89,6 +89,9 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
         return {A::remove, 0x51000000u, 0, 0};
     case VK_F3:
         return {A::insert, 0x41000000u, 0, 0};
+    case VK_INSERT:
+        // Insert adds a row as F3 does; with Ctrl or Shift it is left to the clipboard's keys.
+        return mods.ctrl || mods.shift ? A{} : A{A::insert, 0x41000000u, 0, 0};
     case VK_F4:
         return {A::insert, 0x42000000u, 0, 0};
     case 'A':
@@ -105,6 +108,10 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
 }
 
 Sheet_key_action sheet_char_action(char32_t ch, Sheet_key_state mods, const Sheet_focus_cell& f) noexcept {
+    // The characters of Tab, Enter, Escape and Backspace belong to their keys, which have done their
+    // work already: they neither start a search nor an edit (Tab after an edit would else search).
+    if (ch < 0x20)
+        return {};
     const std::uint8_t type = f.type();
     if (is_text_like(type)) {
         if (f.default_isearch && type != cell_text)

@@ -145,8 +145,9 @@ public:
     }
     void DoAutoScroll(int status, POINT) override {
         using B = Scrollbar;
-        const long bar = status == B::scroll_up || status == B::scroll_down ? m_frame.vertical_bar().get_id()
-                                                                            : m_frame.horizontal_bar().get_id();
+        const long bar = status == B::scroll_up || status == B::scroll_down
+                             ? m_frame.vertical_bar().get_id()
+                             : m_frame.horizontal_bar().get_id();
         const int step = status == B::scroll_up || status == B::scroll_left ? -Spreadsheet_frame::line_px
                                                                             : Spreadsheet_frame::line_px;
         if (status != B::scroll_none)
@@ -456,6 +457,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
     m_open->contract->set_force_synchronous(true);
+    // The table hears of the kernel's changes of the shown items: the collection registers it.
+    m_open->contract->set_accumulator_provider(&m_table);
     m_open->resolver = std::make_unique<Presentation_resolver>(m_open->contract.get());
     iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
     auto* presenter =
@@ -465,6 +468,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         close();
         return false;
     }
+    presenter->set_data_container(&m_table);
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this](int, std::int32_t) {
@@ -513,6 +517,11 @@ void Spreadsheet_frame::close() {
     m_presentation.clear();
     if (!m_open)
         return;
+    m_table.Tree_data_container::unregister_container();
+    if (m_open->contract)
+        m_open->contract->set_accumulator_provider(nullptr);
+    if (m_open->presenter)
+        m_open->presenter->presenter().set_data_container(nullptr);
     m_open->source.reset();
     m_open->presenter.reset();
     m_open->resolver.reset();
@@ -662,6 +671,17 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
+    // The menu key opens the current cell's menu, as the right button does on it.
+    if (nChar == VK_APPS && m_open && m_table.presenter() && !m_table.is_editing()) {
+        const Sheet_table_presenter::State s = m_table.presenter()->state();
+        if (s.active_row >= 0) {
+            const Sheet_rect cell = m_table.cell_rect(s.active_column, s.active_row);
+            const POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+            m_table.presenter()->select_for_menu(s.active_column, s.active_row);
+            context_menu(at);
+            return;
+        }
+    }
     m_table.on_key_down(nChar, key_state());
 }
 
@@ -733,6 +753,12 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
                        preset ? preset->get_right_margin_first() : -1);
     r.copy_paste_disabled = p && p->is_clipboard_disabled();
     r.fill_mode = p && p->presenter().in_fill_mode();
+    if (p) {
+        const auto& switches = p->presenter().switches();
+        r.new_row = !switches.disable_f3 && !switches.source_is_collector;
+        r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
+                       p->presenter().item_at(hit.row) != nullptr;
+    }
     return r;
 }
 
@@ -856,6 +882,13 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         win32::detail::clipboard_set_text(text);
         return true;
+    }
+    case M::cmd_new_row:
+    case M::cmd_delete_row: {
+        const bool changed = id == M::cmd_new_row ? p->insert_row(0x41000000u) : p->delete_rows(0x51000000u);
+        m_table.tell_refusal(true);
+        post_update(Frame_update_batch::code_repaint);
+        return changed;
     }
     case M::cmd_copy:
         return p->copy();

@@ -124,6 +124,13 @@ void Spreadsheet_table::detach() {
     m_graphics.refresh({}, 2, m_zoom);
 }
 
+void Spreadsheet_table::data_changed(Container_info* info, Item_move_message* messages) {
+    if (!m_presenter)
+        return;
+    if (m_presenter->data_changed(info, messages))
+        changed();
+}
+
 void Spreadsheet_table::changed() {
     if (m_hooks.invalidate)
         m_hooks.invalidate();
@@ -327,10 +334,12 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         m_presenter->collapse_row(a.word);
         break;
     case A::insert:
-        m_presenter->insert_row(a.word);
+        if (!m_presenter->insert_row(a.word))
+            tell_refusal(true);
         break;
     case A::remove:
-        m_presenter->delete_rows(a.word);
+        if (!m_presenter->delete_rows(a.word))
+            tell_refusal(true);
         break;
     case A::copy:
         m_presenter->copy();
@@ -459,10 +468,20 @@ bool Spreadsheet_table::commit_cell_value(std::int32_t column, std::int32_t row,
         return false;
     }
     const bool taken = m_presenter->set_cell_value(column, row, value);
-    if (!taken && m_hooks.message)
-        m_hooks.message("The value was not accepted.");
+    if (!taken)
+        tell_refusal();
     changed();
     return taken;
+}
+
+void Spreadsheet_table::tell_refusal(bool only_known) {
+    if (!m_hooks.message)
+        return;
+    // The presenter's reason (a script's own message) says more than a general refusal.
+    const std::string why = m_presenter ? m_presenter->refusal() : std::string();
+    if (why.empty() && only_known)
+        return;
+    m_hooks.message(why.empty() ? std::string("The value was not accepted.") : why);
 }
 
 void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& o) {
@@ -474,8 +493,8 @@ void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& 
     if (!o.ended || !m_presenter)
         return;
     const Sheet_cell_editor::Request& q = m_editor.request();
-    if (o.handed && !m_presenter->set_cell_value(q.column, q.row, o.value) && m_hooks.message)
-        m_hooks.message("The value was not accepted.");
+    if (o.handed && !m_presenter->set_cell_value(q.column, q.row, o.value))
+        tell_refusal();
     if (o.navigation) {
         m_presenter->execute_navigation_command(o.navigation);
         ensure_column_visible(m_presenter->state().active_column);

@@ -15,6 +15,8 @@
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "vqkernel/dataset/data_container.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +75,11 @@ public:
 
     // The drawings of the sheet's GRAPHICS columns and footer; none by default.
     virtual std::vector<Graphics_cell_want> graphics_cells() { return {}; }
+    // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
+    // whoever made them): the rows follow. False when nothing could change.
+    virtual bool data_changed(Container_info*, Item_move_message*) { return false; }
+    // Why the last edit or choice was refused, in the user's words; empty when no reason is known.
+    virtual std::string refusal() const { return {}; }
 };
 
 // Hit codes of a point of the table.
@@ -130,7 +137,9 @@ private:
     std::uint32_t m_due = 0;
 };
 
-class Spreadsheet_table {
+// The table is the data container of its sheet: the presentation registers it with the kernel, which
+// hands it the item changes of the sheet's items in the idle pass.
+class Spreadsheet_table : public Tree_data_container {
 public:
     static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
     static constexpr std::int32_t default_header_depth = 500;
@@ -164,7 +173,7 @@ public:
     };
 
     Spreadsheet_table();
-    ~Spreadsheet_table();
+    ~Spreadsheet_table() override;
     Spreadsheet_table(const Spreadsheet_table&) = delete;
     Spreadsheet_table& operator=(const Spreadsheet_table&) = delete;
 
@@ -172,6 +181,8 @@ public:
     // stay the caller's and must outlive the attachment. detach ends a running edit first.
     void attach(Sheet_paint_source* source, Sheet_table_presenter* presenter);
     void detach();
+    // The kernel's item changes reach the presenter; the table is drawn again when rows changed.
+    void data_changed(Container_info* info, Item_move_message* messages) override;
     bool is_attached() const noexcept { return m_source && m_presenter; }
     Sheet_paint_source* source() const noexcept { return m_source; }
     Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
@@ -254,6 +265,9 @@ public:
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
     // edits, and a refusal reaches the user. True when the presenter took the value.
     bool commit_cell_value(std::int32_t column, std::int32_t row, const variant& value);
+    // An edit or choice the presenter refused: the user hears why. With only_known, nothing is said
+    // unless the presenter gives a reason.
+    void tell_refusal(bool only_known = false);
     // The cell type a column edits with (a column typed by its values edits as text).
     std::uint8_t get_effective_cell_type(std::int32_t column) const { return effective_cell_type(column); }
     // Opens the popup of a cell next to it; true when one ran.

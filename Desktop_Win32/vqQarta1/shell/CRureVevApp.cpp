@@ -4,6 +4,7 @@
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
+#include "document/planning_operations.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
@@ -445,6 +446,7 @@ bool CRureVevApp::StartKernel() {
         record->kernel_thread = thread;
     Qarta_server::instance().set_system_main_thread(thread);
     Qarta_server::set_current_calling_thread(thread);
+    planning::register_planning_operations();
 
     User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
     if (!centre || !centre->ensure_assistant_thread() || !centre->ensure_animator_thread())
@@ -639,8 +641,10 @@ BOOL CRureVevApp::InitInstance() {
         return FailStartup(Startup_failure::shell_command, text);
     }
 
-    // Unattended switches work on a project: without one named, a new project is made for them.
-    if (!GetFirstProjectDocument() && shell::detail::has_batch_work(cmd) && kernel)
+    // Unattended switches work on a project: without one named, a new project is made for them. So
+    // does "-new" alone, which another instance passes on when its user asked for a blank project.
+    const bool blank_asked = cmd.m_bNew && cmd.m_strFileName.IsEmpty();
+    if (!GetFirstProjectDocument() && (shell::detail::has_batch_work(cmd) || blank_asked) && kernel)
         shell::detail::create_new_project(*this);
 
     if (!RunStartupActions(cmd)) {

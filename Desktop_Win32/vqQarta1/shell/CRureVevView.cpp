@@ -220,6 +220,9 @@ void CRureVevView::OpenActivitiesSheet() {
         auto sheet = std::make_unique<Spreadsheet_frame>();
         if (!sheet->CreateFrame(this, client, AFX_IDW_PANE_FIRST + 1))
             return;
+        // The planner works on several activities at once: Ctrl+A, Shift and Ctrl with the keys and
+        // clicks select rows to copy, fill or delete together.
+        sheet->set_multi_select(true);
         m_pSheet = std::move(sheet);
     }
     // A repository without the presentation leaves the view empty, as before.

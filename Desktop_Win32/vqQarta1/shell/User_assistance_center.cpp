@@ -1,6 +1,8 @@
 #include "shell/User_assistance_center.h"
 
 #include "vqkernel/Qarta_services.h"
+#include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/qThread.h"
 
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
@@ -216,23 +218,37 @@ bool User_assistance_center::idle_step() {
             m_uiMessages.pop_front();
         }
     }
+    bool did = false;
     if (work) {
         work();
-        return true;
+        did = true;
+    } else if (Update_request_list* list = thread_update_requests()) {
+        if (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount())) {
+            try {
+                if (User_assistance_interface* target = due->target())
+                    target->update_content(0, due.get());
+            } catch (...) {
+                // A target that fails its refresh must not end idle processing.
+            }
+            did = true;
+        }
     }
-    Update_request_list* list = thread_update_requests();
-    if (!list)
-        return false;
-    std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount());
-    if (!due)
-        return false;
-    try {
-        if (User_assistance_interface* target = due->target())
-            target->update_content(0, due.get());
-    } catch (...) {
-        // A target that fails its refresh must not end idle processing.
+    // The kernel's item moves reach the sheets and charts that show the items: whatever page, script
+    // or undo made them, the views follow in this pass.
+    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+        try {
+            if (Item_move_messages::deliver(thread->get_thread_number()) > 0)
+                did = true;
+        } catch (...) {
+            // A view that fails to follow a change must not end idle processing.
+        }
     }
-    return true;
+    // What the last user action changed becomes one undo step: the next idle pass commits it, so one
+    // Ctrl+Z takes back one rename or one added row, not everything since the last undo.
+    if (auto* thread = static_cast<qThread*>(record->kernel_thread);
+        thread && thread->has_open_transaction() && thread->m_nDeferredCommit == 0)
+        thread->m_nDeferredCommit = 1;
+    return did;
 }
 
 void User_assistance_center::wake_ui_thread(int kind) {

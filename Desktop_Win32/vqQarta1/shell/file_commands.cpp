@@ -2,6 +2,7 @@
 
 #include "shell/CRureVevApp.h"
 #include "shell/app_startup.h"
+#include "shell/instances.h"
 #include "shell/start_sheet.h"
 
 #include "mfc/afx_doc.h"
@@ -120,8 +121,10 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
     // Quiet runs have nobody to answer the sheet.
     if (app.GetQuietMode())
         return IDCANCEL;
+    // The blank project heads the new page and is chosen there by default: without it a new user has
+    // no way to make a project when no template is installed.
     CStartSheet sheet(Multi_tab_ctrl_info{}, start_page_new | start_page_open_project | start_page_recent,
-                      false);
+                      true);
     // Without a display nobody can choose: once the sheet is up it is drawn over the main window, and
     // its first choice (a new project) is taken.
     if (shell::detail::running_headless())
@@ -172,7 +175,12 @@ bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
 
 void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
     if (page.selection == start_sheet_empty_template) {
-        app.OnFileNew();
+        // This instance holds one project: with one loaded, the blank project opens in an instance of
+        // its own, as a project from a template does.
+        if (opening_goes_to_new_instance())
+            shell::start_new_instance(vq_string(), true);
+        else
+            app.OnFileNew();
         return;
     }
     if (page.selection == start_sheet_browse) {

@@ -124,7 +124,10 @@ std::string own_executable_path() {
 }
 
 int start_new_instance(const vq_string& document_path, bool new_document) {
-    std::vector<std::string> argv{own_executable_path(), as_document_argument(document_path.str())};
+    std::vector<std::string> argv{own_executable_path()};
+    // No document with the new-document switch asks the other instance for a blank project.
+    if (!document_path.IsEmpty())
+        argv.push_back(as_document_argument(document_path.str()));
     if (new_document)
         argv.emplace_back("-new");
     if (HANDLE process = win32::detail::spawn_process(argv))

@@ -215,8 +215,8 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
     } cases[] = {
         {"Activities",
          "Activity",
-         {"Code", "Name", "Start", "End", "Duration", "Start location", "End location", "Progress",
-          "Resources", "Gantt"}},
+         {"Code", "Name", "Start", "End", "Duration", "Predecessors", "Start location", "End location",
+          "Progress", "Resources", "Gantt"}},
         {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}},
         {"Locations", "Location", {"Name", "Chainage"}},
         {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}},

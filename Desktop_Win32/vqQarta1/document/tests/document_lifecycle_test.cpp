@@ -53,7 +53,8 @@ protected:
 
 TEST_F(Document_lifecycle, NewProjectRunsScriptSavesAndReopens) {
     CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
-    EXPECT_EQ(m_app->boxes, Names{"To complete operation save project, close it and open again!"});
+    // A new project is ready to work on: no message sends the user to save and open it again.
+    EXPECT_EQ(m_app->boxes, Names{});
     EXPECT_TRUE(doc->IsModified()) << "a script change is a change of the project";
     const std::string file = path("projects/site.qvp");
     ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
@@ -114,13 +115,15 @@ TEST_F(Document_lifecycle, NewProjectOfTheModelHasItsOwnItemThatProjectTextsWork
     EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site A");
 }
 
-TEST_F(Document_lifecycle, UnattendedRunsGetNoNewProjectNotice) {
+// A new project is ready to work on, attended or not: no message sends the user to save, close and
+// open it again first.
+TEST_F(Document_lifecycle, NewProjectsGetNoNoticeToReopenThem) {
     for (const bool unattended : {false, true}) {
         unattended_run = unattended;
         m_app->boxes.clear();
         CRureVevDoc* doc = new_document();
         EXPECT_TRUE(doc->OnNewDocument());
-        EXPECT_EQ(m_app->boxes.empty(), unattended) << unattended;
+        EXPECT_TRUE(m_app->boxes.empty()) << unattended;
         delete doc;
     }
     unattended_run = false;

@@ -24,7 +24,8 @@ protected:
         m_pPlain = engine.create_type(0x40400230, "Plain");
         m_pPlain->add_property("Name", variant::vt_string);
         m_pHooked = engine.create_type(0x40400231, "Hooked");
-        m_pHooked->add_operation("sys_OnGotoItem", "self");
+        // The hook answers no item: it vetoes every navigation to its items.
+        m_pHooked->add_operation("sys_OnGotoItem", "null");
         m_pDoc = new_document();
     }
     qItem* make(qType* type) { return qEngine_resources::instance().create_item(m_pThread, type); }

@@ -131,8 +131,8 @@ TEST_F(Resolver_test, ComponentsComeFromTheRepositoryOnceAndAreCachedInTheContra
     EXPECT_EQ(r.get_presentation_header(), own);
     Column_preset_definition* preset = r.get_column_preset();
     EXPECT_EQ(captions(preset),
-              (std::vector<std::string>{"Code", "Name", "Start", "End", "Duration", "Start location",
-                                        "End location", "Progress", "Resources", "Gantt"}));
+              (std::vector<std::string>{"Code", "Name", "Start", "End", "Duration", "Predecessors",
+                                        "Start location", "End location", "Progress", "Resources", "Gantt"}));
     EXPECT_TRUE(own->get_current_content_array()->contains(preset))
         << "the copy is filed into the own header";
     S* settings = r.get_general_settings();
@@ -564,7 +564,7 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     Presentation_resolver r(c.get());
     Column_preset_definition* adopted = r.get_column_preset();
     ASSERT_NE(adopted, nullptr);
-    EXPECT_EQ(captions(adopted).size(), 10u) << "the named presentation's default, \"Standard\"";
+    EXPECT_EQ(captions(adopted).size(), 11u) << "the named presentation's default, \"Standard\"";
     Column_preset_iterator presets(r.get_presentation_header(), Column_preset_definition::type,
                                    Column_preset_key{0, vq_string("My activities")});
     std::vector<std::string> names;

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(TextExport, AThousandActivitiesLineByLine) {
     std::string expected =
-        "Code\tName\tStart\tEnd\tDuration\tStart location\tEnd location\tProgress\tResources\t\n";
+        "Code\tName\tStart\tEnd\tDuration\tPredecessors\tStart location\tEnd location\tProgress\tResources\t\n";
     for (int i = 0; i < 1000; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "A%04d", i);
@@ -72,7 +72,7 @@ TEST_F(TextExport, AThousandActivitiesLineByLine) {
         std::size_t tabs = 0;
         for (char ch : line)
             tabs += ch == '\t';
-        EXPECT_EQ(tabs, 9u) << line;
+        EXPECT_EQ(tabs, 10u) << line;
         ++rows;
     }
     EXPECT_EQ(rows, 1000);
@@ -89,11 +89,11 @@ TEST_F(TextExport, QuotedTextsReadBackColumnForColumn) {
     std::ofstream(script) << "import csv, sys\n"
                              "rows = list(csv.reader(open(sys.argv[1], newline=''), dialect='excel-tab'))\n"
                              "assert len(rows) == 3, rows\n"
-                             "assert all(len(r) == 10 for r in rows), rows\n"
+                             "assert all(len(r) == 11 for r in rows), rows\n"
                              "assert rows[1][1] == 'Pour \"slab\"\\tlevel 2', rows[1]\n"
                              "assert rows[2][1] == 'Two\\nlines', rows[2]\n"
                              "assert rows[2][0] == 'Q2', rows[2]\n"
-                             "assert rows[2][7] == '', 'a suppressed zero shows nothing'\n";
+                             "assert rows[2][8] == '', 'a suppressed zero shows nothing'\n";
     const std::string command = "python3 " + script.string() + " " + file.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

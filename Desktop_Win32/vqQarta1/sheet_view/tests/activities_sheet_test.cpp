@@ -20,6 +20,7 @@
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/item_move_message.h"
 
 #include "document/CRureVevDoc.h"
 #include "presentation/Gantt_grouping_criterions.h"
@@ -1161,6 +1162,50 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
     (void)requests->take(other);
     (void)requests->take(&frame);
 }
+// Activities made, deleted and brought back elsewhere (a page, a script, undo) reach the sheet at the
+// idle pass that hands the kernel's item moves to the views; F3 in the sheet adds one at once.
+TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextIdlePass) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    ASSERT_EQ(presenter.row_count(), 3);
+    auto idle_pass = [&] { Item_move_messages::deliver(thread->get_thread_number()); };
+    auto shows = [&](qItem* item) {
+        for (std::int32_t r = 0; r < presenter.row_count(); ++r)
+            if (presenter.item_at(r) == item)
+                return true;
+        return false;
+    };
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    thread->commit_transaction();
+
+    qItem* made = activities->CreateNewElement(thread);
+    ASSERT_NE(made, nullptr);
+    made->setQString("Code", vq_string("A0"));
+    EXPECT_EQ(presenter.row_count(), 3) << "the sheet waits for the idle pass";
+    idle_pass();
+    EXPECT_EQ(presenter.row_count(), 4);
+    EXPECT_TRUE(shows(made));
+    thread->commit_transaction();
+
+    qItem* doomed = presenter.item_at(1);
+    ASSERT_TRUE(activities->DeleteElement(thread, doomed));
+    idle_pass();
+    EXPECT_EQ(presenter.row_count(), 3);
+    EXPECT_FALSE(shows(doomed));
+    ASSERT_TRUE(thread->undo());
+    idle_pass();
+    EXPECT_EQ(presenter.row_count(), 4) << "the undone deletion brings the row back";
+    EXPECT_TRUE(shows(doomed));
+
+    // F3 in the sheet: the row is there before any idle pass, and the pass adds it no second time.
+    frame->SetFocus();
+    send(WM_KEYDOWN, VK_F3, 0);
+    EXPECT_EQ(presenter.row_count(), 5);
+    idle_pass();
+    EXPECT_EQ(presenter.row_count(), 5);
+}
+
 } // namespace
 
 // A change made elsewhere (another window, a script) reaches the sheet through the cells' sensors at the
@@ -1181,7 +1226,8 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     CTimerManager::instance().OnIdle();
     EXPECT_NE(requests->take(frame), nullptr) << "the frame is asked to draw the changed cell";
     EXPECT_EQ(table.source()->cell_value(name, 3).ToString().str(), "Renamed elsewhere");
-    EXPECT_EQ(table.source()->cell_value(name, 2).ToString().str(), presenter.item_at(2)->getQString("Name").str())
+    EXPECT_EQ(table.source()->cell_value(name, 2).ToString().str(),
+              presenter.item_at(2)->getQString("Name").str())
         << "the other rows keep their values";
 
     // A value typed into another sheet of the same activities reaches this one too.

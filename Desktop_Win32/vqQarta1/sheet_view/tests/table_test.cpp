@@ -82,6 +82,8 @@ TEST(SheetKeys, KeysGiveTheirCommands) {
          {A::expand, 0x21000000}},
         {"Delete", VK_DELETE, none, cell_text, {A::remove, 0x51000000}},
         {"F3 new item", VK_F3, none, cell_text, {A::insert, 0x41000000}},
+        {"Insert new item", VK_INSERT, none, cell_text, {A::insert, 0x41000000}},
+        {"Shift+Insert adds no item", VK_INSERT, shift, cell_text, {}},
         {"F4 new sub-item", VK_F4, none, cell_text, {A::insert, 0x42000000}},
         {"Ctrl+A selects all", 'A', ctrl, cell_text, {A::navigate, 0x11000400}},
         {"Ctrl+C", 'C', ctrl, cell_text, {A::copy}},
@@ -146,6 +148,9 @@ TEST(SheetKeys, CharactersEditSearchOrOpenPopups) {
         {"a letter opens a combo", 'a', none, cell_combobox, true, false, false, {A::popup, 0, 0, 'a'}},
         {"Escape opens no combo", 27, none, cell_combobox, true, false, false, {}},
         {"Tab opens no dictionary box", 9, none, cell_dictionary_box, true, false, false, {}},
+        {"Tab starts no search in a tree cell", 9, none, cell_tree, true, false, false, {}},
+        {"Tab starts no edit of a date", 9, none, cell_date, true, false, false, {}},
+        {"Backspace starts no search", 8, none, cell_text, false, true, false, {}},
         {"a check box takes no characters", 'x', none, cell_checkbox, true, false, false, {}},
     };
     for (const Case& c : cases) {
@@ -541,7 +546,6 @@ TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
     table->on_left_button_down(centre(2, 1), {});
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 1);
 }
-
 
 TEST_F(Table, ADoubleClickOnAHeaderEdgeFitsTheColumnToItsWidestText) {
     struct Case {

@@ -219,6 +219,12 @@ TEST(Sheet_context_menu, contents_per_area) {
     };
     const Case cases[] = {
         {"body cell", req(17), "5000 - " + expand + " 1048 - 1039 1040 -"},
+        {"body cell of rows that take new items and deletions",
+         with(req(17), [](auto& r) { r.new_row = r.delete_row = true; }),
+         "1049 1050 - 5000 - " + expand + " 1048 - 1039 1040 -"},
+        {"locked rows offer no row commands",
+         with(req(17), [](auto& r) { r.new_row = r.delete_row = r.locked = true; }),
+         expand + " 1048 - 1039 1040 -"},
         {"fill mode", with(req(17), [](auto& r) { r.fill_mode = true; }), "1046"},
         {"locked", with(req(17), [](auto& r) { r.locked = true; }), expand + " 1048 - 1039 1040 -"},
         {"properties in selection mode",
@@ -243,7 +249,8 @@ TEST(Sheet_context_menu, contents_per_area) {
     EXPECT_EQ(ids(M::build_for_xy_cell(req(0x100010))), "1037 - [Table 1025 ]");
     EXPECT_TRUE(M::is_menu_command(1048));
     EXPECT_TRUE(M::is_menu_command(11000));
-    EXPECT_FALSE(M::is_menu_command(1049));
+    EXPECT_TRUE(M::is_menu_command(1050)) << "delete row";
+    EXPECT_FALSE(M::is_menu_command(1051));
 }
 
 // Two frozen columns (0, 1), the scrolling ones (2 to 5), the right margin from column 6.

@@ -348,6 +348,7 @@ TEST_F(TwoInstances, NewInstancesGetArgumentArrays) {
          [&] { shell::start_new_instance(vq_string(odd), true); },
          {odd, "-new"}},
         {"a project", [&] { shell::start_new_instance("/p/x y.qvp", false); }, {"/p/x y.qvp"}},
+        {"a blank project", [&] { shell::start_new_instance(vq_string(), true); }, {"-new"}},
         {"a name that looks like a switch",
          [&] { shell::start_new_instance("-q.qvp", false); },
          {"./-q.qvp"}},

@@ -95,13 +95,16 @@ TEST_P(OnDisplay, NewFromTemplateDialogIsWholeOwnedAndKeepsItsSize) {
     input().key("Escape");
     ASSERT_TRUE(wait_gone(first->id)) << "Esc does not close the start sheet";
 
-    // Ctrl+N: the sheet on its new-project page, whose first entry browses for a template.
+    // Ctrl+N: the sheet on its new-project page, whose first entry is the blank project and whose
+    // second browses for a template.
     point_at(*main);
     input().key("ctrl+n");
     const std::optional<Top_window> sheet = wait_new_window({main->id});
     shot("new-project-sheet");
     ASSERT_TRUE(sheet) << "Ctrl+N did not bring the start sheet";
     expect_sound_dialog(*sheet, *main, sheet_min_w, sheet_min_h, "the start sheet of Ctrl+N");
+    point_at(*sheet);
+    input().key("Down");
     expect_enter_brings_a_file_dialog(*sheet, *main, "template", "the template dialog");
 }
 
@@ -505,8 +508,8 @@ TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
     ASSERT_TRUE(after) << "the program ended while idle";
     const double share =
         static_cast<double>(*after - *before) / static_cast<double>(ticks_per_second) / seconds;
-    EXPECT_LT(share, idle_share_limit) << "the idle program used " << share * 100 << " % of a core over " << seconds
-                           << " s";
+    EXPECT_LT(share, idle_share_limit)
+        << "the idle program used " << share * 100 << " % of a core over " << seconds << " s";
     EXPECT_TRUE(program_running());
 }
 

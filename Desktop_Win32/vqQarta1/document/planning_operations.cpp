@@ -1,0 +1,345 @@
+#include "document/planning_operations.h"
+
+#include "vqcore/string_collate.h"
+#include "vqcore/variant.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_value.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace planning {
+
+namespace {
+
+using kernel::script::Args;
+using kernel::script::Value;
+
+// A whole year of days off is no calendar: past it the search gives up instead of running forever.
+constexpr std::int32_t longest_search = 366 * 100;
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw basic_exeption(kernel::script::err_generic, why);
+}
+
+variant property(qItem* item, const char* name) {
+    variant v;
+    if (item)
+        item->GetProperty(nullptr, name, v);
+    return v;
+}
+
+qItem* item_property(qItem* item, const char* name) {
+    const variant v = property(item, name);
+    qItem* found = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+    return found && !found->is_deleted() ? found : nullptr;
+}
+
+vq_date date_property(qItem* item, const char* name) {
+    const variant v = property(item, name);
+    return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
+}
+
+bool is_activity(const qItem* item) {
+    return item && !item->is_deleted() && item->get_type()->GetName() == "Activity";
+}
+
+// The project an activity belongs to: the owner of the collection that holds it.
+qItem* project_of(qItem* activity) {
+    qCollection* owner = activity ? activity->get_owner_collection() : nullptr;
+    return owner ? owner->get_owner() : nullptr;
+}
+
+qCollection* links_of(qItem* project) {
+    return project ? project->get_collection("Links") : nullptr;
+}
+
+// An activity as the lists show it: by its name, else its code.
+std::string label_of(qItem* activity) {
+    std::string text;
+    for (const char* member : {"Name", "Code"}) {
+        const variant v = property(activity, member);
+        text = v.GetType() == variant::vt_string ? v.ToString().str() : std::string();
+        if (!text.empty())
+            break;
+    }
+    return text.empty() ? "(unnamed)" : text;
+}
+
+std::string trimmed(const std::string& text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(text[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1])))
+        --b;
+    return text.substr(a, b - a);
+}
+
+bool same_text(const variant& v, const std::string& text) {
+    if (v.GetType() != variant::vt_string)
+        return false;
+    const vq_string have = vq_string_to_lower(v.ToString());
+    const vq_string want = vq_string_to_lower(vq_string(text.c_str()));
+    return have.str() == want.str();
+}
+
+// The successors of each activity, from the project's links.
+bool reaches(qCollection* links, qItem* from, qItem* to) {
+    std::vector<qItem*> stack{from};
+    std::set<qItem*> seen;
+    while (!stack.empty()) {
+        qItem* at = stack.back();
+        stack.pop_back();
+        if (at == to)
+            return true;
+        if (!seen.insert(at).second)
+            continue;
+        for (int i = 0; i < links->GetElementsNo(); ++i) {
+            qItem* link = links->GetAt(i);
+            if (link && !link->is_deleted() && item_property(link, "Predecessor") == at)
+                if (qItem* next = item_property(link, "Successor"))
+                    stack.push_back(next);
+        }
+    }
+    return false;
+}
+
+qItem* activity_argument(const Value& v) {
+    qItem* item = kernel::binding::object_item(v.object());
+    if (!item)
+        refuse("Choose an activity of the project.");
+    if (!is_activity(item))
+        refuse("Only an activity can precede an activity.");
+    return item;
+}
+
+void add_link(qItem* predecessor, qItem* successor) {
+    const std::string why = link_refusal(predecessor, successor);
+    if (!why.empty())
+        refuse(why);
+    for (qItem* p : predecessors_of(successor))
+        if (p == predecessor)
+            return; // linked already
+    qCollection* links = links_of(project_of(successor));
+    qItem* link = links ? links->CreateNewElement(nullptr) : nullptr;
+    if (!link)
+        refuse("The project keeps no links.");
+    variant v;
+    v.SetItem(predecessor);
+    link->SetProperty(nullptr, "Predecessor", v);
+    v.SetItem(successor);
+    link->SetProperty(nullptr, "Successor", v);
+    link->SetProperty(nullptr, "Kind", variant("FS"));
+}
+
+// The predecessors typed as a text: codes or names separated by commas or semicolons. Every one must
+// name an activity, and none may be refused, before any link changes.
+void set_predecessors(qItem* successor, const std::string& text) {
+    qItem* project = project_of(successor);
+    std::vector<qItem*> wanted;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find_first_of(",;", from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = trimmed(text.substr(from, end - from));
+        from = end + 1;
+        if (part.empty())
+            continue;
+        qItem* found = find_activity(project, part);
+        if (!found)
+            refuse("No activity of the project is called \"" + part + "\".");
+        if (std::find(wanted.begin(), wanted.end(), found) == wanted.end())
+            wanted.push_back(found);
+    }
+    qCollection* links = links_of(project);
+    if (!links)
+        refuse("The project keeps no links.");
+    // Links that are no longer wanted go first, so the loop test sees the links that stay.
+    std::vector<qItem*> dropped;
+    for (int i = 0; i < links->GetElementsNo(); ++i) {
+        qItem* link = links->GetAt(i);
+        if (link && !link->is_deleted() && item_property(link, "Successor") == successor &&
+            std::find(wanted.begin(), wanted.end(), item_property(link, "Predecessor")) == wanted.end())
+            dropped.push_back(link);
+    }
+    for (qItem* p : wanted) {
+        const std::string why = link_refusal(p, successor);
+        if (!why.empty())
+            refuse(why);
+    }
+    for (qItem* link : dropped)
+        links->DeleteElement(nullptr, link);
+    for (qItem* p : wanted)
+        add_link(p, successor);
+}
+
+} // namespace
+
+bool Work_week::is_working(std::int32_t day) const noexcept {
+    const int weekday = vq_date::FromData(day * vq_date::minutes_per_day).GetDayOfWeek();
+    if (!(working_days & (1u << weekday)))
+        return false;
+    for (const auto& [first, last] : holidays)
+        if (day >= first && day < last)
+            return false;
+    return true;
+}
+
+Work_week Work_week::of_activity(qItem* activity) {
+    Work_week week;
+    qItem* calendar = item_property(activity, "Calendar");
+    if (!calendar)
+        calendar = item_property(project_of(activity), "Calendar");
+    if (!calendar)
+        return week;
+    const variant days = property(calendar, "WorkingDays");
+    if (days.GetType() == variant::vt_long || days.GetType() == variant::vt_value32)
+        week.working_days = static_cast<std::uint32_t>(days.GetLong()) & 0x7F;
+    if (qCollection* holidays = calendar->get_collection("Holidays"))
+        for (int i = 0; i < holidays->GetElementsNo(); ++i) {
+            qItem* h = holidays->GetAt(i);
+            if (!h || h->is_deleted())
+                continue;
+            const vq_date start = date_property(h, "Start");
+            if (start.IsNull())
+                continue;
+            const vq_date end = date_property(h, "End");
+            const std::int32_t first = day_of(start);
+            const std::int32_t last = end.IsNull() ? first + 1 : std::max(first + 1, day_of(end));
+            week.holidays.emplace_back(first, last);
+        }
+    return week;
+}
+
+std::int32_t day_of(const vq_date& date) noexcept {
+    const std::int32_t minutes = date.GetData();
+    const std::int32_t per_day = vq_date::minutes_per_day;
+    return minutes >= 0 ? minutes / per_day : -((-minutes + per_day - 1) / per_day);
+}
+
+std::int32_t working_days_between(const vq_date& start, const vq_date& end, const Work_week& week) {
+    if (start.IsNull() || end.IsNull())
+        return 0;
+    const std::int32_t first = day_of(start), last = day_of(end);
+    if (last < first)
+        return 0;
+    std::int32_t n = 0;
+    for (std::int32_t d = first; d <= last && d - first < longest_search; ++d)
+        n += week.is_working(d) ? 1 : 0;
+    return n;
+}
+
+vq_date end_after_working_days(const vq_date& start, std::int32_t days, const Work_week& week) {
+    if (start.IsNull() || days < 1)
+        return {};
+    const std::int32_t first = day_of(start);
+    std::int32_t counted = 0;
+    for (std::int32_t d = first; d - first < longest_search; ++d)
+        if (week.is_working(d) && ++counted == days)
+            return start + (d - first) * vq_date::minutes_per_day;
+    return {};
+}
+
+std::vector<qItem*> predecessors_of(qItem* activity) {
+    std::vector<qItem*> out;
+    qCollection* links = links_of(project_of(activity));
+    if (!links)
+        return out;
+    for (int i = 0; i < links->GetElementsNo(); ++i) {
+        qItem* link = links->GetAt(i);
+        if (!link || link->is_deleted() || item_property(link, "Successor") != activity)
+            continue;
+        if (qItem* p = item_property(link, "Predecessor");
+            p && std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    }
+    return out;
+}
+
+std::string link_refusal(qItem* predecessor, qItem* successor) {
+    if (!is_activity(predecessor) || !is_activity(successor))
+        return "Only activities can be linked.";
+    if (predecessor == successor)
+        return "An activity cannot follow itself: \"" + label_of(successor) +
+               "\" was chosen as its own predecessor.";
+    if (project_of(predecessor) != project_of(successor))
+        return "\"" + label_of(predecessor) + "\" belongs to another project.";
+    qCollection* links = links_of(project_of(successor));
+    if (links && reaches(links, successor, predecessor))
+        return "\"" + label_of(predecessor) + "\" already follows \"" + label_of(successor) +
+               "\": the link would close a loop.";
+    return {};
+}
+
+qItem* find_activity(qItem* project, const std::string& text) {
+    const std::string want = trimmed(text);
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    if (!activities || want.empty())
+        return nullptr;
+    for (const char* member : {"Code", "Name"})
+        for (int i = 0; i < activities->GetElementsNo(); ++i) {
+            qItem* a = activities->GetAt(i);
+            if (a && !a->is_deleted() && same_text(property(a, member), want))
+                return a;
+        }
+    return nullptr;
+}
+
+void register_planning_operations() {
+    static const bool registered = [] {
+        using kernel::binding::register_item_operation;
+        register_item_operation("Activity", "Project", 0, [](qItem* self, Args) {
+            qItem* project = project_of(self);
+            return project ? Value::from_object(kernel::binding::item_object(project)) : Value::null();
+        });
+        register_item_operation("Activity", "WorkingDays", 0, [](qItem* self, Args) {
+            const vq_date start = date_property(self, "Start"), end = date_property(self, "End");
+            if (start.IsNull() || end.IsNull())
+                return Value::null();
+            return Value::from_long(working_days_between(start, end, Work_week::of_activity(self)));
+        });
+        register_item_operation("Activity", "EndAfterWorkingDays", 1, [](qItem* self, Args args) {
+            const std::string typed = trimmed(kernel::script::to_text(args[0]));
+            if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
+                refuse("A duration is a whole number of working days, such as 5.");
+            const std::int32_t days = kernel::script::to_long(args[0]);
+            if (days < 1 || days > 100000)
+                refuse("A duration is at least 1 working day.");
+            const vq_date start = date_property(self, "Start");
+            if (start.IsNull())
+                refuse("Give the activity a start before its duration.");
+            const vq_date end = end_after_working_days(start, days, Work_week::of_activity(self));
+            if (end.IsNull())
+                refuse("The activity's calendar has no working days.");
+            variant value;
+            value.SetDate(end);
+            return kernel::binding::to_value(value);
+        });
+        register_item_operation("Activity", "Predecessors", 0, [](qItem* self, Args) {
+            std::string text;
+            for (qItem* p : predecessors_of(self))
+                text += (text.empty() ? "" : ", ") + label_of(p);
+            return Value::from_text(text);
+        });
+        register_item_operation("Activity", "AddPredecessor", 1, [](qItem* self, Args args) {
+            if (args[0].is_nullish())
+                return Value::null();
+            add_link(activity_argument(args[0]), self);
+            return Value::null();
+        });
+        register_item_operation("Activity", "SetPredecessors", 1, [](qItem* self, Args args) {
+            set_predecessors(self, kernel::script::to_text(args[0]));
+            return Value::null();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace planning

@@ -1,0 +1,151 @@
+// The planning model's operations on activities: durations counted over the working calendar (and the
+// end that a typed duration gives), and links picked or typed, refused where they make no sense.
+#include "document/planning_operations.h"
+#include "document_test_support.h"
+
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_value.h"
+
+namespace {
+
+using kernel::script::Value;
+
+vq_date day(int year, int month, int d) {
+    return vq_date(year, month, d);
+}
+
+TEST(Work_week, CountsWorkingDaysAndFindsTheEndOfADuration) {
+    planning::Work_week five_days;
+    planning::Work_week with_holiday;
+    // Friday 6 February 2026 off.
+    with_holiday.holidays.emplace_back(planning::day_of(day(2026, 2, 6)), planning::day_of(day(2026, 2, 7)));
+    planning::Work_week none;
+    none.working_days = 0;
+    struct Case {
+        const char* name;
+        const planning::Work_week& week;
+        vq_date start;
+        std::int32_t days;
+        vq_date end; // what `days` working days from start end on; null for none
+    };
+    const Case cases[] = {
+        {"a working week, Monday to Friday", five_days, day(2026, 2, 2), 5, day(2026, 2, 6)},
+        {"one day ends on its start", five_days, day(2026, 2, 2), 1, day(2026, 2, 2)},
+        {"over a weekend", five_days, day(2026, 3, 3), 4, day(2026, 3, 6)},
+        {"a Saturday start works from Monday", five_days, day(2026, 6, 6), 2, day(2026, 6, 9)},
+        {"two weekends", five_days, day(2026, 7, 7), 10, day(2026, 7, 20)},
+        {"a holiday is passed over", with_holiday, day(2026, 2, 2), 5, day(2026, 2, 9)},
+        {"no working day at all", none, day(2026, 2, 2), 3, vq_date()},
+        {"no duration", five_days, day(2026, 2, 2), 0, vq_date()},
+        {"no start", five_days, vq_date(), 3, vq_date()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(planning::end_after_working_days(c.start, c.days, c.week).GetData(), c.end.GetData())
+            << c.name;
+        if (!c.end.IsNull()) {
+            EXPECT_EQ(planning::working_days_between(c.start, c.end, c.week), c.days) << c.name;
+        }
+    }
+    EXPECT_EQ(planning::working_days_between(day(2026, 2, 6), day(2026, 2, 2), five_days), 0)
+        << "an end before the start";
+}
+
+class Planning_operations : public Document_fixture {
+protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        planning::register_planning_operations();
+        m_pDoc = new_planning_project({"Dig", "Pour", "Cure"});
+    }
+    void TearDown() override {
+        delete m_pDoc;
+        Document_fixture::TearDown();
+    }
+    qItem* activity(int i) const { return project_item()->get_collection("Activities")->GetAt(i); }
+    static Value self_of(qItem* item) { return Value::from_object(kernel::binding::item_object(item)); }
+    // The expression's value on the item; the script's error text is thrown as it is.
+    static Value evaluate(qItem* item, const std::string& text) {
+        Qvm_expression code{text};
+        return code.evaluate(kernel::script::Script_machine::current(), self_of(item));
+    }
+    // The statements' error text on the item, empty when they ran.
+    static std::string refusal(qItem* item, const std::string& text) {
+        try {
+            Qvm_expression code{text};
+            code.execute(kernel::script::Script_machine::current(), self_of(item));
+            return {};
+        } catch (const basic_exeption& e) {
+            return e.text();
+        }
+    }
+    CRureVevDoc* m_pDoc = nullptr;
+};
+
+TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) {
+    qItem* dig = activity(0);
+    ASSERT_NE(dig, nullptr);
+    dig->SetProperty(m_pThread, "Start", variant(day(2026, 2, 2)));
+    dig->SetProperty(m_pThread, "End", variant(day(2026, 2, 6)));
+    // The model declares Duration as an operation; scripts read it as a member.
+    EXPECT_EQ(kernel::script::to_long(evaluate(dig, "self.Duration")), 5);
+    EXPECT_EQ(kernel::script::to_long(evaluate(dig, "self.Duration()")), 5);
+
+    EXPECT_EQ(refusal(dig, "self.End = self.EndAfterWorkingDays(\"7\")"), "");
+    variant end;
+    ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
+    EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "7 working days end on Tuesday";
+    EXPECT_EQ(kernel::script::to_long(evaluate(dig, "self.Duration")), 7);
+
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"five\")").find("whole number"),
+              std::string::npos);
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("at least 1"),
+              std::string::npos);
+    ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
+    EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "a refused duration moves nothing";
+    EXPECT_NE(refusal(activity(1), "self.End = self.EndAfterWorkingDays(\"3\")").find("start"),
+              std::string::npos);
+    EXPECT_TRUE(evaluate(activity(1), "self.Duration").is_nullish()) << "no dates, no duration";
+}
+
+TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRefused) {
+    qItem* dig = activity(0);
+    qItem* pour = activity(1);
+    qItem* cure = activity(2);
+    // What the drop-down hands over: the chosen activity itself.
+    auto pick = [&](qItem* successor, const std::string& name) {
+        return refusal(successor, "dim a\n"
+                                  "for each a in self.Project.Activities\n"
+                                  "  if a.Name = \"" +
+                                      name +
+                                      "\" then\n"
+                                      "    self.AddPredecessor(a)\n"
+                                      "  end if\n"
+                                      "next");
+    };
+    EXPECT_EQ(pick(pour, "Dig"), "");
+    EXPECT_EQ(pick(cure, "Pour"), "");
+    EXPECT_EQ(pick(cure, "Pour"), "") << "a link made again is no error and no second link";
+    EXPECT_EQ(kernel::script::to_text(evaluate(cure, "self.Predecessors")), "Pour");
+    EXPECT_EQ(planning::predecessors_of(pour), std::vector<qItem*>{dig});
+    EXPECT_EQ(project_item()->get_collection("Links")->GetElementsNo(), 2);
+
+    const std::string self_link = pick(dig, "Dig");
+    EXPECT_NE(self_link.find("cannot follow itself"), std::string::npos) << self_link;
+    const std::string loop = pick(dig, "Cure");
+    EXPECT_NE(loop.find("loop"), std::string::npos) << loop;
+    EXPECT_TRUE(planning::predecessors_of(dig).empty()) << "a refused link was made";
+
+    // Typed: codes or names, any case; a name that matches no activity changes no link.
+    const std::string unknown = refusal(cure, "self.SetPredecessors(\"dig, Nowhere\")");
+    EXPECT_NE(unknown.find("\"Nowhere\""), std::string::npos) << unknown;
+    EXPECT_EQ(planning::predecessors_of(cure), std::vector<qItem*>{pour}) << "the refused text changed links";
+    EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"dig; POUR\")"), "");
+    EXPECT_EQ(planning::predecessors_of(cure), (std::vector<qItem*>{pour, dig}));
+    EXPECT_NE(refusal(dig, "self.SetPredecessors(\"Cure\")").find("loop"), std::string::npos);
+    EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"\")"), "");
+    EXPECT_TRUE(planning::predecessors_of(cure).empty()) << "an emptied text removes the links";
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// A planner's day on a real X server, as a person at the display goes through it with keys and clicks
+// only, starting from a fresh home: a new blank project, activities typed into the sheet and shown at
+// once, durations over the working calendar, links picked from a drop-down (and refused where they
+// would close a loop), undo one action at a time, save, quit and reopen from the recent list. What the
+// sheet shows is read back by copying its rows to the desktop's clipboard.
+#include "planner_journey.h"
+#include "x_fixture.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace x11test {
+namespace {
+
+std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == name)
+            return it->path();
+    return {};
+}
+
+// The numbers a text shows, in order ("06/02/2026" gives 6, 2, 2026).
+std::vector<int> numbers_in(const std::string& text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        out.push_back(std::atoi(text.substr(i, end - i).c_str()));
+        i = end;
+    }
+    return out;
+}
+
+// A date cell of 2026 showing the day and month, in either order.
+bool shows_date(const std::string& cell, int day, int month) {
+    const std::vector<int> n = numbers_in(cell);
+    if (n.size() < 3 || (n[2] != 2026 && n[2] != 26))
+        return false;
+    return (n[0] == day && n[1] == month) || (n[0] == month && n[1] == day);
+}
+
+class PlannerJourney : public OnDisplay {
+protected:
+    // The sheet's rows as the clipboard gets them: a click in the sheet's empty band below the rows
+    // would move nothing, so the keys select every row and copy it.
+    std::vector<std::vector<std::string>> copied_rows() {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] {
+            text = clipboard_text(dpy(), 2s);
+            return text.has_value();
+        });
+        EXPECT_TRUE(text) << "copying the sheet's rows put nothing on the desktop's clipboard";
+        return text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
+    }
+
+    // The sheet's rows once they hold what pred wants; the last rows read when they never do.
+    std::vector<std::vector<std::string>>
+    rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
+        std::vector<std::vector<std::string>> rows;
+        wait_until([&] {
+            rows = copied_rows();
+            return pred(rows);
+        });
+        return rows;
+    }
+
+    static std::string cell(const std::vector<std::vector<std::string>>& rows, std::size_t row,
+                            std::size_t column) {
+        return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
+    }
+
+    // The project window's sheet: right of the explorer, in the middle of the window.
+    struct Point {
+        int x, y;
+    };
+    Point sheet_point(const Top_window& main) const {
+        return {main.client.x + main.client.w * 3 / 4, main.client.y + main.client.h / 2};
+    }
+
+    // Columns of the activities sheet as the standard preset lists them.
+    enum : std::size_t { c_code, c_name, c_start, c_end, c_duration, c_predecessors };
+};
+
+} // namespace
+
+// Journeys 1 and 2 together, with the durations of 3 and the links of 4.
+TEST_P(PlannerJourney, ANewBlankProjectTakesActivitiesLinksAndDurationsAndOpensAgainFromTheRecentList) {
+    start_program();
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main) << "no main window appeared";
+    const std::optional<Top_window> start_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(start_sheet) << "the start sheet did not appear";
+    shot("start-sheet");
+    point_at(*start_sheet);
+    input().key("Escape");
+    ASSERT_TRUE(wait_gone(start_sheet->id));
+
+    // Ctrl+N: the new-project page with the blank project chosen; Enter makes it.
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    shot("new-project-page");
+    point_at(*new_sheet);
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the blank project left the sheet open";
+    for (const Top_window& w : windows())
+        EXPECT_NE(w.title, "Open") << "the blank project asked for a template file";
+    // The project window fills the main window: its sheet is painted in the right half.
+    main = again(main->id);
+    ASSERT_TRUE(main);
+    const Point at = sheet_point(*main);
+    ASSERT_TRUE(wait_until([&] {
+        return distinct_colours(dpy(), Box{at.x - 100, main->client.y + 40, 200, 60}) > 2;
+    })) << "no project window appeared";
+    shot("new-project");
+
+    // F3 in the sheet adds a row, shown at once; the keys fill it in.
+    input().click(at.x, at.y);
+    for (std::size_t i = 0; i < journey_activities.size(); ++i) {
+        const Journey_activity& a = journey_activities[i];
+        input().key("F3");
+        input().key("Home");
+        type_journey_activity(input(), i);
+        if (!predecessor_key(i).empty()) {
+            const std::set<Window> known = known_windows();
+            input().type(predecessor_key(i));
+            const std::optional<Top_window> list = wait_new_window(known);
+            shot(std::string("pick-predecessor-of-") + a.name);
+            ASSERT_TRUE(list) << "the predecessors cell of " << a.name << " opened no list";
+            input().key("Return");
+            EXPECT_TRUE(wait_gone(list->id));
+        }
+        const auto rows =
+            rows_when([&](const auto& r) { return r.size() == i + 1 && cell(r, i, c_name) == a.name; });
+        shot(std::string("added-") + a.name);
+        ASSERT_EQ(rows.size(), i + 1) << "the sheet does not show activity " << a.name << " at once";
+        EXPECT_EQ(cell(rows, i, c_code), a.code);
+        EXPECT_EQ(cell(rows, i, c_duration), a.duration) << "the duration typed for " << a.name;
+        EXPECT_TRUE(shows_date(cell(rows, i, c_start), a.start_day, a.start_day))
+            << a.name << " starts " << cell(rows, i, c_start);
+        EXPECT_TRUE(shows_date(cell(rows, i, c_end), a.end_day, a.end_month))
+            << "the end of " << a.name << " over Monday to Friday: " << cell(rows, i, c_end);
+        if (i > 0) {
+            EXPECT_EQ(cell(rows, i, c_predecessors), journey_activities[i - 1].name);
+        }
+    }
+
+    // A link back from the first to the last would close a loop: refused with a message, not made.
+    {
+        // The cursor stands in the predecessors column: the first row's cell.
+        input().key("ctrl+Home");
+        const std::set<Window> known = known_windows();
+        input().type("e");
+        const std::optional<Top_window> list = wait_new_window(known);
+        ASSERT_TRUE(list) << "the predecessors cell of Alpha opened no list";
+        std::set<Window> with_list = known_windows();
+        with_list.insert(list->id);
+        input().key("Return");
+        const std::optional<Top_window> message = wait_new_dialog(with_list);
+        shot("loop-refused");
+        ASSERT_TRUE(message) << "a link that closes a loop was taken without a word";
+        point_at(*message);
+        input().key("Return");
+        EXPECT_TRUE(wait_gone(message->id));
+        const auto rows = copied_rows();
+        EXPECT_EQ(cell(rows, 0, c_predecessors), "") << "the refused link was made";
+    }
+
+    // Ctrl+S on the new project asks for a name.
+    point_at(*main);
+    std::set<Window> known = known_windows();
+    input().key("ctrl+s");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    shot("save-as");
+    ASSERT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
+    point_at(*save);
+    input().type("journey");
+    input().key("Return");
+    std::filesystem::path saved;
+    ASSERT_TRUE(wait_until([&] {
+        saved = find_file(m_scratch, "journey.qvp");
+        return !saved.empty() && std::filesystem::file_size(saved) > 0;
+    })) << "no journey.qvp was written";
+    EXPECT_TRUE(wait_gone(save->id));
+    shot("saved");
+    EXPECT_EQ(close_program(), 0) << "the program did not end when its window was closed";
+
+    // Again from a fresh start: the recent list names the project and Enter opens it.
+    start_program();
+    main = wait_main_window();
+    ASSERT_TRUE(main);
+    const std::optional<Top_window> recent = wait_new_window({main->id});
+    ASSERT_TRUE(recent) << "the start sheet did not appear";
+    shot("recent-list");
+    point_at(*recent);
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(recent->id));
+    main = again(main->id);
+    ASSERT_TRUE(main);
+    const Point again_at = sheet_point(*main);
+    ASSERT_TRUE(wait_until([&] {
+        return distinct_colours(dpy(), Box{again_at.x - 100, main->client.y + 40, 200, 60}) > 2;
+    })) << "the project did not open";
+    input().click(again_at.x, again_at.y);
+    const auto rows = rows_when([&](const auto& r) { return r.size() == journey_activities.size(); });
+    shot("reopened");
+    ASSERT_EQ(rows.size(), journey_activities.size()) << "the reopened project lost activities";
+    for (std::size_t i = 0; i < journey_activities.size(); ++i) {
+        const Journey_activity& a = journey_activities[i];
+        EXPECT_EQ(cell(rows, i, c_name), a.name);
+        EXPECT_EQ(cell(rows, i, c_duration), a.duration) << a.name;
+        EXPECT_TRUE(shows_date(cell(rows, i, c_end), a.end_day, a.end_month)) << cell(rows, i, c_end);
+        EXPECT_EQ(cell(rows, i, c_predecessors), i > 0 ? journey_activities[i - 1].name : "") << a.name;
+    }
+    EXPECT_TRUE(program_running());
+}
+
+// Journey 10: one Ctrl+Z takes back one user action, newest first, and the sheet follows each.
+TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
+    const std::filesystem::path project = make_project("undo.qvp", "dim a\n"
+                                                                   "a = self.Activities.CreateNewElement()\n"
+                                                                   "a.Code = \"U1\"\n"
+                                                                   "a.Name = \"First\"");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Point at = sheet_point(*main);
+    input().click(at.x, at.y);
+    auto rows = rows_when([&](const auto& r) { return r.size() == 1; });
+    ASSERT_EQ(rows.size(), 1u);
+    shot("one-activity");
+
+    // Two renames and an added row, each its own action.
+    // Letters on the code and name columns search the sheet: F2 edits them.
+    input().key("Home");
+    input().key("Right");
+    input().key("F2");
+    input().type("Renamed");
+    input().key("Return");
+    input().key("F2");
+    input().type("Again");
+    input().key("Return");
+    input().key("F3");
+    input().key("Home");
+    input().key("F2");
+    input().type("U2");
+    input().key("Return");
+    rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 1, c_code) == "U2"; });
+    shot("renamed-twice-and-added");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(cell(rows, 0, c_name), "Again");
+
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 1, c_code).empty(); });
+    shot("undo-code");
+    EXPECT_EQ(rows.size(), 2u) << "one Ctrl+Z took back more than the new row's code";
+    EXPECT_EQ(cell(rows, 1, c_code), "");
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return r.size() == 1; });
+    shot("undo-added-row");
+    EXPECT_EQ(rows.size(), 1u) << "the added row stayed in the sheet after its undo";
+    EXPECT_EQ(cell(rows, 0, c_name), "Again") << "one Ctrl+Z took back more than the added row";
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return cell(r, 0, c_name) == "Renamed"; });
+    shot("undo-second-rename");
+    EXPECT_EQ(cell(rows, 0, c_name), "Renamed");
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return cell(r, 0, c_name) == "First"; });
+    shot("undo-first-rename");
+    EXPECT_EQ(cell(rows, 0, c_name), "First");
+    EXPECT_TRUE(program_running());
+}
+
+// Journey 2's keys and menu: Insert adds a row, the row menu deletes one, and Ctrl+Z brings it back.
+TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
+    const std::filesystem::path project = make_project("rows.qvp", "dim a\n"
+                                                                   "a = self.Activities.CreateNewElement()\n"
+                                                                   "a.Code = \"R1\"\n"
+                                                                   "a.Name = \"Kept\"\n"
+                                                                   "a = self.Activities.CreateNewElement()\n"
+                                                                   "a.Code = \"R2\"\n"
+                                                                   "a.Name = \"Doomed\"");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Point at = sheet_point(*main);
+    input().click(at.x, at.y);
+    auto rows = rows_when([&](const auto& r) { return r.size() == 2; });
+    ASSERT_EQ(rows.size(), 2u);
+
+    input().key("ctrl+Home");
+    input().key("Insert");
+    rows = rows_when([&](const auto& r) { return r.size() == 3; });
+    shot("insert-added-a-row");
+    ASSERT_EQ(rows.size(), 3u) << "Insert added no row";
+    EXPECT_EQ(cell(rows, 0, c_name), "Kept");
+    EXPECT_EQ(cell(rows, 1, c_name), "") << "the new row follows the current one";
+
+    // The menu key on the last row ("Doomed") opens its menu; the second entry deletes it.
+    input().key("ctrl+End");
+    const std::set<Window> known = known_windows();
+    input().key("Menu");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu) << "the menu key on a row brought no menu";
+    input().key("Down");
+    input().key("Down");
+    shot("row-menu-delete");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(menu->id));
+    rows = rows_when([&](const auto& r) { return r.size() == 2; });
+    shot("row-deleted");
+    ASSERT_EQ(rows.size(), 2u) << "the row menu's delete left the row";
+    for (const auto& r : rows)
+        EXPECT_NE(r.size() > c_name ? r[c_name] : std::string(), "Doomed");
+
+    input().key("ctrl+z");
+    rows = rows_when([&](const auto& r) { return r.size() == 3; });
+    shot("delete-undone");
+    ASSERT_EQ(rows.size(), 3u) << "Ctrl+Z did not bring the deleted row back";
+    bool back = false;
+    for (const auto& r : rows)
+        back = back || (r.size() > c_name && r[c_name] == "Doomed");
+    EXPECT_TRUE(back) << "the row that came back is not the deleted one";
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourney, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace x11test

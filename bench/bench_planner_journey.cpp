@@ -1,0 +1,251 @@
+// A planner's first project, timed on a real X server: the program starts with a fresh home, a blank
+// project is made from the start sheet, five activities are typed into its sheet with their durations
+// and picked predecessors, and Ctrl+S saves it under a typed name. Measured: the wall time from the
+// program's start to the saved file, and the time from a key press in the sheet to the painted change
+// (goal: 30 ms or less). Needs Xvfb; without it the benchmarks say so and skip.
+#include "planner_journey.h"
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace x11test;
+using namespace std::chrono_literals;
+
+const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+
+struct Scratch {
+    std::filesystem::path root;
+    Scratch() {
+        std::string templ = (std::filesystem::temp_directory_path() / "vq-journey-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()))
+            root = templ;
+        std::filesystem::create_directories(root / "home" / "run");
+        std::filesystem::permissions(root / "home" / "run", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool own = false;
+        for (const char* name :
+             {"QT_QPA_PLATFORM=", "HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="})
+            own = own || entry.rfind(name, 0) == 0;
+        if (!own)
+            env.push_back(child_environment_entry(entry));
+    }
+    env.insert(env.end(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                           "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    return env;
+}
+
+std::optional<Top_window> wait_for(Display* d, long pid, const std::function<bool(const Top_window&)>& pred) {
+    std::optional<Top_window> found;
+    wait_until([&] {
+        for (const Top_window& w : shown_windows(d, pid))
+            if (pred(w)) {
+                found = w;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+std::set<Window> ids_of(Display* d, long pid) {
+    std::set<Window> ids;
+    for (const Top_window& w : shown_windows(d, pid))
+        ids.insert(w.id);
+    return ids;
+}
+
+std::optional<Top_window> wait_new(Display* d, long pid, const std::set<Window>& known) {
+    return wait_for(d, pid, [&](const Top_window& w) { return known.count(w.id) == 0; });
+}
+
+bool wait_gone(Display* d, long pid, Window id) {
+    return wait_until([&] { return !look_again(d, pid, id).has_value(); });
+}
+
+// The program up to its new blank project, the sheet clicked; the main window, or nullopt.
+std::optional<Top_window> new_blank_project(Display* d, Input& input, Child_process& program) {
+    const long pid = program.pid();
+    std::optional<Top_window> main =
+        wait_for(d, pid, [](const Top_window& w) { return !w.override_redirect; });
+    if (!main)
+        return std::nullopt;
+    const std::optional<Top_window> start = wait_new(d, pid, {main->id});
+    if (!start)
+        return std::nullopt;
+    input.key("Escape");
+    if (!wait_gone(d, pid, start->id))
+        return std::nullopt;
+    input.key("ctrl+n");
+    const std::optional<Top_window> sheet = wait_new(d, pid, {main->id});
+    if (!sheet)
+        return std::nullopt;
+    input.key("Return");
+    if (!wait_gone(d, pid, sheet->id))
+        return std::nullopt;
+    main = look_again(d, pid, main->id);
+    if (!main)
+        return std::nullopt;
+    const int x = main->client.x + main->client.w * 3 / 4;
+    if (!wait_until([&] { return distinct_colours(d, Box{x - 100, main->client.y + 40, 200, 60}) > 2; }))
+        return std::nullopt;
+    input.click(x, main->client.y + main->client.h / 2);
+    return main;
+}
+
+bool type_activities(Display* d, Input& input, long pid) {
+    for (std::size_t i = 0; i < journey_activities.size(); ++i) {
+        input.key("F3");
+        input.key("Home");
+        type_journey_activity(input, i);
+        if (predecessor_key(i).empty())
+            continue;
+        const std::set<Window> known = ids_of(d, pid);
+        input.type(predecessor_key(i));
+        const std::optional<Top_window> list = wait_new(d, pid, known);
+        if (!list)
+            return false;
+        input.key("Return");
+        if (!wait_gone(d, pid, list->id))
+            return false;
+    }
+    return true;
+}
+
+void BM_PlannerJourneyStartToSavedFile(benchmark::State& state) {
+    for (auto _ : state) {
+        Scratch scratch;
+        X_session session(scratch.root, false);
+        if (!session.error().empty()) {
+            state.SkipWithError(("no X session: " + session.error()).c_str());
+            return;
+        }
+        Display* d = session.display();
+        Input input(d);
+        Child_process program;
+        const auto begin = std::chrono::steady_clock::now();
+        if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
+                           scratch.root / "program.log", -1, scratch.root / "home")) {
+            state.SkipWithError("the program could not be started");
+            return;
+        }
+        const std::optional<Top_window> main = new_blank_project(d, input, program);
+        if (!main || !type_activities(d, input, program.pid())) {
+            state.SkipWithError("the journey stopped before the activities were typed");
+            return;
+        }
+        const std::set<Window> known = ids_of(d, program.pid());
+        input.key("ctrl+s");
+        const std::optional<Top_window> save = wait_new(d, program.pid(), known);
+        if (!save) {
+            state.SkipWithError("Ctrl+S did not ask for a name");
+            return;
+        }
+        input.type("journey");
+        input.key("Return");
+        std::filesystem::path saved;
+        const bool written = wait_until([&] {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(scratch.root, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (it->path().filename() == "journey.qvp")
+                    saved = it->path();
+            return !saved.empty() && std::filesystem::file_size(saved, ec) > 0;
+        });
+        const auto end = std::chrono::steady_clock::now();
+        if (!written) {
+            state.SkipWithError("no journey.qvp was written");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        program.stop();
+    }
+}
+BENCHMARK(BM_PlannerJourneyStartToSavedFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Down and Up in turn move the current row between the first two activities; each press is timed until
+// the sheet's pixels around those rows change on the screen.
+void BM_KeyPressToPaintedCell(benchmark::State& state) {
+    Scratch scratch;
+    X_session session(scratch.root, false);
+    if (!session.error().empty()) {
+        state.SkipWithError(("no X session: " + session.error()).c_str());
+        return;
+    }
+    Display* d = session.display();
+    Input input(d);
+    Child_process program;
+    if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
+                       scratch.root / "program.log", -1, scratch.root / "home")) {
+        state.SkipWithError("the program could not be started");
+        return;
+    }
+    const std::optional<Top_window> main = new_blank_project(d, input, program);
+    if (!main || !type_activities(d, input, program.pid())) {
+        state.SkipWithError("the sheet could not be filled");
+        return;
+    }
+    input.key("ctrl+Home");
+    // The rows' band of the sheet: right of the explorer, from below the header.
+    const Box band{main->client.x + main->client.w / 3, main->client.y, main->client.w * 2 / 3,
+                   std::min(main->client.h, 260)};
+    const unsigned down_key = XKeysymToKeycode(d, XK_Down), up_key = XKeysymToKeycode(d, XK_Up);
+    bool down = true;
+    for (auto _ : state) {
+        const std::vector<unsigned long> before = screen_pixels(d, band);
+        // The press alone is timed; the release follows once the change is on the screen.
+        const unsigned key = down ? down_key : up_key;
+        down = !down;
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XFlush(d);
+        const auto pressed = std::chrono::steady_clock::now();
+        bool changed = false;
+        while (!changed && std::chrono::steady_clock::now() - pressed < 2s)
+            changed = screen_pixels(d, band) != before;
+        const auto painted = std::chrono::steady_clock::now();
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        XFlush(d);
+        if (!changed) {
+            state.SkipWithError("the key changed nothing on the screen");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(painted - pressed).count());
+        // The next press starts from a settled screen.
+        wait_until([&] { return false; }, 100ms);
+    }
+    program.stop();
+}
+BENCHMARK(BM_KeyPressToPaintedCell)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
