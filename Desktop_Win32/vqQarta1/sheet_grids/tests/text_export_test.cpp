@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(TextExport, AThousandActivitiesLineByLine) {
-    std::string expected =
-        "Code\tName\tStart\tEnd\tDuration\tPredecessors\tStart location\tEnd location\tProgress\tResources\t\n";
+    std::string expected = "Code\tName\tStart\tEnd\tDuration\tPredecessors\tStart location\tEnd "
+                           "location\tProgress\tResources\t\n";
     for (int i = 0; i < 1000; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "A%04d", i);
@@ -126,7 +126,8 @@ TEST_F(TextExport, TheFileMenuCommandWritesTheShownSheetWhereTheUserSays) {
     const fs::path file = dir / "shown.txt";
     std::string told;
     const auto tell = [&](HWND, const std::string& error) { told = error; };
-    EXPECT_FALSE(run_export_text_command(frame, nullptr, [](HWND, std::string&) { return false; }, tell));
+    EXPECT_FALSE(run_export_text_command(
+        frame, nullptr, [](HWND, std::string&) { return false; }, tell));
     EXPECT_FALSE(fs::exists(file)) << "nothing is written when the user does not confirm";
     EXPECT_TRUE(run_export_text_command(
         frame, nullptr, [&](HWND, std::string& path) { return path = file.string(), true; }, tell));
@@ -145,10 +146,12 @@ TEST_F(TextExport, ScriptsExportAPresentationOfACollection) {
     using kernel::script::Value;
     vm.set_value("exportList", Value::from_object(kernel::binding::collection_object(activities)));
     vm.set_value("exportPath", Value::from_text((dir / "by_script.txt").string()));
-    const Value ok = vm.evaluate_ui("system.ExportPresentationToText(exportList, \"Activities\", exportPath)", Value());
+    const Value ok =
+        vm.evaluate_ui("system.ExportPresentationToText(exportList, \"Activities\", exportPath)", Value());
     EXPECT_TRUE(kernel::script::to_long(ok) != 0);
     EXPECT_EQ(file_text(dir / "by_script.txt"), expected);
-    const Value refused = vm.evaluate_ui("system.ExportPresentationToText(0, \"Activities\", exportPath)", Value());
+    const Value refused =
+        vm.evaluate_ui("system.ExportPresentationToText(0, \"Activities\", exportPath)", Value());
     EXPECT_EQ(kernel::script::to_long(refused), 0) << "no collection: nothing written";
     vm.set_value("exportList", Value());
 }
