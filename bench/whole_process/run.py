@@ -165,13 +165,20 @@ def main():
                   f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
 
         if (not opts.only or "script" in opts.only) and shutil.which("lua5.4"):
-            empty = (median_runs(lambda: a.run(["-e", EMPTY_LOOP[0].format(n=LOOPS), "-q"]), opts.runs)[0],
-                     median_runs(lambda: run_once(["lua5.4", "-e", EMPTY_LOOP[1].format(n=LOOPS)]), opts.runs)[0])
+            def loop_time(p, text):
+                return median_runs(lambda: p.run(["-e", text.format(n=LOOPS), "-q"]), opts.runs)[0]
+
+            lua_empty = median_runs(lambda: run_once(["lua5.4", "-e", EMPTY_LOOP[1].format(n=LOOPS)]), opts.runs)[0]
+            empty = {p: loop_time(p, EMPTY_LOOP[0]) for p in (a, b) if p}
             for name, (mine, lua) in SCRIPT_LOOPS.items():
-                t = median_runs(lambda: a.run(["-e", mine.format(n=LOOPS), "-q"]), opts.runs)[0] - empty[0]
-                l = median_runs(lambda: run_once(["lua5.4", "-e", lua.format(n=LOOPS)]), opts.runs)[0] - empty[1]
+                t = loop_time(a, mine) - empty[a]
+                l = median_runs(lambda: run_once(["lua5.4", "-e", lua.format(n=LOOPS)]), opts.runs)[0] - lua_empty
+                vs = f"{'':8} {'':6}"
+                if b:
+                    tb = loop_time(b, mine) - empty[b]
+                    vs = f"{tb:8.3f} {t / max(tb, 1e-3):6.2f}"
                 print(f"{'script loop / Lua 5.4: ' + name:48} {t:9.3f} {'':8} {l:8.3f} {t / max(l, 1e-3):8.1f}"
-                      f" {'':8} {'':6}  2x Lua", flush=True)
+                      f" {vs}  2x Lua (the floor column is Lua's time)", flush=True)
         print(f"load average {os.getloadavg()[0]:.1f}, {os.cpu_count()} processors")
     finally:
         shutil.rmtree(work, ignore_errors=True)
