@@ -23,7 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GENERATOR = os.path.join(HERE, "make_project.vqs")
-LOOPS = 3000000
+LOOPS = 5000000
 
 # The script machine against Lua 5.4: the same loop in both languages. Each language's time is the
 # loop's run less the same run with an empty loop body, so start-up counts for neither.
@@ -45,16 +45,20 @@ SCRIPT_LOOPS = {
     "division": ("dim s, i\ns = 0\nfor i = 1 to {n}\n  s = s + i / 7\nnext\n",
                  "local s = 0\nfor i = 1, {n} do\n  s = s + i / 7\nend\n"),
 }
+LAST_CPU = 0.0
 EMPTY_LOOP = ("dim i\nfor i = 1 to {n}\nnext\n", "for i = 1, {n} do\nend\n")
 
 
 def run_once(argv, env=None, cwd=None):
-    """Wall seconds and peak resident megabytes of one whole process."""
+    """Wall seconds and peak resident megabytes of one whole process (its processor seconds kept in
+    LAST_CPU, for the script loops: on a busy machine they wander less than the wall clock)."""
+    global LAST_CPU
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, env=env, cwd=cwd)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
+    LAST_CPU = usage.ru_utime + usage.ru_stime
     err = proc.stderr.read().decode(errors="replace")
     proc.stderr.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
@@ -165,13 +169,29 @@ def main():
                   f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
 
         if (not opts.only or "script" in opts.only) and shutil.which("lua5.4"):
-            empty = (median_runs(lambda: a.run(["-e", EMPTY_LOOP[0].format(n=LOOPS), "-q"]), opts.runs)[0],
-                     median_runs(lambda: run_once(["lua5.4", "-e", EMPTY_LOOP[1].format(n=LOOPS)]), opts.runs)[0])
+            def cpu(fn):
+                def once():
+                    fn()
+                    return LAST_CPU, 0.0
+                return median_runs(once, opts.runs)[0]
+
+            def loop_time(p, text):
+                return cpu(lambda: p.run(["-e", text.format(n=LOOPS), "-q"]))
+
+            def lua_time(text):
+                return cpu(lambda: run_once(["lua5.4", "-e", text.format(n=LOOPS)]))
+
+            lua_empty = lua_time(EMPTY_LOOP[1])
+            empty = {p: loop_time(p, EMPTY_LOOP[0]) for p in (a, b) if p}
             for name, (mine, lua) in SCRIPT_LOOPS.items():
-                t = median_runs(lambda: a.run(["-e", mine.format(n=LOOPS), "-q"]), opts.runs)[0] - empty[0]
-                l = median_runs(lambda: run_once(["lua5.4", "-e", lua.format(n=LOOPS)]), opts.runs)[0] - empty[1]
+                t = loop_time(a, mine) - empty[a]
+                l = lua_time(lua) - lua_empty
+                vs = f"{'':8} {'':6}"
+                if b:
+                    tb = loop_time(b, mine) - empty[b]
+                    vs = f"{tb:8.3f} {t / max(tb, 1e-3):6.2f}"
                 print(f"{'script loop / Lua 5.4: ' + name:48} {t:9.3f} {'':8} {l:8.3f} {t / max(l, 1e-3):8.1f}"
-                      f" {'':8} {'':6}  2x Lua", flush=True)
+                      f" {vs}  2x Lua (processor seconds; the floor column is Lua's)", flush=True)
         print(f"load average {os.getloadavg()[0]:.1f}, {os.cpu_count()} processors")
     finally:
         shutil.rmtree(work, ignore_errors=True)
