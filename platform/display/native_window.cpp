@@ -463,12 +463,14 @@ private:
 bool QtWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange)
         owner_->state_changed(state_of(windowStates()));
-    // The pointer left the window: no move reaches it from now on, so the last one is where the pointer
-    // went. Tips and hover marks then learn that it is no longer over them.
-    if (e->type() == QEvent::Leave && QGuiApplication::mouseButtons() == Qt::NoButton) {
+    // The pointer left the program's windows: no move reaches any of them from now on, so the last one is
+    // where the pointer went. Tips and hover marks then learn that it is no longer over them. Into another
+    // window of the program (a menu that opened under it) it goes with that window's own moves.
+    const QPoint g = e->type() == QEvent::Leave ? QCursor::pos() : QPoint();
+    if (e->type() == QEvent::Leave && QGuiApplication::mouseButtons() == Qt::NoButton &&
+        QGuiApplication::topLevelAt(g) == nullptr) {
         Event ev;
         ev.kind = EventKind::mouse_move;
-        const QPoint g = QCursor::pos();
         ev.x = g.x();
         ev.y = g.y();
         ev.modifiers = modifiers_of(QGuiApplication::keyboardModifiers(), Qt::NoButton);

@@ -209,16 +209,6 @@ std::string tidy_message_text(const std::string& text) {
     return out;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty())
-        return false;
-    std::error_code ec;
-    if (std::filesystem::equivalent(win32::detail::native_path(a), win32::detail::native_path(b), ec))
-        return true;
-    return std::filesystem::weakly_canonical(win32::detail::native_path(a), ec) ==
-           std::filesystem::weakly_canonical(win32::detail::native_path(b), ec);
-}
-
 } // namespace shell::detail
 
 void CRureVevApp::ReportFileLocked(LPCTSTR lpszPathName) {

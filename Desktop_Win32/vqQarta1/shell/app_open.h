@@ -34,8 +34,6 @@ std::string batch_save_name(const std::string& name, bool zipped);
 std::string file_locked_text(const char* path);
 // A message text with its runs of blanks made one and no blank at its end.
 std::string tidy_message_text(const std::string& text);
-// Whether two paths name the same file (also when one of them is relative or does not exist yet).
-bool same_file(const std::string& a, const std::string& b);
 
 // Whether Shift is held while a project is opened; tests put their own answer in. Answers the
 // previous probe.

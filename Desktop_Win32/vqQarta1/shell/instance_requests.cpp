@@ -1,12 +1,11 @@
 #include "shell/instance_requests.h"
 
-#include "shell/app_open.h"
-
 #include "vqcore/string_collate.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
 #include <array>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -248,6 +247,20 @@ LRESULT Instance_request_handler::can_drop(HWND, const std::uint8_t*, std::size_
 LRESULT Instance_request_handler::drop(HWND, const std::uint8_t*, std::size_t, POINT) {
     return 0;
 }
+
+namespace detail {
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(win32::detail::native_path(a), win32::detail::native_path(b), ec))
+        return true;
+    return std::filesystem::weakly_canonical(win32::detail::native_path(a), ec) ==
+           std::filesystem::weakly_canonical(win32::detail::native_path(b), ec);
+}
+
+} // namespace detail
 
 LRESULT answer_instance_request(const COPYDATASTRUCT* data, Instance_request_handler& handler) {
     if (data == nullptr || data->lpData == nullptr || data->cbData == 0)

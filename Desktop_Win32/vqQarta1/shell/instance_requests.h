@@ -93,4 +93,9 @@ HWND drop_target_window(std::uint32_t token);
 // Makes the window the foreground window and gives it the focus, across threads when needed.
 void bring_window_to_front(HWND window);
 
+namespace detail {
+// Whether two paths name the same file (also when one of them is relative or does not exist yet).
+bool same_file(const std::string& a, const std::string& b);
+} // namespace detail
+
 } // namespace shell

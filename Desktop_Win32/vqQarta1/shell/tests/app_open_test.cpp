@@ -1,6 +1,7 @@
 // The opening policy: one project per instance, the archive's open test and the locked-file message.
 #include "shell/CRureVevApp.h"
 #include "shell/app_open.h"
+#include "shell/instance_requests.h"
 #include "shell_test_support.h"
 
 #include "vqkernel/qarta_archive.h"

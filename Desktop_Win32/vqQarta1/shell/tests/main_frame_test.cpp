@@ -56,6 +56,8 @@
 #include <chrono>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -532,6 +534,31 @@ TEST_F(Main_frame, KeysTheMenusShowAreTheFramesAccelerators) {
         EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ACCEL& a) {
             return a.fVirt == c.virt && a.key == c.key && a.cmd == c.command;
         })) << c.command;
+}
+
+TEST_F(Main_frame, NoTwoItemsOfAMenuShareTheirLetter) {
+    for (const UINT id : {IDR_MAINFRAME, IDR_PROJECT_TYPE, IDR_TEMPLATE_TYPE}) {
+        CMenu bar;
+        ASSERT_TRUE(bar.LoadMenu(id)) << id;
+        for (int p = 0; p < ::GetMenuItemCount(bar.m_hMenu); ++p) {
+            HMENU popup = ::GetSubMenu(bar.m_hMenu, p);
+            if (popup == nullptr)
+                continue;
+            std::map<char, std::string> letters;
+            for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+                char text[128] = {};
+                ::GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                const std::string item = text;
+                const std::size_t amp = item.find('&');
+                if (amp == std::string::npos || amp + 1 >= item.size() || item[amp + 1] == '&')
+                    continue;
+                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(item[amp + 1])));
+                const auto [at, fresh] = letters.emplace(letter, item);
+                EXPECT_TRUE(fresh) << "menu " << id << ", popup " << p << ": \"" << item << "\" and \""
+                                   << at->second << "\" share their letter";
+            }
+        }
+    }
 }
 
 TEST_F(Main_frame, MaximisedWindowOfTheTemplateLendsNoResourceTextToTheTitle) {

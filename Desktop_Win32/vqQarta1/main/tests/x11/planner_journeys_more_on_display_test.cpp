@@ -218,6 +218,9 @@ TEST_P(PlannerJourneysMore, TheOpenProjectFromTheRecentListOrASecondStartBringsI
                                    [](const Top_window& a, const Top_window& b) { return a.id < b.id; });
         return true;
     });
+    if (locked) {
+        EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), locked->client) > 3; })) << "not painted";
+    }
     shot("locked-file-said");
     EXPECT_TRUE(locked) << "opening a file another process holds said nothing";
     if (locked) {
