@@ -263,10 +263,11 @@ TEST_F(MessageTest, TimerCallbackRunsAndForgedOneDoesNot) {
 }
 
 TEST_F(MessageTest, CrossThreadSendRunsOnOwnerAndServesNestedSends) {
-    Worker w;
+    // What the handler uses outlives the worker, which may still be at work when a send gives up.
     HWND mine = top(0, 0, 10, 10, WS_POPUP);
     const DWORD me = GetCurrentThreadId();
     std::atomic<DWORD> handled_on{0}, nested_on{0};
+    Worker w;
     recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (h == w.hwnd && m == WM_USER + 1) {
             handled_on = GetCurrentThreadId();
@@ -283,7 +284,9 @@ TEST_F(MessageTest, CrossThreadSendRunsOnOwnerAndServesNestedSends) {
     EXPECT_EQ(handled_on.load(), w.tid.load());
     EXPECT_EQ(nested_on.load(), me);
     DWORD_PTR result = 0;
-    EXPECT_TRUE(SendMessageTimeoutA(w.hwnd, WM_USER + 1, 0, 0, SMTO_NORMAL, 1000, &result));
+    // The limit only keeps a broken send from hanging the test: an instrumented build on a loaded
+    // machine can take seconds to switch threads twice.
+    EXPECT_TRUE(SendMessageTimeoutA(w.hwnd, WM_USER + 1, 0, 0, SMTO_NORMAL, 30000, &result));
     EXPECT_EQ(result, 42u);
 }
 
