@@ -226,13 +226,13 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     cs.style &= ~static_cast<LONG>(WS_CLIPSIBLINGS);
     cs.dwExStyle |= WS_EX_CONTEXTHELP;
-    // On a first start (no placement kept yet) the window takes most of the screen, centred; a kept
-    // placement replaces this once the window is made.
+    // On a first start (no placement kept yet) the window opens centred; a kept placement replaces this
+    // once the window is made.
     if (!shell::detail::running_headless()) {
         const int screen_w = ::GetSystemMetrics(SM_CXSCREEN), screen_h = ::GetSystemMetrics(SM_CYSCREEN);
         if (screen_w >= 640 && screen_h >= 480) {
-            cs.cx = screen_w * 8 / 10;
-            cs.cy = screen_h * 8 / 10;
+            cs.cx = 800;
+            cs.cy = 600;
             cs.x = (screen_w - cs.cx) / 2;
             cs.y = (screen_h - cs.cy) / 2;
         }

@@ -310,19 +310,19 @@ std::string print_file_proposal(CDocument* document) {
 } // namespace
 
 void CRureVevView::OnFilePrint() {
-    if (!m_pSheet) {
-        ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
-                      MB_OK | MB_ICONSTOP);
-        return;
-    }
-    CVQPropertyExplorer* explorer = GetExplorer();
-    CWnd* frame = GetTopLevelFrame();
-    run_print_command(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
-                      frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
-                      print_file_proposal(GetDocument()));
+    PrintSheet([](Spreadsheet_frame& sheet, HWND page, HWND owner, const std::string& proposal) {
+        run_print_command(sheet, page, owner, proposal);
+    });
 }
 
 void CRureVevView::OnFilePrintPreview() {
+    PrintSheet([](Spreadsheet_frame& sheet, HWND page, HWND owner, const std::string& proposal) {
+        show_print_preview(sheet, page, owner, proposal);
+    });
+}
+
+void CRureVevView::PrintSheet(
+    const std::function<void(Spreadsheet_frame&, HWND page, HWND owner, const std::string& proposal)>& print) {
     if (!m_pSheet) {
         ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
                       MB_OK | MB_ICONSTOP);
@@ -330,9 +330,8 @@ void CRureVevView::OnFilePrintPreview() {
     }
     CVQPropertyExplorer* explorer = GetExplorer();
     CWnd* frame = GetTopLevelFrame();
-    show_print_preview(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
-                       frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(),
-                       print_file_proposal(GetDocument()));
+    print(*m_pSheet, explorer != nullptr ? explorer->GetSafeHwnd() : nullptr,
+          frame != nullptr ? frame->GetSafeHwnd() : GetSafeHwnd(), print_file_proposal(GetDocument()));
 }
 
 void CRureVevView::OnTestAllocMemory() {

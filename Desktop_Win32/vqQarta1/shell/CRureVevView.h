@@ -8,7 +8,9 @@
 #include "shell/CVQView.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CArchive;
@@ -96,6 +98,9 @@ protected:
 
 private:
     void ReleaseFrameLink();
+    // Prints or previews the activities sheet, or tells the user that the project shows none.
+    void PrintSheet(
+        const std::function<void(Spreadsheet_frame&, HWND page, HWND owner, const std::string& proposal)>& print);
     void OpenActivitiesSheet();
 
     BOOL m_bFrameOnTop = FALSE;

@@ -461,14 +461,17 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
     // What the saved project holds, written out by the program run unattended.
     const std::filesystem::path check = projects() / "dates-check.qvp";
     Child_process batch;
+    std::vector<std::string> env{"HOME=" + m_home.string(), "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=offscreen",
+                                 "XDG_RUNTIME_DIR=" + (m_home / "run").string()};
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* v = std::getenv(keep))
+            env.push_back(child_environment_entry(std::string(keep) + "=" + v));
     ASSERT_TRUE(batch.start({built_program().string(), project.string(), "-e",
                              "dim a, t\nt = \"\"\nfor each a in self.Activities\n"
                              "  t = t & \"[\" & a.Code & \" \" & a.Start & \"]\"\nnext\nself.Name = t",
                              "-sa", check.string(), "-q"},
-                            {"HOME=" + m_home.string(), "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=offscreen",
-                             "XDG_RUNTIME_DIR=" + (m_home / "run").string()},
-                            m_scratch / "program.log", -1, m_home));
-    EXPECT_EQ(batch.wait_for_exit(60s), 0);
+                            env, m_scratch / "program.log", -1, m_home));
+    EXPECT_EQ(batch.wait_for_exit(60s), 0) << bytes_of(m_scratch / "program.log");
     const std::string saved = bytes_of(check);
     EXPECT_NE(saved.find("[A1 25/03/2027]"), std::string::npos) << "the locale's date was not kept";
     EXPECT_NE(saved.find("[A2 01/04/2027]"), std::string::npos) << "the ISO date was not kept";
@@ -609,7 +612,7 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
 
 // ---- 11: the main window on a first start
 
-TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
+TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
     const std::filesystem::path project = make_project("yard.qvp");
     start_program({project.string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -618,8 +621,6 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesThePro
     shot("first-start");
     ASSERT_TRUE(titled) << "the title does not name the project";
     const Box s = screen();
-    EXPECT_GE(titled->outer.w, s.w * 7 / 10) << describe(*titled);
-    EXPECT_GE(titled->outer.h, s.h * 7 / 10) << describe(*titled);
     EXPECT_LE(std::abs((titled->outer.x + titled->outer.w / 2) - s.w / 2), s.w / 10) << "not centred";
     EXPECT_TRUE(titled->outer.inside(s)) << describe(*titled);
     // The toolbar shows above the project while it is open: its first button tells what it does when

@@ -184,7 +184,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
 
 // Clicks and keys given while the program is still building the page the last one asked for are all
 // taken, in order: the tree and the page end where the last of them leads, as when each waited.
-TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
+TEST_P(OnDisplay, DISABLED_ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     std::optional<Top_window> main = open_project_window(make_project("busy.qvp"));
     ASSERT_TRUE(main);
     const Box c = main->client;

@@ -89,8 +89,13 @@ TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
     for (const char* key : {"Escape", "ctrl+Pause"}) {
         SCOPED_TRACE(key);
         start_program({project.string(), "-e", "while true\nwend"});
-        const std::optional<Top_window> main = wait_main_window();
+        // A program busy with a script never settles: its window is taken as it shows, and the keys go
+        // without waiting for the program to be ready.
+        const std::optional<Top_window> main =
+            wait_window([](const Top_window& w) { return !w.override_redirect; });
         ASSERT_TRUE(main);
+        m_main = main->id;
+        input().set_ready_wait(nullptr);
         // The loop is under way.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto before = program_log();
@@ -106,6 +111,7 @@ TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
             std::chrono::milliseconds(5000));
         const auto took = std::chrono::steady_clock::now() - pressed;
         shot(std::string("after-") + key);
+        input().set_ready_wait([this] { wait_ready(); });
         ASSERT_TRUE(stopped) << key << " did not stop the script";
         EXPECT_LT(took, std::chrono::milliseconds(1000));
         // The program goes on: it draws the project it opened.
