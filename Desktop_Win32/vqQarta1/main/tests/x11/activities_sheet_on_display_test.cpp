@@ -62,11 +62,9 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     shot("row-clicked");
     // With the current row away from the top, a double click on the header at the end of the column left
-    // of the click (the name; the start cells are empty) fits that column: its grid line moves. The sheet
-    // starts right of the explorer, which takes two fifths of the window; the code and the name take its
-    // first 200 pixels, so this point is in the start column whatever the window's size.
+    // of the click (the name; the start cells are empty) fits that column: its grid line moves.
     {
-        const int x = c.w * 2 / 5 + 230;
+        const int x = c.w * 3 / 4;
         const std::vector<int> before = grey_levels(dpy(), c);
         ASSERT_FALSE(before.empty());
         const int rows_top = first_row_top(before, c.w, c.h, x);
