@@ -184,7 +184,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
 
 // Clicks and keys given while the program is still building the page the last one asked for are all
 // taken, in order: the tree and the page end where the last of them leads, as when each waited.
-TEST_P(OnDisplay, DISABLED_ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
+TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     std::optional<Top_window> main = open_project_window(make_project("busy.qvp"));
     ASSERT_TRUE(main);
     const Box c = main->client;
@@ -194,10 +194,11 @@ TEST_P(OnDisplay, DISABLED_ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrde
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
-    // The top line of the chosen entry, looked for in the tree's own columns only.
+    // The top line of the chosen entry, looked for in the tree's own columns only and from its first
+    // entry down: above it the toolbar has lines of the highlight's grey level too.
     const auto chosen_y = [&] {
         const std::vector<int> grey = grey_levels(dpy(), Box{c.x + first.x, c.y, first.w, c.h});
-        for (int y = 0; y < c.h && !grey.empty(); ++y) {
+        for (int y = first.y; y < c.h && !grey.empty(); ++y) {
             int lit = 0;
             for (int x = 0; x < first.w; ++x) {
                 const int g = grey[static_cast<std::size_t>(y * first.w + x)];
