@@ -86,13 +86,19 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
-    const auto first_bar_now = [&] { return look_at_gantt(dpy(), c).first_bar; };
+    // Moved when the topmost bar is elsewhere or gone; compared as plain numbers, which the optimiser
+    // follows where it loses track of an optional's contents.
+    const std::pair<int, int> first_bar{x, y};
+    const auto bars_moved = [&] {
+        const std::optional<std::pair<int, int>> now = look_at_gantt(dpy(), c).first_bar;
+        return !now || now->first != first_bar.first || now->second != first_bar.second;
+    };
     input().shift_wheel(c.x + x, c.y + y, false);
     EXPECT_FALSE(
-        wait_until([&] { return first_bar_now() != look.first_bar; }, std::chrono::milliseconds(400)))
+        wait_until(bars_moved, std::chrono::milliseconds(400)))
         << "the bars moved";
     input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
-    EXPECT_TRUE(wait_until([&] { return first_bar_now() != look.first_bar; })) << "the sheet did not scroll";
+    EXPECT_TRUE(wait_until(bars_moved)) << "the sheet did not scroll";
     shot("scrolled-across");
     EXPECT_TRUE(program_running());
 }
