@@ -15,7 +15,7 @@ constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
 
 struct Gantt_look {
     int bar_pixels = 0;
-    std::optional<std::pair<int, int>> first_bar; // the inside of the topmost bar, in the box
+    std::pair<int, int> first_bar{-1, -1}; // the inside of the topmost bar, in the box; -1 when none
 };
 
 Gantt_look look_at_gantt(Display* d, const Box& box) {
@@ -30,7 +30,7 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
             if (!bar(x, y))
                 continue;
             ++look.bar_pixels;
-            if (!look.first_bar && bar(x - 1, y) && bar(x + 1, y) && bar(x, y - 1) && bar(x, y + 1))
+            if (look.first_bar.first < 0 && bar(x - 1, y) && bar(x + 1, y) && bar(x, y - 1) && bar(x, y + 1))
                 look.first_bar = std::pair{x, y};
         }
     return look;
@@ -67,13 +67,13 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     Gantt_look look;
     EXPECT_TRUE(wait_until([&] {
         look = look_at_gantt(dpy(), c);
-        return look.bar_pixels > 200 && look.first_bar;
+        return look.bar_pixels > 200 && look.first_bar.first >= 0;
     })) << "no bars in view";
     shot("gantt-in-view");
-    ASSERT_TRUE(look.first_bar);
+    ASSERT_GE(look.first_bar.first, 0);
 
     // Named apart rather than bound: the lambdas below use them.
-    const int x = look.first_bar->first, y = look.first_bar->second;
+    const int x = look.first_bar.first, y = look.first_bar.second;
     EXPECT_NE(gantt_frame_above(dpy(), c, x, y), 0x000000u);
     input().click(c.x + x, c.y + y);
     EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) == 0x000000u; }))
@@ -86,13 +86,9 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
-    // Moved when the topmost bar is elsewhere or gone; compared as plain numbers, which the optimiser
-    // follows where it loses track of an optional's contents.
+    // Moved when the topmost bar is elsewhere or gone.
     const std::pair<int, int> first_bar{x, y};
-    const auto bars_moved = [&] {
-        const std::optional<std::pair<int, int>> now = look_at_gantt(dpy(), c).first_bar;
-        return !now || now->first != first_bar.first || now->second != first_bar.second;
-    };
+    const auto bars_moved = [&] { return look_at_gantt(dpy(), c).first_bar != first_bar; };
     input().shift_wheel(c.x + x, c.y + y, false);
     EXPECT_FALSE(
         wait_until(bars_moved, std::chrono::milliseconds(400)))
