@@ -141,23 +141,33 @@ bool type_activities(Display* d, Input& input, long pid) {
     return true;
 }
 
+// An X server of its own and a fresh home, on which start() runs the program; why not, when it fails.
+struct Journey_run {
+    Scratch scratch;
+    X_session session{scratch.root, false};
+    Child_process program;
+    std::string start() {
+        if (!session.error().empty())
+            return "no X session: " + session.error();
+        if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
+                           scratch.root / "program.log", -1, scratch.root / "home"))
+            return "the program could not be started";
+        return {};
+    }
+};
+
 void BM_PlannerJourneyStartToSavedFile(benchmark::State& state) {
     for (auto _ : state) {
-        Scratch scratch;
-        X_session session(scratch.root, false);
-        if (!session.error().empty()) {
-            state.SkipWithError(("no X session: " + session.error()).c_str());
-            return;
-        }
-        Display* d = session.display();
-        Input input(d);
-        Child_process program;
+        Journey_run run;
         const auto begin = std::chrono::steady_clock::now();
-        if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
-                           scratch.root / "program.log", -1, scratch.root / "home")) {
-            state.SkipWithError("the program could not be started");
+        if (const std::string error = run.start(); !error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
+        Display* d = run.session.display();
+        Input input(d);
+        Child_process& program = run.program;
+        const std::filesystem::path& root = run.scratch.root;
         const std::optional<Top_window> main = new_blank_project(d, input, program);
         if (!main || !type_activities(d, input, program.pid())) {
             state.SkipWithError("the journey stopped before the activities were typed");
@@ -175,7 +185,7 @@ void BM_PlannerJourneyStartToSavedFile(benchmark::State& state) {
         std::filesystem::path saved;
         const bool written = wait_until([&] {
             std::error_code ec;
-            for (auto it = std::filesystem::recursive_directory_iterator(scratch.root, ec);
+            for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
                  !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
                 if (it->path().filename() == "journey.qvp")
                     saved = it->path();
@@ -195,20 +205,14 @@ BENCHMARK(BM_PlannerJourneyStartToSavedFile)->UseManualTime()->Iterations(1)->Un
 // Down and Up in turn move the current row between the first two activities; each press is timed until
 // the sheet's pixels around those rows change on the screen.
 void BM_KeyPressToPaintedCell(benchmark::State& state) {
-    Scratch scratch;
-    X_session session(scratch.root, false);
-    if (!session.error().empty()) {
-        state.SkipWithError(("no X session: " + session.error()).c_str());
+    Journey_run run;
+    if (const std::string error = run.start(); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    Display* d = session.display();
+    Display* d = run.session.display();
     Input input(d);
-    Child_process program;
-    if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
-                       scratch.root / "program.log", -1, scratch.root / "home")) {
-        state.SkipWithError("the program could not be started");
-        return;
-    }
+    Child_process& program = run.program;
     const std::optional<Top_window> main = new_blank_project(d, input, program);
     if (!main || !type_activities(d, input, program.pid())) {
         state.SkipWithError("the sheet could not be filled");
