@@ -40,7 +40,7 @@ bool locate(std::vector<CEventHandlerInfo>& list, std::uint32_t sequence, std::s
 
 } // namespace
 
-CEventHandlerInfo::CEventHandlerInfo() : last_run(Event_handler_set::Now()) {}
+CEventHandlerInfo::CEventHandlerInfo() : last_run(Event_handler_set::NowMs()) {}
 
 void CEventHandlerInfo::SetScript(std::string new_name, std::string new_script) {
     name = std::move(new_name);
@@ -73,7 +73,7 @@ void CEventHandlerInfo::Reset() {
     start_flag = false;
     run_while_evaluating = false;
     document_level = true;
-    last_run = Event_handler_set::Now();
+    last_run = Event_handler_set::NowMs();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -86,6 +86,14 @@ std::int64_t Event_handler_set::Now() {
     if (clock_override)
         return clock_override();
     return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t Event_handler_set::NowMs() {
+    if (clock_override)
+        return clock_override() * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
@@ -154,7 +162,7 @@ void Event_handler_set::dispatch_array(bool while_evaluating) {
         std::size_t index = 0;
         if (!locate(list, sequence, index))
             continue;
-        if (Now() - list[index].last_run >= list[index].interval)
+        if (NowMs() - list[index].last_run >= std::int64_t{list[index].interval} * 1000)
             RunHandler(index, while_evaluating);
     }
 }
@@ -196,11 +204,12 @@ bool Event_handler_set::RunHandler(std::size_t index, bool while_evaluating) {
     if (index >= chosen.size())
         return false;
     const std::int64_t now = Now();
+    const std::int64_t now_ms = NowMs();
     // The record may move or go while its script runs: work on a copy, find it again by number.
     const CEventHandlerInfo record = chosen[index];
     if (record.start_flag && now < record.start_time)
         return false;
-    chosen[index].last_run = now;
+    chosen[index].last_run = now_ms;
     bool item_gone = false;
     run_script(record, item_gone);
 
@@ -212,7 +221,7 @@ bool Event_handler_set::RunHandler(std::size_t index, bool while_evaluating) {
             return false;
     }
     CEventHandlerInfo& live = (*where)[at];
-    live.last_run = Now();
+    live.last_run = NowMs();
     if (live.run_count > 0)
         --live.run_count;
     if (live.run_count != 0 && !item_gone)

@@ -37,7 +37,7 @@ public:
     long interval = 0; // seconds
     bool option = false;
     bool document_level = true;
-    std::int64_t last_run = 0; // seconds since the epoch
+    std::int64_t last_run = 0; // milliseconds since the epoch: an interval is whole, not cut to the second
     std::uint32_t sequence = 0;
 };
 
@@ -72,6 +72,7 @@ public:
     void SetEvaluatingProbe(std::function<bool()> probe) { m_evaluating_probe = std::move(probe); }
     static void SetClock(std::function<std::int64_t()> clock);
     static std::int64_t Now();
+    static std::int64_t NowMs();
     // Whether the handler timer was started in this run of the program.
     static bool IsTimerStarted() noexcept;
     static void ForgetTimer() noexcept;
