@@ -3,7 +3,7 @@
 // a reason and never saved over.
 #include "fuzz_support.h"
 
-#include "shell/CAppIniSettings.h"
+#include "document/CAppIniSettings.h"
 
 #include <fstream>
 #include <iterator>

@@ -4,7 +4,7 @@
 // select action with the chosen item bound as "choice" and the target as "Target".
 #pragma once
 
-#include "forms/Open_combo_request.h"
+#include "controls/Open_combo_request.h"
 #include "vqkernel/script_value.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "document/CHistory.h"
 
-#include "shell/CDesktopManager.h"
+#include "desktop/CDesktopManager.h"
 
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"

@@ -5,13 +5,11 @@
 #include "document/grid_focus.h"
 #include "document/script_commands.h"
 
+#include "document/CAppStartupSettings.h"
+#include "document/Document_host.h"
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
 #include "script_ide/Document_debugger.h"
-#include "shell/CAppStartupSettings.h"
-#include "shell/User_toolbar_presets.h"
-#include "shell/app_pump.h"
-#include "shell/file_commands.h"
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
@@ -175,19 +173,18 @@ CRureVevDoc::CRureVevDoc() {
     // ... and its database binding, when it has one.
     vqdoc::register_database_binding_content();
     // The user toolbars' layout is the current toolbars preset of the project, read back with it.
-    User_toolbar_presets::register_component_type();
-    m_toolbarLayout.set_source([]() -> std::vector<Bar_layout_record>& {
-        return User_toolbar_presets::get_current_preset(User_toolbar_presets::get_presentation())->records();
-    });
+    if (Document_host* host = Document_host::get())
+        m_toolbarLayout.set_source(
+            [host]() -> std::vector<Bar_layout_record>& { return host->toolbar_layout_records(); });
     // Every new project sets the editing tools of its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
         m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
     vqdoc::InstallModuleSourceOpener();
-    // Ctrl+Shift+F searches the script sources of the project in front.
-    shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
-                                       [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });
+    // The application's hooks for projects: its toolbar presets, its hot keys.
+    if (Document_host* host = Document_host::get())
+        host->document_made(*this);
 }
 
 CRureVevDoc::~CRureVevDoc() {
@@ -197,7 +194,8 @@ CRureVevDoc::~CRureVevDoc() {
     m_pScriptDebugger.reset();
     m_goToQueue.clear();
     // A later document at the same address must not inherit this one's identity.
-    forget_document_identity(this);
+    if (Document_host* host = Document_host::get())
+        host->forget_document_identity(this);
     // Nor may a script's request for the idle processing name a document that is gone.
     if (vqdoc::deferred_document_request.document == this)
         vqdoc::deferred_document_request = {};

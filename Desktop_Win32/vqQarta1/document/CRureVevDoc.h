@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-class CEntityPropertySheet;
 class Presentation_header;
 class CControlBar;
 class CCmdUI;
@@ -401,7 +400,7 @@ public:
 
     // ---- The user toolbars' property sheets on the main frame
     // A new hidden sheet of the toolbar under the control id; null without a main frame or window.
-    CEntityPropertySheet* CreatePropertySheetBar(std::uint64_t toolbar_id, UINT control_id);
+    CControlBar* CreatePropertySheetBar(std::uint64_t toolbar_id, UINT control_id);
     // Every layout record onto its sheet: the sheet with the record's key, else the one under the
     // next bar id, made when missing.
     void ReloadPropertySheetBars();

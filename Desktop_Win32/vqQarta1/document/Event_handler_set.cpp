@@ -1,7 +1,7 @@
 #include "document/Event_handler_set.h"
 
 #include "document/CRureVevDoc.h"
-#include "shell/CMainFrame.h"
+#include "document/Document_host.h"
 
 #include "mfc/afx_app.h"
 #include "vqcore/string_collate.h"
@@ -120,10 +120,9 @@ void Event_handler_set::Add(const CEventHandlerInfo& record) {
 void Event_handler_set::StartTimerIfNeeded() {
     if (timer_started || IsEmpty())
         return;
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (frame == nullptr || frame->GetSafeHwnd() == nullptr)
+    Document_host* host = Document_host::get();
+    if (host == nullptr || !host->set_idle_timer(true, timer_period_ms))
         return;
-    frame->SetIdleTimer(true, timer_period_ms);
     timer_started = true;
 }
 

@@ -1,11 +1,10 @@
 #include "document/context_operations.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/uiFocus_activator.h"
 
-#include "shell/CRureVevView.h"
-#include "shell/CVQPropertyExplorer.h"
-
+#include "mfc/afx_frame.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -14,6 +13,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,10 +41,10 @@ qItem* focused_item() {
     return as_item(focus_activator.focus_record().object.get());
 }
 
-CVQPropertyExplorer* explorer_of(CRureVevDoc* document) {
-    auto* view =
-        document != nullptr ? dynamic_cast<CRureVevView*>(document->GetActiveProjectView()) : nullptr;
-    return view != nullptr ? view->GetExplorer() : nullptr;
+Document_host::Explorer_page explorer_page_of(CRureVevDoc* document) {
+    Document_host* host = Document_host::get();
+    CView* view = document != nullptr ? document->GetActiveProjectView() : nullptr;
+    return host != nullptr && view != nullptr ? host->explorer_page(view) : Document_host::Explorer_page{};
 }
 
 } // namespace
@@ -79,13 +79,12 @@ void build_context_operations(CRureVevDoc* document, std::vector<User_operation_
 }
 
 bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
-    CVQPropertyExplorer* explorer = explorer_of(document);
-    CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
-    if (page == nullptr)
+    const Document_host::Explorer_page page = explorer_page_of(document);
+    if (!page.shown)
         return false;
     switch (kind) {
     case 1: {
-        qItem* item = as_item(page->GetSinglePageServer());
+        qItem* item = as_item(page.server);
         if (item == nullptr)
             return false;
         value = Value::from_object(kernel::binding::item_object(item));
@@ -94,7 +93,7 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     case 2:
     case 3: {
         RECT r{};
-        if (explorer->GetSafeHwnd() == nullptr || !::GetClientRect(explorer->GetSafeHwnd(), &r))
+        if (page.explorer == nullptr || !::GetClientRect(page.explorer, &r))
             return false;
         value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
         return true;

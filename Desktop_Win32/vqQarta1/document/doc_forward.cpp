@@ -1,20 +1,17 @@
 // Operations through which the kernel and the scripts reach the application: each passes the call on.
 #include "document/CRureVevDoc.h"
 
+#include "document/CAppStartupSettings.h"
+#include "document/Document_host.h"
 #include "document/uiFocus_activator.h"
 
-#include "shell/CAppStartupSettings.h"
-#include "shell/CDesktopManager.h"
-#include "shell/CRureVevApp.h"
-#include "shell/CRureVevView.h"
-#include "shell/CVQPropertyExplorer.h"
-#include "shell/CVQView.h"
-#include "shell/instances.h"
-#include "shell/status_bar.h"
+#include "desktop/CDesktopManager.h"
+#include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
@@ -95,23 +92,19 @@ vq_string CRureVevDoc::GetComputerName() const {
 }
 
 void CRureVevDoc::SetQuietModeOn() {
-    if (CRureVevApp* app = GetRureVevApp())
-        app->SetQuietMode(true);
+    if (Document_host* host = Document_host::get())
+        host->set_quiet_mode(true);
 }
 
 bool CRureVevDoc::RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                          const vq_string& databasePath) {
-    CRureVevApp* app = GetRureVevApp();
-    if (app == nullptr)
-        return false;
-    CWnd* main = app->GetMainWnd();
-    return shell::send_request_to_running_instance(firstLogin, secondLogin, databasePath,
-                                                   main != nullptr ? main->GetSafeHwnd() : nullptr);
+    Document_host* host = Document_host::get();
+    return host != nullptr && host->request_running_instance(firstLogin, secondLogin, databasePath);
 }
 
 CMFCPrintingDevice* CRureVevDoc::GetPrintingDevice() const {
-    CRureVevApp* app = GetRureVevApp();
-    return app != nullptr ? app->GetPrintingDevice("") : nullptr;
+    Document_host* host = Document_host::get();
+    return host != nullptr ? host->printing_device() : nullptr;
 }
 
 HGLOBAL CRureVevDoc::GetDevMode() const {
@@ -168,12 +161,13 @@ CView* CRureVevDoc::GetActiveProjectView() const {
 CView* CRureVevDoc::FindView(const vq_string& name) const {
     POSITION pos = GetFirstViewPosition();
     CView* first = pos != nullptr ? GetNextView(pos) : nullptr;
-    if (first == nullptr || CDesktopManager::IsEnabled())
+    Document_host* host = Document_host::get();
+    if (first == nullptr || CDesktopManager::IsEnabled() || host == nullptr)
         return first;
     pos = GetFirstViewPosition();
     while (pos != nullptr) {
         CView* view = GetNextView(pos);
-        if (auto* named = dynamic_cast<CVQView*>(view); named != nullptr && named->GetViewName() == name)
+        if (host->view_has_name(view, name))
             return view;
     }
     return first;
@@ -192,7 +186,7 @@ void CRureVevDoc::ShowSensorsLockedNotice() {
 }
 
 CFitServer* CRureVevDoc::GetExplorerDataServer() const {
-    auto* view = dynamic_cast<CRureVevView*>(GetActiveProjectView());
-    CVQPropertyExplorer* explorer = view != nullptr ? view->GetExplorer() : nullptr;
-    return explorer != nullptr ? &explorer->GetDataServer() : nullptr;
+    Document_host* host = Document_host::get();
+    CView* view = GetActiveProjectView();
+    return host != nullptr && view != nullptr ? host->explorer_data_server(view) : nullptr;
 }

@@ -1,13 +1,9 @@
 // Refreshing the user interface after the model changed, the application icon the project names,
 // the script debug-mode command and the document's activation.
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
+#include "document/pending_edits.h"
 #include "document/view_ports.h"
-
-#include "shell/CEntityPropertySheet.h"
-#include "shell/CMainFrame.h"
-#include "shell/CRureVevView.h"
-#include "shell/CVQPropertyExplorer.h"
-#include "shell/pending_edits.h"
 
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
@@ -54,22 +50,17 @@ void CRureVevDoc::RefreshUserInterface(int bReload, int, int) {
     }
 
     // The sheet bars follow the layout records; those the reload did not just make rebuild their pages.
-    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr) {
-        frame->RefreshSheets();
-        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
-            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
-                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
-            if (sheet != nullptr && !sheet->IsCreatedByReload())
-                sheet->ReloadPagesFromRecord();
-        }
-    }
+    Document_host* host = Document_host::get();
+    if (host != nullptr)
+        host->refresh_sheet_bars();
 
     // Every project view's explorer is rebuilt over the changed model.
     POSITION pos = GetFirstViewPosition();
-    while (pos != nullptr)
-        if (auto* view = dynamic_cast<CRureVevView*>(GetNextView(pos)))
-            if (CVQPropertyExplorer* explorer = view->GetExplorer())
-                explorer->Rebuild(bReload);
+    while (pos != nullptr) {
+        CView* view = GetNextView(pos);
+        if (host != nullptr)
+            host->rebuild_explorer(view, bReload);
+    }
 
     m_hApplicationIcon =
         icon_manager.GetIconHandleById(GetApplicationIconId(), application_icon_size, application_icon_size,
@@ -90,9 +81,7 @@ void CRureVevDoc::OnActivateDocument(bool bActivate) {
         return;
     // The project's own toolbars take the main toolbar's place; a project without any keeps it, or its
     // window would have no buttons at all.
-    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr &&
-                                              frame->GetToolBar().GetSafeHwnd() != nullptr &&
-                                              !GetBarLayoutRecords().empty())
-        frame->ShowControlBar(&frame->GetToolBar(), FALSE, FALSE);
+    if (Document_host* host = Document_host::get(); host != nullptr && !GetBarLayoutRecords().empty())
+        host->hide_main_toolbar();
     menu_manager.OnDocumentActivated(this, true);
 }

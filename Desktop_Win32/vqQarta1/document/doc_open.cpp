@@ -6,10 +6,11 @@
 #include "document/view_ports.h"
 #include "script_ide/Document_debugger.h"
 
-#include "shell/CAppStartupSettings.h"
-#include "shell/CDesktopManager.h"
-#include "shell/CRureVevChildFrame.h"
-#include "shell/CVQCommandLineInfo.h"
+#include "document/CAppStartupSettings.h"
+#include "document/CVQCommandLineInfo.h"
+#include "document/Document_host.h"
+
+#include "desktop/CDesktopManager.h"
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_frame.h"
@@ -393,11 +394,10 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         ApplyToolbarPreset(false);
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
         // The desktops place their frames themselves.
-        if (!CDesktopManager::IsEnabled()) {
+        if (Document_host* host = Document_host::get(); host != nullptr && !CDesktopManager::IsEnabled()) {
             const std::vector<CView*> views = document_views(*this);
             for (auto it = views.rbegin(); it != views.rend(); ++it)
-                if (auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame()))
-                    frame->ApplySavedPlacement();
+                host->apply_saved_placement((*it)->GetParentFrame());
         }
         // A project with windows keeps their placement in its workspace.
         if (GetFirstViewPosition() != nullptr)
@@ -422,14 +422,17 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
 }
 
 void CRureVevDoc::ApplyDeferredFrameActivation() {
+    Document_host* host = Document_host::get();
+    if (host == nullptr)
+        return;
     const std::vector<CView*> views = document_views(*this);
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame());
+        CFrameWnd* frame = (*it)->GetParentFrame();
         // Only a frame that held its activation back has a show command to apply.
-        if (frame == nullptr || !frame->IsActivationDeferred())
+        if (!host->is_activation_deferred(frame))
             continue;
-        frame->DeferActivation(FALSE);
-        frame->ApplyDeferredActivation();
+        host->defer_activation(frame, false);
+        host->apply_deferred_activation(frame);
     }
 }
 

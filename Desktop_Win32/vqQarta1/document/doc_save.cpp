@@ -7,11 +7,8 @@
 #include "script_ide/Document_debugger.h"
 #include "script_ide/Script_module_window.h"
 
-#include "shell/CAppStartupSettings.h"
-#include "shell/CMainFrame.h"
-#include "shell/CRureVevChildFrame.h"
-#include "shell/CRureVevView.h"
-#include "shell/file_commands.h"
+#include "document/CAppStartupSettings.h"
+#include "document/Document_host.h"
 
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
@@ -182,8 +179,8 @@ BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     if (thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(1, 0, 0);
     // The sheet bars' present state goes into the toolbars preset that is saved with the project.
-    if (CMainFrame* frame = get_main_frame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
-        frame->UpdateDocumentSheets(this);
+    if (Document_host* host = Document_host::get())
+        host->update_document_sheets(*this);
     BOOL saved = FALSE;
     {
         Wait_cursor wait(this);
@@ -364,14 +361,14 @@ constexpr unsigned max_workspace_views = 64;
 
 // The project view whose state the workspace keeps: the active view of the topmost window of the MDI
 // client, when that is a project window of this document.
-CRureVevView* workspace_view(CDocument& doc) {
+CView* workspace_view(CDocument& doc) {
     POSITION pos = doc.GetFirstViewPosition();
     CView* first = pos != nullptr ? doc.GetNextView(pos) : nullptr;
     CFrameWnd* frame = first != nullptr ? first->GetParentFrame() : nullptr;
     HWND client = frame != nullptr ? ::GetParent(frame->GetSafeHwnd()) : nullptr;
     HWND top = client != nullptr ? ::GetWindow(client, GW_CHILD) : nullptr;
-    auto* child = dynamic_cast<CRureVevChildFrame*>(CWnd::FromHandlePermanent(top));
-    auto* view = child != nullptr ? dynamic_cast<CRureVevView*>(child->GetActiveView()) : nullptr;
+    Document_host* host = Document_host::get();
+    CView* view = host != nullptr ? host->project_view_of(CWnd::FromHandlePermanent(top)) : nullptr;
     return view != nullptr && view->GetDocument() == &doc ? view : nullptr;
 }
 
@@ -388,7 +385,7 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
     try {
         CArchive ar(&file, CArchive::store, 4096);
         ar << workspace_version << 1u;
-        if (CRureVevView* view = workspace_view(*this))
+        if (CView* view = workspace_view(*this))
             view->Serialize(ar);
         ar.Close();
         file.Close();
@@ -428,12 +425,12 @@ bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {
         std::vector<CView*> all;
         for (POSITION pos = GetFirstViewPosition(); pos != nullptr;)
             all.push_back(GetNextView(pos));
+        Document_host* host = Document_host::get();
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            auto* frame = dynamic_cast<CRureVevChildFrame*>((*it)->GetParentFrame());
-            if (frame == nullptr)
-                continue;
+            CFrameWnd* frame = (*it)->GetParentFrame();
             // The frame shows itself once the set-up applies the deferred activations.
-            frame->DeferActivation(TRUE);
+            if (host == nullptr || !host->defer_activation(frame, true))
+                continue;
             if (tmpl != nullptr)
                 tmpl->InitialUpdateFrame(frame, this, TRUE);
             (*it)->Serialize(ar);
@@ -496,7 +493,8 @@ void CRureVevDoc::OnCloseDocument() {
     m_explored.release();
     m_externalDocs.clear();
     // The next project read into this document brings its own identity, or none.
-    forget_document_identity(this);
+    if (Document_host* host = Document_host::get())
+        host->forget_document_identity(this);
     vqdoc::forget_database_binding(*this);
     // The project's database session ends with it; the next project logs in anew.
     if (m_pDatabaseSession) {

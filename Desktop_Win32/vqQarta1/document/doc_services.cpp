@@ -7,11 +7,11 @@
 #include "document/repositories.h"
 #include "document/uiFocus_activator.h"
 
-#include "shell/CDesktopManager.h"
-#include "shell/CRureVevView.h"
-#include "shell/CVQPropertyExplorer.h"
-#include "shell/pending_edits.h"
-#include "shell/status_bar.h"
+#include "document/Document_host.h"
+#include "document/pending_edits.h"
+
+#include "desktop/CDesktopManager.h"
+#include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_cmdtarget.h"
@@ -125,9 +125,8 @@ void CRureVevDoc::ExploreItem(h_target* pTarget) {
         CFrameWnd* frame = view->GetParentFrame();
         if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible())
             frame->ActivateFrame(-1);
-        if (auto* projectView = dynamic_cast<CRureVevView*>(view))
-            if (CVQPropertyExplorer* explorer = projectView->GetExplorer())
-                explorer->ExploreItem(0, item_of(pTarget), 0);
+        if (Document_host* host = Document_host::get())
+            host->explore_item(view, item_of(pTarget));
     }
     m_explored = pTarget;
 }

@@ -1,6 +1,6 @@
 #include "document/document_tools.h"
 
-#include "shell/CPageWizardTool.h"
+#include "document/Document_host.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/edit_tools.h"
@@ -65,7 +65,9 @@ bool install_document_tools(CGraphicsManager* manager) {
         link->SetDrawLinkLineMode(t.line_mode);
         manager->AddTool(std::move(link));
     }
-    manager->AddTool(std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id));
+    if (Document_host* host = Document_host::get())
+        if (std::unique_ptr<CTool> wizard = host->make_page_wizard_tool())
+            manager->AddTool(std::move(wizard));
     for (const auto& a : arrangers)
         manager->AddTool(std::make_unique<CFigureArranger>(a.id, a.arrangement));
     manager->AddTool(std::make_unique<CMultiSelLargerTool>(60007));

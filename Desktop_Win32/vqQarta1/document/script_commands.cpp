@@ -1,6 +1,7 @@
 #include "document/script_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
 
@@ -10,7 +11,6 @@
 #include "script_ide/CEditViewer.h"
 #include "script_ide/Document_debugger.h"
 #include "script_ide/Script_module_window.h"
-#include "shell/CRureVevApp.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -158,8 +158,8 @@ void InstallModuleSourceOpener() {
     if (CBasicEditor::open_source)
         return;
     CBasicEditor::open_source = [](const std::string& module, int line) {
-        auto* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
-        CRureVevDoc* doc = app ? app->GetFirstProjectDocument() : nullptr;
+        Document_host* host = Document_host::get();
+        CRureVevDoc* doc = host ? host->first_project_document() : nullptr;
         return doc && OpenScriptModule(*doc, module, line);
     };
 }

@@ -1,8 +1,8 @@
 #include "document/upgrade_copy.h"
 
+#include "document/CAppStartupSettings.h"
 #include "document/CRureVevDoc.h"
 #include "mfc/afx_app.h"
-#include "shell/CAppStartupSettings.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/save_files.h"
 

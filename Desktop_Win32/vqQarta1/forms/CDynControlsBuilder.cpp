@@ -11,7 +11,6 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
-#include "sheet_grids/Data_grid.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -919,40 +918,39 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
                                   GetPresentationLong("_ppBkgBitmapStretchMode"));
 }
 
-CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CControlDef& def,
-                                                    qType* fallbackGridType) {
-    auto grid = std::make_unique<Data_grid>(nullptr, m_document);
-    constexpr DWORD style =
-        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
-    if (!grid->Create(Data_grid::window_class, def.text.c_str(), style, rect, m_host,
-                      static_cast<UINT>(def.id))) {
-        Fail(def, "the data grid's window could not be made");
+namespace {
+Grid_control_maker data_grid_maker;
+Grid_control_maker sheet_view_maker;
+} // namespace
+
+void CDynControlsBuilder::SetGridMakers(Grid_control_maker data_grid, Grid_control_maker sheet_view) {
+    data_grid_maker = std::move(data_grid);
+    sheet_view_maker = std::move(sheet_view);
+}
+
+CFitDlgControl* CDynControlsBuilder::AppendGrid(const Grid_control_maker& maker, const RECT& rect,
+                                                const CControlDef& def, qType* entity_type) {
+    if (!maker) {
+        Fail(def, "no spreadsheet grids are installed");
         return nullptr;
     }
-    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
-    grid->m_pEntityType = ResolveEntityType(def, fallbackGridType);
-    grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it
-    grid->m_pGridTypeDef = def.grid_type.get();
-    grid->set_tag_string(vq_string(def.data_expression));
-    CFitDlgControl* part = grid.get();
-    Append(std::move(grid), part, def.id, def.name);
+    Grid_control grid = maker(m_host, rect, def, m_document, entity_type);
+    if (!grid.window) {
+        Fail(def, grid.error);
+        return nullptr;
+    }
+    CFitDlgControl* part = grid.control;
+    Append(std::move(grid.window), part, def.id, def.name);
     return part;
 }
 
+CFitDlgControl* CDynControlsBuilder::CreateDataGrid(const RECT& rect, const CControlDef& def,
+                                                    qType* fallbackGridType) {
+    return AppendGrid(data_grid_maker, rect, def, ResolveEntityType(def, fallbackGridType));
+}
+
 CFitDlgControl* CDynControlsBuilder::CreateSheetView(const RECT& rect, const CControlDef& def) {
-    auto grid = std::make_unique<CSpreadsheetGrid>(nullptr, m_document);
-    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | 0x1000;
-    if (!grid->Create(CSpreadsheetGrid::window_class, def.text.c_str(), style, rect, m_host,
-                      static_cast<UINT>(def.id))) {
-        Fail(def, "the sheet view's window could not be made");
-        return nullptr;
-    }
-    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
-    grid->SetDataExpression(vq_string(def.data_expression));
-    grid->SetControlId(def.id);
-    CFitDlgControl* part = grid.get();
-    Append(std::move(grid), part, def.id, def.name);
-    return part;
+    return AppendGrid(sheet_view_maker, rect, def, nullptr);
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const CControlDef& def) {

@@ -7,6 +7,7 @@
 #include "vqkernel/ui_storage.h"
 #include "win32/win32_types.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,16 @@ struct Sheet_create_info {
     std::string drop_files_action;
     long menu_context = 0;
 };
+
+// A spreadsheet grid made on a form: the builder lists it. The folder of the spreadsheet grids registers
+// its makers at start-up; the window is null (and the error says why) when none was made.
+struct Grid_control {
+    std::unique_ptr<CWnd> window;
+    CFitDlgControl* control = nullptr;
+    std::string error;
+};
+using Grid_control_maker = std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def,
+                                                      CVQSuperDoc* document, qType* entity_type)>;
 
 // A control's rectangle computed from its definition.
 struct Calculated_position {
@@ -162,6 +173,8 @@ public:
     CFitDlgControl* CreateIconSet(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateContextToolbar(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateDataGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    // The makers of the data grid and the sheet view (an empty one forgets its maker).
+    static void SetGridMakers(Grid_control_maker data_grid, Grid_control_maker sheet_view);
     // A spreadsheet grid showing what its data expression gives.
     CFitDlgControl* CreateSheetView(const RECT& rect, const CControlDef& def);
     // A split grid laid out from the XY template the action code names, over the data path the data
@@ -198,6 +211,8 @@ private:
                                          const CControlDef& def);
     static void ForgetPairedEditor(const CFitDlgControl* control);
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
+    CFitDlgControl* AppendGrid(const Grid_control_maker& maker, const RECT& rect, const CControlDef& def,
+                               qType* entity_type);
     void ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def);
     // The five drag-and-drop scripts of the current definition's presentation.
     void ReadDragDropExpressions(Drag_drop_expressions& drag) const;

@@ -4,7 +4,7 @@
 // also edited in place.
 #pragma once
 
-#include "forms/Open_combo_request.h"
+#include "controls/Open_combo_request.h"
 #include "forms/vcButton.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 // The program's entry and its one application object.
+#include "desktop/CDesktopManager.h"
+#include "document/CVQCommandLineInfo.h"
 #include "forms/CInfoBarButton.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
-#include "shell/CVQCommandLineInfo.h"
 #include "shell/instances.h"
 
 #include <csignal>

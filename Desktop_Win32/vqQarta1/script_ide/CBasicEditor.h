@@ -11,7 +11,7 @@
 #include <vector>
 
 class Ascii_editor_observer;
-class Browse_info_frame;
+class Symbol_list_popup;
 class Browse_info_window;
 class Qvm_interpreter;
 class qType;
@@ -102,7 +102,7 @@ public:
     // "System" that start with the name before the caret, in a popup grid beside it. The chosen name
     // takes the place of the name typed so far, as one undo step; Escape leaves the text as it was.
     void show_symbol_list(CDC* dc) override;
-    Browse_info_frame* symbol_list() const { return m_pSymbolList.get(); }
+    Symbol_list_popup* symbol_list() const { return m_pSymbolList.get(); }
 
     // --- overridden operations
     bool handle_double_click(CDC* dc) override;
@@ -130,7 +130,7 @@ private:
     void hide_symbol_list();
 
     std::unique_ptr<Browse_info_window> m_pBrowser;
-    std::unique_ptr<Browse_info_frame> m_pSymbolList;
+    std::unique_ptr<Symbol_list_popup> m_pSymbolList;
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;
     vq_string m_strModuleName;

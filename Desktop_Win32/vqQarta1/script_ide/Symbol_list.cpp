@@ -18,17 +18,30 @@ namespace {
 constexpr int first_operator_keyword = 2000;
 constexpr int popup_width = 600;
 constexpr int popup_height = 200;
+
+Symbol_list_popup::Maker& popup_maker() {
+    static Symbol_list_popup::Maker maker;
+    return maker;
+}
 } // namespace
 
-std::vector<Browse_info_frame::Entry> symbol_list_entries(const kernel::script::Script_namespace& ns,
+void Symbol_list_popup::set_maker(Maker maker) {
+    popup_maker() = std::move(maker);
+}
+
+std::unique_ptr<Symbol_list_popup> Symbol_list_popup::make() {
+    return popup_maker() ? popup_maker()() : nullptr;
+}
+
+std::vector<Symbol_list_popup::Entry> symbol_list_entries(const kernel::script::Script_namespace& ns,
                                                           const kernel::script::Script_machine* machine) {
-    std::vector<Browse_info_frame::Entry> out;
+    std::vector<Symbol_list_popup::Entry> out;
     const std::vector<std::string> system = ns.system().member_names();
     const std::set<std::string> system_names(system.begin(), system.end());
     for (const std::string& name : kernel::script::Symbol_index::global_names(ns, machine))
         if (!system_names.count(name))
             out.push_back({symbol_icon_name, name});
-    std::vector<Browse_info_frame::Entry> statements, operators;
+    std::vector<Symbol_list_popup::Entry> statements, operators;
     for (const lx::Keyword_entry& k : lx::keyword_list())
         (k.code < first_operator_keyword ? statements : operators)
             .push_back({k.code < first_operator_keyword ? symbol_icon_statement : symbol_icon_operator,
@@ -61,8 +74,8 @@ void CBasicEditor::show_symbol_list(CDC*) {
     const HWND owner = popup_window();
     const POINT at = popup_point(owner);
     if (!m_pSymbolList) {
-        auto frame = std::make_unique<Browse_info_frame>();
-        if (!frame->create(RECT{at.x, at.y, at.x + popup_width, at.y + popup_height}))
+        auto frame = Symbol_list_popup::make();
+        if (!frame || !frame->create(RECT{at.x, at.y, at.x + popup_width, at.y + popup_height}))
             return;
         m_pSymbolList = std::move(frame);
     }
@@ -78,7 +91,7 @@ void CBasicEditor::show_symbol_list(CDC*) {
         insert_completion(request, name);
     });
     m_pSymbolList->set_cancel_handler([this] { hide_symbol_list(); });
-    ::SetWindowPos(m_pSymbolList->GetSafeHwnd(), HWND_TOP, at.x, at.y, popup_width, popup_height,
+    ::SetWindowPos(m_pSymbolList->popup_window(), HWND_TOP, at.x, at.y, popup_width, popup_height,
                    SWP_SHOWWINDOW);
     m_pSymbolList->activate();
 }
@@ -87,7 +100,7 @@ void CBasicEditor::hide_symbol_list() {
     if (!m_pSymbolList)
         return;
     const bool had_focus = m_pSymbolList->is_shown();
-    ::ShowWindow(m_pSymbolList->GetSafeHwnd(), SW_HIDE);
+    ::ShowWindow(m_pSymbolList->popup_window(), SW_HIDE);
     if (had_focus)
         if (HWND owner = popup_window())
             ::SetFocus(owner);

@@ -3,7 +3,7 @@
 // members of "System", each group sorted; the icon of each entry tells its group.
 #pragma once
 
-#include "sheet_grids/Browse_info_frame.h"
+#include "script_ide/Symbol_list_popup.h"
 
 #include <vector>
 
@@ -19,5 +19,5 @@ enum Symbol_list_icon {
     symbol_icon_system = 4
 };
 
-std::vector<Browse_info_frame::Entry> symbol_list_entries(const kernel::script::Script_namespace& ns,
+std::vector<Symbol_list_popup::Entry> symbol_list_entries(const kernel::script::Script_namespace& ns,
                                                           const kernel::script::Script_machine* machine);

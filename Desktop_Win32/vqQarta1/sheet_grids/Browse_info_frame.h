@@ -6,6 +6,8 @@
 
 #include "sheet_grids/CSpreadsheetGrid.h"
 
+#include "script_ide/Symbol_list_popup.h"
+
 #include "mfc/afx_wnd.h"
 
 #include <deque>
@@ -31,38 +33,35 @@ private:
     Browse_info_frame& m_frame;
 };
 
-class Browse_info_frame : public CWnd {
+class Browse_info_frame : public CWnd, public Symbol_list_popup {
 public:
     static constexpr const char* window_class = "VQBrowseInfoFrame";
     static constexpr const char* window_title = "browse_info_frame";
     static constexpr int grid_id = 1;
-    // An entry: the icon's number and the name shown.
-    struct Entry {
-        int icon = 0;
-        std::string name;
-    };
-    using Handler = std::function<void(const std::string& text)>;
+    using Entry = Symbol_list_popup::Entry;
+    using Handler = Symbol_list_popup::Handler;
 
     Browse_info_frame();
     ~Browse_info_frame() override;
 
     // A popup tool window of the desktop at the screen rectangle, hidden until shown.
-    BOOL create(const RECT& screen_rect);
-    void set_handler(Handler handler) { m_handler = std::move(handler); }
-    void set_cancel_handler(std::function<void()> handler) { m_cancel = std::move(handler); }
+    BOOL create(const RECT& screen_rect) override;
+    HWND popup_window() const override { return GetSafeHwnd(); }
+    void set_handler(Handler handler) override { m_handler = std::move(handler); }
+    void set_cancel_handler(std::function<void()> handler) override { m_cancel = std::move(handler); }
     // The names the frame lists from.
-    void set_entries(std::vector<Entry> entries) { m_entries = std::move(entries); }
+    void set_entries(std::vector<Entry> entries) override { m_entries = std::move(entries); }
     // Lists the entries whose names start with the prefix (blanks before it ignored, case ignored); with
     // an empty prefix every entry. Answers whether any row was made.
-    bool fill_filtered(const std::string& prefix);
+    bool fill_filtered(const std::string& prefix) override;
     int row_count() const noexcept { return m_rows; }
     // The frame comes to the front and its grid takes the focus on the first name.
-    void activate();
+    void activate() override;
     // The handler gets the text once the running message has been handled.
     void post_selected_text(const std::string& text);
     // Hides the frame without a choice.
     void cancel();
-    bool is_shown() const;
+    bool is_shown() const override;
     Browse_spreadsheet_control& grid() noexcept { return *m_grid; }
     iSpreadsheet* sheet() const noexcept { return m_sheet.get(); }
 

@@ -1,5 +1,7 @@
 #include "sheet_grids/Data_grid.h"
 
+#include "forms/CDynControlsBuilder.h"
+
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -129,4 +131,51 @@ void Data_grid::on_cell_changed(long row, long column) {
                         r.cells[static_cast<std::size_t>(column)]->GetValue());
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
+}
+
+namespace {
+
+Grid_control make_data_grid(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc* document,
+                            qType* entity_type) {
+    Grid_control made;
+    auto grid = std::make_unique<Data_grid>(nullptr, document);
+    constexpr DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
+    if (!grid->Create(Data_grid::window_class, def.text.c_str(), style, rect, host,
+                      static_cast<UINT>(def.id))) {
+        made.error = "the data grid's window could not be made";
+        return made;
+    }
+    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
+    grid->m_pEntityType = entity_type;
+    grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it
+    grid->m_pGridTypeDef = def.grid_type.get();
+    grid->set_tag_string(vq_string(def.data_expression));
+    made.control = grid.get();
+    made.window = std::move(grid);
+    return made;
+}
+
+Grid_control make_sheet_view(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc* document,
+                             qType*) {
+    Grid_control made;
+    auto grid = std::make_unique<CSpreadsheetGrid>(nullptr, document);
+    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | 0x1000;
+    if (!grid->Create(CSpreadsheetGrid::window_class, def.text.c_str(), style, rect, host,
+                      static_cast<UINT>(def.id))) {
+        made.error = "the sheet view's window could not be made";
+        return made;
+    }
+    grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
+    grid->SetDataExpression(vq_string(def.data_expression));
+    grid->SetControlId(def.id);
+    made.control = grid.get();
+    made.window = std::move(grid);
+    return made;
+}
+
+} // namespace
+
+void install_grid_control_makers() {
+    CDynControlsBuilder::SetGridMakers(make_data_grid, make_sheet_view);
 }

@@ -58,3 +58,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<std::unique_ptr<Row>> m_rows;
 };
+
+// Gives the forms builder its makers of data grids and sheet views (at start-up, with the other
+// spreadsheet grids).
+void install_grid_control_makers();

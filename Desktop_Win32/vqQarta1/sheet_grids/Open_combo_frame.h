@@ -5,8 +5,8 @@
 // text go back in the request.
 #pragma once
 
+#include "controls/Open_combo_request.h"
 #include "controls/Win_message_handler.h"
-#include "forms/Open_combo_request.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "figura/Common_wnd.h"

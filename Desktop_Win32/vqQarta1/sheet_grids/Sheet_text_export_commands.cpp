@@ -1,6 +1,9 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 
+#include "sheet_grids/Browse_info_frame.h"
+#include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
+#include "sheet_grids/Presentation_editors.h"
 #include "sheet_grids/Spreadsheet_text_export.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 
@@ -9,6 +12,7 @@
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -100,4 +104,8 @@ void install_sheet_grids() {
     Spreadsheet_win_interface::install();
     register_sheet_export_script_members();
     Combo_box_ctrl::SetPopupFactory([] { return std::make_unique<Open_combo_frame>(); });
+    install_grid_control_makers();
+    Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
+    set_presentation_editing({edit_presentation_columns, edit_presentation_settings,
+                              remove_presentation_presets, reset_presentation_defaults});
 }

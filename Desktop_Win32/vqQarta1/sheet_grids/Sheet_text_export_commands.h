@@ -31,6 +31,7 @@ bool run_export_text_command(Spreadsheet_frame& frame, HWND owner, const Export_
 // Gives scripts system.ExportPresentationToText(collection, presentation, path), true when written.
 void register_sheet_export_script_members();
 
-// At start-up: the window registry hears of changed cells, scripts get the export call and combo boxes
-// drop their lists down in the open-combo popup.
+// At start-up: the window registry hears of changed cells, scripts get the export call, combo boxes
+// drop their lists down in the open-combo popup, forms make their grids here and spreadsheets open the
+// column editors.
 void install_sheet_grids();

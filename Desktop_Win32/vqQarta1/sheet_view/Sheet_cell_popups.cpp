@@ -5,7 +5,7 @@
 
 #include "controls/Calendar_ctrl.h"
 #include "controls/Color_ctrl.h"
-#include "forms/Open_combo_request.h"
+#include "controls/Open_combo_request.h"
 
 #include "vqcore/vq_date.h"
 #include "win32/win32_user.h"

@@ -6,13 +6,12 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Spreadsheet_control_window.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
-
-#include "sheet_grids/Presentation_editors.h"
 
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
@@ -921,8 +920,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         Presentation_resolver& resolver = *m_open->resolver;
         Presentation_header* header = resolver.get_presentation_header();
         const int kind = resolver.get_source_kind();
-        const int result = id == M::cmd_settings ? edit_presentation_settings(header, kind)
-                                                 : edit_presentation_columns(header, kind);
+        const Presentation_editing& editing = presentation_editing();
+        const auto& edit = id == M::cmd_settings ? editing.edit_settings : editing.edit_columns;
+        const int result = edit ? edit(header, kind) : 0;
         if (result == 0)
             return false;
         post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);
@@ -935,18 +935,21 @@ bool Spreadsheet_frame::run_command(int id, int column) {
                                 : "Do you really want remove all presets?",
                           MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
+        const Presentation_editing& editing = presentation_editing();
         Presentation_header* header = m_open->resolver->get_presentation_header();
         if (reset) {
             // The sheet lets go of the columns and settings that go, and opens on the defaults.
             qCollection* collection = m_collection;
             const std::string presentation = m_presentation;
             close();
-            reset_presentation_defaults(header);
+            if (editing.reset_defaults)
+                editing.reset_defaults(header);
             if (!open(collection, presentation) && m_table.hooks().message)
                 m_table.hooks().message(m_error);
             return true;
         }
-        remove_presentation_presets(header);
+        if (editing.remove_presets)
+            editing.remove_presets(header);
         post_update(Frame_update_batch::code_renew_source);
         return true;
     }

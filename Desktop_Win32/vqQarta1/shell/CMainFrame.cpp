@@ -1,11 +1,11 @@
 #include "shell/CMainFrame.h"
 
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
 #include "forms/CProcessMonitor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"

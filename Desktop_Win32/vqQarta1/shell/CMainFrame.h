@@ -3,8 +3,8 @@
 // of other instances, and closes the application (and starts it again after a project was closed).
 #pragma once
 
+#include "desktop/status_bar.h"
 #include "mfc/afx_bars.h"
-#include "shell/status_bar.h"
 #include "vqframe/CVQMDIFrame.h"
 
 class CVQBar;

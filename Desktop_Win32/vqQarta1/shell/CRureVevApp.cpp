@@ -2,8 +2,10 @@
 
 #include "charts/CEntityDrawingCtrl.h"
 #include "controls/pending_edits_hook.h"
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
+#include "document/pending_edits.h"
 #include "document/planning_operations.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CButtonCmbDlg.h"
@@ -16,7 +18,7 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
-#include "shell/CDesktopManager.h"
+#include "shell/Application_document_host.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -32,7 +34,6 @@
 #include "shell/kick_idle.h"
 #include "shell/locale_formats.h"
 #include "shell/message_boxes.h"
-#include "shell/pending_edits.h"
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
 #include "vqkernel/clipboard_renderer.h"
@@ -168,6 +169,8 @@ END_MESSAGE_MAP()
 
 CRureVevApp::CRureVevApp() : CVQApp(product_title) {
     install_kernel_bridges();
+    // The documents ask the application for its windows, bars and presets through this.
+    install_document_host();
     SetMultiDataServers(0, 1);
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };

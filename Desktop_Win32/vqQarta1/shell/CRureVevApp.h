@@ -2,7 +2,7 @@
 // the policy for opening documents, and the small state the project document and the main frame read.
 #pragma once
 
-#include "shell/CAppStartupSettings.h"
+#include "document/CAppStartupSettings.h"
 #include "shell/help.h"
 
 #include "vqframe/CVQApp.h"

@@ -1,11 +1,11 @@
 #include "shell/CRureVevChildFrame.h"
 
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "qvm_os/app_state.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 #include "vqkernel/CVQSuperDoc.h"

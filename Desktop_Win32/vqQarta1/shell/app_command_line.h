@@ -3,7 +3,7 @@
 // message instead of being ignored.
 #pragma once
 
-#include "shell/CVQCommandLineInfo.h"
+#include "document/CVQCommandLineInfo.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "shell/app_open.h"
 
+#include "desktop/status_bar.h"
 #include "document/CRureVevDoc.h"
 #include "document/build_commands.h"
 #include "document/database_commands.h"
@@ -11,7 +12,6 @@
 #include "shell/file_commands.h"
 #include "shell/instance_requests.h"
 #include "shell/instances.h"
-#include "shell/status_bar.h"
 
 #include "mfc/afx_doc.h"
 #include "mfc/afx_resource.h"

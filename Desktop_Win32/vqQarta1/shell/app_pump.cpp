@@ -1,8 +1,8 @@
 #include "shell/app_pump.h"
 
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "script_ide/Script_module_window.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
 #include "shell/User_assistance_center.h"

@@ -1,7 +1,7 @@
 #include "shell/instances.h"
 
+#include "document/CVQCommandLineInfo.h"
 #include "mfc/afx_command_line.h"
-#include "shell/CVQCommandLineInfo.h"
 #include "shell/instance_requests.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"

@@ -1,7 +1,7 @@
 #include "shell/locale_formats.h"
 
+#include "document/CAppStartupSettings.h"
 #include "mfc/afx_oledate.h"
-#include "shell/CAppStartupSettings.h"
 #include "vqcore/date_time_span.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"

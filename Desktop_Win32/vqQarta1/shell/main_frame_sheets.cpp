@@ -3,13 +3,13 @@
 // to the current document's windows.
 #include "shell/CMainFrame.h"
 
+#include "desktop/status_bar.h"
 #include "document/CRureVevDoc.h"
 #include "figura/ui_settings.h"
 #include "forms/CProcessMonitor.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
-#include "shell/status_bar.h"
 #include "vqframe/CVQBar.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "shell/start_sheet.h"
 
-#include "shell/status_bar.h"
+#include "desktop/status_bar.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"

@@ -2,8 +2,8 @@
 // project window coming back where the workspace left it.
 #include "document_test_support.h"
 
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"

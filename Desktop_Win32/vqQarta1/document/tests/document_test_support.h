@@ -4,7 +4,8 @@
 
 #include "document/CRureVevDoc.h"
 
-#include "shell/CAppStartupSettings.h"
+#include "document/CAppStartupSettings.h"
+#include "shell/Application_document_host.h"
 
 #include "mfc/afx_doc.h"
 #include "vqcore/informer.h"
@@ -29,6 +30,8 @@
 // it answers 0, as the program does in quiet mode.
 template <class App> class Answering_app : public App {
 public:
+    // The documents reach the application's windows and presets as after start-up.
+    Answering_app() { install_document_host(); }
     int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override {
         boxes.emplace_back(lpszPrompt != nullptr ? lpszPrompt : "");
         if (answers.empty())

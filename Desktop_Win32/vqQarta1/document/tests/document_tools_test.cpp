@@ -1,5 +1,7 @@
 #include "document/document_tools.h"
 
+#include "shell/Application_document_host.h"
+
 #include "figura/CGraphicsManager.h"
 #include "figura/edit_tools.h"
 
@@ -8,6 +10,8 @@
 namespace {
 
 TEST(Document_tools, TableInstalledAndPointerSelected) {
+    // The application's page wizard is among the tools, as after start-up.
+    install_document_host();
     CGraphicsManager manager;
     EXPECT_TRUE(install_document_tools(&manager));
     EXPECT_EQ(manager.GetToolCount(), 35);

@@ -2,7 +2,7 @@
 
 #include "document_test_support.h"
 
-#include "shell/CDesktopManager.h"
+#include "desktop/CDesktopManager.h"
 
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"

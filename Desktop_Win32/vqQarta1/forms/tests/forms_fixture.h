@@ -2,6 +2,8 @@
 // activities and two resources, and a host window for forms.
 #pragma once
 
+#include "sheet_grids/Data_grid.h"
+
 #include "mfc/afx_wnd.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -86,6 +88,8 @@ public:
     virtual std::vector<kernel::repository::Source> extra_sources() { return {}; }
 
     void SetUp() override {
+        // Forms show spreadsheet grids as the program does once they are installed at start-up.
+        install_grid_control_makers();
         auto& engine = qEngine_resources::instance();
         engine.unload(0, true);
         CUIStorage::instance().Reset();

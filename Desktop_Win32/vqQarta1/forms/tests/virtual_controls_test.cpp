@@ -1,10 +1,10 @@
 // Windowless controls: hit testing and geometry of the base, painting of frames, labels and buttons
 // into a memory context, the splitter's limits and the placing of the host's contents, and the combo
 // box's layout, input and drop-down request with a presenter and a popup of the test.
-#include "forms/Open_combo_request.h"
-#include "forms/vcComboBox_old.h"
+#include "controls/Open_combo_request.h"
 #include "forms/vcCombo_box.h"
 #include "forms/vcSplitter.h"
+#include "sheet_grids/vcComboBox_old.h"
 
 #include "figura/Common_wnd.h"
 #include "mfc/afx_gdi.h"

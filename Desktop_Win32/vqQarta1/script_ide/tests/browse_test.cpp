@@ -6,6 +6,7 @@
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/Symbol_list.h"
+#include "sheet_grids/Browse_info_frame.h"
 #include "vqcore/lex_auto.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -379,10 +380,12 @@ TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
     auto ns = std::make_shared<Script_namespace>();
     ns->add_module("Calc", calc_module);
     Browse_rig r(ns);
+    // The program's list, as the spreadsheet grids install it at start-up.
+    Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     const int ctrl_shift = Ascii_editor::mod_ctrl | Ascii_editor::mod_shift;
     r.type_text("x = Sc");
     r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
-    Browse_info_frame* list = r.ed.symbol_list();
+    auto* list = dynamic_cast<Browse_info_frame*>(r.ed.symbol_list());
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->is_shown());
     EXPECT_EQ(listed(*list), (Names{"Scaled", "Scope"})) << "the names starting with what was typed";

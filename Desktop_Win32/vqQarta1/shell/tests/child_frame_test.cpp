@@ -2,7 +2,7 @@
 // held-back activation, and closing the last window of a project restarting the program.
 #include "frame_test_support.h"
 
-#include "shell/CDesktopManager.h"
+#include "desktop/CDesktopManager.h"
 
 #include "mfc/afx_archive.h"
 #include "mfc/afx_exception.h"

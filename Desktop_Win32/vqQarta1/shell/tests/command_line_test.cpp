@@ -1,5 +1,5 @@
-#include "shell/CAppStartupSettings.h"
-#include "shell/CVQCommandLineInfo.h"
+#include "document/CAppStartupSettings.h"
+#include "document/CVQCommandLineInfo.h"
 #include "shell/app_command_line.h"
 
 #include "vqkernel/qarta_archive.h"

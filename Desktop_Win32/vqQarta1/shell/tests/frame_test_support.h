@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/CRureVevDoc.h"
+#include "shell/Application_document_host.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
@@ -26,6 +27,8 @@
 class Project_window_test : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The documents reach their windows through the application's answers, as after start-up.
+        install_document_host();
         m_app = std::make_unique<Sheet_test_app>();
         CVQView::ResetActivationTracking();
         CRureVevView::ResetFocusWords();

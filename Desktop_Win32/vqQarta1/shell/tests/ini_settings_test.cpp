@@ -1,4 +1,4 @@
-#include "shell/CAppIniSettings.h"
+#include "document/CAppIniSettings.h"
 
 #include "shell_test_support.h"
 

@@ -5,11 +5,11 @@
 #include "shell_test_support.h"
 
 #include "controls/CVQEditBoxCtrl.h"
+#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "sheet_view/Drag_and_drop_tool.h"
-#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageAutoHidePp.h"
@@ -1909,7 +1909,7 @@ TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     EXPECT_EQ(a->GetTabCtrl()->GetSetSize(), 1u) << "a record applied again adds no page twice";
 
     EXPECT_TRUE(is_entity_property_sheet_bar(a));
-    CEntityPropertySheet* far = m_doc->CreatePropertySheetBar(1203, 61000);
+    auto* far = DYNAMIC_DOWNCAST(CEntityPropertySheet, m_doc->CreatePropertySheetBar(1203, 61000));
     ASSERT_NE(far, nullptr);
     EXPECT_FALSE(far->IsVisible()) << "made hidden";
     EXPECT_FALSE(is_entity_property_sheet_bar(far)) << "outside 60000 to 60999";

@@ -1,4 +1,4 @@
-#include "shell/pending_edits.h"
+#include "document/pending_edits.h"
 
 #include <gtest/gtest.h>
 

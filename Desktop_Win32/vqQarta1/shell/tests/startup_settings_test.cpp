@@ -1,4 +1,4 @@
-#include "shell/CAppStartupSettings.h"
+#include "document/CAppStartupSettings.h"
 
 #include "vqcore/activity_register.h"
 

@@ -1,6 +1,6 @@
 // The status bar's panes, the progress bar inside it, the status line and the shortening of paths.
+#include "desktop/status_bar.h"
 #include "services_test_support.h"
-#include "shell/status_bar.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_bars.h"

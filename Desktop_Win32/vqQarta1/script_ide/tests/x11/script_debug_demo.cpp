@@ -5,6 +5,8 @@
 // "result R", and after an edit "typed " with the caret's line.
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Symbol_list_popup.h"
+#include "sheet_grids/Browse_info_frame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
@@ -76,6 +78,8 @@ int main() {
     CBasicDebugger debugger(machine);
     CDbgWndManager manager(nullptr, &debugger, &interpreter);
     debugger.SetWndManager(&manager);
+    // The symbol list as the program installs it at start-up.
+    Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;

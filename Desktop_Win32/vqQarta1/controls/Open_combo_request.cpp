@@ -1,4 +1,4 @@
-#include "forms/Open_combo_request.h"
+#include "controls/Open_combo_request.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"

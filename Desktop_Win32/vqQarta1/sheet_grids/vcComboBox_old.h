@@ -3,10 +3,11 @@
 // takes a click; open, its whole list.
 #pragma once
 
+#include "sheet_grids/CSpreadsheetGrid.h"
+
 #include "forms/Virtual_control.h"
 
 #include "figura/Common_wnd.h"
-#include "sheet_grids/CSpreadsheetGrid.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 

@@ -2,8 +2,8 @@
 // keeps what they decide: it needs no window, so the application derives from it.
 #pragma once
 
-#include "shell/CAppIniSettings.h"
-#include "shell/CVQCommandLineInfo.h"
+#include "document/CAppIniSettings.h"
+#include "document/CVQCommandLineInfo.h"
 
 class CAppStartupSettings {
 public:

@@ -1,4 +1,4 @@
-#include "shell/CVQCommandLineInfo.h"
+#include "document/CVQCommandLineInfo.h"
 
 #include "vqkernel/qarta_archive.h"
 

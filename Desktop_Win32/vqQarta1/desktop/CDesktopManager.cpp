@@ -1,4 +1,4 @@
-#include "shell/CDesktopManager.h"
+#include "desktop/CDesktopManager.h"
 
 #include "figura/menu_manager.h"
 #include "win32/win32_controls.h"

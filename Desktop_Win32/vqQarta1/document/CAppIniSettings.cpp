@@ -1,4 +1,4 @@
-#include "shell/CAppIniSettings.h"
+#include "document/CAppIniSettings.h"
 
 #include "vqcore/informer.h"
 #include "win32/save_files.h"

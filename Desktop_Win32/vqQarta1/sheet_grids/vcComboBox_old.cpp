@@ -1,4 +1,4 @@
-#include "forms/vcComboBox_old.h"
+#include "sheet_grids/vcComboBox_old.h"
 
 #include "forms/vcButton.h"
 #include "forms/vcFrame.h"

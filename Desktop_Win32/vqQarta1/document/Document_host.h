@@ -1,0 +1,95 @@
+// What the project document asks of the application around it: the application object, its main
+// frame with the sheet bars, and the project windows with their explorers. The application stands
+// above the document: it implements this and installs it at start-up. Without one (a document made on
+// its own) every question has the neutral answer and every request does nothing.
+#pragma once
+
+#include "document/Bar_layout_record.h"
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CControlBar;
+class CDocument;
+class CFitServer;
+class CMFCPrintingDevice;
+class CFrameWnd;
+class CRureVevDoc;
+class CTool;
+class CView;
+class CWnd;
+class Presentation_header;
+class h_target;
+class qItem;
+
+class Document_host {
+public:
+    static void install(Document_host* host) noexcept;
+    // Null until the application installed itself.
+    static Document_host* get() noexcept;
+
+    virtual ~Document_host() = default;
+
+    // ---- The application
+    // A document was made: the application's hooks for it (hot keys, toolbar presets) are set.
+    virtual void document_made(CRureVevDoc& doc) = 0;
+    virtual void set_quiet_mode(bool on) = 0;
+    virtual CMFCPrintingDevice* printing_device() = 0;
+    virtual CRureVevDoc* first_project_document() = 0;
+    // True when another running instance answered that it works on this database.
+    virtual bool request_running_instance(const vq_string& first_login, const vq_string& second_login,
+                                          const vq_string& database_path) = 0;
+    // The identity the application keeps for a document goes with the document.
+    virtual void forget_document_identity(const CDocument* doc) = 0;
+    // The tool that places a new page from a template on a form.
+    virtual std::unique_ptr<CTool> make_page_wizard_tool() = 0;
+
+    // ---- The user toolbars: the layout records of the current preset, and the presets
+    virtual std::vector<Bar_layout_record>& toolbar_layout_records() = 0;
+    virtual Presentation_header* user_toolbars() = 0;
+    virtual void export_user_toolbars() = 0;
+    // The preset saved with the project, or the repository's base preset.
+    virtual void apply_toolbar_preset(bool saved, bool refresh) = 0;
+
+    // ---- The main frame and its sheet bars
+    // False without a main frame.
+    virtual bool set_idle_timer(bool on, unsigned period_ms) = 0;
+    // The sheet bars follow the layout records; those the reload did not just make rebuild their pages.
+    virtual void refresh_sheet_bars() = 0;
+    // The main toolbar gives way to the project's own toolbars.
+    virtual void hide_main_toolbar() = 0;
+    // The sheet bars' present state goes into the document's toolbars preset.
+    virtual void update_document_sheets(CRureVevDoc& doc) = 0;
+    virtual CControlBar* create_property_sheet_bar(CRureVevDoc& doc, std::uint64_t toolbar_id,
+                                                   unsigned control_id) = 0;
+    // Each layout record gets its sheet bar, made anew (with the next bar id) when there is none.
+    virtual void reload_property_sheet_bars(CRureVevDoc& doc, unsigned& next_bar_id) = 0;
+    // A sheet bar saves its layout record; false for any other bar.
+    virtual bool save_property_sheet_bar(CControlBar* bar) = 0;
+
+    // ---- Project windows and their explorers
+    // False for a view that is not a named one of the program, or has another name.
+    virtual bool view_has_name(CView* view, const vq_string& name) = 0;
+    virtual CFitServer* explorer_data_server(CView* view) = 0;
+    // The active page of the view's explorer: its single page server and the explorer's window.
+    struct Explorer_page {
+        bool shown = false;
+        h_target* server = nullptr;
+        HWND explorer = nullptr;
+    };
+    virtual Explorer_page explorer_page(CView* view) = 0;
+    virtual void rebuild_explorer(CView* view, int reload) = 0;
+    virtual void explore_item(CView* view, qItem* item) = 0;
+    // The project view a window shows when it is a project window, else null.
+    virtual CView* project_view_of(CWnd* window) = 0;
+    // Project windows keep their placement and may hold their first activation back; each answers false
+    // for a frame that is no project window.
+    virtual bool apply_saved_placement(CFrameWnd* frame) = 0;
+    virtual bool is_activation_deferred(CFrameWnd* frame) = 0;
+    virtual bool defer_activation(CFrameWnd* frame, bool defer) = 0;
+    virtual bool apply_deferred_activation(CFrameWnd* frame) = 0;
+};

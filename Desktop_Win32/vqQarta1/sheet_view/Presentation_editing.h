@@ -1,0 +1,20 @@
+// The editors a spreadsheet opens on its presentation from its menu (columns, settings, saved presets).
+// They are the column editor's, which stands above the sheet: the spreadsheet grids install them at
+// start-up. Without them the sheet's commands do nothing.
+#pragma once
+
+#include <functional>
+
+class Presentation_header;
+
+struct Presentation_editing {
+    // Each runs modally and answers what "OK" changed: 0 nothing, 1 the presentation, 2 its data
+    // collection as well.
+    std::function<int(Presentation_header* header, int source_kind)> edit_columns;
+    std::function<int(Presentation_header* header, int source_kind)> edit_settings;
+    std::function<void(Presentation_header* header)> remove_presets;
+    std::function<void(Presentation_header* header)> reset_defaults;
+};
+
+void set_presentation_editing(Presentation_editing editing);
+const Presentation_editing& presentation_editing();

@@ -1,0 +1,247 @@
+#include "shell/Application_document_host.h"
+
+#include "shell/CEntityPropertySheet.h"
+#include "shell/CMainFrame.h"
+#include "shell/CPageWizardTool.h"
+#include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+#include "shell/CVQView.h"
+#include "shell/User_toolbar_presets.h"
+#include "shell/app_pump.h"
+#include "shell/file_commands.h"
+#include "shell/instances.h"
+
+#include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
+
+#include "figura/ui_settings.h"
+#include "mfc/afx_app.h"
+#include "vqframe/CVQMDIFrame.h"
+
+namespace {
+
+constexpr const char* sheet_window_name = "Velquist Property Sheet";
+
+CVQPropertyExplorer* explorer_of(CView* view) {
+    auto* project_view = dynamic_cast<CRureVevView*>(view);
+    return project_view != nullptr ? project_view->GetExplorer() : nullptr;
+}
+
+CMainFrame* shown_main_frame() {
+    CMainFrame* frame = get_main_frame();
+    return frame != nullptr && frame->GetSafeHwnd() != nullptr ? frame : nullptr;
+}
+
+void actualise(CEntityPropertySheet* sheet) {
+    sheet->PutPages(0);
+    sheet->ActualizeBar(0);
+    sheet->ActualizeTabs();
+}
+
+class Application_document_host final : public Document_host {
+public:
+    void document_made(CRureVevDoc&) override {
+        User_toolbar_presets::register_component_type();
+        // Ctrl+Shift+F searches the script sources of the project in front.
+        shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
+                                           [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });
+    }
+
+    void set_quiet_mode(bool on) override {
+        if (CRureVevApp* app = GetRureVevApp())
+            app->SetQuietMode(on);
+    }
+
+    CMFCPrintingDevice* printing_device() override {
+        CRureVevApp* app = GetRureVevApp();
+        return app != nullptr ? app->GetPrintingDevice("") : nullptr;
+    }
+
+    CRureVevDoc* first_project_document() override {
+        CRureVevApp* app = GetRureVevApp();
+        return app != nullptr ? app->GetFirstProjectDocument() : nullptr;
+    }
+
+    bool request_running_instance(const vq_string& first_login, const vq_string& second_login,
+                                  const vq_string& database_path) override {
+        CRureVevApp* app = GetRureVevApp();
+        if (app == nullptr)
+            return false;
+        CWnd* main = app->GetMainWnd();
+        return shell::send_request_to_running_instance(first_login, second_login, database_path,
+                                                       main != nullptr ? main->GetSafeHwnd() : nullptr);
+    }
+
+    void forget_document_identity(const CDocument* doc) override { ::forget_document_identity(doc); }
+
+    std::unique_ptr<CTool> make_page_wizard_tool() override {
+        return std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id);
+    }
+
+    std::vector<Bar_layout_record>& toolbar_layout_records() override {
+        return User_toolbar_presets::get_current_preset(User_toolbar_presets::get_presentation())->records();
+    }
+
+    Presentation_header* user_toolbars() override { return User_toolbar_presets::get_presentation(); }
+
+    void export_user_toolbars() override { User_toolbar_presets::export_current_preset(); }
+
+    void apply_toolbar_preset(bool saved, bool refresh) override {
+        if (saved)
+            User_toolbar_presets::apply_saved_preset(refresh);
+        else
+            User_toolbar_presets::apply_base_preset(refresh);
+    }
+
+    bool set_idle_timer(bool on, unsigned period_ms) override {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (frame == nullptr || frame->GetSafeHwnd() == nullptr)
+            return false;
+        frame->SetIdleTimer(on, period_ms);
+        return true;
+    }
+
+    void refresh_sheet_bars() override {
+        CMainFrame* frame = shown_main_frame();
+        if (frame == nullptr)
+            return;
+        frame->RefreshSheets();
+        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
+            if (sheet != nullptr && !sheet->IsCreatedByReload())
+                sheet->ReloadPagesFromRecord();
+        }
+    }
+
+    void hide_main_toolbar() override {
+        if (CMainFrame* frame = shown_main_frame();
+            frame != nullptr && frame->GetToolBar().GetSafeHwnd() != nullptr)
+            frame->ShowControlBar(&frame->GetToolBar(), FALSE, FALSE);
+    }
+
+    void update_document_sheets(CRureVevDoc& doc) override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->UpdateDocumentSheets(&doc);
+    }
+
+    CControlBar* create_property_sheet_bar(CRureVevDoc& doc, std::uint64_t toolbar_id,
+                                           unsigned control_id) override {
+        auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        if (frame == nullptr)
+            return nullptr;
+        auto* sheet = new CEntityPropertySheet(Multi_tab_ctrl_info{}, &doc, toolbar_id);
+        if (!sheet->Create(frame, sheet_window_name, control_id, WS_CHILD | CBRS_LEFT)) {
+            delete sheet;
+            return nullptr;
+        }
+        sheet->ShowWindow(SW_HIDE);
+        sheet->SetBarStyle(sheet->GetBarStyle() | 0x4);
+        sheet->EnableDocking((GetUIMode() & 2) != 0 ? CBRS_ALIGN_BOTTOM : CBRS_ALIGN_ANY);
+        frame->AddUserBar(sheet);
+        return sheet;
+    }
+
+    void reload_property_sheet_bars(CRureVevDoc& doc, unsigned& next_bar_id) override {
+        auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        if (frame == nullptr)
+            return;
+        // Applying a record may make the document change its records: each is applied from a copy.
+        const std::vector<Bar_layout_record> records = doc.GetBarLayoutRecords();
+        for (const Bar_layout_record& record : records) {
+            if (CEntityPropertySheet* sheet = find_entity_property_sheet(frame, record.key)) {
+                sheet->ApplyLayoutRecord(record);
+                actualise(sheet);
+                sheet->SetCreatedByReload(false);
+                continue;
+            }
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, frame->GetControlBar(next_bar_id));
+            if (sheet == nullptr)
+                sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                         create_property_sheet_bar(doc, record.id, next_bar_id));
+            if (sheet == nullptr)
+                continue; // no bar for this record this time; the next reload tries again
+            sheet->ApplyLayoutRecord(record);
+            actualise(sheet);
+            ++next_bar_id;
+            sheet->SetCreatedByReload(true);
+        }
+        CEntityPropertySheet::ClearVisibilityOverrides();
+    }
+
+    bool save_property_sheet_bar(CControlBar* bar) override {
+        auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
+        if (sheet == nullptr)
+            return false;
+        sheet->SaveLayoutRecord();
+        return true;
+    }
+
+    bool view_has_name(CView* view, const vq_string& name) override {
+        auto* named = dynamic_cast<CVQView*>(view);
+        return named != nullptr && named->GetViewName() == name;
+    }
+
+    CFitServer* explorer_data_server(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        return explorer != nullptr ? &explorer->GetDataServer() : nullptr;
+    }
+
+    Explorer_page explorer_page(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
+        if (page == nullptr)
+            return {};
+        return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
+    }
+
+    void rebuild_explorer(CView* view, int reload) override {
+        if (CVQPropertyExplorer* explorer = explorer_of(view))
+            explorer->Rebuild(reload);
+    }
+
+    void explore_item(CView* view, qItem* item) override {
+        if (CVQPropertyExplorer* explorer = explorer_of(view))
+            explorer->ExploreItem(0, item, 0);
+    }
+
+    CView* project_view_of(CWnd* window) override {
+        auto* child = dynamic_cast<CRureVevChildFrame*>(window);
+        return child != nullptr ? dynamic_cast<CRureVevView*>(child->GetActiveView()) : nullptr;
+    }
+
+    bool apply_saved_placement(CFrameWnd* frame) override {
+        auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        if (child != nullptr)
+            child->ApplySavedPlacement();
+        return child != nullptr;
+    }
+
+    bool is_activation_deferred(CFrameWnd* frame) override {
+        auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        return child != nullptr && child->IsActivationDeferred();
+    }
+
+    bool defer_activation(CFrameWnd* frame, bool defer) override {
+        auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        if (child != nullptr)
+            child->DeferActivation(defer ? TRUE : FALSE);
+        return child != nullptr;
+    }
+
+    bool apply_deferred_activation(CFrameWnd* frame) override {
+        auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        if (child != nullptr)
+            child->ApplyDeferredActivation();
+        return child != nullptr;
+    }
+};
+
+} // namespace
+
+void install_document_host() {
+    static Application_document_host host;
+    Document_host::install(&host);
+}
