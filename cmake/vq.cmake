@@ -22,8 +22,20 @@ endfunction()
 set(vq_pch_headers <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
                    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
                    <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+# The header costs about what it saves in one translation unit, so only targets of several get one.
 function(vq_precompile target)
-  if(VQ_PCH)
+  if(NOT VQ_PCH)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs count)
+  get_target_property(unity ${target} UNITY_BUILD)
+  set(per_unit 1)
+  if(unity)
+    set(per_unit 8) # CMake's unity batch
+  endif()
+  math(EXPR units "(${count} + ${per_unit} - 1) / ${per_unit}")
+  if(units GREATER 1)
     target_precompile_headers(${target} PRIVATE ${vq_pch_headers} ${ARGN})
   endif()
 endfunction()
