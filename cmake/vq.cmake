@@ -15,6 +15,39 @@ function(vq_warnings target)
   endif()
 endfunction()
 
+# The checking build (clang and the sanitizers) parses the standard library's most used headers, and
+# GoogleTest's in the tests, once per target from a precompiled header rather than once per translation
+# unit: a fifth to a third of what a unity file costs to compile. The GCC build keeps plain includes, so
+# a missing include still shows there.
+set(vq_pch_headers <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+                   <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+                   <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+# The header costs about what it saves in one translation unit, so only targets of several get one.
+function(vq_precompile target)
+  if(NOT VQ_PCH)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs count)
+  get_target_property(unity ${target} UNITY_BUILD)
+  set(per_unit 1)
+  if(unity)
+    set(per_unit 8) # CMake's unity batch
+  endif()
+  math(EXPR units "(${count} + ${per_unit} - 1) / ${per_unit}")
+  if(units GREATER 1)
+    target_precompile_headers(${target} PRIVATE ${vq_pch_headers} ${ARGN})
+  endif()
+endfunction()
+
+# In the checking build (the sanitizers) the tests' own sources are not optimised: the code they test
+# is, in its libraries, and the tests' macro-heavy bodies then compile in under half the time.
+function(vq_checking_tests_unoptimised target)
+  if(VQ_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # A library made of every .cpp of the calling folder (tests/ excluded).
 #   vq_folder_library(name [STATIC] [DEPS lib...] [PRIVATE_DEPS lib...] [SOURCES extra...]
 #                     [INCLUDES dir...])   INCLUDES: further public include folders
@@ -36,6 +69,7 @@ function(vq_folder_library name)
   target_include_directories(${name} PUBLIC ${VQ_PLATFORM_ROOT} ${A_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   vq_warnings(${name})
+  vq_precompile(${name})
 endfunction()
 
 # One test program per folder: every .cpp under tests/, labelled with the folder's name.
@@ -54,6 +88,8 @@ function(vq_folder_tests label)
   target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
                                                VQ_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
   vq_warnings(${target})
+  vq_checking_tests_unoptimised(${target})
+  vq_precompile(${target} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -82,16 +118,23 @@ endfunction()
 #   vq_x11_tests(name SOURCES src... RUNS target DEFINE macro)
 function(vq_x11_tests name)
   cmake_parse_arguments(A "" "RUNS;DEFINE" "SOURCES" ${ARGN})
-  set(x11_helpers ${VQ_PROGRAM_ROOT}/main/tests/x11)
-  if(CMAKE_CURRENT_SOURCE_DIR STREQUAL x11_helpers)
-    add_executable(${name} ${A_SOURCES})
-  else()
-    add_executable(${name} ${A_SOURCES} ${x11_helpers}/x_session.cpp ${x11_helpers}/x_windows.cpp)
-    target_include_directories(${name} PRIVATE ${x11_helpers})
+  # The helpers every on-display suite shares (the X server, windows, input, screenshots) are compiled
+  # once, into a small library, rather than into each suite.
+  if(NOT TARGET vq_x11_support)
+    set(x11_helpers ${VQ_PROGRAM_ROOT}/main/tests/x11)
+    add_library(vq_x11_support STATIC ${x11_helpers}/x_session.cpp ${x11_helpers}/x_windows.cpp)
+    target_include_directories(vq_x11_support PUBLIC ${x11_helpers})
+    set_target_properties(vq_x11_support PROPERTIES UNITY_BUILD OFF)
+    target_link_libraries(vq_x11_support PUBLIC X11::X11 X11::Xtst PNG::PNG Threads::Threads)
+    vq_warnings(vq_x11_support)
+    vq_checking_tests_unoptimised(vq_x11_support)
   endif()
+  add_executable(${name} ${A_SOURCES})
   # Xlib's macros (Bool, None, Status) must not reach a neighbouring source.
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  target_link_libraries(${name} PRIVATE X11::X11 X11::Xtst PNG::PNG GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE vq_x11_support GTest::gtest_main)
+  vq_checking_tests_unoptimised(${name})
+  vq_precompile(${name} <gtest/gtest.h>)
   target_compile_definitions(${name} PRIVATE
     ${A_DEFINE}="$<TARGET_FILE:${A_RUNS}>"
     VQ_X11_SHOT_ROOT="${CMAKE_BINARY_DIR}/x11-shots")

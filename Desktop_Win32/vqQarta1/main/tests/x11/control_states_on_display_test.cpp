@@ -4,7 +4,6 @@
 #include "x_fixture.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace x11test {
 namespace {
@@ -72,7 +71,8 @@ TEST_P(OnDisplay, ActivityIconsDisabledByTheirStateIgnoreClicks) {
         shot(std::string(c.locked ? "locked" : "unlocked") + "-before");
         input().click(icons.x + 24, icons.y + 20);
         if (c.locked) {
-            std::this_thread::sleep_for(700ms);
+            // Once the program has handled the click and painted, the icons must look as before.
+            EXPECT_TRUE(wait_ready()) << "the program did not settle after the click";
             shot("locked-clicked");
             EXPECT_EQ(grey_levels(dpy(), icons), before) << "a disabled icon set answered the click";
         } else {

@@ -2,8 +2,6 @@
 // are asked for, then where the project goes; cancelling that last question leaves no database behind.
 #include "x_fixture.h"
 
-#include <thread>
-
 namespace x11test {
 namespace {
 
@@ -58,7 +56,7 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     point_at(*save);
     input().key("Escape");
     EXPECT_TRUE(wait_gone(save->id)) << "Esc does not close the file prompt";
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(wait_ready()) << "the program did not settle after the prompt closed";
     shot("cancelled");
     EXPECT_TRUE(database_files(m_scratch).empty()) << "the cancelled creation left a database";
     EXPECT_TRUE(program_running());

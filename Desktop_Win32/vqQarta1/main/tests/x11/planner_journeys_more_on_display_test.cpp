@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 namespace x11test {
 namespace {
@@ -480,7 +479,7 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
     ASSERT_TRUE(again_open);
     EXPECT_TRUE(wait_title_with(again_open->id, "dates.qvp"));
     EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), again_open->client) > 12; }));
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(wait_ready()) << "the reopened project did not settle";
     shot("reopened");
     const std::optional<Top_window> later = again(again_open->id);
     EXPECT_TRUE(later && later->title.find("dates.qvp") != std::string::npos)
@@ -658,7 +657,15 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectA
     point_at(*second);
     const auto made_at = std::filesystem::last_write_time(made);
     const std::set<Window> before_save = known_windows();
-    std::this_thread::sleep_for(1100ms); // a later write shows in the file's time
+    // A later write shows in the file's time: wait until a file written now beside it gets a later one
+    // (the file system's time step, however coarse).
+    const std::filesystem::path probe = made.parent_path() / "time-probe";
+    EXPECT_TRUE(wait_until([&] {
+        std::ofstream(probe) << 'x';
+        std::error_code ec;
+        return std::filesystem::last_write_time(probe, ec) > made_at && !ec;
+    }));
+    std::filesystem::remove(probe);
     input().key("ctrl+s");
     const std::optional<Top_window> asked = new_dialog_within(before_save, 3s);
     shot("made-saved");
