@@ -560,8 +560,21 @@ std::vector<std::string> Script_namespace::missing_symbols() const {
 // Script_machine
 
 Script_machine::Script_machine(std::shared_ptr<Script_namespace> ns)
-    : ns_(ns ? std::move(ns) : Script_namespace::default_namespace()), stack_(new Value[stack_size]) {
+    : ns_(ns ? std::move(ns) : Script_namespace::default_namespace()), stack_(stack_size) {
     frames_.reserve(max_frames);
+}
+
+Script_machine::Value_stack::Value_stack(std::size_t capacity)
+    : slots_(static_cast<Value*>(::operator new(capacity * sizeof(Value)))) {}
+
+Script_machine::Value_stack::~Value_stack() {
+    std::destroy_n(slots_, built_);
+    ::operator delete(slots_);
+}
+
+void Script_machine::Value_stack::build(std::size_t end) {
+    std::uninitialized_value_construct(slots_ + built_, slots_ + end);
+    built_ = end;
 }
 
 Script_machine::~Script_machine() = default;
@@ -652,7 +665,7 @@ void Script_machine::push_frame(const Routine* r, int locals, const std::vector<
     frames_.emplace_back();
     top_ = &frames_.back();
     top_->routine = r;
-    top_->locals = stack_.get() + stack_top_;
+    top_->locals = stack_.reach(stack_top_ + static_cast<std::size_t>(locals)) + stack_top_;
     top_->local_count = locals;
     top_->local_names = names;
     top_->self = self;
