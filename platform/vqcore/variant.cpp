@@ -186,10 +186,6 @@ void variant::release() noexcept {
     case vt_string:
         m_sText.~vq_string();
         break;
-    case vt_number:
-    case vt_currency:
-        delete m_pNumber;
-        break;
     case vt_memory:
         delete m_pMemory;
         break;
@@ -203,7 +199,7 @@ void variant::release() noexcept {
         break;
     }
     m_nWord = vt_empty;
-    m_pNumber = nullptr;
+    m_pMemory = nullptr;
 }
 
 // Both called on a variant without payload.
@@ -216,7 +212,7 @@ void variant::take_payload(variant& other) noexcept {
         break;
     case vt_number:
     case vt_currency:
-        m_pNumber = other.m_pNumber;
+        new (&m_number) vq_number(other.m_number);
         break;
     case vt_memory:
         m_pMemory = other.m_pMemory;
@@ -235,7 +231,7 @@ void variant::take_payload(variant& other) noexcept {
         break;
     }
     other.m_nWord = vt_empty;
-    other.m_pNumber = nullptr;
+    other.m_pMemory = nullptr;
     m_nWord = word;
 }
 
@@ -247,7 +243,7 @@ void variant::copy_payload(const variant& other) {
         break;
     case vt_number:
     case vt_currency:
-        m_pNumber = other.m_pNumber ? new vq_number(*other.m_pNumber) : nullptr;
+        new (&m_number) vq_number(other.m_number);
         break;
     case vt_memory:
         m_pMemory = other.m_pMemory ? new vq_memory(*other.m_pMemory) : nullptr;
@@ -279,6 +275,10 @@ void variant::SetFlag(std::uint32_t flag, bool on) noexcept {
 void variant::Reset(std::uint32_t type) {
     release();
     m_nWord = type & full_type_mask;
+    if (holds_number(GetType())) {
+        new (&m_number) vq_number();
+        m_number.m_nValue = no_number;
+    }
 }
 
 void variant::SetLong(long v) {
@@ -311,10 +311,10 @@ void variant::SetString(const vq_string& s) {
 }
 
 void variant::SetNumber(const vq_number& n, std::uint32_t type) {
-    auto* p = new vq_number(n);
+    const vq_number value = n; // n may be this variant's own number
     release();
     m_nWord = type == vt_currency ? vt_currency : vt_number;
-    m_pNumber = p;
+    new (&m_number) vq_number(value);
 }
 
 void variant::SetDate(const vq_date& d) {
@@ -461,7 +461,7 @@ const vq_string& variant::GetString() const noexcept {
 }
 
 const vq_number* variant::GetNumber() const noexcept {
-    return holds_number(GetType()) ? m_pNumber : nullptr;
+    return holds_number(GetType()) && has_number() ? &m_number : nullptr;
 }
 vq_date variant::GetDate() const noexcept {
     return GetType() == vt_date ? vq_date::FromData(m_nLong) : vq_date();
@@ -512,7 +512,7 @@ long variant::ToLong() const {
         return leading_long(m_sText.c_str());
     case vt_number:
     case vt_currency:
-        return m_pNumber ? m_pNumber->GetLong() : 0;
+        return has_number() ? m_number.GetLong() : 0;
     case vt_item:
         return static_cast<long>(reinterpret_cast<std::intptr_t>(m_pItem));
     case vt_long_ref:
@@ -528,7 +528,7 @@ vq_number variant::ToNumber() const {
     switch (GetType()) {
     case vt_number:
     case vt_currency:
-        return m_pNumber ? *m_pNumber : vq_number();
+        return has_number() ? m_number : vq_number();
     case vt_string: {
         vq_number n;
         n.SetFromString(m_sText.c_str());
@@ -552,7 +552,7 @@ double variant::ToDouble() const {
     switch (GetType()) {
     case vt_number:
     case vt_currency:
-        return m_pNumber ? m_pNumber->GetDouble() : 0.0;
+        return has_number() ? m_number.GetDouble() : 0.0;
     case vt_string: {
         // Accept the locale's decimal separator as well as the point.
         std::string s(m_sText.view());
@@ -580,7 +580,7 @@ vq_date variant::ToDate() const {
         return vq_date::FromData(m_nLong);
     case vt_number:
     case vt_currency:
-        return m_pNumber ? vq_date::FromData(static_cast<std::int32_t>(m_pNumber->GetLong())) : vq_date();
+        return has_number() ? vq_date::FromData(static_cast<std::int32_t>(m_number.GetLong())) : vq_date();
     case vt_string: {
         vq_date d;
         if (!d.ScanByFormat(m_sText.c_str()))
@@ -608,7 +608,7 @@ vq_string variant::ToString() const {
         return vq_string(m_nLong ? "True" : "False");
     case vt_number:
     case vt_currency:
-        return m_pNumber ? m_pNumber->GetFormattedNumber(nullptr, nullptr, -2, false) : vq_string();
+        return has_number() ? m_number.GetFormattedNumber(nullptr, nullptr, -2, false) : vq_string();
     case vt_date:
         return vq_date::FromData(m_nLong).GetFormattedDate();
     case vt_span:
@@ -634,7 +634,7 @@ vq_string variant::get_formatted_variant(const char* format) const {
     switch (GetType()) {
     case vt_number:
     case vt_currency:
-        return m_pNumber ? m_pNumber->GetFormattedNumber(format, nullptr, 2, true) : vq_string();
+        return has_number() ? m_number.GetFormattedNumber(format, nullptr, 2, true) : vq_string();
     case vt_long:
     case vt_value32:
     case vt_long_ref:
@@ -772,7 +772,7 @@ void variant::binary(const variant& b, int op) {
             result.SetDate(vq_date::FromData(static_cast<std::int32_t>(raw)));
         } else {
             const std::int64_t r = op == arith_add ? static_cast<std::int64_t>(GetLong()) + b.GetLong()
-                                                : static_cast<std::int64_t>(GetLong()) - b.GetLong();
+                                                   : static_cast<std::int64_t>(GetLong()) - b.GetLong();
             if (!fits_int32(r))
                 b._Throw(variant_error::type_mismatch);
             result.SetSpan(date_time_span(static_cast<std::int32_t>(r)));
@@ -815,9 +815,9 @@ variant variant::Abs() const {
         break;
     case vt_number:
     case vt_currency:
-        if (!m_pNumber)
+        if (!has_number())
             _Throw(variant_error::type_mismatch);
-        r.SetNumber(m_pNumber->Abs(), GetType());
+        r.SetNumber(m_number.Abs(), GetType());
         break;
     case vt_span:
         r.SetSpan(date_time_span(m_nLong < 0 && m_nLong != INT32_MIN ? -m_nLong : m_nLong));

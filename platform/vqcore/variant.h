@@ -45,7 +45,7 @@ public:
     };
     static constexpr std::uint32_t flags_mask = 0x70000000;
 
-    variant() noexcept : m_nWord(vt_empty), m_pNumber(nullptr) {}
+    variant() noexcept : m_nWord(vt_empty), m_pMemory(nullptr) {}
     variant(const variant& other);
     variant(variant&& other) noexcept;
     ~variant();
@@ -176,12 +176,15 @@ private:
     void copy_payload(const variant& other);
     void take_payload(variant& other) noexcept;
     void binary(const variant& b, int op);
+    // A number or currency made by Reset has no value yet: it shows as blank, not as 0.
+    static constexpr std::int64_t no_number = INT64_MIN;
+    bool has_number() const noexcept { return m_number.m_nValue != no_number; }
 
     std::uint32_t m_nWord;
     union {
         std::int32_t m_nLong; // long, boolean, 32-bit value, date, span
         vq_string m_sText;
-        vq_number* m_pNumber;
+        vq_number m_number; // in place: numbers are the commonest values and cost no allocation
         vq_memory* m_pMemory;
         variant_array* m_pArray;
         qItem* m_pItem;

@@ -114,5 +114,6 @@ public:
     static Number_formats& get_number_formats() { return Number_formats::current(); }
 
 private:
+    friend class variant; // keeps a number in place, with a raw value beyond the range for "none"
     std::int64_t m_nValue = 0;
 };

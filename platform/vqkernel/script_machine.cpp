@@ -72,6 +72,51 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
     return true;
 }
 
+// Arithmetic on two plain numbers (whole or not) without the general path's checks: the common case
+// in loops. Gives the same values as `arith`; false for anything else, which then takes that path.
+[[gnu::always_inline]] inline bool number_binary(int op, const Value& a, const Value& b, Value& out) {
+    const Vt ta = a.type(), tb = b.type();
+    if (ta == Vt::long_ && tb == Vt::long_) {
+        if (long_binary(op, a.raw_long(), b.raw_long(), out))
+            return true;
+        if (op != lx::op_div)
+            return false;
+        const std::int64_t x = a.raw_long(), y = b.raw_long();
+        if (y == 0)
+            return false;
+        if (x % y == 0) {
+            if (x / y < INT32_MIN || x / y > INT32_MAX)
+                return false;
+            out = Value::from_long(static_cast<std::int32_t>(x / y));
+        } else {
+            out = Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+        }
+        return true;
+    }
+    if ((ta != Vt::number && ta != Vt::long_) || (tb != Vt::number && tb != Vt::long_))
+        return false;
+    const double x = ta == Vt::number ? a.raw_number() : static_cast<double>(a.raw_long());
+    const double y = tb == Vt::number ? b.raw_number() : static_cast<double>(b.raw_long());
+    switch (op) {
+    case lx::op_plus:
+        out = Value::from_number(x + y);
+        return true;
+    case lx::op_minus:
+        out = Value::from_number(x - y);
+        return true;
+    case lx::op_mul:
+        out = Value::from_number(x * y);
+        return true;
+    case lx::op_div:
+        if (y == 0)
+            return false;
+        out = Value::from_number(x / y);
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr std::size_t stack_size = 1 << 16;
 constexpr std::size_t max_frames = 512;
 constexpr int max_depth = 400;
@@ -560,8 +605,21 @@ std::vector<std::string> Script_namespace::missing_symbols() const {
 // Script_machine
 
 Script_machine::Script_machine(std::shared_ptr<Script_namespace> ns)
-    : ns_(ns ? std::move(ns) : Script_namespace::default_namespace()), stack_(new Value[stack_size]) {
+    : ns_(ns ? std::move(ns) : Script_namespace::default_namespace()), stack_(stack_size) {
     frames_.reserve(max_frames);
+}
+
+Script_machine::Value_stack::Value_stack(std::size_t capacity)
+    : slots_(static_cast<Value*>(::operator new(capacity * sizeof(Value)))) {}
+
+Script_machine::Value_stack::~Value_stack() {
+    std::destroy_n(slots_, built_);
+    ::operator delete(slots_);
+}
+
+void Script_machine::Value_stack::build(std::size_t end) {
+    std::uninitialized_value_construct(slots_ + built_, slots_ + end);
+    built_ = end;
 }
 
 Script_machine::~Script_machine() = default;
@@ -652,7 +710,7 @@ void Script_machine::push_frame(const Routine* r, int locals, const std::vector<
     frames_.emplace_back();
     top_ = &frames_.back();
     top_->routine = r;
-    top_->locals = stack_.get() + stack_top_;
+    top_->locals = stack_.reach(stack_top_ + static_cast<std::size_t>(locals)) + stack_top_;
     top_->local_count = locals;
     top_->local_names = names;
     top_->self = self;
@@ -1044,7 +1102,9 @@ void Script_machine::assign(const Node* target, const Value& v) {
     case Nk::name: {
         if (target->special != Special::none)
             error(target, err_read_only, "'" + target->text + "' cannot be assigned");
-        const Member_name mn{target->name, target->text};
+        // The call site remembers where the name was found, or that self has no such member: a
+        // global assigned in a loop is then not looked up by its text each time.
+        const Member_name mn{target->name, target->text, &target->member_cache};
         if (top_->iteration > 0) {
             if (Script_object* e = top_->element.object();
                 e && e->has_member(mn) && e->set_member(*this, mn, v))
@@ -1135,11 +1195,9 @@ Value Script_machine::eval(const Node* n) {
         Value ta, tb;
         const Value& a = operand(n->kids[0], ta);
         const Value& b = operand(n->kids[1], tb);
-        if (a.type() == Vt::long_ && b.type() == Vt::long_) {
-            Value out;
-            if (long_binary(n->op, a.raw_long(), b.raw_long(), out))
-                return out;
-        }
+        Value out;
+        if (number_binary(n->op, a, b, out))
+            return out;
         return binary_values(n, a, b);
     }
     case Nk::and_:
@@ -1246,8 +1304,7 @@ Value Script_machine::eval_chain(const Node* n) {
             Value tb;
             const Value& b = operand(op->kids[1], tb);
             Value out;
-            if (acc.type() == Vt::long_ && b.type() == Vt::long_ &&
-                long_binary(op->op, acc.raw_long(), b.raw_long(), out))
+            if (number_binary(op->op, acc, b, out))
                 acc = std::move(out);
             else
                 acc = binary_values(op, acc, b);

@@ -230,7 +230,27 @@ private:
     std::uint64_t initialised_generation_ = 0;
     static constexpr std::size_t global_chunk = 256;
     std::vector<std::unique_ptr<Global[]>> globals_; // chunks of global_chunk
-    std::unique_ptr<Value[]> stack_;
+    // Locals of every frame. Its slots are made as the deepest call first reaches them: the whole
+    // stack made up front is a megabyte of pages touched by every program start.
+    class Value_stack {
+    public:
+        explicit Value_stack(std::size_t capacity);
+        ~Value_stack();
+        Value_stack(const Value_stack&) = delete;
+        Value_stack& operator=(const Value_stack&) = delete;
+        // Slots [0, end) made; end is at most the capacity.
+        Value* reach(std::size_t end) {
+            if (end > built_)
+                build(end);
+            return slots_;
+        }
+
+    private:
+        void build(std::size_t end);
+        Value* slots_;
+        std::size_t built_ = 0;
+    };
+    Value_stack stack_;
     std::size_t stack_top_ = 0;
     std::vector<Frame> frames_; // reserved up front: frames never move
     Frame* top_ = nullptr;

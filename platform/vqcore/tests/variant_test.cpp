@@ -75,6 +75,31 @@ TEST(Variant, CopiesAreIndependentValues) {
     EXPECT_EQ(v.GetString().str(), "abc");
 }
 
+// Numbers live in the variant itself; a number made by Reset has no value yet and shows blank.
+TEST(Variant, NumbersInPlaceAndBlankNumbers) {
+    variant blank;
+    blank.Reset(variant::vt_number);
+    EXPECT_EQ(blank.GetNumber(), nullptr);
+    EXPECT_EQ(blank.ToString().str(), "");
+    EXPECT_EQ(blank.ToLong(), 0);
+    variant copy(blank);
+    EXPECT_EQ(copy.GetType(), variant::vt_number);
+    EXPECT_EQ(copy.GetNumber(), nullptr) << "a copy of a blank number stays blank";
+    EXPECT_EQ(error_of([&] { (void)blank.Abs(); }), static_cast<int>(variant_error::type_mismatch));
+
+    variant v(vq_number(-2.5));
+    v.SetNumber(*v.GetNumber() + vq_number(1)); // from its own number
+    EXPECT_EQ(*v.GetNumber(), vq_number(-1.5));
+    EXPECT_EQ(v.Abs().ToDouble(), 1.5);
+    variant moved(std::move(v));
+    EXPECT_TRUE(v.IsEmpty());
+    EXPECT_EQ(moved.ToDouble(), -1.5);
+    v = moved;
+    moved.SetNumber(vq_number(7));
+    EXPECT_EQ(v.ToDouble(), -1.5) << "copies do not share the number";
+    EXPECT_EQ(variant(vq_number(0)).ToString().str(), "0");
+}
+
 TEST(Variant, ConversionsByType) {
     static std::int32_t seven = 7;
     struct Case {

@@ -219,6 +219,11 @@ TEST(ScriptPrecedence, OperatorsBindAsComposedTextsAssume) {
         {"7 div 2", "3:3"},
         {"7 / 2", "14:3.5"},
         {"8 / 2", "3:4"},
+        {"7 / 2 + 0.5", "14:4"},
+        {"1 + 2 / 4 - 0.5", "14:1"},
+        {"2.5 * 2 - 1", "14:4"},
+        {"3 / 0.5", "14:6"},
+        {"2147483647 * 2 / 2", "14:2147483647"},
         {"2 * 3 = 6", "9:True"},
         {"1 + 2 < 2 + 2", "9:True"},
         {"&HFF + 1", "3:256"},
@@ -271,6 +276,20 @@ TEST(ScriptNames, ResolutionOrder) {
             ADD_FAILURE() << c.text << " raised " << e.what();
         }
     }
+}
+
+// A bare name assigned in a loop keeps to what it names, self's member before a global, also when
+// the call site remembers the answer from the pass before.
+TEST(ScriptNames, AssignedInALoop) {
+    Scene s;
+    *s.machine.global_slot("Amount") = Value::from_long(1000);
+    *s.machine.global_slot("Zed") = Value::from_long(3);
+    const Value self = Value::from_object(s.self_task);
+    EXPECT_EQ(
+        show(s.run("dim i\nfor i = 1 to 3\n  Amount = Amount + 2\n  Zed = Zed + 1\nnext\nAmount", S, self)),
+        "3:11");
+    EXPECT_EQ(show(s.run("Zed", E, self)), "3:6");
+    EXPECT_EQ(show(*s.machine.global_slot("Amount")), "3:1000");
 }
 
 TEST(ScriptValues, TypedComparisonRows) {
