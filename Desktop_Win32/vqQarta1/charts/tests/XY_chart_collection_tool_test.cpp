@@ -1,0 +1,333 @@
+#include "charts/XY_chart_collection_tool.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "vqcore/update_request.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// The default repositories with a kernel thread, and a time-location chart over one area.
+class Chart_fixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()), qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(), qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        auto& engine = qEngine_resources::instance();
+        activity = engine.get_qtype("Activity");
+        location = engine.get_qtype("Location");
+        ASSERT_NE(activity, nullptr);
+        manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+        origin.SetData(60'000'000);
+        manager.SetDateRange(origin, origin + 200000);
+        manager.SetDensities(1, 1, 60.0, 1.0);
+        area.SetShapeManager(&manager, true);
+        area.SetLogicalRect(RECT{0, 0, 4000, 3000});
+        tool.set_shape_manager(&manager);
+        tool.set_draw_area(&area);
+    }
+    void TearDown() override {
+        // The elements hold their items: they go before the kernel does.
+        tool.set_row_source(nullptr);
+        tool.collect_shapes(0);
+        rows.clear();
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    qItem* place(double chainage) {
+        qItem* l = qEngine_resources::instance().create_item(thread, location);
+        l->SetProperty(thread, "Chainage", variant(vq_number(chainage)));
+        return l;
+    }
+    // An activity from day d for n days between two chainages.
+    qItem* new_activity(int d, int n, double from, double to) {
+        qItem* a = qEngine_resources::instance().create_item(thread, activity);
+        a->SetProperty(thread, "Start", variant(origin + d * 1440));
+        a->SetProperty(thread, "End", variant(origin + (d + n) * 1440));
+        a->SetProperty(thread, "StartLocation", variant(place(from)));
+        a->SetProperty(thread, "EndLocation", variant(place(to)));
+        return a;
+    }
+    Tree_data_item row_of(qItem* item, std::uint16_t level = 1) {
+        Tree_data_item r;
+        r.item = item ? item->get_handle() : 0;
+        r.level = level;
+        return r;
+    }
+    void append(qItem* item, std::uint16_t level = 1) { rows.insert_row(rows.size(), row_of(item, level)); }
+
+    // Every element of the pool is in the element index and, unless status 5, in the quad index.
+    void expect_consistent() {
+        const std::string fault = tool.quad_index() ? tool.quad_index()->check_invariants() : "";
+        EXPECT_EQ(fault, "");
+        EXPECT_EQ(static_cast<std::size_t>(tool.item_index().size()), tool.pool().size());
+        for (std::size_t i = 0; i < tool.pool().size(); ++i) {
+            Quad_element_info* e = tool.pool().at(i);
+            EXPECT_EQ(tool.pool().element_of(e->info.self), e) << "handle of slot " << i;
+            EXPECT_EQ(tool.find_element(e->info.item.get()), e);
+            if (e->first_entry) {
+                const Quad_entry* p = e->first_entry;
+                do {
+                    EXPECT_EQ(p->element, e);
+                    p = p->next;
+                } while (p != e->first_entry);
+            }
+        }
+    }
+
+    qThread* thread = nullptr;
+    qType* activity = nullptr;
+    qType* location = nullptr;
+    vq_date origin;
+    CTimeLocShapeManager manager;
+    CDrawArea area;
+    XY_chart_collection_tool<Time_loc_quad_unit_converter> tool;
+    Tree_data_index_set rows;
+};
+
+TEST_F(Chart_fixture, ThePropertyRecordResolvesEveryNameOfTheDefaultRepository) {
+    Shape_property_record record;
+    std::vector<std::string> unresolved;
+    record.for_each_number([&](const char* label, int n) {
+        if (n < 0)
+            unresolved.push_back(label);
+    });
+    EXPECT_TRUE(unresolved.empty()) << unresolved.size() << " unresolved, first " << unresolved.front();
+    // An activity answers the chart's dates by its own, and its locations through its location items.
+    qItem* a = new_activity(3, 4, 120.0, 480.0);
+    const Activity_numbers& n = record.activity_numbers(a->get_type());
+    EXPECT_EQ(Shape_property_record::read_date_raw(a, n.StartDate), (origin + 3 * 1440).GetData());
+    EXPECT_DOUBLE_EQ(Shape_property_record::read_double(a, n.StartLoc), 120.0);
+    EXPECT_DOUBLE_EQ(Shape_property_record::read_double(a, n.EndLoc), 480.0);
+    // Reads of unresolved numbers give nothing.
+    EXPECT_EQ(Shape_property_record::read_item(a, -1), nullptr);
+    EXPECT_EQ(Shape_property_record::read_long(a, -2), 0);
+}
+
+TEST_F(Chart_fixture, TheRecordLeavesMinusOneForAMissingTypeAndMinusTwoForANonProperty) {
+    qEngine_resources::instance().unload(0, true);
+    auto& engine = qEngine_resources::instance();
+    qType* shape = engine.create_type(0x40480F70, "Shape_gr");
+    shape->add_property("ShapeKind", variant::vt_long);
+    shape->add_operation("Figure", "1");
+    Shape_property_record record;
+    EXPECT_GE(record.ShapeKind, 0);
+    EXPECT_EQ(record.Figure, -2);
+    EXPECT_EQ(record.GroupMaster, -1);
+    EXPECT_EQ(record.Figure_FigurePos, -1) << "no Figure type: everything under it stays -1";
+    EXPECT_EQ(record.activity.StartDate, -1);
+    const std::size_t before = registered_expressions().count();
+    {
+        Shape_property_record another;
+        EXPECT_EQ(registered_expressions().count(), before + 2);
+    }
+    EXPECT_EQ(registered_expressions().count(), before) << "the record's expressions leave with it";
+}
+
+TEST_F(Chart_fixture, ActivitiesBecomeElementsAtTheirDatesAndChainages) {
+    qItem* a = new_activity(2, 5, 100.0, 900.0);
+    qItem* b = new_activity(10, 1, 50.0, 60.0);
+    append(a);
+    append(b);
+    append(nullptr); // a row without an item makes nothing
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.quad_index(), nullptr);
+    EXPECT_EQ(area.get_quad_index(), tool.quad_index());
+    EXPECT_EQ(tool.pool().size(), 2u);
+    Quad_element_info* ea = tool.find_element(a);
+    ASSERT_NE(ea, nullptr);
+    EXPECT_EQ(ea->rect.left, (origin + 2 * 1440).GetData());
+    EXPECT_EQ(ea->rect.right, (origin + 7 * 1440).GetData());
+    EXPECT_EQ(ea->rect.top, 100);
+    EXPECT_EQ(ea->rect.bottom, 900);
+    EXPECT_EQ(ea->info.template_key, 0x07D20004);
+    EXPECT_NE(ea->first_entry, nullptr);
+    expect_consistent();
+    // The area finds it by position.
+    POINT device{};
+    tool.converter().data_to_device_point(device, POINT{ea->rect.left + 1440, 500});
+    std::vector<Quad_element_info*> found;
+    area.query_elements(RECT{device.x - 1, device.y - 1, device.x + 1, device.y + 1}, found);
+    EXPECT_NE(std::find(found.begin(), found.end(), ea), found.end());
+}
+
+TEST_F(Chart_fixture, RowChangesMakeMoveAndDeleteElements) {
+    std::vector<qItem*> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(new_activity(i, 2, i * 10.0, i * 10.0 + 5));
+        append(items.back(), i < 3 ? 1 : 2);
+    }
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 6u);
+    XY_chart_tool_base::Scan_context context;
+    // Outside a scan the handler does nothing.
+    tIndex_entry p(false);
+    rows.attach_position_at_row(0, p);
+    tool.entry_changed(p, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), 6u);
+
+    // The test stands in for a data change's scan.
+    auto at = [&](int row) {
+        tIndex_entry e(false);
+        rows.attach_position_at_row(row, e);
+        return e;
+    };
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    // A row that reappears keeps its element; disappearing later in the same scan only forgets that.
+    tIndex_entry r1 = at(1);
+    tool.entry_changed(r1, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.aux_index().size(), 1);
+    tool.entry_changed(r1, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.aux_index().size(), 0);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    // Disappearing for good: the last element fills the hole and everything still finds it.
+    Quad_element_info* last = tool.pool().back();
+    const std::uint32_t last_handle = last->info.self;
+    tIndex_entry r0 = at(0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), 5u);
+    EXPECT_EQ(tool.find_element(items[0]), nullptr);
+    EXPECT_NE(tool.pool().element_of(last_handle), nullptr) << "handles survive the move";
+    expect_consistent();
+    // Appearing again makes a new element, shown to the area's changed figures.
+    tool.entry_changed(r0, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    EXPECT_EQ(context.changed_figures.size(), 1u);
+    EXPECT_TRUE(context.needs_update_area);
+    expect_consistent();
+    // Kinds 3 and unknown kinds change nothing.
+    tool.entry_changed(r0, Data_set_manipulator::entry_nothing);
+    tool.entry_changed(r0, 6);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    // A subtree shown: its rows' elements are made (those existing are left).
+    for (int i = 3; i < 6; ++i) {
+        tIndex_entry ri = at(i);
+        tool.entry_changed(ri, Data_set_manipulator::entry_disappeared);
+    }
+    EXPECT_EQ(tool.pool().size(), 3u);
+    tIndex_entry r2 = at(2);
+    tool.entry_changed(r2, Data_set_manipulator::entry_subtree_shown);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    expect_consistent();
+}
+
+TEST_F(Chart_fixture, UpdateCommandsCoalesceIntoOneRebuild) {
+    tool.set_row_source(&rows);
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> codes;
+        int rebuilds;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"columns then full", {0x5001, 0x5002}, 1, 0x100},
+        {"full twice", {0x5002, 0x5002}, 1, 0x100},
+        {"presenter", {0x1010}, 1, 1},
+        {"all views", {0x101F, 0x1010}, 1, 1},
+        {"another code", {0x1011}, 0, 0},
+    };
+    Update_request_list* list = thread_update_requests();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = tool.rebuild_count();
+        for (std::uint32_t code : c.codes)
+            tool.queue_update(code);
+        std::unique_ptr<Update_content_commands> request = list->take(&tool);
+        ASSERT_NE(request, nullptr);
+        std::set<std::uint32_t> distinct(c.codes.begin(), c.codes.end());
+        EXPECT_EQ(request->command_count(), static_cast<int>(distinct.size())) << "each command once";
+        tool.update_content(0, request.get());
+        EXPECT_EQ(tool.rebuild_count() - before, c.rebuilds);
+        if (c.rebuilds) {
+            EXPECT_EQ(tool.last_rebuild_flags(), c.flags);
+        }
+    }
+    // A tool that goes withdraws its pending request, and its area keeps no index of it.
+    CDrawArea other;
+    const User_assistance_interface* gone = nullptr;
+    {
+        XY_chart_collection_tool<Hi_hi_quad_unit_converter> doomed;
+        doomed.set_draw_area(&other);
+        doomed.collect_shapes(0);
+        EXPECT_NE(other.get_quad_index(), nullptr);
+        doomed.request_full_refresh();
+        gone = &doomed;
+    }
+    EXPECT_EQ(list->take(gone), nullptr) << "the request went with the tool";
+    EXPECT_EQ(other.get_quad_index(), nullptr);
+    EXPECT_EQ(other.get_quad_converter(), nullptr);
+    EXPECT_EQ(other.get_collection_tool(), nullptr);
+}
+
+TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
+    struct Case {
+        std::uint8_t kind;
+        std::int32_t value, style;
+    };
+    // Bands are whole-chart elements in the location-value chart only.
+    XY_chart_collection_tool<Loc_hi_quad_unit_converter> lv;
+    lv.set_shape_manager(&manager);
+    lv.collect_shapes(0);
+    const Case cases[] = {{20, -2, 0x0BC30000}, {21, -2, 0x0BC30001}, {22, -2, 0x0BC40000}, {23, -2, 0x0BC50000}};
+    Shape_property_record record;
+    XY_chart_tool_base::Level_parent_table parents;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Quad_element_info* e = nullptr;
+        std::int8_t level = 0;
+        const int status = lv.make_row_element(XY_chart_tool_base::Chart_row{c.kind, 1, new_activity(1, 1, 0, 1)}, record, parents, e, level);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(status, placement::whole_chart);
+        EXPECT_EQ(e->info.item_value, c.value);
+        EXPECT_EQ(e->info.template_key, c.style);
+    }
+    // Without an item, or of kind 0: nothing.
+    Quad_element_info* e = nullptr;
+    std::int8_t level = 0;
+    EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level), placement::no_element);
+    EXPECT_EQ(e, nullptr);
+}
+
+TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {
+    XY_chart_tool_base::Level_parent_table t;
+    EXPECT_EQ(t.parent_for(1), 0u) << "the first row has no parent";
+    t.set(1, 11);
+    EXPECT_EQ(t.parent_for(2), 11u);
+    t.set(2, 22);
+    EXPECT_EQ(t.parent_for(40), 22u);
+    t.set(40, 40);
+    EXPECT_EQ(t.parent_for(2), 11u) << "a shallower row forgets the deeper places";
+    t.set(70000 % 65536, 5);
+    EXPECT_EQ(t.top(), 70000 % 65536);
+}
+
+} // namespace
