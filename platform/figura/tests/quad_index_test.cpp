@@ -144,6 +144,27 @@ TEST(QuadIndex, FarElementsGrowTheRootAndImpossibleOnesStayOut) {
     EXPECT_EQ(ring_size(dot), 1);
 }
 
+TEST(QuadIndex, AnElementASignCannotHoldIsTakenOutOfTheSignsAlreadyAdded) {
+    Quad_index q(Quad_rect{-100, -100, 100, 100});
+    Quad_element_info near, wide;
+    near.rect = Quad_rect{-20, -20, 20, 20};
+    ASSERT_GE(q.add_element_auto(near), 0);
+    // Quadrants 8, 4 and 2 take it at level 20; quadrant 1 cannot reach 2^31 even from level 0.
+    wide.rect = Quad_rect{-50, -50, INT32_MAX, 50};
+    EXPECT_EQ(q.add_element_at_level(wide, 20), -1);
+    EXPECT_EQ(wide.first_entry, nullptr);
+    EXPECT_EQ(wide.sign_mask & 0x0f, 0);
+    int entries = 0;
+    q.for_each_entry([&](const Quad_index::Node&, const Quad_entry& e) {
+        EXPECT_EQ(e.element, &near);
+        ++entries;
+    });
+    EXPECT_EQ(entries, ring_size(near));
+    EXPECT_EQ(q.check_invariants(), "");
+    q.remove_placed(near);
+    EXPECT_EQ(q.check_invariants(), "");
+}
+
 TEST(QuadIndex, PseudoRootHoldsUnplacedElements) {
     Quad_index q(Quad_rect{0, 0, 100, 100});
     Quad_element_info a, b;

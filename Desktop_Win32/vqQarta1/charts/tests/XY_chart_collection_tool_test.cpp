@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -315,6 +316,148 @@ TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     std::int8_t level = 0;
     EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level), placement::no_element);
     EXPECT_EQ(e, nullptr);
+}
+
+TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    // A shape with a figure pinned at (5000, 300), 40 x 20, offset (-10, -5).
+    auto shape_with_figure = [&](long kind, bool sw, bool sh, bool with_position = true) {
+        qItem* shape = make("Shape_gr");
+        shape->SetProperty(thread, "ShapeKind", variant(kind));
+        qItem* figure = make("Figure");
+        shape->SetProperty(thread, "Figure", variant(figure));
+        if (with_position) {
+            qItem* pos = make("FigurePos");
+            figure->SetProperty(thread, "FigurePos", variant(pos));
+            const std::pair<const char*, double> numbers[] = {{"StartPinX", 5000.0}, {"StartPinY", 300.0},
+                                                              {"Width", 40.0},       {"Height", 20.0},
+                                                              {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0}};
+            for (const auto& [name, v] : numbers)
+                pos->SetProperty(thread, name, variant(vq_number(v)));
+            pos->SetProperty(thread, "StretchWidth", variant(long(sw)));
+            pos->SetProperty(thread, "StretchHeight", variant(long(sh)));
+        }
+        return shape;
+    };
+    Hi_hi_quad_unit_converter vv;
+    Loc_hi_quad_unit_converter lv;
+    Time_hi_quad_unit_converter tv;
+    Time_loc_quad_unit_converter tl;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    for (Chart_converter_base* c : std::initializer_list<Chart_converter_base*>{&vv, &lv, &tv, &tl}) {
+        c->attach_shape_manager(&manager);
+        c->attach_quad_index(&index);
+    }
+    struct Case {
+        const char* name;
+        long kind;
+        bool sw, sh, position;
+        int vv, lv, tv, tl;
+    };
+    const Case cases[] = {
+        {"figure stretched both ways", 1, true, true, true, 0, 3, 0, 0},
+        {"figure stretched across", 1, true, false, true, 3, 3, 2, 2},
+        {"figure in HIMETRIC", 1, false, false, true, 2, 3, 2, 2},
+        {"figure without its position", 1, true, true, false, 5, 5, 5, 5},
+        {"kind 26", 26, false, false, true, 4, 3, 2, 2},
+        {"fixed-size pin", 17, false, false, true, 2, 2, 2, 2},
+        {"whole-chart kind 12", 12, false, false, true, 5, 4, 4, 4},
+        {"band kind 102", 102, false, false, true, 5, 4, 5, 5},
+        {"activity shape without activity", 10, false, false, true, 5, 5, 5, 5},
+        {"unknown kind 5", 5, false, false, true, 5, 5, 5, 5},
+    };
+    Shape_property_record record;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qItem* shape = shape_with_figure(c.kind, c.sw, c.sh, c.position);
+        const Quad_rect untouched{7, 7, 7, 7};
+        int i = 0;
+        using Expected = std::pair<Chart_converter_base*, int>;
+        const Expected expectations[] = {Expected{&vv, c.vv}, Expected{&lv, c.lv}, Expected{&tv, c.tv}, Expected{&tl, c.tl}};
+        for (const auto& [conv, expected] : expectations) {
+            SCOPED_TRACE(i++);
+            Quad_rect r = untouched;
+            std::int8_t level = 99;
+            int status;
+            if (conv == &vv)
+                status = vv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else if (conv == &lv)
+                status = lv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else if (conv == &tv)
+                status = tv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else
+                status = tl.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            EXPECT_EQ(status, expected);
+            EXPECT_LE(r.left, r.right);
+            EXPECT_LE(r.top, r.bottom);
+            if (status == placement::no_element && c.position) {
+                EXPECT_EQ(r, untouched) << "no element leaves the rectangle alone";
+            }
+            if (status == placement::whole_chart) {
+                EXPECT_EQ(r, Quad_rect{});
+            }
+            if (status == placement::point_with_level) {
+                EXPECT_GE(level, 0);
+            }
+            if (status == placement::rect_scaled && conv == &vv) {
+                // The pin and the offset figure: (5000, 300) and (4990, 295)-(5030, 315).
+                EXPECT_EQ(r, (Quad_rect{4990, 295, 5030, 315}));
+            }
+        }
+    }
+
+    // Activities: a milestone takes the smaller level of its point and its span.
+    qItem* a = new_activity(1, 3, 100, 200);
+    Quad_rect r;
+    std::int8_t level = 0;
+    EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
+    EXPECT_EQ(level, -1) << "a plain activity leaves the level to its rectangle";
+    a->SetProperty(thread, "_isMilestone", variant(1L));
+    EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
+    EXPECT_GE(level, 0);
+    // A multi-chart sized by its view is a whole-chart element, its rectangle untouched.
+    qItem* shape = make("Shape_gr");
+    qItem* mc = make("MultiChart");
+    shape->SetProperty(thread, "MultiChart", variant(mc));
+    mc->SetProperty(thread, "StartDate", variant(origin));
+    mc->SetProperty(thread, "EndDate", variant(origin + 1440));
+    r = Quad_rect{1, 2, 3, 4};
+    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::rect_partly_scaled);
+    EXPECT_EQ(r.left, origin.GetData());
+    mc->SetProperty(thread, "ViewWidth", variant(300L));
+    r = Quad_rect{1, 2, 3, 4};
+    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::whole_chart);
+    EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
+}
+
+TEST_F(Chart_fixture, DeletionFillsTheHoleAndKeepsAPendingVerificationWithItsElement) {
+    for (int i = 0; i < 3; ++i)
+        append(new_activity(i, 1, i * 100.0, i * 100.0 + 50));
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 3u);
+    Quad_element_info* first = tool.pool().at(0);
+    Quad_element_info* last = tool.pool().back();
+    const std::uint32_t last_handle = last->info.self;
+    qItem* last_item = last->info.item.get();
+    area.verify_shape_element_on_next_draw(*last);
+    EXPECT_EQ(area.pending_verifications(), 1u);
+    tool.delete_element(first);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    Quad_element_info* moved = tool.pool().element_of(last_handle);
+    ASSERT_EQ(moved, tool.pool().at(0)) << "the last element took the freed slot";
+    EXPECT_EQ(moved->info.item.get(), last_item);
+    EXPECT_TRUE(moved->draw_flags & Quad_element_info::draw_verify_pending);
+    EXPECT_EQ(area.pending_verifications(), 1u);
+    expect_consistent();
+    // Deleting the last element moves nothing; deleting the only one leaves an empty pool.
+    tool.delete_element(tool.pool().back());
+    tool.delete_element(tool.pool().back());
+    EXPECT_EQ(tool.pool().size(), 0u);
+    EXPECT_EQ(tool.item_index().size(), 0);
+    EXPECT_EQ(area.pending_verifications(), 0u);
+    EXPECT_EQ(tool.quad_index()->check_invariants(), "");
 }
 
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {
