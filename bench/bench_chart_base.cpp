@@ -80,7 +80,8 @@ void BM_ViewQuery1920x1080(benchmark::State& state) {
         const int t = chart_extent.left + static_cast<int>(rng() % (3400u * 1440u));
         const int l = static_cast<int>(rng() % 89000u);
         found.clear();
-        c.index.query(Quad_rect{t, l, t + 240 * 1440, l + 10800}, [&](Quad_element_info& e) { found.push_back(&e); });
+        c.index.query(Quad_rect{t, l, t + 240 * 1440, l + 10800},
+                      [&](Quad_element_info& e) { found.push_back(&e); });
         total += found.size();
     }
     state.counters["elements"] = static_cast<double>(total) / static_cast<double>(state.iterations());
@@ -117,7 +118,8 @@ void BM_FindByValues1M(benchmark::State& state) {
     for (auto _ : state) {
         const std::int32_t id = static_cast<std::int32_t>(rng() % 2'000'000u);
         const std::uint32_t r = index.find_by_values(
-            [id](const Element_key& held) { return compare_item_keys(held.type, held.id, 0x40480106, id); }, &found);
+            [id](const Element_key& held) { return compare_item_keys(held.type, held.id, 0x40480106, id); },
+            &found);
         benchmark::DoNotOptimize(r);
     }
 }

@@ -184,7 +184,8 @@ CGHighPrecPoint CTimeLocShapeManager::Himetric2Values(const CGHighPrecPoint& h) 
 
 CGPoint CTimeLocShapeManager::Himetric2Logical(const CGHighPrecPoint& h) const noexcept {
     const double scale = chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom();
-    return CGPoint{chart_round_long((m_bHorzReversed ? -h.x : h.x) * scale), chart_round_long((m_bVertReversed ? -h.y : h.y) * scale)};
+    return CGPoint{chart_round_long((m_bHorzReversed ? -h.x : h.x) * scale),
+                   chart_round_long((m_bVertReversed ? -h.y : h.y) * scale)};
 }
 
 CGHighPrecPoint CTimeLocShapeManager::Logical2Himetric(const CGPoint& p) const noexcept {
@@ -202,7 +203,8 @@ CTimeLocPoint CTimeLocShapeManager::Draw2TimeLoc(POINT logical) const {
     return Himetric2TimeLoc(Logical2Himetric(CGPoint{logical.x, logical.y}));
 }
 
-std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName, CGraphicsManager* pGraphicsManager) {
+std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
+                                                            CGraphicsManager* pGraphicsManager) {
     std::unique_ptr<CShapeManager> made = CreateRegisteredDOManeger(pszName, pGraphicsManager);
     if (auto* tl = dynamic_cast<CTimeLocShapeManager*>(made.get())) {
         made.release();

@@ -77,7 +77,9 @@ public:
     void set_shapes_source_var(std::string name) { m_shapesSource = std::move(name); }
 
     std::uint32_t GetManagerFlags() const noexcept { return m_nFlags; }
-    void SetManagerFlags(std::uint32_t set, std::uint32_t clear = 0) noexcept { m_nFlags = (m_nFlags & ~clear) | set; }
+    void SetManagerFlags(std::uint32_t set, std::uint32_t clear = 0) noexcept {
+        m_nFlags = (m_nFlags & ~clear) | set;
+    }
 
     // Objects this manager draws itself, by item (the shape is held by this manager).
     void note_directly_managed_object(const qItem* item, CShape* shape);
@@ -169,4 +171,5 @@ private:
 inline constexpr const char* time_location_manager_name = "CTimeLocShapeManager";
 // A time-location manager of the registered type: the creator registered under that name, which must
 // make a time-location manager; null for an unregistered name or another kind of manager.
-std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName, CGraphicsManager* pGraphicsManager);
+std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
+                                                            CGraphicsManager* pGraphicsManager);

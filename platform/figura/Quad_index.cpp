@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // floor(log2(v)) for v > 0, 0 for v <= 0.
 int ilog2(std::int64_t v) noexcept {
     return v > 0 ? 63 - std::countl_zero(static_cast<std::uint64_t>(v)) : 0;
@@ -67,8 +66,12 @@ Quad_index::Clipped Quad_index::clip_to_sign(const Quad_rect& r, std::uint32_t s
     std::int64_t l = r.left, t = r.top, rt = r.right, b = r.bottom;
     const bool x_neg = sign == 2 || sign == 8;
     const bool y_neg = sign == 4 || sign == 8;
-    auto cx = [&](std::int64_t v) { return x_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0); };
-    auto cy = [&](std::int64_t v) { return y_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0); };
+    auto cx = [&](std::int64_t v) {
+        return x_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
+    };
+    auto cy = [&](std::int64_t v) {
+        return y_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
+    };
     l = std::llabs(cx(l));
     rt = std::llabs(cx(rt));
     t = std::llabs(cy(t));
@@ -241,7 +244,8 @@ int Quad_index::level_for_sign(const Quad_element_info& e, std::uint32_t sign) c
     const std::int64_t W = std::max<std::int64_t>(root->right - root->left, 1);
     const std::int64_t H = std::max<std::int64_t>(root->bottom - root->top, 1);
     const int a = ilog2(W + W / 2), c = ilog2(H + H / 2);
-    const std::int64_t w = std::int64_t{e.rect.right} - e.rect.left, h = std::int64_t{e.rect.bottom} - e.rect.top;
+    const std::int64_t w = std::int64_t{e.rect.right} - e.rect.left,
+                       h = std::int64_t{e.rect.bottom} - e.rect.top;
     const int b = ilog2(std::llabs(w)), d = ilog2(std::llabs(h));
     const int level = (max_exponent - (W < H ? a : c)) + std::min(a - b - 1, c - d - 1);
     return static_cast<std::int8_t>(level);
@@ -395,7 +399,8 @@ void Quad_index::add_entry(Node* n, Quad_element_info& e) {
     Quad_entry* entry = &list.current->entries[list.current->used++];
     ++list.count;
     entry->element = &e;
-    const std::uint32_t p = static_cast<std::uint32_t>(n == &m_pseudo ? 0 : n->position()) ^ flip_of(m_nCurrentSign);
+    const std::uint32_t p =
+        static_cast<std::uint32_t>(n == &m_pseudo ? 0 : n->position()) ^ flip_of(m_nCurrentSign);
     e.sign_mask |= static_cast<std::uint8_t>(1u << p);
     if (!e.first_entry) {
         e.first_entry = entry;
@@ -507,8 +512,8 @@ bool Quad_index::add_element(int level, Quad_element_info& e, std::uint32_t sign
     bool grown = false;
     while (true) {
         Node* root = slot;
-        if (root->contains(c.left, c.top) && root->contains(c.right, c.top) && root->contains(c.left, c.bottom) &&
-            level >= root->level()) {
+        if (root->contains(c.left, c.top) && root->contains(c.right, c.top) &&
+            root->contains(c.left, c.bottom) && level >= root->level()) {
             // The starting root was grown over: when it held nothing it goes, with the grown nodes that
             // then hold nothing but the top one. Freeing keeps the sign's slot on the moved records.
             if (grown)
@@ -613,7 +618,8 @@ Quad_entry* Quad_index::remove_element(Quad_element_info& e, Quad_entry* ring, s
         consume(descend_to(from(d.tr_branch), c.right, c.top, level), freed);
         if (bl_own) {
             consume(descend_to(from(d.bl_branch), c.left, c.bottom, level), freed);
-            consume(descend_to(from(br_from_tr ? d.tr_branch : d.bl_branch), c.right, c.bottom, level), freed);
+            consume(descend_to(from(br_from_tr ? d.tr_branch : d.bl_branch), c.right, c.bottom, level),
+                    freed);
         }
     }
     Quad_entry* next = m_pCursor;

@@ -38,7 +38,8 @@ public:
     // Every element destroyed; chunks and the handle table's room kept, every handle stale.
     void reset();
     std::size_t memory_bytes() const noexcept {
-        return m_pool.memory_bytes() + m_slots.capacity() * sizeof(Slot) + m_free.capacity() * sizeof(std::uint32_t);
+        return m_pool.memory_bytes() + m_slots.capacity() * sizeof(Slot) +
+               m_free.capacity() * sizeof(std::uint32_t);
     }
     template <class F> void for_each(F&& f) const { m_pool.for_each(f); }
 

@@ -132,14 +132,16 @@ long Chart_converter_base::h2dp(double himetric) const {
     return m_pManager ? m_pManager->convHimetric2DP(himetric) : 0;
 }
 
-void Chart_converter_base::to_data_size(SIZE& result, double hw, double hh, double d1, double d2, bool natural) const {
+void Chart_converter_base::to_data_size(SIZE& result, double hw, double hh, double d1, double d2,
+                                        bool natural) const {
     // d1 belongs to the first data coordinate, d2 to the second; a bad density gives no extent.
     const double a = sound(d1) ? (natural ? hw : hh) * d1 : 0.0;
     const double b = sound(d2) ? (natural ? hh : hw) * d2 : 0.0;
     result = SIZE{trunc32(a), trunc32(b)};
 }
 
-void Chart_converter_base::to_device_size(SIZE& result, const SIZE& data, double d1, double d2, bool natural) const {
+void Chart_converter_base::to_device_size(SIZE& result, const SIZE& data, double d1, double d2,
+                                          bool natural) const {
     const LONG a = sound(d1) ? static_cast<LONG>(h2dp(data.cx / d1)) : 0;
     const LONG b = sound(d2) ? static_cast<LONG>(h2dp(data.cy / d2)) : 0;
     result = natural ? SIZE{a, b} : SIZE{b, a};
@@ -279,7 +281,8 @@ std::uint32_t Loc_hi_quad_unit_converter::axis_kind_mask() const {
     std::uint32_t mask = 0;
     if (horz_mode() == CTimeLocShapeManager::axis_time || vert_mode() == CTimeLocShapeManager::axis_time)
         mask |= 1;
-    if (horz_mode() == CTimeLocShapeManager::axis_location || vert_mode() == CTimeLocShapeManager::axis_location)
+    if (horz_mode() == CTimeLocShapeManager::axis_location ||
+        vert_mode() == CTimeLocShapeManager::axis_location)
         mask |= 2;
     return mask;
 }
@@ -318,7 +321,8 @@ void Loc_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT
 int Loc_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
                                                     const Shape_property_record& r) const {
     if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
-        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) || aligned(mc, r.MultiChart_AlignType, r))
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
         return placement::whole_chart;
     // The date goes in masked here as in the other charts: an unmasked raw value would put dates
     // with bit 31 set on the far side of the axis.
@@ -336,18 +340,21 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         return rect = Quad_rect{}, placement::whole_chart;
     if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
-        const qItem* mc = kind == chart_kind::multi_chart ? Shape_property_record::read_item(item, r.MultiChart)
-                                                           : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
+        const qItem* mc = kind == chart_kind::multi_chart
+                              ? Shape_property_record::read_item(item, r.MultiChart)
+                              : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
         if (kind == 11 && !line) {
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
-            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) || aligned(ruler, r.Ruller_AlignType, r))
+            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
+                aligned(ruler, r.Ruller_AlignType, r))
                 return placement::whole_chart;
-            const std::int32_t t1 = Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate) & time_mask;
+            const std::int32_t t1 =
+                Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate) & time_mask;
             const std::int32_t t2 = Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate) & time_mask;
-            rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)), t2,
-                                        n(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
+            rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)),
+                                        t2, n(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
             return placement::rect_partly_scaled;
         }
         if (!mc)
@@ -366,7 +373,8 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
                 m = of_owner.mode;
         }
         const qItem* project = Shape_property_record::read_item(item, r.TimeLocationProject);
-        const long direction = project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;
+        const long direction =
+            project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;
         const std::int32_t a = n(direction ? own.Y : own.X), e = n(direction ? own.SY : own.SX);
         const double b = direction ? own.X : own.Y, c = direction ? own.SX : own.SY;
         const bool across = horz_mode() == CTimeLocShapeManager::axis_location;
@@ -385,7 +393,8 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         }
         const std::int32_t first = sat(std::int64_t{a} + E), second = n(b + C);
         rect = point_rect(first, second);
-        const Quad_rect R{first, second, sat(std::int64_t{first} + n(2000 * D1)), sat(std::int64_t{second} + n(2000 * D2))};
+        const Quad_rect R{first, second, sat(std::int64_t{first} + n(2000 * D1)),
+                          sat(std::int64_t{second} + n(2000 * D2))};
         return with_level(*this, R, level, placement::point_with_level);
     }
     if (!is_figure_kind(kind) && kind != 26)
@@ -421,8 +430,9 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         break;
     }
     const std::int32_t DXp = n(dx), DYp = n(dy), Wp = std::abs(n(w)), Hp = std::abs(n(h));
-    rect = united(point_rect(Yn, Xt), Quad_rect{sat(std::int64_t{Yn} + DYp), sat(std::int64_t{Xt} + DXp),
-                                                sat(std::int64_t{Yn} + DYp + Hp), sat(std::int64_t{Xt} + DXp + Wp)});
+    rect = united(point_rect(Yn, Xt),
+                  Quad_rect{sat(std::int64_t{Yn} + DYp), sat(std::int64_t{Xt} + DXp),
+                            sat(std::int64_t{Yn} + DYp + Hp), sat(std::int64_t{Xt} + DXp + Wp)});
     return placement::rect_partly_scaled;
 }
 
@@ -438,7 +448,8 @@ POINT Time_hi_quad_unit_converter::make_data_point(const vq_date& time, long val
 
 void Time_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
     const CGHighPrecPoint v = device_to_values(device);
-    result = natural() ? POINT{trunc32(v.x) & time_mask, trunc32(v.y)} : POINT{trunc32(v.y) & time_mask, trunc32(v.x)};
+    result = natural() ? POINT{trunc32(v.x) & time_mask, trunc32(v.y)}
+                       : POINT{trunc32(v.y) & time_mask, trunc32(v.x)};
 }
 
 void Time_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
@@ -456,7 +467,8 @@ void Time_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& 
     to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
 }
 
-std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32_t from, std::int32_t to) const {
+std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32_t from,
+                                                                      std::int32_t to) const {
     return date_of(to) - date_of(from);
 }
 
@@ -470,7 +482,8 @@ void Time_hi_quad_unit_converter::data_to_device_point(POINT& result, const POIN
 int Time_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
                                                      const Shape_property_record& r) const {
     if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
-        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) || aligned(mc, r.MultiChart_AlignType, r))
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
         return placement::whole_chart;
     const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
     const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
@@ -485,10 +498,11 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
     if (kind == 12 || kind == 23)
         return rect = Quad_rect{}, placement::whole_chart;
     if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
-        const qItem* mc = kind == chart_kind::multi_chart
-                              ? Shape_property_record::read_item(item, r.MultiChart)
-                              : Shape_property_record::read_item(Shape_property_record::read_item(item, r.MultiChartLine),
-                                                                 r.MultiChartLine_MultiChart);
+        const qItem* mc =
+            kind == chart_kind::multi_chart
+                ? Shape_property_record::read_item(item, r.MultiChart)
+                : Shape_property_record::read_item(Shape_property_record::read_item(item, r.MultiChartLine),
+                                                   r.MultiChartLine_MultiChart);
         return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
     }
     if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
@@ -507,20 +521,24 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
         const vq_date pinned = d + n(f.SY);
         const std::int32_t v = sat(std::int64_t{X} + n(f.SX));
         rect = point_rect(T(pinned), v);
-        const Quad_rect R{T(pinned), v, sat(std::int64_t{T(pinned)} + n(2000 * Dt)), sat(std::int64_t{v} + n(2000 * Dv))};
+        const Quad_rect R{T(pinned), v, sat(std::int64_t{T(pinned)} + n(2000 * Dt)),
+                          sat(std::int64_t{v} + n(2000 * Dv))};
         return with_level(*this, R, level, placement::point_with_level);
     }
     rect = point_rect(T(d), X);
     if (f.sw && f.sh) {
         const vq_date d1 = d + n(f.DY), d2 = d1 + n(f.H);
-        rect = united(rect, Quad_rect{T(d1), sat(std::int64_t{X} + n(f.DX)), T(d2), sat(std::int64_t{X} + n(f.DX) + n(f.W))});
+        rect = united(rect, Quad_rect{T(d1), sat(std::int64_t{X} + n(f.DX)), T(d2),
+                                      sat(std::int64_t{X} + n(f.DX) + n(f.W))});
         return placement::rect_scaled;
     }
     Quad_rect R;
     if (f.sw)
-        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + (Dv > 0 ? n(f.H / Dv * Dt) : 0)), sat(std::int64_t{X} + n(f.W))};
+        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + (Dv > 0 ? n(f.H / Dv * Dt) : 0)),
+                      sat(std::int64_t{X} + n(f.W))};
     else if (f.sh)
-        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H)), sat(std::int64_t{X} + (Dt > 0 ? n(f.W / Dt * Dv) : 0))};
+        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H)),
+                      sat(std::int64_t{X} + (Dt > 0 ? n(f.W / Dt * Dv) : 0))};
     else
         R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H * Dt)), sat(std::int64_t{X} + n(f.W * Dv))};
     return with_level(*this, R, level, placement::point_with_level);
@@ -536,7 +554,8 @@ POINT Time_loc_quad_unit_converter::make_data_point(const vq_date& time, double 
     return POINT{T(time), n(location)};
 }
 
-void Time_loc_quad_unit_converter::split_data_point(const POINT& p, vq_date& time, double& location) noexcept {
+void Time_loc_quad_unit_converter::split_data_point(const POINT& p, vq_date& time,
+                                                    double& location) noexcept {
     time.SetData(static_cast<std::int32_t>(p.x));
     location = static_cast<double>(p.y);
 }
@@ -560,7 +579,8 @@ void Time_loc_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE&
     to_device_size(result, data, mpH(), lpH(), natural());
 }
 
-std::int32_t Time_loc_quad_unit_converter::first_coordinate_difference(std::int32_t from, std::int32_t to) const {
+std::int32_t Time_loc_quad_unit_converter::first_coordinate_difference(std::int32_t from,
+                                                                       std::int32_t to) const {
     return date_of(to) - date_of(from);
 }
 
@@ -574,7 +594,8 @@ void Time_loc_quad_unit_converter::data_to_device_point(POINT& result, const POI
 int Time_loc_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
                                                       const Shape_property_record& r) const {
     if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
-        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) || aligned(mc, r.MultiChart_AlignType, r))
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
         return placement::whole_chart;
     const POINT a = make_data_point(date_of(Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate)),
                                     Shape_property_record::read_double(mc, r.MultiChart_StartLoc));
@@ -626,10 +647,12 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
         const qItem* link = Shape_property_record::read_item(figure, r.Figure_ActivityLink);
         if (!link)
             return placement::no_element;
-        const POINT p1 = make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosStartDate)),
-                                         Shape_property_record::read_double(link, r.ActivityLink_PosStartLoc));
-        const POINT p2 = make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosEndDate)),
-                                         Shape_property_record::read_double(link, r.ActivityLink_PosEndLoc));
+        const POINT p1 =
+            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosStartDate)),
+                            Shape_property_record::read_double(link, r.ActivityLink_PosStartLoc));
+        const POINT p2 =
+            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosEndDate)),
+                            Shape_property_record::read_double(link, r.ActivityLink_PosEndLoc));
         rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
         return placement::rect_scaled;
@@ -640,18 +663,22 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
-            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) || aligned(ruler, r.Ruller_AlignType, r))
+            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
+                aligned(ruler, r.Ruller_AlignType, r))
                 return placement::whole_chart;
-            const POINT a = make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate)),
-                                            Shape_property_record::read_double(ruler, r.Ruller_StartLoc));
-            const POINT b = make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate)),
-                                            Shape_property_record::read_double(ruler, r.Ruller_EndLoc));
+            const POINT a =
+                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate)),
+                                Shape_property_record::read_double(ruler, r.Ruller_StartLoc));
+            const POINT b =
+                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate)),
+                                Shape_property_record::read_double(ruler, r.Ruller_EndLoc));
             rect = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
                                         static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
             return placement::rect_partly_scaled;
         }
-        const qItem* mc = kind == chart_kind::multi_chart ? Shape_property_record::read_item(item, r.MultiChart)
-                                                           : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
+        const qItem* mc = kind == chart_kind::multi_chart
+                              ? Shape_property_record::read_item(item, r.MultiChart)
+                              : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
         return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
     }
     if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
@@ -682,9 +709,11 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
     }
     Quad_rect R;
     if (f.sw)
-        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + (l > 0 ? n(f.H / l * m) : 0)), sat(std::int64_t{L} + n(f.W))};
+        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + (l > 0 ? n(f.H / l * m) : 0)),
+                      sat(std::int64_t{L} + n(f.W))};
     else if (f.sh)
-        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H)), sat(std::int64_t{L} + (m > 0 ? n(f.W / m * l) : 0))};
+        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H)),
+                      sat(std::int64_t{L} + (m > 0 ? n(f.W / m * l) : 0))};
     else
         R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H * m)), sat(std::int64_t{L} + n(f.W * l))};
     return with_level(*this, R, level, placement::point_with_level);

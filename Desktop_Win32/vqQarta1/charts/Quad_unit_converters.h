@@ -58,7 +58,8 @@ protected:
     double dp2h(long pixels) const;
     long h2dp(double himetric) const;
     // A size through natural (or exchanged) densities.
-    void to_data_size(SIZE& result, double hw, double hh, double d_first, double d_second, bool natural) const;
+    void to_data_size(SIZE& result, double hw, double hh, double d_first, double d_second,
+                      bool natural) const;
     void to_device_size(SIZE& result, const SIZE& data, double d_first, double d_second, bool natural) const;
     CGHighPrecPoint device_to_values(const POINT& device) const;
     POINT values_to_device(double x, double y) const;
@@ -101,7 +102,8 @@ public:
     static POINT make_data_point(long value, double location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    int get_multichart_rect(Quad_rect& rect, const qItem* multichart, const Shape_property_record& record) const;
+    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
+                            const Shape_property_record& record) const;
     // Bit 1: an axis shows time; bit 2: an axis shows location.
     std::uint32_t axis_kind_mask() const;
 
@@ -122,7 +124,8 @@ public:
     static POINT make_data_point(const vq_date& time, long value) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    int get_multichart_rect(Quad_rect& rect, const qItem* multichart, const Shape_property_record& record) const;
+    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
+                            const Shape_property_record& record) const;
 
 private:
     bool natural() const;
@@ -142,7 +145,8 @@ public:
     static void split_data_point(const POINT& p, vq_date& time, double& location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    int get_multichart_rect(Quad_rect& rect, const qItem* multichart, const Shape_property_record& record) const;
+    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
+                            const Shape_property_record& record) const;
 
 private:
     bool natural() const;

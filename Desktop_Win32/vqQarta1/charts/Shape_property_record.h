@@ -9,8 +9,8 @@
 // chainage of its StartLocation and EndLocation (read through the location item).
 #pragma once
 
-#include "vqkernel/script_interpreter.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <cstdint>
 #include <map>
@@ -74,13 +74,15 @@ public:
     Qvm_expression axis_mode_expression;
     int MultiChart = -1;
     int MultiChart_StartDate = -1, MultiChart_EndDate = -1, MultiChart_StartLoc = -1, MultiChart_EndLoc = -1,
-        MultiChart_ProjectSize = -1, MultiChart_ViewWidth = -1, MultiChart_AlignType = -1, MultiChart_Shape = -1;
+        MultiChart_ProjectSize = -1, MultiChart_ViewWidth = -1, MultiChart_AlignType = -1,
+        MultiChart_Shape = -1;
     int Figure_ActivityLink = -1;
     int ActivityLink_PrevTask = -1, ActivityLink_NextTask = -1, ActivityLink_PosStartDate = -1,
         ActivityLink_PosStartLoc = -1, ActivityLink_PosEndDate = -1, ActivityLink_PosEndLoc = -1,
         ActivityLink_TimeOffset = -1, ActivityLink_Figure = -1;
     int Ruller = -1;
-    int Ruller_StartDate = -1, Ruller_EndDate = -1, Ruller_StartLoc = -1, Ruller_EndLoc = -1, Ruller_AreaSize = -1;
+    int Ruller_StartDate = -1, Ruller_EndDate = -1, Ruller_StartLoc = -1, Ruller_EndLoc = -1,
+        Ruller_AreaSize = -1;
     int MultiChartLine = -1;
     int MultiChartLine_MultiChart = -1;
     int Ruller_AlignType = -1, Ruller_Shape = -1;

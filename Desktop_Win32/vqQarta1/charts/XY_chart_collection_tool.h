@@ -21,4 +21,3 @@ protected:
 private:
     C m_converter;
 };
-

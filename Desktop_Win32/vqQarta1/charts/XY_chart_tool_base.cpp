@@ -20,8 +20,8 @@ constexpr std::uint32_t redirected_type = 0x40C00369;
 Element_key key_of(const qItem* item, std::uint32_t handle = 0) noexcept {
     if (!item)
         return Element_key{0, 0, handle};
-    return Element_key{static_cast<std::int32_t>(item->get_type_code()), static_cast<std::int32_t>(item->get_id_lo()),
-                       handle};
+    return Element_key{static_cast<std::int32_t>(item->get_type_code()),
+                       static_cast<std::int32_t>(item->get_id_lo()), handle};
 }
 
 auto by_key(const Element_key& key) {
@@ -174,7 +174,8 @@ void XY_chart_tool_base::drop_all_elements() {
     // The manager owns the shapes: each element's shape leaves it before the element goes.
     if (m_pManager) {
         m_pool.for_each([&](Quad_element_info& e) {
-            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape) && m_pManager->HoldsShape(e.info.shape))
+            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape) &&
+                m_pManager->HoldsShape(e.info.shape))
                 m_pManager->DeleteShape(e.info.shape);
             e.info.shape = nullptr;
         });
@@ -233,7 +234,8 @@ Quad_element_info* XY_chart_tool_base::make_element(const Quad_rect& rect, const
 }
 
 int XY_chart_tool_base::make_row_element(const Chart_row& row, Shape_property_record& record,
-                                          Level_parent_table& parents, Quad_element_info*& out, std::int8_t& level) {
+                                         Level_parent_table& parents, Quad_element_info*& out,
+                                         std::int8_t& level) {
     out = nullptr;
     level = -1;
     if (row.kind == 0 || !row.item)
@@ -323,7 +325,8 @@ void XY_chart_tool_base::place_element(Quad_element_info& e, int status, int lev
         q->add_element_auto(e);
         break;
     case placement::whole_chart:
-        flags(Quad_element_info::placed_rect | Quad_element_info::on_pseudo_root, Quad_element_info::placed_point);
+        flags(Quad_element_info::placed_rect | Quad_element_info::on_pseudo_root,
+              Quad_element_info::placed_point);
         q->attach_to_pseudo_root(e);
         break;
     default:
@@ -350,14 +353,16 @@ void XY_chart_tool_base::rebuild_quad_index(long) {
     m_pQuadIndex->init_roots(extent);
     Shape_property_record record;
     m_pool.for_each([&](Quad_element_info& e) {
-        e.sign_mask &= static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
+        e.sign_mask &=
+            static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
         e.first_entry = nullptr;
         std::int8_t level = -1;
         const qItem* item = e.info.item.get();
         const bool shape_row = (e.sign_mask & Quad_element_info::registered_shape) || !item ||
                                item->get_type()->Lookup("ShapeKind") == member_property;
-        const std::int32_t kind = shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
-                                            : std::int32_t{chart_kind::activity};
+        const std::int32_t kind =
+            shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                      : std::int32_t{chart_kind::activity};
         const int status = item_rect(e.rect, level, item, kind, record);
         place_element(e, status, level);
     });
@@ -604,7 +609,8 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
                 continue;
             skipping = false;
             if (whole)
-                row->flags &= static_cast<std::uint16_t>(~(Tree_data_item::flag_collapsed | Tree_data_item::flag_pending_expand));
+                row->flags &= static_cast<std::uint16_t>(
+                    ~(Tree_data_item::flag_collapsed | Tree_data_item::flag_pending_expand));
             else
                 row->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_pending_expand);
             visit(*row);
@@ -619,4 +625,3 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         return;
     }
 }
-

@@ -179,4 +179,3 @@ protected:
     int m_nRebuilds = 0;
     std::uint32_t m_nLastRebuildFlags = 0;
 };
-

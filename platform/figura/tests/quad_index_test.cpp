@@ -230,7 +230,9 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                 const int x = uniform(-3000, 3000), y = uniform(-3000, 3000);
                 const Quad_rect area{x, y, x + uniform(0, 800), y + uniform(0, 800)};
                 std::set<Quad_element_info*> found;
-                q.query(area, [&](Quad_element_info& e) { ASSERT_TRUE(found.insert(&e).second) << "reported twice"; });
+                q.query(area, [&](Quad_element_info& e) {
+                    ASSERT_TRUE(found.insert(&e).second) << "reported twice";
+                });
                 for (Quad_element_info* e : in) {
                     if (meets(e->rect, area)) {
                         ASSERT_TRUE(found.count(e)) << "step " << step << " missed an element";

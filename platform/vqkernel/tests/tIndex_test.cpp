@@ -144,7 +144,9 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
 
 // Keys kept in order by the sorted operations; a position held on a key must stay on it.
 std::uint32_t order_of(int held, int key) {
-    return held < key ? tIndex_order::held_before : held > key ? tIndex_order::held_after : tIndex_order::equal;
+    return held < key   ? tIndex_order::held_before
+           : held > key ? tIndex_order::held_after
+                        : tIndex_order::equal;
 }
 
 TEST(IndexRandom, SortedInsertionAndSearchesMatchASortedModel) {
@@ -209,7 +211,8 @@ TEST(IndexRandom, SortedInsertionAndSearchesMatchASortedModel) {
                     if (model.empty())
                         h.value = -1;
                     else
-                        h.value = model[std::min<std::size_t>(static_cast<std::size_t>(erased), model.size() - 1)];
+                        h.value =
+                            model[std::min<std::size_t>(static_cast<std::size_t>(erased), model.size() - 1)];
                 }
             } else if (op < 95) {
                 tIndex_entry probe(false);

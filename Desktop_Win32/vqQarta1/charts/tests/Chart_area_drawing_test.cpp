@@ -71,7 +71,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
         a->SetProperty(thread, "End", variant(origin + (day + 1 + static_cast<int>(rng() % 12u)) * 1440));
         const double from = static_cast<double>(rng() % 20000u);
         const double to = from + static_cast<double>(rng() % 400u);
-        for (const auto& [name, chainage] : {std::pair{"StartLocation", from}, std::pair{"EndLocation", to}}) {
+        for (const auto& [name, chainage] :
+             {std::pair{"StartLocation", from}, std::pair{"EndLocation", to}}) {
             qItem* l = engine.create_item(thread, location);
             l->SetProperty(thread, "Chainage", variant(vq_number(chainage)));
             a->SetProperty(thread, name, variant(l));
@@ -123,7 +124,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
         const char* name;
         POINT top_left;
     };
-    for (const Position& p : {Position{"chart_10k_start.png", {0, 0}}, Position{"chart_10k_scrolled.png", {3000, 900}}}) {
+    for (const Position& p :
+         {Position{"chart_10k_start.png", {0, 0}}, Position{"chart_10k_scrolled.png", {3000, 900}}}) {
         SCOPED_TRACE(p.name);
         HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
         HGDIOBJ old = SelectObject(dc, bm);

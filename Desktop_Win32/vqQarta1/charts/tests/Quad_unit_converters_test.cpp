@@ -130,12 +130,13 @@ TEST(QuadConverters, PointsRoundTripAndRectsComeBackNormalised) {
 }
 
 TEST(QuadConverters, TimeBitAndDifferencesAndTruncation) {
-    EXPECT_EQ(Time_loc_quad_unit_converter::make_data_point([] {
-                  vq_date d;
-                  d.SetData(static_cast<std::int32_t>(0x80000010u));
-                  return d;
-              }(),
-                                                            -0.7)
+    EXPECT_EQ(Time_loc_quad_unit_converter::make_data_point(
+                  [] {
+                      vq_date d;
+                      d.SetData(static_cast<std::int32_t>(0x80000010u));
+                      return d;
+                  }(),
+                  -0.7)
                   .x,
               0x10)
         << "bit 31 of the time is cleared";

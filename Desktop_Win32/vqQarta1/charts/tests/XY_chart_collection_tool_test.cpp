@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,9 +35,11 @@ protected:
         qEngine_resources::instance().unload(0, true);
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()), qarta_archive::result_loaded)
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
+                  qarta_archive::result_loaded)
             << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(), qarta_archive::repository_default),
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
+                                          qarta_archive::repository_default),
                   qarta_archive::result_loaded)
             << archive.last_error();
         auto& engine = qEngine_resources::instance();
@@ -298,14 +302,16 @@ TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     XY_chart_collection_tool<Loc_hi_quad_unit_converter> lv;
     lv.set_shape_manager(&manager);
     lv.collect_shapes(0);
-    const Case cases[] = {{20, -2, 0x0BC30000}, {21, -2, 0x0BC30001}, {22, -2, 0x0BC40000}, {23, -2, 0x0BC50000}};
+    const Case cases[] = {
+        {20, -2, 0x0BC30000}, {21, -2, 0x0BC30001}, {22, -2, 0x0BC40000}, {23, -2, 0x0BC50000}};
     Shape_property_record record;
     XY_chart_tool_base::Level_parent_table parents;
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         Quad_element_info* e = nullptr;
         std::int8_t level = 0;
-        const int status = lv.make_row_element(XY_chart_tool_base::Chart_row{c.kind, 1, new_activity(1, 1, 0, 1)}, record, parents, e, level);
+        const int status = lv.make_row_element(
+            XY_chart_tool_base::Chart_row{c.kind, 1, new_activity(1, 1, 0, 1)}, record, parents, e, level);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(status, placement::whole_chart);
         EXPECT_EQ(e->info.item_value, c.value);
@@ -314,7 +320,8 @@ TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     // Without an item, or of kind 0: nothing.
     Quad_element_info* e = nullptr;
     std::int8_t level = 0;
-    EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level), placement::no_element);
+    EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level),
+              placement::no_element);
     EXPECT_EQ(e, nullptr);
 }
 
@@ -330,9 +337,9 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
         if (with_position) {
             qItem* pos = make("FigurePos");
             figure->SetProperty(thread, "FigurePos", variant(pos));
-            const std::pair<const char*, double> numbers[] = {{"StartPinX", 5000.0}, {"StartPinY", 300.0},
-                                                              {"Width", 40.0},       {"Height", 20.0},
-                                                              {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0}};
+            const std::pair<const char*, double> numbers[] = {
+                {"StartPinX", 5000.0}, {"StartPinY", 300.0},      {"Width", 40.0},
+                {"Height", 20.0},      {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0}};
             for (const auto& [name, v] : numbers)
                 pos->SetProperty(thread, name, variant(vq_number(v)));
             pos->SetProperty(thread, "StretchWidth", variant(long(sw)));
@@ -374,7 +381,8 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
         const Quad_rect untouched{7, 7, 7, 7};
         int i = 0;
         using Expected = std::pair<Chart_converter_base*, int>;
-        const Expected expectations[] = {Expected{&vv, c.vv}, Expected{&lv, c.lv}, Expected{&tv, c.tv}, Expected{&tl, c.tl}};
+        const Expected expectations[] = {Expected{&vv, c.vv}, Expected{&lv, c.lv}, Expected{&tv, c.tv},
+                                         Expected{&tl, c.tl}};
         for (const auto& [conv, expected] : expectations) {
             SCOPED_TRACE(i++);
             Quad_rect r = untouched;
@@ -407,6 +415,38 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
         }
     }
 
+    // A fixed-size pin's offset is a count of minutes added to its date (time across: X is the time).
+    {
+        qItem* pin = shape_with_figure(17, false, false);
+        qItem* pos = Shape_property_record::read_item(Shape_property_record::read_item(pin, record.Figure),
+                                                      record.Figure_FigurePos);
+        pos->SetProperty(thread, "PinSpecDeltaX", variant(vq_number(90.0)));
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(tl.get_item_rect(r, level, pin, chart_kind::annotation, record),
+                  placement::point_with_level);
+        EXPECT_EQ(r.left, 5000 + 90);
+        EXPECT_EQ(r.top, 300);
+    }
+    // Every converter masks bit 31 of a multi-chart's dates, the location-value one too.
+    {
+        qItem* shape = make("Shape_gr");
+        qItem* mc = make("MultiChart");
+        shape->SetProperty(thread, "MultiChart", variant(mc));
+        vq_date high;
+        high.SetData(static_cast<std::int32_t>(0x80000010u));
+        mc->SetProperty(thread, "StartDate", variant(high));
+        mc->SetProperty(thread, "EndDate", variant(high));
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(lv.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+                  placement::rect_partly_scaled);
+        EXPECT_EQ(r.left, 0x10);
+        EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+                  placement::rect_partly_scaled);
+        EXPECT_EQ(r.left, 0x10);
+    }
+
     // Activities: a milestone takes the smaller level of its point and its span.
     qItem* a = new_activity(1, 3, 100, 200);
     Quad_rect r;
@@ -423,7 +463,8 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     mc->SetProperty(thread, "StartDate", variant(origin));
     mc->SetProperty(thread, "EndDate", variant(origin + 1440));
     r = Quad_rect{1, 2, 3, 4};
-    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::rect_partly_scaled);
+    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+              placement::rect_partly_scaled);
     EXPECT_EQ(r.left, origin.GetData());
     mc->SetProperty(thread, "ViewWidth", variant(300L));
     r = Quad_rect{1, 2, 3, 4};
@@ -458,6 +499,31 @@ TEST_F(Chart_fixture, DeletionFillsTheHoleAndKeepsAPendingVerificationWithItsEle
     EXPECT_EQ(tool.item_index().size(), 0);
     EXPECT_EQ(area.pending_verifications(), 0u);
     EXPECT_EQ(tool.quad_index()->check_invariants(), "");
+}
+
+TEST_F(Chart_fixture, TheManagerAloneOwnsTheShapesOfElements) {
+    for (int i = 0; i < 2; ++i)
+        append(new_activity(i, 1, 10.0, 20.0));
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        Quad_element_info* e = tool.pool().at(i);
+        auto shape = std::make_unique<CRectShape>(&manager);
+        shape->set_element_handle(e->info.self);
+        e->info.shape = manager.AddShape(std::move(shape));
+    }
+    CShape* doomed = tool.pool().at(0)->info.shape;
+    area.SelectShape(doomed);
+    tool.delete_element(tool.pool().at(0));
+    EXPECT_EQ(manager.GetShapeCount(), 1);
+    EXPECT_FALSE(manager.HoldsShape(doomed));
+    EXPECT_EQ(area.GetSelectionCount(), 0) << "the area forgot the deleted shape";
+    EXPECT_EQ(tool.find_shape_by_item(tool.pool().at(0)->info.item.get()), tool.pool().at(0)->info.shape);
+    // A rebuild deletes each remaining element's shape once, through the manager.
+    tool.collect_shapes(0);
+    EXPECT_EQ(manager.GetShapeCount(), 0);
+    EXPECT_EQ(tool.pool().size(), 2u);
 }
 
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {

@@ -15,7 +15,8 @@
 
 TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
+    const std::string exe =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
     const char* argv[] = {exe.c_str()};
     CRureVevApp app;
     app.SetExecutablePathForRun(vq_string(exe.c_str()));
