@@ -631,8 +631,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                          Shape_property_record::read_double(activity, a.EndLoc));
         rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
-        if (Shape_property_record::read_long(activity, a._isMilestone) == 0 &&
-            !Shape_property_record::read_item(activity, a.MilestoneSymbol))
+        const bool milestone = a.milestone_without_duration ? p1.x == p2.x
+                                                            : Shape_property_record::read_long(activity, a._isMilestone) != 0;
+        if (!milestone && !Shape_property_record::read_item(activity, a.MilestoneSymbol))
             return placement::rect_with_level;
         const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;
         const Quad_rect R1{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),

@@ -77,7 +77,7 @@ Shape_property_record::Shape_property_record() {
 
     axis_mode_expression.set_text("self.GetHorzAxisMode()");
 
-    activity = activity_numbers(type_named("Activity"));
+    activity = activity_numbers(type_named("ActivityShape"));
 
     const qType* M = type_named("MultiChart");
     MultiChart_StartDate = number(M, "StartDate");
@@ -145,6 +145,7 @@ const Activity_numbers& Shape_property_record::activity_numbers(const qType* typ
         a.Shape = number(type, "Shape");
         a.HistoryMasterShape = number(type, "HistoryMasterShape");
         a._isMilestone = number(type, "_isMilestone");
+        a.milestone_without_duration = a._isMilestone < 0 && a.StartDate >= 0 && a.EndDate >= 0;
         a.MilestoneSymbol = number(type, "MilestoneSymbol");
     }
     return m_activityTypes.emplace(type, a).first->second;

@@ -3,10 +3,11 @@
 // (a member that is no property -2), and the kernel answers a read of a negative number with null,
 // so a repository without some chart type draws less and never fails.
 //
-// Names are resolved per item type: the repository's types carry the chart's names themselves,
-// except where an item type stores the same quantity under its own name. An activity of the default
-// repository answers StartDate and EndDate by its Start and End, and StartLoc and EndLoc by the
-// chainage of its StartLocation and EndLocation (read through the location item).
+// Names are resolved per item type: the chart's own types carry the chart's names themselves (the
+// record's activity numbers are those of "ActivityShape"), and an item type that stores the same
+// quantity under its own name answers by that. An activity of the default repository answers StartDate
+// and EndDate by its Start and End, StartLoc and EndLoc by the chainage of its StartLocation and
+// EndLocation (read through the location item), and is a milestone when it ends when it starts.
 #pragma once
 
 #include "vqcore/vq_date.h"
@@ -34,6 +35,8 @@ struct Activity_numbers {
     int HistoryMasterShape = -1;
     int _isMilestone = -1;
     int MilestoneSymbol = -1;
+    // Without a milestone mark of its own, an activity that ends when it starts is a milestone.
+    bool milestone_without_duration = false;
 };
 
 class Shape_property_record {

@@ -453,7 +453,7 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     std::int8_t level = 0;
     EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
     EXPECT_EQ(level, -1) << "a plain activity leaves the level to its rectangle";
-    a->SetProperty(thread, "_isMilestone", variant(1L));
+    a->SetProperty(thread, "End", variant(origin + 1440)); // ends when it starts
     EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
     EXPECT_GE(level, 0);
     // A multi-chart sized by its view is a whole-chart element, its rectangle untouched.
