@@ -226,7 +226,8 @@ template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& vis
         stack[top++] = root;
         while (top) {
             Node* n = stack[--top];
-            if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 || n->top > c.bottom + 1)
+            if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 ||
+                n->top > c.bottom + 1)
                 continue;
             report(*n);
             for (Node* ch : n->child)

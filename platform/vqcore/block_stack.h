@@ -27,7 +27,9 @@ template <class T> class Block_stack {
         T* last;      // the chunk's last slot
         Chunk* next;
         std::size_t bytes;
-        T* first() noexcept { return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(this) + header_bytes()); }
+        T* first() noexcept {
+            return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(this) + header_bytes());
+        }
         std::size_t capacity() noexcept { return static_cast<std::size_t>(last - first()) + 1; }
         std::size_t used() noexcept { return static_cast<std::size_t>(next_free - first()); }
     };

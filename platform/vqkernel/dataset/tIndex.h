@@ -259,7 +259,8 @@ public:
     // where the key belongs: after it on held_before, before it on held_after; the out row gets its row.
     // The answer is the last comparison's, 0 for an empty index (position and row untouched).
     template <class Compare>
-    std::uint32_t find_sorted(Compare&& compare, tIndex_position* out = nullptr, int* out_row = nullptr) const {
+    std::uint32_t find_sorted(Compare&& compare, tIndex_position* out = nullptr,
+                              int* out_row = nullptr) const {
         if (empty())
             return 0;
         int lo = 0, hi = size(), mid = 0;
@@ -289,7 +290,8 @@ public:
     // The out row is -1 until a row is probed. Only the ascending order is searched: a descending bound
     // would walk away from the key.
     template <class Compare>
-    std::uint32_t find_by_values(Compare&& compare, tIndex_position* out = nullptr, int* out_row = nullptr) const {
+    std::uint32_t find_by_values(Compare&& compare, tIndex_position* out = nullptr,
+                                 int* out_row = nullptr) const {
         if (out_row)
             *out_row = -1;
         if (empty())
@@ -345,7 +347,8 @@ public:
     // Inserts the value where `compare` (as for find_sorted, against the value's key) says it belongs,
     // unless an entry compares equal or the comparison refuses it. True when inserted; the out position
     // then goes on the new entry.
-    template <class Compare> bool insert_sorted(const T& value, Compare&& compare, tIndex_position* out = nullptr) {
+    template <class Compare>
+    bool insert_sorted(const T& value, Compare&& compare, tIndex_position* out = nullptr) {
         int row = 0;
         const std::uint32_t result = find_sorted(compare, nullptr, &row);
         if (result & (tIndex_order::equal | tIndex_order::refused))
