@@ -6,11 +6,13 @@
 #include "figura/Common_wnd.h"
 #include "figura/draw_areas.h"
 #include "figura/gdi_objects.h"
+#include "figura/quad_chart.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,8 @@ CDrawArea::CDrawArea(long, long) : CFitServer(1, -1, 0, 0, 0) {
 }
 
 CDrawArea::~CDrawArea() {
+    if (m_pCollectionTool)
+        m_pCollectionTool->forget_draw_area(this);
     UnregisterDrawArea(this);
     if (m_pManager)
         m_pManager->DetachArea(this);
@@ -117,6 +121,85 @@ RECT CDrawArea::AreaLP2Medium(const RECT& logical) const noexcept {
     return RECT{a.x, a.y, b.x, b.y};
 }
 
+// ---- chart wiring ------------------------------------------------------------------------------------
+
+void CDrawArea::set_quad_index(Quad_index* pIndex) noexcept {
+    m_pQuadIndex = pIndex;
+    m_verify.clear();
+    m_drawn.clear();
+}
+
+bool CDrawArea::set_selector(long nId) {
+    CGraphicsManager* gm = GetGraphicsManager();
+    m_pSelector = gm ? dynamic_cast<Area_shapes_selector*>(gm->get_custom_tool(nId)) : nullptr;
+    return m_pSelector != nullptr;
+}
+
+void CDrawArea::add_shape(const Quad_element_info& element, std::vector<std::uint32_t>& changed) {
+    if (element.info.self)
+        changed.push_back(element.info.self);
+}
+
+void CDrawArea::update_figures_quad_position(const std::vector<std::uint32_t>& handles) {
+    if (!m_pCollectionTool || handles.empty())
+        return;
+    bool any = false;
+    for (std::uint32_t h : handles) {
+        Quad_element_info* e = m_pCollectionTool->element_of(h);
+        if (!e)
+            continue;
+        if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape))
+            InvalidateLogRect(e->info.shape->GetRect(this));
+        else
+            any = true;
+    }
+    if (any)
+        UpdateArea(0, 0, nullptr);
+}
+
+void CDrawArea::verify_shape_element_on_next_draw(Quad_element_info& element) {
+    if (element.draw_flags & Quad_element_info::draw_verify_pending)
+        return;
+    element.draw_flags |= Quad_element_info::draw_verify_pending;
+    m_verify.push_back(element.info.self);
+}
+
+void CDrawArea::cancel_shape_element_verifing_on_next_draw(Quad_element_info& element) {
+    element.draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
+    m_verify.erase(std::remove(m_verify.begin(), m_verify.end(), element.info.self), m_verify.end());
+}
+
+void CDrawArea::invalidate_visible_area(bool) {
+    UpdateArea(0, 0, nullptr);
+}
+
+int CDrawArea::query_elements(const RECT& logical, std::vector<Quad_element_info*>& out) {
+    if (!m_pQuadIndex || !m_pConverter)
+        return 0;
+    Quad_rect data;
+    m_pConverter->device_to_data_rect(data, logical);
+    const std::size_t before = out.size();
+    m_pQuadIndex->query(data, [&](Quad_element_info& e) { out.push_back(&e); });
+    return static_cast<int>(out.size() - before);
+}
+
+Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
+    std::vector<Quad_element_info*> found;
+    if (!query_elements(RECT{x - 2, y - 2, x + 2, y + 2}, found))
+        return nullptr;
+    Quad_element_info* best = nullptr;
+    for (Quad_element_info* e : found) {
+        CShape* shape = e->info.shape;
+        if (!shape || !m_pManager || !m_pManager->HoldsShape(shape))
+            continue;
+        if (shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
+            continue;
+        if (!best || e->info.z_order < best->info.z_order)
+            best = e;
+    }
+    return best;
+}
+
 // ---- drawing -----------------------------------------------------------------------------------------
 
 void CDrawArea::Draw(long) {
@@ -136,7 +219,32 @@ void CDrawArea::Draw(long) {
         ::FillRect(dc, &logical, brush);
         ::DeleteObject(brush);
     }
-    if (m_pManager) {
+    if (m_pManager && m_pQuadIndex && m_pConverter) {
+        // A chart: the elements of the visible part through the index, then the manager's shapes that
+        // no element places.
+        if (!m_verify.empty())
+            update_figures_quad_position(std::exchange(m_verify, {}));
+        m_drawn.clear();
+        query_elements(logical, m_drawn);
+        std::stable_sort(m_drawn.begin(), m_drawn.end(), [](const Quad_element_info* a, const Quad_element_info* b) {
+            return a->info.z_order > b->info.z_order;
+        });
+        for (Quad_element_info* e : m_drawn) {
+            e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
+            CShape* shape = e->info.shape;
+            if (shape && m_pManager->HoldsShape(shape) && shape->CanBeDrawn(this))
+                shape->Draw(dc, 0, this);
+        }
+        for (int i = 0; i < m_pManager->GetShapeCount(); ++i) {
+            CShape* shape = m_pManager->GetShapeAt(i);
+            if (shape->get_element_handle() == 0 && shape->CanBeDrawn(this))
+                shape->Draw(dc, 0, this);
+        }
+        for (CShape* shape : m_selection)
+            shape->DrawTracker(dc, 0, this);
+        if (m_pHighlighted)
+            m_pHighlighted->HighLight(dc, this);
+    } else if (m_pManager) {
         m_pManager->DrawShapes(dc, *this, logical);
         for (CShape* shape : m_selection)
             shape->DrawTracker(dc, 0, this);

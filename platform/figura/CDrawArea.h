@@ -17,7 +17,13 @@ class CShape;
 class CShapeManager;
 class CShapeUpdateInfo;
 class CTool;
+class Area_shapes_selector;
+class Quad_index;
+class Quad_unit_converter;
+class Shapes_collection_tool;
 struct HitTestInfo;
+struct Quad_element_info;
+struct Quad_rect;
 
 // Told of an area's changes: event 3 when its selection changed.
 class IDrawAreaObserver {
@@ -160,6 +166,36 @@ public:
     void SetFocused(bool bFocused) noexcept { m_bFocused = bFocused; }
     bool IsFocused() const noexcept { return m_bFocused; }
 
+    // ---- chart wiring ----
+    // A chart area reads its chart's quad index through the chart's converter; the index, converter
+    // and collection tool are not owned, and the tool clears them when it goes (the area tells the tool
+    // when the area goes first).
+    void set_quad_converter(Quad_unit_converter* pConverter) noexcept { m_pConverter = pConverter; }
+    Quad_unit_converter* get_quad_converter() const noexcept { return m_pConverter; }
+    void set_quad_index(Quad_index* pIndex) noexcept;
+    Quad_index* get_quad_index() const noexcept { return m_pQuadIndex; }
+    void set_collection_tool(Shapes_collection_tool* pTool) noexcept { m_pCollectionTool = pTool; }
+    Shapes_collection_tool* get_collection_tool() const noexcept { return m_pCollectionTool; }
+    // The custom tool of that id selects for the area; false (none kept) when it is no selector.
+    bool set_selector(long nId);
+    Area_shapes_selector* get_selector() const noexcept { return m_pSelector; }
+    void set_has_id_filter_enabled(bool bOn) noexcept { m_bIdFilter = bOn; }
+    bool has_id_filter_enabled() const noexcept { return m_bIdFilter; }
+    // A new element of a data change: its handle goes into the scan's list of changed figures.
+    void add_shape(const Quad_element_info& element, std::vector<std::uint32_t>& changed);
+    // The listed elements (by handle) moved: their places are drawn again.
+    void update_figures_quad_position(const std::vector<std::uint32_t>& handles);
+    // An element whose place is computed again before the next draw.
+    void verify_shape_element_on_next_draw(Quad_element_info& element);
+    void cancel_shape_element_verifing_on_next_draw(Quad_element_info& element);
+    std::size_t pending_verifications() const noexcept { return m_verify.size(); }
+    void invalidate_visible_area(bool bErase);
+    // The elements whose index nodes meet a logical rectangle, each once (the pseudo-root's too).
+    // Zero without a chart.
+    int query_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
+    // The topmost element under a logical point: the chart's shapes are asked in a 4-pixel square.
+    Quad_element_info* hit_test_element(int x, int y);
+
     void SetCursor(HCURSOR cursor);
     // A system cursor by its IDC_* number.
     void SetSystemCursor(long nCursorId);
@@ -189,6 +225,13 @@ private:
     int m_nRefreshLock = 0;
     RECT m_damage{0, 0, 0, 0};
     bool m_bFocused = false;
+    Quad_unit_converter* m_pConverter = nullptr;
+    Quad_index* m_pQuadIndex = nullptr;
+    Shapes_collection_tool* m_pCollectionTool = nullptr;
+    Area_shapes_selector* m_pSelector = nullptr;
+    bool m_bIdFilter = false;
+    std::vector<std::uint32_t> m_verify;
+    std::vector<Quad_element_info*> m_drawn;
 };
 
 // An area on a window of its own (the drawing controls' areas).

@@ -3,6 +3,7 @@
 #include "figura/CDrawArea.h"
 #include "figura/CMouseObserver.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
 #include "figura/CTrackTool.h"
 #include "figura/Printer_commander.h"
@@ -216,6 +217,12 @@ namespace figura::detail {
 namespace {
 
 struct Creator_registries {
+    // The library's own managers are known from the start.
+    Creator_registries() {
+        drawManagers[time_location_manager_name] = [](CGraphicsManager* g) -> CShapeManager* {
+            return new CTimeLocShapeManager(g);
+        };
+    }
     std::mutex lock;
     std::map<long, Draw_object_creator> drawObjects;
     std::map<std::string, Draw_manager_creator> drawManagers;

@@ -5,6 +5,7 @@
 // into logical units for the zoom of the moment.
 #pragma once
 
+#include "vqkernel/qItem.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -162,6 +163,13 @@ public:
     // The manager's draw order; kept by the manager.
     std::uint64_t get_creation_ticket() const noexcept { return m_nTicket; }
 
+    // The kernel item the shape shows (held while the shape lives), and the handle of the chart element
+    // that places it (0: none).
+    qItem* GetDocumentItem() const noexcept { return m_pItem.get(); }
+    void SetDocumentItem(qItem* pItem) noexcept { m_pItem = qItemPtr(pItem); }
+    std::uint32_t get_element_handle() const noexcept { return m_nElement; }
+    void set_element_handle(std::uint32_t nHandle) noexcept { m_nElement = nHandle; }
+
     // Size of the handle squares, in pixels.
     static constexpr int handle_size = 6;
 
@@ -187,6 +195,8 @@ private:
     RECT m_himetric{0, 0, 0, 0};
     bool m_bHimetric = false;
     mutable unsigned long m_nLayerStamp = 0;
+    qItemPtr m_pItem;
+    std::uint32_t m_nElement = 0;
 };
 
 // The library's own plain shape: a filled, framed rectangle with an optional caption.

@@ -3,11 +3,15 @@
 // the manager and its registries rely on.
 #pragma once
 
+#include "figura/Quad_index.h"
+#include "vqkernel/dataset/data_container.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
 
 class CDrawArea;
+class CEntityShapeManager;
+class qItem;
 class CFitDlgControl;
 class CMenu;
 class CShape;
@@ -151,11 +155,30 @@ public:
     Custom_tool& operator=(const Custom_tool&) = default;
 };
 
-// What a chart's draw area gets its shapes through. A new one per chart area; its owner frees it.
-class Shapes_collection_tool {
+// What a chart's draw area gets its shapes through: the chart's rows as elements, kept in the quad
+// index the area draws and hit-tests with. A new one per chart area; its owner frees it. The base
+// answers every optional operation with nothing.
+class Shapes_collection_tool : public Tree_data_container {
 public:
     Shapes_collection_tool() = default;
-    virtual ~Shapes_collection_tool();
-    Shapes_collection_tool(const Shapes_collection_tool&) = default;
-    Shapes_collection_tool& operator=(const Shapes_collection_tool&) = default;
+    ~Shapes_collection_tool() override;
+
+    virtual long collect_shapes(long) { return 0; }
+    virtual void edit_chart_columns() {}
+    virtual void edit_presentation_columns() {}
+    virtual void request_full_refresh() {}
+    virtual void edit_successor_columns() {}
+    virtual void apply_successor_collector() {}
+    virtual void set_shape_manager(CEntityShapeManager* pManager) = 0;
+    virtual void set_draw_area(CDrawArea* pArea) = 0;
+    virtual void register_shape(CShape* pShape) = 0;
+    virtual void attach_to_ui_thread() {}
+    virtual void detach_from_ui_thread() {}
+    virtual void rebuild_quad_index(long) {}
+    virtual CShape* find_shape_by_item(const qItem*) { return nullptr; }
+    virtual Quad_element_info* make_element(const Quad_rect& rect, const Shape_info& info) = 0;
+    // The element of a stable handle, null for a handle that went.
+    virtual Quad_element_info* element_of(std::uint32_t) { return nullptr; }
+    // The area is going away: the tool forgets it (and the area forgets the tool's index).
+    virtual void forget_draw_area(CDrawArea* pArea) { (void)pArea; }
 };

@@ -1,6 +1,7 @@
 #include "shell/CRureVevApp.h"
 
 #include "charts/CEntityDrawingCtrl.h"
+#include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
 #include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
@@ -503,6 +504,8 @@ BOOL CRureVevApp::InitInstance() {
     std::setlocale(LC_COLLATE, "");
     // The printer commander registers itself as a plug-in; naming it keeps it in the program.
     static_cast<void>(&mfc_printer_commander_registration);
+    // So do the chart collection tools.
+    static_cast<void>(static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration));
     qvm_service.activate_plugins(0);
 
     // The executable path and the environment configuration of its folder.

@@ -177,6 +177,14 @@ struct Selector : Custom_tool {
     int calls = 0;
 };
 
+// A collection tool with nothing of its own.
+struct Bare_collection_tool : Shapes_collection_tool {
+    void set_shape_manager(CEntityShapeManager*) override {}
+    void set_draw_area(CDrawArea*) override {}
+    void register_shape(CShape*) override {}
+    Quad_element_info* make_element(const Quad_rect&, const Shape_info&) override { return nullptr; }
+};
+
 TEST(GraphicsManager, CustomCollectionAndTrackerRegistries) {
     CGraphicsManager gm;
     gm.add_custom_tool(114, []() -> Custom_tool* { return new Selector; });
@@ -187,7 +195,7 @@ TEST(GraphicsManager, CustomCollectionAndTrackerRegistries) {
     EXPECT_EQ(gm.get_custom_tool(115), nullptr);
     EXPECT_EQ(gm.get_custom_tool(116), nullptr);
 
-    gm.add_collection_tool(1000, []() -> Shapes_collection_tool* { return new Shapes_collection_tool; });
+    gm.add_collection_tool(1000, []() -> Shapes_collection_tool* { return new Bare_collection_tool; });
     auto one = gm.create_collection_tool(1000);
     auto two = gm.create_collection_tool(1000);
     ASSERT_NE(one, nullptr);

@@ -1016,8 +1016,10 @@ bool tIndex_entry::is_before(const tIndex_position& other) const noexcept {
 }
 
 bool tIndex_entry::is_after(const tIndex_position& other) const noexcept {
+    // A real position lies after one that points nowhere (the end marker); nothing lies after a real
+    // position from nowhere, and two empty positions are equal.
     if (!node() || !other.node())
-        return false;
+        return node() != nullptr;
     if (node() == other.node())
         return leaf()->slot_of(entry()) > leaf()->slot_of(other.entry());
     return row_of(*this) > row_of(other);

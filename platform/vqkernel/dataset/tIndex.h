@@ -243,11 +243,122 @@ template <class T> bool tIndex_entry_hidden(const void* entry) {
         return false;
 }
 
+// What an ordered search's comparison answers: how the held entry orders against the key.
+namespace tIndex_order {
+enum : std::uint32_t { held_before = 0x10, held_after = 0x100, equal = 0x1000, refused = 0x10000 };
+}
+
 template <class T> class tIndex : public tIndex_base {
     static_assert(std::is_trivially_copyable_v<T>, "index entries are moved as bytes");
 
 public:
     tIndex() noexcept : tIndex_base(sizeof(T), &tIndex_entry_hidden<T>) {}
+
+    // Halving search of an index ordered by `compare` (a callable taking the held `const T&` and
+    // answering a tIndex_order flag). The out position goes on the last entry probed, which lies next to
+    // where the key belongs: after it on held_before, before it on held_after; the out row gets its row.
+    // The answer is the last comparison's, 0 for an empty index (position and row untouched).
+    template <class Compare>
+    std::uint32_t find_sorted(Compare&& compare, tIndex_position* out = nullptr,
+                              int* out_row = nullptr) const {
+        if (empty())
+            return 0;
+        int lo = 0, hi = size(), mid = 0;
+        std::uint32_t result = 0;
+        tIndex_node_base* leaf = nullptr;
+        int slot = 0;
+        while (hi != lo) {
+            mid = lo + (hi - lo) / 2;
+            const T* held = reinterpret_cast<const T*>(entry_at_row(mid, &leaf, &slot));
+            result = compare(*held);
+            if (result == tIndex_order::held_before)
+                lo = mid + 1;
+            else if (result == tIndex_order::held_after)
+                hi = mid;
+            else
+                break;
+        }
+        if (out)
+            leaf->attach_position(slot, *out);
+        if (out_row)
+            *out_row = mid;
+        return result;
+    }
+
+    // Bounded ascending search: the out position goes on the entry comparing equal when there is one
+    // (answer equal), else on a neighbour of where the key belongs (answer that neighbour's comparison).
+    // The out row is -1 until a row is probed. Only the ascending order is searched: a descending bound
+    // would walk away from the key.
+    template <class Compare>
+    std::uint32_t find_by_values(Compare&& compare, tIndex_position* out = nullptr,
+                                 int* out_row = nullptr) const {
+        if (out_row)
+            *out_row = -1;
+        if (empty())
+            return 0;
+        int lo = 0, hi = size() - 1;
+        std::uint32_t lo_result = 0, hi_result = 0;
+        bool lo_done = false, hi_done = false;
+        tIndex_node_base* leaf = nullptr;
+        int slot = 0;
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            const std::uint32_t r = compare(*reinterpret_cast<const T*>(entry_at_row(mid, &leaf, &slot)));
+            if (r == tIndex_order::equal) {
+                if (out)
+                    leaf->attach_position(slot, *out);
+                if (out_row)
+                    *out_row = mid;
+                return r;
+            }
+            if (r == tIndex_order::held_before) {
+                lo = mid;
+                lo_result = r;
+                lo_done = true;
+            } else {
+                hi = mid;
+                hi_result = r;
+                hi_done = true;
+            }
+        }
+        if (!lo_done)
+            lo_result = compare(*reinterpret_cast<const T*>(entry_at_row(lo)));
+        if (!hi_done)
+            hi_result = compare(*reinterpret_cast<const T*>(entry_at_row(hi)));
+        int row;
+        std::uint32_t result;
+        if (lo_result == tIndex_order::equal)
+            row = lo, result = lo_result;
+        else if (hi_result == tIndex_order::equal)
+            row = hi, result = hi_result;
+        else if (lo_result == tIndex_order::held_after)
+            row = lo, result = lo_result;
+        else
+            row = hi, result = hi_result;
+        if (out) {
+            entry_at_row(row, &leaf, &slot);
+            leaf->attach_position(slot, *out);
+        }
+        if (out_row)
+            *out_row = row;
+        return result;
+    }
+
+    // Inserts the value where `compare` (as for find_sorted, against the value's key) says it belongs,
+    // unless an entry compares equal or the comparison refuses it. True when inserted; the out position
+    // then goes on the new entry.
+    template <class Compare>
+    bool insert_sorted(const T& value, Compare&& compare, tIndex_position* out = nullptr) {
+        int row = 0;
+        const std::uint32_t result = find_sorted(compare, nullptr, &row);
+        if (result & (tIndex_order::equal | tIndex_order::refused))
+            return false;
+        if (result == 0)
+            row = 0;
+        else if (result == tIndex_order::held_before)
+            ++row;
+        return tIndex_base::insert_row(row, &value, out);
+    }
 
     void insert_item(const T& item, tIndex_node_base* leaf, int slot, tIndex_position* out = nullptr) {
         tIndex_base::insert_item(&item, leaf, slot, out);

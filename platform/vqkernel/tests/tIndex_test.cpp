@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -139,6 +140,147 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
         EXPECT_TRUE(!index.root() || (index.root()->is_leaf() && index.root()->count == 0));
         EXPECT_EQ(index.check_invariants(), "");
     }
+}
+
+// Keys kept in order by the sorted operations; a position held on a key must stay on it.
+std::uint32_t order_of(int held, int key) {
+    return held < key   ? tIndex_order::held_before
+           : held > key ? tIndex_order::held_after
+                        : tIndex_order::equal;
+}
+
+TEST(IndexRandom, SortedInsertionAndSearchesMatchASortedModel) {
+    for (unsigned seed : {3u, 42u, 2024u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        Int_index index;
+        std::vector<int> model; // sorted, unique
+        struct Held {
+            tIndex_entry position;
+            int value = -1;
+        };
+        std::vector<Held> held(12);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        bool growing = true;
+        for (int step = 0; step < 40000; ++step) {
+            const int n = static_cast<int>(model.size());
+            if (n > 2500)
+                growing = false;
+            else if (n == 0)
+                growing = true;
+            const int key = pick(6000);
+            auto cmp = [key](const int& v) { return order_of(v, key); };
+            const auto at = std::lower_bound(model.begin(), model.end(), key);
+            const bool present = at != model.end() && *at == key;
+            const int op = pick(100);
+            if (op < (growing ? 60 : 35)) {
+                tIndex_entry added;
+                const bool inserted = index.insert_sorted(key, cmp, &added);
+                ASSERT_EQ(inserted, !present) << "step " << step;
+                if (inserted) {
+                    ASSERT_EQ(value_at(added), key);
+                    model.insert(at, key);
+                }
+            } else if (op < 80) {
+                // Erase through the bounded search, as the element index does.
+                tIndex_entry found(false);
+                int row = 7;
+                const std::uint32_t r = index.find_by_values(cmp, &found, &row);
+                if (n == 0) {
+                    ASSERT_EQ(r, 0u);
+                    ASSERT_EQ(row, -1);
+                    continue;
+                }
+                ASSERT_EQ(r == tIndex_order::equal, present) << "step " << step;
+                if (!present) {
+                    // Next to where the key belongs.
+                    const int v = value_at(found);
+                    const int k = static_cast<int>(at - model.begin());
+                    ASSERT_TRUE((k > 0 && v == model[k - 1]) || (k < n && v == model[k])) << "step " << step;
+                    continue;
+                }
+                ASSERT_EQ(value_at(found), key);
+                ASSERT_EQ(row, at - model.begin());
+                const auto erased = at - model.begin();
+                index.erase(found);
+                model.erase(model.begin() + erased);
+                for (Held& h : held) {
+                    if (h.value != key)
+                        continue;
+                    // Moved to the successor, or back to the new last entry.
+                    if (model.empty())
+                        h.value = -1;
+                    else
+                        h.value =
+                            model[std::min<std::size_t>(static_cast<std::size_t>(erased), model.size() - 1)];
+                }
+            } else if (op < 95) {
+                tIndex_entry probe(false);
+                int row = -5;
+                const std::uint32_t r = index.find_sorted(cmp, &probe, &row);
+                if (n == 0) {
+                    ASSERT_EQ(r, 0u);
+                    ASSERT_EQ(row, -5);
+                    continue;
+                }
+                ASSERT_EQ(value_at(probe), model[row]);
+                ASSERT_EQ(r, order_of(model[row], key));
+                if (r == tIndex_order::held_before) {
+                    ASSERT_TRUE(row + 1 == n || model[row + 1] > key) << "step " << step;
+                } else if (r == tIndex_order::held_after) {
+                    ASSERT_TRUE(row == 0 || model[row - 1] < key) << "step " << step;
+                }
+            } else if (n > 0) {
+                Held& h = held[pick(static_cast<int>(held.size()))];
+                const int row = pick(n);
+                index.attach_position_at_row(row, h.position);
+                h.value = model[row];
+            }
+            ASSERT_EQ(index.size(), static_cast<int>(model.size()));
+            for (const Held& h : held) {
+                if (h.value < 0) {
+                    ASSERT_EQ(h.position.entry(), nullptr) << "step " << step;
+                } else {
+                    ASSERT_EQ(value_at(h.position), h.value) << "step " << step;
+                }
+            }
+            if (step % 16 == 0) {
+                const std::string fault = index.check_invariants();
+                ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault;
+                for (int r = 0; r < index.size(); r += 97)
+                    ASSERT_EQ(*index.at_row(r), model[r]);
+            }
+        }
+    }
+}
+
+TEST(IndexSorted, SearchesOfOneAndNoEntryAndARefusingComparison) {
+    Int_index index;
+    tIndex_entry p;
+    int row = 3;
+    auto cmp5 = [](const int& v) { return order_of(v, 5); };
+    EXPECT_EQ(index.find_sorted(cmp5, &p, &row), 0u);
+    EXPECT_EQ(p.entry(), nullptr);
+    EXPECT_EQ(row, 3);
+    EXPECT_TRUE(index.insert_sorted(5, cmp5));
+    EXPECT_FALSE(index.insert_sorted(5, cmp5)) << "an equal key is not inserted twice";
+    int probes = 0;
+    auto counting = [&](const int& v) {
+        ++probes;
+        return order_of(v, 9);
+    };
+    EXPECT_EQ(index.find_sorted(counting, &p, &row), tIndex_order::held_before);
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(row, 0);
+    auto refusing = [](const int&) -> std::uint32_t { return tIndex_order::refused; };
+    EXPECT_FALSE(index.insert_sorted(1, refusing));
+    EXPECT_EQ(index.size(), 1);
+    // Keys around a leaf split land in order.
+    for (int v = 1000; v > 5; --v)
+        ASSERT_TRUE(index.insert_sorted(v, [v](const int& h) { return order_of(h, v); }));
+    for (int r = 0; r < index.size(); ++r)
+        ASSERT_EQ(*index.at_row(r), r + 5);
+    EXPECT_EQ(index.check_invariants(), "");
 }
 
 // ---- insertion and splitting -------------------------------------------------------------------------
@@ -494,6 +636,10 @@ TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
     tIndex_entry empty;
     EXPECT_FALSE(empty.is_before(first));
     EXPECT_EQ(empty.get_row_number(), -1);
+    // A real position lies after the end marker, never before it; two end markers are equal.
+    EXPECT_TRUE(first.is_after(empty));
+    EXPECT_FALSE(empty.is_after(first));
+    EXPECT_FALSE(empty.is_after(tIndex_entry{}));
 
     tIndex_entry empty_target;
     index.attach_position_at_row(3, empty_target);

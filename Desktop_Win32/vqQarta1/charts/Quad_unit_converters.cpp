@@ -1,0 +1,730 @@
+#include "charts/Quad_unit_converters.h"
+
+#include "charts/Shape_property_record.h"
+
+#include "vqkernel/dataset/tIndex.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t time_mask = 0x7fffffff;
+
+Quad_rect point_rect(std::int32_t a, std::int32_t b) noexcept {
+    return Quad_rect{a, b, a, b};
+}
+
+Quad_rect normalized(Quad_rect r) noexcept {
+    r.normalize();
+    return r;
+}
+
+Quad_rect united(const Quad_rect& a, const Quad_rect& b) noexcept {
+    const Quad_rect x = normalized(a), y = normalized(b);
+    return Quad_rect{std::min(x.left, y.left), std::min(x.top, y.top), std::max(x.right, y.right),
+                     std::max(x.bottom, y.bottom)};
+}
+
+std::int32_t sat(std::int64_t v) noexcept {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A time coordinate: the raw date with bit 31 clear.
+std::int32_t T(const vq_date& d) noexcept {
+    return d.GetData() & time_mask;
+}
+
+vq_date date_of(std::int32_t raw) noexcept {
+    vq_date d;
+    d.SetData(raw);
+    return d;
+}
+
+// The figure of a shape item with its position; false (no element) when either is missing.
+struct Figure_data {
+    double X = 0, Y = 0, W = 0, H = 0, DX = 0, DY = 0, SX = 0, SY = 0;
+    bool sw = false, sh = false;
+    long mode = 0;
+    const qItem* position = nullptr;
+};
+
+bool read_figure(const qItem* shape, const Shape_property_record& r, Figure_data& f) {
+    const qItem* figure = Shape_property_record::read_item(shape, r.Figure);
+    const qItem* pos = Shape_property_record::read_item(figure, r.Figure_FigurePos);
+    if (!pos)
+        return false;
+    f.position = pos;
+    f.X = Shape_property_record::read_double(pos, r.FigurePos_StartPinX);
+    f.Y = Shape_property_record::read_double(pos, r.FigurePos_StartPinY);
+    f.W = Shape_property_record::read_double(pos, r.FigurePos_Width);
+    f.H = Shape_property_record::read_double(pos, r.FigurePos_Height);
+    f.DX = Shape_property_record::read_double(pos, r.FigurePos_DeltaStartPinX);
+    f.DY = Shape_property_record::read_double(pos, r.FigurePos_DeltaStartPinY);
+    f.SX = Shape_property_record::read_double(pos, r.FigurePos_PinSpecDeltaX);
+    f.SY = Shape_property_record::read_double(pos, r.FigurePos_PinSpecDeltaY);
+    f.sw = Shape_property_record::read_long(pos, r.FigurePos_StretchWidth) != 0;
+    f.sh = Shape_property_record::read_long(pos, r.FigurePos_StretchHeight) != 0;
+    f.mode = Shape_property_record::read_long(pos, r.FigurePos_StretchingModeKey);
+    return true;
+}
+
+// Whole numbers of an item's numbers: truncated toward zero.
+std::int32_t n(double v) noexcept {
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+// The figure position's answer to "self.GetHorzAxisMode()", 0 when its type has no such operation or
+// the script fails.
+long figure_axis_mode(const qItem* position, Shape_property_record& record) {
+    if (!position || position->get_type()->Lookup("GetHorzAxisMode") == member_none)
+        return 0;
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value self = kernel::binding::to_value(variant(const_cast<qItem*>(position)));
+        const kernel::script::Value v = vm.evaluate_ui(record.axis_mode_expression.text(), self);
+        return kernel::binding::to_variant(v).ToLong();
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+// ---- common ------------------------------------------------------------------------------------------
+
+bool Chart_converter_base::sound(double d) noexcept {
+    return std::isfinite(d) && d > 0.0;
+}
+
+std::int32_t Chart_converter_base::trunc32(double v) noexcept {
+    return n(v);
+}
+
+double Chart_converter_base::dX() const {
+    return m_pManager ? m_pManager->GetXDensity() : 0.0;
+}
+double Chart_converter_base::dY() const {
+    return m_pManager ? m_pManager->GetYDensity() : 0.0;
+}
+double Chart_converter_base::mpH() const {
+    return m_pManager ? m_pManager->GetMinutesPerHimetric() : 0.0;
+}
+double Chart_converter_base::lpH() const {
+    return m_pManager ? m_pManager->GetLocPerHimetricDensity() : 0.0;
+}
+long Chart_converter_base::horz_mode() const {
+    return m_pManager ? m_pManager->GetHorzAxeMode() : 0;
+}
+long Chart_converter_base::vert_mode() const {
+    return m_pManager ? m_pManager->GetVertAxeMode() : 0;
+}
+double Chart_converter_base::dp2h(long pixels) const {
+    return m_pManager ? m_pManager->convDP2Himetric(pixels) : 0.0;
+}
+long Chart_converter_base::h2dp(double himetric) const {
+    return m_pManager ? m_pManager->convHimetric2DP(himetric) : 0;
+}
+
+void Chart_converter_base::to_data_size(SIZE& result, double hw, double hh, double d1, double d2,
+                                        bool natural) const {
+    // d1 belongs to the first data coordinate, d2 to the second; a bad density gives no extent.
+    const double a = sound(d1) ? (natural ? hw : hh) * d1 : 0.0;
+    const double b = sound(d2) ? (natural ? hh : hw) * d2 : 0.0;
+    result = SIZE{trunc32(a), trunc32(b)};
+}
+
+void Chart_converter_base::to_device_size(SIZE& result, const SIZE& data, double d1, double d2,
+                                          bool natural) const {
+    const LONG a = sound(d1) ? static_cast<LONG>(h2dp(data.cx / d1)) : 0;
+    const LONG b = sound(d2) ? static_cast<LONG>(h2dp(data.cy / d2)) : 0;
+    result = natural ? SIZE{a, b} : SIZE{b, a};
+}
+
+CGHighPrecPoint Chart_converter_base::device_to_values(const POINT& device) const {
+    CMultiLayerCalcObject calc(calc_layer::logical, m_pManager);
+    calc.Add(CGPoint{device.x, device.y});
+    return calc.GetGP30();
+}
+
+POINT Chart_converter_base::values_to_device(double x, double y) const {
+    CMultiLayerCalcObject calc(calc_layer::high_precision, m_pManager);
+    calc.Add(CGHighPrecPoint{x, y});
+    const CGPoint p = calc.GetGP10();
+    return POINT{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+}
+
+void Chart_converter_base::device_to_data_rect(Quad_rect& result, const RECT& device) const {
+    POINT a, b;
+    device_to_data_point(a, POINT{device.left, device.top});
+    device_to_data_point(b, POINT{device.right, device.bottom});
+    result = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                  static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+}
+
+int Chart_converter_base::level_of(const Quad_rect& r) const {
+    if (!m_pIndex)
+        return -1;
+    Quad_element_info probe;
+    probe.rect = normalized(r);
+    const std::uint32_t signs = Quad_index::sign_quadrants_of(probe.rect);
+    if (!m_pIndex->ensure_roots(probe, signs))
+        return -1;
+    return m_pIndex->level_for_element(probe, signs);
+}
+
+namespace {
+
+// Status 1 or 2 with the rectangle's level, 5 when the index cannot hold it.
+int with_level(const Chart_converter_base& c, const Quad_rect& r, std::int8_t& level, int status) {
+    const int l = c.level_of(r);
+    level = static_cast<std::int8_t>(l);
+    return l >= 0 ? status : placement::no_element;
+}
+
+bool is_figure_kind(std::int32_t kind) noexcept {
+    switch (kind) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 34:
+    case 35:
+    case 40:
+    case 200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_multichart_line_kind(std::int32_t kind) noexcept {
+    return kind == 22 || kind == 29 || kind == 30;
+}
+
+bool aligned(const qItem* owner, int align_no, const Shape_property_record& r) {
+    const qItem* align = Shape_property_record::read_item(owner, align_no);
+    return Shape_property_record::read_long(align, r.VorelEnumDev_Key) != 0;
+}
+
+} // namespace
+
+// ---- value against value -----------------------------------------------------------------------------
+
+void Hi_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
+    const CGHighPrecPoint v = device_to_values(device);
+    result = POINT{trunc32(v.x), trunc32(v.y)};
+}
+
+void Hi_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
+    to_data_size(result, dp2h(device.cx), dp2h(device.cy), dX(), dY(), true);
+}
+
+void Hi_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
+    to_data_size(result, h.cx, h.cy, dX(), dY(), true);
+}
+
+void Hi_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
+    to_device_size(result, data, dX(), dY(), true);
+}
+
+void Hi_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
+    result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
+}
+
+int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
+                                             std::int32_t kind, const Shape_property_record& r) const {
+    level = -1;
+    if (kind == 26)
+        return rect = Quad_rect{}, placement::whole_chart;
+    if (!is_figure_kind(kind) && kind != chart_kind::annotation)
+        return placement::no_element;
+    Figure_data f;
+    if (!read_figure(item, r, f))
+        return placement::no_element;
+    const std::int32_t X = n(f.X), Y = n(f.Y), W = n(f.W), H = n(f.H), DX = n(f.DX), DY = n(f.DY);
+    rect = point_rect(X, Y);
+    const double dx = sound(dX()) ? dX() : 0.0, dy = sound(dY()) ? dY() : 0.0;
+    if (kind == chart_kind::annotation) {
+        const Quad_rect R{X, Y, sat(std::int64_t{X} + n(2000 * dx)), sat(std::int64_t{Y} + n(2000 * dy))};
+        return with_level(*this, R, level, placement::point_with_level);
+    }
+    if (f.sw && f.sh) {
+        rect = united(rect, Quad_rect{X + DX, Y + DY, X + DX + W, Y + DY + H});
+        return placement::rect_scaled;
+    }
+    if (f.sw) {
+        rect = united(rect, Quad_rect{X + DX, Y, X + DX + W, Y});
+        return placement::rect_partly_scaled;
+    }
+    if (f.sh) {
+        rect = united(rect, Quad_rect{X, Y + DY, X, Y + DY + H});
+        return placement::rect_partly_scaled;
+    }
+    const Quad_rect R{X, Y, sat(std::int64_t{X} + n(f.W * dx)), sat(std::int64_t{Y} + n(f.H * dy))};
+    return with_level(*this, R, level, placement::point_with_level);
+}
+
+// ---- location against value --------------------------------------------------------------------------
+
+bool Loc_hi_quad_unit_converter::natural() const {
+    return vert_mode() == CTimeLocShapeManager::axis_location;
+}
+
+std::uint32_t Loc_hi_quad_unit_converter::axis_kind_mask() const {
+    std::uint32_t mask = 0;
+    if (horz_mode() == CTimeLocShapeManager::axis_time || vert_mode() == CTimeLocShapeManager::axis_time)
+        mask |= 1;
+    if (horz_mode() == CTimeLocShapeManager::axis_location ||
+        vert_mode() == CTimeLocShapeManager::axis_location)
+        mask |= 2;
+    return mask;
+}
+
+POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) noexcept {
+    return POINT{static_cast<LONG>(value), n(location)};
+}
+
+void Loc_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
+    const CGHighPrecPoint v = device_to_values(device);
+    result = natural() ? POINT{trunc32(v.x), trunc32(v.y)} : POINT{trunc32(v.y), trunc32(v.x)};
+}
+
+void Loc_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
+    const bool nat = natural();
+    to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Loc_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
+    const bool nat = natural();
+    to_data_size(result, h.cx, h.cy, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Loc_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
+    const bool nat = natural();
+    to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Loc_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
+    if (natural())
+        result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
+    else
+        result = values_to_device(static_cast<double>(data.y), static_cast<double>(data.x));
+}
+
+int Loc_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
+                                                    const Shape_property_record& r) const {
+    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
+        return placement::whole_chart;
+    // The date goes in masked here as in the other charts: an unmasked raw value would put dates
+    // with bit 31 set on the far side of the axis.
+    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
+    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
+    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
+                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
+    return placement::rect_partly_scaled;
+}
+
+int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
+                                              std::int32_t kind, const Shape_property_record& r) const {
+    level = -1;
+    if (kind == 12 || kind == 23 || kind == 102 || kind == 103 || (kind >= 9000 && kind <= 9002))
+        return rect = Quad_rect{}, placement::whole_chart;
+    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+        const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
+        const qItem* mc = kind == chart_kind::multi_chart
+                              ? Shape_property_record::read_item(item, r.MultiChart)
+                              : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
+        if (kind == 11 && !line) {
+            const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
+            if (!ruler)
+                return placement::no_element;
+            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
+                aligned(ruler, r.Ruller_AlignType, r))
+                return placement::whole_chart;
+            const std::int32_t t1 =
+                Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate) & time_mask;
+            const std::int32_t t2 = Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate) & time_mask;
+            rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)),
+                                        t2, n(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
+            return placement::rect_partly_scaled;
+        }
+        if (!mc)
+            return placement::no_element;
+        return get_multichart_rect(rect, mc, r);
+    }
+    if (kind == chart_kind::annotation) {
+        Figure_data own;
+        if (!read_figure(item, r, own))
+            return placement::no_element;
+        long m = own.mode;
+        const qItem* owner = Shape_property_record::read_item(item, r.AnnotationOwner);
+        if (owner && Shape_property_record::read_item(owner, r.Figure)) {
+            Figure_data of_owner;
+            if (read_figure(owner, r, of_owner))
+                m = of_owner.mode;
+        }
+        const qItem* project = Shape_property_record::read_item(item, r.TimeLocationProject);
+        const long direction =
+            project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;
+        const std::int32_t a = n(direction ? own.Y : own.X), e = n(direction ? own.SY : own.SX);
+        const double b = direction ? own.X : own.Y, c = direction ? own.SX : own.SY;
+        const bool across = horz_mode() == CTimeLocShapeManager::axis_location;
+        double D2 = across ? dX() : dY(), D1 = across ? dY() : dX();
+        if (!sound(D1))
+            D1 = 0.0;
+        if (!sound(D2))
+            D2 = 0.0;
+        std::int32_t E = e;
+        double C = c;
+        if (m == 0 || m == 4) {
+            E = n(e * D1);
+            C = c * D2;
+        } else if (m == 1) {
+            E = D2 > 0 ? n(e / (100 * D2) * D1) : 0;
+        }
+        const std::int32_t first = sat(std::int64_t{a} + E), second = n(b + C);
+        rect = point_rect(first, second);
+        const Quad_rect R{first, second, sat(std::int64_t{first} + n(2000 * D1)),
+                          sat(std::int64_t{second} + n(2000 * D2))};
+        return with_level(*this, R, level, placement::point_with_level);
+    }
+    if (!is_figure_kind(kind) && kind != 26)
+        return placement::no_element;
+    Figure_data f;
+    if (!read_figure(item, r, f))
+        return placement::no_element;
+    const std::int32_t Xt = n(f.X), Yn = n(f.Y);
+    const bool reversed = m_pManager && m_pManager->ReversedCoordinates();
+    double s0 = reversed ? dX() : dY(), s1 = reversed ? dY() : dX();
+    if (!sound(s0) || !sound(s1))
+        s0 = s1 = 0.0;
+    auto per = [](double v, double d, double other) { return d > 0 ? v / (100 * d) * other : 0.0; };
+    double dx = 0, dy = 0, w = 0, h = 0;
+    switch (f.mode) {
+    case 0:
+        dx = f.DX, dy = f.DY, w = f.W * s1, h = f.H * s0;
+        break;
+    case 1:
+        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W, h = per(f.H, s1, s0);
+        break;
+    case 2:
+        dx = per(f.DX, s0, s1), dy = f.DY, w = per(f.W, s0, s1), h = f.H;
+        break;
+    case 3:
+    case 5:
+        dx = f.DX, dy = f.DY, w = f.W, h = f.H;
+        break;
+    case 4:
+        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W * s1, h = f.H * s0;
+        break;
+    default:
+        break;
+    }
+    const std::int32_t DXp = n(dx), DYp = n(dy), Wp = std::abs(n(w)), Hp = std::abs(n(h));
+    rect = united(point_rect(Yn, Xt),
+                  Quad_rect{sat(std::int64_t{Yn} + DYp), sat(std::int64_t{Xt} + DXp),
+                            sat(std::int64_t{Yn} + DYp + Hp), sat(std::int64_t{Xt} + DXp + Wp)});
+    return placement::rect_partly_scaled;
+}
+
+// ---- time against value --------------------------------------------------------------------------------
+
+bool Time_hi_quad_unit_converter::natural() const {
+    return horz_mode() == CTimeLocShapeManager::axis_time;
+}
+
+POINT Time_hi_quad_unit_converter::make_data_point(const vq_date& time, long value) noexcept {
+    return POINT{T(time), static_cast<LONG>(value)};
+}
+
+void Time_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
+    const CGHighPrecPoint v = device_to_values(device);
+    result = natural() ? POINT{trunc32(v.x) & time_mask, trunc32(v.y)}
+                       : POINT{trunc32(v.y) & time_mask, trunc32(v.x)};
+}
+
+void Time_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
+    const bool nat = natural();
+    to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Time_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
+    const bool nat = natural();
+    to_data_size(result, h.cx, h.cy, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Time_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
+    const bool nat = natural();
+    to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32_t from,
+                                                                      std::int32_t to) const {
+    return date_of(to) - date_of(from);
+}
+
+void Time_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
+    if (natural())
+        result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
+    else
+        result = values_to_device(static_cast<double>(data.y), static_cast<double>(data.x));
+}
+
+int Time_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
+                                                     const Shape_property_record& r) const {
+    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
+        return placement::whole_chart;
+    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
+    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
+    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
+                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
+    return placement::rect_partly_scaled;
+}
+
+int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
+                                               std::int32_t kind, const Shape_property_record& r) const {
+    level = -1;
+    if (kind == 12 || kind == 23)
+        return rect = Quad_rect{}, placement::whole_chart;
+    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+        const qItem* mc =
+            kind == chart_kind::multi_chart
+                ? Shape_property_record::read_item(item, r.MultiChart)
+                : Shape_property_record::read_item(Shape_property_record::read_item(item, r.MultiChartLine),
+                                                   r.MultiChartLine_MultiChart);
+        return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
+    }
+    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
+        return placement::no_element;
+    Figure_data f;
+    if (!read_figure(item, r, f))
+        return placement::no_element;
+    const bool nat = natural();
+    double Dt = nat ? dX() : dY(), Dv = nat ? dY() : dX();
+    if (!sound(Dt) || !sound(Dv))
+        Dt = Dv = 0.0;
+    const vq_date d = date_of(n(f.Y));
+    const std::int32_t X = n(f.X);
+    if (kind == chart_kind::annotation) {
+        // The offset is a count of minutes added to the pin's date.
+        const vq_date pinned = d + n(f.SY);
+        const std::int32_t v = sat(std::int64_t{X} + n(f.SX));
+        rect = point_rect(T(pinned), v);
+        const Quad_rect R{T(pinned), v, sat(std::int64_t{T(pinned)} + n(2000 * Dt)),
+                          sat(std::int64_t{v} + n(2000 * Dv))};
+        return with_level(*this, R, level, placement::point_with_level);
+    }
+    rect = point_rect(T(d), X);
+    if (f.sw && f.sh) {
+        const vq_date d1 = d + n(f.DY), d2 = d1 + n(f.H);
+        rect = united(rect, Quad_rect{T(d1), sat(std::int64_t{X} + n(f.DX)), T(d2),
+                                      sat(std::int64_t{X} + n(f.DX) + n(f.W))});
+        return placement::rect_scaled;
+    }
+    Quad_rect R;
+    if (f.sw)
+        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + (Dv > 0 ? n(f.H / Dv * Dt) : 0)),
+                      sat(std::int64_t{X} + n(f.W))};
+    else if (f.sh)
+        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H)),
+                      sat(std::int64_t{X} + (Dt > 0 ? n(f.W / Dt * Dv) : 0))};
+    else
+        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H * Dt)), sat(std::int64_t{X} + n(f.W * Dv))};
+    return with_level(*this, R, level, placement::point_with_level);
+}
+
+// ---- time against location ---------------------------------------------------------------------------
+
+bool Time_loc_quad_unit_converter::natural() const {
+    return horz_mode() == CTimeLocShapeManager::axis_time;
+}
+
+POINT Time_loc_quad_unit_converter::make_data_point(const vq_date& time, double location) noexcept {
+    return POINT{T(time), n(location)};
+}
+
+void Time_loc_quad_unit_converter::split_data_point(const POINT& p, vq_date& time,
+                                                    double& location) noexcept {
+    time.SetData(static_cast<std::int32_t>(p.x));
+    location = static_cast<double>(p.y);
+}
+
+void Time_loc_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
+    CMultiLayerCalcObject calc(calc_layer::logical, m_pManager);
+    calc.Add(CGPoint{device.x, device.y});
+    const CGTLPoint p = calc.GetGP20();
+    result = POINT{T(p.GetPoint().GetTime()), trunc32(p.GetPoint().GetLocation())};
+}
+
+void Time_loc_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
+    to_data_size(result, dp2h(device.cx), dp2h(device.cy), mpH(), lpH(), natural());
+}
+
+void Time_loc_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
+    to_data_size(result, h.cx, h.cy, mpH(), lpH(), natural());
+}
+
+void Time_loc_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
+    to_device_size(result, data, mpH(), lpH(), natural());
+}
+
+std::int32_t Time_loc_quad_unit_converter::first_coordinate_difference(std::int32_t from,
+                                                                       std::int32_t to) const {
+    return date_of(to) - date_of(from);
+}
+
+void Time_loc_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
+    CMultiLayerCalcObject calc(calc_layer::time_location, m_pManager);
+    calc.Add(CGTLPoint(date_of(static_cast<std::int32_t>(data.x)), static_cast<double>(data.y), 0));
+    const CGPoint p = calc.GetGP10();
+    result = POINT{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+}
+
+int Time_loc_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
+                                                      const Shape_property_record& r) const {
+    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
+        return placement::whole_chart;
+    const POINT a = make_data_point(date_of(Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate)),
+                                    Shape_property_record::read_double(mc, r.MultiChart_StartLoc));
+    const POINT b = make_data_point(date_of(Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate)),
+                                    Shape_property_record::read_double(mc, r.MultiChart_EndLoc));
+    rect = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+    return placement::rect_partly_scaled;
+}
+
+int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
+                                                std::int32_t kind, const Shape_property_record& rc) const {
+    auto& r = const_cast<Shape_property_record&>(rc);
+    level = -1;
+    if (kind == 12 || kind == 23)
+        return rect = Quad_rect{}, placement::whole_chart;
+    if (kind == chart_kind::activity) {
+        // A chart shape names its activity; an activity shape, or an activity's own row, is its own.
+        const qItem* activity = nullptr;
+        if (item) {
+            const qType* type = item->get_type();
+            if (type->GetName() == "Shape_gr")
+                activity = Shape_property_record::read_item(item, r.Activity);
+            else
+                activity = item;
+        }
+        if (!activity)
+            return placement::no_element;
+        const Activity_numbers& a = r.activity_numbers(activity->get_type());
+        const POINT p1 = make_data_point(date_of(Shape_property_record::read_date_raw(activity, a.StartDate)),
+                                         Shape_property_record::read_double(activity, a.StartLoc));
+        const POINT p2 = make_data_point(date_of(Shape_property_record::read_date_raw(activity, a.EndDate)),
+                                         Shape_property_record::read_double(activity, a.EndLoc));
+        rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
+                                    static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
+        const bool milestone = a.milestone_without_duration ? p1.x == p2.x
+                                                            : Shape_property_record::read_long(activity, a._isMilestone) != 0;
+        if (!milestone && !Shape_property_record::read_item(activity, a.MilestoneSymbol))
+            return placement::rect_with_level;
+        const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;
+        const Quad_rect R1{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
+                           sat(p1.x + std::int64_t{n(1000 * m)}), sat(p1.y + std::int64_t{n(1000 * l)})};
+        const int l1 = level_of(R1), l2 = level_of(rect);
+        const int lv = (l1 < 0 || l2 < 0) ? -1 : std::min(l1, l2);
+        level = static_cast<std::int8_t>(lv);
+        return lv >= 0 ? placement::rect_with_level : placement::no_element;
+    }
+    if (kind == chart_kind::activity_link) {
+        const qItem* figure = Shape_property_record::read_item(item, r.Figure);
+        const qItem* link = Shape_property_record::read_item(figure, r.Figure_ActivityLink);
+        if (!link)
+            return placement::no_element;
+        const POINT p1 =
+            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosStartDate)),
+                            Shape_property_record::read_double(link, r.ActivityLink_PosStartLoc));
+        const POINT p2 =
+            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosEndDate)),
+                            Shape_property_record::read_double(link, r.ActivityLink_PosEndLoc));
+        rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
+                                    static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
+        return placement::rect_scaled;
+    }
+    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+        const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
+        if (kind == 11 && !line) {
+            const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
+            if (!ruler)
+                return placement::no_element;
+            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
+                aligned(ruler, r.Ruller_AlignType, r))
+                return placement::whole_chart;
+            const POINT a =
+                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate)),
+                                Shape_property_record::read_double(ruler, r.Ruller_StartLoc));
+            const POINT b =
+                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate)),
+                                Shape_property_record::read_double(ruler, r.Ruller_EndLoc));
+            rect = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                        static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+            return placement::rect_partly_scaled;
+        }
+        const qItem* mc = kind == chart_kind::multi_chart
+                              ? Shape_property_record::read_item(item, r.MultiChart)
+                              : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
+        return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
+    }
+    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
+        return placement::no_element;
+    Figure_data f;
+    if (!read_figure(item, r, f))
+        return placement::no_element;
+    const bool y_is_time = figure_axis_mode(f.position, r) == 2;
+    const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;
+    const double time = y_is_time ? f.Y : f.X, location = y_is_time ? f.X : f.Y;
+    if (kind == chart_kind::annotation) {
+        // The time offset is a count of minutes added to the pin's date.
+        const double time_offset = y_is_time ? f.SY : f.SX, location_offset = y_is_time ? f.SX : f.SY;
+        const vq_date d = date_of(n(time)) + n(time_offset);
+        const std::int32_t L = n(location + location_offset);
+        rect = point_rect(T(d), L);
+        const Quad_rect R{T(d), L, sat(std::int64_t{T(d)} + n(2000 * m)), sat(std::int64_t{L} + n(2000 * l))};
+        return with_level(*this, R, level, placement::point_with_level);
+    }
+    const vq_date d = date_of(n(time));
+    const std::int32_t L = n(location);
+    rect = point_rect(T(d), L);
+    if (f.sw && f.sh) {
+        const vq_date d1 = d + n(f.DY), d2 = d1 + n(f.H);
+        const double l1 = location + f.DX, l2 = l1 + f.W;
+        rect = united(rect, Quad_rect{T(d1), n(l1), T(d2), n(l2)});
+        return placement::rect_scaled;
+    }
+    Quad_rect R;
+    if (f.sw)
+        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + (l > 0 ? n(f.H / l * m) : 0)),
+                      sat(std::int64_t{L} + n(f.W))};
+    else if (f.sh)
+        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H)),
+                      sat(std::int64_t{L} + (m > 0 ? n(f.W / m * l) : 0))};
+    else
+        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H * m)), sat(std::int64_t{L} + n(f.W * l))};
+    return with_level(*this, R, level, placement::point_with_level);
+}
+
+std::uint32_t compare_item_keys(std::int32_t held_type, std::int32_t held_id, std::int32_t key_type,
+                                std::int32_t key_id, int key_count) noexcept {
+    if (key_count >= 1 && held_type != key_type)
+        return held_type < key_type ? tIndex_order::held_before : tIndex_order::held_after;
+    if (key_count >= 2 && held_id != key_id)
+        return held_id < key_id ? tIndex_order::held_before : tIndex_order::held_after;
+    return tIndex_order::equal;
+}

@@ -1,0 +1,627 @@
+#include "charts/XY_chart_tool_base.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Style codes of the rows that carry no chart shape.
+constexpr std::int32_t activity_style = 0x07D20004;
+// Items of this type stand for the shape their annotation owner, then their group master, names.
+constexpr std::uint32_t redirected_type = 0x40C00369;
+
+Element_key key_of(const qItem* item, std::uint32_t handle = 0) noexcept {
+    if (!item)
+        return Element_key{0, 0, handle};
+    return Element_key{static_cast<std::int32_t>(item->get_type_code()),
+                       static_cast<std::int32_t>(item->get_id_lo()), handle};
+}
+
+auto by_key(const Element_key& key) {
+    return [key](const Element_key& held) { return compare_item_keys(held.type, held.id, key.type, key.id); };
+}
+
+std::int32_t evaluate_style(Shape_property_record& record, qItem* item) {
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v =
+            vm.evaluate_ui(record.template_expression.text(), kernel::binding::to_value(variant(item)));
+        return static_cast<std::int32_t>(kernel::binding::to_variant(v).ToLong());
+    } catch (...) {
+        // A repository without the template table styles its shapes by default.
+        return 0;
+    }
+}
+
+// The data-set scan of one change hands every changed row to its tool.
+class Quad_data_set_manipulator final : public Data_set_manipulator {
+public:
+    Quad_data_set_manipulator(qThread* thread, Data_container* container, XY_chart_tool_base& owner)
+        : Data_set_manipulator(thread, container, 2), m_owner(owner) {
+        set_last_setting(10);
+    }
+    void entry_changed(tIndex_entry& position, int kind) override { m_owner.entry_changed(position, kind); }
+
+private:
+    XY_chart_tool_base& m_owner;
+};
+
+} // namespace
+
+XY_chart_tool_base::Chart_row XY_chart_tool_base::row_of(const Tree_data_item& row) {
+    Chart_row out;
+    out.depth = row.level;
+    if (row.is_group() || !row.item)
+        return out;
+    out.item = qItem::from_handle(row.item);
+    if (!out.item)
+        return out;
+    out.kind = out.item->get_type()->Lookup("ShapeKind") == member_property ? 1 : 2;
+    return out;
+}
+
+std::vector<User_assistance_interface*>& chart_assistance_targets() {
+    thread_local std::vector<User_assistance_interface*> targets;
+    return targets;
+}
+
+// ---- life ----------------------------------------------------------------------------------------------
+
+XY_chart_tool_base::XY_chart_tool_base() = default;
+
+XY_chart_tool_base::~XY_chart_tool_base() {
+    // No pending update may reach the tool, and the area keeps no index, converter or tool of it.
+    if (Update_request_list* list = thread_update_requests())
+        list->take(this);
+    detach_from_ui_thread();
+    if (m_pArea) {
+        m_pArea->set_quad_index(nullptr);
+        m_pArea->set_quad_converter(nullptr);
+        m_pArea->set_collection_tool(nullptr);
+    }
+    m_pQuadIndex.reset();
+    m_itemIndex.clear();
+    m_auxIndex.clear();
+    m_pool.reset();
+}
+
+void XY_chart_tool_base::forget_draw_area(CDrawArea* pArea) {
+    if (m_pArea == pArea)
+        m_pArea = nullptr;
+}
+
+void XY_chart_tool_base::set_shape_manager(CEntityShapeManager* pManager) {
+    m_pManager = pManager;
+    base_converter().attach_shape_manager(dynamic_cast<CTimeLocShapeManager*>(pManager));
+}
+
+void XY_chart_tool_base::set_draw_area(CDrawArea* pArea) {
+    if (m_pArea && m_pArea != pArea) {
+        m_pArea->set_quad_index(nullptr);
+        m_pArea->set_quad_converter(nullptr);
+        m_pArea->set_collection_tool(nullptr);
+    }
+    m_pArea = pArea;
+    if (m_pArea) {
+        m_pArea->set_collection_tool(this);
+        hand_index_to_area();
+    }
+}
+
+void XY_chart_tool_base::hand_index_to_area() {
+    if (!m_pArea)
+        return;
+    m_pArea->set_quad_index(m_pQuadIndex.get());
+    m_pArea->set_quad_converter(m_pQuadIndex ? &base_converter() : nullptr);
+}
+
+void XY_chart_tool_base::attach_to_ui_thread() {
+    auto& targets = chart_assistance_targets();
+    if (std::find(targets.begin(), targets.end(), this) == targets.end())
+        targets.insert(targets.begin(), this);
+}
+
+void XY_chart_tool_base::detach_from_ui_thread() {
+    auto& targets = chart_assistance_targets();
+    targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
+}
+
+// ---- updates -------------------------------------------------------------------------------------------
+
+long XY_chart_tool_base::collect_shapes(long) {
+    rebuild(1);
+    return 0;
+}
+
+void XY_chart_tool_base::request_full_refresh() {
+    queue_update(chart_update::refresh_full);
+}
+
+void XY_chart_tool_base::queue_update(std::uint32_t code) {
+    request_content_update(this, code);
+}
+
+long XY_chart_tool_base::update_content(long, Update_content_commands* commands) {
+    std::uint32_t highest = 0;
+    if (commands)
+        while (std::unique_ptr<Update_content_command> c = commands->take_first())
+            highest = std::max(highest, c->code());
+    switch (highest) {
+    case chart_update::refresh_full:
+        rebuild(0x100);
+        break;
+    case chart_update::refresh_columns:
+    case chart_update::refresh_presenter:
+    case chart_update::refresh_all_views:
+        rebuild(1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- building ------------------------------------------------------------------------------------------
+
+void XY_chart_tool_base::drop_all_elements() {
+    // The manager owns the shapes: each element's shape leaves it before the element goes.
+    if (m_pManager) {
+        m_pool.for_each([&](Quad_element_info& e) {
+            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape) &&
+                m_pManager->HoldsShape(e.info.shape))
+                m_pManager->DeleteShape(e.info.shape);
+            e.info.shape = nullptr;
+        });
+    }
+    // The area gives up the index before it goes.
+    if (m_pArea) {
+        m_pArea->set_quad_index(nullptr);
+        m_pArea->set_quad_converter(nullptr);
+    }
+    base_converter().attach_quad_index(nullptr);
+    m_pQuadIndex.reset();
+    m_itemIndex.clear();
+    m_pool.reset();
+}
+
+void XY_chart_tool_base::rebuild(std::uint32_t flags) {
+    ++m_nRebuilds;
+    m_nLastRebuildFlags = flags;
+    drop_all_elements();
+    build_chart();
+    if (m_pArea) {
+        m_pArea->invalidate_visible_area(true);
+        m_pArea->UpdateArea(0, 0, nullptr);
+    }
+}
+
+void XY_chart_tool_base::build_chart() {
+    Quad_rect extent;
+    if (m_pArea)
+        base_converter().device_to_data_rect(extent, m_pArea->GetLogicalRect());
+    m_pQuadIndex = std::make_unique<Quad_index>(extent);
+    base_converter().attach_quad_index(m_pQuadIndex.get());
+    if (m_pRows && !m_pRows->empty()) {
+        Shape_property_record record;
+        Level_parent_table parents;
+        tIndex_entry position(false);
+        if (m_pRows->attach_position_at_row(0, position) >= 0) {
+            do {
+                const Tree_data_item* row = position.get<Tree_data_item>();
+                if (row && !row->is_hidden()) {
+                    const Chart_row r = row_of(*row);
+                    Quad_element_info* e = nullptr;
+                    std::int8_t level = -1;
+                    const int status = make_row_element(r, record, parents, e, level);
+                    if (e)
+                        place_element(*e, status, level);
+                }
+            } while (position.next_into(position));
+        }
+    }
+    hand_index_to_area();
+}
+
+Quad_element_info* XY_chart_tool_base::make_element(const Quad_rect& rect, const Shape_info& info) {
+    return m_pool.push(rect, info);
+}
+
+int XY_chart_tool_base::make_row_element(const Chart_row& row, Shape_property_record& record,
+                                         Level_parent_table& parents, Quad_element_info*& out,
+                                         std::int8_t& level) {
+    out = nullptr;
+    level = -1;
+    if (row.kind == 0 || !row.item)
+        return placement::no_element;
+    qItem* item = row.item;
+    std::int32_t kind = 0, value = 0, style = 0;
+    switch (row.kind) {
+    case 1:
+        kind = Shape_property_record::read_long(item, record.ShapeKind);
+        value = Shape_property_record::read_long(item, record.SystemLayerNewId);
+        style = evaluate_style(record, item);
+        break;
+    case 2: {
+        kind = chart_kind::activity;
+        const Activity_numbers& a = record.activity_numbers(item->get_type());
+        value = Shape_property_record::read_long(Shape_property_record::read_item(item, a.HistoryMasterShape),
+                                                 record.SystemLayerNewId);
+        style = activity_style;
+        break;
+    }
+    case 20:
+    case 21:
+        kind = 9000, value = -2, style = row.kind == 20 ? 0x0BC30000 : 0x0BC30001;
+        break;
+    case 22:
+        kind = 9001, value = -2, style = 0x0BC40000;
+        break;
+    case 23:
+        kind = 9002, value = -2, style = 0x0BC50000;
+        break;
+    default:
+        break;
+    }
+    if (item->get_type_code() == redirected_type) {
+        qItem* redirected = item;
+        if (qItem* owner = Shape_property_record::read_item(redirected, record.AnnotationOwner))
+            redirected = owner;
+        if (qItem* master = Shape_property_record::read_item(redirected, record.GroupMaster))
+            redirected = master;
+        if (redirected != item) {
+            item = redirected;
+            kind = Shape_property_record::read_long(item, record.ShapeKind);
+        }
+    }
+    Quad_rect rect;
+    const int status = item_rect(rect, level, item, kind, record);
+    if (status >= placement::no_element)
+        return placement::no_element;
+    Shape_info info;
+    info.item = qItemPtr(item);
+    info.item_value = value;
+    info.template_key = style;
+    Quad_element_info* e = make_element(rect, info);
+    e->info.parent = parents.parent_for(row.depth);
+    parents.set(row.depth, e->info.self);
+    insert_into_element_index(*e);
+    out = e;
+    return status;
+}
+
+void XY_chart_tool_base::place_element(Quad_element_info& e, int status, int level) {
+    Quad_index* q = m_pQuadIndex.get();
+    if (!q)
+        return;
+    auto flags = [&](std::uint8_t set, std::uint8_t clear) {
+        e.sign_mask = static_cast<std::uint8_t>((e.sign_mask & ~clear) | set);
+    };
+    // Every placement is whole or nothing: a failed sign takes back the signs already added.
+    switch (status) {
+    case placement::rect_scaled:
+        flags(Quad_element_info::placed_rect, Quad_element_info::placed_point);
+        q->add_element_auto(e);
+        break;
+    case placement::rect_with_level:
+        flags(0, Quad_element_info::placed_point | Quad_element_info::placed_rect);
+        if (level < 0)
+            q->add_element_auto(e);
+        else
+            q->add_element_at_level(e, level);
+        break;
+    case placement::point_with_level:
+        flags(Quad_element_info::placed_point, Quad_element_info::placed_rect);
+        q->add_element_at_level(e, level);
+        break;
+    case placement::rect_partly_scaled:
+        flags(Quad_element_info::placed_point, Quad_element_info::placed_rect);
+        q->add_element_auto(e);
+        break;
+    case placement::whole_chart:
+        flags(Quad_element_info::placed_rect | Quad_element_info::on_pseudo_root,
+              Quad_element_info::placed_point);
+        q->attach_to_pseudo_root(e);
+        break;
+    default:
+        break;
+    }
+}
+
+Quad_element_info* XY_chart_tool_base::place_row(const Chart_row& row, Level_parent_table& parents) {
+    Quad_element_info* e = nullptr;
+    std::int8_t level = -1;
+    const int status = make_row_element(row, m_pScan->properties, parents, e, level);
+    if (e)
+        place_element(*e, status, level);
+    return e;
+}
+
+void XY_chart_tool_base::rebuild_quad_index(long) {
+    if (!m_pQuadIndex)
+        return;
+    Quad_rect extent;
+    if (m_pArea)
+        base_converter().device_to_data_rect(extent, m_pArea->GetLogicalRect());
+    m_pQuadIndex->reset();
+    m_pQuadIndex->init_roots(extent);
+    Shape_property_record record;
+    m_pool.for_each([&](Quad_element_info& e) {
+        e.sign_mask &=
+            static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
+        e.first_entry = nullptr;
+        std::int8_t level = -1;
+        const qItem* item = e.info.item.get();
+        const bool shape_row = (e.sign_mask & Quad_element_info::registered_shape) || !item ||
+                               item->get_type()->Lookup("ShapeKind") == member_property;
+        const std::int32_t kind =
+            shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                      : std::int32_t{chart_kind::activity};
+        const int status = item_rect(e.rect, level, item, kind, record);
+        place_element(e, status, level);
+    });
+}
+
+// ---- shapes and lookups --------------------------------------------------------------------------------
+
+void XY_chart_tool_base::register_shape(CShape* pShape) {
+    if (!pShape)
+        return;
+    Shape_property_record record;
+    Shape_info info;
+    qItem* item = pShape->GetDocumentItem();
+    info.item = qItemPtr(item);
+    info.z_order = static_cast<std::int32_t>(pShape->GetZOrder());
+    info.item_value = item ? Shape_property_record::read_long(item, record.ShapeKind) : 0;
+    info.template_key = static_cast<std::int32_t>(pShape->GetTemplateKey());
+    info.layer = static_cast<std::int32_t>(pShape->GetDrawLayerId());
+    info.shape = pShape;
+    Quad_element_info* e = make_element(Quad_rect{}, info);
+    e->sign_mask |= Quad_element_info::registered_shape;
+    pShape->set_element_handle(e->info.self);
+    pShape->SetShapeFlags(8, true);
+    insert_into_element_index(*e);
+}
+
+void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
+    const Element_key key = key_of(e.info.item.get(), e.info.self);
+    m_itemIndex.insert_sorted(key, by_key(key));
+}
+
+void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
+    const Element_key key = key_of(e.info.item.get());
+    tIndex_entry found(false);
+    if (m_itemIndex.find_by_values(by_key(key), &found) == tIndex_order::equal) {
+        // Only the element's own entry: another element of the same item keeps its registration.
+        if (found.get<Element_key>()->handle == e.info.self)
+            m_itemIndex.erase(found);
+    }
+}
+
+Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
+    if (!item)
+        return nullptr;
+    const Element_key key = key_of(item);
+    tIndex_entry found(false);
+    if (m_itemIndex.find_by_values(by_key(key), &found) != tIndex_order::equal)
+        return nullptr;
+    return m_pool.element_of(found.get<Element_key>()->handle);
+}
+
+CShape* XY_chart_tool_base::find_shape_by_item(const qItem* item) {
+    Quad_element_info* e = find_element(item);
+    return e ? e->info.shape : nullptr;
+}
+
+// ---- deletion ------------------------------------------------------------------------------------------
+
+void XY_chart_tool_base::compact(Quad_element_info* e) {
+    remove_from_element_index(*e);
+    if ((e->draw_flags & Quad_element_info::draw_verify_pending) && m_pArea)
+        m_pArea->cancel_shape_element_verifing_on_next_draw(*e);
+    Quad_element_info* last = m_pool.back();
+    bool verify_moved = false;
+    if (last != e && (last->draw_flags & Quad_element_info::draw_verify_pending) && m_pArea) {
+        m_pArea->cancel_shape_element_verifing_on_next_draw(*last);
+        verify_moved = true;
+    }
+    // Handles stay with their elements, so the element index, parent links and shapes need no repair.
+    Quad_element_info* moved = m_pool.remove(e);
+    if (moved && verify_moved)
+        m_pArea->verify_shape_element_on_next_draw(*moved);
+}
+
+void XY_chart_tool_base::delete_element(Quad_element_info* e) {
+    if (!e)
+        return;
+    if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape)) {
+        if (m_pArea)
+            m_pArea->ForgetShape(e->info.shape);
+        m_pManager->DeleteShape(e->info.shape);
+    }
+    e->info.shape = nullptr;
+    if (m_pQuadIndex && e->first_entry)
+        m_pQuadIndex->remove_placed(*e);
+    compact(e);
+}
+
+void XY_chart_tool_base::delete_unplaced_element(Quad_element_info* e) {
+    if (!e)
+        return;
+    if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape))
+        m_pManager->DeleteShape(e->info.shape);
+    e->info.shape = nullptr;
+    if (m_pQuadIndex)
+        m_pQuadIndex->remove_from_pseudo_root(*e);
+    e->sign_mask &= static_cast<std::uint8_t>(~Quad_element_info::on_pseudo_root);
+    compact(e);
+}
+
+void XY_chart_tool_base::delete_managed_element(Quad_element_info* e) {
+    if (!e)
+        return;
+    // The manager draws the object itself and keeps its shape.
+    e->info.shape = nullptr;
+    compact(e);
+}
+
+// ---- data changes --------------------------------------------------------------------------------------
+
+void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* messages) {
+    if (!m_pRows)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    Scan_context context;
+    {
+        Scan_scope scope(*this, context);
+        m_auxIndex.clear();
+        Quad_data_set_manipulator manipulator(thread, this, *this);
+        manipulator.scan_index_changes(thread, *m_pRows, info, messages);
+    }
+    if (m_pArea) {
+        if (context.needs_set_links)
+            m_pArea->SetLinks();
+        if (context.needs_update_area)
+            m_pArea->UpdateArea(0, 0, nullptr);
+        m_pArea->update_figures_quad_position(context.changed_figures);
+    }
+    if (m_pManager) {
+        if (m_pManager->GetManagerFlags() & CEntityShapeManager::draws_own_objects)
+            m_pManager->clear_all_directly_managed_objects_notes();
+        m_pManager->SetManagerFlags(0, CEntityShapeManager::select_new_shapes);
+    }
+}
+
+void XY_chart_tool_base::show_new_element(Quad_element_info& e) {
+    if ((e.sign_mask & Quad_element_info::index_bits) && m_pArea)
+        m_pArea->add_shape(e, m_pScan->changed_figures);
+    if (m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::select_new_shapes)) {
+        if (e.info.shape && m_pArea)
+            m_pArea->SelectShape(e.info.shape, false, false);
+        m_pScan->needs_set_links = true;
+    }
+    m_pScan->needs_update_area = true;
+}
+
+void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
+    if (!m_pScan)
+        return;
+    tIndex_entry position(false);
+    position.copy_unattached(entry);
+    Tree_data_item* start = position.get<Tree_data_item>();
+    if (!start)
+        return;
+    auto directly_managed = [&](const qItem* item) {
+        return m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::draws_own_objects) &&
+               m_pManager->is_directly_managed_object(item);
+    };
+    auto note_reappeared = [&](const qItem* item) {
+        const Element_key key = key_of(item);
+        m_auxIndex.insert_sorted(key, by_key(key));
+    };
+    switch (kind) {
+    case Data_set_manipulator::entry_appeared: {
+        const Chart_row row = row_of(*start);
+        if (!row.item || row.kind == 0 || directly_managed(row.item))
+            return;
+        start->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_pending_expand);
+        if (find_element(row.item)) {
+            note_reappeared(row.item);
+            return;
+        }
+        Level_parent_table parents;
+        if (Quad_element_info* e = place_row(row, parents))
+            show_new_element(*e);
+        return;
+    }
+    case Data_set_manipulator::entry_disappeared: {
+        const Chart_row row = row_of(*start);
+        if (!row.item || row.kind == 0)
+            return;
+        if (!m_auxIndex.empty()) {
+            const Element_key key = key_of(row.item);
+            tIndex_entry found(false);
+            if (m_auxIndex.find_by_values(by_key(key), &found) == tIndex_order::equal) {
+                m_auxIndex.erase(found);
+                return;
+            }
+        }
+        if (m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::draws_own_objects)) {
+            if (CShape* shape = m_pManager->find_directly_managed_object(row.item)) {
+                delete_managed_element(m_pool.element_of(shape->get_element_handle()));
+                return;
+            }
+        }
+        Quad_element_info* e = find_element(row.item);
+        if (!e)
+            return;
+        if (e->sign_mask & Quad_element_info::on_pseudo_root)
+            delete_unplaced_element(e);
+        else
+            delete_element(e);
+        return;
+    }
+    case Data_set_manipulator::entry_subtree_shown:
+    case Data_set_manipulator::entry_with_visible_descendants: {
+        const bool whole = kind == Data_set_manipulator::entry_subtree_shown;
+        start->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+        const std::uint16_t base_level = start->level;
+        Level_parent_table parents;
+        const Chart_row start_row = row_of(*start);
+        if (Quad_element_info* e = find_element(start_row.item))
+            parents.set(base_level, e->info.self);
+        auto visit = [&](Tree_data_item& row) {
+            const Chart_row r = row_of(row);
+            if (!r.item || r.kind == 0 || directly_managed(r.item)) {
+                if (whole)
+                    m_pScan->needs_update_area = true;
+                return;
+            }
+            if (!whole && find_element(r.item)) {
+                note_reappeared(r.item);
+                return;
+            }
+            if (Quad_element_info* e = place_row(r, parents))
+                show_new_element(*e);
+            else
+                m_pScan->needs_update_area = true;
+        };
+        if (!whole) {
+            // The start row itself, then its shown descendants.
+            start->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_pending_expand);
+            visit(*start);
+        }
+        tIndex_entry next(false);
+        bool skipping = !whole && (start->flags & Tree_data_item::flag_collapsed);
+        std::uint16_t skip_below = start->level;
+        while (position.next_into(next) && next.entry() != position.entry()) {
+            position.copy_unattached(next);
+            Tree_data_item* row = position.get<Tree_data_item>();
+            if (!row || row->level <= base_level)
+                break;
+            if (skipping && row->level > skip_below)
+                continue;
+            skipping = false;
+            if (whole)
+                row->flags &= static_cast<std::uint16_t>(
+                    ~(Tree_data_item::flag_collapsed | Tree_data_item::flag_pending_expand));
+            else
+                row->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_pending_expand);
+            visit(*row);
+            if (!whole && (row->flags & Tree_data_item::flag_collapsed)) {
+                skipping = true;
+                skip_below = row->level;
+            }
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}

@@ -1,0 +1,181 @@
+// What the collection tool of a time-location or XY chart does whatever its kind: the chart's rows
+// become elements in data units, kept in a dense pool, an element index ordered by the rows' item keys
+// and the quad index through which the draw area draws and hit-tests. The tool follows the rows that
+// appear, disappear or move, and rebuilds the chart for the deferred update commands it is sent.
+#pragma once
+
+#include "charts/Chart_element_pool.h"
+#include "charts/Quad_unit_converters.h"
+#include "charts/Shape_property_record.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CTool.h"
+#include "vqcore/update_request.h"
+#include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/tIndex.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Update commands a chart tool answers.
+namespace chart_update {
+enum : std::uint32_t {
+    refresh_columns = 0x5001,   // 20481
+    refresh_full = 0x5002,      // 20482
+    refresh_presenter = 0x1010, // 4112
+    refresh_all_views = 0x101F, // 4127
+};
+}
+
+// The calling thread's assistance targets (tools that answer refreshes of all views).
+std::vector<User_assistance_interface*>& chart_assistance_targets();
+
+class XY_chart_tool_base : public Shapes_collection_tool, public User_assistance_interface {
+public:
+    // What a row gives the element it makes: its kind (1 a chart shape, 2 an activity, 20-23 the chart's
+    // bands), its depth and its item.
+    struct Chart_row {
+        std::uint8_t kind = 0;
+        std::uint16_t depth = 0;
+        qItem* item = nullptr;
+    };
+
+    // The element last made at each depth of a walk, by handle: a row's parent is the last element made
+    // above its depth. It grows with the depth, so no depth is too deep.
+    class Level_parent_table {
+    public:
+        void clear() noexcept {
+            m_slots.clear();
+            m_top = -1;
+        }
+        // Forgets the depths from the top down to `depth`; the parent left (0 for none).
+        std::uint32_t parent_for(int depth) {
+            while (m_top >= depth && m_top >= 0)
+                m_slots[static_cast<std::size_t>(m_top--)] = 0;
+            return m_top >= 0 ? m_slots[static_cast<std::size_t>(m_top)] : 0;
+        }
+        void set(int depth, std::uint32_t handle) {
+            if (depth < 0)
+                return;
+            if (m_slots.size() <= static_cast<std::size_t>(depth))
+                m_slots.resize(static_cast<std::size_t>(depth) + 1, 0);
+            m_slots[static_cast<std::size_t>(depth)] = handle;
+            m_top = depth;
+        }
+        int top() const noexcept { return m_top; }
+
+    private:
+        std::vector<std::uint32_t> m_slots;
+        int m_top = -1;
+    };
+
+    // The chart kind of a data row: a chart shape when its type has a shape kind, else an item's own row.
+    static Chart_row row_of(const Tree_data_item& row);
+
+    // Scan state of one data change: elements made (by handle) and what the area must do after.
+    struct Scan_context {
+        std::vector<std::uint32_t> changed_figures;
+        Shape_property_record properties;
+        bool needs_update_area = false;
+        bool needs_set_links = false;
+    };
+
+    // The scan context is the tool's for as long as the scope lives (one data change).
+    class Scan_scope {
+    public:
+        Scan_scope(XY_chart_tool_base& tool, Scan_context& context) noexcept : m_tool(tool) {
+            m_tool.m_pScan = &context;
+        }
+        ~Scan_scope() { m_tool.m_pScan = nullptr; }
+        Scan_scope(const Scan_scope&) = delete;
+        Scan_scope& operator=(const Scan_scope&) = delete;
+
+    private:
+        XY_chart_tool_base& m_tool;
+    };
+
+    XY_chart_tool_base();
+    ~XY_chart_tool_base() override;
+
+    // ---- Shapes_collection_tool ----
+    long collect_shapes(long) override;
+    void request_full_refresh() override;
+    void set_shape_manager(CEntityShapeManager* pManager) override;
+    void set_draw_area(CDrawArea* pArea) override;
+    void register_shape(CShape* pShape) override;
+    void attach_to_ui_thread() override;
+    void detach_from_ui_thread() override;
+    void rebuild_quad_index(long) override;
+    CShape* find_shape_by_item(const qItem* item) override;
+    Quad_element_info* make_element(const Quad_rect& rect, const Shape_info& info) override;
+    Quad_element_info* element_of(std::uint32_t handle) override { return m_pool.element_of(handle); }
+    void forget_draw_area(CDrawArea* pArea) override;
+
+    // ---- deferred updates ----
+    // Queues the command for this tool unless its pending request holds it, and wakes the UI thread.
+    void queue_update(std::uint32_t code);
+    using User_assistance_interface::update_content;
+    long update_content(long code, Update_content_commands* commands) override;
+
+    // ---- data ----
+    void data_changed(Container_info* info, Item_move_message* messages) override;
+    // The rows the chart shows (the chart's data set; not owned). Null shows nothing.
+    void set_row_source(Tree_data_index_set* rows) noexcept { m_pRows = rows; }
+    Tree_data_index_set* row_source() const noexcept { return m_pRows; }
+
+    // Drops every element and builds the chart again (flags 0x100: a full refresh).
+    void rebuild(std::uint32_t flags);
+    // Builds the quad index over the area's drawing and an element for every row.
+    void build_chart();
+    // The row's element, made, put into the element index and linked to its parent; the placement
+    // status (5: none made).
+    int make_row_element(const Chart_row& row, Shape_property_record& record, Level_parent_table& parents,
+                         Quad_element_info*& out, std::int8_t& level);
+    // Places an element by its status; all or nothing.
+    void place_element(Quad_element_info& e, int status, int level);
+    Quad_element_info* find_element(const qItem* item) const;
+    // The row-change handler of a data change scan (kinds 1, 2, 4, 5).
+    void entry_changed(tIndex_entry& position, int kind);
+    void delete_element(Quad_element_info* e);
+    void delete_unplaced_element(Quad_element_info* e);
+    void delete_managed_element(Quad_element_info* e);
+
+    void insert_into_element_index(const Quad_element_info& e);
+    void remove_from_element_index(const Quad_element_info& e);
+
+    // ---- state, for the area, the knob and checks ----
+    Quad_index* quad_index() const noexcept { return m_pQuadIndex.get(); }
+    const Chart_element_pool& pool() const noexcept { return m_pool; }
+    const tIndex<Element_key>& item_index() const noexcept { return m_itemIndex; }
+    const tIndex<Element_key>& aux_index() const noexcept { return m_auxIndex; }
+    CEntityShapeManager* shape_manager() const noexcept { return m_pManager; }
+    CDrawArea* draw_area() const noexcept { return m_pArea; }
+    Scan_context* scan_context() const noexcept { return m_pScan; }
+    int rebuild_count() const noexcept { return m_nRebuilds; }
+    std::uint32_t last_rebuild_flags() const noexcept { return m_nLastRebuildFlags; }
+    virtual Chart_converter_base& base_converter() = 0;
+    virtual long collection_tool_id() const = 0;
+
+protected:
+    virtual int item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
+                          const Shape_property_record& record) const = 0;
+    // Where an element goes when it is made: step S of the handler.
+    void show_new_element(Quad_element_info& e);
+    void compact(Quad_element_info* e);
+    void drop_all_elements();
+    void hand_index_to_area();
+    Quad_element_info* place_row(const Chart_row& row, Level_parent_table& parents);
+
+    CEntityShapeManager* m_pManager = nullptr;
+    CDrawArea* m_pArea = nullptr;
+    std::unique_ptr<Quad_index> m_pQuadIndex;
+    tIndex<Element_key> m_itemIndex;
+    tIndex<Element_key> m_auxIndex;
+    Chart_element_pool m_pool;
+    Tree_data_index_set* m_pRows = nullptr;
+    Scan_context* m_pScan = nullptr;
+    int m_nRebuilds = 0;
+    std::uint32_t m_nLastRebuildFlags = 0;
+};

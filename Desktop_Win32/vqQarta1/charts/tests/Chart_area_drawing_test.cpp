@@ -1,0 +1,160 @@
+// A time-location chart of 10 000 activities drawn through its quad index at two scroll positions,
+// against reference pictures.
+#include "charts/XY_chart_collection_tool.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CShape.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Pixels {
+    explicit Pixels(HBITMAP bm) : dc(CreateCompatibleDC(nullptr)) { old = SelectObject(dc, bm); }
+    ~Pixels() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+    HDC dc;
+    HGDIOBJ old;
+};
+
+// Pixels that differ by more than a small step in some channel.
+int differing(HBITMAP a, HBITMAP b, int w, int h) {
+    Pixels pa(a), pb(b);
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF ca = pa.at(x, y), cb = pb.at(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((ca >> shift) & 0xFF) - int((cb >> shift) & 0xFF)) > 24) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirReferences) {
+    auto& engine = qEngine_resources::instance();
+    engine.unload(0, true);
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    qType* location = engine.create_type(0x40480F03, "Location");
+    location->add_property("Chainage", variant::vt_number);
+    qType* activity = engine.create_type(0x40480F06, "Activity");
+    activity->add_property("Start", variant::vt_date);
+    activity->add_property("End", variant::vt_date);
+    activity->add_property("StartLocation", variant::vt_item);
+    activity->add_property("EndLocation", variant::vt_item);
+
+    vq_date origin;
+    origin.SetData(60'000'000);
+    Tree_data_index_set rows;
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 10000; ++i) {
+        qItem* a = engine.create_item(thread, activity);
+        const int day = static_cast<int>(rng() % 1000u);
+        a->SetProperty(thread, "Start", variant(origin + day * 1440));
+        a->SetProperty(thread, "End", variant(origin + (day + 1 + static_cast<int>(rng() % 12u)) * 1440));
+        const double from = static_cast<double>(rng() % 20000u);
+        const double to = from + static_cast<double>(rng() % 400u);
+        for (const auto& [name, chainage] :
+             {std::pair{"StartLocation", from}, std::pair{"EndLocation", to}}) {
+            qItem* l = engine.create_item(thread, location);
+            l->SetProperty(thread, "Chainage", variant(vq_number(chainage)));
+            a->SetProperty(thread, name, variant(l));
+        }
+        Tree_data_item row;
+        row.item = a->get_handle();
+        rows.insert_row(i, row);
+    }
+
+    CTimeLocShapeManager manager;
+    manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+    manager.SetDateRange(origin, origin + 1000 * 1440);
+    // A day is 8 px (180 minutes per pixel), a pixel 10 m of chainage.
+    manager.SetDensities(1, 1, 180.0 * 96 / 2540, 10.0 * 96 / 2540);
+    CDrawArea area;
+    area.SetShapeManager(&manager, true);
+    area.SetLogicalRect(RECT{0, 0, 8000, 2000});
+    area.SetBkgroundColor(RGB(255, 255, 255));
+    XY_chart_collection_tool<Time_loc_quad_unit_converter> tool;
+    tool.set_shape_manager(&manager);
+    tool.set_draw_area(&area);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 10000u);
+
+    // Shapes come with the next step of the charts; here each element gets a plain one.
+    for (std::size_t i = 0; i < tool.pool().size(); ++i) {
+        Quad_element_info* e = tool.pool().at(i);
+        POINT a, b;
+        tool.converter().data_to_device_point(a, POINT{e->rect.left, e->rect.top});
+        tool.converter().data_to_device_point(b, POINT{e->rect.right, e->rect.bottom});
+        auto shape = std::make_unique<CRectShape>(&manager);
+        shape->SetRect(RECT{a.x, a.y, std::max(b.x, a.x + 2), std::max(b.y, a.y + 2)});
+        shape->SetFillColor(RGB(40 + (i * 37) % 180, 90 + (i * 53) % 140, 200 - (i * 29) % 120));
+        shape->SetLineColor(RGB(20, 20, 60));
+        shape->set_element_handle(e->info.self);
+        e->info.shape = manager.AddShape(std::move(shape));
+    }
+
+    constexpr int w = 640, h = 400;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    area.SetOutputDC(dc);
+    area.SetPhysicalRect(RECT{0, 0, w, h}, false);
+    area.SetPhysicalVisibleRect(RECT{0, 0, w, h}, false);
+    const std::string data = VQ_TEST_DATA_DIR;
+    struct Position {
+        const char* name;
+        POINT top_left;
+    };
+    for (const Position& p :
+         {Position{"chart_10k_start.png", {0, 0}}, Position{"chart_10k_scrolled.png", {3000, 900}}}) {
+        SCOPED_TRACE(p.name);
+        HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, bm);
+        area.SetLogTopLeft(p.top_left);
+        std::vector<Quad_element_info*> visible;
+        area.query_elements(area.GetVisibleLogRect(), visible);
+        EXPECT_GT(visible.size(), 100u);
+        EXPECT_LT(visible.size(), 5000u) << "only what the view meets is drawn";
+        area.Draw();
+        SelectObject(dc, old);
+        const std::string reference = data + "/" + p.name;
+        if (std::getenv("VQ_RECORD_REFERENCES")) {
+            ASSERT_TRUE(win32::detail::save_bitmap_png(bm, reference.c_str()));
+        }
+        HBITMAP expected = win32::detail::bitmap_from_png(reference.c_str());
+        ASSERT_NE(expected, nullptr) << "no reference " << reference;
+        // Fonts and rounding may move an edge by a pixel: a few tenths of a percent may differ.
+        EXPECT_LE(differing(bm, expected, w, h), w * h / 250);
+        DeleteObject(expected);
+        DeleteObject(bm);
+    }
+    area.SetOutputDC(nullptr);
+    DeleteDC(dc);
+    tool.set_row_source(nullptr);
+    tool.collect_shapes(0);
+    rows.clear();
+    engine.unload(0, true);
+    Qarta_server::set_current_calling_thread(nullptr);
+    Qarta_server::instance().free_qthread(thread);
+}
+
+} // namespace

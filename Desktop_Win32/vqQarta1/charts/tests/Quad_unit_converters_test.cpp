@@ -1,0 +1,195 @@
+#include "charts/Quad_unit_converters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// A chart manager at zoom 1 with chosen densities and axis modes.
+std::unique_ptr<CTimeLocShapeManager> manager(long horz, long vert, double dx = 0.5, double dy = 2.0,
+                                              double mph = 3.0, double lph = 0.25) {
+    auto m = std::make_unique<CTimeLocShapeManager>();
+    m->SetAxeModes(horz, vert);
+    m->SetDensities(dx, dy, mph, lph);
+    return m;
+}
+
+template <class C> C attached(CTimeLocShapeManager& m) {
+    C c;
+    c.attach_shape_manager(&m);
+    return c;
+}
+
+constexpr long T = CTimeLocShapeManager::axis_time;
+constexpr long L = CTimeLocShapeManager::axis_location;
+constexpr long V = CTimeLocShapeManager::axis_value;
+
+TEST(QuadConverters, SizesFollowTheOrientationAndComeBack) {
+    struct Case {
+        const char* name;
+        long horz, vert;
+        SIZE device;
+    };
+    const Case cases[] = {
+        {"natural", T, L, {300, 120}},
+        {"exchanged", L, T, {300, 120}},
+        {"values only", V, V, {96, 48}},
+        {"negative extents", T, L, {-200, 37}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = manager(c.horz, c.vert);
+        auto check = [&](const Chart_converter_base& conv, const char* which) {
+            SCOPED_TRACE(which);
+            SIZE data{}, back{};
+            conv.device_to_data_size(data, c.device);
+            conv.data_to_device_size(back, data);
+            // Up to truncation: within a pixel or two each way.
+            EXPECT_NEAR(back.cx, c.device.cx, 2);
+            EXPECT_NEAR(back.cy, c.device.cy, 2);
+        };
+        check(attached<Hi_hi_quad_unit_converter>(*m), "value-value");
+        check(attached<Loc_hi_quad_unit_converter>(*m), "location-value");
+        check(attached<Time_hi_quad_unit_converter>(*m), "time-value");
+        check(attached<Time_loc_quad_unit_converter>(*m), "time-location");
+    }
+}
+
+TEST(QuadConverters, SizeFormulasPerConverter) {
+    // 96 px at zoom 1 are 2540 HIMETRIC.
+    const SIZE device{96, 192};
+    const double hw = 2540, hh = 5080;
+    struct Case {
+        const char* name;
+        long horz, vert;
+        int converter; // 0 vv, 1 lv, 2 tv, 3 tl
+        long cx, cy;
+    };
+    const double dx = 0.5, dy = 2.0, mph = 3.0, lph = 0.25;
+    const Case cases[] = {
+        {"value-value", T, L, 0, long(hw * dx), long(hh * dy)},
+        {"location-value, location upward", V, L, 1, long(hw * dx), long(hh * dy)},
+        {"location-value, location across", L, V, 1, long(hh * dy), long(hw * dx)},
+        {"time-value, time across", T, V, 2, long(hw * dx), long(hh * dy)},
+        {"time-value, time down", V, T, 2, long(hh * dy), long(hw * dx)},
+        {"time-location, time across", T, L, 3, long(hw * mph), long(hh * lph)},
+        {"time-location, time down", L, T, 3, long(hh * mph), long(hw * lph)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = manager(c.horz, c.vert, dx, dy, mph, lph);
+        SIZE out{};
+        switch (c.converter) {
+        case 0:
+            attached<Hi_hi_quad_unit_converter>(*m).device_to_data_size(out, device);
+            break;
+        case 1:
+            attached<Loc_hi_quad_unit_converter>(*m).device_to_data_size(out, device);
+            break;
+        case 2:
+            attached<Time_hi_quad_unit_converter>(*m).device_to_data_size(out, device);
+            break;
+        default:
+            attached<Time_loc_quad_unit_converter>(*m).device_to_data_size(out, device);
+            break;
+        }
+        EXPECT_EQ(out.cx, c.cx);
+        EXPECT_EQ(out.cy, c.cy);
+    }
+}
+
+TEST(QuadConverters, PointsRoundTripAndRectsComeBackNormalised) {
+    auto m = manager(T, L, 1.0, 1.0, 60.0, 10.0);
+    vq_date start;
+    start.SetData(60'000'000);
+    m->SetDateRange(start, start + 100000);
+    m->SetLocationRange(1000.0, 9000.0);
+    const auto tl = attached<Time_loc_quad_unit_converter>(*m);
+    const POINT data = Time_loc_quad_unit_converter::make_data_point(start + 6000, 2500.0);
+    POINT device{}, back{};
+    tl.data_to_device_point(device, data);
+    tl.device_to_data_point(back, device);
+    // One pixel is 26.46 HIMETRIC: within that many minutes and locations.
+    EXPECT_NEAR(back.x, data.x, 60 * 27);
+    EXPECT_NEAR(back.y, data.y, 10 * 27);
+
+    Quad_rect r;
+    tl.device_to_data_rect(r, RECT{400, 300, 10, 20}); // corners exchanged
+    EXPECT_LE(r.left, r.right);
+    EXPECT_LE(r.top, r.bottom);
+
+    // A reversed vertical axis runs to negative device units and comes back the same.
+    m->SetReversed(false, true);
+    tl.data_to_device_point(device, data);
+    EXPECT_LT(device.y, 0);
+    tl.device_to_data_point(back, device);
+    EXPECT_NEAR(back.y, data.y, 10 * 27);
+}
+
+TEST(QuadConverters, TimeBitAndDifferencesAndTruncation) {
+    EXPECT_EQ(Time_loc_quad_unit_converter::make_data_point(
+                  [] {
+                      vq_date d;
+                      d.SetData(static_cast<std::int32_t>(0x80000010u));
+                      return d;
+                  }(),
+                  -0.7)
+                  .x,
+              0x10)
+        << "bit 31 of the time is cleared";
+    EXPECT_EQ(Time_loc_quad_unit_converter::make_data_point(vq_date(), -0.7).y, 0) << "toward zero";
+    EXPECT_EQ(Time_loc_quad_unit_converter::make_data_point(vq_date(), 2.9).y, 2);
+    auto m = manager(T, L);
+    const auto tl = attached<Time_loc_quad_unit_converter>(*m);
+    EXPECT_EQ(tl.first_coordinate_difference(1000, 400), -600);
+    EXPECT_EQ(tl.second_coordinate_difference(7, 3), -4);
+    const auto vv = attached<Hi_hi_quad_unit_converter>(*m);
+    EXPECT_EQ(vv.first_coordinate_difference(-5, 5), 10);
+}
+
+TEST(QuadConverters, BadDensitiesGiveNoExtent) {
+    // The manager never keeps a bad density; a converter given one anyway answers no extent.
+    struct Bad_manager : CTimeLocShapeManager {
+        double GetXDensity() const override { return 0.0; }
+        double GetYDensity() const override { return std::nan(""); }
+        double GetMinutesPerHimetric() const override { return -1.0; }
+    } m;
+    const auto vv = attached<Hi_hi_quad_unit_converter>(m);
+    SIZE out{1, 1};
+    vv.data_to_device_size(out, SIZE{100, 100});
+    EXPECT_EQ(out.cx, 0);
+    EXPECT_EQ(out.cy, 0);
+    vv.device_to_data_size(out, SIZE{100, 100});
+    EXPECT_EQ(out.cx, 0);
+    EXPECT_EQ(out.cy, 0);
+    const auto tl = attached<Time_loc_quad_unit_converter>(m);
+    tl.data_to_device_size(out, SIZE{100, 100});
+    EXPECT_EQ(out.cx, 0);
+
+    CTimeLocShapeManager sound;
+    sound.SetDensities(0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(sound.GetXDensity(), 1.0);
+    EXPECT_EQ(sound.GetYDensity(), 1.0);
+    EXPECT_EQ(sound.GetMinutesPerHimetric(), 1.0);
+    EXPECT_EQ(sound.GetLocPerHimetricDensity(), 1.0);
+}
+
+TEST(QuadConverters, UserSheetSetsTheTimeAndLocationDensities) {
+    CTimeLocShapeManager m;
+    vq_date start;
+    start.SetData(1'000'000);
+    m.SetDateRange(start, start + 21000);
+    m.SetLocationRange(0.0, 500.0);
+    m.SetUserSheetSize(21.0, 10.0); // 21 cm across for 21000 minutes: one minute per 0.01 mm
+    EXPECT_DOUBLE_EQ(m.GetMinutesPerHimetric(), 1.0);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 0.05);
+    const POINT p = m.TimeLoc2Draw(start + 2540, 0.0);
+    EXPECT_EQ(p.x, 96);
+    const CTimeLocPoint back = m.Draw2TimeLoc(p);
+    EXPECT_NEAR(back.GetTime() - start, 2540, 1);
+}
+
+} // namespace

@@ -1,0 +1,542 @@
+#include "charts/XY_chart_collection_tool.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "vqcore/update_request.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// The default repositories with a kernel thread, and a time-location chart over one area.
+class Chart_fixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
+                                          qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        auto& engine = qEngine_resources::instance();
+        activity = engine.get_qtype("Activity");
+        location = engine.get_qtype("Location");
+        ASSERT_NE(activity, nullptr);
+        manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+        origin.SetData(60'000'000);
+        manager.SetDateRange(origin, origin + 200000);
+        manager.SetDensities(1, 1, 60.0, 1.0);
+        area.SetShapeManager(&manager, true);
+        area.SetLogicalRect(RECT{0, 0, 4000, 3000});
+        tool.set_shape_manager(&manager);
+        tool.set_draw_area(&area);
+    }
+    void TearDown() override {
+        // The elements hold their items: they go before the kernel does.
+        tool.set_row_source(nullptr);
+        tool.collect_shapes(0);
+        rows.clear();
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    qItem* place(double chainage) {
+        qItem* l = qEngine_resources::instance().create_item(thread, location);
+        l->SetProperty(thread, "Chainage", variant(vq_number(chainage)));
+        return l;
+    }
+    // An activity from day d for n days between two chainages.
+    qItem* new_activity(int d, int n, double from, double to) {
+        qItem* a = qEngine_resources::instance().create_item(thread, activity);
+        a->SetProperty(thread, "Start", variant(origin + d * 1440));
+        a->SetProperty(thread, "End", variant(origin + (d + n) * 1440));
+        a->SetProperty(thread, "StartLocation", variant(place(from)));
+        a->SetProperty(thread, "EndLocation", variant(place(to)));
+        return a;
+    }
+    Tree_data_item row_of(qItem* item, std::uint16_t level = 1) {
+        Tree_data_item r;
+        r.item = item ? item->get_handle() : 0;
+        r.level = level;
+        return r;
+    }
+    void append(qItem* item, std::uint16_t level = 1) { rows.insert_row(rows.size(), row_of(item, level)); }
+
+    // Every element of the pool is in the element index and, unless status 5, in the quad index.
+    void expect_consistent() {
+        const std::string fault = tool.quad_index() ? tool.quad_index()->check_invariants() : "";
+        EXPECT_EQ(fault, "");
+        EXPECT_EQ(static_cast<std::size_t>(tool.item_index().size()), tool.pool().size());
+        for (std::size_t i = 0; i < tool.pool().size(); ++i) {
+            Quad_element_info* e = tool.pool().at(i);
+            EXPECT_EQ(tool.pool().element_of(e->info.self), e) << "handle of slot " << i;
+            EXPECT_EQ(tool.find_element(e->info.item.get()), e);
+            if (e->first_entry) {
+                const Quad_entry* p = e->first_entry;
+                do {
+                    EXPECT_EQ(p->element, e);
+                    p = p->next;
+                } while (p != e->first_entry);
+            }
+        }
+    }
+
+    qThread* thread = nullptr;
+    qType* activity = nullptr;
+    qType* location = nullptr;
+    vq_date origin;
+    CTimeLocShapeManager manager;
+    CDrawArea area;
+    XY_chart_collection_tool<Time_loc_quad_unit_converter> tool;
+    Tree_data_index_set rows;
+};
+
+TEST_F(Chart_fixture, ThePropertyRecordResolvesEveryNameOfTheDefaultRepository) {
+    Shape_property_record record;
+    std::vector<std::string> unresolved;
+    record.for_each_number([&](const char* label, int n) {
+        if (n < 0)
+            unresolved.push_back(label);
+    });
+    EXPECT_TRUE(unresolved.empty()) << unresolved.size() << " unresolved, first " << unresolved.front();
+    // An activity answers the chart's dates by its own, and its locations through its location items.
+    qItem* a = new_activity(3, 4, 120.0, 480.0);
+    const Activity_numbers& n = record.activity_numbers(a->get_type());
+    EXPECT_EQ(Shape_property_record::read_date_raw(a, n.StartDate), (origin + 3 * 1440).GetData());
+    EXPECT_DOUBLE_EQ(Shape_property_record::read_double(a, n.StartLoc), 120.0);
+    EXPECT_DOUBLE_EQ(Shape_property_record::read_double(a, n.EndLoc), 480.0);
+    // Reads of unresolved numbers give nothing.
+    EXPECT_EQ(Shape_property_record::read_item(a, -1), nullptr);
+    EXPECT_EQ(Shape_property_record::read_long(a, -2), 0);
+}
+
+TEST_F(Chart_fixture, TheRecordLeavesMinusOneForAMissingTypeAndMinusTwoForANonProperty) {
+    qEngine_resources::instance().unload(0, true);
+    auto& engine = qEngine_resources::instance();
+    qType* shape = engine.create_type(0x40480F70, "Shape_gr");
+    shape->add_property("ShapeKind", variant::vt_long);
+    shape->add_operation("Figure", "1");
+    Shape_property_record record;
+    EXPECT_GE(record.ShapeKind, 0);
+    EXPECT_EQ(record.Figure, -2);
+    EXPECT_EQ(record.GroupMaster, -1);
+    EXPECT_EQ(record.Figure_FigurePos, -1) << "no Figure type: everything under it stays -1";
+    EXPECT_EQ(record.activity.StartDate, -1);
+    const std::size_t before = registered_expressions().count();
+    {
+        Shape_property_record another;
+        EXPECT_EQ(registered_expressions().count(), before + 2);
+    }
+    EXPECT_EQ(registered_expressions().count(), before) << "the record's expressions leave with it";
+}
+
+TEST_F(Chart_fixture, ActivitiesBecomeElementsAtTheirDatesAndChainages) {
+    qItem* a = new_activity(2, 5, 100.0, 900.0);
+    qItem* b = new_activity(10, 1, 50.0, 60.0);
+    append(a);
+    append(b);
+    append(nullptr); // a row without an item makes nothing
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.quad_index(), nullptr);
+    EXPECT_EQ(area.get_quad_index(), tool.quad_index());
+    EXPECT_EQ(tool.pool().size(), 2u);
+    Quad_element_info* ea = tool.find_element(a);
+    ASSERT_NE(ea, nullptr);
+    EXPECT_EQ(ea->rect.left, (origin + 2 * 1440).GetData());
+    EXPECT_EQ(ea->rect.right, (origin + 7 * 1440).GetData());
+    EXPECT_EQ(ea->rect.top, 100);
+    EXPECT_EQ(ea->rect.bottom, 900);
+    EXPECT_EQ(ea->info.template_key, 0x07D20004);
+    EXPECT_NE(ea->first_entry, nullptr);
+    expect_consistent();
+    // The area finds it by position.
+    POINT device{};
+    tool.converter().data_to_device_point(device, POINT{ea->rect.left + 1440, 500});
+    std::vector<Quad_element_info*> found;
+    area.query_elements(RECT{device.x - 1, device.y - 1, device.x + 1, device.y + 1}, found);
+    EXPECT_NE(std::find(found.begin(), found.end(), ea), found.end());
+}
+
+TEST_F(Chart_fixture, RowChangesMakeMoveAndDeleteElements) {
+    std::vector<qItem*> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(new_activity(i, 2, i * 10.0, i * 10.0 + 5));
+        append(items.back(), i < 3 ? 1 : 2);
+    }
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 6u);
+    XY_chart_tool_base::Scan_context context;
+    // Outside a scan the handler does nothing.
+    tIndex_entry p(false);
+    rows.attach_position_at_row(0, p);
+    tool.entry_changed(p, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), 6u);
+
+    // The test stands in for a data change's scan.
+    auto at = [&](int row) {
+        tIndex_entry e(false);
+        rows.attach_position_at_row(row, e);
+        return e;
+    };
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    // A row that reappears keeps its element; disappearing later in the same scan only forgets that.
+    tIndex_entry r1 = at(1);
+    tool.entry_changed(r1, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.aux_index().size(), 1);
+    tool.entry_changed(r1, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.aux_index().size(), 0);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    // Disappearing for good: the last element fills the hole and everything still finds it.
+    Quad_element_info* last = tool.pool().back();
+    const std::uint32_t last_handle = last->info.self;
+    tIndex_entry r0 = at(0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), 5u);
+    EXPECT_EQ(tool.find_element(items[0]), nullptr);
+    EXPECT_NE(tool.pool().element_of(last_handle), nullptr) << "handles survive the move";
+    expect_consistent();
+    // Appearing again makes a new element, shown to the area's changed figures.
+    tool.entry_changed(r0, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    EXPECT_EQ(context.changed_figures.size(), 1u);
+    EXPECT_TRUE(context.needs_update_area);
+    expect_consistent();
+    // Kinds 3 and unknown kinds change nothing.
+    tool.entry_changed(r0, Data_set_manipulator::entry_nothing);
+    tool.entry_changed(r0, 6);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    // A subtree shown: its rows' elements are made (those existing are left).
+    for (int i = 3; i < 6; ++i) {
+        tIndex_entry ri = at(i);
+        tool.entry_changed(ri, Data_set_manipulator::entry_disappeared);
+    }
+    EXPECT_EQ(tool.pool().size(), 3u);
+    tIndex_entry r2 = at(2);
+    tool.entry_changed(r2, Data_set_manipulator::entry_subtree_shown);
+    EXPECT_EQ(tool.pool().size(), 6u);
+    expect_consistent();
+}
+
+TEST_F(Chart_fixture, UpdateCommandsCoalesceIntoOneRebuild) {
+    tool.set_row_source(&rows);
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> codes;
+        int rebuilds;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"columns then full", {0x5001, 0x5002}, 1, 0x100},
+        {"full twice", {0x5002, 0x5002}, 1, 0x100},
+        {"presenter", {0x1010}, 1, 1},
+        {"all views", {0x101F, 0x1010}, 1, 1},
+        {"another code", {0x1011}, 0, 0},
+    };
+    Update_request_list* list = thread_update_requests();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = tool.rebuild_count();
+        for (std::uint32_t code : c.codes)
+            tool.queue_update(code);
+        std::unique_ptr<Update_content_commands> request = list->take(&tool);
+        ASSERT_NE(request, nullptr);
+        std::set<std::uint32_t> distinct(c.codes.begin(), c.codes.end());
+        EXPECT_EQ(request->command_count(), static_cast<int>(distinct.size())) << "each command once";
+        tool.update_content(0, request.get());
+        EXPECT_EQ(tool.rebuild_count() - before, c.rebuilds);
+        if (c.rebuilds) {
+            EXPECT_EQ(tool.last_rebuild_flags(), c.flags);
+        }
+    }
+    // A tool that goes withdraws its pending request, and its area keeps no index of it.
+    CDrawArea other;
+    const User_assistance_interface* gone = nullptr;
+    {
+        XY_chart_collection_tool<Hi_hi_quad_unit_converter> doomed;
+        doomed.set_draw_area(&other);
+        doomed.collect_shapes(0);
+        EXPECT_NE(other.get_quad_index(), nullptr);
+        doomed.request_full_refresh();
+        gone = &doomed;
+    }
+    EXPECT_EQ(list->take(gone), nullptr) << "the request went with the tool";
+    EXPECT_EQ(other.get_quad_index(), nullptr);
+    EXPECT_EQ(other.get_quad_converter(), nullptr);
+    EXPECT_EQ(other.get_collection_tool(), nullptr);
+}
+
+TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
+    struct Case {
+        std::uint8_t kind;
+        std::int32_t value, style;
+    };
+    // Bands are whole-chart elements in the location-value chart only.
+    XY_chart_collection_tool<Loc_hi_quad_unit_converter> lv;
+    lv.set_shape_manager(&manager);
+    lv.collect_shapes(0);
+    const Case cases[] = {
+        {20, -2, 0x0BC30000}, {21, -2, 0x0BC30001}, {22, -2, 0x0BC40000}, {23, -2, 0x0BC50000}};
+    Shape_property_record record;
+    XY_chart_tool_base::Level_parent_table parents;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Quad_element_info* e = nullptr;
+        std::int8_t level = 0;
+        const int status = lv.make_row_element(
+            XY_chart_tool_base::Chart_row{c.kind, 1, new_activity(1, 1, 0, 1)}, record, parents, e, level);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(status, placement::whole_chart);
+        EXPECT_EQ(e->info.item_value, c.value);
+        EXPECT_EQ(e->info.template_key, c.style);
+    }
+    // Without an item, or of kind 0: nothing.
+    Quad_element_info* e = nullptr;
+    std::int8_t level = 0;
+    EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level),
+              placement::no_element);
+    EXPECT_EQ(e, nullptr);
+}
+
+TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    // A shape with a figure pinned at (5000, 300), 40 x 20, offset (-10, -5).
+    auto shape_with_figure = [&](long kind, bool sw, bool sh, bool with_position = true) {
+        qItem* shape = make("Shape_gr");
+        shape->SetProperty(thread, "ShapeKind", variant(kind));
+        qItem* figure = make("Figure");
+        shape->SetProperty(thread, "Figure", variant(figure));
+        if (with_position) {
+            qItem* pos = make("FigurePos");
+            figure->SetProperty(thread, "FigurePos", variant(pos));
+            const std::pair<const char*, double> numbers[] = {
+                {"StartPinX", 5000.0}, {"StartPinY", 300.0},      {"Width", 40.0},
+                {"Height", 20.0},      {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0}};
+            for (const auto& [name, v] : numbers)
+                pos->SetProperty(thread, name, variant(vq_number(v)));
+            pos->SetProperty(thread, "StretchWidth", variant(long(sw)));
+            pos->SetProperty(thread, "StretchHeight", variant(long(sh)));
+        }
+        return shape;
+    };
+    Hi_hi_quad_unit_converter vv;
+    Loc_hi_quad_unit_converter lv;
+    Time_hi_quad_unit_converter tv;
+    Time_loc_quad_unit_converter tl;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    for (Chart_converter_base* c : std::initializer_list<Chart_converter_base*>{&vv, &lv, &tv, &tl}) {
+        c->attach_shape_manager(&manager);
+        c->attach_quad_index(&index);
+    }
+    struct Case {
+        const char* name;
+        long kind;
+        bool sw, sh, position;
+        int vv, lv, tv, tl;
+    };
+    const Case cases[] = {
+        {"figure stretched both ways", 1, true, true, true, 0, 3, 0, 0},
+        {"figure stretched across", 1, true, false, true, 3, 3, 2, 2},
+        {"figure in HIMETRIC", 1, false, false, true, 2, 3, 2, 2},
+        {"figure without its position", 1, true, true, false, 5, 5, 5, 5},
+        {"kind 26", 26, false, false, true, 4, 3, 2, 2},
+        {"fixed-size pin", 17, false, false, true, 2, 2, 2, 2},
+        {"whole-chart kind 12", 12, false, false, true, 5, 4, 4, 4},
+        {"band kind 102", 102, false, false, true, 5, 4, 5, 5},
+        {"activity shape without activity", 10, false, false, true, 5, 5, 5, 5},
+        {"unknown kind 5", 5, false, false, true, 5, 5, 5, 5},
+    };
+    Shape_property_record record;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qItem* shape = shape_with_figure(c.kind, c.sw, c.sh, c.position);
+        const Quad_rect untouched{7, 7, 7, 7};
+        int i = 0;
+        using Expected = std::pair<Chart_converter_base*, int>;
+        const Expected expectations[] = {Expected{&vv, c.vv}, Expected{&lv, c.lv}, Expected{&tv, c.tv},
+                                         Expected{&tl, c.tl}};
+        for (const auto& [conv, expected] : expectations) {
+            SCOPED_TRACE(i++);
+            Quad_rect r = untouched;
+            std::int8_t level = 99;
+            int status;
+            if (conv == &vv)
+                status = vv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else if (conv == &lv)
+                status = lv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else if (conv == &tv)
+                status = tv.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            else
+                status = tl.get_item_rect(r, level, shape, static_cast<std::int32_t>(c.kind), record);
+            EXPECT_EQ(status, expected);
+            EXPECT_LE(r.left, r.right);
+            EXPECT_LE(r.top, r.bottom);
+            if (status == placement::no_element && c.position) {
+                EXPECT_EQ(r, untouched) << "no element leaves the rectangle alone";
+            }
+            if (status == placement::whole_chart) {
+                EXPECT_EQ(r, Quad_rect{});
+            }
+            if (status == placement::point_with_level) {
+                EXPECT_GE(level, 0);
+            }
+            if (status == placement::rect_scaled && conv == &vv) {
+                // The pin and the offset figure: (5000, 300) and (4990, 295)-(5030, 315).
+                EXPECT_EQ(r, (Quad_rect{4990, 295, 5030, 315}));
+            }
+        }
+    }
+
+    // A fixed-size pin's offset is a count of minutes added to its date (time across: X is the time).
+    {
+        qItem* pin = shape_with_figure(17, false, false);
+        qItem* pos = Shape_property_record::read_item(Shape_property_record::read_item(pin, record.Figure),
+                                                      record.Figure_FigurePos);
+        pos->SetProperty(thread, "PinSpecDeltaX", variant(vq_number(90.0)));
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(tl.get_item_rect(r, level, pin, chart_kind::annotation, record),
+                  placement::point_with_level);
+        EXPECT_EQ(r.left, 5000 + 90);
+        EXPECT_EQ(r.top, 300);
+    }
+    // Every converter masks bit 31 of a multi-chart's dates, the location-value one too.
+    {
+        qItem* shape = make("Shape_gr");
+        qItem* mc = make("MultiChart");
+        shape->SetProperty(thread, "MultiChart", variant(mc));
+        vq_date high;
+        high.SetData(static_cast<std::int32_t>(0x80000010u));
+        mc->SetProperty(thread, "StartDate", variant(high));
+        mc->SetProperty(thread, "EndDate", variant(high));
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(lv.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+                  placement::rect_partly_scaled);
+        EXPECT_EQ(r.left, 0x10);
+        EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+                  placement::rect_partly_scaled);
+        EXPECT_EQ(r.left, 0x10);
+    }
+
+    // Activities: a milestone takes the smaller level of its point and its span.
+    qItem* a = new_activity(1, 3, 100, 200);
+    Quad_rect r;
+    std::int8_t level = 0;
+    EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
+    EXPECT_EQ(level, -1) << "a plain activity leaves the level to its rectangle";
+    a->SetProperty(thread, "End", variant(origin + 1440)); // ends when it starts
+    EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
+    EXPECT_GE(level, 0);
+    // A multi-chart sized by its view is a whole-chart element, its rectangle untouched.
+    qItem* shape = make("Shape_gr");
+    qItem* mc = make("MultiChart");
+    shape->SetProperty(thread, "MultiChart", variant(mc));
+    mc->SetProperty(thread, "StartDate", variant(origin));
+    mc->SetProperty(thread, "EndDate", variant(origin + 1440));
+    r = Quad_rect{1, 2, 3, 4};
+    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
+              placement::rect_partly_scaled);
+    EXPECT_EQ(r.left, origin.GetData());
+    mc->SetProperty(thread, "ViewWidth", variant(300L));
+    r = Quad_rect{1, 2, 3, 4};
+    EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::whole_chart);
+    EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
+}
+
+TEST_F(Chart_fixture, DeletionFillsTheHoleAndKeepsAPendingVerificationWithItsElement) {
+    for (int i = 0; i < 3; ++i)
+        append(new_activity(i, 1, i * 100.0, i * 100.0 + 50));
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 3u);
+    Quad_element_info* first = tool.pool().at(0);
+    Quad_element_info* last = tool.pool().back();
+    const std::uint32_t last_handle = last->info.self;
+    qItem* last_item = last->info.item.get();
+    area.verify_shape_element_on_next_draw(*last);
+    EXPECT_EQ(area.pending_verifications(), 1u);
+    tool.delete_element(first);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    Quad_element_info* moved = tool.pool().element_of(last_handle);
+    ASSERT_EQ(moved, tool.pool().at(0)) << "the last element took the freed slot";
+    EXPECT_EQ(moved->info.item.get(), last_item);
+    EXPECT_TRUE(moved->draw_flags & Quad_element_info::draw_verify_pending);
+    EXPECT_EQ(area.pending_verifications(), 1u);
+    expect_consistent();
+    // Deleting the last element moves nothing; deleting the only one leaves an empty pool.
+    tool.delete_element(tool.pool().back());
+    tool.delete_element(tool.pool().back());
+    EXPECT_EQ(tool.pool().size(), 0u);
+    EXPECT_EQ(tool.item_index().size(), 0);
+    EXPECT_EQ(area.pending_verifications(), 0u);
+    EXPECT_EQ(tool.quad_index()->check_invariants(), "");
+}
+
+TEST_F(Chart_fixture, TheManagerAloneOwnsTheShapesOfElements) {
+    for (int i = 0; i < 2; ++i)
+        append(new_activity(i, 1, 10.0, 20.0));
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        Quad_element_info* e = tool.pool().at(i);
+        auto shape = std::make_unique<CRectShape>(&manager);
+        shape->set_element_handle(e->info.self);
+        e->info.shape = manager.AddShape(std::move(shape));
+    }
+    CShape* doomed = tool.pool().at(0)->info.shape;
+    area.SelectShape(doomed);
+    tool.delete_element(tool.pool().at(0));
+    EXPECT_EQ(manager.GetShapeCount(), 1);
+    EXPECT_FALSE(manager.HoldsShape(doomed));
+    EXPECT_EQ(area.GetSelectionCount(), 0) << "the area forgot the deleted shape";
+    EXPECT_EQ(tool.find_shape_by_item(tool.pool().at(0)->info.item.get()), tool.pool().at(0)->info.shape);
+    // A rebuild deletes each remaining element's shape once, through the manager.
+    tool.collect_shapes(0);
+    EXPECT_EQ(manager.GetShapeCount(), 0);
+    EXPECT_EQ(tool.pool().size(), 2u);
+}
+
+TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {
+    XY_chart_tool_base::Level_parent_table t;
+    EXPECT_EQ(t.parent_for(1), 0u) << "the first row has no parent";
+    t.set(1, 11);
+    EXPECT_EQ(t.parent_for(2), 11u);
+    t.set(2, 22);
+    EXPECT_EQ(t.parent_for(40), 22u);
+    t.set(40, 40);
+    EXPECT_EQ(t.parent_for(2), 11u) << "a shallower row forgets the deeper places";
+    t.set(70000 % 65536, 5);
+    EXPECT_EQ(t.top(), 70000 % 65536);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The started program knows the four chart collection tools, and each one it makes builds a chart.
+#include "shell/CRureVevApp.h"
+
+#include "charts/XY_chart_collection_tool.h"
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string exe =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
+    const char* argv[] = {exe.c_str()};
+    CRureVevApp app;
+    app.SetExecutablePathForRun(vq_string(exe.c_str()));
+    app.SetQuietMode(true);
+    app.SetArgs(1, argv);
+    ASSERT_TRUE(app.InitInstance()) << app.GetStartupFailureText();
+    app.OnIdle(0);
+
+    CGraphicsManager* gm = Graph_resources::get_instance()->m_pGraphicsManager;
+    auto manager = PrepareTLShapeManager(time_location_manager_name, gm);
+    ASSERT_NE(manager, nullptr);
+    for (long id : {1000L, 1001L, 1002L, 1003L}) {
+        SCOPED_TRACE(id);
+        std::unique_ptr<Shapes_collection_tool> tool = gm->create_collection_tool(id);
+        ASSERT_NE(tool, nullptr);
+        auto* chart = dynamic_cast<XY_chart_tool_base*>(tool.get());
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->collection_tool_id(), id);
+        CDrawArea area;
+        area.SetLogicalRect(RECT{0, 0, 800, 600});
+        tool->set_shape_manager(manager.get());
+        tool->set_draw_area(&area);
+        EXPECT_EQ(tool->collect_shapes(0), 0);
+        EXPECT_NE(area.get_quad_index(), nullptr) << "the chart's index is the area's";
+        EXPECT_EQ(area.get_collection_tool(), tool.get());
+    }
+    EXPECT_EQ(gm->create_collection_tool(1004), nullptr);
+
+    app.CloseAllDocuments(TRUE);
+    if (CWnd* main = app.m_pMainWnd) {
+        main->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    app.ExitInstance();
+    qarta_archive::instance().close_repositories();
+    qarta_archive::instance().m_nStartupFlags = 0;
+    qarta_archive::instance().m_nDocumentState = 0;
+}

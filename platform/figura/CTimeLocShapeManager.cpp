@@ -1,0 +1,214 @@
+#include "figura/CTimeLocShapeManager.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double chart_logical_dpi = 96.0;
+constexpr double chart_himetric_per_inch = 2540.0;
+
+double chart_sound_density(double d) noexcept {
+    return std::isfinite(d) && d > 0.0 ? d : 1.0;
+}
+
+long chart_round_long(double v) noexcept {
+    if (!std::isfinite(v))
+        return 0;
+    v = std::clamp(v, -2147483648.0, 2147483647.0);
+    return static_cast<long>(std::lround(v));
+}
+
+const CTimeLocShapeManager* chart_manager(CMultiLayerCalcManager* m) noexcept {
+    return dynamic_cast<const CTimeLocShapeManager*>(m);
+}
+
+} // namespace
+
+// ---- calculation objects -----------------------------------------------------------------------------
+
+CGHighPrecPoint CMultiLayerCalcObject::himetric() const {
+    const CTimeLocShapeManager* m = chart_manager(m_pManager);
+    if (!m)
+        return {};
+    if (const auto* p = std::get_if<CGPoint>(&m_source))
+        return m->Logical2Himetric(*p);
+    if (const auto* p = std::get_if<CGTLPoint>(&m_source))
+        return m->TimeLoc2Himetric(p->point);
+    if (const auto* p = std::get_if<CGHighPrecPoint>(&m_source))
+        return m->Values2Himetric(*p);
+    return {};
+}
+
+CGPoint CMultiLayerCalcObject::GetGP10() const {
+    if (const auto* p = std::get_if<CGPoint>(&m_source))
+        return *p;
+    const CTimeLocShapeManager* m = chart_manager(m_pManager);
+    return m ? m->Himetric2Logical(himetric()) : CGPoint{};
+}
+
+CGTLPoint CMultiLayerCalcObject::GetGP20() const {
+    if (const auto* p = std::get_if<CGTLPoint>(&m_source))
+        return *p;
+    const CTimeLocShapeManager* m = chart_manager(m_pManager);
+    if (!m)
+        return {};
+    CGTLPoint out;
+    out.point = m->Himetric2TimeLoc(himetric());
+    return out;
+}
+
+CGHighPrecPoint CMultiLayerCalcObject::GetGP30() const {
+    if (const auto* p = std::get_if<CGHighPrecPoint>(&m_source))
+        return *p;
+    const CTimeLocShapeManager* m = chart_manager(m_pManager);
+    return m ? m->Himetric2Values(himetric()) : CGHighPrecPoint{};
+}
+
+// ---- entity manager ------------------------------------------------------------------------------------
+
+CEntityShapeManager::~CEntityShapeManager() = default;
+
+void CEntityShapeManager::note_directly_managed_object(const qItem* item, CShape* shape) {
+    if (item)
+        m_direct[item] = shape;
+}
+
+CShape* CEntityShapeManager::find_directly_managed_object(const qItem* item) const noexcept {
+    const auto it = m_direct.find(item);
+    return it == m_direct.end() ? nullptr : it->second;
+}
+
+float CEntityShapeManager::GetCurrentZoom() const noexcept {
+    const CDrawArea* area = GetArea(-1);
+    const float zoom = area ? area->GetZoom() : 1.0f;
+    return zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
+}
+
+long CEntityShapeManager::convHimetric2DP(double himetric) const noexcept {
+    return chart_round_long(himetric * chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom());
+}
+
+double CEntityShapeManager::convDP2Himetric(long pixels) const noexcept {
+    return static_cast<double>(pixels) * chart_himetric_per_inch / chart_logical_dpi / GetCurrentZoom();
+}
+
+// ---- time-location manager -----------------------------------------------------------------------------
+
+CTimeLocShapeManager::~CTimeLocShapeManager() = default;
+
+void CTimeLocShapeManager::SetAxeModes(long horz, long vert) noexcept {
+    m_nHorzMode = horz;
+    m_nVertMode = vert;
+    OnInvalidateLayer(calc_layer::logical);
+}
+
+void CTimeLocShapeManager::SetDensities(double x, double y, double mpH, double lpH) noexcept {
+    m_dX = chart_sound_density(x);
+    m_dY = chart_sound_density(y);
+    m_mpH = chart_sound_density(mpH);
+    m_lpH = chart_sound_density(lpH);
+    m_bUserSheet = false;
+    OnInvalidateLayer(calc_layer::logical);
+}
+
+void CTimeLocShapeManager::SetReversed(bool horz, bool vert) noexcept {
+    m_bHorzReversed = horz;
+    m_bVertReversed = vert;
+    OnInvalidateLayer(calc_layer::logical);
+}
+
+void CTimeLocShapeManager::SetDateRange(vq_date start, vq_date end) noexcept {
+    m_start = start;
+    m_end = end;
+    refresh_sheet_densities();
+}
+
+void CTimeLocShapeManager::SetLocationRange(double from, double to) noexcept {
+    m_locStart = from;
+    m_locEnd = to;
+    refresh_sheet_densities();
+}
+
+void CTimeLocShapeManager::SetUserSheetSize(double widthCm, double heightCm) noexcept {
+    m_bUserSheet = true;
+    m_sheetWidthCm = widthCm;
+    m_sheetHeightCm = heightCm;
+    refresh_sheet_densities();
+}
+
+void CTimeLocShapeManager::GetSheetCmSize(double& widthCm, double& heightCm) const noexcept {
+    widthCm = m_sheetWidthCm;
+    heightCm = m_sheetHeightCm;
+}
+
+void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
+    if (m_bUserSheet) {
+        // 1 cm is 1000 HIMETRIC; the time runs along the axis in time mode, else the location does.
+        const double minutes = static_cast<double>(m_end - m_start);
+        const double locations = m_locEnd - m_locStart;
+        const bool time_across = m_nHorzMode == axis_time;
+        const double time_cm = time_across ? m_sheetWidthCm : m_sheetHeightCm;
+        const double loc_cm = time_across ? m_sheetHeightCm : m_sheetWidthCm;
+        m_mpH = chart_sound_density(minutes / (time_cm * 1000.0));
+        m_lpH = chart_sound_density(locations / (loc_cm * 1000.0));
+    }
+    OnInvalidateLayer(calc_layer::logical);
+}
+
+CGHighPrecPoint CTimeLocShapeManager::TimeLoc2Himetric(const CTimeLocPoint& p) const noexcept {
+    const double t = static_cast<double>(p.time - m_start) / m_mpH;
+    const double l = (p.location - m_locStart) / m_lpH;
+    return m_nHorzMode == axis_time ? CGHighPrecPoint{t, l} : CGHighPrecPoint{l, t};
+}
+
+CTimeLocPoint CTimeLocShapeManager::Himetric2TimeLoc(const CGHighPrecPoint& h) const noexcept {
+    const bool time_across = m_nHorzMode == axis_time;
+    const double t = (time_across ? h.x : h.y) * m_mpH;
+    const double l = (time_across ? h.y : h.x) * m_lpH;
+    CTimeLocPoint p;
+    p.time = m_start + static_cast<int>(std::clamp(std::trunc(t), -2147483648.0, 2147483647.0));
+    p.location = l + m_locStart;
+    return p;
+}
+
+CGHighPrecPoint CTimeLocShapeManager::Values2Himetric(const CGHighPrecPoint& v) const noexcept {
+    return CGHighPrecPoint{v.x / m_dX, v.y / m_dY};
+}
+
+CGHighPrecPoint CTimeLocShapeManager::Himetric2Values(const CGHighPrecPoint& h) const noexcept {
+    return CGHighPrecPoint{h.x * m_dX, h.y * m_dY};
+}
+
+CGPoint CTimeLocShapeManager::Himetric2Logical(const CGHighPrecPoint& h) const noexcept {
+    const double scale = chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom();
+    return CGPoint{chart_round_long((m_bHorzReversed ? -h.x : h.x) * scale),
+                   chart_round_long((m_bVertReversed ? -h.y : h.y) * scale)};
+}
+
+CGHighPrecPoint CTimeLocShapeManager::Logical2Himetric(const CGPoint& p) const noexcept {
+    const double scale = chart_himetric_per_inch / chart_logical_dpi / GetCurrentZoom();
+    const double x = static_cast<double>(p.x) * scale, y = static_cast<double>(p.y) * scale;
+    return CGHighPrecPoint{m_bHorzReversed ? -x : x, m_bVertReversed ? -y : y};
+}
+
+POINT CTimeLocShapeManager::TimeLoc2Draw(const vq_date& time, double location) const {
+    const CGPoint p = Himetric2Logical(TimeLoc2Himetric(CTimeLocPoint{time, location}));
+    return POINT{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+}
+
+CTimeLocPoint CTimeLocShapeManager::Draw2TimeLoc(POINT logical) const {
+    return Himetric2TimeLoc(Logical2Himetric(CGPoint{logical.x, logical.y}));
+}
+
+std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
+                                                            CGraphicsManager* pGraphicsManager) {
+    std::unique_ptr<CShapeManager> made = CreateRegisteredDOManeger(pszName, pGraphicsManager);
+    if (auto* tl = dynamic_cast<CTimeLocShapeManager*>(made.get())) {
+        made.release();
+        return std::unique_ptr<CTimeLocShapeManager>(tl);
+    }
+    return nullptr;
+}

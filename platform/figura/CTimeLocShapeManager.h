@@ -1,0 +1,175 @@
+// The managers of entity drawings and of time-location and XY charts, and the multi-layer points
+// through which a chart's data (time and location, layer 20; axis values, layer 30) reaches the
+// HIMETRIC layer 2 and the area's logical units, layer 10.
+#pragma once
+
+#include "figura/CMLShapeManager.h"
+#include "vqcore/vq_date.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+
+class qItem;
+
+// Point primitives by layer.
+struct CGPoint { // 10: logical units
+    long x = 0, y = 0;
+};
+struct CTimeLocPoint { // 20: time and location
+    vq_date time;
+    double location = 0.0;
+    const vq_date& GetTime() const noexcept { return time; }
+    double GetLocation() const noexcept { return location; }
+};
+struct CGTLPoint {
+    CTimeLocPoint point;
+    CGTLPoint() = default;
+    CGTLPoint(vq_date t, double loc, long) noexcept : point{t, loc} {}
+    const CTimeLocPoint& GetPoint() const noexcept { return point; }
+};
+struct CGHighPrecPoint { // 30 (and 2): two doubles in the layer's units
+    double x = 0.0, y = 0.0;
+};
+
+namespace calc_layer {
+enum : long { himetric = 2, logical = 10, time_location = 20, high_precision = 30 };
+}
+
+// One point computed on every layer its manager knows, from the primitive it was given.
+class CMultiLayerCalcObject {
+public:
+    CMultiLayerCalcObject(long nSourceKind, CMultiLayerCalcManager* pManager) noexcept
+        : m_nKind(nSourceKind), m_pManager(pManager) {}
+    void Add(const CGPoint& p) noexcept { m_source = p; }
+    void Add(const CGTLPoint& p) noexcept { m_source = p; }
+    void Add(const CGHighPrecPoint& p) noexcept { m_source = p; }
+    // The point on a layer; a default point without a manager or for a layer it cannot reach.
+    CGPoint GetGP10() const;
+    CGTLPoint GetGP20() const;
+    CGHighPrecPoint GetGP30() const;
+    long GetSourceKind() const noexcept { return m_nKind; }
+
+private:
+    CGHighPrecPoint himetric() const;
+
+    long m_nKind;
+    CMultiLayerCalcManager* m_pManager;
+    std::variant<std::monostate, CGPoint, CGTLPoint, CGHighPrecPoint> m_source;
+};
+
+// A drawing of the project's entities: presentation names, the shapes source, objects the manager
+// draws itself, and the HIMETRIC conversions at the current area's zoom.
+class CEntityShapeManager : public CMLShapeManager {
+public:
+    enum : std::uint32_t { draws_own_objects = 0x4, select_new_shapes = 0x80 };
+
+    explicit CEntityShapeManager(CGraphicsManager* pGraphicsManager = nullptr) noexcept
+        : CMLShapeManager(pGraphicsManager) {}
+    ~CEntityShapeManager() override;
+
+    const std::string& get_presentation_name() const noexcept { return m_presentation; }
+    void set_presentation_name(std::string name) { m_presentation = std::move(name); }
+    const std::string& get_default_presentation_name() const noexcept { return m_defaultPresentation; }
+    void set_default_presentation_name(std::string name) { m_defaultPresentation = std::move(name); }
+    const std::string& get_shapes_source_var() const noexcept { return m_shapesSource; }
+    void set_shapes_source_var(std::string name) { m_shapesSource = std::move(name); }
+
+    std::uint32_t GetManagerFlags() const noexcept { return m_nFlags; }
+    void SetManagerFlags(std::uint32_t set, std::uint32_t clear = 0) noexcept {
+        m_nFlags = (m_nFlags & ~clear) | set;
+    }
+
+    // Objects this manager draws itself, by item (the shape is held by this manager).
+    void note_directly_managed_object(const qItem* item, CShape* shape);
+    bool is_directly_managed_object(const qItem* item) const noexcept { return m_direct.count(item) != 0; }
+    CShape* find_directly_managed_object(const qItem* item) const noexcept;
+    void clear_all_directly_managed_objects_notes() noexcept { m_direct.clear(); }
+
+    // Whether the vertical axis runs upward; the charts mirror their figures by it.
+    virtual bool ReversedCoordinates() const { return false; }
+
+    // At the zoom of the current area (1 without one).
+    long convHimetric2DP(double himetric) const noexcept;
+    double convDP2Himetric(long pixels) const noexcept;
+    float GetCurrentZoom() const noexcept;
+
+private:
+    std::string m_presentation;
+    std::string m_defaultPresentation;
+    std::string m_shapesSource;
+    std::uint32_t m_nFlags = 0;
+    std::map<const qItem*, CShape*> m_direct;
+};
+
+// A chart over time, location or values. Each axis shows a quantity (axis modes: 4 time, 2 location,
+// 8 value); densities are data units per HIMETRIC; a reversed axis runs to negative logical units.
+class CTimeLocShapeManager : public CEntityShapeManager {
+public:
+    enum : long { axis_none = 0, axis_location = 2, axis_time = 4, axis_value = 8 };
+
+    explicit CTimeLocShapeManager(CGraphicsManager* pGraphicsManager = nullptr) noexcept
+        : CEntityShapeManager(pGraphicsManager) {}
+    ~CTimeLocShapeManager() override;
+
+    long GetHorzAxeMode() const noexcept { return m_nHorzMode; }
+    long GetVertAxeMode() const noexcept { return m_nVertMode; }
+    void SetAxeModes(long horz, long vert) noexcept;
+
+    // Densities; a zero, negative or non-finite value is never kept (1.0 stands for it).
+    virtual double GetXDensity() const { return m_dX; }
+    virtual double GetYDensity() const { return m_dY; }
+    virtual double GetMinutesPerHimetric() const { return m_mpH; }
+    double GetLocPerHimetricDensity() const noexcept { return m_lpH; }
+    void SetDensities(double x, double y, double minutesPerHimetric, double locPerHimetric) noexcept;
+
+    bool IsHorzReversed() const noexcept { return m_bHorzReversed; }
+    bool IsVertReversed() const noexcept { return m_bVertReversed; }
+    void SetReversed(bool horz, bool vert) noexcept;
+    bool ReversedCoordinates() const override { return m_bVertReversed; }
+
+    const vq_date& GetStartDate() const noexcept { return m_start; }
+    const vq_date& GetEndDate() const noexcept { return m_end; }
+    void SetDateRange(vq_date start, vq_date end) noexcept;
+    double GetStartLocation() const noexcept { return m_locStart; }
+    double GetEndLocation() const noexcept { return m_locEnd; }
+    void SetLocationRange(double from, double to) noexcept;
+
+    // User-sheet mode: the date range across the sheet's width and the location range down its height
+    // (in cm) set the time and location densities.
+    void SetUserSheetSize(double widthCm, double heightCm) noexcept;
+    bool IsUserSheetMode() const noexcept { return m_bUserSheet; }
+    void GetSheetCmSize(double& widthCm, double& heightCm) const noexcept;
+
+    // Points between the layers: logical units of the current area and time and location.
+    POINT TimeLoc2Draw(const vq_date& time, double location) const;
+    CTimeLocPoint Draw2TimeLoc(POINT logical) const;
+
+    // Layer transitions (HIMETRIC, two doubles) for the calculation objects.
+    CGHighPrecPoint TimeLoc2Himetric(const CTimeLocPoint& p) const noexcept;
+    CTimeLocPoint Himetric2TimeLoc(const CGHighPrecPoint& h) const noexcept;
+    CGHighPrecPoint Values2Himetric(const CGHighPrecPoint& v) const noexcept;
+    CGHighPrecPoint Himetric2Values(const CGHighPrecPoint& h) const noexcept;
+    CGPoint Himetric2Logical(const CGHighPrecPoint& h) const noexcept;
+    CGHighPrecPoint Logical2Himetric(const CGPoint& p) const noexcept;
+
+private:
+    void refresh_sheet_densities() noexcept;
+
+    long m_nHorzMode = axis_time;
+    long m_nVertMode = axis_location;
+    double m_dX = 1.0, m_dY = 1.0, m_mpH = 1.0, m_lpH = 1.0;
+    bool m_bHorzReversed = false, m_bVertReversed = false;
+    vq_date m_start, m_end;
+    double m_locStart = 0.0, m_locEnd = 0.0;
+    bool m_bUserSheet = false;
+    double m_sheetWidthCm = 0.0, m_sheetHeightCm = 0.0;
+};
+
+// Names under which a time-location manager is registered with the draw-manager creators.
+inline constexpr const char* time_location_manager_name = "CTimeLocShapeManager";
+// A time-location manager of the registered type: the creator registered under that name, which must
+// make a time-location manager; null for an unregistered name or another kind of manager.
+std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
+                                                            CGraphicsManager* pGraphicsManager);

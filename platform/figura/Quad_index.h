@@ -1,0 +1,239 @@
+// The spatial index of a chart: which chart elements lie near a place, in the chart's data units.
+// The plane is split by sign into four quadrants, each with a region tree of its own whose coordinates
+// are mirrored to non-negative values. Nodes are power-of-two rectangles aligned on their size; a node's
+// level is 30 minus the exponent of its smaller side, and each element sits at one level chosen from
+// its size, so it has one to four entries per quadrant (its corners' nodes), linked in a ring. Node
+// records stay dense (a freed record is refilled from the end), so node addresses change on removals.
+// Elements that are not placed by position hang on the pseudo-root.
+#pragma once
+
+#include "vqcore/block_stack.h"
+#include "vqkernel/qItem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CShape;
+struct Quad_element_info;
+
+// A rectangle of data units: [left, right) x [top, bottom).
+struct Quad_rect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Quad_rect&) const = default;
+    void normalize() noexcept;
+};
+
+// What the chart keeps of a shape: its row's item, order, style and (not owned) shape.
+struct Shape_info {
+    qItemPtr item;
+    std::int32_t z_order = 0;
+    std::int32_t item_value = 0;
+    std::int32_t template_key = 0;
+    std::int32_t layer = 0;
+    // Owned by its shape manager; the element only refers to it.
+    CShape* shape = nullptr;
+    // Stable handles (see the chart's element pool): the parent row's element and this element.
+    std::uint32_t parent = 0;
+    std::uint32_t self = 0;
+};
+
+struct Quad_entry {
+    Quad_element_info* element;
+    Quad_entry* next; // the next entry of the same element (a ring)
+};
+
+struct Quad_element_info {
+    enum : std::uint8_t {
+        index_bits = 0x0f,
+        placed_point = 0x10,
+        placed_rect = 0x20,
+        on_pseudo_root = 0x40,
+        registered_shape = 0x80,
+    };
+    enum : std::uint8_t { draw_selected = 0x1, draw_verify_pending = 0x2 };
+
+    Quad_rect rect;
+    Quad_entry* first_entry = nullptr;
+    Shape_info info;
+    std::uint8_t sign_mask = 0; // bits 0-3 the index's, 4-7 the owner's
+    std::int8_t level = -1;
+    std::uint8_t draw_flags = 0;
+    // The query that last reported the element (de-duplicates elements with several entries).
+    std::uint32_t query_mark = 0;
+};
+
+class Quad_index {
+public:
+    static constexpr int max_element_level = 28;
+    static constexpr int max_exponent = 30;
+    static constexpr int entries_per_block = 16;
+
+    struct Entry_block {
+        Quad_entry entries[entries_per_block];
+        Entry_block* next;
+        std::uint32_t used;
+    };
+    struct Entry_list {
+        Entry_block* first = nullptr;
+        Entry_block* current = nullptr;
+        std::uint32_t count = 0;
+    };
+    // A node: level in bits 0-4 of flags, position in its parent in bits 5 (right half) and 6 (lower
+    // half). Rectangles are in the tree's mirrored coordinates, 64-bit as 2^31 itself is reached.
+    struct Node {
+        std::uint32_t flags = 0;
+        std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+        Node* parent = nullptr;
+        Node* child[4] = {nullptr, nullptr, nullptr, nullptr};
+        Entry_list entries;
+        int level() const noexcept { return static_cast<int>(flags & 0x1f); }
+        int position() const noexcept { return static_cast<int>((flags >> 5) & 3); }
+        bool contains(std::int64_t x, std::int64_t y) const noexcept {
+            return x >= left && x < right && y >= top && y < bottom;
+        }
+        bool has_child() const noexcept { return child[0] || child[1] || child[2] || child[3]; }
+    };
+    struct Clipped {
+        std::int64_t left, top, right, bottom;
+    };
+
+    explicit Quad_index(const Quad_rect& extent);
+    ~Quad_index();
+    Quad_index(const Quad_index&) = delete;
+    Quad_index& operator=(const Quad_index&) = delete;
+
+    static std::uint32_t sign_quadrants_of(const Quad_rect& r) noexcept;
+    static Clipped clip_to_sign(const Quad_rect& r, std::uint32_t sign) noexcept;
+    static int root_slot_of(std::uint32_t sign) noexcept;
+
+    bool ensure_roots(const Quad_element_info& e, std::uint32_t signs);
+    bool ensure_root(const Quad_element_info& e, std::uint32_t sign);
+    int level_for_element(const Quad_element_info& e, std::uint32_t signs) const noexcept;
+    int level_for_sign(const Quad_element_info& e, std::uint32_t sign) const noexcept;
+    bool add_element(int level, Quad_element_info& e, std::uint32_t sign);
+    int add_element_at_level(Quad_element_info& e, int level);
+    int add_element_auto(Quad_element_info& e);
+    Quad_entry* remove_element(Quad_element_info& e, Quad_entry* ring, std::uint32_t sign);
+    // Takes a placed element wholly out (every sign, 8, 4, 2, 1), or off the pseudo-root.
+    void remove_placed(Quad_element_info& e);
+    void attach_to_pseudo_root(Quad_element_info& e);
+    // Takes the entry out of the pseudo-root's list.
+    void remove_from_pseudo_root(Quad_element_info& e);
+    void reset();
+    bool init_roots(const Quad_rect& extent);
+
+    // Every element whose entries lie in nodes meeting the rectangle (data units), each once, then the
+    // pseudo-root's elements. The visitor takes a Quad_element_info&.
+    template <class Visit> void query(const Quad_rect& area, Visit&& visit);
+
+    // Bookkeeping.
+    std::size_t node_count() const noexcept { return m_nodes.size(); }
+    int deepest_level() const noexcept { return m_nDeepest; }
+    std::uint32_t main_sign() const noexcept { return m_nMainSign; }
+    const Node* root(std::uint32_t sign) const noexcept { return m_pseudo.child[root_slot_of(sign)]; }
+    const Node& pseudo_root() const noexcept { return m_pseudo; }
+    Quad_rect bounding_box() const noexcept { return m_box; }
+    std::size_t memory_bytes() const noexcept { return m_nodes.memory_bytes() + m_blocks.memory_bytes(); }
+    // Every entry of every node (and the pseudo-root) for the checker: node, entry.
+    template <class F> void for_each_entry(F&& f) const;
+    // Empty when sound, else the first fault: quarters, levels, no empty non-root node, dense node
+    // stack, rings consistent.
+    std::string check_invariants() const;
+
+private:
+    Node* make_node(Node* parent, int level, std::uint32_t position);
+    Node* child_toward(Node* n, std::int64_t x, std::int64_t y);
+    Node* descend_to(Node* from, std::int64_t x, std::int64_t y, int level);
+    struct Descent {
+        Node* tl;
+        Node* tr_branch;
+        Node* bl_branch;
+    };
+    Descent descend_tl(Node* root, const Clipped& c, int level);
+    void place_in_tree(const Clipped& c, Node* root, int level, Quad_element_info& e);
+    bool grow_root(std::uint32_t sign);
+    int root_rect_for(const Clipped& c, std::uint32_t sign, Clipped& out, std::uint32_t& position);
+    bool make_root(const Clipped& c, std::uint32_t sign);
+    void extend_box(const Node& root, std::uint32_t sign) noexcept;
+    Node* free_node(Node* n);
+    Node* prune_node(Node* n);
+    void add_entry(Node* n, Quad_element_info& e);
+    void remove_entry(Node* n, Quad_entry* entry);
+    void remove_entry_and_prune(Node* n, Quad_entry* entry, bool& freed);
+    Quad_entry* last_entry(const Node* n) const noexcept;
+    Entry_block* take_block();
+    void release_blocks(Node* n) noexcept;
+    Node*& slot_holding(Node* n) noexcept;
+    void fix(Node*& p) const noexcept {
+        if (p == m_pMovedFrom)
+            p = m_pMovedTo;
+    }
+    static void apply_elongation_limit(Clipped& c) noexcept;
+    std::string check_node(const Node* n, const Node* parent) const;
+
+    Block_stack<Node> m_nodes{512};
+    Block_stack<Entry_block> m_blocks{64};
+    Entry_block* m_pFreeBlocks = nullptr;
+    Node m_pseudo;
+    Quad_rect m_box;
+    std::uint32_t m_nCurrentSign = 1;
+    Quad_entry* m_pCursor = nullptr;
+    std::uint8_t m_nRootShape = 0;
+    std::uint32_t m_nMainSign = 1;
+    int m_nDeepest = 0;
+    // The last record that free_node moved, so callers can follow pointers they hold.
+    Node* m_pMovedFrom = nullptr;
+    Node* m_pMovedTo = nullptr;
+    std::uint32_t m_nQueryMark = 0;
+};
+
+template <class F> void Quad_index::for_each_entry(F&& f) const {
+    auto walk_list = [&](const Node& n) {
+        for (Entry_block* b = n.entries.first; b; b = b->next)
+            for (std::uint32_t i = 0; i < b->used; ++i)
+                f(n, b->entries[i]);
+    };
+    walk_list(m_pseudo);
+    m_nodes.for_each([&](const Node& n) { walk_list(n); });
+}
+
+template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& visit) {
+    if (++m_nQueryMark == 0)
+        ++m_nQueryMark;
+    const std::uint32_t mark = m_nQueryMark;
+    auto report = [&](const Node& n) {
+        for (Entry_block* b = n.entries.first; b; b = b->next)
+            for (std::uint32_t i = 0; i < b->used; ++i) {
+                Quad_element_info* e = b->entries[i].element;
+                if (e->query_mark != mark) {
+                    e->query_mark = mark;
+                    visit(*e);
+                }
+            }
+    };
+    const std::uint32_t signs = sign_quadrants_of(area);
+    Node* stack[32 * 4];
+    for (std::uint32_t sign : {8u, 4u, 2u, 1u}) {
+        if (!(signs & sign))
+            continue;
+        Node* root = m_pseudo.child[root_slot_of(sign)];
+        if (!root)
+            continue;
+        // Mirrored, and one unit wider each way: the mirror of a half-open edge is the other edge.
+        const Clipped c = clip_to_sign(area, sign);
+        int top = 0;
+        stack[top++] = root;
+        while (top) {
+            Node* n = stack[--top];
+            if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 ||
+                n->top > c.bottom + 1)
+                continue;
+            report(*n);
+            for (Node* ch : n->child)
+                if (ch)
+                    stack[top++] = ch;
+        }
+    }
+    report(m_pseudo);
+}

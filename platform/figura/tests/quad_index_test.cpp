@@ -1,0 +1,253 @@
+#include "figura/Quad_index.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <deque>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+int ring_size(const Quad_element_info& e) {
+    if (!e.first_entry)
+        return 0;
+    int n = 0;
+    const Quad_entry* p = e.first_entry;
+    do {
+        ++n;
+        p = p->next;
+    } while (p != e.first_entry);
+    return n;
+}
+
+bool meets(const Quad_rect& a, const Quad_rect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+TEST(QuadIndex, SignQuadrantsAreHalfOpen) {
+    struct Case {
+        const char* name;
+        Quad_rect r;
+        std::uint32_t signs;
+    };
+    const Case cases[] = {
+        {"all positive", {1, 1, 5, 5}, 1},
+        {"crossing both axes", {-5, -5, 5, 5}, 15},
+        {"right edge at zero stays negative", {-5, 1, 0, 5}, 2},
+        {"left edge at zero is positive", {0, 1, 5, 5}, 1},
+        {"bottom edge at zero stays negative", {1, -5, 5, 0}, 4},
+        {"a point at the origin", {0, 0, 0, 0}, 1},
+        {"negative point", {-3, -3, -3, -3}, 8},
+        {"crossing x only", {-5, 2, 5, 9}, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Quad_index::sign_quadrants_of(c.r), c.signs) << c.name;
+}
+
+TEST(QuadIndex, ClippingMirrorsEachQuadrantToPositive) {
+    const Quad_rect r{-10, -20, 30, 40};
+    const auto c1 = Quad_index::clip_to_sign(r, 1);
+    EXPECT_EQ(c1.left, 0);
+    EXPECT_EQ(c1.right, 30);
+    EXPECT_EQ(c1.bottom, 40);
+    const auto c8 = Quad_index::clip_to_sign(r, 8);
+    EXPECT_EQ(c8.left, 0);
+    EXPECT_EQ(c8.right, 10);
+    EXPECT_EQ(c8.top, 0);
+    EXPECT_EQ(c8.bottom, 20);
+    EXPECT_EQ(Quad_index::root_slot_of(1), 3);
+    EXPECT_EQ(Quad_index::root_slot_of(8), 0);
+    EXPECT_EQ(Quad_index::root_slot_of(3), 0);
+}
+
+TEST(QuadIndex, ElementsGetOneTwoOrFourEntriesByTheNodesTheyTouch) {
+    Quad_index q(Quad_rect{0, 0, 1024, 1024});
+    struct Case {
+        const char* name;
+        Quad_rect r;
+        int level;
+        int entries;
+    };
+    // The root over 1024 x 1024 is 2^11 x 2^12 (the vertical search starts one power higher), level 19;
+    // its nodes of level 23 are 128 wide and 256 high.
+    const Case cases[] = {
+        {"inside one node", {10, 10, 20, 20}, 23, 1},
+        {"across a vertical border", {120, 10, 140, 20}, 23, 2},
+        {"across a horizontal border", {10, 250, 20, 260}, 23, 2},
+        {"across a corner", {120, 250, 140, 260}, 23, 4},
+    };
+    std::deque<Quad_element_info> elements;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quad_element_info& e = elements.emplace_back();
+        e.rect = c.r;
+        ASSERT_EQ(q.add_element_at_level(e, c.level), c.level);
+        EXPECT_EQ(ring_size(e), c.entries);
+        EXPECT_NE(e.sign_mask & 0x0f, 0);
+        EXPECT_EQ(q.check_invariants(), "");
+    }
+    for (auto& e : elements) {
+        q.remove_placed(e);
+        EXPECT_EQ(e.first_entry, nullptr);
+        EXPECT_EQ(e.sign_mask & 0x0f, 0);
+        EXPECT_EQ(q.check_invariants(), "");
+    }
+    EXPECT_EQ(q.node_count(), 1u) << "only the root stays";
+}
+
+TEST(QuadIndex, CrossingElementsLiveInEveryQuadrantTheyTouchAndLeaveNothing) {
+    Quad_index q(Quad_rect{-100, -100, 100, 100});
+    Quad_element_info cross, small;
+    cross.rect = Quad_rect{-30, -30, 40, 50};
+    small.rect = Quad_rect{-8, -8, -2, -2};
+    ASSERT_GE(q.add_element_auto(cross), 0);
+    ASSERT_GE(q.add_element_auto(small), 0);
+    EXPECT_GE(ring_size(cross), 4);
+    EXPECT_EQ(q.check_invariants(), "");
+    q.remove_placed(cross);
+    EXPECT_EQ(q.check_invariants(), "");
+    int left = 0;
+    q.for_each_entry([&](const Quad_index::Node&, const Quad_entry& entry) {
+        EXPECT_EQ(entry.element, &small);
+        ++left;
+    });
+    EXPECT_EQ(left, ring_size(small));
+}
+
+TEST(QuadIndex, FarElementsGrowTheRootAndImpossibleOnesStayOut) {
+    Quad_index q(Quad_rect{0, 0, 64, 64});
+    const int start_level = q.root(1)->level();
+    Quad_element_info far;
+    far.rect = Quad_rect{100000, 100000, 100010, 100010};
+    ASSERT_GE(q.add_element_auto(far), 0);
+    EXPECT_LT(q.root(1)->level(), start_level) << "grown toward level 0";
+    EXPECT_EQ(q.check_invariants(), "");
+
+    // Beyond 2^30 on an axis no root can be made: the element stays out, nothing changes.
+    Quad_index empty(Quad_rect{});
+    Quad_element_info huge;
+    huge.rect = Quad_rect{0, 0, INT32_MAX, 10};
+    const std::size_t nodes = empty.node_count();
+    EXPECT_EQ(empty.add_element_auto(huge), -1);
+    EXPECT_EQ(huge.first_entry, nullptr);
+    EXPECT_EQ(huge.sign_mask & 0x0f, 0);
+    EXPECT_EQ(empty.node_count(), nodes);
+    EXPECT_EQ(empty.check_invariants(), "");
+
+    // An empty extent and zero-sized elements still get roots and levels.
+    Quad_element_info dot;
+    dot.rect = Quad_rect{5, 5, 5, 5};
+    EXPECT_GE(empty.add_element_auto(dot), 0);
+    EXPECT_LE(dot.level, Quad_index::max_element_level);
+    EXPECT_EQ(ring_size(dot), 1);
+}
+
+TEST(QuadIndex, AnElementASignCannotHoldIsTakenOutOfTheSignsAlreadyAdded) {
+    Quad_index q(Quad_rect{-100, -100, 100, 100});
+    Quad_element_info near, wide;
+    near.rect = Quad_rect{-20, -20, 20, 20};
+    ASSERT_GE(q.add_element_auto(near), 0);
+    // Quadrants 8, 4 and 2 take it at level 20; quadrant 1 cannot reach 2^31 even from level 0.
+    wide.rect = Quad_rect{-50, -50, INT32_MAX, 50};
+    EXPECT_EQ(q.add_element_at_level(wide, 20), -1);
+    EXPECT_EQ(wide.first_entry, nullptr);
+    EXPECT_EQ(wide.sign_mask & 0x0f, 0);
+    int entries = 0;
+    q.for_each_entry([&](const Quad_index::Node&, const Quad_entry& e) {
+        EXPECT_EQ(e.element, &near);
+        ++entries;
+    });
+    EXPECT_EQ(entries, ring_size(near));
+    EXPECT_EQ(q.check_invariants(), "");
+    q.remove_placed(near);
+    EXPECT_EQ(q.check_invariants(), "");
+}
+
+TEST(QuadIndex, PseudoRootHoldsUnplacedElements) {
+    Quad_index q(Quad_rect{0, 0, 100, 100});
+    Quad_element_info a, b;
+    q.attach_to_pseudo_root(a);
+    q.attach_to_pseudo_root(b);
+    EXPECT_EQ(a.level, -1);
+    EXPECT_EQ(q.pseudo_root().entries.count, 2u);
+    std::vector<Quad_element_info*> seen;
+    q.query(Quad_rect{5000, 5000, 5001, 5001}, [&](Quad_element_info& e) { seen.push_back(&e); });
+    EXPECT_EQ(seen.size(), 2u) << "whole-chart elements show everywhere";
+    q.remove_from_pseudo_root(a);
+    EXPECT_EQ(q.pseudo_root().entries.count, 1u);
+    EXPECT_EQ(b.first_entry->element, &b) << "the moved entry still names its element";
+    EXPECT_EQ(b.first_entry->next, b.first_entry);
+}
+
+TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElement) {
+    for (unsigned seed : {5u, 77u, 4242u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        Quad_index q(Quad_rect{-5000, -5000, 5000, 5000});
+        std::deque<Quad_element_info> storage;
+        std::vector<Quad_element_info*> in;
+        std::vector<Quad_element_info*> out;
+        for (int step = 0; step < 6000; ++step) {
+            const int op = uniform(0, 99);
+            if (op < 55 || in.empty()) {
+                Quad_element_info* e;
+                if (!out.empty() && op % 2) {
+                    e = out.back();
+                    out.pop_back();
+                } else {
+                    e = &storage.emplace_back();
+                }
+                // Mostly small elements, some wide ones, some far away, some across the axes.
+                const int span = op < 10 ? 20000 : 600;
+                const int x = uniform(-span, span), y = uniform(-span, span);
+                const int w = op % 7 == 0 ? uniform(0, 4000) : uniform(0, 60);
+                const int h = op % 5 == 0 ? uniform(0, 3000) : uniform(0, 60);
+                e->rect = Quad_rect{x, y, x + w, y + h};
+                ASSERT_GE(q.add_element_auto(*e), 0) << "step " << step;
+                in.push_back(e);
+            } else {
+                const std::size_t k = static_cast<std::size_t>(uniform(0, static_cast<int>(in.size()) - 1));
+                Quad_element_info* e = in[k];
+                q.remove_placed(*e);
+                ASSERT_EQ(e->first_entry, nullptr);
+                in.erase(in.begin() + static_cast<std::ptrdiff_t>(k));
+                out.push_back(e);
+            }
+            if (step % 10 == 0) {
+                const std::string fault = q.check_invariants();
+                ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault;
+                int entries = 0;
+                q.for_each_entry([&](const Quad_index::Node&, const Quad_entry&) { ++entries; });
+                int rings = 0;
+                for (Quad_element_info* e : in)
+                    rings += ring_size(*e);
+                ASSERT_EQ(entries, rings) << "step " << step;
+            }
+            if (step % 25 == 0) {
+                const int x = uniform(-3000, 3000), y = uniform(-3000, 3000);
+                const Quad_rect area{x, y, x + uniform(0, 800), y + uniform(0, 800)};
+                std::set<Quad_element_info*> found;
+                q.query(area, [&](Quad_element_info& e) {
+                    ASSERT_TRUE(found.insert(&e).second) << "reported twice";
+                });
+                for (Quad_element_info* e : in) {
+                    if (meets(e->rect, area)) {
+                        ASSERT_TRUE(found.count(e)) << "step " << step << " missed an element";
+                    }
+                }
+            }
+        }
+        for (Quad_element_info* e : in)
+            q.remove_placed(*e);
+        EXPECT_EQ(q.check_invariants(), "");
+        int roots = 0;
+        for (std::uint32_t s : {1u, 2u, 4u, 8u})
+            roots += q.root(s) ? 1 : 0;
+        EXPECT_EQ(q.node_count(), static_cast<std::size_t>(roots)) << "every emptied node was freed";
+    }
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// A stack of fixed-size records in chained chunks: no allocation per record, chunks emptied by pops
+// stay chained and are reused by the next pushes, and records are found by index by walking the chunks.
+// Chunks are never freed one by one; `reset`, `forget` and `release_chunks` act on the whole stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// Where a stack takes its chunks: at least `min_bytes`, at most `max_bytes`; `granted` gets the size
+// given. A refused allocation throws std::bad_alloc: a stack never hands out a record it has no room for.
+class Block_stack_allocator {
+public:
+    virtual ~Block_stack_allocator() = default;
+    virtual void* allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) = 0;
+    virtual void release(void* block, std::size_t bytes) noexcept = 0;
+    // The C heap, granting exactly the minimum.
+    static Block_stack_allocator& heap() noexcept;
+};
+
+template <class T> class Block_stack {
+    struct Chunk {
+        T* next_free; // the slot the next push takes; first() when the chunk is empty
+        T* last;      // the chunk's last slot
+        Chunk* next;
+        std::size_t bytes;
+        T* first() noexcept {
+            return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(this) + header_bytes());
+        }
+        std::size_t capacity() noexcept { return static_cast<std::size_t>(last - first()) + 1; }
+        std::size_t used() noexcept { return static_cast<std::size_t>(next_free - first()); }
+    };
+    static constexpr std::size_t header_bytes() noexcept {
+        return (sizeof(Chunk) + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+
+public:
+    explicit Block_stack(std::size_t records_per_chunk, Block_stack_allocator* allocator = nullptr) noexcept
+        : m_nPerChunk(records_per_chunk ? records_per_chunk : 1),
+          m_pAllocator(allocator ? allocator : &Block_stack_allocator::heap()) {}
+    ~Block_stack() { destroy(); }
+    Block_stack(const Block_stack&) = delete;
+    Block_stack& operator=(const Block_stack&) = delete;
+
+    std::size_t size() const noexcept { return m_nCount; }
+    bool empty() const noexcept { return m_nCount == 0; }
+    std::size_t records_per_chunk() const noexcept { return m_nPerChunk; }
+
+    // A new record at the end, constructed from the arguments.
+    template <class... Args> T* push(Args&&... args) {
+        T* slot = take_slot();
+        try {
+            ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
+        } catch (...) {
+            --m_pCurrent->next_free;
+            --m_nCount;
+            throw;
+        }
+        return slot;
+    }
+
+    // Record i, or null past the end.
+    T* at(std::size_t i) const noexcept {
+        if (i >= m_nCount)
+            return nullptr;
+        for (Chunk* c = m_pFirst; c; c = c->next) {
+            const std::size_t used = c->used();
+            if (i < used)
+                return c->first() + i;
+            i -= used;
+        }
+        return nullptr;
+    }
+    T* back() const noexcept {
+        if (!m_nCount)
+            return nullptr;
+        Chunk* c = m_pCurrent;
+        while (c->next_free == c->first())
+            c = previous_of(c);
+        return c->next_free - 1;
+    }
+
+    // Destroys the last record.
+    void pop_back() noexcept {
+        if (!m_nCount)
+            return;
+        while (m_pCurrent->next_free == m_pCurrent->first())
+            m_pCurrent = previous_of(m_pCurrent);
+        --m_pCurrent->next_free;
+        m_pCurrent->next_free->~T();
+        --m_nCount;
+    }
+
+    // Every record destroyed; the chunks stay for the next pushes.
+    void reset() noexcept {
+        for (Chunk* c = m_pFirst; c; c = c->next) {
+            destroy_range(c->first(), c->next_free);
+            c->next_free = c->first();
+        }
+        m_nCount = 0;
+        m_pCurrent = m_pFirst;
+    }
+    // The records are given up without being destroyed (records that need no destructor).
+    void forget() noexcept {
+        static_assert(std::is_trivially_destructible_v<T>, "forget drops records without destroying them");
+        for (Chunk* c = m_pFirst; c; c = c->next)
+            c->next_free = c->first();
+        m_nCount = 0;
+        m_pCurrent = m_pFirst;
+    }
+    // Every record destroyed and every chunk freed.
+    void destroy() noexcept {
+        reset();
+        release_chunks_only();
+    }
+
+    // The chunk after the current one: the chained one, else a new one of at least n records chained
+    // there. Used by push when the current chunk is full.
+    Chunk* next_chunk(std::size_t n) {
+        if (m_pCurrent && m_pCurrent->next)
+            return m_pCurrent->next;
+        Chunk* c = allocate_chunk(n);
+        if (m_pCurrent)
+            m_pCurrent->next = c;
+        else
+            m_pFirst = c;
+        return c;
+    }
+
+    // Slots of every chunk, for tests and accounting.
+    std::size_t chunk_count() const noexcept {
+        std::size_t n = 0;
+        for (Chunk* c = m_pFirst; c; c = c->next)
+            ++n;
+        return n;
+    }
+    std::size_t capacity() const noexcept {
+        std::size_t n = 0;
+        for (Chunk* c = m_pFirst; c; c = c->next)
+            n += c->capacity();
+        return n;
+    }
+    std::size_t memory_bytes() const noexcept {
+        std::size_t n = 0;
+        for (Chunk* c = m_pFirst; c; c = c->next)
+            n += c->bytes;
+        return n;
+    }
+
+    // Calls f(record) for every record in order.
+    template <class F> void for_each(F&& f) const {
+        for (Chunk* c = m_pFirst; c; c = c->next)
+            for (T* p = c->first(); p != c->next_free; ++p)
+                f(*p);
+    }
+
+private:
+    T* take_slot() {
+        if (!m_pFirst) {
+            m_pFirst = m_pCurrent = allocate_chunk(m_nPerChunk);
+        }
+        while (m_pCurrent->next_free > m_pCurrent->last)
+            m_pCurrent = next_chunk(m_nPerChunk);
+        ++m_nCount;
+        return m_pCurrent->next_free++;
+    }
+
+    Chunk* allocate_chunk(std::size_t n) {
+        const std::size_t want = header_bytes() + n * sizeof(T);
+        std::size_t granted = 0;
+        void* block = m_pAllocator->allocate(want, 2 * want, granted);
+        if (!block || granted < header_bytes() + sizeof(T)) {
+            if (block)
+                m_pAllocator->release(block, granted);
+            throw std::bad_alloc();
+        }
+        Chunk* c = static_cast<Chunk*>(block);
+        c->next_free = c->first();
+        c->last = c->first() + (granted - header_bytes()) / sizeof(T) - 1;
+        c->next = nullptr;
+        c->bytes = granted;
+        return c;
+    }
+
+    Chunk* previous_of(Chunk* chunk) const noexcept {
+        Chunk* c = m_pFirst;
+        while (c && c->next != chunk)
+            c = c->next;
+        return c;
+    }
+
+    void release_chunks_only() noexcept {
+        for (Chunk* c = m_pFirst; c;) {
+            Chunk* next = c->next;
+            m_pAllocator->release(c, c->bytes);
+            c = next;
+        }
+        m_pFirst = m_pCurrent = nullptr;
+        m_nCount = 0;
+    }
+
+    static void destroy_range(T* from, T* to) noexcept {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (; from != to; ++from)
+                from->~T();
+    }
+
+    Chunk* m_pFirst = nullptr;
+    Chunk* m_pCurrent = nullptr;
+    std::size_t m_nCount = 0;
+    std::size_t m_nPerChunk;
+    Block_stack_allocator* m_pAllocator;
+};

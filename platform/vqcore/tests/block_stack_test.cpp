@@ -1,0 +1,135 @@
+#include "vqcore/block_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Grants a chosen number of extra bytes, counts its blocks and refuses on demand.
+class Test_allocator final : public Block_stack_allocator {
+public:
+    std::size_t extra = 0;
+    bool refuse = false;
+    int blocks = 0;
+    void* allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) override {
+        if (refuse)
+            return nullptr;
+        granted = std::min(min_bytes + extra, max_bytes);
+        ++blocks;
+        return std::malloc(granted);
+    }
+    void release(void* block, std::size_t) noexcept override {
+        --blocks;
+        std::free(block);
+    }
+};
+
+struct Record {
+    std::uint32_t words[5];
+};
+
+TEST(BlockStack, PushesFillChunksInOrderAndReuseChainedOnes) {
+    struct Case {
+        const char* name;
+        std::size_t per_chunk, extra_records, pushes;
+        std::size_t chunks;
+    };
+    const Case cases[] = {
+        {"first push makes one chunk", 4, 0, 1, 1},
+        {"a full chunk is used to its end", 4, 0, 4, 1},
+        {"the (n+1)-th push takes a second chunk", 4, 0, 5, 2},
+        {"a larger grant raises the capacity", 4, 3, 7, 1},
+        {"several chunks", 3, 0, 10, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_allocator allocator;
+        allocator.extra = c.extra_records * sizeof(Record);
+        {
+            Block_stack<Record> stack(c.per_chunk, &allocator);
+            std::vector<Record*> given;
+            for (std::size_t i = 0; i < c.pushes; ++i) {
+                Record* r = stack.push();
+                r->words[0] = static_cast<std::uint32_t>(i);
+                given.push_back(r);
+            }
+            EXPECT_EQ(stack.size(), c.pushes);
+            EXPECT_EQ(stack.chunk_count(), c.chunks);
+            for (std::size_t i = 0; i < c.pushes; ++i) {
+                EXPECT_EQ(stack.at(i), given[i]);
+                EXPECT_EQ(stack.at(i)->words[0], i);
+            }
+            EXPECT_EQ(stack.at(c.pushes), nullptr);
+            EXPECT_EQ(stack.back(), given.back());
+
+            // Popping back to empty and pushing again reuses the chained chunks: no new block.
+            const int blocks = allocator.blocks;
+            while (!stack.empty())
+                stack.pop_back();
+            EXPECT_EQ(stack.back(), nullptr);
+            for (std::size_t i = 0; i < c.pushes; ++i)
+                EXPECT_EQ(stack.push(), given[i]);
+            EXPECT_EQ(allocator.blocks, blocks);
+            stack.reset();
+            EXPECT_EQ(stack.size(), 0u);
+            EXPECT_EQ(stack.push(), given[0]);
+        }
+        EXPECT_EQ(allocator.blocks, 0) << "every chunk freed with the stack";
+    }
+}
+
+TEST(BlockStack, PopAcrossAChunkBorderGivesUpThePreviousChunksLastSlot) {
+    Block_stack<int> stack(2);
+    int* a = stack.push(1);
+    int* b = stack.push(2);
+    stack.push(3);
+    stack.pop_back();
+    EXPECT_EQ(stack.back(), b);
+    stack.pop_back();
+    EXPECT_EQ(stack.back(), a);
+    EXPECT_EQ(stack.push(7), b);
+    EXPECT_EQ(*stack.at(1), 7);
+}
+
+TEST(BlockStack, DestructorsRunOnPopResetAndDestroy) {
+    static int alive = 0;
+    struct Counted {
+        Counted() { ++alive; }
+        ~Counted() { --alive; }
+    };
+    Block_stack<Counted> stack(3);
+    for (int i = 0; i < 8; ++i)
+        stack.push();
+    EXPECT_EQ(alive, 8);
+    stack.pop_back();
+    EXPECT_EQ(alive, 7);
+    stack.reset();
+    EXPECT_EQ(alive, 0);
+    for (int i = 0; i < 4; ++i)
+        stack.push();
+    stack.destroy();
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(stack.chunk_count(), 0u);
+}
+
+TEST(BlockStack, ARefusedChunkThrowsAndLeavesTheStackAsItWas) {
+    Test_allocator allocator;
+    Block_stack<Record> stack(2, &allocator);
+    stack.push();
+    stack.push();
+    allocator.refuse = true;
+    EXPECT_THROW(stack.push(), std::bad_alloc);
+    EXPECT_EQ(stack.size(), 2u);
+    allocator.refuse = false;
+    EXPECT_NE(stack.push(), nullptr);
+    EXPECT_EQ(stack.size(), 3u);
+
+    Block_stack<Record> fresh(2, &allocator);
+    allocator.refuse = true;
+    EXPECT_THROW(fresh.push(), std::bad_alloc);
+    EXPECT_EQ(fresh.size(), 0u);
+}
+
+} // namespace
