@@ -77,7 +77,7 @@ public:
     void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
     void set_column_width(std::int32_t column, std::int32_t width) override;
-    void scroll_rows(int mode, std::int32_t amount) override;
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     std::int32_t row_bar_position() const override;
     std::int32_t row_bar_page() const override;
     bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;

@@ -1,6 +1,6 @@
 #include "sheet_view/Sheet_cell_editor.h"
 
-#include "sheet_view/Sheet_paste_text.h"
+#include "sheet_presenter/Sheet_paste_text.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"

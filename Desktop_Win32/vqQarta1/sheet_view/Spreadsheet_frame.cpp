@@ -1,6 +1,5 @@
 #include "sheet_view/Spreadsheet_frame.h"
 
-#include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drag_object_image.h"
 #include "sheet_view/Frame_update_batch.h"
@@ -168,7 +167,8 @@ private:
 struct Spreadsheet_frame::Open_sheet {
     ipointer<Presentation_contract> contract;
     std::unique_ptr<Presentation_resolver> resolver;
-    std::unique_ptr<Data_set_table_presenter> presenter;
+    // The sheet holds it; it goes with the resolver.
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
     Group_attributes_cache groups;
     // Gone when the sheet closes: what scripts keep of it then does nothing.
@@ -194,8 +194,8 @@ public:
     }
     void reread_source() override { refresh(0); }
     void refresh(std::uint32_t flags) override {
-        if (Data_set_table_presenter* p = m_frame.table_presenter()) {
-            p->presenter().refresh(flags);
+        if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter()) {
+            p->refresh(flags);
             repaint_all();
         }
     }
@@ -210,8 +210,8 @@ private:
     Spreadsheet_frame& m_frame;
 };
 
-Data_set_table_presenter* Spreadsheet_frame::table_presenter() const noexcept {
-    return m_open ? m_open->presenter.get() : nullptr;
+Data_set_spreadsheet_presenter_with_sensors* Spreadsheet_frame::table_presenter() const noexcept {
+    return m_open ? m_open->presenter : nullptr;
 }
 
 Group_attributes_cache* Spreadsheet_frame::group_attributes() const noexcept {
@@ -225,10 +225,10 @@ long Spreadsheet_frame::update_content(long code, Update_content_commands* comma
 }
 
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
-    Data_set_table_presenter* presenter = table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
     if (!presenter)
         return false;
-    Frame_search_target target(*this, presenter->presenter());
+    Frame_search_target target(*this, *presenter);
     iSearch_request request;
     request.init(&target, column, seed ? utf8_of(seed) : std::string(), 0);
     iSearch_handler handler;
@@ -415,7 +415,7 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
 
 std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) const {
     std::vector<qItem*> out;
-    const Data_set_table_presenter* p = table_presenter();
+    const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const RECT& table = m_table.client();
     if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
         client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
@@ -469,7 +469,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     presenter->set_data_container(&m_table);
-    m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    m_open->presenter = presenter;
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this](int, std::int32_t) {
         if (Update_request_list* list = thread_update_requests())
@@ -482,7 +482,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     if (m_multi_select)
         sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
-    m_table.attach(m_open->source.get(), m_open->presenter.get());
+    m_table.attach(m_open->source.get(), m_open->presenter);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
@@ -521,9 +521,9 @@ void Spreadsheet_frame::close() {
     if (m_open->contract)
         m_open->contract->set_accumulator_provider(nullptr);
     if (m_open->presenter)
-        m_open->presenter->presenter().set_data_container(nullptr);
+        m_open->presenter->set_data_container(nullptr);
     m_open->source.reset();
-    m_open->presenter.reset();
+    m_open->presenter = nullptr;
     m_open->resolver.reset();
     // Only this frame's reference goes: a data set another view still shows keeps its rows.
     m_open.reset();
@@ -747,17 +747,17 @@ std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
-    const Data_set_table_presenter* p = table_presenter();
-    const Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    const Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     r.area = menu_area(hit, preset ? preset->get_frozen_columns() : 0,
                        preset ? preset->get_right_margin_first() : -1);
     r.copy_paste_disabled = p && p->is_clipboard_disabled();
-    r.fill_mode = p && p->presenter().in_fill_mode();
+    r.fill_mode = p && p->in_fill_mode();
     if (p) {
-        const auto& switches = p->presenter().switches();
+        const auto& switches = p->switches();
         r.new_row = !switches.disable_f3 && !switches.source_is_collector;
         r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
-                       p->presenter().item_at(hit.row) != nullptr;
+                       p->item_at(hit.row) != nullptr;
     }
     return r;
 }
@@ -807,8 +807,8 @@ void Spreadsheet_frame::post_update(std::uint32_t code) {
 }
 
 bool Spreadsheet_frame::lock_columns(int mode, int column) {
-    Data_set_table_presenter* p = table_presenter();
-    Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     if (!preset)
         return false;
     const int count = preset->get_columns_count();
@@ -846,13 +846,13 @@ bool Spreadsheet_frame::lock_columns(int mode, int column) {
 }
 
 bool Spreadsheet_frame::run_command(int id, int column) {
-    Data_set_table_presenter* p = table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     if (!p)
         return false;
     if (column < 0)
         column = p->state().active_column;
     using M = Sheet_context_menu;
-    using T = Data_set_table_presenter::Tree_command;
+    using T = Data_set_spreadsheet_presenter_with_sensors::Tree_command;
     auto tree = [&](T command, std::uint32_t code, bool ask_level) {
         int levels = 1;
         if (ask_level && m_ask_level && !m_ask_level(levels))
@@ -912,7 +912,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
     case M::cmd_incremental_search:
         return run_incremental_search(column, 0);
     case M::cmd_fill:
-        if (p->presenter().fill_selected_rows() == 0)
+        if (p->fill_selected_rows() == 0)
             return false;
         post_update(Frame_update_batch::code_repaint);
         return true;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class Data_set_table_presenter;
+class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
 struct Row_drag_items;
@@ -47,7 +47,7 @@ public:
     bool is_open() const noexcept { return m_table.is_attached(); }
     const std::string& last_error() const noexcept { return m_error; }
     Spreadsheet_table& table() noexcept { return m_table; }
-    Data_set_table_presenter* table_presenter() const noexcept;
+    Data_set_spreadsheet_presenter_with_sensors* table_presenter() const noexcept;
     // The group attributes the paint source colours group rows with; null while nothing is open.
     Group_attributes_cache* group_attributes() const noexcept;
 

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 
-Sheet_table_presenter::~Sheet_table_presenter() = default;
-
 std::string utf8_of(char32_t ch) {
     std::string out;
     append_utf8(out, ch);
@@ -653,7 +651,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     }
     case sheet_hit_header:
         if (!mods.alt)
-            m_presenter->sort_by_column(hit.column, mods.shift);
+            m_presenter->sort_by_column(hit.column);
         break;
     case sheet_hit_edit_cell:
         if (!mods.alt && !mods.shift && !mods.ctrl) {

@@ -43,12 +43,13 @@ public:
     }
     std::int32_t last() const { return std::max(all_rows * row_length - room, 0); }
     // The first shown row moves by a length or to a proportion, never past the last page.
-    void scroll_rows(int mode, std::int32_t amount) override {
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override {
         const std::int32_t last = this->last();
         const std::int32_t to =
             mode == 0 ? offset + amount : static_cast<std::int32_t>(std::int64_t{last} * amount / 10000);
         offset = std::clamp(to, 0, last);
         st.row_scroll = offset % row_length;
+        return 0;
     }
     std::int32_t row_bar_position() const override {
         return last() == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{offset} * 10000 / last());
