@@ -398,6 +398,8 @@ public:
     void apply_choice(std::int32_t column, std::int32_t row, const Sheet_choice_request& request) override;
     // The item a GRAPHICS column's source expression is evaluated on (the holder's target); not owned.
     void set_target(qItem* target) noexcept { m_target = target; }
+    // The sheet's operations run in the item it belongs to (its holder's target).
+    qItem* operation_context() const override { return m_target; }
     // Each visible GRAPHICS column whose source gives an item asks for that item's drawing, the
     // manager named by the column's name expression over its template expression.
     std::vector<Graphics_cell_want> graphics_cells() override;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class h_target;
+class qItem;
 struct Container_info;
 struct Item_move_message;
 
@@ -70,6 +71,9 @@ public:
     virtual void clear_selection() {}
     // Ctrl+Alt+K: the support team's action on the sheet; false where it has none.
     virtual bool support_team_action() { return false; }
+    // The item the kernel's operations run in while the sheet changes a cell (a check box toggled);
+    // null for none.
+    virtual qItem* operation_context() const { return nullptr; }
 
     virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
     virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;

@@ -49,11 +49,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-Sheet_key_state key_state() {
-    return {(GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0,
-            (GetKeyState(VK_MENU) & 0x8000) != 0};
-}
-
 // The search over the frame's rows. What was typed shows in the status line of the frame's top-level
 // window; the rows repaint as the current row moves.
 class Frame_search_target : public Presenter_search_target {
@@ -682,11 +677,11 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
             return;
         }
     }
-    m_table.on_key_down(nChar, key_state());
+    m_table.on_key_down(nChar, sheet_key_state_now());
 }
 
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
-    m_table.on_char(static_cast<char32_t>(nChar), key_state());
+    m_table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -698,7 +693,7 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
         bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
-    m_table.on_left_button_down(at, key_state());
+    m_table.on_left_button_down(at, sheet_key_state_now());
     arm_editor_timer();
 }
 
@@ -718,7 +713,7 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
         OnLButtonDown(nFlags, point);
         return;
     }
-    m_table.on_left_double_click(POINT{point.x, point.y}, key_state());
+    m_table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now());
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {

@@ -3,7 +3,9 @@
 #include "sheet_view/utf8_text.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qItem.h"
 
 #include "win32/win32_user.h"
 
@@ -237,12 +239,25 @@ SIZE Spreadsheet_table::get_content_size() const {
 
 // ---- keyboard ------------------------------------------------------------------------------------------
 
-std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column) const {
+std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column, std::int32_t row) const {
     const Column_definition* d = m_source ? m_source->column(column) : nullptr;
     if (!d)
         return 0;
+    // A column whose expression sets bring their own cell types takes, on a loaded row, the type of
+    // the set written for the row's item type.
+    if ((d->get_flags() & Column_definition::flag_mixed_cell_types) && row >= 0 &&
+        row < m_source->row_count())
+        if (const Tree_data_item* rec = m_source->row_record(row); rec && rec->item)
+            if (const qItem* item = qItem::from_handle(rec->item))
+                if (const Expression_definition* e = d->get_expression_def_by_type(item->get_type_code());
+                    e && e->cell_type != 0)
+                    return e->cell_type;
     // A column typed by its values edits as text.
     return d->get_cell_type() != 0 ? d->get_cell_type() : static_cast<std::uint8_t>(::cell_text);
+}
+
+std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column) const {
+    return effective_cell_type(column, m_presenter ? m_presenter->state().active_row : -1);
 }
 
 Sheet_focus_cell Spreadsheet_table::focus_cell() const {
@@ -289,6 +304,8 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         changed();
         return true;
     }
+    // A key runs outside the operations of any item until a command sets their context.
+    set_operation_context(nullptr);
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_key_action(key, mods, focus), focus);
 }
@@ -313,8 +330,9 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
     bool done = true;
     switch (a.kind) {
     case A::none:
-    case A::support:
         return false;
+    case A::support:
+        return m_presenter->support_team_action();
     case A::navigate:
         m_presenter->execute_navigation_command(a.word);
         ensure_column_visible(m_presenter->state().active_column);
@@ -346,8 +364,10 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         m_presenter->paste();
         break;
     case A::toggle_check:
-        if (m_presenter->is_cell_editable(s.active_column, s.active_row))
+        if (m_presenter->is_cell_editable(s.active_column, s.active_row)) {
+            set_operation_context(m_presenter->operation_context());
             m_presenter->toggle_check_cell(s.active_column, s.active_row);
+        }
         m_presenter->select_cell(s.active_column, s.active_row, false);
         break;
     case A::edit:
@@ -355,6 +375,11 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
                                (a.flags & 1) ? 1 : 2);
         break;
     case A::popup: {
+        // F2 on a dictionary box types into the cell: its text is edited, no list opens.
+        if (a.flags & 4) {
+            done = start_cell_edit(s.active_column, s.active_row, std::string(), (a.flags & 1) ? 1 : 2);
+            break;
+        }
         // The popup runs its own loop, in which the table may be closed.
         const std::shared_ptr<Spreadsheet_table*> self = m_self;
         done = open_cell_popup(s.active_column, s.active_row, a.text);
@@ -377,6 +402,9 @@ std::string Spreadsheet_table::cell_text(std::int32_t column, std::int32_t row) 
     if (!m_source)
         return {};
     const variant v = m_source->cell_value(column, row);
+    // An item shows by its display text, which is also what an edit of it starts with.
+    if (const qItem* item = v.GetItem())
+        return item->GetDisplayText().str();
     return v.IsEmpty() ? std::string() : v.ToString().str();
 }
 
@@ -585,7 +613,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     hit.code = sheet_hit_cell;
     if (m_presenter) {
         const Sheet_table_presenter::State st = m_presenter->state();
-        const std::uint8_t type = effective_cell_type(hit.column);
+        const std::uint8_t type = effective_cell_type(hit.column, hit.row);
         if (st.active_row == hit.row && st.active_column == hit.column &&
             m_presenter->is_cell_editable(hit.column, hit.row)) {
             // A date picks from its calendar on a click; it is typed into after F2 or a key.
@@ -683,10 +711,13 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             m_presenter->choose_fill_range(hit.column, hit.row);
             break;
         }
+        set_operation_context(nullptr);
         m_presenter->select_cell(hit.column, hit.row, mods.shift);
-        if (effective_cell_type(hit.column) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
-            m_presenter->is_cell_editable(hit.column, hit.row))
+        if (effective_cell_type(hit.column, hit.row) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
+            m_presenter->is_cell_editable(hit.column, hit.row)) {
+            set_operation_context(m_presenter->operation_context());
             m_presenter->toggle_check_cell(hit.column, hit.row);
+        }
         ensure_column_visible(hit.column);
         break;
     default:

@@ -244,7 +244,11 @@ private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
     std::string cell_text(std::int32_t column, std::int32_t row) const;
+    // The focus row's type of the column.
     std::uint8_t effective_cell_type(std::int32_t column) const;
+    // The column's type, or on a loaded row of a column whose expression sets carry their own cell
+    // types, the type of the set for the row's item.
+    std::uint8_t effective_cell_type(std::int32_t column, std::int32_t row) const;
     void changed();
     Sheet_hit hit_test_cells(POINT point) const;
 

@@ -463,6 +463,25 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     EXPECT_EQ(presenter.handed.size(), 1u);
 }
 
+TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
+    sheet.add_column("Kind", 2000, cell_dictionary_box);
+    sheet.set(4, 0, variant("Earthworks"));
+    int popups = 0;
+    table->hooks().popup = [&](Spreadsheet_table&, std::int32_t, std::int32_t, const Sheet_rect&, char32_t) {
+        ++popups;
+        return true;
+    };
+    presenter.st.active_column = 4;
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    EXPECT_TRUE(table->is_editing()) << "F2 edits the text";
+    EXPECT_EQ(popups, 0) << "and opens no list";
+    EXPECT_EQ(table->editor().text(), "Earthworks");
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
+    table->on_char('e', {});
+    EXPECT_EQ(popups, 1) << "a letter opens the list";
+}
+
 TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {
     presenter.st.active_column = 1;
     table->on_char('z', {});
