@@ -654,7 +654,27 @@ void Spreadsheet_frame::arm_editor_timer() {
     }
 }
 
+void Spreadsheet_frame::follow_editor_caret() {
+    const bool editing = m_table.is_editing();
+    if (editing == m_caret_timer || !GetSafeHwnd())
+        return;
+    if (editing)
+        SetTimer(caret_timer, 400);
+    else
+        KillTimer(caret_timer);
+    m_caret_timer = editing;
+}
+
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
+    if (id == caret_timer) {
+        if (m_table.is_editing()) {
+            m_table.editor().blink();
+            const RECT r = m_table.editor().request().rect;
+            InvalidateRect(&r, FALSE);
+        }
+        follow_editor_caret();
+        return;
+    }
     if (id != editor_timer)
         return;
     Delayed_editor_start& starter = Delayed_editor_start::instance();
@@ -663,6 +683,7 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
         KillTimer(editor_timer);
         m_timer = false;
     }
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
@@ -678,10 +699,12 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
         }
     }
     m_table.on_key_down(nChar, sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
     m_table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -695,6 +718,7 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     m_table.on_left_button_down(at, sheet_key_state_now());
     arm_editor_timer();
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -714,6 +738,7 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
         return;
     }
     m_table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
@@ -984,6 +1009,9 @@ void Spreadsheet_frame::OnDestroy() {
     if (m_timer)
         KillTimer(editor_timer);
     m_timer = false;
+    if (m_caret_timer)
+        KillTimer(caret_timer);
+    m_caret_timer = false;
     close();
     CWnd::OnDestroy();
 }

@@ -31,7 +31,7 @@ class qCollection;
 
 class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
-    enum : UINT_PTR { editor_timer = 1101 };
+    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001 };
     static constexpr int line_px = 17; // one step of the wheel and of scrolling while rows are dragged
 
     Spreadsheet_frame();
@@ -161,6 +161,8 @@ private:
     Scrollbar* bar_at(POINT client);
     Scrollbar* pressed_bar();
     void arm_editor_timer();
+    // The caret of the cell editor blinks while an edit runs.
+    void follow_editor_caret();
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
@@ -186,6 +188,7 @@ private:
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_timer = false;
+    bool m_caret_timer = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;

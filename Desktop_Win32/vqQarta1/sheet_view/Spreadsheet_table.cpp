@@ -86,7 +86,7 @@ bool Delayed_editor_start::fire_if_due(std::uint32_t now) {
     m_table.reset();
     if (!table || !*table)
         return false;
-    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2);
+    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2, m_point);
 }
 
 // ---- table -------------------------------------------------------------------------------------------
@@ -438,7 +438,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
-                                        int mode) {
+                                        int mode, POINT start_point) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
     Delayed_editor_start::instance().disarm();
@@ -466,6 +466,29 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
     q.start_text = start_text;
     q.select = mode == 1;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
+    q.start_point = mode == 1 ? POINT{-1, -1} : start_point;
+    {
+        // The editor stays within the part of the sheet its column shows in.
+        const Sheet_view_geometry g = geometry();
+        std::int32_t lo = 0, hi = g.frozen_end();
+        if (g.column_zone(column) == Sheet_view_geometry::zone_scrolling) {
+            lo = g.frozen_end();
+            hi = g.scrolling_end();
+        } else if (g.column_zone(column) == Sheet_view_geometry::zone_margin) {
+            lo = g.scrolling_end();
+            hi = g.layout().column_extent;
+        }
+        const Sheet_rect z = g.zone_rect_to_device({lo, m_header, hi, g.layout().row_extent});
+        q.clip = RECT{z.left, z.top, z.right, z.bottom};
+    }
+    if (const Column_definition* d = m_source->column(column)) {
+        Cell_font f;
+        if (m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font)) {
+            q.has_font = true;
+            q.font = f.font;
+            q.text_colour = f.text_colour;
+        }
+    }
     const bool started = m_editor.start(q);
     changed();
     return started;
@@ -650,8 +673,12 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         return;
     if (m_editor.is_active()) {
         const RECT& r = m_editor.request().rect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+            // Inside the editor the press places the caret; a drag from it selects.
+            m_editor.mouse_down(point, mods.shift);
+            changed();
             return;
+        }
         if (!commit_edit())
             return; // refused: the edit stays open
     }
@@ -727,6 +754,11 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
 }
 
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
+    if (m_editor.is_active() && left_button) {
+        m_editor.mouse_move(point);
+        changed();
+        return;
+    }
     if (m_resize_column < 0 && m_press_row < 0 && m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
         return;
     if (!left_button || !m_presenter) {
@@ -755,6 +787,7 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
 }
 
 void Spreadsheet_table::on_left_button_up(POINT point) {
+    m_editor.mouse_up();
     m_press_row = -1;
     if (m_resize_column < 0) {
         if (m_graphics.button_up(point, 0))

@@ -207,7 +207,8 @@ public:
 
     // ---- editing ---------------------------------------------------------------------------------------
     // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.
-    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode);
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode,
+                         POINT start_point = POINT{-1, -1});
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes

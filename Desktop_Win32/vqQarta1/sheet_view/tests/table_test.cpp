@@ -250,6 +250,37 @@ TEST(SheetCellEditor, CommitRules) {
     }
 }
 
+TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
+    const Sheet_key_state none{};
+    Sheet_cell_editor e;
+    Sheet_cell_editor::Request q;
+    q.cell_text = "abcdef";
+    q.rect = RECT{10, 0, 300, 20};
+    q.start_point = POINT{11, 10};
+    ASSERT_TRUE(e.start(q));
+    EXPECT_EQ(e.caret(), 0) << "a click start puts the caret where the click was";
+    e.mouse_down(POINT{299, 10}, false);
+    EXPECT_EQ(e.caret(), 6);
+    EXPECT_EQ(e.selection_anchor(), 6) << "a press selects nothing";
+    e.mouse_down(POINT{11, 10}, false);
+    e.mouse_move(POINT{299, 10});
+    e.mouse_up();
+    EXPECT_EQ(e.selection_anchor(), 0);
+    EXPECT_EQ(e.caret(), 6) << "a drag selects from the press";
+    e.mouse_move(POINT{11, 10});
+    EXPECT_EQ(e.caret(), 6) << "moves after the release select nothing";
+    e.mouse_down(POINT{11, 10}, false);
+    e.mouse_up();
+    e.mouse_down(POINT{299, 10}, true);
+    EXPECT_EQ(e.selection_anchor(), 0) << "Shift and a press select from the caret";
+    EXPECT_EQ(e.caret(), 6);
+    EXPECT_TRUE(e.caret_shown());
+    e.blink();
+    EXPECT_FALSE(e.caret_shown());
+    e.key_down(VK_HOME, none);
+    EXPECT_TRUE(e.caret_shown()) << "a key shows the caret at once";
+}
+
 TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     const Sheet_key_state none{};
     Sheet_cell_editor e;
