@@ -1,7 +1,6 @@
 // The activities spreadsheet as a user meets it: a saved project of 10k activities opened up to its
 // painted sheet (goal: under 0.2 s and 150 MB), and one page of a sheet of a million rows scrolled and
 // painted again (goal: under 5 ms).
-#include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -160,25 +159,24 @@ BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisec
 
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {
-    std::unique_ptr<Data_set_table_presenter> adapter;
     std::unique_ptr<Data_sheet_paint_source> source;
     Spreadsheet_table table;
 
     Million_rows()
-        : Collected_sheet(
-              0x40480E31, "BenchMillionRow", {{"Name", variant::vt_string}, {"Days", variant::vt_long}}, 1000000,
-              [](int i, int p) { return p == 0 ? variant(("Row " + std::to_string(i)).c_str()) : variant(i % 30); },
-              {{"Name", 4000, 1, "self.Name"}, {"Days", 1500, 1, "self.Days"}}) {
-        adapter = std::make_unique<Data_set_table_presenter>(*presenter);
+        : Collected_sheet(0x40480E31, "BenchMillionRow",
+                          {{"Name", variant::vt_string}, {"Days", variant::vt_long}}, 1000000,
+                          [](int i, int p) {
+                              return p == 0 ? variant(("Row " + std::to_string(i)).c_str()) : variant(i % 30);
+                          },
+                          {{"Name", 4000, 1, "self.Name"}, {"Days", 1500, 1, "self.Days"}}) {
         source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
-        table.attach(source.get(), adapter.get());
+        table.attach(source.get(), presenter);
         table.set_client(RECT{0, 0, width, height});
         table.scroll_bar(Spreadsheet_table::vertical_bar, 1, 5000);
     }
     ~Million_rows() {
         table.detach();
         source.reset();
-        adapter.reset();
     }
 };
 

@@ -4,7 +4,7 @@
 // column never shows a year other than the one it holds.
 #include "fuzz_support.h"
 
-#include "sheet_view/Sheet_paste_text.h"
+#include "sheet_presenter/Sheet_paste_text.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 

@@ -103,6 +103,12 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_columns.handlers().editable = [this](int c, int r) {
         return m_editor.get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
     };
+    // The support action reloads the columns from the edited preset, the current cell kept.
+    m_columns.handlers().support = [this] {
+        const int column = m_columns.selected_column(), row = m_columns.selected_row();
+        fill_column_pane(std::max(column, 0), row);
+        return true;
+    };
     m_properties.handlers().committed = [this](int c, int r, const variant& v) {
         return on_property_committed(c, r, v);
     };

@@ -246,15 +246,17 @@ void Editor_sheet::set_column_width(std::int32_t index, std::int32_t width) {
     repaint();
 }
 
-void Editor_sheet::scroll_rows(int mode, std::int32_t amount) {
+std::int32_t Editor_sheet::scroll_rows(int mode, std::int32_t amount) {
     const int rows = data().get_table_rows_count();
     const int last_first = std::max(rows - rows_in_room(), 0);
+    const int before = m_first;
     if (mode == 0)
         m_first = std::clamp(m_first + amount / row_height_units, 0, last_first);
     else
         m_first =
             std::clamp(static_cast<int>(static_cast<long long>(amount) * last_first / 10000), 0, last_first);
     repaint();
+    return (m_first - before) * row_height_units;
 }
 
 std::int32_t Editor_sheet::row_bar_position() const {

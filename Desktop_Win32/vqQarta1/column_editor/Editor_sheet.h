@@ -30,6 +30,8 @@ public:
         std::function<bool(int column, int row)> editable;
         // The cell's drop-down list; false: it has none.
         std::function<bool(int column, int row, Sheet_choice_request& request)> choices;
+        // Ctrl+Alt+K; false: the pane has no support action.
+        std::function<bool()> support;
     };
 
     Editor_sheet();
@@ -77,10 +79,11 @@ public:
     void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
     void set_column_width(std::int32_t column, std::int32_t width) override;
-    void scroll_rows(int mode, std::int32_t amount) override;
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     std::int32_t row_bar_position() const override;
     std::int32_t row_bar_page() const override;
     bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
+    bool support_team_action() override { return m_handlers.support && m_handlers.support(); }
 
     // ---- what the window asks ----
     void paint_table(HDC buffer, const RECT& client, const RECT& update) override;

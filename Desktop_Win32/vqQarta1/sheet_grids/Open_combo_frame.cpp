@@ -1,6 +1,6 @@
 #include "sheet_grids/Open_combo_frame.h"
 
-#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Register_qarta_projectors.h"
 
@@ -40,7 +40,8 @@ bool inside(const RECT& r, POINT p) {
 struct Open_combo_frame::Content {
     ipointer<Presentation_contract> contract;
     std::unique_ptr<Presentation_resolver> resolver;
-    std::unique_ptr<Data_set_table_presenter> presenter;
+    // The sheet holds it; it goes with the resolver.
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
 };
 
@@ -102,9 +103,8 @@ bool Open_combo_frame::build(Open_combo_request& request) {
     else
         content->contract->set_source(request.source);
     content->contract->set_force_synchronous(true);
-    content->contract->set_combo_column_texts(
-        {request.presentation_texts[0], request.presentation_texts[1], request.presentation_texts[2],
-         request.presentation_texts[3]});
+    content->contract->set_combo_column_texts({request.presentation_texts[0], request.presentation_texts[1],
+                                               request.presentation_texts[2], request.presentation_texts[3]});
     content->resolver = std::make_unique<Presentation_resolver>(content->contract.get());
     iData_set_spreadsheet* sheet = content->resolver->get_data_sheet();
     auto* presenter =
@@ -113,11 +113,11 @@ bool Open_combo_frame::build(Open_combo_request& request) {
         m_error = "the combo's choices give no sheet";
         return false;
     }
-    content->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    content->presenter = presenter;
     content->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_content = std::move(content);
-    m_table.attach(m_content->source.get(), m_content->presenter.get());
+    m_table.attach(m_content->source.get(), m_content->presenter);
     m_table.settings().show_headlines = m_content->resolver->shows_headlines();
     lay_out();
     return true;
@@ -129,7 +129,7 @@ void Open_combo_frame::refresh_content(Open_combo_request& request) {
     if (!refresh) {
         build(request);
     } else if (m_built && partial && m_content) {
-        m_content->presenter->presenter().refresh(0);
+        m_content->presenter->refresh(0);
     } else if (!m_built || !m_content) {
         build(request);
     }
@@ -146,24 +146,25 @@ void Open_combo_frame::refresh_content(Open_combo_request& request) {
     request.popup_width = size.width;
     request.popup_height = size.height;
     if (GetSafeHwnd() != nullptr)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.width, size.height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     lay_out();
     const SIZE content = m_table.get_content_size(); // HIMETRIC
     const LONG inner_width = std::max<LONG>(size.width - 2 * ring, 1);
     const LONG inner_height = std::max<LONG>(size.height - 2 * ring, 1);
     request.content_width = open_combo::pixels_to_himetric(inner_width, ratio);
-    request.content_height =
-        std::min<LONG>(content.cy + open_combo::pixels_to_himetric(2, ratio), open_combo::pixels_to_himetric(inner_height, ratio));
+    request.content_height = std::min<LONG>(content.cy + open_combo::pixels_to_himetric(2, ratio),
+                                            open_combo::pixels_to_himetric(inner_height, ratio));
     if (request.current_item != nullptr)
-        m_content->presenter->presenter().select_item(request.current_item);
+        m_content->presenter->select_item(request.current_item);
 }
 
 std::int32_t Open_combo_frame::row_count() const {
-    return m_content ? m_content->presenter->presenter().row_count() : 0;
+    return m_content ? m_content->presenter->row_count() : 0;
 }
 
 qItem* Open_combo_frame::item_at(std::int32_t row) const {
-    return m_content ? m_content->presenter->presenter().item_at(row) : nullptr;
+    return m_content ? m_content->presenter->item_at(row) : nullptr;
 }
 
 bool Open_combo_frame::choose_row(std::int32_t row) {
@@ -196,8 +197,9 @@ int Open_combo_frame::run_popup(HWND, const RECT& screen_rect, Open_combo_reques
         return 0;
     request.popup_window = m_hWnd;
     m_request = &request;
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, screen_rect.left, screen_rect.top, screen_rect.right - screen_rect.left,
-                   screen_rect.bottom - screen_rect.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, screen_rect.left, screen_rect.top,
+                   screen_rect.right - screen_rect.left, screen_rect.bottom - screen_rect.top,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
     lay_out();
     Invalidate(FALSE);
     s_current = this;
@@ -212,7 +214,8 @@ int Open_combo_frame::run_popup(HWND, const RECT& screen_rect, Open_combo_reques
 
 void Open_combo_frame::end_popup() {
     if (GetSafeHwnd() != nullptr)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (s_current == this)
         s_current = nullptr;
 }
@@ -296,13 +299,15 @@ void Open_combo_frame::lay_out() {
     ::GetClientRect(m_hWnd, &client);
     const int t = Scrollbar::thickness;
     RECT inner{client.left + ring, client.top + ring, client.right - ring, client.bottom - ring};
-    const bool bar = m_content && m_table.is_attached() && m_table.get_scroll_page(Spreadsheet_table::vertical_bar) < 10000;
+    const bool bar = m_content && m_table.is_attached() &&
+                     m_table.get_scroll_page(Spreadsheet_table::vertical_bar) < 10000;
     m_vertical.set_visible(bar);
     if (bar) {
         m_vertical.set_rect(RECT{inner.right - t, inner.top, inner.right, inner.bottom});
         inner.right -= t;
     }
-    m_table.set_client(RECT{inner.left, inner.top, std::max(inner.left, inner.right), std::max(inner.top, inner.bottom)});
+    m_table.set_client(
+        RECT{inner.left, inner.top, std::max(inner.left, inner.right), std::max(inner.top, inner.bottom)});
 }
 
 void Open_combo_frame::paint_border(HDC dc, const RECT& client) const {
@@ -313,7 +318,8 @@ void Open_combo_frame::paint_border(HDC dc, const RECT& client) const {
     HPEN pen = ::CreatePen(PS_SOLID, 1, ring_outer);
     HGDIOBJ old_pen = ::SelectObject(dc, pen);
     HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, client.left + ring - 1, client.top + ring - 1, client.right - ring + 1, client.bottom - ring + 1);
+    ::Rectangle(dc, client.left + ring - 1, client.top + ring - 1, client.right - ring + 1,
+                client.bottom - ring + 1);
     ::SelectObject(dc, old_brush);
     ::SelectObject(dc, old_pen);
     ::DeleteObject(pen);
@@ -346,7 +352,8 @@ long Open_combo_frame::Scroll(long nId, long nMode, long nAmount) {
     m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     // The bar asks in ten-thousandths; a step too small to show still moves a line that way.
     if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
-        m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? Scrollbar::thickness : -Scrollbar::thickness);
+        m_table.scroll_bar(bar, scroll_mode::relative,
+                           nAmount > before ? Scrollbar::thickness : -Scrollbar::thickness);
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
     return 0;

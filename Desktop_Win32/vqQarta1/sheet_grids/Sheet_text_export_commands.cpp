@@ -11,7 +11,6 @@
 
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
-#include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -50,21 +49,22 @@ kernel::script::Value export_presentation_call(kernel::script::Script_machine&, 
     using kernel::script::Value;
     qCollection* collection = kernel::binding::object_collection(args[0].object());
     std::string error;
-    const bool written = collection != nullptr &&
-                         export_presentation_of(collection, kernel::script::to_text(args[1]),
-                                                kernel::script::to_text(args[2]), error);
+    const bool written =
+        collection != nullptr && export_presentation_of(collection, kernel::script::to_text(args[1]),
+                                                        kernel::script::to_text(args[2]), error);
     return Value::from_bool(written);
 }
 
 } // namespace
 
 bool export_sheet_to_file(Spreadsheet_frame& frame, const std::string& path, std::string& error) {
-    Data_set_table_presenter* presenter = frame.is_open() ? frame.table_presenter() : nullptr;
-    if (presenter == nullptr || presenter->presenter().contract() == nullptr) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter =
+        frame.is_open() ? frame.table_presenter() : nullptr;
+    if (presenter == nullptr || presenter->contract() == nullptr) {
         error = "no presentation is shown";
         return false;
     }
-    return export_presentation_to_file(Spreadsheet_text_export(presenter->presenter().contract()), path, error);
+    return export_presentation_to_file(Spreadsheet_text_export(presenter->contract()), path, error);
 }
 
 bool export_presentation_of(qCollection* collection, const std::string& presentation, const std::string& path,
@@ -97,7 +97,7 @@ bool run_export_text_command(Spreadsheet_frame& frame, HWND owner, const Export_
 
 void register_sheet_export_script_members() {
     kernel::script::Script_machine::current().ns().system().set_function("ExportPresentationToText",
-                                                                          export_presentation_call, 3, 3);
+                                                                         export_presentation_call, 3, 3);
 }
 
 void install_sheet_grids() {

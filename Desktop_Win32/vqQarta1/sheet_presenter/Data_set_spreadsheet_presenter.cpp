@@ -2123,6 +2123,47 @@ void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
     copy_window_to_sheet();
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
+    m_interaction_level = 2;
+    if (!m_sheet || !m_active_set || row_count() == 0)
+        return false;
+    tIndex_entry focus(false);
+    focus = m_sheet->get_selected_index_entry();
+    const Item* e = record_of(focus);
+    if (!e)
+        return false;
+    // The nearest shown entry of a lower level before the row; hidden rows between are passed over.
+    tIndex_entry parent(false);
+    std::uint16_t level = e->level;
+    tIndex_entry at(false);
+    at = focus;
+    while (level > 1 && at.prev_into(at)) {
+        const Item* p = record_of(at);
+        if (!p || p->level >= level)
+            continue;
+        const int row = at.get_row_number();
+        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+            parent = at;
+            break;
+        }
+        level = p->level;
+    }
+    if (!parent.entry()) {
+        // A top-level row: nothing moves, unless its row has left the window and comes back.
+        if (active_row() >= 0)
+            return false;
+        parent = focus;
+    }
+    {
+        Context c(*this, 0);
+        m_sheet->set_selected_index_entry(parent);
+        anchor_on_entry(c, parent);
+        select_row(c, row_of_position(parent), false);
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
 // ---- selection and cursor
 // --------------------------------------------------------------------------------------------------------------
 
@@ -2421,10 +2462,12 @@ void Data_set_spreadsheet_presenter_with_sensors::note_paste(const std::vector<q
             m_items_to_select.push_back(item->get_handle());
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
+bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
                                                                Item_move_message* messages) {
-    if (!m_sheet || !m_active_set)
-        return;
+    if (!m_sheet)
+        return false;
+    if (!m_active_set)
+        return true;
     qThread* thread = Qarta_server::get_current_calling_thread();
     Data_set_manipulator m(thread, m_container, 1);
     m.prepare_containers_stack(100);
@@ -2445,7 +2488,7 @@ void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     // Changes that leave every row where it was (an edit, an item the sheet made itself) reach the
     // cells through their sensors: the rows stay as they are.
     if (!pasted && m_active_set->size() == size_before && (m.get_change_word() & 0xFFFFu) == 0)
-        return;
+        return true;
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);
@@ -2494,8 +2537,11 @@ void Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         }
     }
     copy_window_to_sheet();
-} // ---- row actions
-  // ------------------------------------------------------------------------------------------
+    return true;
+}
+
+// ---- row actions
+// ------------------------------------------------------------------------------------------
 
 bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(qItem* target,
                                                                                const std::string& text) {

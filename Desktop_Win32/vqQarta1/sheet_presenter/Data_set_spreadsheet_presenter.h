@@ -12,6 +12,7 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 #include "sheet_presenter/Sheet_geometry.h"
+#include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/collector.h"
@@ -105,7 +106,9 @@ void install_data_set_spreadsheet_presenter_factory();
 class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_presenter_hooks,
                                                     public Multiselection_container,
-                                                    public Index_set_observer_interface {
+                                                    public Index_set_observer_interface,
+                                                    public Sheet_table_presenter,
+                                                    public Sheet_choice_presenter {
 public:
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
@@ -183,6 +186,7 @@ public:
     // The container the data set's items are made in and whose change messages reach data_changed.
     void set_data_container(Data_container* container) noexcept { m_container = container; }
     Switches& switches() noexcept { return m_switches; }
+    const Switches& switches() const noexcept { return m_switches; }
 
     // ---- layout, refresh, scrolling -------------------------------------------------------------
     void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0);
@@ -209,7 +213,7 @@ public:
     void on_collection_progress();
     int interaction_level() const noexcept { return m_interaction_level; }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
-    std::int32_t scroll_rows(int mode, std::int32_t amount);
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     bool ensure_active_row_visible();
     // The header's size along the row axis; rows follow the room it leaves.
     void set_row_header_size(std::int32_t size);
@@ -228,7 +232,7 @@ public:
     std::int32_t set_row_height(const tIndex_position& entry, std::int32_t height);
     // As set_row_height_at on the entry's row; the row, or -1 when the entry is not loaded.
     std::int32_t set_row_height_for_position(const tIndex_position& entry, std::int32_t height);
-    void set_column_width(int column, std::int32_t width);
+    void set_column_width(int column, std::int32_t width) override;
     // A column's width and a row's height in one update; negative sizes count as 0.
     int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height);
     // The columns at two places of the preset change places.
@@ -247,7 +251,9 @@ public:
     bool commit_cell_value(int column, std::int32_t row, const variant& value);
     void toggle_cell_value(int column, std::int32_t row);
     int get_cell_state(int column, std::int32_t row);
-    bool is_cell_editable(int column, std::int32_t row) { return get_cell_state(column, row) == cell_normal; }
+    bool is_cell_editable(int column, std::int32_t row) override {
+        return get_cell_state(column, row) == cell_normal;
+    }
     // A checkbox cell or the hosting control: 0 and -1 mean no override.
     void set_control_state(int state) noexcept { m_control_state = state; }
 
@@ -292,7 +298,7 @@ public:
     // When the presentation allows it, the global "vorelTools" hears of the sort (its type's fifth
     // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
     // contract's view is asked to update with code 4106.
-    bool sort_by_column(int column, std::uint32_t flags = 0);
+    bool sort_by_column(int column, std::uint32_t flags = 0) override;
 
     // ---- search and item selection -----------------------------------------------------------------
     bool search_from_cursor(const std::string& text, int column, std::uint32_t flags = 0);
@@ -328,7 +334,8 @@ public:
 
     // ---- item changes --------------------------------------------------------------------------------
     // The kernel's item changes of the container reach the index and the loaded rows follow them.
-    void data_changed(Container_info* info, Item_move_message* messages);
+    // False when the presenter is bound to no sheet.
+    bool data_changed(Container_info* info, Item_move_message* messages) override;
     // A paste made these items: the next reconciliation selects them.
     void note_paste(const std::vector<qItem*>& items);
 
@@ -337,6 +344,79 @@ public:
     // shown beside it as far as the room reaches, rows whose entries it took away go, and the window
     // is filled again. Records not yet complete wait for the next notification; word 0 does nothing.
     void on_index_set_changed(long unused, long notification) override;
+
+    // ---- the table's commands ----------------------------------------------------------------------
+    // Command words: the code in bits 24-31, Shift (extend the selection) 0x200, Ctrl 0x400.
+    enum : std::uint32_t { option_extend_selection = 0x200, option_ctrl = 0x400 };
+    enum : std::uint32_t {
+        nav_first_row = 0x01,
+        nav_last_row = 0x02,
+        nav_first_column = 0x03,
+        nav_last_column = 0x04,
+        nav_next_column = 0x05,
+        nav_previous_column = 0x06,
+        nav_up = 0x07,
+        nav_down = 0x08,
+        nav_page_up = 0x09,
+        nav_page_down = 0x0A,
+        nav_parent_row = 0x0B,
+        nav_select_all = 0x11,
+    };
+    State state() const override;
+    // The first call loads the rows; later ones follow the new room.
+    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) override;
+    // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
+    // when nothing moved.
+    bool execute_navigation_command(std::uint32_t word) override;
+    bool expand_row(std::uint32_t word) override;
+    bool collapse_row(std::uint32_t word) override;
+    // F3 (0x41000000) and F4 (0x42000000): a new item after the active row or under it.
+    bool insert_row(std::uint32_t word) override;
+    bool delete_rows(std::uint32_t word) override;
+    // The selected rows (else the active one) as tab-separated text, their items with it.
+    bool copy() override;
+    // Lines of the clipboard's text go down the rows from the active cell, tabs across the columns.
+    bool paste() override;
+    void clear_selection() override { clear_row_selection(); }
+    std::string refusal() const override { return m_refusal; }
+    void toggle_check_cell(std::int32_t column, std::int32_t row) override;
+    // A plain selection leaves the fill mode.
+    void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
+    // The active column stays where it is, so that further Alt+clicks choose from the same column;
+    // the clicked row becomes the focused one, whose values the fill copies. Only where the sheet
+    // selects several rows.
+    bool choose_fill_range(std::int32_t column, std::int32_t row) override;
+    void select_for_menu(std::int32_t column, std::int32_t row) override;
+    // Checked again here: the cell may have turned read-only while the edit ran.
+    bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
+    std::int32_t row_bar_position() const override { return get_scroll_position(); }
+    std::int32_t row_bar_page() const override { return get_scroll_page(); }
+    // The list: a fixed list's values, or the collection's items by their display texts after a
+    // "<none>" row when the column offers none. A fixed value goes into the cell as typed; an item is
+    // assigned through the column's source (or its select action) when the choice is applied.
+    bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
+    void apply_choice(std::int32_t column, std::int32_t row, const Sheet_choice_request& request) override;
+    // The item a GRAPHICS column's source expression is evaluated on (the holder's target); not owned.
+    void set_target(qItem* target) noexcept { m_target = target; }
+    // The sheet's operations run in the item it belongs to (its holder's target).
+    qItem* operation_context() const override { return m_target; }
+    // Each visible GRAPHICS column whose source gives an item asks for that item's drawing, the
+    // manager named by the column's name expression over its template expression.
+    std::vector<Graphics_cell_want> graphics_cells() override;
+    // The tree commands of the sheet's menu; each answers whether it had rows to work on.
+    enum class Tree_command {
+        expand_all,
+        collapse_all,
+        expand_selection,
+        collapse_selection,
+        expand_all_to_level,
+        expand_selection_to_level
+    };
+    bool run_tree_command(Tree_command command, int levels = 1);
+    // The visible columns' captions, then every shown row, tab-separated, one line each.
+    std::string sheet_as_text();
+    // Copy, paste and the other clipboard paths are off for this presentation.
+    bool is_clipboard_disabled() const;
 
     // ---- readers ---------------------------------------------------------------------------------------
     iData_set_spreadsheet* sheet() const noexcept { return m_sheet; }
@@ -374,6 +454,21 @@ public:
 
 private:
     std::function<void(int, std::int32_t)> m_cellChanged;
+    // The table's commands.
+    std::int32_t step_column(std::int32_t from, int step) const;
+    // The last row the room shows whole, at least the first.
+    std::int32_t last_whole_row() const;
+    void move_to_row(std::int32_t column, std::int32_t row, bool extend);
+    bool move_to_parent_row();
+    bool set_active_expanded(bool expanded);
+    std::vector<std::int32_t> visible_columns() const;
+    std::string row_text(const std::vector<std::int32_t>& columns, const tIndex_position& entry);
+    qItem* m_target = nullptr;
+    bool m_loaded = false;
+    // The list the open drop-down shows, until its choice is applied.
+    Combo_request m_combo;
+    // Why the last edit or choice was refused; empty after one that was taken.
+    std::string m_refusal;
     struct Context;
     void compile_cell_expressions();
     const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;

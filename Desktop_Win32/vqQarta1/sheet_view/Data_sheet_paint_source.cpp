@@ -38,7 +38,13 @@ std::int32_t Data_sheet_paint_source::row_count() const {
 
 const Tree_data_item* Data_sheet_paint_source::row_record(std::int32_t row) {
     const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
-    return r && r->is_filled() ? &r->item : nullptr;
+    if (!r || !r->is_filled())
+        return nullptr;
+    // The index's own entry: its selection mark changes with every selection, the row's copy of it
+    // only when the row is filled again.
+    if (const auto* live = static_cast<const Tree_data_item*>(r->position.entry()))
+        return live;
+    return &r->item;
 }
 
 std::int32_t Data_sheet_paint_source::row_height(std::int32_t row) {

@@ -1,6 +1,6 @@
 #include "sheet_view/Sheet_cell_editor.h"
 
-#include "sheet_view/Sheet_paste_text.h"
+#include "sheet_presenter/Sheet_paste_text.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"
@@ -10,6 +10,8 @@
 #include "win32/win32_user.h"
 
 #include "vqcore/vq_date.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -49,7 +51,63 @@ struct Sheet_cell_editor::Core {
 
 Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
 
-Sheet_cell_editor::~Sheet_cell_editor() = default;
+Sheet_cell_editor::~Sheet_cell_editor() {
+    release_font();
+}
+
+void Sheet_cell_editor::release_font() {
+    if (m_font)
+        DeleteObject(m_font);
+    m_font = nullptr;
+}
+
+int Sheet_cell_editor::index_at(int x) const {
+    const std::string t = text();
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : nullptr;
+    // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
+    const int from = m_request.rect.left + 3;
+    int best = 0, best_distance = std::abs(x - from);
+    for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
+        SIZE s{0, 0};
+        GetTextExtentPoint32(dc, t.c_str(), i, &s);
+        if (const int d = std::abs(x - (from + s.cx)); d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return best;
+}
+
+void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
+    if (!m_active)
+        return;
+    Edit_caret& caret = m_core->editor.get_caret();
+    const int anchor = shift ? (caret.has_selection() ? caret.anchor : caret.position) : -1;
+    m_core->editor.set_caret_position(index_at(point.x));
+    if (anchor >= 0)
+        caret.anchor = anchor;
+    m_dragging = true;
+    m_caret_shown = true;
+    m_border_left = m_border_right = 0;
+}
+
+void Sheet_cell_editor::mouse_move(POINT point) {
+    if (!m_active || !m_dragging)
+        return;
+    Edit_caret& caret = m_core->editor.get_caret();
+    const int anchor = caret.has_selection() ? caret.anchor : caret.position;
+    m_core->editor.set_caret_position(index_at(point.x));
+    caret.anchor = anchor;
+}
+
+int Sheet_cell_editor::selection_anchor() const {
+    const Edit_caret& caret = m_core->editor.get_caret();
+    return caret.has_selection() ? caret.anchor : caret.position;
+}
 
 bool Sheet_cell_editor::value_for_text(std::uint8_t cell_type, const std::string& text, variant& out) {
     static_assert(cell_date == 10, "Sheet_paste_text reads dates of this cell type");
@@ -65,13 +123,20 @@ bool Sheet_cell_editor::start(const Request& request) {
     m_core->load(typed ? request.start_text : request.cell_text);
     Edit_caret& caret = m_core->editor.get_caret();
     const int length = static_cast<int>(m_core->editor.get_text().str().size());
+    release_font();
+    if (request.has_font)
+        m_font = CreateFontIndirect(&request.font);
     m_core->editor.set_caret_position(length);
     if (request.select && !typed)
         caret.anchor = 0;
+    else if (!typed && request.start_point.x >= 0)
+        m_core->editor.set_caret_position(index_at(request.start_point.x));
     // A typed start is a change even when nothing else is typed.
     if (typed)
         m_core->editor.set_modified();
     m_active = true;
+    m_dragging = false;
+    m_caret_shown = true;
     m_border_left = m_border_right = 0;
     return true;
 }
@@ -111,6 +176,8 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
     out.ended = true;
     out.navigation = navigation;
     m_active = false;
+    m_dragging = false;
+    release_font();
     m_core->load("");
     return out;
 }
@@ -124,6 +191,8 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
     if (!m_active)
         return out;
     m_active = false;
+    m_dragging = false;
+    release_font();
     m_core->load("");
     out.ended = true;
     return out;
@@ -136,6 +205,7 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::key_down(unsigned key, Sheet_key_s
     const Edit_caret& caret = m_core->editor.get_caret();
     const bool at_start = caret.position == 0 && !caret.has_selection();
     const bool at_end = caret.position >= length && !caret.has_selection();
+    m_caret_shown = true;
     if (key != VK_LEFT)
         m_border_left = 0;
     if (key != VK_RIGHT)
@@ -180,6 +250,7 @@ void Sheet_cell_editor::char_in(char32_t ch, Sheet_key_state mods) {
     if (!m_active || mods.ctrl)
         return;
     m_border_left = m_border_right = 0;
+    m_caret_shown = true;
     m_core->editor.on_char(nullptr, static_cast<UINT>(ch), 1, 0);
 }
 
@@ -187,6 +258,11 @@ void Sheet_cell_editor::paint(HDC dc) const {
     if (!m_active || !dc)
         return;
     const RECT& r = m_request.rect;
+    const int outer = SaveDC(dc);
+    const RECT& z = m_request.clip;
+    if (z.right > z.left && z.bottom > z.top)
+        IntersectClipRect(dc, z.left, z.top, z.right, z.bottom);
+    HGDIOBJ old_font = m_font ? SelectObject(dc, m_font) : nullptr;
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(dc, &r, white);
     HBRUSH edge = CreateSolidBrush(RGB(0, 0, 0));
@@ -200,7 +276,7 @@ void Sheet_cell_editor::paint(HDC dc) const {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, m_request.has_font ? m_request.text_colour : RGB(0, 0, 0));
     const Edit_caret& caret = m_core->editor.get_caret();
     if (caret.has_selection()) {
         SIZE a{0, 0}, b{0, 0};
@@ -214,8 +290,13 @@ void Sheet_cell_editor::paint(HDC dc) const {
     TextOut(dc, x, y, t.c_str(), static_cast<int>(t.size()));
     SIZE before{0, 0};
     GetTextExtentPoint32(dc, t.c_str(), caret.position, &before);
-    const RECT bar{x + before.cx, r.top + 3, x + before.cx + 1, r.bottom - 3};
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    FillRect(dc, &bar, black);
+    if (m_caret_shown) {
+        const RECT bar{x + before.cx, r.top + 3, x + before.cx + 1, r.bottom - 3};
+        HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        FillRect(dc, &bar, black);
+    }
     RestoreDC(dc, saved);
+    if (old_font)
+        SelectObject(dc, old_font);
+    RestoreDC(dc, outer);
 }

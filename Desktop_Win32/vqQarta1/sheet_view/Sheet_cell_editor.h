@@ -25,6 +25,13 @@ public:
         std::string start_text; // typed to start the edit; empty: the cell text
         bool select = false;    // the cell text starts selected
         RECT rect{0, 0, 0, 0};  // where the text is edited, in the table window
+        // The part of the sheet the cell's column shows in (its margin, or the scrolled columns'
+        // zone): the editor draws nothing outside it. Empty: the cell's rectangle.
+        RECT clip{0, 0, 0, 0};
+        POINT start_point{-1, -1}; // a click started the edit there: the caret goes to it
+        bool has_font = false;     // the column's own font, else the window's
+        LOGFONTA font{};
+        COLORREF text_colour = 0;
     };
     struct Outcome {
         bool ended = false;
@@ -59,8 +66,18 @@ public:
     // Ends the edit; the cell keeps its value.
     Outcome cancel();
 
+    // A press inside the editor puts the caret at the point (Shift: selects from the caret to it); a
+    // move with the button held selects from the press to the point.
+    void mouse_down(POINT point, bool shift);
+    void mouse_move(POINT point);
+    void mouse_up() noexcept { m_dragging = false; }
+    // The caret's blink: every call shows it or hides it, until a key or a press shows it again.
+    void blink() noexcept { m_caret_shown = !m_caret_shown; }
+    bool caret_shown() const noexcept { return m_caret_shown; }
+
     std::string text() const;
     int caret() const;
+    int selection_anchor() const;
     bool is_modified() const;
     // Draws the editor over the cell: the text on white, the caret as a line.
     void paint(HDC dc) const;
@@ -70,9 +87,15 @@ public:
 
 private:
     Outcome finish(std::uint32_t navigation);
+    // The place in the text nearest to the device x.
+    int index_at(int x) const;
+    void release_font();
     struct Core;
     std::unique_ptr<Core> m_core;
     Request m_request;
     bool m_active = false;
     int m_border_left = 0, m_border_right = 0; // Left/Right presses at the text's borders in a row
+    bool m_dragging = false;
+    bool m_caret_shown = true;
+    HFONT m_font = nullptr; // made from the request's font for the edit
 };

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-Sheet_choice_presenter::~Sheet_choice_presenter() = default;
-
 Sheet_popup_kind sheet_popup_kind(std::uint8_t type) noexcept {
     switch (type) {
     case cell_date:

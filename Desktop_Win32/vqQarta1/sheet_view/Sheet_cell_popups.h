@@ -5,6 +5,8 @@
 
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_presenter/Sheet_table_presenter.h"
+
 #include "vqcore/variant.h"
 #include "win32/win32_types.h"
 
@@ -17,26 +19,6 @@ class Calendar_ctrl;
 class Color_ctrl;
 class Sheet_choice_list;
 class Spreadsheet_table;
-
-// What a cell offers to pick from, as its presenter fills it.
-struct Sheet_choice_request {
-    std::vector<std::string> choices;
-    // The value each choice writes; when empty, a choice writes its text.
-    std::vector<variant> values;
-    std::int32_t selected = -1; // the cell's current choice
-    bool write_choice = true;   // the chosen value goes into the cell
-    std::int32_t chosen = -1;   // the choice made, -1 when the list was left
-};
-
-// A presenter whose cells pick from lists answers this too.
-class Sheet_choice_presenter {
-public:
-    virtual ~Sheet_choice_presenter();
-    // False: the cell has no list.
-    virtual bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) = 0;
-    // After a choice was made, whether or not it was written into the cell.
-    virtual void apply_choice(std::int32_t, std::int32_t, const Sheet_choice_request&) {}
-};
 
 enum class Sheet_popup_kind { none, choice, date, colour };
 // The popup a cell type opens.

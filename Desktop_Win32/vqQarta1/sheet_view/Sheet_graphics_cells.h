@@ -7,6 +7,8 @@
 
 #include "sheet_view/Sheet_view_geometry.h"
 
+#include "sheet_presenter/Sheet_table_presenter.h"
+
 #include "figura/Graphics_container.h"
 #include "vqkernel/kernel_handles.h"
 #include "win32/win32_types.h"
@@ -19,16 +21,6 @@
 
 class h_target;
 class Link_target_tool;
-
-// What a presenter asks to be drawn: a column's drawing or the footer's.
-struct Graphics_cell_want {
-    std::int32_t column = -1; // -1: the footer
-    long container_id = 0;
-    h_target* item = nullptr;
-    std::string name, template_text;
-    bool left_margin = false, right_margin = false; // the column's side (not for the footer)
-    std::int32_t footer_height = 0;
-};
 
 struct Graphics_cell_record {
     enum : std::uint32_t { stale = 1, column_container = 2, left_margin = 4, right_margin = 8, footer = 16 };

@@ -34,6 +34,11 @@ A start_search(char32_t ch, Sheet_key_state mods, const Sheet_focus_cell& f) noe
 
 } // namespace
 
+Sheet_key_state sheet_key_state_now() noexcept {
+    return {(::GetKeyState(VK_SHIFT) & 0x8000) != 0, (::GetKeyState(VK_CONTROL) & 0x8000) != 0,
+            (::GetKeyState(VK_MENU) & 0x8000) != 0};
+}
+
 Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Sheet_focus_cell& f) noexcept {
     const std::uint8_t type = f.type();
     if (key == VK_F2) {

@@ -51,6 +51,8 @@ struct Sheet_key_action {
 struct Sheet_key_state {
     bool shift = false, ctrl = false, alt = false;
 };
+// Shift, Ctrl and Alt as the keyboard holds them now.
+Sheet_key_state sheet_key_state_now() noexcept;
 
 // The key-down rule: the key, the modifiers held and the focus cell give the action.
 Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Sheet_focus_cell& focus) noexcept;

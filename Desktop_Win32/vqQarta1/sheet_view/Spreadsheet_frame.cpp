@@ -1,6 +1,5 @@
 #include "sheet_view/Spreadsheet_frame.h"
 
-#include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drag_object_image.h"
 #include "sheet_view/Frame_update_batch.h"
@@ -48,11 +47,6 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
-
-Sheet_key_state key_state() {
-    return {(GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0,
-            (GetKeyState(VK_MENU) & 0x8000) != 0};
-}
 
 // The search over the frame's rows. What was typed shows in the status line of the frame's top-level
 // window; the rows repaint as the current row moves.
@@ -167,7 +161,8 @@ private:
 struct Spreadsheet_frame::Open_sheet {
     ipointer<Presentation_contract> contract;
     std::unique_ptr<Presentation_resolver> resolver;
-    std::unique_ptr<Data_set_table_presenter> presenter;
+    // The sheet holds it; it goes with the resolver.
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
     Group_attributes_cache groups;
     // Gone when the sheet closes: what scripts keep of it then does nothing.
@@ -193,8 +188,8 @@ public:
     }
     void reread_source() override { refresh(0); }
     void refresh(std::uint32_t flags) override {
-        if (Data_set_table_presenter* p = m_frame.table_presenter()) {
-            p->presenter().refresh(flags);
+        if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter()) {
+            p->refresh(flags);
             repaint_all();
         }
     }
@@ -209,8 +204,8 @@ private:
     Spreadsheet_frame& m_frame;
 };
 
-Data_set_table_presenter* Spreadsheet_frame::table_presenter() const noexcept {
-    return m_open ? m_open->presenter.get() : nullptr;
+Data_set_spreadsheet_presenter_with_sensors* Spreadsheet_frame::table_presenter() const noexcept {
+    return m_open ? m_open->presenter : nullptr;
 }
 
 Group_attributes_cache* Spreadsheet_frame::group_attributes() const noexcept {
@@ -224,10 +219,10 @@ long Spreadsheet_frame::update_content(long code, Update_content_commands* comma
 }
 
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
-    Data_set_table_presenter* presenter = table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
     if (!presenter)
         return false;
-    Frame_search_target target(*this, presenter->presenter());
+    Frame_search_target target(*this, *presenter);
     iSearch_request request;
     request.init(&target, column, seed ? utf8_of(seed) : std::string(), 0);
     iSearch_handler handler;
@@ -414,7 +409,7 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
 
 std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) const {
     std::vector<qItem*> out;
-    const Data_set_table_presenter* p = table_presenter();
+    const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const RECT& table = m_table.client();
     if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
         client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
@@ -468,7 +463,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     presenter->set_data_container(&m_table);
-    m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
+    m_open->presenter = presenter;
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this](int, std::int32_t) {
         if (Update_request_list* list = thread_update_requests())
@@ -481,7 +476,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     if (m_multi_select)
         sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
-    m_table.attach(m_open->source.get(), m_open->presenter.get());
+    m_table.attach(m_open->source.get(), m_open->presenter);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
@@ -520,9 +515,9 @@ void Spreadsheet_frame::close() {
     if (m_open->contract)
         m_open->contract->set_accumulator_provider(nullptr);
     if (m_open->presenter)
-        m_open->presenter->presenter().set_data_container(nullptr);
+        m_open->presenter->set_data_container(nullptr);
     m_open->source.reset();
-    m_open->presenter.reset();
+    m_open->presenter = nullptr;
     m_open->resolver.reset();
     // Only this frame's reference goes: a data set another view still shows keeps its rows.
     m_open.reset();
@@ -658,7 +653,27 @@ void Spreadsheet_frame::arm_editor_timer() {
     }
 }
 
+void Spreadsheet_frame::follow_editor_caret() {
+    const bool editing = m_table.is_editing();
+    if (editing == m_caret_timer || !GetSafeHwnd())
+        return;
+    if (editing)
+        SetTimer(caret_timer, 400);
+    else
+        KillTimer(caret_timer);
+    m_caret_timer = editing;
+}
+
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
+    if (id == caret_timer) {
+        if (m_table.is_editing()) {
+            m_table.editor().blink();
+            const RECT r = m_table.editor().request().rect;
+            InvalidateRect(&r, FALSE);
+        }
+        follow_editor_caret();
+        return;
+    }
     if (id != editor_timer)
         return;
     Delayed_editor_start& starter = Delayed_editor_start::instance();
@@ -667,6 +682,7 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
         KillTimer(editor_timer);
         m_timer = false;
     }
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
@@ -681,11 +697,13 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
             return;
         }
     }
-    m_table.on_key_down(nChar, key_state());
+    m_table.on_key_down(nChar, sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
-    m_table.on_char(static_cast<char32_t>(nChar), key_state());
+    m_table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -697,8 +715,9 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
         bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
-    m_table.on_left_button_down(at, key_state());
+    m_table.on_left_button_down(at, sheet_key_state_now());
     arm_editor_timer();
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -717,7 +736,8 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
         OnLButtonDown(nFlags, point);
         return;
     }
-    m_table.on_left_double_click(POINT{point.x, point.y}, key_state());
+    m_table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now());
+    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
@@ -746,17 +766,17 @@ std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
-    const Data_set_table_presenter* p = table_presenter();
-    const Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    const Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     r.area = menu_area(hit, preset ? preset->get_frozen_columns() : 0,
                        preset ? preset->get_right_margin_first() : -1);
     r.copy_paste_disabled = p && p->is_clipboard_disabled();
-    r.fill_mode = p && p->presenter().in_fill_mode();
+    r.fill_mode = p && p->in_fill_mode();
     if (p) {
-        const auto& switches = p->presenter().switches();
+        const auto& switches = p->switches();
         r.new_row = !switches.disable_f3 && !switches.source_is_collector;
         r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
-                       p->presenter().item_at(hit.row) != nullptr;
+                       p->item_at(hit.row) != nullptr;
     }
     return r;
 }
@@ -806,8 +826,8 @@ void Spreadsheet_frame::post_update(std::uint32_t code) {
 }
 
 bool Spreadsheet_frame::lock_columns(int mode, int column) {
-    Data_set_table_presenter* p = table_presenter();
-    Column_preset_definition* preset = p ? p->presenter().column_preset() : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     if (!preset)
         return false;
     const int count = preset->get_columns_count();
@@ -845,13 +865,13 @@ bool Spreadsheet_frame::lock_columns(int mode, int column) {
 }
 
 bool Spreadsheet_frame::run_command(int id, int column) {
-    Data_set_table_presenter* p = table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     if (!p)
         return false;
     if (column < 0)
         column = p->state().active_column;
     using M = Sheet_context_menu;
-    using T = Data_set_table_presenter::Tree_command;
+    using T = Data_set_spreadsheet_presenter_with_sensors::Tree_command;
     auto tree = [&](T command, std::uint32_t code, bool ask_level) {
         int levels = 1;
         if (ask_level && m_ask_level && !m_ask_level(levels))
@@ -911,7 +931,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
     case M::cmd_incremental_search:
         return run_incremental_search(column, 0);
     case M::cmd_fill:
-        if (p->presenter().fill_selected_rows() == 0)
+        if (p->fill_selected_rows() == 0)
             return false;
         post_update(Frame_update_batch::code_repaint);
         return true;
@@ -992,6 +1012,9 @@ void Spreadsheet_frame::OnDestroy() {
     if (m_timer)
         KillTimer(editor_timer);
     m_timer = false;
+    if (m_caret_timer)
+        KillTimer(caret_timer);
+    m_caret_timer = false;
     close();
     CWnd::OnDestroy();
 }

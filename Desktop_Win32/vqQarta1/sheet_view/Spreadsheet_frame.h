@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class Data_set_table_presenter;
+class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
 struct Row_drag_items;
@@ -31,7 +31,7 @@ class qCollection;
 
 class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
-    enum : UINT_PTR { editor_timer = 1101 };
+    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001 };
     static constexpr int line_px = 17; // one step of the wheel and of scrolling while rows are dragged
 
     Spreadsheet_frame();
@@ -47,7 +47,7 @@ public:
     bool is_open() const noexcept { return m_table.is_attached(); }
     const std::string& last_error() const noexcept { return m_error; }
     Spreadsheet_table& table() noexcept { return m_table; }
-    Data_set_table_presenter* table_presenter() const noexcept;
+    Data_set_spreadsheet_presenter_with_sensors* table_presenter() const noexcept;
     // The group attributes the paint source colours group rows with; null while nothing is open.
     Group_attributes_cache* group_attributes() const noexcept;
 
@@ -161,6 +161,8 @@ private:
     Scrollbar* bar_at(POINT client);
     Scrollbar* pressed_bar();
     void arm_editor_timer();
+    // The caret of the cell editor blinks while an edit runs.
+    void follow_editor_caret();
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
@@ -186,6 +188,7 @@ private:
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_timer = false;
+    bool m_caret_timer = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;

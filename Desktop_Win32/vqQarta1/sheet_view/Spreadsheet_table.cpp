@@ -3,14 +3,14 @@
 #include "sheet_view/utf8_text.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qItem.h"
 
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstdint>
-
-Sheet_table_presenter::~Sheet_table_presenter() = default;
 
 std::string utf8_of(char32_t ch) {
     std::string out;
@@ -86,7 +86,7 @@ bool Delayed_editor_start::fire_if_due(std::uint32_t now) {
     m_table.reset();
     if (!table || !*table)
         return false;
-    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2);
+    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2, m_point);
 }
 
 // ---- table -------------------------------------------------------------------------------------------
@@ -239,12 +239,25 @@ SIZE Spreadsheet_table::get_content_size() const {
 
 // ---- keyboard ------------------------------------------------------------------------------------------
 
-std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column) const {
+std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column, std::int32_t row) const {
     const Column_definition* d = m_source ? m_source->column(column) : nullptr;
     if (!d)
         return 0;
+    // A column whose expression sets bring their own cell types takes, on a loaded row, the type of
+    // the set written for the row's item type.
+    if ((d->get_flags() & Column_definition::flag_mixed_cell_types) && row >= 0 &&
+        row < m_source->row_count())
+        if (const Tree_data_item* rec = m_source->row_record(row); rec && rec->item)
+            if (const qItem* item = qItem::from_handle(rec->item))
+                if (const Expression_definition* e = d->get_expression_def_by_type(item->get_type_code());
+                    e && e->cell_type != 0)
+                    return e->cell_type;
     // A column typed by its values edits as text.
     return d->get_cell_type() != 0 ? d->get_cell_type() : static_cast<std::uint8_t>(::cell_text);
+}
+
+std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column) const {
+    return effective_cell_type(column, m_presenter ? m_presenter->state().active_row : -1);
 }
 
 Sheet_focus_cell Spreadsheet_table::focus_cell() const {
@@ -291,6 +304,8 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         changed();
         return true;
     }
+    // A key runs outside the operations of any item until a command sets their context.
+    set_operation_context(nullptr);
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_key_action(key, mods, focus), focus);
 }
@@ -315,8 +330,9 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
     bool done = true;
     switch (a.kind) {
     case A::none:
-    case A::support:
         return false;
+    case A::support:
+        return m_presenter->support_team_action();
     case A::navigate:
         m_presenter->execute_navigation_command(a.word);
         ensure_column_visible(m_presenter->state().active_column);
@@ -348,8 +364,10 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         m_presenter->paste();
         break;
     case A::toggle_check:
-        if (m_presenter->is_cell_editable(s.active_column, s.active_row))
+        if (m_presenter->is_cell_editable(s.active_column, s.active_row)) {
+            set_operation_context(m_presenter->operation_context());
             m_presenter->toggle_check_cell(s.active_column, s.active_row);
+        }
         m_presenter->select_cell(s.active_column, s.active_row, false);
         break;
     case A::edit:
@@ -357,6 +375,11 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
                                (a.flags & 1) ? 1 : 2);
         break;
     case A::popup: {
+        // F2 on a dictionary box types into the cell: its text is edited, no list opens.
+        if (a.flags & 4) {
+            done = start_cell_edit(s.active_column, s.active_row, std::string(), (a.flags & 1) ? 1 : 2);
+            break;
+        }
         // The popup runs its own loop, in which the table may be closed.
         const std::shared_ptr<Spreadsheet_table*> self = m_self;
         done = open_cell_popup(s.active_column, s.active_row, a.text);
@@ -379,6 +402,9 @@ std::string Spreadsheet_table::cell_text(std::int32_t column, std::int32_t row) 
     if (!m_source)
         return {};
     const variant v = m_source->cell_value(column, row);
+    // An item shows by its display text, which is also what an edit of it starts with.
+    if (const qItem* item = v.GetItem())
+        return item->GetDisplayText().str();
     return v.IsEmpty() ? std::string() : v.ToString().str();
 }
 
@@ -412,7 +438,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
-                                        int mode) {
+                                        int mode, POINT start_point) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
     Delayed_editor_start::instance().disarm();
@@ -440,6 +466,29 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
     q.start_text = start_text;
     q.select = mode == 1;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
+    q.start_point = mode == 1 ? POINT{-1, -1} : start_point;
+    {
+        // The editor stays within the part of the sheet its column shows in.
+        const Sheet_view_geometry g = geometry();
+        std::int32_t lo = 0, hi = g.frozen_end();
+        if (g.column_zone(column) == Sheet_view_geometry::zone_scrolling) {
+            lo = g.frozen_end();
+            hi = g.scrolling_end();
+        } else if (g.column_zone(column) == Sheet_view_geometry::zone_margin) {
+            lo = g.scrolling_end();
+            hi = g.layout().column_extent;
+        }
+        const Sheet_rect z = g.zone_rect_to_device({lo, m_header, hi, g.layout().row_extent});
+        q.clip = RECT{z.left, z.top, z.right, z.bottom};
+    }
+    if (const Column_definition* d = m_source->column(column)) {
+        Cell_font f;
+        if (m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font)) {
+            q.has_font = true;
+            q.font = f.font;
+            q.text_colour = f.text_colour;
+        }
+    }
     const bool started = m_editor.start(q);
     changed();
     return started;
@@ -587,7 +636,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     hit.code = sheet_hit_cell;
     if (m_presenter) {
         const Sheet_table_presenter::State st = m_presenter->state();
-        const std::uint8_t type = effective_cell_type(hit.column);
+        const std::uint8_t type = effective_cell_type(hit.column, hit.row);
         if (st.active_row == hit.row && st.active_column == hit.column &&
             m_presenter->is_cell_editable(hit.column, hit.row)) {
             // A date picks from its calendar on a click; it is typed into after F2 or a key.
@@ -624,8 +673,12 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         return;
     if (m_editor.is_active()) {
         const RECT& r = m_editor.request().rect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+            // Inside the editor the press places the caret; a drag from it selects.
+            m_editor.mouse_down(point, mods.shift);
+            changed();
             return;
+        }
         if (!commit_edit())
             return; // refused: the edit stays open
     }
@@ -653,7 +706,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     }
     case sheet_hit_header:
         if (!mods.alt)
-            m_presenter->sort_by_column(hit.column, mods.shift);
+            m_presenter->sort_by_column(hit.column);
         break;
     case sheet_hit_edit_cell:
         if (!mods.alt && !mods.shift && !mods.ctrl) {
@@ -685,10 +738,13 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             m_presenter->choose_fill_range(hit.column, hit.row);
             break;
         }
+        set_operation_context(nullptr);
         m_presenter->select_cell(hit.column, hit.row, mods.shift);
-        if (effective_cell_type(hit.column) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
-            m_presenter->is_cell_editable(hit.column, hit.row))
+        if (effective_cell_type(hit.column, hit.row) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
+            m_presenter->is_cell_editable(hit.column, hit.row)) {
+            set_operation_context(m_presenter->operation_context());
             m_presenter->toggle_check_cell(hit.column, hit.row);
+        }
         ensure_column_visible(hit.column);
         break;
     default:
@@ -698,6 +754,11 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
 }
 
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
+    if (m_editor.is_active() && left_button) {
+        m_editor.mouse_move(point);
+        changed();
+        return;
+    }
     if (m_resize_column < 0 && m_press_row < 0 && m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
         return;
     if (!left_button || !m_presenter) {
@@ -726,6 +787,7 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
 }
 
 void Spreadsheet_table::on_left_button_up(POINT point) {
+    m_editor.mouse_up();
     m_press_row = -1;
     if (m_resize_column < 0) {
         if (m_graphics.button_up(point, 0))

@@ -15,6 +15,8 @@
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_presenter/Sheet_table_presenter.h"
+
 #include "vqkernel/dataset/data_container.h"
 
 #include <cstdint>
@@ -27,60 +29,6 @@ class Sheet_cell_popups;
 
 // One character as UTF-8 text.
 std::string utf8_of(char32_t ch);
-
-// What the table asks of the presenter of its sheet. Rows count in the loaded window; lengths are
-// sheet units along the row axis.
-class Sheet_table_presenter {
-public:
-    virtual ~Sheet_table_presenter();
-    struct State {
-        std::int32_t active_row = -1; // -1: no current row loaded
-        std::int32_t active_column = 0;
-        std::int32_t row_scroll = 0; // the first loaded row starts this much above the header's end
-        std::int32_t frozen_columns = 0;
-    };
-    virtual State state() const = 0;
-    // The room the sheet has, in sheet units, with the header band's depth.
-    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) = 0;
-
-    virtual bool execute_navigation_command(std::uint32_t word) = 0;
-    virtual bool on_enter_command(std::uint32_t) { return false; }
-    virtual bool on_cancel_command(std::uint32_t) { return false; }
-    virtual bool expand_row(std::uint32_t) { return false; }
-    virtual bool collapse_row(std::uint32_t) { return false; }
-    virtual bool insert_row(std::uint32_t) { return false; }
-    virtual bool delete_rows(std::uint32_t) { return false; }
-    virtual bool copy() { return false; }
-    virtual bool paste() { return false; }
-    // The user turned to a drawing of the sheet: the rows' selection goes.
-    virtual void clear_selection() {}
-
-    virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
-    virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
-    virtual void select_cell(std::int32_t column, std::int32_t row, bool extend) = 0;
-    // Alt and a click on a cell: the columns from the active one to the clicked one are chosen for
-    // "Riempi nel seguente" and the clicked row joins the selection. False where nothing was chosen.
-    virtual bool choose_fill_range(std::int32_t, std::int32_t) { return false; }
-    // A right click: a row already in a multiple selection keeps it (and the fill mode).
-    virtual void select_for_menu(std::int32_t column, std::int32_t row) { select_cell(column, row, false); }
-    // The edited text's value for the cell; false when the presenter refused it.
-    virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
-    virtual bool sort_by_column(std::int32_t, bool) { return false; }
-    virtual void set_column_width(std::int32_t column, std::int32_t width) = 0;
-
-    // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths.
-    virtual void scroll_rows(int mode, std::int32_t amount) = 0;
-    virtual std::int32_t row_bar_position() const = 0;
-    virtual std::int32_t row_bar_page() const = 0;
-
-    // The drawings of the sheet's GRAPHICS columns and footer; none by default.
-    virtual std::vector<Graphics_cell_want> graphics_cells() { return {}; }
-    // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
-    // whoever made them): the rows follow. False when nothing could change.
-    virtual bool data_changed(Container_info*, Item_move_message*) { return false; }
-    // Why the last edit or choice was refused, in the user's words; empty when no reason is known.
-    virtual std::string refusal() const { return {}; }
-};
 
 // Hit codes of a point of the table.
 enum : std::uint32_t {
@@ -259,7 +207,8 @@ public:
 
     // ---- editing ---------------------------------------------------------------------------------------
     // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.
-    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode);
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode,
+                         POINT start_point = POINT{-1, -1});
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
@@ -296,7 +245,11 @@ private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
     std::string cell_text(std::int32_t column, std::int32_t row) const;
+    // The focus row's type of the column.
     std::uint8_t effective_cell_type(std::int32_t column) const;
+    // The column's type, or on a loaded row of a column whose expression sets carry their own cell
+    // types, the type of the set for the row's item.
+    std::uint8_t effective_cell_type(std::int32_t column, std::int32_t row) const;
     void changed();
     Sheet_hit hit_test_cells(POINT point) const;
 

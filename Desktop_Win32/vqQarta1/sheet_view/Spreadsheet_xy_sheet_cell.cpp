@@ -409,11 +409,11 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
 }
 
 bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned) {
-    return sheet_open() && m_frame.table().on_key_down(key, Sheet_key_state{});
+    return sheet_open() && m_frame.table().on_key_down(key, sheet_key_state_now());
 }
 
 bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
-    return sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), Sheet_key_state{});
+    return sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
 }
 
 bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {

@@ -3,8 +3,8 @@
 // and the project is saved and opened again with both. Each page is saved as a PNG and read back.
 #include "document_test_support.h"
 
-#include "forms/CFormGridControl.h"
 #include "forms/CContextToolbarWnd.h"
+#include "forms/CFormGridControl.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
@@ -13,7 +13,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
-#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "vqgrid/CFitGrid.h"
@@ -237,7 +237,7 @@ TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYG
     ASSERT_NE(cell, nullptr) << "the template's cell is a sheet cell";
     ASSERT_TRUE(cell->frame().is_open()) << cell->last_error() << "; see " << png;
     EXPECT_EQ(cell->frame().presentation_name(), "Activities");
-    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 12);
+    EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 12);
 
     // A click on a row of the cell's sheet makes it the current row.
     const Sheet_rect row = cell->frame().table().cell_rect(1, 3);

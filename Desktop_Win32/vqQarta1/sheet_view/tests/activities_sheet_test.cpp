@@ -3,7 +3,7 @@
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
 #include "sheet_fixture.h"
-#include "sheet_view/Data_set_table_presenter.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_graphics_cells_gantt.h"
@@ -275,7 +275,7 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     ASSERT_NE(frame->table_presenter(), nullptr);
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     EXPECT_EQ(presenter.get_entry_count(), 10000);
     ASSERT_GT(table.source()->row_count(), 10) << "the room shows rows";
 
@@ -381,7 +381,7 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_LT(starts.back(), r.right) << "see " << png;
 
     // A click on the third bar reaches the drawing, not the sheet's rows, whose selection goes.
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const Sheet_rect fifth = table.cell_rect(0, 4);
     const LPARAM row = MAKELPARAM(fifth.left + 4, (fifth.top + fifth.bottom) / 2);
     send(WM_LBUTTONDOWN, MK_LBUTTON, row);
@@ -431,7 +431,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     auto press = [&](std::int32_t column, std::int32_t row) {
@@ -523,7 +523,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     EXPECT_EQ(commands.command_count(), 0) << "every code was taken";
     ASSERT_TRUE(frame->is_open()) << frame->last_error();
     EXPECT_NE(frame->group_attributes(), nullptr);
-    Data_set_spreadsheet_presenter_with_sensors& renewed = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& renewed = *frame->table_presenter();
     int shown = 0;
     for (std::int32_t r = 0; r < table.source()->row_count(); ++r)
         if (renewed.item_at(r) == renamed)
@@ -562,7 +562,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     };
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_copy_as_text));
-    const Column_preset_definition* preset = frame->table_presenter()->presenter().column_preset();
+    const Column_preset_definition* preset = frame->table_presenter()->column_preset();
     EXPECT_EQ(preset->get_frozen_columns(), name + 1);
     std::unique_ptr<Update_content_commands> queued = requests->take(frame);
     ASSERT_NE(queued, nullptr) << "the change waits for the next batch";
@@ -580,7 +580,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
 
     // Ctrl+A selects every activity where the sheet takes several rows, Ctrl+C copies them; the menu
     // copies the whole sheet with its captions.
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const bool multi = presenter.sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi;
     EXPECT_TRUE(table.on_key_down('A', Sheet_key_state{false, true, false}));
     const std::size_t selected = multi ? 30u : 1u;
@@ -599,7 +599,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(std::count(sheet_text.begin(), sheet_text.end(), '\n'), 31);
     // A flat list has no tree to expand.
     EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_collapse_all));
-    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 30);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), 30);
 
     // Rows dropped onto the sheet: an activity it does not list joins the collection; listed ones,
     // handles of nothing and drops on the bars are refused.
@@ -624,7 +624,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
     ASSERT_NE(renewal, nullptr);
     EXPECT_EQ(frame->update_content(0, renewal.get()), 0);
-    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), 31);
 
     // A second view of the activities keeps its rows when the first renews its presentation.
     Spreadsheet_frame second;
@@ -637,8 +637,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(frame->update_content(0, &renew), 0);
     ASSERT_TRUE(frame->is_open()) << frame->last_error();
     EXPECT_EQ(second.table().source()->row_count(), rows);
-    EXPECT_EQ(second.table_presenter()->presenter().get_entry_count(), 31);
-    EXPECT_EQ(frame->table_presenter()->presenter().get_entry_count(), 31);
+    EXPECT_EQ(second.table_presenter()->get_entry_count(), 31);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), 31);
     second.DestroyWindow();
 }
 
@@ -646,7 +646,7 @@ TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereIt
     Spreadsheet_frame* frame = show_new_project(70);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     presenter.scroll_rows(1, 5000);
     const int first_in_view = presenter.get_first_row_ordinal();
     ASSERT_GT(first_in_view, 0);
@@ -838,7 +838,7 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         win32::pump_messages();
         ASSERT_TRUE(cell->is_initialised());
         ASSERT_TRUE(cell->frame().is_open()) << cell->last_error();
-        EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 60);
+        EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 60);
         EXPECT_EQ(cell->frame().presentation_name(), "Activities");
         EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Code") << "the presentation's columns";
         RECT sheet{};
@@ -855,7 +855,7 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
 
         // Alt and a click on another row's start choose the name and start columns and make that row
         // the source; the cell's menu then offers only the fill, which copies them into row 4.
-        Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
+        Data_set_spreadsheet_presenter_with_sensors& presenter = *cell->frame().table_presenter();
         EXPECT_TRUE(presenter.sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi)
             << "a cell's sheet takes several rows";
         qItem* target = presenter.item_at(4);
@@ -905,7 +905,7 @@ TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroug
     EXPECT_LT(rows, 200) << "only the rows of the cell's room";
     EXPECT_GT(cell->get_header_height(), 0);
     EXPECT_GT(cell->get_active_rows_area_height(), 0);
-    Data_set_spreadsheet_presenter_with_sensors& presenter = cell->frame().table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *cell->frame().table_presenter();
     const std::int32_t first = cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar);
     ASSERT_TRUE(cell->go_to_page(3));
     EXPECT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
@@ -941,14 +941,14 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     cell->invalidate_graphic();
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
     ASSERT_TRUE(cell->Init()) << cell->last_error();
-    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
+    EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
     // A renewal opens the source's collection afresh, from its first row.
     ASSERT_TRUE(cell->go_to_page(3));
     ASSERT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
     cell->invalidate_graphic();
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
-    EXPECT_EQ(cell->frame().table_presenter()->presenter().get_entry_count(), 200);
+    EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
 
     // Scripts name the cell by the item it shows.
     using kernel::script::Value;
@@ -1167,7 +1167,7 @@ TEST_F(Activities_sheet, AGridCellHasItsOwnMenuAndRefreshesTheSheetsOfItsPresent
 TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextIdlePass) {
     Spreadsheet_frame* frame = show_new_project(3);
     ASSERT_NE(frame, nullptr);
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     ASSERT_EQ(presenter.row_count(), 3);
     auto idle_pass = [&] { Item_move_messages::deliver(thread->get_thread_number()); };
     auto shows = [&](qItem* item) {
@@ -1214,7 +1214,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     Spreadsheet_frame* frame = show_new_project(10);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    Data_set_spreadsheet_presenter_with_sensors& presenter = frame->table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const std::int32_t name = column_captioned(table, "Name");
     ASSERT_GE(name, 0);
     qItem* renamed = presenter.item_at(3);
@@ -1235,7 +1235,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     Spreadsheet_frame other;
     ASSERT_TRUE(other.CreateFrame(&parent, RECT{0, 0, width, height}, 2));
     ASSERT_TRUE(other.open(project->get_collection("Activities"), "Activities"));
-    Data_set_spreadsheet_presenter_with_sensors& typed_into = other.table_presenter()->presenter();
+    Data_set_spreadsheet_presenter_with_sensors& typed_into = *other.table_presenter();
     std::int32_t row = -1;
     for (std::int32_t r = 0; r < 10 && row < 0; ++r)
         if (typed_into.item_at(r) == presenter.item_at(5))

@@ -179,7 +179,7 @@ public:
         return true;
     }
     void set_column_width(std::int32_t, std::int32_t) override {}
-    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
     std::int32_t row_bar_position() const override { return 0; }
     std::int32_t row_bar_page() const override { return 10000; }
 

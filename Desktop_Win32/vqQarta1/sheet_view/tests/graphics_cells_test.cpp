@@ -251,7 +251,7 @@ public:
     void select_cell(std::int32_t, std::int32_t, bool) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t, std::int32_t) override {}
-    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
     std::int32_t row_bar_position() const override { return 0; }
     std::int32_t row_bar_page() const override { return 10000; }
     std::vector<Graphics_cell_want> graphics_cells() override { return wants; }

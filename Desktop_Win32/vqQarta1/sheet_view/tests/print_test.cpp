@@ -53,7 +53,7 @@ public:
     void select_cell(std::int32_t, std::int32_t, bool) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t, std::int32_t) override {}
-    void scroll_rows(int mode, std::int32_t amount) override {
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override {
         if (mode == 1) {
             sheet.top =
                 static_cast<std::int32_t>(static_cast<std::int64_t>(sheet.all.size()) * amount / 10000);
@@ -71,6 +71,7 @@ public:
                 below += sheet.all[static_cast<std::size_t>(--sheet.top)].height;
         }
         sheet.load();
+        return 0;
     }
     std::int32_t row_bar_position() const override {
         return sheet.all.empty()
@@ -240,7 +241,8 @@ TEST(SheetPrint, EveryRowOncePageByPageAndTheTableShowsWhatItShowedBefore) {
         r.height = 400;
     Page_images pages_of_eleven({8000, 5000}, 150, Page_kind::printer_in_screen_pixels, &cut.log);
     EXPECT_EQ(print_sheet(cut.table, pages_of_eleven, &cut.log), 3);
-    EXPECT_EQ(cut.pages(), (std::vector<std::vector<std::string>>{names(0, 10), names(11, 21), names(22, 24)}));
+    EXPECT_EQ(cut.pages(),
+              (std::vector<std::vector<std::string>>{names(0, 10), names(11, 21), names(22, 24)}));
 
     // A target that stops takes no more pages.
     Printed_sheet stopped;
@@ -326,7 +328,7 @@ class Whole_sheet_presenter : public Window_presenter {
 public:
     using Window_presenter::Window_presenter;
     void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
-    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
 };
 
 TEST(SheetPrint, TheActivitiesPrintOnAPageAtPrinterResolution) {

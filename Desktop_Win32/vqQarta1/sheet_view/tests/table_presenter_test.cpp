@@ -1,7 +1,6 @@
 // The table's presenter over a grouped kernel sheet: rows expand and collapse one by one and as a
 // tree, every row can be selected, cells travel through the clipboard as tab-separated text; the
 // program's projector registration; the presentation's group-attributes handler.
-#include "sheet_view/Data_set_table_presenter.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Register_qarta_projectors.h"
 
@@ -29,7 +28,7 @@
 namespace {
 
 using P = Data_set_spreadsheet_presenter_with_sensors;
-using T = Data_set_table_presenter::Tree_command;
+using T = P::Tree_command;
 
 // Activities grouped by their duration: group "1" over two activities, group "2" over one.
 class Grouped_table : public Kernel_fixture {
@@ -61,11 +60,11 @@ public:
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
-        table = std::make_unique<Data_set_table_presenter>(*presenter);
+        table = presenter;
         table->set_room(9000, 20 * 450, 0);
     }
     void TearDown() override {
-        table.reset();
+        table = nullptr;
         if (sheet)
             sheet->close_sheet();
         sheet = nullptr;
@@ -93,7 +92,8 @@ public:
     Column_preset_definition preset;
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
-    std::unique_ptr<Data_set_table_presenter> table;
+    // The presenter, through the commands the table gives it.
+    P* table = nullptr;
 };
 
 TEST_F(Grouped_table, RowsAndTheTreeExpandAndCollapse) {
@@ -123,6 +123,45 @@ TEST_F(Grouped_table, RowsAndTheTreeExpandAndCollapse) {
     EXPECT_EQ(names().size(), 5u);
     EXPECT_TRUE(table->run_tree_command(T::expand_all_to_level, 0));
     EXPECT_EQ(names(), (V{"group", "group"}));
+}
+
+TEST_F(Grouped_table, LeftGoesToTheParentRowAndModifiersPickTheRowsTheyName) {
+    // Rows: group "1", Clearing, Survey, group "2", Access road.
+    struct Case {
+        const char* name;
+        const char* from; // the active row's name
+        std::uint32_t word;
+        bool moved;
+        std::int32_t row;     // the active row after the command
+        std::int32_t column;  // the active column after it
+        std::size_t selected; // items in the selection
+    };
+    const Case cases[] = {
+        {"Left on a leaf goes to its group", "Survey", 0x0B000000u, true, 0, 0, 0},
+        {"Left on the second group's leaf", "Access road", 0x0B000000u, true, 3, 0, 0},
+        {"Left on a top-level row stays", "group", 0x0B000000u, false, 0, 0, 0},
+        {"End moves across the columns only", "Clearing", 0x04000000u, true, 1, 1, 1},
+        {"Shift+End selects down to the last row", "Clearing", 0x04000200u, true, 4, 0, 3},
+        {"Shift+Home selects up to the first row", "Survey", 0x03000200u, true, 0, 0, 2},
+        {"Ctrl+Down goes to the last row", "Clearing", 0x08000400u, true, 4, 0, 1},
+        {"Ctrl+Up goes to the first row", "Access road", 0x07000400u, true, 0, 0, 0},
+        {"Ctrl+Shift+Down selects down to the last row", "Survey", 0x08000600u, true, 4, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t from = row_named(c.from);
+        ASSERT_GE(from, 0);
+        table->select_cell(0, from, false);
+        EXPECT_EQ(table->execute_navigation_command(c.word), c.moved);
+        EXPECT_EQ(table->state().active_row, c.row);
+        EXPECT_EQ(table->state().active_column, c.column);
+        EXPECT_EQ(presenter->selected_items().size(), c.selected);
+    }
+    // A collapsed group's rows: Left from the group row itself stays on it.
+    table->select_cell(0, 3, false);
+    ASSERT_TRUE(table->collapse_row(0x22000000u));
+    EXPECT_FALSE(table->execute_navigation_command(0x0B000000u));
+    EXPECT_EQ(table->state().active_row, 3);
 }
 
 TEST_F(Grouped_table, EveryRowIsSelectedAndTravelsAsTextThroughTheClipboard) {

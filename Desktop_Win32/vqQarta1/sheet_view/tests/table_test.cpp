@@ -250,6 +250,37 @@ TEST(SheetCellEditor, CommitRules) {
     }
 }
 
+TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
+    const Sheet_key_state none{};
+    Sheet_cell_editor e;
+    Sheet_cell_editor::Request q;
+    q.cell_text = "abcdef";
+    q.rect = RECT{10, 0, 300, 20};
+    q.start_point = POINT{11, 10};
+    ASSERT_TRUE(e.start(q));
+    EXPECT_EQ(e.caret(), 0) << "a click start puts the caret where the click was";
+    e.mouse_down(POINT{299, 10}, false);
+    EXPECT_EQ(e.caret(), 6);
+    EXPECT_EQ(e.selection_anchor(), 6) << "a press selects nothing";
+    e.mouse_down(POINT{11, 10}, false);
+    e.mouse_move(POINT{299, 10});
+    e.mouse_up();
+    EXPECT_EQ(e.selection_anchor(), 0);
+    EXPECT_EQ(e.caret(), 6) << "a drag selects from the press";
+    e.mouse_move(POINT{11, 10});
+    EXPECT_EQ(e.caret(), 6) << "moves after the release select nothing";
+    e.mouse_down(POINT{11, 10}, false);
+    e.mouse_up();
+    e.mouse_down(POINT{299, 10}, true);
+    EXPECT_EQ(e.selection_anchor(), 0) << "Shift and a press select from the caret";
+    EXPECT_EQ(e.caret(), 6);
+    EXPECT_TRUE(e.caret_shown());
+    e.blink();
+    EXPECT_FALSE(e.caret_shown());
+    e.key_down(VK_HOME, none);
+    EXPECT_TRUE(e.caret_shown()) << "a key shows the caret at once";
+}
+
 TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     const Sheet_key_state none{};
     Sheet_cell_editor e;
@@ -295,7 +326,7 @@ public:
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
     }
-    void scroll_rows(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
     std::int32_t row_bar_position() const override { return 0; }
     std::int32_t row_bar_page() const override { return 10000; }
 
@@ -461,6 +492,25 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     table->on_key_down(VK_ESCAPE, {});
     EXPECT_FALSE(table->is_editing());
     EXPECT_EQ(presenter.handed.size(), 1u);
+}
+
+TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
+    sheet.add_column("Kind", 2000, cell_dictionary_box);
+    sheet.set(4, 0, variant("Earthworks"));
+    int popups = 0;
+    table->hooks().popup = [&](Spreadsheet_table&, std::int32_t, std::int32_t, const Sheet_rect&, char32_t) {
+        ++popups;
+        return true;
+    };
+    presenter.st.active_column = 4;
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    EXPECT_TRUE(table->is_editing()) << "F2 edits the text";
+    EXPECT_EQ(popups, 0) << "and opens no list";
+    EXPECT_EQ(table->editor().text(), "Earthworks");
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
+    table->on_char('e', {});
+    EXPECT_EQ(popups, 1) << "a letter opens the list";
 }
 
 TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {

@@ -14,6 +14,7 @@
 #include "print/Printer_info.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYItemFactory.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -34,6 +35,10 @@ public:
         words.push_back(word);
         return true;
     }
+    bool copy() override {
+        ++copies;
+        return true;
+    }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
     void select_cell(std::int32_t, std::int32_t, bool) override {}
@@ -43,12 +48,13 @@ public:
     }
     std::int32_t last() const { return std::max(all_rows * row_length - room, 0); }
     // The first shown row moves by a length or to a proportion, never past the last page.
-    void scroll_rows(int mode, std::int32_t amount) override {
+    std::int32_t scroll_rows(int mode, std::int32_t amount) override {
         const std::int32_t last = this->last();
         const std::int32_t to =
             mode == 0 ? offset + amount : static_cast<std::int32_t>(std::int64_t{last} * amount / 10000);
         offset = std::clamp(to, 0, last);
         st.row_scroll = offset % row_length;
+        return 0;
     }
     std::int32_t row_bar_position() const override {
         return last() == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{offset} * 10000 / last());
@@ -58,6 +64,7 @@ public:
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
     std::vector<std::uint32_t> words;
+    int copies = 0;
     std::int32_t room = 0, offset = 0;
     std::int32_t all_rows = 40;
     std::int32_t row_length = 450;
@@ -184,6 +191,46 @@ TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsC
 
     sheet.columns[1]->set_cell_type(cell_text);
     EXPECT_FALSE(cell->fit_graphics_column()) << "no graphics column, nothing fitted";
+}
+
+TEST_F(Xy_sheet_cell, KeysCarryTheModifiersTheKeyboardHolds) {
+    struct Case {
+        const char* name;
+        UINT modifier;
+        unsigned key;
+        std::uint32_t word; // 0: no navigation
+        int copies;
+    };
+    const Case cases[] = {
+        {"Shift+Down extends the selection", VK_SHIFT, VK_DOWN, 0x08000200u, 0},
+        {"Ctrl+Down carries the Ctrl bit", VK_CONTROL, VK_DOWN, 0x08000400u, 0},
+        {"Ctrl+C copies", VK_CONTROL, 'C', 0, 1},
+        {"C alone does nothing", 0, 'C', 0, 0},
+    };
+    // The keyboard's state follows the keys a focused window of the thread receives.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "Xy_sheet_cell_keys";
+    ::RegisterClassA(&wc);
+    HWND focus = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ::SetFocus(focus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.words.clear();
+        presenter.copies = 0;
+        if (c.modifier)
+            win32::inject_key(c.modifier, true);
+        win32::pump_messages();
+        cell->OnKeyDown(c.key, 0);
+        if (c.modifier)
+            win32::inject_key(c.modifier, false);
+        win32::pump_messages();
+        EXPECT_EQ(presenter.words,
+                  c.word ? std::vector<std::uint32_t>{c.word} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(presenter.copies, c.copies);
+    }
+    ::DestroyWindow(focus);
 }
 
 TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {

@@ -1,4 +1,4 @@
-#include "sheet_view/Sheet_paste_text.h"
+#include "sheet_presenter/Sheet_paste_text.h"
 
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"

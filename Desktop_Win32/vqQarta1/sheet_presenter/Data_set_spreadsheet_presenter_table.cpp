@@ -1,9 +1,7 @@
-#include "sheet_view/Data_set_table_presenter.h"
-
-#include "sheet_view/Sheet_cell_editor.h"
-#include "sheet_view/Sheet_paste_text.h"
-
+// The sheet's table works through these: moves of the active cell, expansion, edits, the clipboard,
+// the lists of choice cells and the drawings of GRAPHICS columns.
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_presenter/Sheet_paste_text.h"
 
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Presentation_tree_expander.h"
@@ -30,6 +28,9 @@ namespace {
 using P = Data_set_spreadsheet_presenter_with_sensors;
 using L = Spreadsheet_layout;
 
+// The cell type of a column that shows a drawing.
+constexpr int cell_graphics = 7;
+
 std::int32_t height_of(const P& p, std::int32_t row) {
     const tIndex_data_window* w = p.window();
     const Data_window_row* r = w ? w->get_row(row) : nullptr;
@@ -38,30 +39,33 @@ std::int32_t height_of(const P& p, std::int32_t row) {
 
 } // namespace
 
-Sheet_table_presenter::State Data_set_table_presenter::state() const {
+Sheet_table_presenter::~Sheet_table_presenter() = default;
+Sheet_choice_presenter::~Sheet_choice_presenter() = default;
+
+Sheet_table_presenter::State Data_set_spreadsheet_presenter_with_sensors::state() const {
     State s;
-    s.active_row = m_presenter.active_row();
-    if (const iData_set_spreadsheet* sheet = m_presenter.sheet())
-        s.active_column = std::max(0, sheet->get_layout()[L::active_column]);
-    s.row_scroll = m_presenter.scroll_origin();
-    if (const Column_preset_definition* preset = m_presenter.column_preset())
+    s.active_row = active_row();
+    if (m_sheet)
+        s.active_column = std::max(0, m_sheet->get_layout()[L::active_column]);
+    s.row_scroll = scroll_origin();
+    if (const Column_preset_definition* preset = column_preset())
         s.frozen_columns = std::clamp(preset->get_frozen_columns(), 0, preset->get_columns_count());
     return s;
 }
 
-void Data_set_table_presenter::set_room(std::int32_t column_extent, std::int32_t row_extent,
-                                        std::int32_t header) {
-    m_presenter.set_layout(column_extent, row_extent, header);
+void Data_set_spreadsheet_presenter_with_sensors::set_room(std::int32_t column_extent,
+                                                           std::int32_t row_extent, std::int32_t header) {
+    set_layout(column_extent, row_extent, header);
     if (!m_loaded) {
         m_loaded = true;
-        m_presenter.refresh();
+        refresh();
     } else {
-        m_presenter.resize(column_extent, row_extent);
+        resize(column_extent, row_extent);
     }
 }
 
-std::int32_t Data_set_table_presenter::step_column(std::int32_t from, int step) const {
-    const Column_preset_definition* preset = m_presenter.column_preset();
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::step_column(std::int32_t from, int step) const {
+    const Column_preset_definition* preset = column_preset();
     if (!preset)
         return from;
     const std::int32_t n = preset->get_columns_count();
@@ -71,12 +75,12 @@ std::int32_t Data_set_table_presenter::step_column(std::int32_t from, int step) 
     return from;
 }
 
-std::int32_t Data_set_table_presenter::last_whole_row() const {
-    const std::int32_t room = m_presenter.row_room();
-    std::int32_t length = -m_presenter.scroll_origin();
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::last_whole_row() const {
+    const std::int32_t room = row_room();
+    std::int32_t length = -scroll_origin();
     std::int32_t last = 0;
-    for (std::int32_t r = 0; r < m_presenter.row_count(); ++r) {
-        length += height_of(m_presenter, r);
+    for (std::int32_t r = 0; r < row_count(); ++r) {
+        length += height_of(*this, r);
         if (length > room)
             break;
         last = r;
@@ -84,48 +88,56 @@ std::int32_t Data_set_table_presenter::last_whole_row() const {
     return last;
 }
 
-void Data_set_table_presenter::move_to_row(std::int32_t column, std::int32_t row, bool extend) {
-    if (m_presenter.row_count() == 0)
+void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t column, std::int32_t row,
+                                                              bool extend) {
+    if (row_count() == 0)
         return;
-    row = std::clamp(row, 0, m_presenter.row_count() - 1);
+    row = std::clamp(row, 0, row_count() - 1);
     if (extend)
-        m_presenter.extend_selection_to_cell(column, row);
+        extend_selection_to_cell(column, row);
     else
-        m_presenter.click_cell(column, row, false);
+        click_cell(column, row, false);
 }
 
-bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
-    const std::uint32_t code = word >> 24;
-    const bool extend = (word & 0x200) != 0;
+bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
+    std::uint32_t code = word >> 24;
+    const bool extend = (word & option_extend_selection) != 0;
     const State s = state();
     const std::int32_t column = s.active_column;
     std::int32_t row = s.active_row;
-    const std::int32_t rows = m_presenter.row_count();
+    const std::int32_t rows = row_count();
     if (rows == 0)
         return false;
+    // Ctrl with Up and Down goes to the data's first and last row; Shift with Home and End selects
+    // from the anchor to the first and last row, as a list does. Plain Home and End move across the
+    // columns.
+    if ((word & option_ctrl) && (code == nav_up || code == nav_down))
+        code = code == nav_up ? nav_first_row : nav_last_row;
+    else if (extend && (code == nav_first_column || code == nav_last_column))
+        code = code == nav_first_column ? nav_first_row : nav_last_row;
     switch (code) {
     case 0x01: // first row
-        m_presenter.scroll_rows(1, 0);
+        scroll_rows(1, 0);
         move_to_row(column, 0, extend);
         return true;
     case 0x02: // last row
-        m_presenter.scroll_rows(1, 10000);
+        scroll_rows(1, 10000);
         move_to_row(column, last_whole_row(), extend);
         return true;
     case 0x03:
-        m_presenter.move_cursor(step_column(-1, 1), row < 0 ? 0 : row);
+        move_cursor(step_column(-1, 1), row < 0 ? 0 : row);
         return true;
     case 0x04: {
-        const Column_preset_definition* preset = m_presenter.column_preset();
+        const Column_preset_definition* preset = column_preset();
         const std::int32_t n = preset ? preset->get_columns_count() : 0;
-        m_presenter.move_cursor(step_column(n, -1), row < 0 ? 0 : row);
+        move_cursor(step_column(n, -1), row < 0 ? 0 : row);
         return true;
     }
     case 0x05:
     case 0x06:
         if (row < 0)
             row = 0;
-        m_presenter.move_cursor(step_column(column, code == 0x05 ? 1 : -1), row);
+        move_cursor(step_column(column, code == 0x05 ? 1 : -1), row);
         return true;
     case 0x07: // up
         if (row < 0) {
@@ -134,8 +146,8 @@ bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
             move_to_row(column, row - 1, extend);
         } else {
             // The row above is not loaded yet: the rows move down by one first.
-            m_presenter.scroll_rows(0, -P::default_row_height);
-            const std::int32_t now = m_presenter.active_row();
+            scroll_rows(0, -P::default_row_height);
+            const std::int32_t now = active_row();
             move_to_row(column, now > 0 ? now - 1 : 0, extend);
         }
         return true;
@@ -145,108 +157,81 @@ bool Data_set_table_presenter::execute_navigation_command(std::uint32_t word) {
         } else if (row + 1 < rows) {
             move_to_row(column, row + 1, extend);
         } else {
-            m_presenter.scroll_rows(0, height_of(m_presenter, row));
-            const std::int32_t now = m_presenter.active_row();
-            if (now >= 0 && now + 1 < m_presenter.row_count())
+            scroll_rows(0, height_of(*this, row));
+            const std::int32_t now = active_row();
+            if (now >= 0 && now + 1 < row_count())
                 move_to_row(column, now + 1, extend);
         }
         return true;
     case 0x09: // page up
-        m_presenter.scroll_rows(0, -m_presenter.row_room());
+        scroll_rows(0, -row_room());
         move_to_row(column, 0, extend);
         return true;
     case 0x0A: // page down
-        m_presenter.scroll_rows(0, m_presenter.row_room());
+        scroll_rows(0, row_room());
         move_to_row(column, last_whole_row(), extend);
         return true;
+    case nav_parent_row:
+        return move_to_parent_row();
     case 0x11: // every row
-        m_presenter.select_all_rows();
+        select_all_rows();
         return true;
     default:
         return false;
     }
 }
 
-bool Data_set_table_presenter::insert_row(std::uint32_t word) {
+bool Data_set_spreadsheet_presenter_with_sensors::insert_row(std::uint32_t word) {
     const int key = word == 0x42000000u ? P::key_f4 : P::key_f3;
-    m_presenter.handle_key(key);
-    m_refusal = m_presenter.last_error();
+    handle_key(key);
+    m_refusal = last_error();
     return m_refusal.empty();
 }
 
-bool Data_set_table_presenter::data_changed(Container_info* info, Item_move_message* messages) {
-    if (!m_presenter.is_bound())
-        return false;
-    m_presenter.data_changed(info, messages);
-    return true;
-}
-
-bool Data_set_table_presenter::delete_rows(std::uint32_t) {
-    m_presenter.handle_key(P::key_delete);
-    m_refusal = m_presenter.last_error();
+bool Data_set_spreadsheet_presenter_with_sensors::delete_rows(std::uint32_t) {
+    handle_key(P::key_delete);
+    m_refusal = last_error();
     return m_refusal.empty();
 }
 
-bool Data_set_table_presenter::is_cell_editable(std::int32_t column, std::int32_t row) {
-    return m_presenter.is_cell_editable(column, row);
+void Data_set_spreadsheet_presenter_with_sensors::toggle_check_cell(std::int32_t column, std::int32_t row) {
+    if (is_cell_editable(column, row))
+        toggle_cell_value(column, row);
 }
 
-void Data_set_table_presenter::toggle_check_cell(std::int32_t column, std::int32_t row) {
-    if (m_presenter.is_cell_editable(column, row))
-        m_presenter.toggle_cell_value(column, row);
-}
-
-void Data_set_table_presenter::select_cell(std::int32_t column, std::int32_t row, bool extend) {
-    m_presenter.clear_fill_columns();
+void Data_set_spreadsheet_presenter_with_sensors::select_cell(std::int32_t column, std::int32_t row,
+                                                              bool extend) {
+    clear_fill_columns();
     move_to_row(column, row, extend);
 }
 
-bool Data_set_table_presenter::choose_fill_range(std::int32_t column, std::int32_t row) {
-    const iData_set_spreadsheet* sheet = m_presenter.sheet();
-    if (sheet == nullptr || m_presenter.row_count() == 0 ||
+bool Data_set_spreadsheet_presenter_with_sensors::choose_fill_range(std::int32_t column, std::int32_t row) {
+    const iData_set_spreadsheet* sheet = m_sheet;
+    if (sheet == nullptr || row_count() == 0 ||
         !(sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
         return false;
     const State before = state();
     const std::int32_t from = before.active_row >= 0 ? before.active_column : column;
-    m_presenter.click_cell(from, row, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
-    m_presenter.set_fill_columns(from, column);
-    return m_presenter.in_fill_mode();
+    click_cell(from, row, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    set_fill_columns(from, column);
+    return in_fill_mode();
 }
 
-void Data_set_table_presenter::select_for_menu(std::int32_t column, std::int32_t row) {
-    if (m_presenter.row_count() == 0)
+void Data_set_spreadsheet_presenter_with_sensors::select_for_menu(std::int32_t column, std::int32_t row) {
+    if (row_count() == 0)
         return;
-    if (!m_presenter.is_in_multiple_selection(std::clamp(row, 0, m_presenter.row_count() - 1)))
+    if (!is_in_multiple_selection(std::clamp(row, 0, row_count() - 1)))
         select_cell(column, row, false);
 }
 
-bool Data_set_table_presenter::set_cell_value(std::int32_t column, std::int32_t row, const variant& value) {
+bool Data_set_spreadsheet_presenter_with_sensors::set_cell_value(std::int32_t column, std::int32_t row,
+                                                                 const variant& value) {
     // Checked again here: the cell may have turned read-only while the edit ran.
-    if (!m_presenter.is_cell_editable(column, row))
+    if (!is_cell_editable(column, row))
         return false;
-    const bool taken = m_presenter.commit_cell_value(column, row, value);
-    m_refusal = taken ? std::string() : m_presenter.last_error();
+    const bool taken = commit_cell_value(column, row, value);
+    m_refusal = taken ? std::string() : last_error();
     return taken;
-}
-
-bool Data_set_table_presenter::sort_by_column(std::int32_t column, bool) {
-    return m_presenter.sort_by_column(column);
-}
-
-void Data_set_table_presenter::set_column_width(std::int32_t column, std::int32_t width) {
-    m_presenter.set_column_width(column, width);
-}
-
-void Data_set_table_presenter::scroll_rows(int mode, std::int32_t amount) {
-    m_presenter.scroll_rows(mode, amount);
-}
-
-std::int32_t Data_set_table_presenter::row_bar_position() const {
-    return m_presenter.get_scroll_position();
-}
-
-std::int32_t Data_set_table_presenter::row_bar_page() const {
-    return m_presenter.get_scroll_page();
 }
 
 // ---- tree --------------------------------------------------------------------------------------------
@@ -261,15 +246,15 @@ Presentation_tree_expander expander_of(const P& p) {
 
 } // namespace
 
-bool Data_set_table_presenter::set_active_expanded(bool expanded) {
-    const tIndex_data_window* window = m_presenter.window();
-    const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+bool Data_set_spreadsheet_presenter_with_sensors::set_active_expanded(bool expanded) {
+    const tIndex_data_window* window = m_window.get();
+    const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
     auto* entry =
         row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
     if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
         ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expanded)
         return false;
-    if (Auto_data_collector* collector = m_presenter.collector()) {
+    if (Auto_data_collector* collector = m_collector.get()) {
         // The collector brings the rows below a row whose children were never collected.
         if (!collector->set_entry_expansion(row->position, expanded ? 2 : 1))
             return false;
@@ -280,24 +265,24 @@ bool Data_set_table_presenter::set_active_expanded(bool expanded) {
         entry->flags |= Tree_data_item::flag_collapsed;
     }
     if (entry)
-        expander_of(m_presenter).set_node_expanded(*entry, expanded);
-    m_presenter.rebuild_rows();
+        expander_of(*this).set_node_expanded(*entry, expanded);
+    rebuild_rows();
     return true;
 }
 
-bool Data_set_table_presenter::expand_row(std::uint32_t) {
+bool Data_set_spreadsheet_presenter_with_sensors::expand_row(std::uint32_t) {
     return set_active_expanded(true);
 }
 
-bool Data_set_table_presenter::collapse_row(std::uint32_t) {
+bool Data_set_spreadsheet_presenter_with_sensors::collapse_row(std::uint32_t) {
     return set_active_expanded(false);
 }
 
-bool Data_set_table_presenter::run_tree_command(Tree_command command, int levels) {
-    Tree_data_index_set* rows = m_presenter.active_set();
+bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command command, int levels) {
+    Tree_data_index_set* rows = active_set();
     if (!rows || rows->size() == 0)
         return false;
-    Presentation_tree_expander expander = expander_of(m_presenter);
+    Presentation_tree_expander expander = expander_of(*this);
     using T = Tree_command;
     if (command == T::expand_all || command == T::collapse_all || command == T::expand_all_to_level) {
         if (command == T::expand_all)
@@ -309,15 +294,15 @@ bool Data_set_table_presenter::run_tree_command(Tree_command command, int levels
     } else {
         // Every selected row, or the active one when nothing is selected.
         std::vector<tIndex_entry> selected;
-        m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+        for_each_shown_entry([&](const tIndex_position& at) {
             const auto* e = static_cast<const Tree_data_item*>(at.entry());
             if (e && (e->flags & Tree_data_item::flag_selected))
                 selected.emplace_back(false) = at;
             return true;
         });
         if (selected.empty()) {
-            const tIndex_data_window* window = m_presenter.window();
-            const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+            const tIndex_data_window* window = m_window.get();
+            const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
             if (!row || !row->position.entry())
                 return false;
             selected.emplace_back(false) = row->position;
@@ -336,23 +321,23 @@ bool Data_set_table_presenter::run_tree_command(Tree_command command, int levels
                 expander.expand_to_level(at, levels);
         }
     }
-    m_presenter.rebuild_rows();
+    rebuild_rows();
     return true;
 }
 
 // ---- clipboard ---------------------------------------------------------------------------------------
 
-bool Data_set_table_presenter::is_clipboard_disabled() const {
-    if (!m_presenter.contract())
+bool Data_set_spreadsheet_presenter_with_sensors::is_clipboard_disabled() const {
+    if (!contract())
         return false;
-    Presentation_resolver resolver(m_presenter.contract());
+    Presentation_resolver resolver(contract());
     const General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
     return settings && settings->is_copy_cut_paste_disabled();
 }
 
-std::vector<std::int32_t> Data_set_table_presenter::visible_columns() const {
+std::vector<std::int32_t> Data_set_spreadsheet_presenter_with_sensors::visible_columns() const {
     std::vector<std::int32_t> out;
-    if (const Column_preset_definition* preset = m_presenter.column_preset())
+    if (const Column_preset_definition* preset = column_preset())
         for (std::int32_t c = 0; c < preset->get_columns_count(); ++c)
             if (const Column_definition* d = preset->get_column(c); d && d->is_visible())
                 out.push_back(c);
@@ -370,18 +355,18 @@ std::string flat(std::string text) {
 
 } // namespace
 
-std::string Data_set_table_presenter::row_text(const std::vector<std::int32_t>& columns,
-                                               const tIndex_position& entry) {
+std::string Data_set_spreadsheet_presenter_with_sensors::row_text(const std::vector<std::int32_t>& columns,
+                                                                  const tIndex_position& entry) {
     std::string line;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i)
             line += '\t';
-        line += flat(Var2String(m_presenter.value_of_entry(columns[i], entry)).str());
+        line += flat(Var2String(value_of_entry(columns[i], entry)).str());
     }
     return line + '\n';
 }
 
-std::string Data_set_table_presenter::sheet_as_text() {
+std::string Data_set_spreadsheet_presenter_with_sensors::sheet_as_text() {
     const std::vector<std::int32_t> columns = visible_columns();
     if (columns.empty())
         return {};
@@ -389,23 +374,23 @@ std::string Data_set_table_presenter::sheet_as_text() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i)
             text += '\t';
-        text += flat(m_presenter.column_preset()->get_column(columns[i])->get_caption().str());
+        text += flat(column_preset()->get_column(columns[i])->get_caption().str());
     }
     text += '\n';
-    m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+    for_each_shown_entry([&](const tIndex_position& at) {
         text += row_text(columns, at);
         return true;
     });
     return text;
 }
 
-bool Data_set_table_presenter::copy() {
+bool Data_set_spreadsheet_presenter_with_sensors::copy() {
     if (is_clipboard_disabled())
         return false;
     const std::vector<std::int32_t> columns = visible_columns();
     std::string text;
     std::vector<kernel::handle_t> items;
-    m_presenter.for_each_shown_entry([&](const tIndex_position& at) {
+    for_each_shown_entry([&](const tIndex_position& at) {
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
         if (e && (e->flags & Tree_data_item::flag_selected)) {
             text += row_text(columns, at);
@@ -416,8 +401,8 @@ bool Data_set_table_presenter::copy() {
     });
     if (text.empty()) {
         // Nothing selected: the active row.
-        const tIndex_data_window* window = m_presenter.window();
-        const Data_window_row* row = window ? window->get_row(m_presenter.active_row()) : nullptr;
+        const tIndex_data_window* window = m_window.get();
+        const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
         if (!row || !row->position.entry() || columns.empty())
             return false;
         text = row_text(columns, row->position);
@@ -433,7 +418,7 @@ bool Data_set_table_presenter::copy() {
     return true;
 }
 
-bool Data_set_table_presenter::paste() {
+bool Data_set_spreadsheet_presenter_with_sensors::paste() {
     if (is_clipboard_disabled())
         return false;
     const State s = state();
@@ -444,10 +429,9 @@ bool Data_set_table_presenter::paste() {
     const auto first = std::find(columns.begin(), columns.end(), s.active_column);
     if (first == columns.end())
         return false;
-    const auto cells =
-        sheet_paste::cells_of(win32::detail::clipboard_text(),
-                              static_cast<std::size_t>(std::max(0, m_presenter.row_count() - s.active_row)),
-                              static_cast<std::size_t>(columns.end() - first));
+    const auto cells = sheet_paste::cells_of(
+        win32::detail::clipboard_text(), static_cast<std::size_t>(std::max(0, row_count() - s.active_row)),
+        static_cast<std::size_t>(columns.end() - first));
     if (cells.empty())
         return false;
     bool any = false;
@@ -455,10 +439,10 @@ bool Data_set_table_presenter::paste() {
     for (const std::vector<std::string>& line : cells) {
         auto column = first;
         for (const std::string& cell : line) {
-            const Column_definition* d = m_presenter.column_preset()->get_column(*column);
+            const Column_definition* d = column_preset()->get_column(*column);
             variant value;
             // A text the cell cannot take (a date that does not read) leaves the cell as it was.
-            if (Sheet_cell_editor::value_for_text(d->get_cell_type(), cell, value) &&
+            if (sheet_paste::value_for_text(d->get_cell_type(), cell, value) &&
                 set_cell_value(*column, row, value))
                 any = true;
             ++column;
@@ -468,14 +452,13 @@ bool Data_set_table_presenter::paste() {
     return any;
 }
 
-bool Data_set_table_presenter::fill_choices(std::int32_t column, std::int32_t row,
-                                            Sheet_choice_request& request) {
+bool Data_set_spreadsheet_presenter_with_sensors::fill_choices(std::int32_t column, std::int32_t row,
+                                                               Sheet_choice_request& request) {
     m_combo = Combo_request();
-    if (!m_presenter.prepare_combo(m_combo, column, row))
+    if (!prepare_combo(m_combo, column, row))
         return false;
     if (const iTable_spreadsheet* list = m_combo.list_table.get()) {
-        const variant current =
-            m_presenter.sheet() ? m_presenter.sheet()->get_data_cell_value(column + 1, row + 1) : variant();
+        const variant current = sheet() ? sheet()->get_data_cell_value(column + 1, row + 1) : variant();
         for (int r = 0; r < list->get_table_rows_count(); ++r) {
             const variant& value = list->get_value(0, r);
             if (value.GetType() == current.GetType() && value.ToString().str() == current.ToString().str())
@@ -504,21 +487,22 @@ bool Data_set_table_presenter::fill_choices(std::int32_t column, std::int32_t ro
     return true;
 }
 
-void Data_set_table_presenter::apply_choice(std::int32_t, std::int32_t, const Sheet_choice_request& request) {
+void Data_set_spreadsheet_presenter_with_sensors::apply_choice(std::int32_t, std::int32_t,
+                                                               const Sheet_choice_request& request) {
     if (m_combo.list_table.get() != nullptr || request.chosen < 0 ||
         static_cast<std::size_t>(request.chosen) >= request.values.size())
         return;
     m_combo.chosen = request.values[static_cast<std::size_t>(request.chosen)].GetItem();
-    const bool taken = m_presenter.apply_combo_choice(m_combo);
-    m_refusal = taken ? std::string() : m_presenter.last_error();
+    const bool taken = apply_combo_choice(m_combo);
+    m_refusal = taken ? std::string() : last_error();
     if (!taken && m_refusal.empty())
         m_refusal = "The choice was not accepted.";
     m_combo = Combo_request();
 }
 
-std::vector<Graphics_cell_want> Data_set_table_presenter::graphics_cells() {
+std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::graphics_cells() {
     std::vector<Graphics_cell_want> wants;
-    Column_preset_definition* preset = m_presenter.column_preset();
+    Column_preset_definition* preset = column_preset();
     if (!preset)
         return wants;
     using kernel::script::Value;

@@ -1,0 +1,104 @@
+// What a spreadsheet table asks of the presenter of its sheet, and what a presenter whose cells pick
+// from lists answers besides. Rows count in the loaded window; lengths are sheet units along the row
+// axis. The data-set presenter answers both for the program's sheets; a pane of the column editor
+// answers them for its own table.
+#pragma once
+
+#include "vqcore/variant.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class h_target;
+class qItem;
+struct Container_info;
+struct Item_move_message;
+
+// What a presenter asks to be drawn: a column's drawing or the footer's.
+struct Graphics_cell_want {
+    std::int32_t column = -1; // -1: the footer
+    long container_id = 0;
+    h_target* item = nullptr;
+    std::string name, template_text;
+    bool left_margin = false, right_margin = false; // the column's side (not for the footer)
+    std::int32_t footer_height = 0;
+};
+
+// What a cell offers to pick from, as its presenter fills it.
+struct Sheet_choice_request {
+    std::vector<std::string> choices;
+    // The value each choice writes; when empty, a choice writes its text.
+    std::vector<variant> values;
+    std::int32_t selected = -1; // the cell's current choice
+    bool write_choice = true;   // the chosen value goes into the cell
+    std::int32_t chosen = -1;   // the choice made, -1 when the list was left
+};
+
+// A presenter whose cells pick from lists answers this too.
+class Sheet_choice_presenter {
+public:
+    virtual ~Sheet_choice_presenter();
+    // False: the cell has no list.
+    virtual bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) = 0;
+    // After a choice was made, whether or not it was written into the cell.
+    virtual void apply_choice(std::int32_t, std::int32_t, const Sheet_choice_request&) {}
+};
+
+class Sheet_table_presenter {
+public:
+    virtual ~Sheet_table_presenter();
+    struct State {
+        std::int32_t active_row = -1; // -1: no current row loaded
+        std::int32_t active_column = 0;
+        std::int32_t row_scroll = 0; // the first loaded row starts this much above the header's end
+        std::int32_t frozen_columns = 0;
+    };
+    virtual State state() const = 0;
+    // The room the sheet has, in sheet units, with the header band's depth.
+    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) = 0;
+
+    virtual bool execute_navigation_command(std::uint32_t word) = 0;
+    virtual bool on_enter_command(std::uint32_t) { return false; }
+    virtual bool on_cancel_command(std::uint32_t) { return false; }
+    virtual bool expand_row(std::uint32_t) { return false; }
+    virtual bool collapse_row(std::uint32_t) { return false; }
+    virtual bool insert_row(std::uint32_t) { return false; }
+    virtual bool delete_rows(std::uint32_t) { return false; }
+    virtual bool copy() { return false; }
+    virtual bool paste() { return false; }
+    // The user turned to a drawing of the sheet: the rows' selection goes.
+    virtual void clear_selection() {}
+    // Ctrl+Alt+K: the support team's action on the sheet; false where it has none.
+    virtual bool support_team_action() { return false; }
+    // The item the kernel's operations run in while the sheet changes a cell (a check box toggled);
+    // null for none.
+    virtual qItem* operation_context() const { return nullptr; }
+
+    virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
+    virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
+    virtual void select_cell(std::int32_t column, std::int32_t row, bool extend) = 0;
+    // Alt and a click on a cell: the columns from the active one to the clicked one are chosen for
+    // "Riempi nel seguente" and the clicked row joins the selection. False where nothing was chosen.
+    virtual bool choose_fill_range(std::int32_t, std::int32_t) { return false; }
+    // A right click: a row already in a multiple selection keeps it (and the fill mode).
+    virtual void select_for_menu(std::int32_t column, std::int32_t row) { select_cell(column, row, false); }
+    // The edited text's value for the cell; false when the presenter refused it.
+    virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
+    virtual bool sort_by_column(int, std::uint32_t = 0) { return false; }
+    virtual void set_column_width(int column, std::int32_t width) = 0;
+
+    // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths. Answers the length
+    // the rows moved by.
+    virtual std::int32_t scroll_rows(int mode, std::int32_t amount) = 0;
+    virtual std::int32_t row_bar_position() const = 0;
+    virtual std::int32_t row_bar_page() const = 0;
+
+    // The drawings of the sheet's GRAPHICS columns and footer; none by default.
+    virtual std::vector<Graphics_cell_want> graphics_cells() { return {}; }
+    // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
+    // whoever made them): the rows follow. False when nothing could change.
+    virtual bool data_changed(Container_info*, Item_move_message*) { return false; }
+    // Why the last edit or choice was refused, in the user's words; empty when no reason is known.
+    virtual std::string refusal() const { return {}; }
+};
