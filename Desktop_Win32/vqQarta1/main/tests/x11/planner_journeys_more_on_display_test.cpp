@@ -612,7 +612,7 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
 
 // ---- 11: the main window on a first start
 
-TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
+TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
     const std::filesystem::path project = make_project("yard.qvp");
     start_program({project.string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -622,6 +622,10 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectA
     ASSERT_TRUE(titled) << "the title does not name the project";
     const Box s = screen();
     EXPECT_LE(std::abs((titled->outer.x + titled->outer.w / 2) - s.w / 2), s.w / 10) << "not centred";
+    EXPECT_LE(std::abs((titled->outer.y + titled->outer.h / 2) - s.h / 2), s.h / 10) << "not centred";
+    // Four fifths of the screen each way, the manager's frame aside.
+    EXPECT_NEAR(titled->outer.w, s.w * 4 / 5, s.w / 50) << describe(*titled);
+    EXPECT_NEAR(titled->outer.h, s.h * 4 / 5, s.h / 25) << describe(*titled);
     EXPECT_TRUE(titled->outer.inside(s)) << describe(*titled);
     // The toolbar shows above the project while it is open: its first button tells what it does when
     // pointed at, and the tip goes once the pointer has left the window.

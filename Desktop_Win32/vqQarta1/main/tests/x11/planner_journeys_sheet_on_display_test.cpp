@@ -1,0 +1,150 @@
+// A planner's day with the activities sheet on a real X server: each cell's text stays inside its cell
+// and columns scrolled under the frozen ones never show over them.
+#include "x_fixture.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+// Where the sheet's rows start below its header band around column x: the first four lines from the top
+// that are mostly white there.
+int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x) {
+    for (int y = 0; y + 4 < height; ++y) {
+        bool white = true;
+        for (int dy = 0; dy < 4 && white; ++dy) {
+            int n = 0;
+            for (int dx = -30; dx < 30; ++dx)
+                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
+            white = n > 40;
+        }
+        if (white)
+            return y;
+    }
+    return -1;
+}
+
+// The grey levels of a part of a larger picture.
+std::vector<int> part_of(const std::vector<int>& grey, int width, const Box& part) {
+    std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(part.w * part.h));
+    for (int y = part.y; y < part.y + part.h; ++y)
+        for (int x = part.x; x < part.x + part.w; ++x)
+            out.push_back(grey[static_cast<std::size_t>(y * width + x)]);
+    return out;
+}
+
+// How many pixels differ between two pictures of the same part.
+int differing(const std::vector<int>& a, const std::vector<int>& b) {
+    if (a.size() != b.size())
+        return static_cast<int>(std::max(a.size(), b.size()));
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+// How many pixels of the part are darker than a grid line: text.
+int dark_pixels(const std::vector<int>& grey, int width, const Box& part) {
+    int n = 0;
+    for (int v : part_of(grey, width, part))
+        n += v < 140 ? 1 : 0;
+    return n;
+}
+
+class PlannerJourneysSheet : public OnDisplay {
+protected:
+    // The sheet of the project window once it shows: where its rows start and its column lines along
+    // the first row, looked at around x.
+    struct Sheet_look {
+        std::vector<int> grey;
+        int rows_top = -1;
+        std::vector<int> edges;
+    };
+    Sheet_look look_at_sheet(const Box& c, int x) {
+        Sheet_look look;
+        wait_until([&] {
+            look.grey = grey_levels(dpy(), c);
+            if (look.grey.empty())
+                return false;
+            look.rows_top = sheet_rows_top(look.grey, c.w, c.h, x);
+            look.edges = look.rows_top > 14 ? sheet_column_edges(look.grey, c.w, look.rows_top + 1, x)
+                                            : std::vector<int>{};
+            return look.edges.size() > 4;
+        });
+        return look;
+    }
+};
+
+} // namespace
+
+TEST_P(PlannerJourneysSheet, EachCellsTextStaysInItsCellAndScrolledColumnsStayOffTheFrozenOnes) {
+    const std::filesystem::path project =
+        make_project("clip.qvp", "dim i, a\n"
+                                 "for i = 1 to 40\n"
+                                 "  a = self.Activities.CreateNewElement()\n"
+                                 "  a.Code = \"A\" & i & \" with a code far too long for its column\"\n"
+                                 "  a.Name = \"Activity \" & i\n"
+                                 "  a.Start = #2027-03-01# + i * 1440\n"
+                                 "  a.End = a.Start + 6 * 1440\n"
+                                 "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row in the middle becomes the current one; the rows above it are plain.
+    input().click(c.x + x, c.y + c.h / 2);
+    ASSERT_TRUE(wait_ready());
+    const Sheet_look before = look_at_sheet(c, x);
+    shot("sheet");
+    ASSERT_GT(before.edges.size(), 4u) << "no sheet columns found";
+    const int code_end = before.edges[1], name_end = before.edges[2];
+    const int rows_h = c.h / 3;
+    // The code column is narrow: its long codes end at its line, the name cells start blank.
+    const Box name_lead{code_end + 2, before.rows_top, 10, rows_h};
+    EXPECT_EQ(dark_pixels(before.grey, c.w, name_lead), 0) << "a code runs into the name column";
+    EXPECT_GT(dark_pixels(before.grey, c.w,
+                          Box{before.edges[0] + 2, before.rows_top, code_end - before.edges[0] - 4, rows_h}),
+              50)
+        << "the codes do not show";
+
+    // The frozen code and name columns, and the scrolled columns beside them.
+    const Box frozen{before.edges[0], before.rows_top, name_end - before.edges[0] + 1, rows_h};
+    const Box beside{name_end + 1, before.rows_top, std::min(200, c.w - name_end - 40), rows_h};
+    const std::vector<int> frozen_before = part_of(before.grey, c.w, frozen);
+    // End scrolls to the last column: the dated columns go under the frozen ones, which stay as they were.
+    input().key("End");
+    ASSERT_TRUE(wait_ready());
+    std::vector<int> after = grey_levels(dpy(), c);
+    shot("scrolled-to-the-end");
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(part_of(after, c.w, beside), part_of(before.grey, c.w, beside))
+        << "End did not scroll the sheet";
+    EXPECT_EQ(differing(part_of(after, c.w, frozen), frozen_before), 0)
+        << "scrolled columns show over the frozen ones";
+    // The wheel with Shift over the names scrolls back by steps: columns partly under the frozen ones are
+    // cut at their edge.
+    for (int notch = 0; notch < 3; ++notch) {
+        const std::vector<int> beside_then = part_of(after, c.w, beside);
+        input().shift_wheel(c.x + (code_end + name_end) / 2, c.y + before.rows_top + 20, false);
+        ASSERT_TRUE(wait_ready());
+        after = grey_levels(dpy(), c);
+        shot("scrolled-back-" + std::to_string(notch + 1));
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(part_of(after, c.w, beside), beside_then) << "the wheel did not scroll the sheet";
+        EXPECT_EQ(differing(part_of(after, c.w, frozen), frozen_before), 0)
+            << "scrolled columns show over the frozen ones after " << notch + 1 << " notches";
+    }
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace x11test
