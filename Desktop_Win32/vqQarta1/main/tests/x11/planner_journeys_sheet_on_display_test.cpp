@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,52 @@ int dark_pixels(const std::vector<int>& grey, int width, const Box& part) {
     for (int v : part_of(grey, width, part))
         n += v < 140 ? 1 : 0;
     return n;
+}
+
+// A place found on the screen, in the client's coordinates; y < 0 when none was found.
+struct Journey_spot {
+    int x = -1, y = -1, w = 0;
+};
+
+// The chosen entry of the explorer's tree: the first line of the window's left half that is mostly the
+// highlight's grey, with where that run ends.
+Journey_spot journey_chosen_entry(const std::vector<int>& grey, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        int run_start = -1;
+        for (int x = 0; x < width / 2; ++x) {
+            const int g = grey[static_cast<std::size_t>(y * width + x)];
+            const bool lit = g >= 105 && g <= 118;
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 80)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+// The first edit box of the page right of the tree (the project's name): the first white run at least
+// 50 pixels wide from the top, still white two lines lower.
+Journey_spot journey_first_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x) {
+    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
+    to_x = std::min(to_x, width);
+    for (int y = 0; y + 2 < height; ++y) {
+        int run_start = -1;
+        for (int x = from_x; x <= to_x; ++x) {
+            const bool lit = x < to_x && white(x, y) && white(x, y + 2);
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 50)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
 }
 
 class PlannerJourneysSheet : public OnDisplay {
@@ -140,6 +188,94 @@ TEST_P(PlannerJourneysSheet, EachCellsTextStaysInItsCellAndScrolledColumnsStayOf
             << "scrolled columns show over the frozen ones after " << notch + 1 << " notches";
     }
     EXPECT_TRUE(program_running());
+}
+
+// The project page's Calendar is a drop-down of the project's calendars: it shows the project's
+// calendar, a pick sets it, Ctrl+Z takes the pick back, and the saved pick shows when the project opens
+// again.
+TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndone) {
+    const std::filesystem::path project =
+        make_project("calendar.qvp", "dim c\n"
+                                     "c = self.Calendars.CreateNewElement()\n"
+                                     "c.Name = \"Standard\"\n"
+                                     "self.Calendar = c\n"
+                                     "c = self.Calendars.CreateNewElement()\n"
+                                     "c.Name = \"Round the clock\"\n");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    Box c = main->client;
+    // The calendar's box lies 60 pixels below the name's, as wide as 200. Its face is looked at while the
+    // tree's first entry, clicked, has the focus.
+    Journey_spot first;
+    const auto find_face = [&](const Box& client) {
+        Journey_spot name;
+        wait_until([&] {
+            first = journey_chosen_entry(grey_levels(dpy(), client), client.w, client.h);
+            return first.y >= 0;
+        });
+        const int tree_right = first.x + first.w;
+        wait_until([&] {
+            name = journey_first_box(grey_levels(dpy(), client), client.w, client.h, tree_right + 4,
+                                     tree_right + 200);
+            return name.y > first.y;
+        });
+        return name.y > first.y ? Box{client.x + name.x + 2, client.y + name.y + 60 + 2, 150, 14} : Box{};
+    };
+    const Box face = find_face(c);
+    const auto unfocus = [&] {
+        input().click(c.x + first.x + 20, c.y + first.y + 5);
+        EXPECT_TRUE(wait_ready());
+    };
+    unfocus();
+    shot("project-page");
+    ASSERT_GT(face.w, 0) << "the project page shows no name box";
+    const std::vector<int> standard = grey_levels(dpy(), face);
+    EXPECT_GT(dark_pixels(standard, face.w, Box{0, 0, face.w, face.h}), 20)
+        << "the calendar's name does not show";
+
+    // A click opens the drop-down of the project's calendars, by name; Up and Enter pick the one before.
+    std::set<Window> known = known_windows();
+    input().click(face.x + face.w / 2, face.y + face.h / 2);
+    std::optional<Top_window> list = wait_new_window(known);
+    shot("calendars-listed");
+    ASSERT_TRUE(list) << "the calendar box opened no list";
+    input().key("Up");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(list->id)) << "the list stayed open";
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) != standard; })) << "the pick does not show";
+    const std::vector<int> picked = grey_levels(dpy(), face);
+    shot("calendar-picked");
+    EXPECT_GT(dark_pixels(picked, face.w, Box{0, 0, face.w, face.h}), 20);
+
+    // Ctrl+Z takes the pick back, Ctrl+Y makes it again.
+    input().key("ctrl+z");
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) == standard; })) << "Ctrl+Z left the pick";
+    shot("pick-undone");
+    input().key("ctrl+y");
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) == picked; }))
+        << "Ctrl+Y did not pick again";
+    shot("pick-redone");
+
+    // Saved and opened again, the project shows the picked calendar.
+    const auto before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != before && !ec;
+    })) << "Ctrl+S did not save";
+    EXPECT_EQ(close_program(), 0);
+    main = open_project_window(project);
+    ASSERT_TRUE(main);
+    c = main->client;
+    const Box again = find_face(c);
+    ASSERT_GT(again.w, 0);
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), again) == picked; }))
+        << "the reopened project does not show the picked calendar";
+    shot("opened-again");
 }
 
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
