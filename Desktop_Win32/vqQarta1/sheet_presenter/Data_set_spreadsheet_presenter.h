@@ -293,6 +293,12 @@ public:
     // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
     // contract's view is asked to update with code 4106.
     bool sort_by_column(int column, std::uint32_t flags = 0);
+    // Whether a change of the column's value can move its row: the column shows one of the keys the
+    // rows are sorted by.
+    bool column_is_sort_key(int column) const;
+    // Collects the rows again in their sort order after their keys changed elsewhere, the current item
+    // and the first row shown kept where they can be; false when the rows are not sorted.
+    bool resort();
 
     // ---- search and item selection -----------------------------------------------------------------
     bool search_from_cursor(const std::string& text, int column, std::uint32_t flags = 0);

@@ -226,6 +226,9 @@ bool Data_set_table_presenter::set_cell_value(std::int32_t column, std::int32_t 
         return false;
     const bool taken = m_presenter.commit_cell_value(column, row, value);
     m_refusal = taken ? std::string() : m_presenter.last_error();
+    // A typed sort key moves its row to its place; the cursor goes with it.
+    if (taken && m_presenter.column_is_sort_key(column))
+        m_presenter.resort();
     return taken;
 }
 
@@ -512,7 +515,7 @@ void Data_set_table_presenter::apply_choice(std::int32_t, std::int32_t, const Sh
     const bool taken = m_presenter.apply_combo_choice(m_combo);
     m_refusal = taken ? std::string() : m_presenter.last_error();
     if (!taken && m_refusal.empty())
-        m_refusal = "The choice was not accepted.";
+        m_refusal = "La scelta non e' stata accettata.";
     m_combo = Combo_request();
 }
 

@@ -181,6 +181,12 @@ public:
     explicit Update_actions(Spreadsheet_frame& frame) : m_frame(frame) {}
     void highlight() override { repaint_all(); }
     void repaint(std::vector<std::unique_ptr<Update_content_command>>&, std::uint32_t) override {
+        if (m_frame.m_resort) {
+            m_frame.m_resort = false;
+            if (Data_set_table_presenter* p = m_frame.table_presenter())
+                if (p->presenter().resort())
+                    m_frame.m_table.refresh_graphics_cells();
+        }
         repaint_all();
     }
     // A renewal opens the presentation afresh over the same collection.
@@ -334,10 +340,18 @@ CWnd* Spreadsheet_frame::get_parent_window() {
 
 void Spreadsheet_frame::undo_callback() {
     run_tool_script(11);
+    resort_later();
 }
 
 void Spreadsheet_frame::redo_callback() {
     run_tool_script(12);
+    resort_later();
+}
+
+void Spreadsheet_frame::resort_later() {
+    // Undo and redo may give sort keys back: the rows are collected again at the next idle moment.
+    m_resort = true;
+    post_update(Frame_update_batch::code_repaint);
 }
 
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
@@ -471,7 +485,10 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     presenter->set_data_container(&m_table);
     m_open->presenter = std::make_unique<Data_set_table_presenter>(*presenter);
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
-    presenter->set_cell_change_listener([this](int, std::int32_t) {
+    presenter->set_cell_change_listener([this, presenter](int column, std::int32_t) {
+        // A changed sort key moves its row: the rows are collected again at the next idle moment.
+        if (presenter->column_is_sort_key(column))
+            m_resort = true;
         if (Update_request_list* list = thread_update_requests())
             list->request_content_update(this, Frame_update_batch::code_repaint);
     });

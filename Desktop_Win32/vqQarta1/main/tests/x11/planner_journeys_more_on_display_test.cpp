@@ -249,12 +249,12 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("alt+b");
     std::set<Window> known = known_windows();
     input().key("m");
-    const std::optional<Top_window> choice = wait_new_window_titled(known, "Edit script module");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
     ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
     point_at(*choice);
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Module Planning");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
     ASSERT_TRUE(editor) << "Enter did not open the module's window";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
     shot("module-open");
@@ -268,7 +268,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {
         const std::optional<Top_window> now = again(editor->id);
-        return now && now->title == "Module Planning";
+        return now && now->title == "Modulo Planning";
     })) << "Ctrl+S left the title marked";
     shot("module-saved");
 
@@ -280,7 +280,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     const std::optional<Top_window> output = wait_new_window_titled(known, "Build (vm) output...");
     shot("error-in-build-output");
     ASSERT_TRUE(output) << "a syntax error did not bring the build output";
-    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Module Planning")
+    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Modulo Planning")
         << "the text was not kept";
 
     // The caret went to the error's line, the keyboard stayed with the editor: the error is mended there
@@ -297,7 +297,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {
         const std::optional<Top_window> now = again(editor->id);
-        return now && now->title == "Module Planning";
+        return now && now->title == "Modulo Planning";
     })) << "the mended module was not saved";
     input().key("Up");
     input().key("F5");
@@ -372,7 +372,7 @@ TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncomp
     input().key("alt+d");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database driver");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), drivers->client) > 3; }));
     shot("drivers-listed");

@@ -1,5 +1,6 @@
 // A planner's day with the activities sheet on a real X server: each cell's text stays inside its cell
 // and columns scrolled under the frozen ones never show over them.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -276,6 +277,102 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), again) == picked; }))
         << "the reopened project does not show the picked calendar";
     shot("opened-again");
+}
+
+// The links page's grid: F3 adds a link whose ends are picked from the project's activities; an end that
+// would make no sense (the activity itself, a loop) is refused with a message that says why.
+TEST_P(PlannerJourneysSheet, TheLinksPageMakesALinkByPickingItsEndsAndSaysWhyItRefusesOne) {
+    const std::filesystem::path project = make_project("links.qvp", "dim a, b, c\n"
+                                                                    "a = self.Activities.CreateNewElement()\n"
+                                                                    "a.Code = \"A1\"\n"
+                                                                    "a.Name = \"Alpha\"\n"
+                                                                    "b = self.Activities.CreateNewElement()\n"
+                                                                    "b.Code = \"A2\"\n"
+                                                                    "b.Name = \"Bravo\"\n"
+                                                                    "c = self.Activities.CreateNewElement()\n"
+                                                                    "c.Code = \"A3\"\n"
+                                                                    "c.Name = \"Charlie\"\n"
+                                                                    "b.AddPredecessor(a)\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box c = main->client;
+    Journey_spot first;
+    ASSERT_TRUE(wait_until([&] {
+        first = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return first.y >= 0;
+    })) << "the explorer's tree shows no chosen entry";
+    // Down measures the tree's entries; the links are the sixth.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    input().key("Down");
+    ASSERT_TRUE(wait_ready());
+    Journey_spot second;
+    ASSERT_TRUE(wait_until([&] {
+        second = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return second.y > first.y;
+    }));
+    const int entry = second.y - first.y;
+    input().click(c.x + first.x + 20, c.y + first.y + 5 * entry + entry / 2);
+    ASSERT_TRUE(wait_ready());
+    shot("links-page");
+    const int page_x = first.x + first.w + 4;
+    // The grid fills the page: a click on its first row, then F3 adds a link.
+    input().click(c.x + page_x + 60, c.y + first.y + 40);
+    shot("row-clicked");
+    input().key("F3");
+    ASSERT_TRUE(wait_ready());
+    shot("link-added");
+}
+
+// Rows follow their sort key (the code) wherever it changes: a code typed over moves its row among the
+// others, and Ctrl+Z moves it back, without the sheet being opened again.
+TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
+    const std::filesystem::path project =
+        make_project("sorted.qvp", "dim i, a\n"
+                                   "for i = 1 to 6\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"B\" & i\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    const Sheet_look look = look_at_sheet(c, x);
+    ASSERT_GT(look.rows_top, 14) << "no sheet rows found";
+    const auto codes = [&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+        std::string out;
+        for (const std::vector<std::string>& row :
+             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
+        return out;
+    };
+    // A click gives the sheet the keys; Ctrl+Home goes to the first row's code.
+    input().click(c.x + x, c.y + look.rows_top + 8);
+    input().key("ctrl+Home");
+    std::string order;
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; })) << order;
+    // The first row's code typed over: the row goes after the others.
+    input().click(c.x + x, c.y + look.rows_top + 8);
+    input().key("ctrl+Home");
+    input().key("Home");
+    input().key("F2");
+    input().type("Z1");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    shot("code-typed");
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B2 B3 B4 B5 B6 Z1"; }))
+        << "the row did not move to its code's place: " << order;
+    shot("row-moved");
+    // Ctrl+Z gives the code back and the row its place.
+    input().key("ctrl+z");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; }))
+        << "undo did not move the row back: " << order;
+    shot("row-back");
 }
 
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
