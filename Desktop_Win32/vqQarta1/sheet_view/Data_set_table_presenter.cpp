@@ -226,9 +226,9 @@ bool Data_set_table_presenter::set_cell_value(std::int32_t column, std::int32_t 
         return false;
     const bool taken = m_presenter.commit_cell_value(column, row, value);
     m_refusal = taken ? std::string() : m_presenter.last_error();
-    // A typed sort key moves its row to its place; the cursor goes with it.
+    // A typed sort key moves its row to its place, the cursor with it, once the writing is over.
     if (taken && m_presenter.column_is_sort_key(column))
-        m_presenter.resort();
+        m_resort = true;
     return taken;
 }
 

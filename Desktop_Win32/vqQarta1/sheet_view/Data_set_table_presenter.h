@@ -15,6 +15,7 @@
 #include "vqkernel/dataset/tIndex.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Data_set_table_presenter : public Sheet_table_presenter, public Sheet_choice_presenter {
@@ -33,6 +34,9 @@ public:
     bool insert_row(std::uint32_t word) override;
     bool data_changed(Container_info* info, Item_move_message* messages) override;
     std::string refusal() const override { return m_refusal; }
+    // Whether a sort key was written since last asked: the rows are then collected again once the
+    // writing is over (a pasted block goes into the rows it was pasted over first).
+    bool take_resort() noexcept { return std::exchange(m_resort, false); }
     bool delete_rows(std::uint32_t word) override;
     bool is_cell_editable(std::int32_t column, std::int32_t row) override;
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
@@ -95,4 +99,5 @@ private:
     Combo_request m_combo;
     // Why the last edit or choice was refused; empty after one that was taken.
     std::string m_refusal;
+    bool m_resort = false;
 };

@@ -349,7 +349,8 @@ void Spreadsheet_frame::redo_callback() {
 }
 
 void Spreadsheet_frame::resort_later() {
-    // Undo and redo may give sort keys back: the rows are collected again at the next idle moment.
+    // Sort keys written or given back by undo and redo: the rows are collected again at the next idle
+    // moment.
     m_resort = true;
     post_update(Frame_update_batch::code_repaint);
 }
@@ -395,6 +396,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
     t_frames_of_thread.push_back(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
+        if (Data_set_table_presenter* p = table_presenter(); p && p->take_resort())
+            resort_later();
         if (GetSafeHwnd()) {
             Invalidate(FALSE);
             update_bars();

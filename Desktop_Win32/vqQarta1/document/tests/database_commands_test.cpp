@@ -282,7 +282,7 @@ TEST_F(Database_commands, DamagedDatabaseItemsAreRefusedWholeAndTheProjectStaysO
     EXPECT_FALSE(vqdoc::ReconnectDatabase(again, ui));
     EXPECT_FALSE(again.is_connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("The latest version of the project could not be read", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].rfind("Impossibile leggere dal database l'ultima versione del progetto", 0), 0u) << boxes[0];
     EXPECT_EQ(activity_names(), names) << "nothing of the damaged image was taken";
 }
 
