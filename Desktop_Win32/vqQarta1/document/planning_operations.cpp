@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
-#include <cstring>
 
 namespace planning {
 
@@ -292,27 +291,6 @@ qItem* find_activity(qItem* project, const std::string& text) {
     return nullptr;
 }
 
-// Sets one end of a link ("Predecessor" or "Successor") to the chosen activity; a choice that would make
-// no sense (another project's activity, an activity linked to itself, a loop) is refused with the reason.
-void set_link_end(qItem* link, const char* end, const Value& chosen) {
-    qItem* activity = kernel::binding::object_item(chosen.object());
-    if (!activity)
-        refuse("Scegliere un'attivita' del progetto.");
-    if (!is_activity(activity))
-        refuse("Si possono collegare solo attivita'.");
-    if (project_of(activity) != project_of(link))
-        refuse("\"" + label_of(activity) + "\" appartiene a un altro progetto.");
-    const bool predecessor = std::strcmp(end, "Predecessor") == 0;
-    if (qItem* other = item_property(link, predecessor ? "Successor" : "Predecessor")) {
-        const std::string why = predecessor ? link_refusal(activity, other) : link_refusal(other, activity);
-        if (!why.empty())
-            refuse(why);
-    }
-    variant v;
-    v.SetItem(activity);
-    link->SetProperty(nullptr, end, v);
-}
-
 void register_planning_operations() {
     static const bool registered = [] {
         using kernel::binding::register_item_operation;
@@ -357,21 +335,6 @@ void register_planning_operations() {
         });
         register_item_operation("Activity", "SetPredecessors", 1, [](qItem* self, Args args) {
             set_predecessors(self, kernel::script::to_text(args[0]));
-            return Value::null();
-        });
-        // The links page picks each end of a link from the project's activities.
-        register_item_operation("Link", "Project", 0, [](qItem* self, Args) {
-            qItem* project = project_of(self);
-            return project ? Value::from_object(kernel::binding::item_object(project)) : Value::null();
-        });
-        register_item_operation("Link", "SetPredecessor", 1, [](qItem* self, Args args) {
-            if (!args[0].is_nullish())
-                set_link_end(self, "Predecessor", args[0]);
-            return Value::null();
-        });
-        register_item_operation("Link", "SetSuccessor", 1, [](qItem* self, Args args) {
-            if (!args[0].is_nullish())
-                set_link_end(self, "Successor", args[0]);
             return Value::null();
         });
         return true;

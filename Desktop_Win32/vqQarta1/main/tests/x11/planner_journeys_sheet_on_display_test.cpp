@@ -1,5 +1,6 @@
-// A planner's day with the activities sheet on a real X server: each cell's text stays inside its cell
-// and columns scrolled under the frozen ones never show over them.
+// A planner's day with the activities sheet and the project page on a real X server: each cell's text
+// stays inside its cell and columns scrolled under the frozen ones never show over them; the project's
+// calendar is picked from a drop-down; rows follow their sort key when it changes.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -277,50 +278,6 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), again) == picked; }))
         << "the reopened project does not show the picked calendar";
     shot("opened-again");
-}
-
-// The links page's grid: F3 adds a link whose ends are picked from the project's activities; an end that
-// would make no sense (the activity itself, a loop) is refused with a message that says why.
-TEST_P(PlannerJourneysSheet, TheLinksPageMakesALinkByPickingItsEndsAndSaysWhyItRefusesOne) {
-    const std::filesystem::path project = make_project("links.qvp", "dim a, b, c\n"
-                                                                    "a = self.Activities.CreateNewElement()\n"
-                                                                    "a.Code = \"A1\"\n"
-                                                                    "a.Name = \"Alpha\"\n"
-                                                                    "b = self.Activities.CreateNewElement()\n"
-                                                                    "b.Code = \"A2\"\n"
-                                                                    "b.Name = \"Bravo\"\n"
-                                                                    "c = self.Activities.CreateNewElement()\n"
-                                                                    "c.Code = \"A3\"\n"
-                                                                    "c.Name = \"Charlie\"\n"
-                                                                    "b.AddPredecessor(a)\n");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box c = main->client;
-    Journey_spot first;
-    ASSERT_TRUE(wait_until([&] {
-        first = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
-    // Down measures the tree's entries; the links are the sixth.
-    input().click(c.x + first.x + 20, c.y + first.y + 5);
-    input().key("Down");
-    ASSERT_TRUE(wait_ready());
-    Journey_spot second;
-    ASSERT_TRUE(wait_until([&] {
-        second = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
-        return second.y > first.y;
-    }));
-    const int entry = second.y - first.y;
-    input().click(c.x + first.x + 20, c.y + first.y + 5 * entry + entry / 2);
-    ASSERT_TRUE(wait_ready());
-    shot("links-page");
-    const int page_x = first.x + first.w + 4;
-    // The grid fills the page: a click on its first row, then F3 adds a link.
-    input().click(c.x + page_x + 60, c.y + first.y + 40);
-    shot("row-clicked");
-    input().key("F3");
-    ASSERT_TRUE(wait_ready());
-    shot("link-added");
 }
 
 // Rows follow their sort key (the code) wherever it changes: a code typed over moves its row among the
