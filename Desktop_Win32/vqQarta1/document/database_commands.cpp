@@ -220,7 +220,7 @@ bool login_into(Database_session& session, Db_driver& driver, const std::string&
     std::string error;
     auto db = Project_database::open(driver, database, error);
     if (!db) {
-        show(ui, "Could not connect to the database.\n" + error, mb_iconhand);
+        show(ui, "Impossibile collegarsi al database.\n" + error, mb_iconhand);
         return false;
     }
     std::string user, password;
@@ -463,7 +463,7 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
 
     kernel::storage::Archive_image image;
     if (!project_image(doc, image, error) || !db->save_image(image, error)) {
-        show(ui, "The project could not be written into the database.\n" + error, mb_iconhand);
+        show(ui, "Impossibile scrivere il progetto nel database.\n" + error, mb_iconhand);
         drop_made();
         restore();
         return false;
@@ -509,8 +509,7 @@ bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {
     std::string error;
     const long taken = TakeLatestCommits(*db, error);
     if (taken < 0) {
-        show(ui, "The latest version of the project could not be read from the database.\n" + error,
-             mb_iconhand);
+        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
         return false;
     }
     tell_views_of_refresh(session.document(), taken);
@@ -562,7 +561,7 @@ bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
             // Items made here and never checked in would leave the shared model without a trace.
             const long fresh = new_items_not_checked_in(*db, error);
             if (fresh < 0) {
-                show(ui, "The database could not be read.\n" + error, mb_iconhand);
+                show(ui, "Impossibile leggere il database.\n" + error, mb_iconhand);
                 return false;
             }
             if (fresh > 0) {
@@ -577,7 +576,7 @@ bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
             const long taken = TakeLatestCommits(*db, error);
             if (taken < 0) {
                 // The plain project keeps everything the database holds, or the database stays.
-                show(ui, "The latest version of the project could not be read from the database.\n" + error,
+                show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error,
                      mb_iconhand);
                 return false;
             }
@@ -640,7 +639,7 @@ void OnToggleOnline(Database_session& session, const Database_ui& ui) {
         // Work done online is committed as it is made; what is pending goes in before the session closes.
         std::string error;
         if (session.database() && !SaveToDatabase(session, error)) {
-            show(ui, "The project could not be written into the database.\n" + error, mb_iconhand);
+            show(ui, "Impossibile scrivere il progetto nel database.\n" + error, mb_iconhand);
             return;
         }
         set_type_bits(type_offline, 0);
@@ -822,7 +821,7 @@ bool ChangePassword(Database_session& session, const std::string& old_password,
         show(ui, "Password was changed", mb_ok);
         return true;
     case 2:
-        show(ui, "Incorrect password", mb_iconhand);
+        show(ui, "Password errata", mb_iconhand);
         return false;
     default:
         show(ui, "Password was not changed", mb_iconhand);

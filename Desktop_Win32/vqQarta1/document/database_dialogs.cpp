@@ -61,7 +61,7 @@ void CDbSelectDialog::OnOK() {
         ::MessageBoxA(m_hWnd,
                       m_drivers.empty() ? "Nessun driver di database e' installato accanto al programma."
                                         : "Scegliere un driver dall'elenco.",
-                      "Select database driver", MB_OK | MB_ICONEXCLAMATION);
+                      "Scegli il driver del database", MB_OK | MB_ICONEXCLAMATION);
         if (m_drivers.empty())
             EndDialog(IDCANCEL);
         return;
@@ -82,8 +82,8 @@ Database_name_dialog::Database_name_dialog(const std::string& driver, std::strin
 
 BOOL Database_name_dialog::OnInitDialog() {
     CVQDialog::OnInitDialog();
-    SetDlgItemText(IDC_PROMPT,
-                   m_strDriver == "sqlite" ? "Database file:" : "Connection (keywords, no password):");
+    SetDlgItemText(IDC_PROMPT, m_strDriver == "sqlite" ? "File del database:"
+                                                       : "Connessione (parole chiave, senza password):");
     SetDlgItemText(IDC_NAME, m_strName.c_str());
     return TRUE;
 }
@@ -156,7 +156,7 @@ void CDbSettingDialog::OnOK() {
         !whole_number(item_text(*this, IDC_BUFFER), buffer) ||
         !whole_number(item_text(*this, IDC_REFRESH), refresh) || refresh > 0xFFFFFFFFu / 1000) {
         // The dialog stays open with what was typed.
-        SetDlgItemText(IDC_ERROR, "Enter whole numbers.");
+        SetDlgItemText(IDC_ERROR, "Scrivere numeri interi.");
         return;
     }
     m_options.cache_size = cache;
@@ -188,7 +188,7 @@ Database_ui make_database_ui(CWnd* parent) {
         return true;
     };
     ui.choose_project_file = [parent](const std::string& proposal) {
-        Save_file_dialog dialog("qvp", "Vorel project (*.qvp)|*.qvp||", proposal.c_str(), nullptr,
+        Save_file_dialog dialog("qvp", "Progetto Vorel (*.qvp)|*.qvp||", proposal.c_str(), nullptr,
                                 parent ? parent->GetSafeHwnd() : nullptr);
         return dialog.run() == 1 ? dialog.get_file_name() : std::string();
     };

@@ -68,7 +68,7 @@ std::string label_of(qItem* activity) {
         if (!text.empty())
             break;
     }
-    return text.empty() ? "(unnamed)" : text;
+    return text.empty() ? "(senza nome)" : text;
 }
 
 std::string trimmed(const std::string& text) {
@@ -112,9 +112,9 @@ bool reaches(qCollection* links, qItem* from, qItem* to) {
 qItem* activity_argument(const Value& v) {
     qItem* item = kernel::binding::object_item(v.object());
     if (!item)
-        refuse("Choose an activity of the project.");
+        refuse("Scegliere un'attivita' del progetto.");
     if (!is_activity(item))
-        refuse("Only an activity can precede an activity.");
+        refuse("Solo un'attivita' puo' precedere un'attivita'.");
     return item;
 }
 
@@ -128,7 +128,7 @@ void add_link(qItem* predecessor, qItem* successor) {
     qCollection* links = links_of(project_of(successor));
     qItem* link = links ? links->CreateNewElement(nullptr) : nullptr;
     if (!link)
-        refuse("The project keeps no links.");
+        refuse("Il progetto non ha collegamenti.");
     variant v;
     v.SetItem(predecessor);
     link->SetProperty(nullptr, "Predecessor", v);
@@ -153,13 +153,13 @@ void set_predecessors(qItem* successor, const std::string& text) {
             continue;
         qItem* found = find_activity(project, part);
         if (!found)
-            refuse("No activity of the project is called \"" + part + "\".");
+            refuse("Nessuna attivita' del progetto si chiama \"" + part + "\".");
         if (std::find(wanted.begin(), wanted.end(), found) == wanted.end())
             wanted.push_back(found);
     }
     qCollection* links = links_of(project);
     if (!links)
-        refuse("The project keeps no links.");
+        refuse("Il progetto non ha collegamenti.");
     // Links that are no longer wanted go first, so the loop test sees the links that stay.
     std::vector<qItem*> dropped;
     for (int i = 0; i < links->GetElementsNo(); ++i) {
@@ -264,16 +264,16 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
 
 std::string link_refusal(qItem* predecessor, qItem* successor) {
     if (!is_activity(predecessor) || !is_activity(successor))
-        return "Only activities can be linked.";
+        return "Si possono collegare solo attivita'.";
     if (predecessor == successor)
-        return "An activity cannot follow itself: \"" + label_of(successor) +
-               "\" was chosen as its own predecessor.";
+        return "Un'attivita' non puo' seguire se stessa: \"" + label_of(successor) +
+               "\" e' stata scelta come propria predecessora.";
     if (project_of(predecessor) != project_of(successor))
-        return "\"" + label_of(predecessor) + "\" belongs to another project.";
+        return "\"" + label_of(predecessor) + "\" appartiene a un altro progetto.";
     qCollection* links = links_of(project_of(successor));
     if (links && reaches(links, successor, predecessor))
-        return "\"" + label_of(predecessor) + "\" already follows \"" + label_of(successor) +
-               "\": the link would close a loop.";
+        return "\"" + label_of(predecessor) + "\" segue gia' \"" + label_of(successor) +
+               "\": il collegamento chiuderebbe un ciclo.";
     return {};
 }
 
@@ -307,16 +307,16 @@ void register_planning_operations() {
         register_item_operation("Activity", "EndAfterWorkingDays", 1, [](qItem* self, Args args) {
             const std::string typed = trimmed(kernel::script::to_text(args[0]));
             if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
-                refuse("A duration is a whole number of working days, such as 5.");
+                refuse("Una durata e' un numero intero di giorni lavorativi, per esempio 5.");
             const std::int32_t days = kernel::script::to_long(args[0]);
             if (days < 1 || days > 100000)
-                refuse("A duration is at least 1 working day.");
+                refuse("Una durata e' di almeno 1 giorno lavorativo.");
             const vq_date start = date_property(self, "Start");
             if (start.IsNull())
-                refuse("Give the activity a start before its duration.");
+                refuse("Dare all'attivita' un inizio prima della durata.");
             const vq_date end = end_after_working_days(start, days, Work_week::of_activity(self));
             if (end.IsNull())
-                refuse("The activity's calendar has no working days.");
+                refuse("Il calendario dell'attivita' non ha giorni lavorativi.");
             variant value;
             value.SetDate(end);
             return kernel::binding::to_value(value);

@@ -4,6 +4,7 @@
 #include "forms/Modal_counter_guard.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_menus.h"
@@ -100,6 +101,9 @@ void Combo_box_ctrl::RefreshFace() {
     const variant value = SensorGetValue(sensor_data);
     if (m_combo.get_mode() == vcCombo_box::mode_line && value.GetType() == variant::vt_long)
         m_combo.set_text_image(value.GetLong());
+    else if (value.GetType() == variant::vt_item && !value.IsFlagOn(variant::flag_invalid) &&
+             value.GetItem() != nullptr)
+        m_combo.set_text(value.GetItem()->GetDisplayText()); // an item shows by its name
     else
         m_combo.set_text(value.ToString());
 }

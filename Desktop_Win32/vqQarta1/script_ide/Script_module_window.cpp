@@ -59,7 +59,7 @@ Script_module_window::Script_module_window(Qvm_interpreter& interpreter,
     m_source.text_changed = [this] { refresh_title(); };
     m_source.breakpoints_changed = [this] { ::InvalidateRect(m_source.hwnd(), nullptr, FALSE); };
     ask = [this](const std::string& text) {
-        return ::MessageBoxA(m_hWnd, text.c_str(), "Script module", MB_YESNOCANCEL | MB_ICONQUESTION);
+        return ::MessageBoxA(m_hWnd, text.c_str(), "Modulo script", MB_YESNOCANCEL | MB_ICONQUESTION);
     };
 }
 
@@ -161,7 +161,7 @@ bool Script_module_window::is_modified() const {
 }
 
 std::string Script_module_window::title() const {
-    return "Module " + m_strName + (is_modified() ? " *" : "");
+    return "Modulo " + m_strName + (is_modified() ? " *" : "");
 }
 
 void Script_module_window::refresh_title() {
@@ -179,7 +179,7 @@ Script_module_window::Save_result Script_module_window::save() {
     // Looked up by name each time: the item may have gone with its repository since the window opened.
     qItem* item = find_module_item(m_strName);
     if (!item) {
-        r.message = "The module is no longer in the project";
+        r.message = "Il modulo non e' piu' nel progetto";
         show_status(r.message);
         return m_lastSave = r;
     }
@@ -190,7 +190,7 @@ Script_module_window::Save_result Script_module_window::save() {
     if (r.saved && thread && thread->has_open_transaction())
         thread->commit_transaction();
     if (!r.saved) {
-        r.message = "The module's text could not be written";
+        r.message = "Impossibile scrivere il testo del modulo";
         show_status(r.message);
         return m_lastSave = r;
     }
@@ -211,7 +211,7 @@ Script_module_window::Save_result Script_module_window::save() {
             r.stored = archive.save_repository(origin, files[static_cast<std::size_t>(origin) - 1]) ==
                        qarta_archive::result_loaded;
             if (!r.stored) {
-                const std::string why = "The repository could not be saved: " + archive.last_error();
+                const std::string why = "Impossibile salvare il repository: " + archive.last_error();
                 r.message = r.message.empty() ? why : r.message + "; " + why;
                 CToFileReporter().report_text(why.c_str());
             }
@@ -319,7 +319,7 @@ bool Script_module_window::is_module_window(HWND hwnd) {
 
 bool Script_module_window::close() {
     if (is_modified()) {
-        switch (ask ? ask("Save the changes to module " + m_strName + "?") : IDNO) {
+        switch (ask ? ask("Salvare le modifiche al modulo " + m_strName + "?") : IDNO) {
         case IDYES:
             if (!save().saved)
                 return false;

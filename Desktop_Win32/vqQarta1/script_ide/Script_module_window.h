@@ -40,7 +40,7 @@ public:
     const std::string& module_name() const noexcept { return m_strName; }
     // The text differs from what was opened or last saved.
     bool is_modified() const;
-    // "Module Name", with " *" while there are changes not saved.
+    // "Modulo Name", with " *" while there are changes not saved.
     std::string title() const;
 
     struct Save_result {

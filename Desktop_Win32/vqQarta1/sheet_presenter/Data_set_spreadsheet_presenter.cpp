@@ -1928,6 +1928,56 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     return true;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::column_is_sort_key(int column) const {
+    const Auto_collector_instructions* code = m_collector ? m_collector->get_auto_collector_code() : nullptr;
+    if (!code || code->get_sort_keys().empty())
+        return false;
+    const std::string text = column_expression(column, 0, expression_source);
+    if (text.empty())
+        return false;
+    const std::string as_key = rewrite_self_as_element(text);
+    for (const Collector_sort_key& key : code->get_sort_keys())
+        if (key.expression == text || key.expression == as_key)
+            return true;
+    return false;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::resort() {
+    const Auto_collector_instructions* code = m_collector ? m_collector->get_auto_collector_code() : nullptr;
+    if (!m_sheet || !m_window || !code || code->get_sort_keys().empty() || m_switches.source_is_collector)
+        return false;
+    // As in a sort: nothing may point into the index the collection replaces.
+    qItem* selected_item = live_item(record_of(m_sheet->get_selected_index_entry()));
+    qItem* first_item = row_count() > 0 ? live_item(record_of(m_window->get_row(0)->position)) : nullptr;
+    {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        drop_all_rows(c);
+        m_sheet->clear_selected_index_entry();
+        m_sheet->clear_multiselection_origin();
+        m_sheet->clear_last_search_entry();
+        c.l()[L::active_row] = L::active_row_outside;
+    }
+    m_anchor.clear();
+    Collector_context context;
+    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
+        return false;
+    if (iData_set* set = m_collector->get_data_set())
+        m_active_set = set->get_active_set();
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        tIndex_entry anchor(false);
+        if (!(first_item && find_item_entry(first_item, anchor)))
+            first_valid(anchor);
+        fill_from_entry(c, anchor);
+        tIndex_entry selected(false);
+        if (selected_item && find_item_entry(selected_item, selected))
+            m_sheet->set_selected_index_entry(selected);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, int direction) {
     if (!m_switches.callback_after_sort)
         return;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Column_definition;
@@ -299,6 +300,12 @@ public:
     // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
     // contract's view is asked to update with code 4106.
     bool sort_by_column(int column, std::uint32_t flags = 0) override;
+    // Whether a change of the column's value can move its row: the column shows one of the keys the
+    // rows are sorted by.
+    bool column_is_sort_key(int column) const;
+    // Collects the rows again in their sort order after their keys changed elsewhere, the current item
+    // and the first row shown kept where they can be; false when the rows are not sorted.
+    bool resort();
 
     // ---- search and item selection -----------------------------------------------------------------
     bool search_from_cursor(const std::string& text, int column, std::uint32_t flags = 0);
@@ -379,6 +386,9 @@ public:
     bool paste() override;
     void clear_selection() override { clear_row_selection(); }
     std::string refusal() const override { return m_refusal; }
+    // Whether a sort key was written since last asked: the rows are then collected again once the
+    // writing is over (a pasted block goes into the rows it was pasted over first).
+    bool take_resort() noexcept { return std::exchange(m_resort, false); }
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
     // A plain selection leaves the fill mode.
     void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
@@ -469,6 +479,7 @@ private:
     Combo_request m_combo;
     // Why the last edit or choice was refused; empty after one that was taken.
     std::string m_refusal;
+    bool m_resort = false;
     struct Context;
     void compile_cell_expressions();
     const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;

@@ -231,6 +231,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::set_cell_value(std::int32_t co
         return false;
     const bool taken = commit_cell_value(column, row, value);
     m_refusal = taken ? std::string() : last_error();
+    // A typed sort key moves its row to its place, the cursor with it, once the writing is over.
+    if (taken && column_is_sort_key(column))
+        m_resort = true;
     return taken;
 }
 
@@ -496,7 +499,7 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_choice(std::int32_t, std
     const bool taken = apply_combo_choice(m_combo);
     m_refusal = taken ? std::string() : last_error();
     if (!taken && m_refusal.empty())
-        m_refusal = "The choice was not accepted.";
+        m_refusal = "La scelta non e' stata accettata.";
     m_combo = Combo_request();
 }
 

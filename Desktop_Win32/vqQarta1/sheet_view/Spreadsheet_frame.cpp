@@ -175,6 +175,12 @@ public:
     explicit Update_actions(Spreadsheet_frame& frame) : m_frame(frame) {}
     void highlight() override { repaint_all(); }
     void repaint(std::vector<std::unique_ptr<Update_content_command>>&, std::uint32_t) override {
+        if (m_frame.m_resort) {
+            m_frame.m_resort = false;
+            if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter())
+                if (p->resort())
+                    m_frame.m_table.refresh_graphics_cells();
+        }
         repaint_all();
     }
     // A renewal opens the presentation afresh over the same collection.
@@ -328,10 +334,19 @@ CWnd* Spreadsheet_frame::get_parent_window() {
 
 void Spreadsheet_frame::undo_callback() {
     run_tool_script(11);
+    resort_later();
 }
 
 void Spreadsheet_frame::redo_callback() {
     run_tool_script(12);
+    resort_later();
+}
+
+void Spreadsheet_frame::resort_later() {
+    // Sort keys written or given back by undo and redo: the rows are collected again at the next idle
+    // moment.
+    m_resort = true;
+    post_update(Frame_update_batch::code_repaint);
 }
 
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
@@ -375,6 +390,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
     t_frames_of_thread.push_back(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
+        if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
+            resort_later();
         if (GetSafeHwnd()) {
             Invalidate(FALSE);
             update_bars();
@@ -465,7 +482,10 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     presenter->set_data_container(&m_table);
     m_open->presenter = presenter;
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
-    presenter->set_cell_change_listener([this](int, std::int32_t) {
+    presenter->set_cell_change_listener([this, presenter](int column, std::int32_t) {
+        // A changed sort key moves its row: the rows are collected again at the next idle moment.
+        if (presenter->column_is_sort_key(column))
+            m_resort = true;
         if (Update_request_list* list = thread_update_requests())
             list->request_content_update(this, Frame_update_batch::code_repaint);
     });

@@ -193,6 +193,8 @@ private:
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;
     bool m_multi_select = false;
+    bool m_resort = false; // a sort key changed since the last idle pass
+    void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;

@@ -463,6 +463,24 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
         paint_header_bands(mask);
 }
 
+Sheet_rect Spreadsheet_painter::zone_device_span(std::int32_t column, std::int32_t from,
+                                                 std::int32_t to) const noexcept {
+    std::int32_t start = frozen_end(), end = scrolling_end();
+    switch (column_zone(column)) {
+    case zone_frozen:
+        start = 0;
+        end = frozen_end();
+        break;
+    case zone_margin:
+        start = scrolling_end();
+        end = m_layout.column_extent;
+        break;
+    default:
+        break;
+    }
+    return zone_rect_to_device({start, from, end, to});
+}
+
 Sheet_rect Spreadsheet_painter::cell_device_rect(std::int32_t column, std::int32_t row) const noexcept {
     Sheet_rect r;
     get_range_rect(column, row, column, row, r);
@@ -573,6 +591,12 @@ void Spreadsheet_painter::paint_selection() {
             continue;
         Sheet_rect focus = cell_device_rect(m_layout.active_column, r);
         if (rect_empty(focus))
+            continue;
+        // The focus frame of a column scrolled partly under the frozen ones stays in its zone.
+        const Sheet_rect own =
+            zone_device_span(m_layout.active_column, row_start(r), row_start(r) + row_height(r));
+        Sheet_clip_guard focus_clip(m_holder, own, 1);
+        if (!focus_clip.enabled() || rect_empty(m_holder.clip))
             continue;
         focus.top += 1;
         focus.right -= 1;
@@ -706,7 +730,11 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
 void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32_t last_column) {
     Sheet_rect zone;
     get_range_rect(first_column, -1, last_column, -1, zone, band_rows);
-    Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+    // Columns scrolled partly under the frozen ones (or the margin) are cut at the zone's edge: their
+    // text never paints over the columns that stay.
+    const Sheet_rect own =
+        intersect(zone_rect_to_device(zone), zone_device_span(first_column, zone.top, zone.bottom));
+    Sheet_clip_guard guard(m_holder, own, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {

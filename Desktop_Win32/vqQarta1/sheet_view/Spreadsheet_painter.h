@@ -411,6 +411,9 @@ private:
                     std::int32_t from, std::int32_t to);
     void measure_for_fit(const std::string& text);
     Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
+    // The part of the column axis the column's zone owns (frozen, scrolled or margin columns), across the
+    // row axis from `from` to `to`, in device units: what a scrolled column may paint over.
+    Sheet_rect zone_device_span(std::int32_t column, std::int32_t from, std::int32_t to) const noexcept;
     Sheet_rect row_device_rect(std::int32_t row) const noexcept;
 
     // Cell routines.

@@ -226,13 +226,14 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     cs.style &= ~static_cast<LONG>(WS_CLIPSIBLINGS);
     cs.dwExStyle |= WS_EX_CONTEXTHELP;
-    // On a first start (no placement kept yet) the window opens centred; a kept placement replaces this
-    // once the window is made.
+    // On a first start (no placement kept yet) the window opens centred over four fifths of the screen,
+    // never below 800x600 where the screen has room; a kept placement replaces this once the window is
+    // made.
     if (!shell::detail::running_headless()) {
         const int screen_w = ::GetSystemMetrics(SM_CXSCREEN), screen_h = ::GetSystemMetrics(SM_CYSCREEN);
         if (screen_w >= 640 && screen_h >= 480) {
-            cs.cx = 800;
-            cs.cy = 600;
+            cs.cx = std::min(screen_w, std::max(800, screen_w * 4 / 5));
+            cs.cy = std::min(screen_h, std::max(600, screen_h * 4 / 5));
             cs.x = (screen_w - cs.cx) / 2;
             cs.y = (screen_h - cs.cy) / 2;
         }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* format_name = "vqQARTA1 project database";
 constexpr std::int64_t format_version = 1;
-constexpr const char* refused_login = "Incorrect password";
+constexpr const char* refused_login = "Password errata";
 
 using storage::Archive_image;
 using storage::Item_record;

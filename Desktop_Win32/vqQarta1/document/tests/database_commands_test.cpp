@@ -282,7 +282,7 @@ TEST_F(Database_commands, DamagedDatabaseItemsAreRefusedWholeAndTheProjectStaysO
     EXPECT_FALSE(vqdoc::ReconnectDatabase(again, ui));
     EXPECT_FALSE(again.is_connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("The latest version of the project could not be read", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].rfind("Impossibile leggere dal database l'ultima versione del progetto", 0), 0u) << boxes[0];
     EXPECT_EQ(activity_names(), names) << "nothing of the damaged image was taken";
 }
 
@@ -619,7 +619,7 @@ TEST_F(Database_commands, OnlineSwitchGoesOfflineAndBackOnlyWithTheRightPassword
     vqdoc::OnToggleOnline(*session, ui);
     EXPECT_TRUE(vqdoc::online_switch_checked()) << "still offline";
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "Incorrect password");
+    EXPECT_EQ(boxes.back(), "Password errata");
 
     password = "Secret#1";
     vqdoc::OnToggleOnline(*session, ui);
@@ -658,7 +658,7 @@ TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
     bound_project(session, false);
     boxes.clear();
     EXPECT_FALSE(vqdoc::ChangePassword(*session, "Wrong#123", "Better#234", "Better#234", ui));
-    EXPECT_EQ(boxes.back(), "Incorrect password");
+    EXPECT_EQ(boxes.back(), "Password errata");
     EXPECT_TRUE(vqdoc::ChangePassword(*session, "Secret#1", "Better#234", "Better#234", ui));
     EXPECT_EQ(boxes.back(), "Password was changed");
 }

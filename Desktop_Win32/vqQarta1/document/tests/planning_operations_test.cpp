@@ -98,13 +98,13 @@ TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) 
     EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "7 working days end on Tuesday";
     EXPECT_EQ(kernel::script::to_long(evaluate(dig, "self.Duration")), 7);
 
-    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"five\")").find("whole number"),
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"five\")").find("numero intero"),
               std::string::npos);
-    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("at least 1"),
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("almeno 1"),
               std::string::npos);
     ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
     EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "a refused duration moves nothing";
-    EXPECT_NE(refusal(activity(1), "self.End = self.EndAfterWorkingDays(\"3\")").find("start"),
+    EXPECT_NE(refusal(activity(1), "self.End = self.EndAfterWorkingDays(\"3\")").find("inizio"),
               std::string::npos);
     EXPECT_TRUE(evaluate(activity(1), "self.Duration").is_nullish()) << "no dates, no duration";
 }
@@ -132,9 +132,9 @@ TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRef
     EXPECT_EQ(project_item()->get_collection("Links")->GetElementsNo(), 2);
 
     const std::string self_link = pick(dig, "Dig");
-    EXPECT_NE(self_link.find("cannot follow itself"), std::string::npos) << self_link;
+    EXPECT_NE(self_link.find("non puo' seguire se stessa"), std::string::npos) << self_link;
     const std::string loop = pick(dig, "Cure");
-    EXPECT_NE(loop.find("loop"), std::string::npos) << loop;
+    EXPECT_NE(loop.find("ciclo"), std::string::npos) << loop;
     EXPECT_TRUE(planning::predecessors_of(dig).empty()) << "a refused link was made";
 
     // Typed: codes or names, any case; a name that matches no activity changes no link.
@@ -143,7 +143,7 @@ TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRef
     EXPECT_EQ(planning::predecessors_of(cure), std::vector<qItem*>{pour}) << "the refused text changed links";
     EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"dig; POUR\")"), "");
     EXPECT_EQ(planning::predecessors_of(cure), (std::vector<qItem*>{pour, dig}));
-    EXPECT_NE(refusal(dig, "self.SetPredecessors(\"Cure\")").find("loop"), std::string::npos);
+    EXPECT_NE(refusal(dig, "self.SetPredecessors(\"Cure\")").find("ciclo"), std::string::npos);
     EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"\")"), "");
     EXPECT_TRUE(planning::predecessors_of(cure).empty()) << "an emptied text removes the links";
 }

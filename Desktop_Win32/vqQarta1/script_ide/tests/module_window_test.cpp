@@ -86,7 +86,7 @@ TEST_F(ModuleWindow, F9InTheModuleWindowSetsABreakpointTheDocumentsDebuggerStops
     Script_module_window* w = open_planning(return_days_line);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(::IsWindowVisible(w->hwnd()));
-    EXPECT_EQ(w->title(), "Module Planning");
+    EXPECT_EQ(w->title(), "Modulo Planning");
     EXPECT_EQ(::GetFocus(), w->source().hwnd());
     EXPECT_EQ(debugger->module_windows().open("Planning"), w) << "one window per module";
 
@@ -118,14 +118,14 @@ TEST_F(ModuleWindow, CtrlSStoresTheModuleInItsItemTheMachineAndTheRepositoryFile
     const std::string before = read(file);
     w->source().editor().replace_range(0, 0, "function Seven()\n  return 7\nend function\n");
     EXPECT_TRUE(w->is_modified());
-    EXPECT_EQ(w->title(), "Module Planning *");
+    EXPECT_EQ(w->title(), "Modulo Planning *");
 
     const std::string typed = w->source().editor().get_text().str();
     press({VK_CONTROL, 'S'});
     const Script_module_window::Save_result& r = w->last_save();
     EXPECT_TRUE(r.saved && r.compiled && r.stored) << r.message;
     EXPECT_FALSE(w->is_modified());
-    EXPECT_EQ(w->title(), "Module Planning");
+    EXPECT_EQ(w->title(), "Modulo Planning");
     EXPECT_EQ(w->source().editor().get_text().str(), typed) << "Ctrl+S types nothing";
     EXPECT_NE(planning_item()->getQString("Source").str().find("function Seven()"), std::string::npos);
     kernel::script::Value result;
@@ -211,7 +211,7 @@ TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     w->source().editor().replace_range(0, 0, "' note\n");
     ::SendMessageA(w->hwnd(), WM_CLOSE, 0, 0);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Save the changes to module Planning?");
+    EXPECT_EQ(asked[0], "Salvare le modifiche al modulo Planning?");
     EXPECT_TRUE(w->is_window()) << "Cancel keeps the window and its text";
     EXPECT_TRUE(w->is_modified());
 

@@ -35,12 +35,11 @@ int first_row_top(const std::vector<int>& grey, int width, int height, int x) {
     return -1;
 }
 
-// The nearest grid line left of x on the line y of an empty cell: where the column to its left ends.
-int grid_line_left_of(const std::vector<int>& grey, int width, int y, int x) {
-    for (int e = x; e > 0; --e)
-        if (grey[static_cast<std::size_t>(y * width + e)] < 245)
-            return e;
-    return -1;
+// Where the name column ends: the sheet's third column line (its left border, the code's end, the
+// name's end) on the first row's top line, above the text.
+int name_column_end(const std::vector<int>& grey, int width, int rows_top, int x) {
+    const std::vector<int> edges = sheet_column_edges(grey, width, rows_top + 1, x);
+    return edges.size() > 2 ? edges[2] : -1;
 }
 
 } // namespace
@@ -61,20 +60,20 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     shot("row-clicked");
-    // With the current row away from the top, a double click on the header at the end of the column left
-    // of the click (the name; the start cells are empty) fits that column: its grid line moves.
+    // With the current row away from the top, a double click on the header at the end of the name
+    // column fits that column to its names: its grid line moves.
     {
         const int x = c.w * 3 / 4;
         const std::vector<int> before = grey_levels(dpy(), c);
         ASSERT_FALSE(before.empty());
         const int rows_top = first_row_top(before, c.w, c.h, x);
         ASSERT_GT(rows_top, 14) << "no header band found";
-        const int edge = grid_line_left_of(before, c.w, rows_top + 4, x);
-        ASSERT_GT(edge, 0) << "no grid line in the first row";
+        const int edge = name_column_end(before, c.w, rows_top, x);
+        ASSERT_GT(edge, 0) << "no name column in the first row";
         input().double_click(c.x + edge, c.y + rows_top - 8);
-        EXPECT_TRUE(wait_until(
-            [&] { return grid_line_left_of(grey_levels(dpy(), c), c.w, rows_top + 4, x) != edge; }))
-            << "the column kept its width";
+        EXPECT_TRUE(wait_until([&] {
+            return name_column_end(grey_levels(dpy(), c), c.w, rows_top, x) != edge;
+        })) << "the column kept its width";
         shot("column-fitted");
     }
     // Home goes to the first column (the code), F2 edits it, Enter commits.

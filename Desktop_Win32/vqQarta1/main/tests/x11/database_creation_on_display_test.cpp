@@ -26,7 +26,7 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     input().key("alt+d");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database driver");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     point_at(*drivers);
     // The embedded driver comes last in the sorted list.
@@ -39,7 +39,7 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     point_at(*name);
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> login = wait_new_window_titled(known, "Login");
+    const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
     ASSERT_TRUE(login) << "no login";
     point_at(*login);
     input().type("anna");

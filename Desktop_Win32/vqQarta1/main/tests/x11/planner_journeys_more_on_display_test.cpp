@@ -248,12 +248,12 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("alt+b");
     std::set<Window> known = known_windows();
     input().key("m");
-    const std::optional<Top_window> choice = wait_new_window_titled(known, "Edit script module");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
     ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
     point_at(*choice);
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Module Planning");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
     ASSERT_TRUE(editor) << "Enter did not open the module's window";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
     shot("module-open");
@@ -267,7 +267,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {
         const std::optional<Top_window> now = again(editor->id);
-        return now && now->title == "Module Planning";
+        return now && now->title == "Modulo Planning";
     })) << "Ctrl+S left the title marked";
     shot("module-saved");
 
@@ -279,7 +279,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     const std::optional<Top_window> output = wait_new_window_titled(known, "Build (vm) output...");
     shot("error-in-build-output");
     ASSERT_TRUE(output) << "a syntax error did not bring the build output";
-    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Module Planning")
+    EXPECT_TRUE(again(editor->id) && again(editor->id)->title == "Modulo Planning")
         << "the text was not kept";
 
     // The caret went to the error's line, the keyboard stayed with the editor: the error is mended there
@@ -296,7 +296,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     input().key("ctrl+s");
     EXPECT_TRUE(wait_until([&] {
         const std::optional<Top_window> now = again(editor->id);
-        return now && now->title == "Module Planning";
+        return now && now->title == "Modulo Planning";
     })) << "the mended module was not saved";
     input().key("Up");
     input().key("F5");
@@ -371,7 +371,7 @@ TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncomp
     input().key("alt+d");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database driver");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), drivers->client) > 3; }));
     shot("drivers-listed");
@@ -611,7 +611,7 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
 
 // ---- 11: the main window on a first start
 
-TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
+TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesTheProjectAndKeepsItsToolbar) {
     const std::filesystem::path project = make_project("yard.qvp");
     start_program({project.string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -621,6 +621,10 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensACentredWindowThatNamesTheProjectA
     ASSERT_TRUE(titled) << "the title does not name the project";
     const Box s = screen();
     EXPECT_LE(std::abs((titled->outer.x + titled->outer.w / 2) - s.w / 2), s.w / 10) << "not centred";
+    EXPECT_LE(std::abs((titled->outer.y + titled->outer.h / 2) - s.h / 2), s.h / 10) << "not centred";
+    // Four fifths of the screen each way, the manager's frame aside.
+    EXPECT_NEAR(titled->outer.w, s.w * 4 / 5, s.w / 50) << describe(*titled);
+    EXPECT_NEAR(titled->outer.h, s.h * 4 / 5, s.h / 25) << describe(*titled);
     EXPECT_TRUE(titled->outer.inside(s)) << describe(*titled);
     // The toolbar shows above the project while it is open: its first button tells what it does when
     // pointed at, and the tip goes once the pointer has left the window.

@@ -261,11 +261,14 @@ TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(cell(rows, 0, c_name), "Again");
 
+    // The rows keep their sort order (start, then code): the row whose code is taken back goes first.
     input().key("ctrl+z");
-    rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 1, c_code).empty(); });
+    rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 0, c_code).empty(); });
     shot("undo-code");
     EXPECT_EQ(rows.size(), 2u) << "one Ctrl+Z took back more than the new row's code";
-    EXPECT_EQ(cell(rows, 1, c_code), "");
+    EXPECT_EQ(cell(rows, 0, c_code), "");
+    EXPECT_EQ(cell(rows, 1, c_code), "U1");
+    EXPECT_EQ(cell(rows, 1, c_name), "Again");
     input().key("ctrl+z");
     rows = rows_when([&](const auto& r) { return r.size() == 1; });
     shot("undo-added-row");

@@ -1,5 +1,5 @@
 // Keeping a planner's work safe, at the display: a project bound to a database comes back offline with
-// "Work offline" there to take it online, and a script that runs away is stopped by Esc or Ctrl+Break.
+// "Lavora offline" there to take it online, and a script that runs away is stopped by Esc or Ctrl+Break.
 #include "x_fixture.h"
 
 #include <sqlite3.h>
@@ -59,7 +59,7 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
 
 } // namespace
 
-// Reopened in a fresh program, a database project is offline: Alt+D, O ("Work offline") takes it online,
+// Reopened in a fresh program, a database project is offline: Alt+D, O ("Lavora offline") takes it online,
 // which first asks for the login (or says the database cannot be reached).
 TEST_P(SafetyOnDisplay, AReopenedDatabaseProjectCanGoOnline) {
     const std::filesystem::path project = make_project("bound.qvp");
@@ -75,7 +75,7 @@ TEST_P(SafetyOnDisplay, AReopenedDatabaseProjectCanGoOnline) {
     input().key("o");
     const std::optional<Top_window> asked = wait_new_dialog(known);
     shot("work-offline-chosen");
-    ASSERT_TRUE(asked) << "\"Work offline\" is not enabled for the reopened database project";
+    ASSERT_TRUE(asked) << "\"Lavora offline\" is not enabled for the reopened database project";
     point_at(*asked);
     input().key("Escape");
     EXPECT_TRUE(wait_gone(asked->id));

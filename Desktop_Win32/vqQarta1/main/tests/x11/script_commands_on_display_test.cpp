@@ -14,7 +14,7 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     input().key("alt+b");
     std::set<Window> known = known_windows();
     input().key("m");
-    const std::optional<Top_window> choice = wait_new_window_titled(known, "Edit script module");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
     ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
     EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), choice->client) > 3; })) << "not painted";
     shot("module-choice");
@@ -24,7 +24,7 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     point_at(*choice);
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Module Planning");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
     shot("module-window");
     ASSERT_TRUE(editor) << "Enter did not open the module's window";
     EXPECT_TRUE(editor->outer.inside(screen())) << describe(*editor);

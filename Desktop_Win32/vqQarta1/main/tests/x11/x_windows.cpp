@@ -334,7 +334,8 @@ bool sync_window_manager(Display* d, std::chrono::milliseconds limit) {
     XSync(d, False);
     const auto end = std::chrono::steady_clock::now() + limit;
     bool answered = false;
-    while (!(answered = has_property(d, probe, "_NET_FRAME_EXTENTS")) && std::chrono::steady_clock::now() < end)
+    while (!(answered = has_property(d, probe, "_NET_FRAME_EXTENTS")) &&
+           std::chrono::steady_clock::now() < end)
         sleep_ms(5);
     XDestroyWindow(d, probe);
     XSync(d, False);
@@ -569,6 +570,27 @@ std::vector<int> grey_levels(Display* d, const Box& box) {
         grey[i] = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
     }
     return grey;
+}
+
+std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int y, int x) {
+    std::vector<int> edges;
+    if (width <= 0 || y < 0 || x < 0 || x >= width || static_cast<std::size_t>((y + 1) * width) > grey.size())
+        return edges;
+    const auto level = [&](int e) { return grey[static_cast<std::size_t>(y * width + e)]; };
+    // White cells and the grid's grey lines; the page around the sheet is a lighter grey.
+    const auto grid = [](int v) { return v >= 150 && v <= 170; };
+    const auto in_sheet = [&](int e) { return level(e) > 250 || grid(level(e)); };
+    if (!in_sheet(x))
+        return edges;
+    int left = x, right = x;
+    while (left > 0 && in_sheet(left - 1))
+        --left;
+    while (right + 1 < width && in_sheet(right + 1))
+        ++right;
+    for (int e = left; e <= right; ++e)
+        if (grid(level(e)))
+            edges.push_back(e);
+    return edges;
 }
 
 // ---- Processes

@@ -119,6 +119,11 @@ std::vector<unsigned long> screen_pixels(Display* d, const Box& box);
 // The grey levels of the screen in the box, row by row; empty when it cannot be read.
 std::vector<int> grey_levels(Display* d, const Box& box);
 
+// The column lines of a sheet along line y of the grey levels (width pixels a line), in the run of white
+// cells and grid lines that holds x, left to right: the sheet's own left border first, then the end of
+// each column. Empty when x is on neither.
+std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int y, int x);
+
 // utime + stime of a process in clock ticks; nullopt once it is gone.
 std::optional<long long> cpu_ticks(long pid);
 

@@ -1,0 +1,340 @@
+// A planner's day with the activities sheet and the project page on a real X server: each cell's text
+// stays inside its cell and columns scrolled under the frozen ones never show over them; the project's
+// calendar is picked from a drop-down; rows follow their sort key when it changes.
+#include "planner_journey.h"
+#include "x_fixture.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+// Where the sheet's rows start below its header band around column x: the first four lines from the top
+// that are mostly white there.
+int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x) {
+    for (int y = 0; y + 4 < height; ++y) {
+        bool white = true;
+        for (int dy = 0; dy < 4 && white; ++dy) {
+            int n = 0;
+            for (int dx = -30; dx < 30; ++dx)
+                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
+            white = n > 40;
+        }
+        if (white)
+            return y;
+    }
+    return -1;
+}
+
+// The grey levels of a part of a larger picture.
+std::vector<int> part_of(const std::vector<int>& grey, int width, const Box& part) {
+    std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(part.w * part.h));
+    for (int y = part.y; y < part.y + part.h; ++y)
+        for (int x = part.x; x < part.x + part.w; ++x)
+            out.push_back(grey[static_cast<std::size_t>(y * width + x)]);
+    return out;
+}
+
+// How many pixels differ between two pictures of the same part.
+int differing(const std::vector<int>& a, const std::vector<int>& b) {
+    if (a.size() != b.size())
+        return static_cast<int>(std::max(a.size(), b.size()));
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+// How many pixels of the part are darker than a grid line: text.
+int dark_pixels(const std::vector<int>& grey, int width, const Box& part) {
+    int n = 0;
+    for (int v : part_of(grey, width, part))
+        n += v < 140 ? 1 : 0;
+    return n;
+}
+
+// A place found on the screen, in the client's coordinates; y < 0 when none was found.
+struct Journey_spot {
+    int x = -1, y = -1, w = 0;
+};
+
+// The chosen entry of the explorer's tree: the first line of the window's left half that is mostly the
+// highlight's grey, with where that run ends.
+Journey_spot journey_chosen_entry(const std::vector<int>& grey, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        int run_start = -1;
+        for (int x = 0; x < width / 2; ++x) {
+            const int g = grey[static_cast<std::size_t>(y * width + x)];
+            const bool lit = g >= 105 && g <= 118;
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 80)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+// The first edit box of the page right of the tree (the project's name): the first white run at least
+// 50 pixels wide from the top, still white two lines lower.
+Journey_spot journey_first_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x) {
+    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
+    to_x = std::min(to_x, width);
+    for (int y = 0; y + 2 < height; ++y) {
+        int run_start = -1;
+        for (int x = from_x; x <= to_x; ++x) {
+            const bool lit = x < to_x && white(x, y) && white(x, y + 2);
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 50)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+class PlannerJourneysSheet : public OnDisplay {
+protected:
+    // The sheet of the project window once it shows: where its rows start and its column lines along
+    // the first row, looked at around x.
+    struct Sheet_look {
+        std::vector<int> grey;
+        int rows_top = -1;
+        std::vector<int> edges;
+    };
+    Sheet_look look_at_sheet(const Box& c, int x) {
+        Sheet_look look;
+        wait_until([&] {
+            look.grey = grey_levels(dpy(), c);
+            if (look.grey.empty())
+                return false;
+            look.rows_top = sheet_rows_top(look.grey, c.w, c.h, x);
+            look.edges = look.rows_top > 14 ? sheet_column_edges(look.grey, c.w, look.rows_top + 1, x)
+                                            : std::vector<int>{};
+            return look.edges.size() > 4;
+        });
+        return look;
+    }
+};
+
+} // namespace
+
+TEST_P(PlannerJourneysSheet, EachCellsTextStaysInItsCellAndScrolledColumnsStayOffTheFrozenOnes) {
+    const std::filesystem::path project =
+        make_project("clip.qvp", "dim i, a\n"
+                                 "for i = 1 to 40\n"
+                                 "  a = self.Activities.CreateNewElement()\n"
+                                 "  a.Code = \"A\" & i & \" with a code far too long for its column\"\n"
+                                 "  a.Name = \"Activity \" & i\n"
+                                 "  a.Start = #2027-03-01# + i * 1440\n"
+                                 "  a.End = a.Start + 6 * 1440\n"
+                                 "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row in the middle becomes the current one; the rows above it are plain.
+    input().click(c.x + x, c.y + c.h / 2);
+    ASSERT_TRUE(wait_ready());
+    const Sheet_look before = look_at_sheet(c, x);
+    shot("sheet");
+    ASSERT_GT(before.edges.size(), 4u) << "no sheet columns found";
+    const int code_end = before.edges[1], name_end = before.edges[2];
+    const int rows_h = c.h / 3;
+    // The code column is narrow: its long codes end at its line, the name cells start blank.
+    const Box name_lead{code_end + 2, before.rows_top, 10, rows_h};
+    EXPECT_EQ(dark_pixels(before.grey, c.w, name_lead), 0) << "a code runs into the name column";
+    EXPECT_GT(dark_pixels(before.grey, c.w,
+                          Box{before.edges[0] + 2, before.rows_top, code_end - before.edges[0] - 4, rows_h}),
+              50)
+        << "the codes do not show";
+
+    // The frozen code and name columns, and the scrolled columns beside them.
+    const Box frozen{before.edges[0], before.rows_top, name_end - before.edges[0] + 1, rows_h};
+    const Box beside{name_end + 1, before.rows_top, std::min(200, c.w - name_end - 40), rows_h};
+    const std::vector<int> frozen_before = part_of(before.grey, c.w, frozen);
+    // End scrolls to the last column: the dated columns go under the frozen ones, which stay as they were.
+    input().key("End");
+    ASSERT_TRUE(wait_ready());
+    std::vector<int> after = grey_levels(dpy(), c);
+    shot("scrolled-to-the-end");
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(part_of(after, c.w, beside), part_of(before.grey, c.w, beside))
+        << "End did not scroll the sheet";
+    EXPECT_EQ(differing(part_of(after, c.w, frozen), frozen_before), 0)
+        << "scrolled columns show over the frozen ones";
+    // The wheel with Shift over the names scrolls back by steps: columns partly under the frozen ones are
+    // cut at their edge.
+    for (int notch = 0; notch < 3; ++notch) {
+        const std::vector<int> beside_then = part_of(after, c.w, beside);
+        input().shift_wheel(c.x + (code_end + name_end) / 2, c.y + before.rows_top + 20, false);
+        ASSERT_TRUE(wait_ready());
+        after = grey_levels(dpy(), c);
+        shot("scrolled-back-" + std::to_string(notch + 1));
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(part_of(after, c.w, beside), beside_then) << "the wheel did not scroll the sheet";
+        EXPECT_EQ(differing(part_of(after, c.w, frozen), frozen_before), 0)
+            << "scrolled columns show over the frozen ones after " << notch + 1 << " notches";
+    }
+    EXPECT_TRUE(program_running());
+}
+
+// The project page's Calendar is a drop-down of the project's calendars: it shows the project's
+// calendar, a pick sets it, Ctrl+Z takes the pick back, and the saved pick shows when the project opens
+// again.
+TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndone) {
+    const std::filesystem::path project =
+        make_project("calendar.qvp", "dim c\n"
+                                     "c = self.Calendars.CreateNewElement()\n"
+                                     "c.Name = \"Standard\"\n"
+                                     "self.Calendar = c\n"
+                                     "c = self.Calendars.CreateNewElement()\n"
+                                     "c.Name = \"Round the clock\"\n");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    Box c = main->client;
+    // The calendar's box lies 60 pixels below the name's, as wide as 200. Its face is looked at while the
+    // tree's first entry, clicked, has the focus.
+    Journey_spot first;
+    const auto find_face = [&](const Box& client) {
+        Journey_spot name;
+        wait_until([&] {
+            first = journey_chosen_entry(grey_levels(dpy(), client), client.w, client.h);
+            return first.y >= 0;
+        });
+        const int tree_right = first.x + first.w;
+        wait_until([&] {
+            name = journey_first_box(grey_levels(dpy(), client), client.w, client.h, tree_right + 4,
+                                     tree_right + 200);
+            return name.y > first.y;
+        });
+        return name.y > first.y ? Box{client.x + name.x + 2, client.y + name.y + 60 + 2, 150, 14} : Box{};
+    };
+    const Box face = find_face(c);
+    const auto unfocus = [&] {
+        input().click(c.x + first.x + 20, c.y + first.y + 5);
+        EXPECT_TRUE(wait_ready());
+    };
+    unfocus();
+    shot("project-page");
+    ASSERT_GT(face.w, 0) << "the project page shows no name box";
+    const std::vector<int> standard = grey_levels(dpy(), face);
+    EXPECT_GT(dark_pixels(standard, face.w, Box{0, 0, face.w, face.h}), 20)
+        << "the calendar's name does not show";
+
+    // A click opens the drop-down of the project's calendars, by name; Up and Enter pick the one before.
+    std::set<Window> known = known_windows();
+    input().click(face.x + face.w / 2, face.y + face.h / 2);
+    std::optional<Top_window> list = wait_new_window(known);
+    shot("calendars-listed");
+    ASSERT_TRUE(list) << "the calendar box opened no list";
+    input().key("Up");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(list->id)) << "the list stayed open";
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) != standard; })) << "the pick does not show";
+    const std::vector<int> picked = grey_levels(dpy(), face);
+    shot("calendar-picked");
+    EXPECT_GT(dark_pixels(picked, face.w, Box{0, 0, face.w, face.h}), 20);
+
+    // Ctrl+Z takes the pick back, Ctrl+Y makes it again.
+    input().key("ctrl+z");
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) == standard; })) << "Ctrl+Z left the pick";
+    shot("pick-undone");
+    input().key("ctrl+y");
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), face) == picked; }))
+        << "Ctrl+Y did not pick again";
+    shot("pick-redone");
+
+    // Saved and opened again, the project shows the picked calendar.
+    const auto before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != before && !ec;
+    })) << "Ctrl+S did not save";
+    EXPECT_EQ(close_program(), 0);
+    main = open_project_window(project);
+    ASSERT_TRUE(main);
+    c = main->client;
+    const Box again = find_face(c);
+    ASSERT_GT(again.w, 0);
+    unfocus();
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), again) == picked; }))
+        << "the reopened project does not show the picked calendar";
+    shot("opened-again");
+}
+
+// Rows follow their sort key (the code) wherever it changes: a code typed over moves its row among the
+// others, and Ctrl+Z moves it back, without the sheet being opened again.
+TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
+    const std::filesystem::path project =
+        make_project("sorted.qvp", "dim i, a\n"
+                                   "for i = 1 to 6\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"B\" & i\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    const Sheet_look look = look_at_sheet(c, x);
+    ASSERT_GT(look.rows_top, 14) << "no sheet rows found";
+    const auto codes = [&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+        std::string out;
+        for (const std::vector<std::string>& row :
+             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
+        return out;
+    };
+    // A click gives the sheet the keys; Ctrl+Home goes to the first row's code.
+    input().click(c.x + x, c.y + look.rows_top + 8);
+    input().key("ctrl+Home");
+    std::string order;
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; })) << order;
+    // The first row's code typed over: the row goes after the others.
+    input().click(c.x + x, c.y + look.rows_top + 8);
+    input().key("ctrl+Home");
+    input().key("Home");
+    input().key("F2");
+    input().type("Z1");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    shot("code-typed");
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B2 B3 B4 B5 B6 Z1"; }))
+        << "the row did not move to its code's place: " << order;
+    shot("row-moved");
+    // Ctrl+Z gives the code back and the row its place.
+    input().key("ctrl+z");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; }))
+        << "undo did not move the row back: " << order;
+    shot("row-back");
+}
+
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace x11test
