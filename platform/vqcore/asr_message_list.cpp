@@ -149,6 +149,18 @@ bool Asr_message_list::post_to_all(Asr_message* message, int receiver) {
     return true;
 }
 
+void Asr_message_list::post_stop(std::uint32_t mask) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_total.load() < 2)
+            return;
+        auto* marker = new Asr_message(asr::stop, mask);
+        marker->m_refs.store(1, std::memory_order_relaxed);
+        link_locked(marker);
+    }
+    m_wake.notify_all();
+}
+
 void Asr_message_list::post_end() {
     auto* marker = new Asr_message(asr::end, 0xFFFFFFFFu);
     marker->m_refs.store(1, std::memory_order_relaxed);

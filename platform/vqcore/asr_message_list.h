@@ -134,6 +134,7 @@ public:
     Asr_message* release_ownership() noexcept { return std::exchange(m_p, nullptr); }
     Asr_message* get() const noexcept { return m_p; }
     Asr_message* operator->() const noexcept { return m_p; }
+    Asr_message& operator*() const noexcept { return *m_p; }
     explicit operator bool() const noexcept { return m_p != nullptr; }
 
 private:
@@ -194,6 +195,9 @@ public:
     // Links a chain for every reader of receiver n at once (the stop message): its reference count
     // and readers needed become the number of those readers. False (message deleted) when none.
     bool post_to_all(Asr_message* message, int receiver);
+    // Puts a stop at the head for every reader but the user-interface thread's (none when it reads
+    // alone).
+    void post_stop(std::uint32_t mask);
     // Puts the end marker at the head: every scan that reaches it ends.
     void post_end();
     // Drops every stop and end marker (the threads they were for have gone).

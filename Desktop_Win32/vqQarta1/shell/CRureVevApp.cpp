@@ -21,7 +21,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/about_box.h"
 #include "shell/app_command_line.h"
 #include "shell/app_resource.h"

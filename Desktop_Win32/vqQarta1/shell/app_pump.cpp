@@ -5,7 +5,7 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/User_assistant.h"
 #include "shell/kick_idle.h"
 

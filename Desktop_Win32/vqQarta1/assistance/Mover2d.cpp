@@ -1,4 +1,4 @@
-#include "Mover2d.h"
+#include "assistance/Mover2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +141,116 @@ void Mover2d::stop() {
 
 void Mover2d::reverse() {
     m_velocity = {-m_velocity.x, -m_velocity.y};
+}
+
+Grid_mover2d::Grid_mover2d(const Mover2d_params& params) : Mover2d(params) {
+    resume();
+}
+
+Vector2 Grid_mover2d::cell_centre() const noexcept {
+    return {(static_cast<float>(m_cell_i) + 0.5f) * m_cell_w,
+            (static_cast<float>(m_cell_j) + 0.5f) * m_cell_h};
+}
+
+void Grid_mover2d::step(float dt) {
+    if (m_dirty) {
+        const Vector2 c = cell_centre();
+        set_target(c.x, c.y);
+        m_dirty = false;
+    }
+    Mover2d::step(dt);
+}
+
+void Grid_mover2d::set_cell_size(float width, float height) {
+    if (width <= 0.0f || height <= 0.0f)
+        return;
+    m_cell_w = width;
+    m_cell_h = height;
+    if (m_snap) {
+        const Vector2 c = cell_centre();
+        set_position(c.x, c.y);
+    } else {
+        const Vector2 p = get_position();
+        m_cell_i = static_cast<int>(p.x / m_cell_w);
+        m_cell_j = static_cast<int>(p.y / m_cell_h);
+    }
+    m_dirty = true;
+    resume();
+}
+
+void Grid_mover2d::place(float x, float y) {
+    set_position(x, y);
+    m_cell_i = static_cast<int>(x / m_cell_w);
+    m_cell_j = static_cast<int>(y / m_cell_h);
+    m_dirty = true;
+    resume();
+}
+
+void Grid_mover2d::set_target_cell(int i, int j) {
+    m_cell_i = i;
+    m_cell_j = j;
+    const Vector2 c = cell_centre();
+    set_target(c.x, c.y);
+    m_dirty = false;
+}
+
+Pendulum::Pendulum(const Pendulum_params& params)
+    : m_params(params), m_angle(params.max_angle), m_target(params.max_angle) {}
+
+void Pendulum::set_angle(float angle) {
+    m_angle = std::clamp(angle, m_params.min_angle, m_params.max_angle);
+    resume();
+}
+
+void Pendulum::set_limits(float min_angle, float max_angle) {
+    if (min_angle == max_angle)
+        return;
+    m_params.min_angle = std::min(min_angle, max_angle);
+    m_params.max_angle = std::max(min_angle, max_angle);
+    m_angle = std::clamp(m_angle, m_params.min_angle, m_params.max_angle);
+    resume();
+}
+
+void Pendulum::set_target_angle(float angle) {
+    m_target = std::clamp(angle, m_params.min_angle, m_params.max_angle);
+    m_has_target = true;
+    resume();
+}
+
+void Pendulum::step(float dt) {
+    if (m_paused) {
+        m_paused_time += dt;
+        return;
+    }
+    const Pendulum_params& p = m_params;
+    m_torque = std::clamp(m_torque, -p.max_torque, p.max_torque);
+    if (m_has_target) {
+        const float d = m_target - m_angle;
+        if (std::fabs(d) < p.rest_threshold) {
+            m_angle = m_target;
+            m_speed = 0.0f;
+            m_torque = 0.0f;
+        } else {
+            m_torque = p.stiffness * d - 2.0f * p.damping_ratio * std::sqrt(p.stiffness * p.mass) * m_speed;
+        }
+    } else {
+        m_torque -= p.friction * m_speed;
+    }
+    const float t = dt * 0.001f;
+    if (!m_has_target)
+        m_torque -= std::sin(m_angle - 4.712389f) * p.gravity / p.length;
+    m_speed = std::clamp(m_speed + m_torque / p.mass * t, -p.max_angular_speed, p.max_angular_speed);
+    m_angle += m_speed * t;
+    if ((p.bounce_min && m_angle < p.min_angle) || (p.bounce_max && m_angle > p.max_angle)) {
+        m_speed = -p.bounce * m_speed;
+        m_angle = std::clamp(m_angle, p.min_angle, p.max_angle);
+    }
+    if (std::fabs(m_speed) < p.rest_threshold && std::fabs(m_torque) < p.rest_threshold) {
+        m_speed = 0.0f;
+        m_torque = 0.0f;
+        pause();
+    }
+    m_torque = 0.0f;
 }
 
 } // namespace physics

@@ -91,4 +91,69 @@ private:
     bool m_has_target = false;
 };
 
+// A mover that heads for the centre of a cell of a grid.
+class Grid_mover2d : public Mover2d {
+public:
+    explicit Grid_mover2d(const Mover2d_params& params = {});
+    void step(float dt) override;
+    // Without snapping the target cell becomes the cell of the position; with it the body jumps onto
+    // the centre of the target cell.
+    void set_cell_size(float width, float height);
+    // Places the body and takes its cell as the target cell.
+    void place(float x, float y);
+    void set_target_cell(int i, int j);
+    void set_snap(bool snap) noexcept { m_snap = snap; }
+    int target_cell_x() const noexcept { return m_cell_i; }
+    int target_cell_y() const noexcept { return m_cell_j; }
+
+private:
+    Vector2 cell_centre() const noexcept;
+
+    float m_cell_w = 20.0f, m_cell_h = 20.0f;
+    int m_cell_i = 0, m_cell_j = 0;
+    bool m_dirty = true;
+    bool m_snap = false;
+};
+
+struct Pendulum_params {
+    float mass = 1.0f;
+    float length = 1.0f;
+    float friction = 0.3f;
+    float max_angular_speed = 2000.0f;
+    float max_torque = 500.0f;
+    float bounce = 0.0f;
+    float min_angle = 1.5707963f;
+    float max_angle = 4.712389f;
+    bool bounce_min = true;
+    bool bounce_max = true;
+    float gravity = 9.81f;
+    float stiffness = 5.0f;
+    float rest_threshold = 1.0f;
+    float damping_ratio = 0.9f;
+};
+
+// A swinging body between two angles, pulled towards a target angle or swinging under gravity.
+class Pendulum : public Physical_object {
+public:
+    explicit Pendulum(const Pendulum_params& params = {});
+    void step(float dt) override;
+    void add_torque(float torque) noexcept { m_torque += torque; }
+    void set_angle(float angle);
+    void set_limits(float min_angle, float max_angle);
+    void set_target_angle(float angle);
+    void release_target() noexcept { m_has_target = false; }
+    void stop() noexcept { m_speed = 0.0f, m_torque = 0.0f; }
+    void set_damping_ratio(float ratio) noexcept { m_params.damping_ratio = ratio; }
+    float angle() const noexcept { return m_angle; }
+    float angular_speed() const noexcept { return m_speed; }
+
+private:
+    Pendulum_params m_params;
+    float m_torque = 0.0f;
+    float m_angle;
+    float m_speed = 0.0f;
+    float m_target;
+    bool m_has_target = false;
+};
+
 } // namespace physics
