@@ -381,6 +381,7 @@ const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
 
 Spreadsheet_frame::Spreadsheet_frame() {
     t_frames_of_thread.push_back(this);
+    m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
         if (GetSafeHwnd()) {

@@ -6,7 +6,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
 #include "assistance/User_assistance_center.h"
-#include "shell/User_assistant.h"
+#include "assistance/User_assistant.h"
 #include "shell/kick_idle.h"
 
 #include "qvm_os/process_point.h"
