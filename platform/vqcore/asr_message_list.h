@@ -31,6 +31,8 @@ inline constexpr std::uint32_t receiver_bits = 0xFF000000u;
 enum : std::int32_t {
     assistant_started = 1,
     animator_started = 2,
+    // Nothing to do but look again: a job the animator had set aside wants animating.
+    animator_wake = 3,
     assistant_stopped = 5,
     animator_stopped = 6,
     physics_stopped = 7,

@@ -36,8 +36,11 @@ public:
     const bool uses_physics;
     std::atomic<bool> closed{false};
     std::atomic<bool> unlinked{false};
-    // Update messages in flight: the animator animates the job only while this is below 2.
+    // Update messages in flight: the animator animates the job only while this is below 2. An actor
+    // parks a job by setting a count of parked_from or more; the animator then sleeps over it until a
+    // message wakes it.
     std::atomic<int> pending_updates{0};
+    static constexpr int parked_from = 1000;
 };
 
 using Job_ptr = std::shared_ptr<Animation_job>;

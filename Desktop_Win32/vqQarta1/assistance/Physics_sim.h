@@ -29,6 +29,8 @@ public:
     // Runs the steps that are due by the clock; how many ran.
     int run_due();
     clock::time_point next_due() const noexcept { return m_next; }
+    // The clock goes on from now (after a sleep without bodies).
+    void restart() { m_next = m_now(); }
 
 private:
     std::function<clock::time_point()> m_now;

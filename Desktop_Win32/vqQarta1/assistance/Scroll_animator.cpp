@@ -99,7 +99,15 @@ void Scroll_animator::start_highlight() {
     }
     m_highlight->flags |= 1u;
     m_highlight->with_mover([](physics::Mover2d& m) { m.set_target(highlight_full, 0.0f); });
-    m_highlight->pending_updates = 0;
+    wake_parked(*m_highlight);
+}
+
+void Scroll_animator::wake_parked(Animation_job& job) {
+    const bool parked_before = job.pending_updates.exchange(0) >= Animation_job::parked_from;
+    // The animator sleeps while all its jobs are set aside: tell it this one wants looks again.
+    if (parked_before && m_sink)
+        if (User_assistance_center* centre = User_assistance_center::instance())
+            centre->post_message(new Asr_message(asr::animator_wake, 1), asr::animator);
 }
 
 void Scroll_animator::stop_highlight() {
@@ -107,7 +115,7 @@ void Scroll_animator::stop_highlight() {
         return;
     m_highlight->with_mover([](physics::Mover2d& m) { m.set_target(0.0f, 0.0f); });
     m_highlight->flags &= ~1u;
-    m_highlight->pending_updates = 0;
+    wake_parked(*m_highlight);
 }
 
 int Scroll_animator::highlight_phase() {

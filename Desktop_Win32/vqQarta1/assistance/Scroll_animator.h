@@ -84,6 +84,7 @@ private:
     void report_level();
     void track_bar_under_pointer(bool redraw_on_change);
     bool hand_over(const Job_ptr& job);
+    void wake_parked(Animation_job& job);
 
     IScrollbar_holder* m_holder;
     std::uint32_t m_flags;

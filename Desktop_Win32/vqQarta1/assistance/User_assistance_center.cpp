@@ -421,7 +421,12 @@ void User_assistance_center::animator_run() {
     };
     for (;;) {
         std::uint32_t wait = asr::infinite;
-        if (!jobs.empty()) {
+        // Jobs parked by their actors need no looks until a message wakes the animator; those with
+        // updates in flight are looked at again, since the user-interface thread settles them silently.
+        const bool any_animatable = std::any_of(jobs.begin(), jobs.end(), [](const Job_ptr& job) {
+            return job->is_closed() || job->pending_updates.load() < Animation_job::parked_from;
+        });
+        if (any_animatable) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_pass - clock::now());
             wait = static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
         }
@@ -459,7 +464,7 @@ void User_assistance_center::animator_run() {
             }
             --m_busy;
         }
-        if (!jobs.empty() && clock::now() >= next_pass) {
+        if (any_animatable && clock::now() >= next_pass) {
             step_jobs();
             next_pass = clock::now() + poll;
         }
@@ -494,9 +499,12 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 sim.next_due() - Physics_sim::clock::now());
+            // Without bodies to move the thread sleeps until it is handed one.
+            const std::uint32_t wait = sim.jobs() == 0
+                                           ? asr::infinite
+                                           : static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
             Asr_message_ptr m;
-            const std::int32_t r =
-                reader.wait_take(m, static_cast<std::uint32_t>(std::max<long long>(0, left.count())));
+            const std::int32_t r = reader.wait_take(m, wait);
             if (r == asr::stopped || r == asr::ended) {
                 running = false;
                 break;
@@ -504,8 +512,11 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
             if (r != asr::found)
                 break;
             if (m->code == asr::physics_job) {
-                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()))
+                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get())) {
+                    if (sim.jobs() == 0)
+                        sim.restart();
                     sim.add(jm->job);
+                }
             } else if (m->code == asr::services_reset) {
                 m.reset();
                 drain(reader);
