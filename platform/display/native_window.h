@@ -167,6 +167,10 @@ void report_idle();
 // main thread.
 void publish_clipboard_text(const std::string& text);
 
+// Moves the display's pointer to a screen point (a lesson shows the way). Nothing happens without a
+// display or off the main thread.
+void warp_pointer(int x, int y);
+
 // The lock_* bits of the keyboard now; -1 when no display can tell.
 int current_lock_keys();
 

@@ -118,6 +118,17 @@ void publish_clipboard_text(const std::string& text) {
         clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+void warp_pointer(int x, int y) {
+    xcb_connection_t* c = detail::x_connection();
+    if (!c || QThread::currentThread() != qGuiApp->thread())
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    xcb_flush(c);
+}
+
 int current_lock_keys() {
     xcb_connection_t* c = detail::x_connection();
     if (!c)

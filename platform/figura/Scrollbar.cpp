@@ -210,8 +210,23 @@ void Scrollbar::draw(HDC dc) const {
     win32::detail::draw_button_face(dc, forward, m_pressed == arrow_forward, false);
     win32::detail::draw_arrow(dc, forward, m_orientation == vertical ? 1 : 3, enabled);
     const RECT t = thumb_rect();
-    if (t.right > t.left && t.bottom > t.top)
+    if (t.right > t.left && t.bottom > t.top) {
         win32::detail::draw_button_face(dc, t, m_pressed == thumb, false);
+        // A lit bar (state below the normal 127): the thumb takes on the highlight colour, the more
+        // the lower the state.
+        if (m_state < normal_state) {
+            const int k = normal_state - m_state; // 1..127
+            const auto mix = [k](int from, int to) { return from + (to - from) * k / normal_state; };
+            RECT inner = t;
+            InflateRect(&inner, -2, -2);
+            if (inner.right > inner.left && inner.bottom > inner.top) {
+                HBRUSH lit = CreateSolidBrush(
+                    RGB(mix(GetRValue(face), 70), mix(GetGValue(face), 130), mix(GetBValue(face), 220)));
+                FillRect(dc, &inner, lit);
+                DeleteObject(lit);
+            }
+        }
+    }
     if (m_bOutline) {
         HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
         FrameRect(dc, &bar, frame);

@@ -1,103 +1,323 @@
 #include "vqcore/asr_message_list.h"
 
-#include <algorithm>
-#include <atomic>
-
 namespace {
-std::atomic<std::uint32_t> g_nextTicket{0};
+std::atomic<std::uint64_t> g_nextTicket{0};
+thread_local Asr_queue_reader* t_assistanceReader = nullptr;
+
+bool code_in_bounds(std::int32_t code, std::int32_t min_code, std::int32_t max_code) noexcept {
+    return (min_code == 0 || code >= min_code) && (max_code == 0 || code <= max_code);
+}
+
+bool addressed_to(std::uint32_t mask, std::uint32_t receive_mask) noexcept {
+    const std::uint32_t common = mask & receive_mask;
+    return (common & asr::class_bits) && (common & asr::sender_bits) && (common & asr::receiver_bits);
+}
 } // namespace
 
-std::uint32_t next_message_ticket() noexcept {
-    // One compare-exchange both hands out the ticket and starts again after the last one, so two
-    // threads at the wrap never both reset the counter or get the same ticket.
-    std::uint32_t current = g_nextTicket.load(std::memory_order_relaxed);
-    for (;;) {
-        const std::uint32_t next = current >= last_message_ticket ? 0 : current + 1;
-        if (g_nextTicket.compare_exchange_weak(current, next, std::memory_order_relaxed))
-            return current > last_message_ticket ? 0 : current;
+void set_next_message_ticket(std::uint64_t ticket) noexcept {
+    g_nextTicket.store(ticket, std::memory_order_relaxed);
+}
+
+std::uint64_t next_message_ticket() noexcept {
+    return g_nextTicket.fetch_add(1, std::memory_order_relaxed);
+}
+
+Asr_message::Asr_message(std::int32_t code, std::uint32_t mask) noexcept
+    : mask(mask), created(std::chrono::steady_clock::now()), code(code) {}
+
+Asr_message::Asr_message(std::int32_t code, std::uint32_t mask, std::string text)
+    : mask(mask), created(std::chrono::steady_clock::now()), code(code), text(std::move(text)) {}
+
+Asr_message::~Asr_message() = default;
+
+void Asr_message::release() noexcept {
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) <= 1)
+        delete this;
+}
+
+Asr_message* Asr_message::get_chain_tail() noexcept {
+    Asr_message* m = this;
+    while (m->older)
+        m = m->older;
+    return m;
+}
+
+Asr_message_list& assistance_messages() {
+    static Asr_message_list queue;
+    return queue;
+}
+
+Asr_queue_reader* current_assistance_reader() noexcept {
+    return t_assistanceReader;
+}
+
+Asr_message_list::~Asr_message_list() {
+    while (m_tail) {
+        Asr_message* m = m_tail;
+        unlink_locked(m);
+        m->release();
     }
 }
 
-void set_next_message_ticket(std::uint32_t ticket) noexcept {
-    g_nextTicket.store(std::min(ticket, last_message_ticket), std::memory_order_relaxed);
-}
-
-std::shared_ptr<Asr_message_list::Reader> Asr_message_list::add_reader() {
-    auto reader = std::make_shared<Reader>();
+std::size_t Asr_message_list::size() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_readers.push_back(reader);
-    return reader;
+    std::size_t n = 0;
+    for (Asr_message* m = m_tail; m; m = m->newer)
+        ++n;
+    return n;
 }
 
-void Asr_message_list::remove_reader(const std::shared_ptr<Reader>& reader) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const auto it = std::find(m_readers.begin(), m_readers.end(), reader);
-    if (it == m_readers.end())
-        return;
-    std::shared_ptr<Asr_message> taken;
-    while (!reader->m_pending.empty())
-        take_locked(*reader, taken);
-    std::erase(m_waiting, reader.get());
-    m_readers.erase(it);
+void Asr_message_list::link_locked(Asr_message* m) {
+    // Tickets rise from the chain's oldest message to its newest.
+    // Callers link chains through `older` only.
+    m->newer = nullptr;
+    for (Asr_message* p = m; p->older; p = p->older)
+        p->older->newer = p;
+    Asr_message* t = m->get_chain_tail();
+    for (Asr_message* p = t; p; p = p->newer)
+        p->ticket = next_message_ticket();
+    t->older = m_head;
+    if (m_head)
+        m_head->newer = t;
+    m_head = m;
+    if (!m_tail)
+        m_tail = t;
 }
 
-std::size_t Asr_message_list::reader_count() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_readers.size();
+void Asr_message_list::unlink_locked(Asr_message* m) {
+    if (m->older)
+        m->older->newer = m->newer;
+    else
+        m_tail = m->newer;
+    if (m->newer)
+        m->newer->older = m->older;
+    else
+        m_head = m->older;
+    m->older = m->newer = nullptr;
 }
 
-int Asr_message_list::post_and_wake(std::vector<std::shared_ptr<Asr_message>> chain) {
-    std::erase(chain, nullptr);
-    for (const auto& message : chain) {
-        message->flags = (message->flags & 0xFFFFu) | m_receiverBits | Asr_message::posted_bits;
-        message->delivered = false;
+bool Asr_message_list::post(Asr_message* message, int receiver) {
+    if (!message)
+        return false;
+    const std::uint32_t bit = asr::receiver_bit(receiver);
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (bit && readers(receiver) >= 1) {
+            for (Asr_message* p = message; p; p = p->older) {
+                p->mask |= bit;
+                p->readers_done = 0;
+                p->readers_needed = 1;
+                p->m_refs.store(1, std::memory_order_relaxed);
+            }
+            link_locked(message);
+            lock.unlock();
+            m_wake.notify_all();
+            return true;
+        }
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    const int readers = static_cast<int>(m_readers.size());
-    if (readers == 0 || chain.empty())
-        return 0; // nobody reads: the messages go with the chain
-    // The last message of the chain gets the first ticket, each one before it the next.
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->ticket = next_message_ticket();
-    for (const auto& message : chain) {
-        message->readers_left = readers;
-        for (const auto& reader : m_readers)
-            reader->m_pending.push_back(message);
+    // Nobody reads for that receiver: the chain goes at once.
+    for (Asr_message* p = message; p;) {
+        Asr_message* older = p->older;
+        p->older = p->newer = nullptr;
+        p->m_refs.store(1, std::memory_order_relaxed);
+        p->release();
+        p = older;
     }
-    wake_next_locked();
-    return readers;
+    return false;
 }
 
-std::shared_ptr<Asr_message> Asr_message_list::read(Reader& reader, std::chrono::milliseconds timeout) {
+bool Asr_message_list::post_to_all(Asr_message* message, int receiver) {
+    if (!message)
+        return false;
     std::unique_lock<std::mutex> lock(m_lock);
-    std::shared_ptr<Asr_message> message;
-    if (reader.m_pending.empty()) {
-        reader.m_signalled = false;
-        m_waiting.push_back(&reader);
-        reader.m_event.wait_for(lock, timeout, [&] { return reader.m_signalled; });
-        std::erase(m_waiting, &reader);
+    const int n = readers(receiver);
+    const std::uint32_t bit = asr::receiver_bit(receiver);
+    if (!bit || n < 1) {
+        lock.unlock();
+        message->m_refs.store(1, std::memory_order_relaxed);
+        message->release();
+        return false;
     }
-    if (!reader.m_pending.empty())
-        take_locked(reader, message);
-    // Another waiting reader with something to read is woken in turn.
-    wake_next_locked();
-    return message;
+    message->older = nullptr;
+    message->mask |= bit;
+    message->readers_done = 0;
+    message->readers_needed = static_cast<std::uint8_t>(std::min(n, 255));
+    message->m_refs.store(n, std::memory_order_relaxed);
+    link_locked(message);
+    lock.unlock();
+    m_wake.notify_all();
+    return true;
 }
 
-void Asr_message_list::take_locked(Reader& reader, std::shared_ptr<Asr_message>& out) {
-    out = std::move(reader.m_pending.front());
-    reader.m_pending.pop_front();
-    if (--out->readers_left == 0)
-        out->delivered = true;
+void Asr_message_list::post_stop(std::uint32_t mask) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_total.load() < 2)
+            return;
+        auto* marker = new Asr_message(asr::stop, mask);
+        marker->m_refs.store(1, std::memory_order_relaxed);
+        link_locked(marker);
+    }
+    m_wake.notify_all();
 }
 
-void Asr_message_list::wake_next_locked() {
-    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                 [](const Reader* r) { return !r->m_pending.empty() && !r->m_signalled; });
-    if (it == m_waiting.end())
+void Asr_message_list::post_end() {
+    auto* marker = new Asr_message(asr::end, 0xFFFFFFFFu);
+    marker->m_refs.store(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        link_locked(marker);
+    }
+    m_wake.notify_all();
+}
+
+void Asr_message_list::remove_markers() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Asr_message* m = m_tail; m;) {
+        Asr_message* next = m->newer;
+        if (m->code == asr::stop || m->code == asr::end) {
+            unlink_locked(m);
+            delete m; // markers are the queue's alone, whatever count they were posted with
+        }
+        m = next;
+    }
+}
+
+std::int32_t Asr_message_list::scan_locked(Asr_message_ptr* out, std::int64_t& last_ticket,
+                                           std::uint32_t receive_mask, std::int32_t min_code,
+                                           std::int32_t max_code, bool take) {
+    const std::uint32_t receiver_byte = receive_mask & asr::receiver_bits;
+    for (Asr_message* m = m_tail; m;) {
+        Asr_message* next = m->newer;
+        if (m->code == asr::end)
+            return asr::ended;
+        if (m->code == asr::stop) {
+            if (receiver_byte != 0 && receiver_byte != asr::receiver_bit(asr::ui) && m->mask != 0)
+                return asr::stopped;
+            // The user-interface thread steps over it, and clears it away once it reads alone.
+            if (m_total.load() == 1) {
+                unlink_locked(m);
+                delete m;
+            }
+            m = next;
+            continue;
+        }
+        if (addressed_to(m->mask, receive_mask) && code_in_bounds(m->code, min_code, max_code) &&
+            static_cast<std::int64_t>(m->ticket) > last_ticket) {
+            if (take) {
+                if (++m->readers_done >= m->readers_needed)
+                    unlink_locked(m);
+                // A take bounded by codes leaves older messages of other codes behind: the reader
+                // must still see them, so only an unbounded take moves its last ticket on.
+                if (min_code == 0 && max_code == 0)
+                    last_ticket = static_cast<std::int64_t>(m->ticket);
+                if (out)
+                    out->reset(m);
+            }
+            return asr::found;
+        }
+        m = next;
+    }
+    return asr::nothing;
+}
+
+std::int32_t Asr_message_list::find_next(Asr_message_ptr* out, std::int64_t& last_ticket,
+                                         std::uint32_t receive_mask, std::int32_t min_code,
+                                         std::int32_t max_code, bool take) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return scan_locked(out, last_ticket, receive_mask, min_code, max_code, take);
+}
+
+std::int32_t Asr_message_list::wait_take(Asr_message_ptr& out, std::int64_t& last_ticket,
+                                         std::uint32_t receive_mask, std::int32_t min_code,
+                                         std::int32_t max_code, std::uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const std::int32_t result = scan_locked(&out, last_ticket, receive_mask, min_code, max_code, true);
+        if (result != asr::nothing)
+            return result;
+        if (timeout_ms == asr::infinite)
+            m_wake.wait(lock);
+        else if (timeout_ms == 0 || m_wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // One last look: a post may have come just as the time ran out.
+            const std::int32_t last = scan_locked(&out, last_ticket, receive_mask, min_code, max_code, true);
+            return last != asr::nothing ? last : asr::timed_out;
+        }
+    }
+}
+
+void Asr_message_list::detach_locked(int receiver, std::int64_t last_ticket) {
+    const std::uint32_t bit = asr::receiver_bit(receiver);
+    for (Asr_message* m = m_tail; m;) {
+        Asr_message* next = m->newer;
+        if (m->code != asr::end && m->code != asr::stop && (m->mask & bit) &&
+            static_cast<std::int64_t>(m->ticket) > last_ticket) {
+            if (++m->readers_done >= m->readers_needed) {
+                unlink_locked(m);
+                m->release();
+            }
+        }
+        m = next;
+    }
+}
+
+Asr_queue_reader::Asr_queue_reader(Asr_message_list& queue, int receiver) noexcept
+    : m_queue(queue), m_n(receiver) {}
+
+Asr_queue_reader::~Asr_queue_reader() {
+    if (attached())
+        detach();
+}
+
+void Asr_queue_reader::attach() {
+    if (attached())
         return;
-    Reader* reader = *it;
-    m_waiting.erase(it);
-    reader->m_signalled = true;
-    reader->m_event.notify_one();
+    {
+        std::lock_guard<std::mutex> lock(m_queue.m_lock);
+        m_queue.m_total.fetch_add(1);
+        if (m_n >= 1 && m_n <= 8)
+            m_queue.m_count[m_n].fetch_add(1);
+        m_last = asr::attached_ticket;
+    }
+    if (&m_queue == &assistance_messages())
+        t_assistanceReader = this;
+}
+
+void Asr_queue_reader::detach() {
+    if (!attached())
+        return;
+    if (t_assistanceReader == this)
+        t_assistanceReader = nullptr;
+    std::lock_guard<std::mutex> lock(m_queue.m_lock);
+    m_queue.m_total.fetch_sub(1);
+    if (m_n >= 1 && m_n <= 8)
+        m_queue.m_count[m_n].fetch_sub(1);
+    // With no reader of this receiver left, nobody else would ever take what waits for it.
+    if (m_queue.readers(m_n) == 0)
+        m_queue.detach_locked(m_n, asr::attached_ticket);
+    else
+        m_queue.detach_locked(m_n, m_last);
+    m_last = asr::detached_ticket;
+}
+
+bool Asr_queue_reader::post(Asr_message* message, int receiver) {
+    if (!message)
+        return false;
+    for (Asr_message* p = message; p; p = p->older)
+        p->mask = (p->mask & asr::class_bits) | own_sender_bit();
+    return m_queue.post(message, receiver);
+}
+
+std::int32_t Asr_queue_reader::wait_take(Asr_message_ptr& out, std::uint32_t timeout_ms,
+                                         std::int32_t min_code, std::int32_t max_code) {
+    if (!attached())
+        return asr::ended;
+    return m_queue.wait_take(out, m_last, receive_mask(), min_code, max_code, timeout_ms);
+}
+
+std::int32_t Asr_queue_reader::take(Asr_message_ptr& out, std::int32_t min_code, std::int32_t max_code) {
+    if (!attached())
+        return asr::nothing;
+    return m_queue.find_next(&out, m_last, receive_mask(), min_code, max_code, true);
 }

@@ -5,8 +5,6 @@
 
 #include <sched.h>
 
-Sync_long next_message_ticket;
-
 void spin_lock_acquire(Sync_long& lock) noexcept {
     for (;;) {
         if (sync_exchange_add(lock, 1) + 1 == 0)

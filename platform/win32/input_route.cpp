@@ -582,6 +582,8 @@ BOOL GetCursorPos(LPPOINT point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+    // The display's pointer goes there too; its motion comes back as the move of a real pointer.
+    display::warp_pointer(x, y);
     win32::inject_mouse_move(x, y);
     return TRUE;
 }

@@ -12,6 +12,8 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "assistance/User_assistance_center.h"
+
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -388,6 +390,7 @@ const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
 
 Spreadsheet_frame::Spreadsheet_frame() {
     t_frames_of_thread.push_back(this);
+    m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
@@ -586,13 +589,51 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
         return 0;
     const int bar = static_cast<int>(nId);
     const long before = GetScrollPosition(nId);
+    // Where the rows stand: the first row's place and how far it is scrolled up.
+    const auto rows_at = [this] {
+        Sheet_table_presenter* p = m_table.presenter();
+        return p ? std::pair<std::int32_t, std::int32_t>(p->row_bar_position(), p->state().row_scroll)
+                 : std::pair<std::int32_t, std::int32_t>(0, 0);
+    };
+    const auto rows_before = rows_at();
+    const std::int32_t columns_before = m_table.column_scroll();
     m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     // The bars ask in ten-thousandths; a step too small to show still moves a line that way.
     if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
         m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? line_px : -line_px);
     if (GetSafeHwnd())
         Invalidate(FALSE);
+    // A relative scroll that moved nothing ran into the end: the whole amount is left over.
+    if (nMode == scroll_mode::relative && nAmount != 0) {
+        const auto rows_after = rows_at();
+        const bool moved = bar == Spreadsheet_table::vertical_bar
+                               ? (rows_after != rows_before || GetScrollPosition(nId) != before)
+                               : m_table.column_scroll() != columns_before;
+        if (!moved)
+            return nAmount;
+    }
     return 0;
+}
+
+Scrollbar* Spreadsheet_frame::ScrollbarAtScreenPoint(POINT screen) {
+    if (!GetSafeHwnd() || !m_scroll_bars)
+        return nullptr;
+    POINT client = screen;
+    ::ScreenToClient(m_hWnd, &client);
+    return bar_at(client);
+}
+
+void Spreadsheet_frame::SetScrollbarsState(std::uint8_t level, bool redraw) {
+    const bool changed = m_vertical.get_state() != level || m_horizontal.get_state() != level;
+    m_vertical.set_state(level);
+    m_horizontal.set_state(level);
+    if (changed || redraw)
+        InvalidateScrollbars();
+}
+
+void Spreadsheet_frame::InvalidateScrollbars() {
+    InvalidateScrollbar(m_vertical.get_id());
+    InvalidateScrollbar(m_horizontal.get_id());
 }
 
 void Spreadsheet_frame::RedrawScrollbar(long nId, bool bNow) {
@@ -706,6 +747,7 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
+    m_animator.handle_message(WM_KEYDOWN, nChar, 0, GetTickCount(), POINT{0, 0});
     // The menu key opens the current cell's menu, as the right button does on it.
     if (nChar == VK_APPS && m_open && m_table.presenter() && !m_table.is_editing()) {
         const Sheet_table_presenter::State s = m_table.presenter()->state();
@@ -727,6 +769,7 @@ void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
+    m_animator.handle_message(WM_LBUTTONDOWN, nFlags, 0, GetTickCount(), POINT{point.x, point.y});
     if (can_take_focus())
         SetFocus();
     SetCapture();
@@ -760,7 +803,8 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
     follow_editor_caret();
 }
 
-void Spreadsheet_frame::OnRButtonDown(UINT, CPoint point) {
+void Spreadsheet_frame::OnRButtonDown(UINT nFlags, CPoint point) {
+    m_animator.handle_message(WM_RBUTTONDOWN, nFlags, 0, GetTickCount(), POINT{point.x, point.y});
     if (can_take_focus())
         SetFocus();
     if (!m_table.on_right_button_down(POINT{point.x, point.y}))
@@ -999,6 +1043,11 @@ bool Spreadsheet_frame::run_command(int id, int column) {
 }
 
 void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
+    if (User_assistance::User_assistance_center::instance()) {
+        POINT screen{point.x, point.y};
+        ::ClientToScreen(m_hWnd, &screen);
+        m_animator.handle_message(WM_MOUSEMOVE, nFlags, 0, GetTickCount(), screen);
+    }
     if (Scrollbar* bar = pressed_bar()) {
         bar->OnMouseMove(nFlags, point.x, point.y);
         return;
@@ -1010,6 +1059,12 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
+    // With the assistance's animator running, the wheel scrolls smoothly; otherwise at once.
+    const User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    if (!(nFlags & MK_SHIFT) && centre && centre->animator_running() && m_table.is_attached() &&
+        m_animator.handle_message(WM_MOUSEWHEEL, MAKEWPARAM(nFlags, static_cast<WORD>(zDelta)), 0,
+                                  GetTickCount(), POINT{point.x, point.y}))
+        return TRUE;
     if (nFlags & MK_SHIFT) {
         POINT client{point.x, point.y};
         if (m_hWnd)

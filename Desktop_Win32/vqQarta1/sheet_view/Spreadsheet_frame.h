@@ -12,6 +12,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "assistance/Scroll_animator.h"
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
@@ -136,6 +137,15 @@ public:
     void RedrawScrollbar(long nId, bool bNow) override;
     void GetScrollbarFrame(RECT& rect, long nId) override;
     void InvalidateScrollbar(long nId) override;
+    // The bar under a screen point, the highlight level of both bars, and both drawn again: the scroll
+    // animation's highlight.
+    Scrollbar* ScrollbarAtScreenPoint(POINT screen) override;
+    void SetScrollbarsState(std::uint8_t level, bool redraw) override;
+    void InvalidateScrollbars() override;
+    // The wheel's smooth scrolling and the bars' highlight.
+    User_assistance::Scroll_animator& scroll_animator() noexcept { return m_animator; }
+    // Hundredths of the animator's mover for each pixel scrolled: a notch moves about three lines.
+    static constexpr int animation_units_per_pixel = 60;
 
 protected:
     afx_msg void OnPaint();
@@ -200,4 +210,7 @@ private:
     Menu_tracker m_menu_tracker;
     Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
+    // Last, so that its jobs are closed before the bars it names go.
+    User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
+                                                animation_units_per_pixel};
 };

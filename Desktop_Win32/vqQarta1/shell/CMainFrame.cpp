@@ -9,7 +9,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/instance_requests.h"

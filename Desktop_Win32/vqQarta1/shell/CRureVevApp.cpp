@@ -24,7 +24,9 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
+#include "assistance/User_assistant.h"
+#include "shell/Program_assistance_host.h"
 #include "shell/about_box.h"
 #include "shell/app_command_line.h"
 #include "shell/app_resource.h"
@@ -452,6 +454,8 @@ bool CRureVevApp::StartKernel() {
     Qarta_server::set_current_calling_thread(thread);
     planning::register_planning_operations();
 
+    // The lessons' script types come before the repository's modules, which handle their events.
+    register_assistance_script_types(*kernel::script::Script_namespace::default_namespace());
     User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
     if (!centre || !centre->ensure_assistant_thread() || !centre->ensure_animator_thread())
         return FailStartup(Startup_failure::assistance,
@@ -570,6 +574,7 @@ BOOL CRureVevApp::InitInstance() {
         m_pAssistanceCenter = std::make_unique<User_assistance::User_assistance_center>();
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->set_main_window(frame->GetSafeHwnd());
+    User_assistance::set_assistance_host(&Program_assistance_host::instance());
     install_kick_idle_waker();
     attach_update_requests(frame->GetSafeHwnd());
     // A collection finished on the data-set worker is taken over in the next idle pass.
@@ -707,8 +712,11 @@ int CRureVevApp::ExitInstance() {
         centre->set_main_window(nullptr);
     destroy_close_queue();
     CProcessMonitor::instance().Stop();
+    // The lesson's bubble is a window of this thread: it goes before the threads that show it.
+    User_assistance::release_lesson_hint_frame();
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->stop_threads();
+    User_assistance::set_assistance_host(nullptr);
     // The run's kernel thread no longer serves this thread: its message boxes show directly again.
     if (Qarta_data_record* record = qarta_data.get())
         record->kernel_thread = nullptr;

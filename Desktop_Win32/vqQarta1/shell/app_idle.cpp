@@ -4,7 +4,7 @@
 #include "document/uiFocus_activator.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 
 #include "figura/draw_areas.h"
 #include "mfc/afx_doc.h"
@@ -99,7 +99,7 @@ BOOL CRureVevApp::OnIdle(LONG lCount) {
 
     BOOL result = FALSE;
     if (auto* centre = User_assistance::User_assistance_center::instance())
-        result = centre->idle_step() ? TRUE : FALSE;
+        result = centre->on_idle() ? TRUE : FALSE;
 
     if (in_message_box > 0)
         return result;

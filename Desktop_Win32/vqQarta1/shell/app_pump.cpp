@@ -5,8 +5,8 @@
 #include "script_ide/Script_module_window.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "shell/User_assistance_center.h"
-#include "shell/User_assistant.h"
+#include "assistance/User_assistance_center.h"
+#include "assistance/User_assistant.h"
 #include "shell/kick_idle.h"
 
 #include "qvm_os/process_point.h"

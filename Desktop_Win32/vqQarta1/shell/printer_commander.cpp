@@ -1,6 +1,6 @@
 #include "shell/printer_commander.h"
 
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
@@ -103,11 +103,19 @@ void Mfc_printer_commnader::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode) {
 
 Printout_monitor_job::Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds,
                                            int interval_ms)
-    : Animation_job(interval_ms), m_file(file.str()), m_title(title.str()),
-      m_deadline(std::chrono::steady_clock::now() +
+    : Animation_job(false), m_file(file.str()), m_title(title.str()),
+      m_interval(std::max(1, interval_ms)), m_deadline(std::chrono::steady_clock::now() +
                  std::chrono::seconds(seconds > 0 ? seconds : default_seconds)) {}
 
-bool Printout_monitor_job::step() {
+void Printout_monitor_job::animate() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastLook < m_interval)
+        return;
+    m_lastLook = now;
+    look();
+}
+
+bool Printout_monitor_job::look() {
     std::error_code ec;
     const std::uintmax_t size = m_file.empty() ? 0 : std::filesystem::file_size(m_file, ec);
     if (!ec && !m_file.empty()) {
@@ -130,12 +138,19 @@ long Mfc_printer_commnader::monitor_printout(vq_string& first, vq_string& second
     if (centre == nullptr || !centre->ensure_animator_thread())
         return 0;
     auto job = std::make_shared<Printout_monitor_job>(first, second, number);
-    if (!centre->post_animation_job(job))
+    if (!centre->add_job(job))
         return 0;
-    centre->wake_ui_thread(User_assistance_center::wake_animator);
-    // The job always ends: by its result, its time limit, or the animator stopping.
-    while (!job->is_done())
+    // The job always ends: by its result, its time limit, or the animator stopping. A bound beyond the
+    // job's own keeps a lost job from holding the caller for ever.
+    const long seconds = number > 0 ? number : Printout_monitor_job::default_seconds;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
+    while (!job->is_done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            job->close();
+            return 0;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return job->result();
 }
 

@@ -4,9 +4,10 @@
 #include "figura/Printer_commander.h"
 #include "mfc/afx_ole.h"
 #include "mfc/afx_oledisp.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "vqcore/qvm_plugin.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -14,22 +15,35 @@
 class CWinApp;
 
 // Watches the file a printout is written to: finished with 1 once the file exists and has kept its
-// size over two looks (the writer is done), with 0 when the time allowed has passed first.
+// size over two looks (the writer is done), with 0 when the time allowed has passed first. The animator
+// looks once per interval.
 class Printout_monitor_job : public User_assistance::Animation_job {
 public:
     // Seconds below 1 allow the default time.
     Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds, int interval_ms = 500);
-    bool step() override;
+    // One look; false once the job has its result.
+    bool look();
+    void animate() override;
     const std::string& file() const noexcept { return m_file; }
     const std::string& title() const noexcept { return m_title; }
+    // A job the animator dropped unfinished ends with 0.
+    bool is_done() const noexcept { return is_closed(); }
+    long result() const noexcept { return m_nResult.load(std::memory_order_acquire); }
+    void finish(long result) noexcept {
+        m_nResult.store(result, std::memory_order_release);
+        close();
+    }
 
     static constexpr long default_seconds = 120;
 
 private:
     std::string m_file;
     std::string m_title;
+    std::chrono::milliseconds m_interval;
     std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::steady_clock::time_point m_lastLook{};
     std::intmax_t m_lastSize = -1;
+    std::atomic<long> m_nResult{0};
 };
 
 // Forwards to the application's printer settings; hands work to the user-interface thread.

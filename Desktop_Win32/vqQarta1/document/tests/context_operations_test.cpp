@@ -74,11 +74,11 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 2001}));
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 2001, 2002}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 2001}));
-    EXPECT_EQ(collect(m_project, m_project), (Ids{2001})) << "the item is the context item";
-    EXPECT_EQ(collect(nullptr, nullptr), (Ids{2001})) << "nothing focused: the project's own";
+    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 2001, 2002}));
+    EXPECT_EQ(collect(m_project, m_project), (Ids{2001, 2002})) << "the item is the context item";
+    EXPECT_EQ(collect(nullptr, nullptr), (Ids{2001, 2002})) << "nothing focused: the project's own";
     focus_activator.set_focus(m_dig, nullptr, 0);
     EXPECT_EQ(collect(nullptr, nullptr, context_ops_focused_item).front(), 1000) << "the focused item";
 }
@@ -88,7 +88,7 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 2001}));
+              (Ids{1000, 1010, 1011, 1012, 1013, 2001, 2002}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -105,8 +105,8 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 4);
-    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Add activity");
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 5);
+    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Add activity|Show me: add an activity");
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -121,15 +121,15 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 4);
-    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Add activity");
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 5);
+    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Add activity|Show me: add an activity");
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 3));
     EXPECT_EQ(activity_names().size(), before + 1);
-    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 4)) << "not an entry";
+    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 5)) << "not an entry";
 
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 1);
-    EXPECT_EQ(menu_text(popup), "Add activity");
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 2);
+    EXPECT_EQ(menu_text(popup), "Add activity|Show me: add an activity");
     ::DestroyMenu(popup);
 }
 

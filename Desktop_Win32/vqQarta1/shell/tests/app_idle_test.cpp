@@ -1,7 +1,7 @@
 // One idle pass: the order of the deferred document requests, the guard while a save runs, the
 // automatic save through the save gate, the focus activation, and the file moves of a reload.
 #include "shell/CRureVevApp.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/app_idle.h"
 
 #include "document/uiFocus_activator.h"

@@ -1,7 +1,7 @@
 // The message pump and the filter in front of it.
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/app_pump.h"
 #include "shell/kick_idle.h"
 
@@ -82,11 +82,20 @@ TEST_F(Pump, TooltipsCloseOnlyWhenTheMouseReallyMoves) {
 
 TEST_F(Pump, LessonPlaybackSeesInputFirst) {
     User_assistance::User_assistance_center centre;
+    Asr_queue_reader animator(assistance_messages(), asr::animator); // stands for the animator thread
+    animator.attach();
+    // The lesson expects a click on a control; a click elsewhere is told to the animator and still
+    // reaches its window (the lesson's keyboard filter comes after the playback filter).
+    centre.carry_out(*std::make_unique<User_assistance::Asr_target_and_action_message>(4711, WM_LBUTTONUP));
+    EXPECT_TRUE(centre.is_playing());
+    Asr_message_ptr seen;
+    MSG up{hwnd, WM_LBUTTONUP, 0, 0, 0, {}};
+    centre.m_bAnimationRunning = true;
+    EXPECT_FALSE(app.PreTranslateMessage(&up));
+    centre.m_bAnimationRunning = false;
+    EXPECT_EQ(animator.take(seen, asr::other_window_clicked, asr::other_window_clicked), asr::found);
     MSG key{hwnd, WM_KEYDOWN, 'A', 0, 0, {}};
     EXPECT_FALSE(app.PreTranslateMessage(&key));
-    centre.m_nPlayback = 1;
-    EXPECT_TRUE(app.PreTranslateMessage(&key));
-    centre.m_nPlayback = 0;
 }
 
 TEST(HotKeys, CodesAndTheirActions) {

@@ -1,6 +1,6 @@
 // Start-up pieces that stand alone, and start-up stopping cleanly when a step fails.
 #include "shell/CRureVevApp.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/app_command_line.h"
 #include "shell/app_startup.h"
 #include "shell_test_support.h"

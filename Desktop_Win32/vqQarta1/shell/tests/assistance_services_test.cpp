@@ -1,5 +1,5 @@
 // The user assistance's threads run as services of the program's registry and end on its close request.
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/data_set_worker.h"
 

@@ -17,7 +17,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"

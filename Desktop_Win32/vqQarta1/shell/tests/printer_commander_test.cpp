@@ -1,6 +1,6 @@
 // The printer commander: found by the graphics library once the plug-ins are active, the application's
 // printer behind its settings operations, and calls handed to the user-interface thread.
-#include "shell/User_assistance_center.h"
+#include "assistance/User_assistance_center.h"
 #include "shell/printer_commander.h"
 #include "start_sheet_test_support.h"
 
@@ -68,7 +68,7 @@ TEST(Printer_commander_test, UiCallRunsInIdleTimeOrIsDroppedWithoutACentre) {
         User_assistance::User_assistance_center centre;
         EXPECT_EQ(commander.post_ui_call(&target, 7, 9), 0);
         EXPECT_TRUE(target.calls.empty()); // no waiting
-        EXPECT_TRUE(centre.idle_step());
+        EXPECT_TRUE(centre.on_idle());
         EXPECT_EQ(target.calls, (std::vector<std::pair<long, long>>{{7, 9}}));
         record->kernel_thread = previous;
         Qarta_server::instance().free_qthread(thread);
@@ -97,19 +97,19 @@ protected:
 
 TEST_F(Printout_monitor, TheJobEndsWhenTheFileStopsGrowingOrItsTimeIsUp) {
     Printout_monitor_job job(vq_string(m_file.c_str()), vq_string("Gantt"), 60, 1);
-    EXPECT_TRUE(job.step()) << "no file yet";
+    EXPECT_TRUE(job.look()) << "no file yet";
     std::ofstream(m_file) << "%PDF";
-    EXPECT_TRUE(job.step()) << "first look at the file";
+    EXPECT_TRUE(job.look()) << "first look at the file";
     std::ofstream(m_file, std::ios::app) << " more";
-    EXPECT_TRUE(job.step()) << "still growing";
+    EXPECT_TRUE(job.look()) << "still growing";
     EXPECT_FALSE(job.is_done());
-    EXPECT_FALSE(job.step());
+    EXPECT_FALSE(job.look());
     EXPECT_TRUE(job.is_done());
     EXPECT_EQ(job.result(), 1);
 
     Printout_monitor_job late(vq_string((m_dir / "never.pdf").string().c_str()), vq_string(), 1, 1);
     const auto start = std::chrono::steady_clock::now();
-    while (late.step())
+    while (late.look())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_EQ(late.result(), 0);
@@ -138,11 +138,11 @@ TEST_F(Printout_monitor, StoppingTheAnimatorEndsAJobStillWatching) {
     ASSERT_TRUE(centre.ensure_animator_thread());
     auto job = std::make_shared<Printout_monitor_job>(vq_string((m_dir / "never.pdf").string().c_str()),
                                                       vq_string(), 600, 10);
-    ASSERT_TRUE(centre.post_animation_job(job));
+    ASSERT_TRUE(centre.add_job(job));
     centre.stop_threads();
     EXPECT_TRUE(job->is_done());
     EXPECT_EQ(job->result(), 0);
-    EXPECT_FALSE(centre.post_animation_job(job)) << "no animator runs any more";
+    EXPECT_FALSE(centre.add_job(job)) << "no animator runs any more";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The user assistant's keyboard filter, which sees every key press before the program while a lesson
 // watches the keys, and the assistant type object.
 #include "shell/CRureVevApp.h"
-#include "shell/User_assistant.h"
+#include "assistance/User_assistant.h"
 
 #include <gtest/gtest.h>
 

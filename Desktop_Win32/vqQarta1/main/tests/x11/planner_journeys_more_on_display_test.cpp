@@ -252,6 +252,8 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
     point_at(*choice);
     known = known_windows();
+    // The planning helpers come second, after the lessons.
+    input().key("Down");
     input().key("Return");
     const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
     ASSERT_TRUE(editor) << "Enter did not open the module's window";

@@ -20,11 +20,11 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     shot("module-choice");
     expect_sound_dialog(*choice, *main, 150, 100, "the module choice");
 
-    // The first module is chosen already: Enter opens it.
+    // The first module (the lessons) is chosen already: Enter opens it.
     point_at(*choice);
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Lessons");
     shot("module-window");
     ASSERT_TRUE(editor) << "Enter did not open the module's window";
     EXPECT_TRUE(editor->outer.inside(screen())) << describe(*editor);

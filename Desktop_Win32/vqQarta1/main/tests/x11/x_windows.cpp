@@ -433,6 +433,11 @@ void Input::shift_wheel(int x, int y, bool towards_user) {
     pause(50);
 }
 
+void Input::wheel(int x, int y, bool towards_user) {
+    wait_ready();
+    click(x, y, towards_user ? 5 : 4);
+}
+
 void Input::double_click(int x, int y) {
     wait_ready();
     move(x, y);

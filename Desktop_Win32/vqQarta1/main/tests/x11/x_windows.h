@@ -96,6 +96,8 @@ public:
     void drag(int from_x, int from_y, int to_x, int to_y);
     // One notch of the wheel at the point with Shift held: towards the user (button 5) or away (4).
     void shift_wheel(int x, int y, bool towards_user);
+    // One notch of the wheel at the point, no key held.
+    void wheel(int x, int y, bool towards_user);
 
 private:
     void key_code(unsigned code, bool press);

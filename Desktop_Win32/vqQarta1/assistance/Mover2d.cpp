@@ -1,4 +1,4 @@
-#include "Mover2d.h"
+#include "assistance/Mover2d.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/Mover2d.h"
+#include "assistance/Mover2d.h"
 
 #include <gtest/gtest.h>
 

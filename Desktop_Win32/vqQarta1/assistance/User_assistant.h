@@ -7,6 +7,11 @@
 #include "vqcore/vq_string.h"
 
 #include <functional>
+#include <memory>
+
+namespace kernel::script {
+class Script_namespace;
+}
 
 class itUser_assistant {
 public:
@@ -60,3 +65,17 @@ private:
     Key_handler m_onRightKey;
     Key_handler m_onBadKey;
 };
+
+// The script types "UserAssistant" (threads, commands, scripts on the assistant threads, the keyboard
+// filter and its events OnRightKey and OnBadKey) and "UserGuide" (a lesson's pushes of the program's
+// buttons: the pointer glides to the button, which is then pressed, while a bubble says what it does).
+// Registered once, before the repository's modules are read, so that their handlers compile.
+void register_assistance_script_types(kernel::script::Script_namespace& ns);
+
+namespace User_assistance {
+class Lesson_hint_frame;
+// The bubble the lessons show (made on first use on the user-interface thread; released with the
+// assistance's windows at the end).
+std::shared_ptr<Lesson_hint_frame> lesson_hint_frame();
+void release_lesson_hint_frame();
+} // namespace User_assistance

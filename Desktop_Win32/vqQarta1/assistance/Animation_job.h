@@ -1,0 +1,96 @@
+// Animation jobs: small shared work objects that the assistance threads drive over time for an owner.
+// The animator thread calls `animate` while the job is open; a job that moves something is also
+// stepped by the physics thread every 20 ms; whatever touches windows goes back to the user-interface
+// thread as an update message. The last holder of a job deletes it.
+#pragma once
+
+#include "vqcore/asr_message_list.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace User_assistance {
+
+class Animation_job : public std::enable_shared_from_this<Animation_job> {
+public:
+    explicit Animation_job(bool uses_physics) noexcept : uses_physics(uses_physics) {}
+    virtual ~Animation_job() = default;
+    Animation_job(const Animation_job&) = delete;
+    Animation_job& operator=(const Animation_job&) = delete;
+
+    // Whether this pass should animate the job at all.
+    virtual bool is_animation_reasonable() { return true; }
+    // One look, on the animator thread.
+    virtual void animate() = 0;
+    // The animator has dropped the closed job.
+    virtual void job_closed() {}
+    // One physics step of `ms` simulated milliseconds, on the physics thread.
+    virtual void step(float /*ms*/) {}
+
+    void close() noexcept { closed.store(true, std::memory_order_release); }
+    bool is_closed() const noexcept { return closed.load(std::memory_order_acquire); }
+
+    // Set by an actor that runs several jobs to tell them apart.
+    std::atomic<int> kind{0};
+    const bool uses_physics;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> unlinked{false};
+    // Update messages in flight: the animator animates the job only while this is below 2. An actor
+    // parks a job by setting a count of parked_from or more; the animator then sleeps over it until a
+    // message wakes it.
+    std::atomic<int> pending_updates{0};
+    static constexpr int parked_from = 1000;
+};
+
+using Job_ptr = std::shared_ptr<Animation_job>;
+
+// Hands a job to the animator (code 307) or to the physics thread (code 311).
+class Asr_animation_job_message : public Asr_message {
+public:
+    Asr_animation_job_message(Job_ptr job, std::int32_t code, std::uint32_t mask)
+        : Asr_message(code, mask), job(std::move(job)) {}
+    Job_ptr job;
+};
+
+// Work the user-interface thread carries out for another thread: a member call (64), the second half of
+// a two-phase item (130), a job's update (310, 312). Only typed calls travel, never raw addresses.
+class Asr_call_message : public Asr_message {
+public:
+    Asr_call_message(std::int32_t code, std::uint32_t mask, std::function<void()> call, Job_ptr job = {})
+        : Asr_message(code, mask), call(std::move(call)), job(std::move(job)) {}
+    std::function<void()> call;
+    // The job an update is for: dropped unless the job is still open.
+    Job_ptr job;
+};
+
+// Two-phase work for an assistant thread (code 129): the first half runs there, the second on the
+// user-interface thread (code 130).
+class Asr_two_phase_message : public Asr_message {
+public:
+    Asr_two_phase_message(std::function<void()> first, std::function<void()> second)
+        : Asr_message(asr::two_phase_first, 1), first(std::move(first)), second(std::move(second)) {}
+    std::function<void()> first;
+    std::function<void()> second;
+};
+
+// A script command for the user-interface thread (code 128), forwarded by an assistant thread after
+// its delay, or a script for an extra assistant thread to run (code 514).
+class Asr_script_message : public Asr_message {
+public:
+    Asr_script_message(std::int32_t code, std::string script, std::uint32_t delay = 0)
+        : Asr_message(code, 1, std::move(script)) {
+        delay_ms = delay;
+    }
+};
+
+// The lesson's expected step (code 0x100000): the control to use and the window message of the action.
+class Asr_target_and_action_message : public Asr_message {
+public:
+    Asr_target_and_action_message(unsigned target, unsigned action)
+        : Asr_message(asr::lesson_target, 1), target(target), action(action) {}
+    unsigned target;
+    unsigned action;
+};
+
+} // namespace User_assistance

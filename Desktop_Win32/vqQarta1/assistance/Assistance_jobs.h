@@ -1,0 +1,89 @@
+// The animation jobs of the assistance: an actor job whose mover the physics thread advances and
+// whose actor the user-interface thread calls with each update, and the job that glides the mouse
+// pointer to a point during a lesson.
+#pragma once
+
+#include "assistance/Animation_job.h"
+#include "assistance/Mover2d.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+namespace User_assistance {
+
+// Whoever a job animates: called on the user-interface thread with each update of its jobs.
+class User_assistance_actor_interface {
+public:
+    virtual ~User_assistance_actor_interface() = default;
+    virtual void animation_step(Animation_job& job) = 0;
+};
+
+// Posts one update for the job to the user-interface thread (at most one is in flight: the animator
+// skips the job while two are counted).
+bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()> call);
+
+class User_assistance_actor_job : public Animation_job {
+public:
+    User_assistance_actor_job(User_assistance_actor_interface* actor, const physics::Mover2d_params& params);
+
+    // Asks the user-interface thread to call the actor (code 312).
+    void animate() override;
+    void step(float ms) override;
+
+    // The mover is shared by the physics thread and the actor: every use goes through its lock.
+    template <class F> auto with_mover(F&& f) {
+        std::lock_guard<std::mutex> lock(m_moverLock);
+        return f(m_mover);
+    }
+    physics::Vector2 position();
+    bool at_rest();
+    bool has_target();
+
+    // The actor's own bookkeeping of the last step.
+    std::uint32_t flags = 0;
+    physics::Vector2 previous;
+    physics::Vector2 current;
+
+private:
+    User_assistance_actor_interface* m_actor;
+    std::mutex m_moverLock;
+    physics::Mover2d m_mover;
+};
+
+// Glides the pointer from where it is to a screen point: it waits first (so the user can follow), then
+// moves with the mover; a pointer the user takes away pauses the glide and restarts it after the wait.
+// On arrival `on_arrival` runs on the user-interface thread.
+class Mouse_move_job : public Animation_job {
+public:
+    using clock = std::chrono::steady_clock;
+    Mouse_move_job(POINT target, std::function<void()> on_arrival,
+                   std::chrono::milliseconds wait = std::chrono::milliseconds(2000),
+                   const physics::Mover2d_params& params = {});
+
+    void animate() override;
+    void step(float ms) override;
+    POINT current_point() const;
+    // Where the pointer was last put by the glide (the moves that causes are not the user's).
+    POINT last_set_point() const;
+    POINT target() const noexcept { return m_target; }
+    bool arrived() const noexcept { return m_arrived.load(); }
+
+private:
+    void start_glide(clock::time_point now);
+
+    POINT m_target;
+    std::function<void()> m_onArrival;
+    std::chrono::milliseconds m_wait;
+    bool m_waiting = true;
+    clock::time_point m_start;
+    mutable std::mutex m_lock;
+    physics::Mover2d m_mover;
+    POINT m_current{0, 0};
+    POINT m_lastSet{-100000, -100000};
+    std::atomic<bool> m_arrived{false};
+};
+
+} // namespace User_assistance

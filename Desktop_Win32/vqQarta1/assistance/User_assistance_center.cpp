@@ -1,0 +1,689 @@
+#include "assistance/User_assistance_center.h"
+
+#include "assistance/Assistance_jobs.h"
+#include "assistance/Physics_sim.h"
+
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+
+#include "qvm_os/qvm_tss.h"
+#include "vqcore/update_request.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <future>
+
+namespace User_assistance {
+
+namespace {
+std::atomic<User_assistance_center*> the_center{nullptr};
+std::atomic<Assistance_host*> the_host{nullptr};
+std::atomic<bool> fail_next_start{false};
+
+constexpr std::uint32_t all_classes = 0xFFFF;
+
+const char* service_name(int receiver) {
+    switch (receiver) {
+    case asr::assistant:
+        return "Assistant_thread::Run";
+    case asr::extra_first:
+        return "Assistant_thread::Run 7";
+    case asr::extra_last:
+        return "Assistant_thread::Run 8";
+    default:
+        return "Assistant_thread";
+    }
+}
+
+// Registers a thread's service for as long as the thread runs; a close request stops the
+// assistance, a reset asks the thread (through the queue) to drop its work.
+class Service_registration {
+public:
+    Service_registration(const char* name, std::function<void()> on_close, std::function<void()> on_reset)
+        : m_name(name) {
+        m_registered = qarta_services.register_service(
+            name, [close = std::move(on_close), reset = std::move(on_reset)](Qarta_services::Request r) {
+                if (r == Qarta_services::Request::close)
+                    close();
+                else
+                    reset();
+            });
+    }
+    ~Service_registration() {
+        if (m_registered)
+            qarta_services.unregister_service(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_registered = false;
+};
+
+// Takes every message the reader can take at once (a services reset drops the pending work).
+void drain(Asr_queue_reader& reader) {
+    Asr_message_ptr m;
+    while (reader.take(m) == asr::found)
+        m.reset();
+}
+} // namespace
+
+void set_assistance_host(Assistance_host* host) noexcept {
+    the_host = host;
+}
+
+Assistance_host* assistance_host() noexcept {
+    return the_host.load();
+}
+
+void fail_next_thread_start_for_test(bool fail) noexcept {
+    fail_next_start = fail;
+}
+
+bool post_from_this_thread(Asr_message* message, int receiver) {
+    if (Asr_queue_reader* reader = current_assistance_reader())
+        return reader->post(message, receiver);
+    if (User_assistance_center* centre = User_assistance_center::instance())
+        return centre->post_message(message, receiver);
+    Asr_message_ptr dropped(message);
+    return false;
+}
+
+User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
+    User_assistance_center* expected = nullptr;
+    the_center.compare_exchange_strong(expected, this);
+    m_reader.attach();
+}
+
+User_assistance_center::~User_assistance_center() {
+    stop_threads();
+    m_reader.detach();
+    User_assistance_center* self = this;
+    the_center.compare_exchange_strong(self, nullptr);
+}
+
+User_assistance_center* User_assistance_center::instance() noexcept {
+    return the_center.load();
+}
+
+bool User_assistance_center::post_message(Asr_message* message, int receiver) {
+    return m_reader.post(message, receiver);
+}
+
+bool User_assistance_center::post_ui_message(std::function<void()> work) {
+    const bool posted = post_message(new Asr_call_message(asr::member_call, 1, std::move(work)), asr::ui);
+    wake_ui_thread(wake_idle);
+    return posted;
+}
+
+std::size_t User_assistance_center::pending_ui_messages() const {
+    std::int64_t last = m_reader.last_ticket();
+    Asr_message_list& queue = assistance_messages();
+    return queue.find_next(nullptr, last, m_reader.receive_mask(), 0, 0, false) == asr::found ? 1 : 0;
+}
+
+std::string User_assistance_center::last_reply() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastReply;
+}
+
+bool User_assistance_center::is_playing() const {
+    if (m_busy.load() > 0 || m_bReplyPending.load() || m_lessonAction.load() != 0)
+        return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_currentLessonJob && !m_currentLessonJob->is_closed();
+}
+
+Job_ptr User_assistance_center::current_lesson_job() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_currentLessonJob;
+}
+
+bool User_assistance_center::start_thread(std::thread& thread, std::function<void()> body,
+                                          std::int32_t started_code) {
+    {
+        // A centre told to close has no thread to offer until its threads are collected.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return false;
+    }
+    if (thread.joinable())
+        return true;
+    if (fail_next_start.exchange(false))
+        return false;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Only the start answer is taken here: other messages stay for the idle passes.
+    Asr_message_ptr answer;
+    const std::int32_t result = m_reader.wait_take(answer, static_cast<std::uint32_t>(answer_wait.count()),
+                                                   started_code, started_code);
+    return result == asr::found;
+}
+
+bool User_assistance_center::ensure_assistant_thread() {
+    return start_thread(
+        m_assistant, [this] { assistant_run(asr::assistant); }, asr::assistant_started);
+}
+
+bool User_assistance_center::ensure_animator_thread() {
+    {
+        // A centre told to close has no thread to offer until its threads are collected.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return false;
+    }
+    if (m_animator.joinable())
+        return true;
+    // The physics thread reads before the animator hands it anything.
+    if (!m_physics.joinable()) {
+        std::promise<void> attached;
+        std::future<void> ready = attached.get_future();
+        try {
+            m_physics = std::thread([this, &attached] { physics_run(&attached); });
+        } catch (const std::exception&) {
+            return false;
+        }
+        ready.wait();
+    }
+    return start_thread(
+        m_animator, [this] { animator_run(); }, asr::animator_started);
+}
+
+int User_assistance_center::start_extra_threads(int n) {
+    if (n < 0 || n > max_extra_threads)
+        return -1;
+    if (!m_extras.empty())
+        return -static_cast<int>(m_extras.size());
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return 0;
+    }
+    int started = 0;
+    for (int i = 0; i < n; ++i) {
+        std::thread t;
+        const int receiver = asr::extra_first + i;
+        if (!start_thread(
+                t, [this, receiver] { assistant_run(receiver); }, asr::assistant_started)) {
+            if (t.joinable())
+                m_extras.push_back(std::move(t)); // collected by stop_threads
+            break;
+        }
+        m_extras.push_back(std::move(t));
+        ++started;
+    }
+    return started;
+}
+
+bool User_assistance_center::add_job(Job_ptr job) {
+    if (!job || !m_animator.joinable())
+        return false;
+    const bool posted = post_from_this_thread(
+        new Asr_animation_job_message(std::move(job), asr::run_job, all_classes), asr::animator);
+    wake_ui_thread(wake_animator);
+    return posted;
+}
+
+void User_assistance_center::signal_stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStop = true;
+    }
+    // Every reader but the user-interface thread's leaves on it.
+    assistance_messages().post_stop(all_classes | asr::sender_bit(asr::ui) |
+                                    asr::receiver_bit(asr::assistant));
+}
+
+bool User_assistance_center::stop_threads() {
+    const bool any =
+        m_assistant.joinable() || m_animator.joinable() || m_physics.joinable() || !m_extras.empty();
+    if (any) {
+        signal_stop();
+        // Each loop leaves on the stop (the assistant's delays look at it too), so joining ends.
+        for (std::thread* t : {&m_assistant, &m_animator, &m_physics})
+            if (t->joinable())
+                t->join();
+        for (auto& t : m_extras)
+            if (t.joinable())
+                t.join();
+        m_extras.clear();
+        // Only the threads' start and stop answers are taken; whatever else waits stays for the idle
+        // passes.
+        Asr_message_ptr answer;
+        while (m_reader.take(answer, asr::assistant_started, asr::physics_stopped) == asr::found)
+            answer.reset();
+    }
+    // The stop served the threads that have gone; new threads must not meet it.
+    assistance_messages().remove_markers();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStop = false;
+    m_currentLessonJob.reset();
+    return true;
+}
+
+// ---- the threads ------------------------------------------------------------------------------------
+
+void User_assistance_center::assistant_run(int receiver) {
+    Asr_queue_reader reader(assistance_messages(), receiver);
+    reader.attach();
+    Service_registration service(
+        service_name(receiver), [this] { signal_stop(); },
+        [receiver] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), receiver); });
+    ++m_runningThreads;
+    reader.post(new Asr_message(asr::assistant_started, all_classes), asr::ui);
+    wake_ui_thread(wake_idle);
+    for (;;) {
+        Asr_message_ptr m;
+        const std::int32_t result = reader.wait_take(m, asr::infinite);
+        if (result != asr::found) {
+            if (result == asr::stopped) {
+                reader.post(new Asr_message(asr::assistant_stopped, all_classes), asr::ui);
+                wake_ui_thread(wake_idle);
+            }
+            break;
+        }
+        ++m_busy;
+        switch (m->code) {
+        case asr::member_call:
+        case asr::script_command: {
+            // The delay passes in short sleeps so that a stop is not held up by it.
+            const auto until = m->created + std::chrono::milliseconds(m->delay_ms);
+            while (std::chrono::steady_clock::now() < until) {
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    if (m_bStop)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            reader.post(m.release_ownership(), asr::ui);
+            wake_ui_thread(wake_idle);
+            break;
+        }
+        case asr::two_phase_first:
+            if (auto* two = dynamic_cast<Asr_two_phase_message*>(m.get())) {
+                if (two->first)
+                    two->first();
+                reader.post(new Asr_call_message(asr::two_phase_second, 1, std::move(two->second)), asr::ui);
+                wake_ui_thread(wake_idle);
+            }
+            break;
+        case asr::run_script:
+            run_script_on_this_thread(m->text);
+            break;
+        case asr::asr_test: {
+            // The test reports each probe and each quiet spell, and leaves on a stop or the end.
+            auto report = [&](const char* word) {
+                m_bReplyPending = true;
+                char text[96];
+                std::snprintf(text, sizeof text, "%s\n thread no:%d", word, receiver);
+                reader.post(new Asr_message(asr::message_box, 1, text), asr::ui);
+                wake_ui_thread(wake_idle);
+            };
+            report("STARTING ASR TEST");
+            for (;;) {
+                Asr_message_ptr probe;
+                const std::int32_t r = reader.wait_take(probe, 10000);
+                if (r == asr::timed_out)
+                    report("TIMEOUT");
+                else if (r != asr::found)
+                    break; // the stop or the end stays queued for the loop above
+                else if (probe->code == asr::asr_test)
+                    report("AMM_ASR_TEST");
+                else if (probe->code == asr::asr_probe)
+                    report("AMM_ASR_TEST_M1");
+            }
+            break;
+        }
+        case asr::services_reset:
+            m.reset();
+            drain(reader);
+            break;
+        default:
+            break;
+        }
+        --m_busy;
+    }
+    --m_runningThreads;
+}
+
+void User_assistance_center::run_script_on_this_thread(const std::string& text) {
+    const bool was_busy = m_bLessonBusy.exchange(true);
+    std::string reply;
+    qThread* thread = Qarta_server::instance().allocate_qthread("User Assistant", 2, 0);
+    if (!thread) {
+        reply = "The script could not run: no kernel thread.";
+    } else {
+        qThread* previous = Qarta_server::get_current_calling_thread();
+        Qarta_server::set_current_calling_thread(thread);
+        try {
+            Qarta_vm_commander commander;
+            kernel::script::Value result = commander.evaluate_ui(text, kernel::script::Value{});
+            reply = kernel::script::to_text(result);
+        } catch (const std::exception& e) {
+            reply = e.what();
+        } catch (...) {
+            reply = "The script failed.";
+        }
+        Qarta_server::set_current_calling_thread(previous);
+        Qarta_server::instance().free_qthread(thread);
+    }
+    m_bReplyPending = true;
+    post_from_this_thread(new Asr_message(asr::message_box, 1, reply), asr::ui);
+    wake_ui_thread(wake_idle);
+    post_from_this_thread(new Asr_message(asr::script_reply, 1), asr::ui);
+    wake_ui_thread(wake_idle);
+    m_bLessonBusy = was_busy;
+}
+
+void User_assistance_center::animator_run() {
+    using clock = std::chrono::steady_clock;
+    constexpr auto poll = std::chrono::milliseconds(30);
+    Asr_queue_reader reader(assistance_messages(), asr::animator);
+    reader.attach();
+    Service_registration service(
+        "Animator_thread::Run", [this] { signal_stop(); },
+        [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
+    ++m_runningThreads;
+    std::vector<Job_ptr> jobs;
+    reader.post(new Asr_message(asr::animator_started, all_classes), asr::ui);
+    wake_ui_thread(wake_idle);
+    clock::time_point next_pass = clock::now();
+    auto step_jobs = [&] {
+        const bool was_running = m_bAnimationRunning.exchange(true);
+        for (auto it = jobs.begin(); it != jobs.end();) {
+            Animation_job& job = **it;
+            if (job.is_closed()) {
+                try {
+                    job.job_closed();
+                } catch (...) {
+                }
+                job.unlinked = true;
+                it = jobs.erase(it);
+                continue;
+            }
+            if (job.pending_updates.load() < 2) {
+                try {
+                    if (job.is_animation_reasonable())
+                        job.animate();
+                } catch (...) {
+                    job.close();
+                }
+            }
+            ++it;
+        }
+        m_bAnimationRunning = was_running;
+    };
+    for (;;) {
+        std::uint32_t wait = asr::infinite;
+        // Jobs parked by their actors need no looks until a message wakes the animator; those with
+        // updates in flight are looked at again, since the user-interface thread settles them silently.
+        const bool any_animatable = std::any_of(jobs.begin(), jobs.end(), [](const Job_ptr& job) {
+            return job->is_closed() || job->pending_updates.load() < Animation_job::parked_from;
+        });
+        if (any_animatable) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_pass - clock::now());
+            wait = static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
+        }
+        Asr_message_ptr m;
+        const std::int32_t result = reader.wait_take(m, wait);
+        if (result == asr::stopped || result == asr::ended)
+            break;
+        if (result == asr::found) {
+            ++m_busy;
+            switch (m->code) {
+            case asr::run_job:
+            case asr::hint_show:
+            case asr::hint_show_again:
+                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job) {
+                    if (jm->job->uses_physics)
+                        reader.post(new Asr_animation_job_message(jm->job, asr::physics_job, all_classes),
+                                    asr::physics);
+                    if (jobs.empty())
+                        next_pass = clock::now();
+                    jobs.push_back(jm->job);
+                }
+                break;
+            case asr::hint_close:
+                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job)
+                    jm->job->close();
+                break;
+            case asr::services_reset:
+                m.reset();
+                drain(reader);
+                for (auto& job : jobs)
+                    job->close();
+                break;
+            default:
+                break;
+            }
+            --m_busy;
+        }
+        if (any_animatable && clock::now() >= next_pass) {
+            step_jobs();
+            next_pass = clock::now() + poll;
+        }
+    }
+    // Nobody waits forever for a job the ending animator leaves.
+    for (auto& job : jobs) {
+        job->close();
+        try {
+            job->job_closed();
+        } catch (...) {
+        }
+        job->unlinked = true;
+    }
+    jobs.clear();
+    reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
+    wake_ui_thread(wake_idle);
+    --m_runningThreads;
+}
+
+void User_assistance_center::physics_run(std::promise<void>* attached) {
+    Asr_queue_reader reader(assistance_messages(), asr::physics);
+    reader.attach();
+    attached->set_value();
+    Service_registration service(
+        "Physics_sim_thread::main_loop", [this] { signal_stop(); },
+        [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::physics); });
+    Physics_sim sim;
+    bool running = true;
+    while (running) {
+        sim.run_due();
+        // Messages are looked at until the next step is due.
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                sim.next_due() - Physics_sim::clock::now());
+            // Without bodies to move the thread sleeps until it is handed one.
+            const std::uint32_t wait = sim.jobs() == 0
+                                           ? asr::infinite
+                                           : static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
+            Asr_message_ptr m;
+            const std::int32_t r = reader.wait_take(m, wait);
+            if (r == asr::stopped || r == asr::ended) {
+                running = false;
+                break;
+            }
+            if (r != asr::found)
+                break;
+            if (m->code == asr::physics_job) {
+                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get())) {
+                    if (sim.jobs() == 0)
+                        sim.restart();
+                    sim.add(jm->job);
+                }
+            } else if (m->code == asr::services_reset) {
+                m.reset();
+                drain(reader);
+                sim.close_all();
+            }
+        }
+    }
+    reader.post(new Asr_message(asr::physics_stopped, all_classes), asr::ui);
+    wake_ui_thread(wake_idle);
+}
+
+// ---- the user-interface thread ----------------------------------------------------------------------
+
+void User_assistance_center::wake_ui_thread(int kind) {
+    // The animator waits on the queue, so a post has woken it already.
+    if (kind == wake_idle)
+        if (HWND main = m_hMainWnd.load())
+            PostMessageA(main, kick_idle, 0, 0);
+}
+
+void User_assistance_center::carry_out(Asr_message& message) {
+    switch (message.code) {
+    case asr::message_box: {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lastReply = message.text;
+        }
+        if (Assistance_host* host = assistance_host())
+            host->show_message(message.text);
+        break;
+    }
+    case asr::member_call:
+    case asr::two_phase_second:
+    case asr::ui_update:
+    case asr::actor_update:
+        if (auto* call = dynamic_cast<Asr_call_message*>(&message)) {
+            if (call->job) {
+                // An update for a job that has ended is dropped; otherwise one fewer is in flight.
+                if (call->job->is_closed())
+                    break;
+                --call->job->pending_updates;
+            }
+            if (call->call)
+                call->call();
+        }
+        break;
+    case asr::script_command:
+        if (Assistance_host* host = assistance_host())
+            host->run_command(message.text);
+        break;
+    case asr::current_lesson_job:
+        if (auto* jm = dynamic_cast<Asr_animation_job_message*>(&message)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_currentLessonJob = jm->job;
+        }
+        break;
+    case asr::script_reply:
+        m_bReplyPending = false;
+        break;
+    case asr::lesson_target:
+        if (auto* ta = dynamic_cast<Asr_target_and_action_message*>(&message)) {
+            m_lessonTarget = ta->target;
+            m_lessonAction = ta->action;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool User_assistance_center::on_idle() {
+    Qarta_data_record* record = qarta_data.get();
+    if (!record || !record->kernel_thread)
+        return false;
+    bool did = false;
+    Asr_message_ptr message;
+    if (m_reader.take(message) == asr::found) {
+        try {
+            carry_out(*message);
+        } catch (...) {
+            // A failing request must not end idle processing.
+        }
+        message.reset();
+        did = true;
+    } else if (Update_request_list* list = thread_update_requests()) {
+        if (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount())) {
+            try {
+                if (User_assistance_interface* target = due->target())
+                    target->update_content(0, due.get());
+            } catch (...) {
+                // A target that fails its refresh must not end idle processing.
+            }
+            did = true;
+        }
+    }
+    // The kernel's item moves reach the sheets and charts that show the items: whatever page, script
+    // or undo made them, the views follow in this pass.
+    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+        try {
+            if (Item_move_messages::deliver(thread->get_thread_number()) > 0)
+                did = true;
+        } catch (...) {
+            // A view that fails to follow a change must not end idle processing.
+        }
+    }
+    // What the last user action changed becomes one undo step: the next idle pass commits it, so one
+    // Ctrl+Z takes back one rename or one added row, not everything since the last undo.
+    if (auto* thread = static_cast<qThread*>(record->kernel_thread);
+        thread && thread->has_open_transaction() && thread->m_nDeferredCommit == 0)
+        thread->m_nDeferredCommit = 1;
+    if (!did)
+        did = pending_ui_messages() > 0;
+    return did;
+}
+
+int User_assistance_center::filter_playback_message(MSG* msg) {
+    if (!msg)
+        return 0;
+    if (msg->message == WM_MOUSEMOVE && m_bAnimationRunning.load()) {
+        Job_ptr job = current_lesson_job();
+        if (auto* glide = dynamic_cast<Mouse_move_job*>(job.get()); glide && !glide->is_closed()) {
+            POINT p{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
+            if (msg->hwnd)
+                ClientToScreen(msg->hwnd, &p);
+            const POINT at = glide->current_point();
+            const POINT set = glide->last_set_point();
+            const RECT near{at.x - 2, at.y - 2, at.x + 2, at.y + 2};
+            const RECT ours{set.x - 2, set.y - 2, set.x + 2, set.y + 2};
+            if (!PtInRect(&near, p) && !PtInRect(&ours, p))
+                post_message(new Asr_message(asr::pointer_left_hint, all_classes), asr::animator);
+        }
+    }
+    const unsigned action = m_lessonAction.load();
+    if (action != 0 && msg->message == action && m_bAnimationRunning.load()) {
+        HWND target = nullptr;
+        if (Assistance_host* host = assistance_host())
+            target = host->find_control(m_lessonTarget.load());
+        post_message(new Asr_message(msg->hwnd && msg->hwnd == target ? asr::right_target_clicked
+                                                                      : asr::other_window_clicked,
+                                     all_classes),
+                     asr::animator);
+    }
+    return 0;
+}
+
+bool User_assistance_center::start_recording(int mode) {
+    if (m_bRecording.load())
+        return false;
+    m_recordingMode = mode;
+    m_recordedStep.clear();
+    m_bRecording = true;
+    return true;
+}
+
+int User_assistance_center::filter_recording_message(MSG* msg) {
+    if (!msg || !m_bRecording.load() || msg->message != WM_LBUTTONDOWN || m_recordingMode != 3)
+        return 0;
+    POINT p{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
+    if (msg->hwnd)
+        ClientToScreen(msg->hwnd, &p);
+    if (HWND under = WindowFromPoint(p)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "system.LessonStepPushButton(%lu, \"\", \"\")",
+                      static_cast<unsigned long>(GetDlgCtrlID(under)));
+        m_recordedStep = text;
+    }
+    return 0;
+}
+
+} // namespace User_assistance

@@ -1,0 +1,160 @@
+// The process-wide user-assistance centre: the user-interface thread's end of the assistance queue and
+// the owner of the assistant, animator and physics threads. Other threads hand it work by posting; in
+// idle time it carries out one message, or else dispatches one due window-update request.
+//
+// Threads: every window the assistance shows (hint bubbles, highlighted scroll bars, pressed buttons)
+// belongs to the user-interface thread. The animator and physics threads own no windows; what they
+// want shown comes back to the user-interface thread as an update message, and a post wakes it with
+// 0x36A to the main window.
+#pragma once
+
+#include "assistance/Animation_job.h"
+#include "vqcore/asr_message_list.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace User_assistance {
+
+// What the assistance needs of the program's windows; the shell implements it and registers it at
+// start-up.
+class Assistance_host {
+public:
+    virtual ~Assistance_host() = default;
+    // The window of the control a lesson names, or null.
+    virtual HWND find_control(unsigned control_id) = 0;
+    // Presses and releases a button the way a click does.
+    virtual bool push_button(HWND button) = 0;
+    // Runs a script command on the user-interface thread (code 128); false on a script error.
+    virtual bool run_command(const std::string& script) = 0;
+    // Shows a text to the user (code 33).
+    virtual void show_message(const std::string& text) = 0;
+};
+
+void set_assistance_host(Assistance_host* host) noexcept;
+Assistance_host* assistance_host() noexcept;
+
+// The six lesson settings, read and written by index.
+struct Lesson_settings {
+    int pointer_wait_ms = 2000;
+    int hint_delay_ms = 1000;
+    bool flags[4] = {true, true, true, true};
+};
+
+class User_assistance_center {
+public:
+    enum : int { wake_idle = 1, wake_animator = 3 };
+    static constexpr UINT kick_idle = 0x036A;
+    static constexpr UINT animator_tick = 0x8064;
+    // How long a thread's start or stop answer is awaited.
+    static constexpr std::chrono::milliseconds answer_wait{10000};
+    static constexpr int max_extra_threads = 2;
+
+    User_assistance_center();
+    ~User_assistance_center();
+    User_assistance_center(const User_assistance_center&) = delete;
+    User_assistance_center& operator=(const User_assistance_center&) = delete;
+
+    // The process-wide centre; null once it was destroyed.
+    static User_assistance_center* instance() noexcept;
+    static bool exists() noexcept { return instance() != nullptr; }
+
+    void set_main_window(HWND hwnd) noexcept { m_hMainWnd.store(hwnd); }
+    HWND main_window() const noexcept { return m_hMainWnd.load(); }
+
+    // The user-interface thread's reader (receiver 1).
+    Asr_queue_reader& reader() noexcept { return m_reader; }
+    // Posts through the centre's reader (class bits kept, the user-interface thread's sender bit).
+    bool post_message(Asr_message* message, int receiver);
+    // Queues a call for the user-interface thread and wakes it (code 64).
+    bool post_ui_message(std::function<void()> work);
+    std::size_t pending_ui_messages() const;
+
+    // Start on first need and wait for the thread's start message; false when it could not start, or
+    // while the centre is closing.
+    bool ensure_assistant_thread();
+    bool ensure_animator_thread();
+    // Starts n extra assistant threads (receivers 7 and 8): n, or minus the number already running, or
+    // -1 for a count below 0 or above max_extra_threads.
+    int start_extra_threads(int n);
+    int extra_threads() const noexcept { return static_cast<int>(m_extras.size()); }
+    bool assistant_running() const noexcept { return m_assistant.joinable(); }
+    bool animator_running() const noexcept { return m_animator.joinable(); }
+    bool physics_running() const noexcept { return m_physics.joinable(); }
+    // Stops every assistance thread and waits for them; false when one did not answer in time.
+    bool stop_threads();
+    // Hands a job to the animator (code 307); false when the animator does not run.
+    bool add_job(Job_ptr job);
+
+    // While a lesson plays every message is seen here first; non-zero when the message was consumed.
+    bool is_playing() const;
+    int filter_playback_message(MSG* msg);
+    bool is_recording() const noexcept { return m_bRecording.load(); }
+    int filter_recording_message(MSG* msg);
+    bool start_recording(int mode);
+    void stop_recording() noexcept { m_bRecording = false; }
+    const std::string& recorded_step() const noexcept { return m_recordedStep; }
+
+    // One idle pass: one assistance message, or else the first due window-update request; true while
+    // work remains.
+    bool on_idle();
+    // Carries out one message on the user-interface thread.
+    void carry_out(Asr_message& message);
+    void wake_ui_thread(int kind);
+
+    // The lesson step the user is expected to take (code 0x100000).
+    unsigned lesson_target() const noexcept { return m_lessonTarget.load(); }
+    unsigned lesson_action() const noexcept { return m_lessonAction.load(); }
+    Job_ptr current_lesson_job() const;
+
+    Lesson_settings settings;
+    std::atomic<bool> m_bReplyPending{false};
+    std::atomic<bool> m_bLessonBusy{false};
+    std::atomic<bool> m_bAnimationRunning{false};
+    std::atomic<int> m_busy{0};
+    std::atomic<int> m_runningThreads{0};
+    // The last script reply of an assistant thread (code 33), for whoever ran it.
+    std::string last_reply() const;
+
+private:
+    friend class Assistant_thread_body;
+    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code);
+    void signal_stop();
+    void assistant_run(int receiver);
+    void animator_run();
+    void physics_run(std::promise<void>* attached);
+    void run_script_on_this_thread(const std::string& text);
+
+    std::atomic<HWND> m_hMainWnd{nullptr};
+    Asr_queue_reader m_reader;
+    std::thread m_assistant;
+    std::thread m_animator;
+    std::thread m_physics;
+    std::vector<std::thread> m_extras;
+    mutable std::mutex m_lock;
+    bool m_bStop = false;
+    std::atomic<bool> m_bRecording{false};
+    int m_recordingMode = 0;
+    std::string m_recordedStep;
+    std::atomic<unsigned> m_lessonTarget{0};
+    std::atomic<unsigned> m_lessonAction{0};
+    Job_ptr m_currentLessonJob;
+    std::string m_lastReply;
+};
+
+// Posts from whichever thread calls: through its own reader when it has one, else the centre's.
+bool post_from_this_thread(Asr_message* message, int receiver);
+
+// For tests: makes the next thread start fail (as when the system refuses a thread).
+void fail_next_thread_start_for_test(bool fail) noexcept;
+
+} // namespace User_assistance

@@ -1,0 +1,354 @@
+// The assistance centre and its threads, the physics clock, the jobs' update protocol, the bubble's
+// layout and the scroll animator on a holder of our own.
+#include "assistance/Lesson_hint_frame.h"
+#include "assistance/Physics_sim.h"
+#include "assistance/Scroll_animator.h"
+#include "assistance/User_assistance_center.h"
+
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/qThread.h"
+
+#include "qvm_os/qvm_tss.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace User_assistance;
+using namespace std::chrono_literals;
+
+// The user-interface thread's idle share needs a kernel thread of its own.
+class Centre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = qarta_data.get();
+        previous = record->kernel_thread;
+        thread = Qarta_server::instance().allocate_qthread("assistance test", 2, 0);
+        record->kernel_thread = thread;
+    }
+    void TearDown() override {
+        centre.stop_threads();
+        record->kernel_thread = previous;
+        Qarta_server::instance().free_qthread(thread);
+    }
+    // Idle passes until `done` holds (the threads answer in their own time).
+    template <class F> bool idle_until(F done, std::chrono::milliseconds bound = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            if (!centre.on_idle())
+                std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    Qarta_data_record* record = nullptr;
+    void* previous = nullptr;
+    qThread* thread = nullptr;
+    User_assistance_center centre;
+};
+
+TEST_F(Centre, AnIdlePassCarriesOutOneMessageAndStartsAndStopsItsThreads) {
+    int ran = 0;
+    centre.post_ui_message([&] { ++ran; });
+    centre.post_ui_message([&] { ++ran; });
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_EQ(ran, 1) << "one message a pass";
+    centre.on_idle();
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(centre.on_idle());
+
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    EXPECT_TRUE(centre.physics_running());
+    EXPECT_TRUE(qarta_services.is_registered("Physics_sim_thread::main_loop"));
+    // A message queued before the stop survives it: the stop takes only the threads' answers.
+    centre.post_ui_message([&] { ++ran; });
+    EXPECT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(centre.animator_running());
+    EXPECT_FALSE(qarta_services.is_registered("Animator_thread::Run"));
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_EQ(ran, 3);
+    // New threads do not meet the old stop.
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    EXPECT_TRUE(centre.assistant_running());
+}
+
+TEST_F(Centre, TheAssistantForwardsADelayedCommandAndRunsBothHalvesOfATwoPhaseItem) {
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    std::atomic<bool> forwarded{false};
+    const auto posted = std::chrono::steady_clock::now();
+    auto* call = new Asr_call_message(asr::member_call, 1, [&] { forwarded = true; });
+    call->delay_ms = 200;
+    ASSERT_TRUE(centre.post_message(call, asr::assistant));
+    ASSERT_TRUE(idle_until([&] { return forwarded.load(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - posted, 200ms);
+
+    std::thread::id first_on, second_on;
+    ASSERT_TRUE(
+        centre.post_message(new Asr_two_phase_message([&] { first_on = std::this_thread::get_id(); },
+                                                      [&] { second_on = std::this_thread::get_id(); }),
+                            asr::assistant));
+    ASSERT_TRUE(idle_until([&] { return second_on != std::thread::id(); }));
+    EXPECT_NE(first_on, std::this_thread::get_id());
+    EXPECT_EQ(second_on, std::this_thread::get_id());
+}
+
+TEST_F(Centre, ExtraThreadsAreLimitedToTheReceiversThereAre) {
+    EXPECT_EQ(centre.start_extra_threads(-1), -1);
+    EXPECT_EQ(centre.start_extra_threads(3), -1);
+    EXPECT_EQ(centre.start_extra_threads(2), 2);
+    EXPECT_EQ(centre.start_extra_threads(1), -2) << "already running";
+    EXPECT_EQ(assistance_messages().readers(asr::extra_first), 1);
+    EXPECT_EQ(assistance_messages().readers(asr::extra_last), 1);
+    // The ASR test leaves on the stop.
+    ASSERT_TRUE(centre.post_message(new Asr_message(asr::asr_test, 1), asr::extra_first));
+    EXPECT_TRUE(centre.stop_threads());
+    EXPECT_EQ(assistance_messages().readers(asr::extra_first), 0);
+}
+
+TEST_F(Centre, AnUpdateForAClosedJobIsDroppedAndAnOpenJobCountsOneFewerInFlight) {
+    struct Job : Animation_job {
+        Job() : Animation_job(false) {}
+        void animate() override {}
+    };
+    auto job = std::make_shared<Job>();
+    int calls = 0;
+    job->pending_updates = 1;
+    centre.carry_out(*std::make_unique<Asr_call_message>(
+        asr::actor_update, 1, [&] { ++calls; }, job));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(job->pending_updates, 0);
+    job->pending_updates = 1;
+    job->close();
+    centre.carry_out(*std::make_unique<Asr_call_message>(
+        asr::actor_update, 1, [&] { ++calls; }, job));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(job->pending_updates, 1);
+}
+
+TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt) {
+    struct Counting_actor : User_assistance_actor_interface {
+        void animation_step(Animation_job& job) override {
+            ++steps;
+            max_in_flight = std::max(max_in_flight, job.pending_updates.load() + 1);
+            if (steps == 10)
+                job.close();
+        }
+        int steps = 0;
+        int max_in_flight = 0;
+    } actor;
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    auto job = std::make_shared<User_assistance_actor_job>(&actor, physics::Mover2d_params{});
+    job->with_mover([](physics::Mover2d& m) { m.set_target(50.0f, 50.0f); });
+    ASSERT_TRUE(centre.add_job(job));
+    // The user-interface thread is slow: the animator must not pile updates up meanwhile.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(job->pending_updates, 2);
+    ASSERT_TRUE(idle_until([&] { return job->is_closed(); }));
+    EXPECT_EQ(actor.steps, 10);
+    EXPECT_LE(actor.max_in_flight, 2);
+    EXPECT_NE(job->position().x, 0.0f) << "the physics thread moved it";
+}
+
+TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
+    auto t = Physics_sim::clock::time_point{} + 1h;
+    Physics_sim sim([&] { return t; });
+    struct Job : Animation_job {
+        Job() : Animation_job(true) {}
+        void animate() override {}
+        void step(float ms) override { simulated += ms; }
+        float simulated = 0;
+    };
+    auto job = std::make_shared<Job>();
+    sim.add(job);
+    EXPECT_EQ(sim.run_due(), 1);
+    t += 10ms;
+    EXPECT_EQ(sim.run_due(), 0);
+    t += 10ms;
+    EXPECT_EQ(sim.run_due(), 1);
+    t += 100ms;
+    EXPECT_EQ(sim.run_due(), 5);
+    EXPECT_FLOAT_EQ(job->simulated, 7 * 20.0f);
+    t += 10s; // a stall: no burst of 500 steps
+    EXPECT_EQ(sim.run_due(), Physics_sim::max_catch_up);
+    EXPECT_GT(sim.next_due(), t);
+    job->close();
+    sim.tick();
+    EXPECT_EQ(sim.jobs(), 0u);
+}
+
+TEST(Hint_layout, PlacementTailAndTextRectangles) {
+    struct Case {
+        POINT target;
+        unsigned flags;
+        unsigned placement;
+        POINT position;
+    };
+    const SIZE caption{100, 18}, description{200, 30};
+    // w = 245, t = 48, H = 100.
+    const Case cases[] = {
+        {{0, 0}, 0, hint_below_right, {-15, 0}},
+        {{500, 500}, 0, hint_above_left, {500 - 245 + 15, 400}},
+        {{100, 500}, 0, hint_above_right, {85, 400}},
+        {{500, 50}, 0, hint_below_left, {500 - 245 + 15, 50}},
+        {{500, 500}, hint_below_right, hint_below_right, {485, 500}},
+    };
+    for (const Case& c : cases) {
+        const Hint_layout l = lay_out_hint(caption, description, c.target, c.flags);
+        EXPECT_EQ(l.width, 245);
+        EXPECT_EQ(l.height, 100);
+        EXPECT_EQ(l.placement, c.placement) << c.target.x << "," << c.target.y;
+        EXPECT_EQ(l.position.x, c.position.x);
+        EXPECT_EQ(l.position.y, c.position.y);
+        // The tail's tip is the target.
+        EXPECT_EQ(l.position.x + l.tip.x, c.target.x);
+        EXPECT_EQ(l.position.y + l.tip.y, c.target.y);
+        EXPECT_EQ(l.caption.top, l.tail_at_bottom() ? 10 : 40);
+        EXPECT_EQ(l.description.top, l.caption.top + 20);
+    }
+    // An empty description: the caption alone; the icon and the close glyph narrow the text.
+    const Hint_layout alone =
+        lay_out_hint(SIZE{100, 18}, SIZE{0, 0}, POINT{400, 400}, hint_icon | hint_close_glyph);
+    EXPECT_EQ(alone.width, 145);
+    EXPECT_EQ(alone.caption.left, 24);
+    EXPECT_EQ(alone.caption.right, 145 - 12 - 16);
+}
+
+// A holder that scrolls a content of a given length and says what it could not scroll.
+class Fake_holder : public IScrollbar_holder {
+public:
+    long GetScrollPosition(long) override { return position; }
+    long GetScrollPage(long) override { return 1000; }
+    long Scroll(long, long mode, long amount) override {
+        EXPECT_EQ(mode, scroll_mode::relative);
+        const long to = std::clamp(position + amount, 0L, length);
+        const long left = position + amount - to;
+        position = to;
+        scrolls.push_back(amount);
+        return left;
+    }
+    void RedrawScrollbar(long, bool) override {}
+    void GetScrollbarFrame(RECT& r, long) override { r = RECT{0, 0, 100, 100}; }
+    void InvalidateScrollbar(long) override {}
+    Scrollbar* ScrollbarAtScreenPoint(POINT p) override { return p.x >= 90 ? &bar : nullptr; }
+    void SetScrollbarsState(std::uint8_t level, bool) override { levels.push_back(level); }
+    void InvalidateScrollbars() override { ++redraws; }
+
+    long position = 0;
+    long length = 1000000;
+    std::vector<long> scrolls;
+    std::vector<int> levels;
+    int redraws = 0;
+    Scrollbar bar{this, 101010, Scrollbar::vertical};
+};
+
+class Scroll_animation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Scroll_animator::reset_shared_state();
+        animator.set_scroll_bar_ids(202020, 101010);
+        animator.set_job_sink([this](Job_ptr job) {
+            jobs.push_back(job);
+            return true;
+        });
+        animator.now = [this] { return tick; };
+        animator.pointer = [this] { return pointer; };
+    }
+    bool wheel(int delta, WORD keys = 0) {
+        return animator.handle_message(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), 0, tick,
+                                       pointer);
+    }
+    // What the threads do: physics steps, then the actor's update.
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i)
+            for (const Job_ptr& job : std::vector<Job_ptr>(jobs))
+                if (!job->is_closed()) {
+                    job->step(20.0f);
+                    if (job->pending_updates < 2)
+                        animator.animation_step(*job);
+                }
+    }
+    Fake_holder holder;
+    Scroll_animator animator{&holder, Scroll_animator::stop_on_reversal, 1};
+    std::vector<Job_ptr> jobs;
+    std::uint32_t tick = 100000;
+    POINT pointer{10, 10};
+};
+
+TEST_F(Scroll_animation, ANotchPushesSixHundredAndTheContentScrollsSmoothlyToRest) {
+    EXPECT_FALSE(wheel(120, MK_SHIFT)) << "Shift wheel is the frame's";
+    ASSERT_TRUE(wheel(-120));
+    EXPECT_EQ(animator.last_push().y, 600);
+    ASSERT_NE(animator.scroll_job(), nullptr);
+    run(400);
+    EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at rest, the scroll job ends";
+    EXPECT_GT(holder.scrolls.size(), 10u) << "many small steps, not one jump";
+    EXPECT_GT(holder.position, 2000);
+    EXPECT_LT(holder.scrolls.back(), holder.scrolls.front()) << "slowing down";
+    // The highlight was armed by the scrolling and reported its level.
+    ASSERT_NE(animator.highlight_job(), nullptr);
+    EXPECT_FALSE(holder.levels.empty());
+    EXPECT_LT(*std::min_element(holder.levels.begin(), holder.levels.end()), 127);
+}
+
+TEST_F(Scroll_animation, CtrlMultipliesAndAReversalStopsAndIsGuardedFor300Ms) {
+    holder.position = 500000; // room both ways
+    ASSERT_TRUE(wheel(12, MK_CONTROL));
+    EXPECT_EQ(animator.last_push().y, -600);
+    run(3);
+    ASSERT_TRUE(wheel(-120));
+    EXPECT_TRUE(animator.scroll_job()->is_closed()) << "the other way stops the scroll";
+    tick += 299;
+    const auto job = animator.scroll_job();
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_EQ(animator.scroll_job(), job) << "swallowed within 300 ms";
+    tick += 2;
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_NE(animator.scroll_job(), job);
+    EXPECT_EQ(animator.last_push().y, 600);
+}
+
+TEST_F(Scroll_animation, TheEndOfTheContentBecomesTheTargetAndAClickStopsTheScroll) {
+    holder.length = 500;
+    ASSERT_TRUE(wheel(-120));
+    run(400);
+    EXPECT_EQ(holder.position, 500);
+    EXPECT_TRUE(animator.scroll_job()->is_closed());
+    ASSERT_TRUE(wheel(-120));
+    run(2);
+    EXPECT_FALSE(animator.handle_message(WM_LBUTTONDOWN, MK_LBUTTON, 0, tick, pointer));
+    EXPECT_TRUE(animator.scroll_job()->is_closed());
+}
+
+TEST_F(Scroll_animation, TheHighlightLightsTheBarUnderThePointerFadesAfterASecondAndParks) {
+    pointer = POINT{95, 10};
+    animator.handle_message(WM_MOUSEMOVE, 0, 0, tick, pointer);
+    ASSERT_NE(animator.highlight_job(), nullptr);
+    EXPECT_EQ(animator.highlight_phase(), 1);
+    run(10);
+    EXPECT_EQ(animator.highlighted_bar(), &holder.bar);
+    EXPECT_TRUE(holder.bar.is_drawing_with_outline());
+    const int lit = holder.levels.back();
+    EXPECT_LT(lit, 127);
+    // Away from the bar for more than a second: the outline goes and the level fades back.
+    pointer = POINT{10, 10};
+    animator.handle_message(WM_MOUSEMOVE, 0, 0, tick, pointer);
+    run(1);
+    EXPECT_FALSE(holder.bar.is_drawing_with_outline());
+    tick += 1000;
+    run(1);
+    EXPECT_EQ(animator.highlight_phase(), 3);
+    run(2000);
+    EXPECT_EQ(holder.levels.back(), 127);
+    EXPECT_EQ(animator.highlight_phase(), 4);
+    EXPECT_EQ(animator.highlight_job()->pending_updates, Scroll_animator::parked);
+    // The level follows 127 - x * 0.0127, truncated.
+    animator.handle_message(WM_MOUSEMOVE, 0, 0, tick, POINT{11, 10});
+    EXPECT_EQ(animator.highlight_job()->pending_updates, 0) << "re-armed";
+}
+
+} // namespace

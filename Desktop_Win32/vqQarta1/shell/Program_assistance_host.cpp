@@ -1,0 +1,97 @@
+#include "shell/Program_assistance_host.h"
+
+#include "shell/CRureVevApp.h"
+
+#include "document/CRureVevDoc.h"
+#include "forms/CContextToolbarWnd.h"
+
+#include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
+
+#include <iostream>
+
+namespace {
+
+struct Search {
+    unsigned id;
+    HWND by_operation = nullptr;
+    HWND by_id = nullptr;
+};
+
+BOOL CALLBACK look_at_child(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    if (!IsWindowVisible(hwnd))
+        return TRUE;
+    if (auto* button = dynamic_cast<CToolbarButton*>(CWnd::FromHandlePermanent(hwnd))) {
+        if (static_cast<unsigned>(button->GetOperationId()) == search->id) {
+            search->by_operation = hwnd;
+            return FALSE;
+        }
+    }
+    if (!search->by_id && static_cast<unsigned>(GetDlgCtrlID(hwnd)) == search->id)
+        search->by_id = hwnd;
+    return TRUE;
+}
+
+BOOL CALLBACK look_at_top(HWND hwnd, LPARAM param) {
+    if (!IsWindowVisible(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return TRUE;
+    EnumChildWindows(hwnd, &look_at_child, param);
+    return reinterpret_cast<Search*>(param)->by_operation == nullptr;
+}
+
+} // namespace
+
+Program_assistance_host& Program_assistance_host::instance() {
+    static Program_assistance_host host;
+    return host;
+}
+
+HWND Program_assistance_host::find_control(unsigned control_id) {
+    Search search{control_id};
+    EnumWindows(&look_at_top, reinterpret_cast<LPARAM>(&search));
+    return search.by_operation ? search.by_operation : search.by_id;
+}
+
+bool Program_assistance_host::push_button(HWND button) {
+    if (!button || !IsWindow(button) || !IsWindowEnabled(button))
+        return false;
+    RECT r;
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    // The button shows pressed for a moment; the release comes back through the assistant thread, so
+    // this thread is not held meanwhile.
+    using namespace User_assistance;
+    User_assistance_center* centre = User_assistance_center::instance();
+    auto release = [button, at] {
+        if (IsWindow(button))
+            SendMessageA(button, WM_LBUTTONUP, 0, at);
+    };
+    if (centre && centre->assistant_running()) {
+        auto* later = new Asr_call_message(asr::member_call, 1, release);
+        later->delay_ms = press_hold_ms;
+        if (centre->post_message(later, asr::assistant))
+            return true;
+    }
+    release();
+    return true;
+}
+
+bool Program_assistance_host::run_command(const std::string& script) {
+    CRureVevApp* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
+    CRureVevDoc* doc = app ? app->GetFirstProjectDocument() : nullptr;
+    if (!doc)
+        return false;
+    std::string error;
+    const bool ok = doc->RunProjectText(script, error);
+    if (!ok)
+        std::cerr << "assistance command: " << (error.empty() ? std::string("the script failed") : error)
+                  << std::endl;
+    return ok;
+}
+
+void Program_assistance_host::show_message(const std::string& text) {
+    if (informer)
+        informer->MessageBoxA(text.c_str(), 0);
+}
