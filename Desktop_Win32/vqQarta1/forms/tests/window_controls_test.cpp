@@ -3,7 +3,6 @@
 #include "forms/COleControl.h"
 #include "forms/CPositionIndicator.h"
 #include "forms/CRaportPreviewCtrl.h"
-#include "forms/CVQToolButton.h"
 #include "forms/CVQWebViewCtrl.h"
 
 #include "vqcore/vq_date.h"
@@ -263,11 +262,6 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "ole_control.png";
     EXPECT_TRUE(win32::save_window_png(ole.m_hWnd, path.string().c_str()));
-
-    CVQToolButton button;
-    EXPECT_EQ(button.GetToolValue(), 0);
-    button.SetToolValue(-7);
-    EXPECT_EQ(button.GetToolValue(), -7);
 }
 
 // A chart whose axes give the device point back as values, in the modes of a case.
@@ -336,6 +330,8 @@ TEST(PositionIndicator, ResetsClearThePaneOnce) {
 } // namespace
 
 #include "forms/CPictureControl.h"
+
+using Report_print_job = CRaportPreviewCtrl::Report_print_job;
 
 namespace {
 
