@@ -15,6 +15,7 @@
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
+#include "script_ide/Script_outline.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
@@ -549,6 +550,7 @@ BOOL CRureVevApp::InitInstance() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
     install_page_refresh();
     Event_handler_set::InstallScriptOperations();

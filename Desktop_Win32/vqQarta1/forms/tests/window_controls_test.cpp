@@ -1,5 +1,5 @@
 // The window controls of forms: the report preview's paging, zoom, scrolling, painting and printing,
-// the web view's address policy, the OLE control's repaint codes and the tool button's number.
+// the web view's address policy and the OLE control's repaint codes.
 #include "forms/COleControl.h"
 #include "forms/CPositionIndicator.h"
 #include "forms/CRaportPreviewCtrl.h"
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using Report_print_job = CRaportPreviewCtrl::Report_print_job;
 
 namespace {
 
@@ -330,8 +332,6 @@ TEST(PositionIndicator, ResetsClearThePaneOnce) {
 } // namespace
 
 #include "forms/CPictureControl.h"
-
-using Report_print_job = CRaportPreviewCtrl::Report_print_job;
 
 namespace {
 

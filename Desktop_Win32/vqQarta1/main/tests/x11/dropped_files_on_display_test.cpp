@@ -224,7 +224,7 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     Xdnd_source source(dpy());
     std::string why;
     const int drop_x = c.x + first.x + first.w + 40;
-    const int drop_y = c.y + first.y + 40;
+    const int drop_y = c.y + first.y + 51;
     ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
     ASSERT_TRUE(wait_ready());
     const std::string noted = "Dig [" + file.string() + "]";
