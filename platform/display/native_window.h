@@ -90,7 +90,7 @@ struct Event {
     bool auto_repeat = false;
     int lock_keys = -1; // key events: the lock_* bits as they stood before the key; -1 when unknown
     WindowState state = WindowState::normal; // state
-    std::vector<std::string> files;           // files_dropped: local paths, in the order given
+    std::vector<std::string> files;          // files_dropped: local paths, in the order given
 };
 
 using EventSink = std::function<void(const Event&)>;

@@ -88,9 +88,8 @@ bool deliver_dropped_files(POINT screen, const std::vector<std::string>& files) 
     RECT r{};
     GetClientRect(target, &r);
     record->point = client;
-    record->outside_client = (client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom)
-                                 ? TRUE
-                                 : FALSE;
+    record->outside_client =
+        (client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom) ? TRUE : FALSE;
     HDROP handle = reinterpret_cast<HDROP>(record.get());
     {
         const std::lock_guard<std::mutex> lock(g_drops_lock);

@@ -7,12 +7,12 @@
 
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
-#include "vqkernel/database/project_database.h"
 #include "script_ide/Document_debugger.h"
 #include "shell/CAppStartupSettings.h"
 #include "shell/User_toolbar_presets.h"
 #include "shell/app_pump.h"
 #include "shell/file_commands.h"
+#include "vqkernel/database/project_database.h"
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
@@ -197,9 +197,9 @@ CRureVevDoc::CRureVevDoc() {
         if (db == nullptr)
             return;
         std::string error;
-        const bool done = all_of_others
-                              ? db->erase_other_users_locks(error)
-                              : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
+        const bool done =
+            all_of_others ? db->erase_other_users_locks(error)
+                          : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
         if (!done)
             doc.ShowMessageBox("The locks could not be cleared: " + error, MB_OK | MB_ICONEXCLAMATION);
     };

@@ -1002,7 +1002,8 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     m_lastSheetInfo = info;
     // The sheet shows in the form's grid control until the spreadsheet view takes the record.
     CFitDlgControl* control = CreateEntityGrid(rect, def, fallbackGridType);
-    if (auto* grid = dynamic_cast<CFormGridControl*>(control); grid != nullptr && !info.drop_files_action.empty())
+    if (auto* grid = dynamic_cast<CFormGridControl*>(control);
+        grid != nullptr && !info.drop_files_action.empty())
         grid->SetDropFilesAction(info.drop_files_action);
     return control;
 }

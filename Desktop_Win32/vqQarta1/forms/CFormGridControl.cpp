@@ -1,8 +1,8 @@
 #include "forms/CFormGridControl.h"
 
 #include "entity_grids/CEntityItemFactory.h"
-#include "forms/Dropped_files_handler.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "forms/Dropped_files_handler.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"

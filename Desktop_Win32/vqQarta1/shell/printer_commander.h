@@ -69,4 +69,3 @@ extern Mfc_printer_commnader__Creator__register_dynamic_helper mfc_printer_comma
 
 // The first operation of a target, called on the user-interface thread with the two words.
 long call_first_virtual(User_assistance_interface* target, long first, long second);
-

@@ -59,8 +59,8 @@ TEST(ScriptOutline, ScriptsGetTheListingThroughTheSystemObject) {
     Script_machine& machine = Script_machine::current();
     *machine.global_slot("ModuleText", true) =
         Value::from_text("function Beta()\nend function\nfunction Alpha()\nend function\n");
-    const Value got =
-        machine.run(*parse_script("system.GetScriptOutline(ModuleText, 15)", Parse_mode::expression), Value());
+    const Value got = machine.run(
+        *parse_script("system.GetScriptOutline(ModuleText, 15)", Parse_mode::expression), Value());
     EXPECT_EQ(to_text(got), "[---- OTHERS -----]\n\r   function Alpha()\n\r   function Beta()\n\r");
 }
 

@@ -45,7 +45,8 @@ public:
             why = "no window at the point takes part in drag and drop";
             return false;
         }
-        send(target, "XdndEnter", {static_cast<long>(m_window), 5L << 24, static_cast<long>(m_uri_list), 0, 0});
+        send(target, "XdndEnter",
+             {static_cast<long>(m_window), 5L << 24, static_cast<long>(m_uri_list), 0, 0});
         send(target, "XdndPosition",
              {static_cast<long>(m_window), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
               static_cast<long>(m_copy)});
@@ -123,7 +124,8 @@ private:
                 XNextEvent(m_dpy, &e);
                 if (e.type == SelectionRequest)
                     answer(e.xselectionrequest);
-                else if (e.type == ClientMessage && e.xclient.window == m_window && e.xclient.message_type == wanted) {
+                else if (e.type == ClientMessage && e.xclient.window == m_window &&
+                         e.xclient.message_type == wanted) {
                     out = e;
                     return true;
                 }
@@ -146,7 +148,8 @@ private:
         const Atom property = r.property != None ? r.property : r.target;
         if (r.target == m_uri_list) {
             XChangeProperty(m_dpy, r.requestor, property, m_uri_list, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(m_data.data()), static_cast<int>(m_data.size()));
+                            reinterpret_cast<const unsigned char*>(m_data.data()),
+                            static_cast<int>(m_data.size()));
             reply.xselection.property = property;
         } else if (r.target == targets) {
             const Atom offered[] = {targets, m_uri_list};
@@ -211,7 +214,8 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
         first = dropped_files_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(listing); })) << "the activities are not listed";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(listing); }))
+        << "the activities are not listed";
     EXPECT_EQ(dropped_file_text_of(listing).find(file.string()), std::string::npos);
 
     // Down from the project's entry shows the activities page beside the tree.
