@@ -8,8 +8,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QRasterWindow>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
@@ -460,7 +463,51 @@ private:
     QPointer<QtWindow> owner_; // cleared by Qt when the owner goes first
 };
 
+namespace {
+
+// The local files a drag carries; other data (text, remote addresses) is not taken.
+std::vector<std::string> local_files_of(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+} // namespace
+
 bool QtWindow::event(QEvent* e) {
+    // Files dragged from another program: the display takes them on offer; where they land decides
+    // whether a window of the program uses them.
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(e);
+        if (!local_files_of(drag->mimeData()).empty()) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    if (e->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        Event ev;
+        ev.kind = EventKind::files_dropped;
+        ev.files = local_files_of(drop->mimeData());
+        if (ev.files.empty()) {
+            drop->ignore();
+            return true;
+        }
+        const QPoint p = drop->position().toPoint();
+        ev.x = p.x();
+        ev.y = p.y();
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        owner_->send_event(ev);
+        return true;
+    }
     if (e->type() == QEvent::WindowStateChange)
         owner_->state_changed(state_of(windowStates()));
     // The pointer left the program's windows: no move reaches any of them from now on, so the last one is

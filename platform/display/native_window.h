@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace display {
 
@@ -37,6 +38,7 @@ enum class EventKind : std::uint8_t {
     expose,
     focus_in,
     focus_out,
+    files_dropped, // files dragged from another program were dropped at x, y (window position)
 };
 
 // How a top-level window appears on the display.
@@ -88,6 +90,7 @@ struct Event {
     bool auto_repeat = false;
     int lock_keys = -1; // key events: the lock_* bits as they stood before the key; -1 when unknown
     WindowState state = WindowState::normal; // state
+    std::vector<std::string> files;          // files_dropped: local paths, in the order given
 };
 
 using EventSink = std::function<void(const Event&)>;

@@ -476,6 +476,18 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 HWND WindowFromPoint(POINT screenPoint);
+
+// Files dropped from other programs. A window that accepts them (WS_EX_ACCEPTFILES) gets WM_DROPFILES
+// with the drop in wParam; the receiver reads it and hands it back with DragFinish.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// The number of files for index 0xFFFFFFFF; else copies path `index` (cut to fit, NUL-terminated) and
+// answers its length without the NUL, or the length it needs when `buffer` is null.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// Where the files were dropped, in the receiving window's client coordinates; TRUE outside its client
+// area.
+BOOL DragQueryPoint(HDROP drop, LPPOINT point);
+void DragFinish(HDROP drop);
+#define DragQueryFile DragQueryFileA
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 HWND ChildWindowFromPointEx(HWND parent, POINT clientPoint, UINT flags);
 HWND RealChildWindowFromPoint(HWND parent, POINT clientPoint);

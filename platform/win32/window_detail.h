@@ -24,6 +24,10 @@ class NativeWindow;
 
 namespace win32::detail {
 
+// Posts WM_DROPFILES to the window at the screen point that accepts files (or the nearest one above
+// it); false when none does.
+bool deliver_dropped_files(POINT screen, const std::vector<std::string>& files);
+
 struct WndClass {
     std::string name;
     ATOM atom = 0;

@@ -248,6 +248,12 @@ void on_native_event(HWND hwnd, const display::Event& e) {
         break;
     case display::EventKind::focus_out:
         break;
+    case display::EventKind::files_dropped: {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        deliver_dropped_files(POINT{r.left + e.x, r.top + e.y}, e.files);
+        break;
+    }
     }
 }
 

@@ -48,8 +48,9 @@ SIZE measure_text(HDC dc, HFONT font, const std::string& text) {
 }
 } // namespace
 
-Hint_layout lay_out_hint(SIZE caption, SIZE description, POINT target, unsigned flags) {
-    Hint_layout l;
+Lesson_hint_frame::Layout Lesson_hint_frame::lay_out(SIZE caption, SIZE description, POINT target,
+                                                     unsigned flags) {
+    Layout l;
     l.width = std::max(caption.cx, description.cx) + 45;
     l.text_height = caption.cy + description.cy;
     const int w = l.width, t = l.text_height;
@@ -127,7 +128,7 @@ void Lesson_hint_frame::measure() {
         description = measure_text(dc, m_descriptionFont, m_description);
         ReleaseDC(m_hwnd, dc);
     }
-    m_layout = lay_out_hint(caption, description, m_target, m_flags);
+    m_layout = lay_out(caption, description, m_target, m_flags);
 }
 
 void Lesson_hint_frame::reset(POINT target, std::string caption, std::string description, unsigned flags) {
@@ -153,7 +154,7 @@ bool Lesson_hint_frame::is_current_job(const Animation_job* job) const {
 }
 
 HRGN Lesson_hint_frame::bubble_region() const {
-    const Hint_layout& l = m_layout;
+    const Layout& l = m_layout;
     const int w = l.width, H = l.height;
     const bool bottom = l.tail_at_bottom();
     const int body_top = bottom ? 0 : tail, body_bottom = bottom ? H - tail : H;
@@ -188,7 +189,7 @@ void Lesson_hint_frame::show() {
     create_window();
     if (!m_hwnd)
         return;
-    const Hint_layout& l = m_layout;
+    const Layout& l = m_layout;
     // The shape is the bubble; where the display cannot cut windows, the corners stay opaque.
     SetWindowRgn(m_hwnd, bubble_region(), FALSE);
     if (m_flags & hint_translucent)
@@ -219,7 +220,7 @@ void Lesson_hint_frame::close_job() {
 }
 
 void Lesson_hint_frame::paint(HDC dc) {
-    const Hint_layout& l = m_layout;
+    const Layout& l = m_layout;
     RECT client{0, 0, l.width, l.height};
     HBRUSH outside = CreateSolidBrush(outside_colour);
     FillRect(dc, &client, outside);

@@ -16,15 +16,16 @@
 
 namespace User_assistance {
 
-class Hilight_scroll_job : public User_assistance_actor_job {
-public:
-    using User_assistance_actor_job::User_assistance_actor_job;
-    POINT last_pointer{0, 0};
-    std::uint32_t last_move_time = 0;
-};
-
 class Scroll_animator : public User_assistance_actor_interface {
 public:
+    // The scroll bar's highlight: lit by the pointer and the wheel, faded by its mover.
+    class Hilight_scroll_job : public User_assistance_actor_job {
+    public:
+        using User_assistance_actor_job::User_assistance_actor_job;
+        POINT last_pointer{0, 0};
+        std::uint32_t last_move_time = 0;
+    };
+
     // Bit 0 of the flags: a wheel turn against the running scroll ends it.
     enum : std::uint32_t { stop_on_reversal = 1 };
     static constexpr std::uint32_t reversal_guard_ms = 300;

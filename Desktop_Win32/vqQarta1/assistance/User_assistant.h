@@ -1,4 +1,4 @@
-// The script type "UserAssistant" and its item: the part the program itself relies on, the keyboard
+// The item of the script type "UserAssistant": the part the program itself relies on, the keyboard
 // filter through which a lesson watches the keys the user presses. While an assistant has installed the
 // filter, every key press reaches it before the program's own handling: a key in its range runs the
 // "right key" handler, any other the "bad key" handler, and a handler's true swallows the key.
@@ -12,22 +12,6 @@
 namespace kernel::script {
 class Script_namespace;
 }
-
-class itUser_assistant {
-public:
-    static constexpr const char* type_name = "UserAssistant";
-
-    itUser_assistant() : m_name(type_name) {}
-    // Copies share the name's text rather than duplicating it.
-    itUser_assistant(const itUser_assistant&) = default;
-    itUser_assistant& operator=(const itUser_assistant&) = default;
-    ~itUser_assistant() = default;
-
-    const vq_string& name() const noexcept { return m_name; }
-
-private:
-    vq_string m_name;
-};
 
 class iUser_assistant {
 public:

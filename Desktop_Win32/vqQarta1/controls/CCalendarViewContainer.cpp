@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <string>
 
+using CDateUnitView = CCalendarViewContainer::CDateUnitView;
+
+using CYearView = CCalendarViewContainer::CYearView;
+
+using CMonthView = CCalendarViewContainer::CMonthView;
+
+using CDaysTableView = CCalendarViewContainer::CDaysTableView;
+
 namespace {
 
 constexpr const char* container_class = "CalendarViewContainer";

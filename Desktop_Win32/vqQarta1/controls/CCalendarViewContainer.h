@@ -10,81 +10,81 @@
 
 class CCalendarViewContainer;
 
-class CDaysTableView : public CCalendarComponent {
-public:
-    CDaysTableView();
-    virtual BOOL Create(DWORD style, int x, int y, int width, int height, CCalendarViewContainer* owner,
-                        UINT id);
-    SIZE Measure(HDC dc);
-    // The day under a client point: 1..last for the month's own, below 1 or above last for the
-    // neighbours' shown days, controls::no_day where no day is.
-    int HitTestDay(int x, int y) const;
-    controls::Day_grid GetGrid() const;
-    int GetDay() const { return m_day; }
-    // The day shown as chosen follows the container's date.
-    void SetDay(int day) noexcept { m_day = day; }
-    // A move with the button held: a day of the month under the point becomes the date.
-    void OnDrag(int x, int y);
-
-    void OnStateFlagChanged(WORD bits, bool on) override;
-    void Draw(CDC* dc) override;
-    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
-    bool ReleaseMouse() override { return false; }
-    bool CaptureMouse() override { return false; }
-    void OnStepLeft() override { Step(-1); }
-    void OnStepRight() override { Step(1); }
-    void OnStepDown() override { Step(7); }
-    void OnStepUp() override { Step(-7); }
-    void SetDefaultFont() override;
-    COLORREF GetBackgroundColor() const override;
-    int OnLButtonDown(UINT flags, int x, int y) override;
-    void OnLButtonUp(UINT flags, int x, int y) override;
-
-private:
-    void Step(int days);
-    CCalendarViewContainer* Owner() const;
-
-    int m_day = 1;
-    bool m_bDayClicked = false;
-    int m_cellWidth = 0, m_cellHeight = 0;
-};
-
-// The month name or the year between a left and a right arrow.
-class CDateUnitView : public CCalendarComponent {
-public:
-    // unit: 1 months, 3 years (the container's ChangeDate units).
-    CDateUnitView(int unit, WORD active_mask);
-    virtual BOOL Create(DWORD style, int x, int y, int width, int height, CCalendarViewContainer* owner,
-                        UINT id);
-    SIZE Measure(HDC dc);
-    // The text the view shows.
-    std::string GetText() const;
-
-    void OnStateFlagChanged(WORD bits, bool on) override;
-    void Draw(CDC* dc) override;
-    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
-    bool ReleaseMouse() override { return false; }
-    bool CaptureMouse() override { return false; }
-    void OnStepLeft() override;
-    void OnStepRight() override;
-
-private:
-    CCalendarViewContainer* Owner() const;
-    int m_unit;
-};
-
-class CMonthView : public CDateUnitView {
-public:
-    CMonthView() : CDateUnitView(1, 4) {}
-};
-
-class CYearView : public CDateUnitView {
-public:
-    CYearView() : CDateUnitView(3, 8) {}
-};
-
 class CCalendarViewContainer : public CCalendarComponent {
 public:
+    // The month name or the year between a left and a right arrow.
+    class CDateUnitView : public CCalendarComponent {
+    public:
+        // unit: 1 months, 3 years (the container's ChangeDate units).
+        CDateUnitView(int unit, WORD active_mask);
+        virtual BOOL Create(DWORD style, int x, int y, int width, int height, CCalendarViewContainer* owner,
+                            UINT id);
+        SIZE Measure(HDC dc);
+        // The text the view shows.
+        std::string GetText() const;
+
+        void OnStateFlagChanged(WORD bits, bool on) override;
+        void Draw(CDC* dc) override;
+        void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
+        bool ReleaseMouse() override { return false; }
+        bool CaptureMouse() override { return false; }
+        void OnStepLeft() override;
+        void OnStepRight() override;
+
+    private:
+        CCalendarViewContainer* Owner() const;
+        int m_unit;
+    };
+
+    class CYearView : public CDateUnitView {
+    public:
+        CYearView() : CDateUnitView(3, 8) {}
+    };
+
+    class CMonthView : public CDateUnitView {
+    public:
+        CMonthView() : CDateUnitView(1, 4) {}
+    };
+
+    class CDaysTableView : public CCalendarComponent {
+    public:
+        CDaysTableView();
+        virtual BOOL Create(DWORD style, int x, int y, int width, int height, CCalendarViewContainer* owner,
+                            UINT id);
+        SIZE Measure(HDC dc);
+        // The day under a client point: 1..last for the month's own, below 1 or above last for the
+        // neighbours' shown days, controls::no_day where no day is.
+        int HitTestDay(int x, int y) const;
+        controls::Day_grid GetGrid() const;
+        int GetDay() const { return m_day; }
+        // The day shown as chosen follows the container's date.
+        void SetDay(int day) noexcept { m_day = day; }
+        // A move with the button held: a day of the month under the point becomes the date.
+        void OnDrag(int x, int y);
+
+        void OnStateFlagChanged(WORD bits, bool on) override;
+        void Draw(CDC* dc) override;
+        void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
+        bool ReleaseMouse() override { return false; }
+        bool CaptureMouse() override { return false; }
+        void OnStepLeft() override { Step(-1); }
+        void OnStepRight() override { Step(1); }
+        void OnStepDown() override { Step(7); }
+        void OnStepUp() override { Step(-7); }
+        void SetDefaultFont() override;
+        COLORREF GetBackgroundColor() const override;
+        int OnLButtonDown(UINT flags, int x, int y) override;
+        void OnLButtonUp(UINT flags, int x, int y) override;
+
+    private:
+        void Step(int days);
+        CCalendarViewContainer* Owner() const;
+
+        int m_day = 1;
+        bool m_bDayClicked = false;
+        int m_cellWidth = 0, m_cellHeight = 0;
+    };
+
     enum : WORD { view_days = 2, view_month = 4, view_year = 8 };
     enum : int { unit_month = 1, unit_day = 2, unit_year = 3 };
     enum : int { close_lost_focus = 0, close_ok = 1, close_cancel = 2 };

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using Color_control_layout = CColorControll::Color_control_layout;
+
 namespace {
 
 constexpr const char* control_class = "ColorControll";

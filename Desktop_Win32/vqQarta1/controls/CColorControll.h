@@ -6,17 +6,17 @@
 
 #include <array>
 
-// Where the swatch and the three bars (hue, saturation, value) go in a client area of width x height.
-struct Color_control_layout {
-    bool wide = true;   // the height does not exceed the width
-    bool small = false; // normal bars would be thinner than 10 pixels
-    RECT preview{};
-    std::array<RECT, 3> bars{}; // hue, saturation, value
-    static Color_control_layout compute(int width, int height);
-};
-
 class CColorControll : public Common_wnd {
 public:
+    // Where the swatch and the three bars (hue, saturation, value) go in a client area of width x height.
+    struct Color_control_layout {
+        bool wide = true;   // the height does not exceed the width
+        bool small = false; // normal bars would be thinner than 10 pixels
+        RECT preview{};
+        std::array<RECT, 3> bars{}; // hue, saturation, value
+        static Color_control_layout compute(int width, int height);
+    };
+
     CColorControll() = default;
 
     virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

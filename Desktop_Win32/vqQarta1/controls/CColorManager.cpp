@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 
+using SColorInfo = CColorManager::SColorInfo;
+
 namespace {
 
 using kernel::script::Value;

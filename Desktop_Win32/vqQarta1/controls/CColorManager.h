@@ -13,13 +13,6 @@
 
 class CVQSuperDoc;
 
-struct SColorInfo {
-    short hue = 0;
-    short saturation = 0;
-    short value = 0;
-    std::string name;
-};
-
 // What the manager needs of a palette control: its window, to repaint it, and a way to tell it that
 // the manager is going away.
 class Color_manager_client {
@@ -31,6 +24,13 @@ public:
 
 class CColorManager : public CFitServer {
 public:
+    struct SColorInfo {
+        short hue = 0;
+        short saturation = 0;
+        short value = 0;
+        std::string name;
+    };
+
     enum : int { axis_hue = 0, axis_saturation = 1, axis_value = 2 };
     static constexpr COLORREF no_color = 0x20000000;
 

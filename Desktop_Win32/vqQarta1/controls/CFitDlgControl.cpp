@@ -172,6 +172,16 @@ Fit_controls_host* CFitDlgControl::GetControlsHost(HWND hwnd) {
     return hwnd != nullptr ? GetControlsHost(CWnd::FromHandlePermanent(hwnd)) : nullptr;
 }
 
+CFitDlgControl* CFitDlgControl::FromWindow(HWND hwnd) {
+    for (HWND h = hwnd; h != nullptr; h = ::GetAncestor(h, GA_PARENT)) {
+        if (auto* control = dynamic_cast<CFitDlgControl*>(CWnd::FromHandlePermanent(h)))
+            return control;
+        if ((::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) == 0)
+            break;
+    }
+    return nullptr;
+}
+
 Fit_controls_host* CFitDlgControl::GetEnclosingHost() const {
     HWND hwnd = GetControlHwnd();
     if (hwnd == nullptr || !::IsWindow(hwnd))

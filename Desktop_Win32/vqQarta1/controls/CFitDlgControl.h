@@ -147,6 +147,17 @@ public:
     // The control's sensors are queued and delivered with those of its parent window's other controls.
     virtual void SetSensorGroupToParent();
 
+    // Whether the control takes the key itself before its dialog or the program's filters see it (Tab,
+    // Enter, Escape, accelerators); none does by default.
+    virtual bool FilterKey(UINT message, WPARAM wParam, LPARAM lParam) {
+        (void)message;
+        (void)wParam;
+        (void)lParam;
+        return false;
+    }
+    // The data-bound control whose window is `hwnd` or holds it, up to the first top-level window.
+    static CFitDlgControl* FromWindow(HWND hwnd);
+
     // ---- Dialog-wide operations over the data-bound controls of a host window (nothing for a window
     // that holds none).
     static void ActivateAll(CWnd* host);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+using CFontDesc = CFontManager::CFontDesc;
+
 namespace {
 
 constexpr int sm_dbcs_enabled = 42; // the system metric telling double-byte support

@@ -13,29 +13,29 @@
 class qCollection;
 class qThread;
 
-class CFontDesc {
-public:
-    CFontDesc(std::string face, std::string script, BYTE charset, BYTE pitch_and_family, DWORD type)
-        : m_face(std::move(face)), m_script(std::move(script)), m_charset(charset),
-          m_pitchAndFamily(pitch_and_family), m_type(type) {}
-    virtual ~CFontDesc() = default;
-
-    const std::string& GetFace() const { return m_face; }
-    const std::string& GetScript() const { return m_script; }
-    BYTE GetCharSet() const { return m_charset; }
-    BYTE GetPitchAndFamily() const { return m_pitchAndFamily; }
-    DWORD GetFontType() const { return m_type; }
-
-private:
-    std::string m_face;
-    std::string m_script;
-    BYTE m_charset;
-    BYTE m_pitchAndFamily;
-    DWORD m_type; // 512 TrueType, 0 other
-};
-
 class CFontManager {
 public:
+    class CFontDesc {
+    public:
+        CFontDesc(std::string face, std::string script, BYTE charset, BYTE pitch_and_family, DWORD type)
+            : m_face(std::move(face)), m_script(std::move(script)), m_charset(charset),
+              m_pitchAndFamily(pitch_and_family), m_type(type) {}
+        virtual ~CFontDesc() = default;
+
+        const std::string& GetFace() const { return m_face; }
+        const std::string& GetScript() const { return m_script; }
+        BYTE GetCharSet() const { return m_charset; }
+        BYTE GetPitchAndFamily() const { return m_pitchAndFamily; }
+        DWORD GetFontType() const { return m_type; }
+
+    private:
+        std::string m_face;
+        std::string m_script;
+        BYTE m_charset;
+        BYTE m_pitchAndFamily;
+        DWORD m_type; // 512 TrueType, 0 other
+    };
+
     static constexpr BYTE mac_charset = 77;
     static constexpr DWORD truetype_type = TRUETYPE_FONTTYPE * 128;
 

@@ -7,6 +7,8 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+using CVQEdtTextEdit = CVQEditBoxCtrl::CVQEdtTextEdit;
+
 namespace {
 
 constexpr const char* box_class = "EditControl";

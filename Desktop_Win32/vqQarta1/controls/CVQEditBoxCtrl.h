@@ -14,22 +14,22 @@
 
 class CVQEditBoxCtrl;
 
-// The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
-class CVQEdtTextEdit : public CEdit {
-public:
-    explicit CVQEdtTextEdit(CVQEditBoxCtrl& owner) : m_owner(owner) {}
-
-protected:
-    afx_msg void OnKillFocus(CWnd* pNewWnd);
-    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    CVQEditBoxCtrl& m_owner;
-};
-
 class CVQEditBoxCtrl : public Common_wnd, public CFitDlgControl {
 public:
+    // The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
+    class CVQEdtTextEdit : public CEdit {
+    public:
+        explicit CVQEdtTextEdit(CVQEditBoxCtrl& owner) : m_owner(owner) {}
+
+    protected:
+        afx_msg void OnKillFocus(CWnd* pNewWnd);
+        afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+        DECLARE_MESSAGE_MAP()
+
+    private:
+        CVQEditBoxCtrl& m_owner;
+    };
+
     static constexpr UINT edit_id = 101;
 
     explicit CVQEditBoxCtrl(iSensor_class* sensor_class = nullptr);

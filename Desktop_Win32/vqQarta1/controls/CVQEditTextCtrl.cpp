@@ -1048,3 +1048,13 @@ void CVQEditTextCtrl::SyncPartner() {
 CVQEditTextCtrl* CVQEditTextCtrl::FromDiffPanel(long value) {
     return dynamic_cast<CVQEditTextCtrl*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(value)));
 }
+
+bool CVQEditTextCtrl::FilterKey(UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_KEYDOWN && message != WM_CHAR && message != WM_SYSKEYDOWN)
+        return false;
+    // Function keys stay the program's (help, the debugger's steps).
+    if (message != WM_CHAR && wParam >= VK_F1 && wParam <= VK_F1 + 23)
+        return false;
+    const HWND focus = ::GetFocus();
+    return m_hWnd != nullptr && focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
+}

@@ -119,6 +119,10 @@ public:
 
     // --- CFitDlgControl and the kernel
     HWND GetControlHwnd() const override { return m_hWnd; }
+    // While the editor has the focus its keys are its own: Tab indents, Enter breaks the line, Escape
+    // closes its popups, Ctrl+C copies its text, rather than the dialog moving on, closing or running
+    // an accelerator. Function keys stay the program's.
+    bool FilterKey(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool UpdateState(bool force) override;
     // Disabled, the text opens read-only.
     bool DisablesWindow() const override { return false; }

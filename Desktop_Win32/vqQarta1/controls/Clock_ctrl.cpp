@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+using Clock_layout = Clock_ctrl::Clock_layout;
+
 namespace {
 
 constexpr const char* class_name = "Clock_ctrl";

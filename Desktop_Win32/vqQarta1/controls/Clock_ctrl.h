@@ -10,27 +10,27 @@
 
 class Calendar_ctrl;
 
-struct Clock_layout {
-    using Octagon = std::array<POINT, 8>;
-    int width = 0, height = 0;
-    int corner_radius = 4;
-    int small_font = 0, highlight_font = 0, big_font = 0;
-    RECT close{}, half{}, confirm{}, date{};
-    POINT centre{};
-    std::array<Octagon, 12> outer_markers{}, inner_markers{};
-    std::array<POINT, 4> minute_hand{}, hour_hand{}; // at twelve o'clock
-    std::array<POINT, 60> minute_positions{};
-    std::array<POINT, 12> hour_positions{};
-    int hit_radius = 0;
-
-    // The layout of time mode 1 (a popup beside the calendar) or 2 (in place), at three quarters.
-    static Clock_layout build(int time_mode);
-    // (x, y) turned clockwise by `angle` radians about (cx, cy), rounded half away from zero.
-    static POINT turn(POINT p, POINT centre, double angle);
-};
-
 class Clock_ctrl : public CFrameWnd {
 public:
+    struct Clock_layout {
+        using Octagon = std::array<POINT, 8>;
+        int width = 0, height = 0;
+        int corner_radius = 4;
+        int small_font = 0, highlight_font = 0, big_font = 0;
+        RECT close{}, half{}, confirm{}, date{};
+        POINT centre{};
+        std::array<Octagon, 12> outer_markers{}, inner_markers{};
+        std::array<POINT, 4> minute_hand{}, hour_hand{}; // at twelve o'clock
+        std::array<POINT, 60> minute_positions{};
+        std::array<POINT, 12> hour_positions{};
+        int hit_radius = 0;
+
+        // The layout of time mode 1 (a popup beside the calendar) or 2 (in place), at three quarters.
+        static Clock_layout build(int time_mode);
+        // (x, y) turned clockwise by `angle` radians about (cx, cy), rounded half away from zero.
+        static POINT turn(POINT p, POINT centre, double angle);
+    };
+
     explicit Clock_ctrl(Calendar_ctrl& owner);
     ~Clock_ctrl() override;
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using Color_palette_layout = Color_palette_ctrl::Color_palette_layout;
+
 namespace {
 
 constexpr const char* class_name = "Color_palette_ctrl";

@@ -8,20 +8,20 @@
 
 class Color_ctrl;
 
-struct Color_palette_layout {
-    int width = 373, height = 306;
-    int corner_radius = 4;
-    RECT back{284, 269, 349, 289};
-    RECT field{15, 10, 255, 250};
-    int font_size = 9;
-    int bar_top = 255, bar_left = 15, bar_height = 15;
-    int marker_gap = 3;
-    RECT swatch{284, 10, 284 + 74, 10 + 120};
-    RECT bar() const { return RECT{bar_left, bar_top, bar_left + 240, bar_top + bar_height}; }
-};
-
 class Color_palette_ctrl : public CFrameWnd {
 public:
+    struct Color_palette_layout {
+        int width = 373, height = 306;
+        int corner_radius = 4;
+        RECT back{284, 269, 349, 289};
+        RECT field{15, 10, 255, 250};
+        int font_size = 9;
+        int bar_top = 255, bar_left = 15, bar_height = 15;
+        int marker_gap = 3;
+        RECT swatch{284, 10, 284 + 74, 10 + 120};
+        RECT bar() const { return RECT{bar_left, bar_top, bar_left + 240, bar_top + bar_height}; }
+    };
+
     explicit Color_palette_ctrl(Color_ctrl& owner);
     ~Color_palette_ctrl() override;
 

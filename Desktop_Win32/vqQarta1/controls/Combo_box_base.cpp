@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+using Combo_box_list = Combo_box_base::Combo_box_list;
+
 namespace {
 
 constexpr const char* combo_class = "ComboBoxControl";

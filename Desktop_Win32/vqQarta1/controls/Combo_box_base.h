@@ -14,39 +14,39 @@
 
 class Combo_box_base;
 
-// The dropped list: a popup of rows, read from its combo, with its own message loop while open.
-class Combo_box_list : public CWnd, public Win_message_handler {
-public:
-    static constexpr int width = 200, height = 100;
-
-    explicit Combo_box_list(Combo_box_base& owner) : m_owner(owner) {}
-    ~Combo_box_list() override;
-
-    // Shows the list with its top-left corner at `screen` and returns when a row was picked (the entry
-    // index, -1 for "<none>") or the list was left (-2).
-    int run(POINT screen);
-    int row_height() const;
-    // The entry index of a client point: row - 1 below a "<none>" row, -2 below the last row.
-    int index_at(POINT client) const;
-    int hover_row() const { return m_hover; }
-
-protected:
-    bool pre_translate_message(MSG* msg) override;
-    void on_l_button_down(POINT client_point) override;
-    afx_msg void OnPaint();
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    DECLARE_MESSAGE_MAP()
-
-private:
-    int row_count() const;
-    Combo_box_base& m_owner;
-    int m_result = -2;
-    int m_hover = -1; // this list's highlighted row
-};
-
 class Combo_box_base : public Common_wnd, public CFitDlgControl {
 public:
+    // The dropped list: a popup of rows, read from its combo, with its own message loop while open.
+    class Combo_box_list : public CWnd, public Win_message_handler {
+    public:
+        static constexpr int width = 200, height = 100;
+
+        explicit Combo_box_list(Combo_box_base& owner) : m_owner(owner) {}
+        ~Combo_box_list() override;
+
+        // Shows the list with its top-left corner at `screen` and returns when a row was picked (the entry
+        // index, -1 for "<none>") or the list was left (-2).
+        int run(POINT screen);
+        int row_height() const;
+        // The entry index of a client point: row - 1 below a "<none>" row, -2 below the last row.
+        int index_at(POINT client) const;
+        int hover_row() const { return m_hover; }
+
+    protected:
+        bool pre_translate_message(MSG* msg) override;
+        void on_l_button_down(POINT client_point) override;
+        afx_msg void OnPaint();
+        afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+        DECLARE_MESSAGE_MAP()
+
+    private:
+        int row_count() const;
+        Combo_box_base& m_owner;
+        int m_result = -2;
+        int m_hover = -1; // this list's highlighted row
+    };
+
     explicit Combo_box_base(CVQSuperDoc* document = nullptr);
     ~Combo_box_base() override;
 

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using CAppIniHandler = CAppIniSettings::CAppIniHandler;
+
 using namespace std::string_view_literals;
 
 namespace {

@@ -12,21 +12,21 @@
 
 class CAppIniSettings;
 
-// Feeds a CAppIniSettings while its file is parsed: "section", "set" and "entry" elements, matched
-// without regard to case, attributes taken by position.
-class CAppIniHandler : public CVQDocumentHandler {
-public:
-    explicit CAppIniHandler(CAppIniSettings* settings) : m_pSettings(settings) {}
-
-    void startElement(const char* name, const char** attributes) override;
-    void endElement(const char* name) override;
-
-private:
-    CAppIniSettings* m_pSettings;
-};
-
 class CAppIniSettings : public CAbstractIniSettings {
 public:
+    // Feeds a CAppIniSettings while its file is parsed: "section", "set" and "entry" elements, matched
+    // without regard to case, attributes taken by position.
+    class CAppIniHandler : public CVQDocumentHandler {
+    public:
+        explicit CAppIniHandler(CAppIniSettings* settings) : m_pSettings(settings) {}
+
+        void startElement(const char* name, const char** attributes) override;
+        void endElement(const char* name) override;
+
+    private:
+        CAppIniSettings* m_pSettings;
+    };
+
     CAppIniSettings();
     ~CAppIniSettings() override;
 

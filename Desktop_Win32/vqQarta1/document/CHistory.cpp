@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using CHistoryState = CHistory::CHistoryState;
+
 namespace {
 
 // Program-wide: histories are numbered, entry ids are never reused.

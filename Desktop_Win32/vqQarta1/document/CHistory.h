@@ -11,20 +11,20 @@
 
 class CVQSuperDoc;
 
-class CHistoryState {
-public:
-    // The item the entry shows; null once it was deleted.
-    qItem* GetKernelItem() const noexcept;
-    bool IsDead() const noexcept { return GetKernelItem() == nullptr; }
-
-    qItemPtr item;
-    std::int64_t page_id = 0;   // page active when the user left the entry
-    std::uint32_t entry_id = 0; // unique in the run of the program
-    std::int32_t visit = 0;     // 0: not visited (forgotten)
-};
-
 class CHistory {
 public:
+    class CHistoryState {
+    public:
+        // The item the entry shows; null once it was deleted.
+        qItem* GetKernelItem() const noexcept;
+        bool IsDead() const noexcept { return GetKernelItem() == nullptr; }
+
+        qItemPtr item;
+        std::int64_t page_id = 0;   // page active when the user left the entry
+        std::uint32_t entry_id = 0; // unique in the run of the program
+        std::int32_t visit = 0;     // 0: not visited (forgotten)
+    };
+
     static constexpr int max_entries = 100;
     // Visit numbers from here on are never the next visited entry.
     static constexpr std::int32_t max_visit = 1000000;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using CTypeRecentOperations = COperationStatistics::CTypeRecentOperations;
+
 qItem* find_user_operation_item(long id) {
     qType* type = qEngine_resources::instance().get_qtype("UserOperation");
     qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;

@@ -30,24 +30,24 @@ struct SOperationStat {
     friend bool operator==(const SOperationStat&, const SOperationStat&) = default;
 };
 
-// The latest operations executed on items of one owner type, most recent first.
-class CTypeRecentOperations {
-public:
-    explicit CTypeRecentOperations(std::uint32_t owner_type) : m_nOwnerType(owner_type) {}
-    static constexpr int GetMaxCount() noexcept { return 5; }
-    std::uint32_t GetOwnerType() const noexcept { return m_nOwnerType; }
-    void AddOperation(long id);
-    bool HasOperation(long id) const;
-    void RemoveOperation(long id);
-    const std::vector<long>& GetIds() const noexcept { return m_ids; }
-
-private:
-    std::uint32_t m_nOwnerType;
-    std::vector<long> m_ids;
-};
-
 class COperationStatistics {
 public:
+    // The latest operations executed on items of one owner type, most recent first.
+    class CTypeRecentOperations {
+    public:
+        explicit CTypeRecentOperations(std::uint32_t owner_type) : m_nOwnerType(owner_type) {}
+        static constexpr int GetMaxCount() noexcept { return 5; }
+        std::uint32_t GetOwnerType() const noexcept { return m_nOwnerType; }
+        void AddOperation(long id);
+        bool HasOperation(long id) const;
+        void RemoveOperation(long id);
+        const std::vector<long>& GetIds() const noexcept { return m_ids; }
+
+    private:
+        std::uint32_t m_nOwnerType;
+        std::vector<long> m_ids;
+    };
+
     // Persisted form: little-endian 32-bit words.
     static constexpr std::int32_t blob_version = 1;
 

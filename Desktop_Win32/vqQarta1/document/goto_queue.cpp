@@ -9,6 +9,14 @@
 #include "vqkernel/script_interpreter.h"
 
 namespace vqdoc {
+using Script_location = vqdoc::Goto_queue::Script_location;
+}
+
+namespace vqdoc {
+using Deferred_request_handlers = vqdoc::Document_idle_hooks::Deferred_request_handlers;
+}
+
+namespace vqdoc {
 
 Deferred_document_request deferred_document_request;
 std::function<void(CVQSuperDoc& doc)> forms_request_handler;

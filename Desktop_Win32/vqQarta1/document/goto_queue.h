@@ -30,20 +30,15 @@ extern Deferred_document_request deferred_document_request;
 // The forms subsystem's handler of a forms request (code 1); empty until that subsystem installs it.
 extern std::function<void(CVQSuperDoc& doc)> forms_request_handler;
 
-// What the document does for each request code.
-struct Deferred_request_handlers {
-    std::function<void()> forms_request;
-    std::function<void()> refresh_interface;
-};
-
-// Carries out the request when it names the document and the script machine is free; any code is
-// cleared then. Answers the code carried out (0: none).
-int process_deferred_document_request(CVQSuperDoc& doc, Qvm_interpreter* vm,
-                                      const Deferred_request_handlers& handlers);
-
 // The turns the document's idle work gives, in order; the data service's pending messages go out first
 // and the deferred request is carried out last.
 struct Document_idle_hooks {
+    // What the document does for each request code.
+    struct Deferred_request_handlers {
+        std::function<void()> forms_request;
+        std::function<void()> refresh_interface;
+    };
+
     std::function<void()> graphics_idle;
     std::function<void()> histograms_idle;
     std::function<void()> event_handlers_idle;
@@ -53,15 +48,20 @@ struct Document_idle_hooks {
 };
 void run_document_idle(CVQSuperDoc& doc, const Document_idle_hooks& hooks);
 
-// A page and line the script editor wants shown with the next go-to.
-struct Script_location {
-    std::uint32_t page = 0; // 0: none
-    int line = -1;          // 1-based; -1: none
-    bool is_set() const noexcept { return page != 0 && line != -1; }
-};
+// Carries out the request when it names the document and the script machine is free; any code is
+// cleared then. Answers the code carried out (0: none).
+int process_deferred_document_request(CVQSuperDoc& doc, Qvm_interpreter* vm,
+                                      const Document_idle_hooks::Deferred_request_handlers& handlers);
 
 class Goto_queue {
 public:
+    // A page and line the script editor wants shown with the next go-to.
+    struct Script_location {
+        std::uint32_t page = 0; // 0: none
+        int line = -1;          // 1-based; -1: none
+        bool is_set() const noexcept { return page != 0 && line != -1; }
+    };
+
     // What the document lends the queue while it is carried out.
     struct Context {
         qThread* thread = nullptr;

@@ -11,7 +11,7 @@ namespace vqdoc {
 const char* const lock_report_failure_head = "Can't create file for locking report: '";
 const char* const lock_report_failure_tail = "'.\nRun system.StartReportLocks again with valid file name.";
 
-void Lock_report::toggle(CVQSuperDoc& doc, const Message_box& message_box) {
+void Late_idle::Lock_report::toggle(CVQSuperDoc& doc, const Message_box& message_box) {
     if (m_bOn) {
         doc.SetDebugMode(false);
         m_bOn = false;

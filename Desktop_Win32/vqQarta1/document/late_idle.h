@@ -30,35 +30,26 @@ enum : unsigned {
 extern const char* const lock_report_failure_head;
 extern const char* const lock_report_failure_tail;
 
-// The lock report: while it is on the kernel runs in debug mode and writes the file.
-class Lock_report {
-public:
-    using Message_box = std::function<int(const std::string& text, unsigned type)>;
-    void set_file_name(std::string name) { m_strFileName = std::move(name); }
-    const std::string& file_name() const noexcept { return m_strFileName; }
-    bool is_on() const noexcept { return m_bOn; }
-    // Off when on. On when off and the file can be opened for appending; an unwritable name is told
-    // and the report stays off. An empty name does nothing.
-    void toggle(CVQSuperDoc& doc, const Message_box& message_box);
-
-private:
-    std::string m_strFileName;
-    bool m_bOn = false;
-};
-
-// What the document lends the late-idle pass.
-struct Late_idle_hooks {
-    std::function<void()> post_close; // WM_CLOSE to the main window
-    std::function<void()> run_file_daemons;
-    std::function<void()> save_project; // the framework's file save
-    std::function<void()> commit_editor_input;
-    std::function<void()> invalidate_spreadsheets;
-    std::function<void()> base_late_idle;
-    Lock_report::Message_box message_box;
-};
+struct Late_idle_hooks;
 
 class Late_idle {
 public:
+    // The lock report: while it is on the kernel runs in debug mode and writes the file.
+    class Lock_report {
+    public:
+        using Message_box = std::function<int(const std::string& text, unsigned type)>;
+        void set_file_name(std::string name) { m_strFileName = std::move(name); }
+        const std::string& file_name() const noexcept { return m_strFileName; }
+        bool is_on() const noexcept { return m_bOn; }
+        // Off when on. On when off and the file can be opened for appending; an unwritable name is told
+        // and the report stays off. An empty name does nothing.
+        void toggle(CVQSuperDoc& doc, const Message_box& message_box);
+
+    private:
+        std::string m_strFileName;
+        bool m_bOn = false;
+    };
+
     void set_developer_action(unsigned action, bool on = true) noexcept;
     bool is_developer_action_set(unsigned action) const noexcept {
         return (m_nDeveloperActions & action) != 0;
@@ -73,6 +64,17 @@ public:
 private:
     unsigned m_nDeveloperActions = 0;
     Lock_report m_report;
+};
+
+// What the document lends the late-idle pass.
+struct Late_idle_hooks {
+    std::function<void()> post_close; // WM_CLOSE to the main window
+    std::function<void()> run_file_daemons;
+    std::function<void()> save_project; // the framework's file save
+    std::function<void()> commit_editor_input;
+    std::function<void()> invalidate_spreadsheets;
+    std::function<void()> base_late_idle;
+    Late_idle::Lock_report::Message_box message_box;
 };
 
 } // namespace vqdoc

@@ -3,6 +3,10 @@
 #include "vqkernel/qType.h"
 
 namespace vqdoc {
+using Member_page = vqdoc::Member_page_list::Member_page;
+}
+
+namespace vqdoc {
 
 Page_visibility_observer page_visibility_observer;
 

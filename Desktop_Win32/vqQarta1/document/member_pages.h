@@ -34,17 +34,17 @@ inline bool wants_page_identifier(std::size_t pages) noexcept {
     return pages > 1;
 }
 
-// One page of a member's property sheet: a built-in kind (negative) or a kind the forms subsystem adds.
-struct Member_page {
-    int kind = 0;
-    CFitServer* server = nullptr;
-    std::string first_text;
-    std::string second_text;
-};
-
 // The pages the frame library builds a member's property sheet from.
 class Member_page_list {
 public:
+    // One page of a member's property sheet: a built-in kind (negative) or a kind the forms subsystem adds.
+    struct Member_page {
+        int kind = 0;
+        CFitServer* server = nullptr;
+        std::string first_text;
+        std::string second_text;
+    };
+
     void add_page(int kind, CFitServer* server, std::string first = {}, std::string second = {}) {
         m_pages.push_back({kind, server, std::move(first), std::move(second)});
     }

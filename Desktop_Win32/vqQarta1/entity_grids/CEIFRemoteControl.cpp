@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+using CEIFColumnRC = CEIFRemoteControl::CEIFColumnRC;
+
 namespace {
 
 using kernel::script::Value;

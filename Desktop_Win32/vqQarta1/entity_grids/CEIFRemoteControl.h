@@ -18,70 +18,70 @@ class CEIFRemoteControl;
 class CEntityItemFactory;
 class qCollection;
 
-// One column element of the settings: its properties through sensors, single changes written back.
-class CEIFColumnRC : public CFitClient {
-public:
-    enum Sensor : long {
-        s_name = 0,
-        s_id = 1,
-        s_expression = 2,
-        s_expression_dest = 3,
-        s_flags = 4,
-        s_presentation = 5,
-        s_format = 6,
-        s_width = 7,
-        s_position = 8,
-        s_visible = 9,
-        s_headers = 10,
-        s_footers = 11,
-        s_caption = 12
-    };
-
-    CEIFColumnRC(CEIFRemoteControl* owner, qItem* element);
-    ~CEIFColumnRC() override;
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block) noexcept;
-    // Null when the pool has no memory to give.
-    static std::unique_ptr<CEIFColumnRC> Create(CEIFRemoteControl* owner, qItem* element);
-
-    CEIFRemoteControl* GetOwner() const noexcept { return m_owner; }
-    qItem* GetElement() const { return GetEvaluatorItem(); }
-
-    std::string GetName() { return text(s_name); }
-    long GetId() { return number(s_id); }
-    std::string GetExpression() { return text(s_expression); }
-    std::string GetExpressionDest() { return text(s_expression_dest); }
-    long GetFlags() { return number(s_flags); }
-    std::string GetPresentation() { return text(s_presentation); }
-    std::string GetFormat() { return text(s_format); }
-    long GetWidth() { return number(s_width); }
-    long GetPosition() { return number(s_position); }
-    bool IsVisible() { return number(s_visible) != 0; }
-    std::string GetCaption() { return text(s_caption); }
-
-    void SetWidth(long width);
-    void Hide();
-    void MoveTo(long position);
-    void SetExpression(const std::string& text);
-    // The expression of the header (or footer) cell at `position` of this column.
-    void SetSpecialRowExpression(long position, const std::string& text, bool header);
-    // The element's header and footer cell expressions become the factory's special cell texts of this
-    // column.
-    void ApplySpecialRows(CEntityItemFactory& factory, long headerRows, long footerRows);
-
-    // Runs an assignment or call on the element, with `value` bound as "_rcValue" (and a position as
-    // "_rcPos"); false when the script failed.
-    bool Run(const std::string& text, const variant& value = variant(), long pos = 0);
-
-private:
-    std::string text(long sensor);
-    long number(long sensor);
-
-    CEIFRemoteControl* m_owner;
-};
-
 class CEIFRemoteControl : public CFitClient {
 public:
+    // One column element of the settings: its properties through sensors, single changes written back.
+    class CEIFColumnRC : public CFitClient {
+    public:
+        enum Sensor : long {
+            s_name = 0,
+            s_id = 1,
+            s_expression = 2,
+            s_expression_dest = 3,
+            s_flags = 4,
+            s_presentation = 5,
+            s_format = 6,
+            s_width = 7,
+            s_position = 8,
+            s_visible = 9,
+            s_headers = 10,
+            s_footers = 11,
+            s_caption = 12
+        };
+
+        CEIFColumnRC(CEIFRemoteControl* owner, qItem* element);
+        ~CEIFColumnRC() override;
+        static void* operator new(std::size_t size);
+        static void operator delete(void* block) noexcept;
+        // Null when the pool has no memory to give.
+        static std::unique_ptr<CEIFColumnRC> Create(CEIFRemoteControl* owner, qItem* element);
+
+        CEIFRemoteControl* GetOwner() const noexcept { return m_owner; }
+        qItem* GetElement() const { return GetEvaluatorItem(); }
+
+        std::string GetName() { return text(s_name); }
+        long GetId() { return number(s_id); }
+        std::string GetExpression() { return text(s_expression); }
+        std::string GetExpressionDest() { return text(s_expression_dest); }
+        long GetFlags() { return number(s_flags); }
+        std::string GetPresentation() { return text(s_presentation); }
+        std::string GetFormat() { return text(s_format); }
+        long GetWidth() { return number(s_width); }
+        long GetPosition() { return number(s_position); }
+        bool IsVisible() { return number(s_visible) != 0; }
+        std::string GetCaption() { return text(s_caption); }
+
+        void SetWidth(long width);
+        void Hide();
+        void MoveTo(long position);
+        void SetExpression(const std::string& text);
+        // The expression of the header (or footer) cell at `position` of this column.
+        void SetSpecialRowExpression(long position, const std::string& text, bool header);
+        // The element's header and footer cell expressions become the factory's special cell texts of this
+        // column.
+        void ApplySpecialRows(CEntityItemFactory& factory, long headerRows, long footerRows);
+
+        // Runs an assignment or call on the element, with `value` bound as "_rcValue" (and a position as
+        // "_rcPos"); false when the script failed.
+        bool Run(const std::string& text, const variant& value = variant(), long pos = 0);
+
+    private:
+        std::string text(long sensor);
+        long number(long sensor);
+
+        CEIFRemoteControl* m_owner;
+    };
+
     enum Sensor : long {
         s_columns = 0,
         s_header_rows = 1,
@@ -151,4 +151,5 @@ private:
 
 // Pools of remote controls: 500 objects to a block.
 using CEIFRemoteControl__MemoryCache = Memory_cache<"CEIFRemoteControl", sizeof(CEIFRemoteControl), 500>;
-using CEIFColumnRC__MemoryCache = Memory_cache<"CEIFColumnRC", sizeof(CEIFColumnRC), 500>;
+using CEIFColumnRC__MemoryCache =
+    Memory_cache<"CEIFRemoteControl::CEIFColumnRC", sizeof(CEIFRemoteControl::CEIFColumnRC), 500>;

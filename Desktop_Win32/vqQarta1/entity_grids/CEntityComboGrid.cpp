@@ -5,6 +5,8 @@
 
 #include "vqkernel/qItem.h"
 
+using CGrid4EntityCombo = One_cell_grid_host::CGrid4EntityCombo;
+
 namespace {
 
 // The one cell fills the grid's client area.

@@ -15,15 +15,15 @@ class CEntityListGridItem;
 class CVQOneItemFactory;
 class qItem;
 
-// The grid of the combo hosts: no title row, the one cell fills it.
-class CGrid4EntityCombo : public CVQClassicGrid {
-public:
-    CGrid4EntityCombo();
-};
-
 // A host of one cell: it owns the grid and the factory of that cell.
 class One_cell_grid_host : public CVQGridControl {
 public:
+    // The grid of the combo hosts: no title row, the one cell fills it.
+    class CGrid4EntityCombo : public CVQClassicGrid {
+    public:
+        CGrid4EntityCombo();
+    };
+
     ~One_cell_grid_host() override;
 
 protected:

@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cctype>
 
+using CVQEntityHeaderRowGridItem = CEntityItemFactory::CVQEntityHeaderRowGridItem;
+
 namespace {
 
 long type_id_of(qType* type) {

@@ -98,15 +98,15 @@ struct Entity_column {
     CEIFColumnCache cache;
 };
 
-// The title cell of an entity grid column: it asks the factory for its column.
-class CVQEntityHeaderRowGridItem : public CVQHeaderRowGridItem {
-public:
-    CVQEntityHeaderRowGridItem() = default;
-    const char* GetClassName() const noexcept override { return "CVQEntityHeaderRowGridItem"; }
-};
-
 class CEntityItemFactory : public CVQPortItemFactory {
 public:
+    // The title cell of an entity grid column: it asks the factory for its column.
+    class CVQEntityHeaderRowGridItem : public CVQHeaderRowGridItem {
+    public:
+        CVQEntityHeaderRowGridItem() = default;
+        const char* GetClassName() const noexcept override { return "CVQEntityHeaderRowGridItem"; }
+    };
+
     // `propertyFlagMask` picks the properties that get default columns (-1 every one, 0 none).
     CEntityItemFactory(CDocument* document = nullptr, qType* type = nullptr, long propertyFlagMask = 0,
                        int flag = 1);

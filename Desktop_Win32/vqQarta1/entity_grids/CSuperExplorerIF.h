@@ -1,6 +1,5 @@
-// Item factories of tree grids over a document port: the explorer's document tree, and the two-column
-// trees of predefined operations, watches and type properties. Column 0 is a tree cell; the
-// two-column trees add a check cell in column 1.
+// The item factory of the explorer's document tree: a tree grid over a document port whose column 0
+// is a tree cell.
 #pragma once
 
 #include "vqgrid/CVQItemFactory.h"
@@ -52,53 +51,4 @@ private:
     CFitClient m_portUser;
     unsigned long m_options = 0;
     long m_refreshRow = -1;
-};
-
-// The base of the two-column trees: a tree cell and a check cell per row.
-class Two_column_tree_factory : public CVQPortItemFactory {
-public:
-    CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
-    bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
-    std::string GetColumnTitle(int all) const override;
-    long GetFactoryId() const override { return m_layout.factory_id; }
-    // With widths in the layout: one title row, no header columns, rows one text line high, both
-    // columns shown at those widths.
-    void Init(CVQGrid* grid) override;
-
-protected:
-    struct Layout {
-        const char* profile_key;
-        const char* titles[2];
-        long factory_id;
-        long data_index[2];
-        bool tree_editable;
-        int widths[2]; // 0: the grid keeps its widths
-    };
-    explicit Two_column_tree_factory(const Layout& layout);
-    // Whether the check cell of a row may change; every row's may by default.
-    virtual bool IsCheckEditable(Doc_item* item) const;
-
-    const Layout& m_layout;
-};
-
-class CInvariantsWizardItemFactory : public Two_column_tree_factory {
-public:
-    CInvariantsWizardItemFactory();
-    static const char* GetProfileKeyName() { return "InvariantsWizard"; }
-};
-
-class CTreeWatchItemFactory : public Two_column_tree_factory {
-public:
-    CTreeWatchItemFactory();
-    static const char* GetProfileKeyName() { return "NewWatchesTree"; }
-};
-
-class CTypePropertyIF : public Two_column_tree_factory {
-public:
-    CTypePropertyIF();
-    static const char* GetProfileKeyName() { return "TypePropertyTree"; }
-
-protected:
-    // Only rows that stand for a kernel item may be checked.
-    bool IsCheckEditable(Doc_item* item) const override;
 };

@@ -20,6 +20,12 @@
 #include <cctype>
 #include <cstdio>
 
+using CVQTreeIconOb = CVQTreeGridItem::CVQTreeIconOb;
+
+using CPatternObject = CEntityListGridItem::CPatternObject;
+
+using CCommonLine = CEntityListGridItem::CCommonLine;
+
 using vqgrid::fill;
 using vqgrid::grid_window;
 
@@ -493,27 +499,27 @@ void CEntityListGridItem::Draw(CDC* pDC) {
     m_valueObject->Draw(pDC, cell);
 }
 
-// ---- CFitCheckGridItem
+// ---- CEntityCheckGridItem
 
-CFitCheckGridItem::CFitCheckGridItem() : CVQColorGridItem(nullptr, RECT{}) {
+CEntityCheckGridItem::CEntityCheckGridItem(void*) : CVQColorGridItem(nullptr, RECT{}) {
     SetEditable(true);
 }
 
-void CFitCheckGridItem::Update() {
+void CEntityCheckGridItem::Update() {
     qItem* row = GetRowItem();
     const variant v = ReadValue(row);
     m_bChecked = !v.IsEmpty() && v.ToLong() != 0;
     m_bStateLocked = ReadStateLocked(row);
 }
 
-RECT CFitCheckGridItem::GetBoxRect() const {
+RECT CEntityCheckGridItem::GetBoxRect() const {
     const RECT& r = GetRect();
     const int cx = (r.left + r.right) / 2;
     const int cy = (r.top + r.bottom) / 2;
     return RECT{cx - 6, cy - 6, cx + 7, cy + 7};
 }
 
-void CFitCheckGridItem::Draw(CDC* pDC) {
+void CEntityCheckGridItem::Draw(CDC* pDC) {
     CVQColorGridItem::Draw(pDC);
     if (pDC == nullptr)
         return;
@@ -535,7 +541,7 @@ void CFitCheckGridItem::Draw(CDC* pDC) {
     ::DeleteObject(pen);
 }
 
-bool CFitCheckGridItem::Write(bool checked) {
+bool CEntityCheckGridItem::Write(bool checked) {
     if (!IsEditable() || IsDisabled())
         return false;
     if (!WriteValue(GetRowItem(), variant(checked)))
@@ -545,11 +551,11 @@ bool CFitCheckGridItem::Write(bool checked) {
     return true;
 }
 
-bool CFitCheckGridItem::Toggle() {
+bool CEntityCheckGridItem::Toggle() {
     return Write(!m_bChecked);
 }
 
-bool CFitCheckGridItem::OnKeyDown(unsigned key, unsigned) {
+bool CEntityCheckGridItem::OnKeyDown(unsigned key, unsigned) {
     if (key == VK_SPACE) {
         Toggle();
         return true;
@@ -557,14 +563,14 @@ bool CFitCheckGridItem::OnKeyDown(unsigned key, unsigned) {
     return false;
 }
 
-bool CFitCheckGridItem::OnLButtonDown(unsigned, POINT point) {
+bool CEntityCheckGridItem::OnLButtonDown(unsigned, POINT point) {
     if (!point_in(GetBoxRect(), point))
         return false;
     Toggle();
     return true;
 }
 
-bool CFitCheckGridItem::SetItemText(const std::string& text) {
+bool CEntityCheckGridItem::SetItemText(const std::string& text) {
     const std::string t = lower(text);
     if (t == "1" || t == "true" || t == "yes")
         return Write(true);
@@ -573,8 +579,6 @@ bool CFitCheckGridItem::SetItemText(const std::string& text) {
     m_error = "\"" + text + "\" is no check state";
     return false;
 }
-
-CEntityCheckGridItem::CEntityCheckGridItem(void*) {}
 
 // ---- CDateGridItem
 

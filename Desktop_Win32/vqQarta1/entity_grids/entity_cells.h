@@ -82,36 +82,6 @@ using List_drop_down_opener = bool (*)(CListGridItem& cell, const std::vector<Ce
                                        int current, int& chosen);
 void set_list_drop_down_opener(List_drop_down_opener opener);
 
-// A horizontal line in the pen style the cell's value names (list cells of display type 12).
-class CCommonLine : public CVQGraphObject {
-public:
-    CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy);
-    void SetDataValue(const variant& value) override;
-    void Draw(CDC* pDC, const RECT& cell) override;
-    unsigned GetLineStyle() const noexcept { return m_nStyle; }
-    bool ShowsNone() const noexcept { return m_bNone; }
-
-private:
-    unsigned m_nStyle = 0;
-    bool m_bNone = false;
-};
-
-// A rectangle hatched in the pattern the cell's value names, 1 to 6 (list cells of display type 8).
-class CPatternObject : public CVQGraphObject {
-public:
-    CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy);
-    void SetDataValue(const variant& value) override;
-    void Draw(CDC* pDC, const RECT& cell) override;
-    // 0 shows no pattern; 1 to 6 the hatches.
-    void SetPattern(int pattern);
-    int GetPattern() const noexcept { return m_nPattern; }
-    bool ShowsNone() const noexcept { return m_bNone; }
-
-private:
-    int m_nPattern = 5;
-    bool m_bNone = false;
-};
-
 // ---- List cells
 
 class CListGridItem : public CVQTextGridItem {
@@ -202,6 +172,36 @@ protected:
 
 class CEntityListGridItem : public CFitListGridItem {
 public:
+    // A rectangle hatched in the pattern the cell's value names, 1 to 6 (list cells of display type 8).
+    class CPatternObject : public CVQGraphObject {
+    public:
+        CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+        void SetDataValue(const variant& value) override;
+        void Draw(CDC* pDC, const RECT& cell) override;
+        // 0 shows no pattern; 1 to 6 the hatches.
+        void SetPattern(int pattern);
+        int GetPattern() const noexcept { return m_nPattern; }
+        bool ShowsNone() const noexcept { return m_bNone; }
+
+    private:
+        int m_nPattern = 5;
+        bool m_bNone = false;
+    };
+
+    // A horizontal line in the pen style the cell's value names (list cells of display type 12).
+    class CCommonLine : public CVQGraphObject {
+    public:
+        CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+        void SetDataValue(const variant& value) override;
+        void Draw(CDC* pDC, const RECT& cell) override;
+        unsigned GetLineStyle() const noexcept { return m_nStyle; }
+        bool ShowsNone() const noexcept { return m_bNone; }
+
+    private:
+        unsigned m_nStyle = 0;
+        bool m_bNone = false;
+    };
+
     CEntityListGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
                         const RECT& rect = RECT{}, const std::string& text = {});
     const char* GetClassName() const noexcept override { return "CEntityListGridItem"; }
@@ -243,15 +243,18 @@ private:
 
 // ---- Check cells
 
-class CFitCheckGridItem : public CVQColorGridItem, public Entity_cell_binding {
+// A data-bound check box: the row item's value as checked or not, written back by a click or Space.
+class CEntityCheckGridItem : public CVQColorGridItem, public Entity_cell_binding {
 public:
-    CFitCheckGridItem();
-    const char* GetClassName() const noexcept override { return "CFitCheckGridItem"; }
+    explicit CEntityCheckGridItem(void* sensorClass = nullptr);
+    const char* GetClassName() const noexcept override { return "CEntityCheckGridItem"; }
     void SetRowItem(qItem* item) { SetServerItem(item); }
     qItem* GetRowItem() const noexcept { return GetServerItem(); }
     bool IsChecked() const noexcept { return m_bChecked; }
     // Writes the other state; false when the cell is locked or the write fails.
     bool Toggle();
+    void SetTextColor(long color) noexcept { m_textColor = static_cast<COLORREF>(color); }
+    COLORREF GetTextColor() const noexcept { return m_textColor; }
 
     void Update() override;
     void Draw(CDC* pDC) override;
@@ -267,16 +270,6 @@ private:
     bool Write(bool checked);
     bool m_bChecked = false;
     bool m_bStateLocked = false;
-};
-
-class CEntityCheckGridItem : public CFitCheckGridItem {
-public:
-    explicit CEntityCheckGridItem(void* sensorClass = nullptr);
-    const char* GetClassName() const noexcept override { return "CEntityCheckGridItem"; }
-    void SetTextColor(long color) noexcept { m_textColor = static_cast<COLORREF>(color); }
-    COLORREF GetTextColor() const noexcept { return m_textColor; }
-
-private:
     COLORREF m_textColor = 0;
 };
 
@@ -397,40 +390,40 @@ private:
 
 // ---- Tree cells
 
-// The expansion mark and branch lines of a tree cell.
-class CVQTreeIconOb : public CVQGraphObject {
-public:
-    explicit CVQTreeIconOb(CVQGridItem* parent);
-    void SetExpandMark(int state) noexcept { m_nState = state; }
-    int GetExpandMark() const noexcept { return m_nState; }
-    void SetLevel(int level) noexcept { m_nLevel = level; }
-    int GetLevel() const noexcept { return m_nLevel; }
-    // The lines that join the node to its neighbours (1 up, 2 right, 4 down, 8 left); answers the old.
-    unsigned SetBranchLines(unsigned lines) noexcept {
-        const unsigned old = m_nLines;
-        m_nLines = lines;
-        return old;
-    }
-    unsigned GetBranchLines() const noexcept { return m_nLines; }
-    // The lines of the ancestors that pass this node on their way down: bit k for level k.
-    void SetPassingLines(std::uint64_t lines) noexcept { m_nPassing = lines; }
-    std::uint64_t GetPassingLines() const noexcept { return m_nPassing; }
-    void SetIconSize(int size) noexcept { m_nSize = size; }
-    void Draw(CDC* pDC, const RECT& cell) override;
-    // The rectangle of the mark for a cell at `cell`.
-    RECT GetMarkRect(const RECT& cell) const;
-    int GetIndent() const noexcept { return (m_nLevel + 1) * m_nSize; }
-
-private:
-    int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
-    int m_nLevel = 0;
-    unsigned m_nLines = 0;
-    std::uint64_t m_nPassing = 0;
-    int m_nSize = 16;
-};
-
 class CVQTreeGridItem : public CVQTextGridItem {
 public:
+    // The expansion mark and branch lines of a tree cell.
+    class CVQTreeIconOb : public CVQGraphObject {
+    public:
+        explicit CVQTreeIconOb(CVQGridItem* parent);
+        void SetExpandMark(int state) noexcept { m_nState = state; }
+        int GetExpandMark() const noexcept { return m_nState; }
+        void SetLevel(int level) noexcept { m_nLevel = level; }
+        int GetLevel() const noexcept { return m_nLevel; }
+        // The lines that join the node to its neighbours (1 up, 2 right, 4 down, 8 left); answers the old.
+        unsigned SetBranchLines(unsigned lines) noexcept {
+            const unsigned old = m_nLines;
+            m_nLines = lines;
+            return old;
+        }
+        unsigned GetBranchLines() const noexcept { return m_nLines; }
+        // The lines of the ancestors that pass this node on their way down: bit k for level k.
+        void SetPassingLines(std::uint64_t lines) noexcept { m_nPassing = lines; }
+        std::uint64_t GetPassingLines() const noexcept { return m_nPassing; }
+        void SetIconSize(int size) noexcept { m_nSize = size; }
+        void Draw(CDC* pDC, const RECT& cell) override;
+        // The rectangle of the mark for a cell at `cell`.
+        RECT GetMarkRect(const RECT& cell) const;
+        int GetIndent() const noexcept { return (m_nLevel + 1) * m_nSize; }
+
+    private:
+        int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
+        int m_nLevel = 0;
+        unsigned m_nLines = 0;
+        std::uint64_t m_nPassing = 0;
+        int m_nSize = 16;
+    };
+
     enum : int { state_leaf = 0, state_collapsed = 2, state_expanded = 4 };
     CVQTreeGridItem(CWnd* grid, const RECT& rect, const std::string& text = {});
     const char* GetClassName() const noexcept override { return "CVQTreeGridItem"; }

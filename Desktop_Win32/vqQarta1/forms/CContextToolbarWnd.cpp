@@ -12,6 +12,8 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+using CToolbarButton = CContextToolbarWnd::CToolbarButton;
+
 namespace context_toolbar {
 
 std::vector<int> walk(const std::vector<const User_operation_info*>& operations,

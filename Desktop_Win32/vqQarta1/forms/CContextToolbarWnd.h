@@ -46,28 +46,28 @@ int caption_button_width(HDC dc, HFONT font, const std::string& caption);
 
 class CContextToolbarWnd;
 
-class CToolbarButton : public CBasicButton {
-public:
-    CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target);
-    ~CToolbarButton() override;
-    long GetOperationId() const noexcept { return m_operation.Id; }
-    // Runs the operation on what it acts on; the toolbar is kept from rebuilding meanwhile.
-    void OnClicked() override;
-    bool Evaluate(kernel::script::Value& result, const std::string& text, int flags) override;
-    // The picture of the operation's icon key, or null when the icons hold none for it.
-    HICON GetPicture() const;
-    // The button's width: a picture's, or its caption's.
-    int GetFittedWidth() const;
-    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) override;
-
-private:
-    CContextToolbarWnd* m_toolbar;
-    User_operation_info m_operation;
-    CFitServer m_target; // the item the operation acts on, for the button's expressions
-};
-
 class CContextToolbarWnd : public Common_wnd, public CFitDlgControl {
 public:
+    class CToolbarButton : public CBasicButton {
+    public:
+        CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target);
+        ~CToolbarButton() override;
+        long GetOperationId() const noexcept { return m_operation.Id; }
+        // Runs the operation on what it acts on; the toolbar is kept from rebuilding meanwhile.
+        void OnClicked() override;
+        bool Evaluate(kernel::script::Value& result, const std::string& text, int flags) override;
+        // The picture of the operation's icon key, or null when the icons hold none for it.
+        HICON GetPicture() const;
+        // The button's width: a picture's, or its caption's.
+        int GetFittedWidth() const;
+        void DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) override;
+
+    private:
+        CContextToolbarWnd* m_toolbar;
+        User_operation_info m_operation;
+        CFitServer m_target; // the item the operation acts on, for the button's expressions
+    };
+
     enum : DWORD { style_etched = 0x200, style_raised = 0x400 };
     static constexpr const char* window_class = "ContextToolbarWnd";
 

@@ -26,6 +26,8 @@
 #include <map>
 #include <set>
 
+using Sheet_create_info = CDynControlsBuilder::Sheet_create_info;
+
 namespace {
 
 // The presentation variables the builders read; a reset gives each of them its default (empty) before
@@ -997,5 +999,9 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     info.menu_context = GetPresentationLong("_ppMenuContext");
     m_lastSheetInfo = info;
     // The sheet shows in the form's grid control until the spreadsheet view takes the record.
-    return CreateEntityGrid(rect, def, fallbackGridType);
+    CFitDlgControl* control = CreateEntityGrid(rect, def, fallbackGridType);
+    if (auto* grid = dynamic_cast<CFormGridControl*>(control);
+        grid != nullptr && !info.drop_files_action.empty())
+        grid->SetDropFilesAction(info.drop_files_action);
+    return control;
 }

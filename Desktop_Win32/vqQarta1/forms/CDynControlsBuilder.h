@@ -33,31 +33,6 @@ struct SCtrlInfo {
     bool owned = true;
 };
 
-// What the spreadsheet builder hands the spreadsheet control before its window exists: the creation
-// settings the presentation variables give, and a copy of the grid type definition's flags.
-struct Sheet_create_info {
-    std::uint32_t grid_flags = 0;
-    int word = 1;
-    std::string preset_expression;
-    std::string new_element_action;
-    std::string f4_action;
-    std::string row_dblclick_action;
-    std::string header_dblclick_action;
-    std::string row_select_action;
-    std::string row_choice_action;
-    std::string multi_select;
-    std::string delete_element_action;
-    std::string texts[3]; // the second: the commands expression
-    int number = 0;
-    int second_number = 10000;
-    bool flags[2] = {false, false};
-    bool server_mode = false;
-    std::string combo_filter;
-    bool flag = true;
-    std::string drop_files_action;
-    long menu_context = 0;
-};
-
 // A spreadsheet grid made on a form: the builder lists it. The folder of the spreadsheet grids registers
 // its makers at start-up; the window is null (and the error says why) when none was made.
 struct Grid_control {
@@ -77,6 +52,31 @@ using Calculated_positions = std::vector<Calculated_position>; // sorted by id
 
 class CDynControlsBuilder {
 public:
+    // What the spreadsheet builder hands the spreadsheet control before its window exists: the creation
+    // settings the presentation variables give, and a copy of the grid type definition's flags.
+    struct Sheet_create_info {
+        std::uint32_t grid_flags = 0;
+        int word = 1;
+        std::string preset_expression;
+        std::string new_element_action;
+        std::string f4_action;
+        std::string row_dblclick_action;
+        std::string header_dblclick_action;
+        std::string row_select_action;
+        std::string row_choice_action;
+        std::string multi_select;
+        std::string delete_element_action;
+        std::string texts[3]; // the second: the commands expression
+        int number = 0;
+        int second_number = 10000;
+        bool flags[2] = {false, false};
+        bool server_mode = false;
+        std::string combo_filter;
+        bool flag = true;
+        std::string drop_files_action;
+        long menu_context = 0;
+    };
+
     // Default style of created children: WS_CHILD | WS_VISIBLE | WS_TABSTOP.
     static constexpr DWORD default_child_style = 0x50010000;
     // Kind 2 builds an entity grid for these data type codes, a spreadsheet for any other.

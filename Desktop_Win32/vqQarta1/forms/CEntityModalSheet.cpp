@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+using CEntitySheetTabCtrl = CEntityModalSheet::CEntitySheetTabCtrl;
+
 namespace {
 
 CEntityModalSheet* running_sheet = nullptr;

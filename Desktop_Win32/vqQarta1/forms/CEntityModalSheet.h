@@ -18,31 +18,6 @@ class CDynPropertyPage;
 class CFitServer;
 class CVQSuperDoc;
 
-// The tab control of an entity sheet: its tabs are the run-time pages of a page set.
-class CEntitySheetTabCtrl : public CFitDlgTabCtrl {
-public:
-    explicit CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info);
-    ~CEntitySheetTabCtrl() override;
-
-    void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
-    CVQSuperDoc* GetDocument() const noexcept { return m_document; }
-    CPagesSet& GetPagesSet() noexcept { return m_pages; }
-    // Makes the page set's requests the tabs to come: in the set's order, or, for a set restricted to
-    // one group, in the order of their sort values.
-    void PrepareContextAllowedPages();
-
-protected:
-    // A right click on a tab offers the definition of the page in front.
-    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    class Page_creator;
-    CVQSuperDoc* m_document = nullptr;
-    CPagesSet m_pages;
-    std::unique_ptr<Page_creator> m_creator;
-};
-
 // A tab of the sheet: hosts the run-time page built from the repository's dialog definition.
 class CEntitySheetPage : public CVQPage {
 public:
@@ -72,6 +47,31 @@ private:
 
 class CEntityModalSheet : public CModalSheet {
 public:
+    // The tab control of an entity sheet: its tabs are the run-time pages of a page set.
+    class CEntitySheetTabCtrl : public CFitDlgTabCtrl {
+    public:
+        explicit CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info);
+        ~CEntitySheetTabCtrl() override;
+
+        void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
+        CVQSuperDoc* GetDocument() const noexcept { return m_document; }
+        CPagesSet& GetPagesSet() noexcept { return m_pages; }
+        // Makes the page set's requests the tabs to come: in the set's order, or, for a set restricted to
+        // one group, in the order of their sort values.
+        void PrepareContextAllowedPages();
+
+    protected:
+        // A right click on a tab offers the definition of the page in front.
+        afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+        DECLARE_MESSAGE_MAP()
+
+    private:
+        class Page_creator;
+        CVQSuperDoc* m_document = nullptr;
+        CPagesSet m_pages;
+        std::unique_ptr<Page_creator> m_creator;
+    };
+
     // Shows the definition of the page in front in the property explorer.
     static constexpr UINT open_definition_command = 9899;
 

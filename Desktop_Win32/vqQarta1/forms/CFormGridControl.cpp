@@ -2,6 +2,7 @@
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "forms/Dropped_files_handler.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
@@ -30,6 +31,50 @@ void CFormGridControl::ReleaseMouseCapture() {
         grid != nullptr && grid->GetSafeHwnd() != nullptr && ::GetCapture() == grid->GetSafeHwnd())
         ::ReleaseCapture();
     LogoutDataEntry();
+}
+
+void CFormGridControl::SetDropFilesAction(const std::string& handler) {
+    m_dropFilesAction = handler;
+    if (GetSafeHwnd() != nullptr)
+        ::DragAcceptFiles(GetSafeHwnd(), m_dropFilesAction.empty() ? FALSE : TRUE);
+}
+
+LRESULT CFormGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DROPFILES) {
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return CEntityGridControl::WindowProc(message, wParam, lParam);
+}
+
+void CFormGridControl::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(::DragQueryFileA(drop, i, nullptr, 0), '\0');
+        ::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        paths.push_back(std::move(path));
+    }
+    POINT at{};
+    ::DragQueryPoint(drop, &at);
+    ::DragFinish(drop);
+    if (paths.empty() || m_dropFilesAction.empty() || GetControlState() > state_normal)
+        return;
+    // The row under the drop, when it lands on one.
+    qItem* row = nullptr;
+    if (CFitEntityGrid* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr) {
+        POINT in_grid = at;
+        ::MapWindowPoints(GetSafeHwnd(), grid->GetSafeHwnd(), &in_grid, 1);
+        int col = -1, grid_row = -1;
+        if (grid->PosToItem(in_grid, col, grid_row) && grid_row >= 0)
+            if (Doc_item* doc = GetFactory()->GetRowDocItem(grid->GridRowToDataRow(grid_row)))
+                row = doc->GetQItem();
+    }
+    const Dropped_files_handler::Result r =
+        Dropped_files_handler::run(m_dropFilesAction, paths, row, GetEvaluatorItem());
+    // The handler's own error is the user's to see; the other files of the drop ran nonetheless.
+    if (!r.error.empty())
+        ::MessageBoxA(GetSafeHwnd(), r.error.c_str(), "Dropped files", MB_OK | MB_ICONEXCLAMATION);
 }
 
 CFitServer* CFormGridControl::GetLinkServer() {

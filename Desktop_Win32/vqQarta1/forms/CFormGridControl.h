@@ -27,6 +27,11 @@ public:
     CFitServer* GetLinkServer() override;
     // Hidden: the grid inside lets the mouse go too, and its data entries are logged out.
     void ReleaseMouseCapture() override;
+    // The form's drop handler ("_ppOnDropFiles"): with one, files dropped on the grid from other
+    // programs run it once per file, with the row under the drop as "choice" and the form's item as self.
+    void SetDropFilesAction(const std::string& handler);
+    const std::string& GetDropFilesAction() const noexcept { return m_dropFilesAction; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
@@ -35,7 +40,10 @@ private:
     // The focused row server shows the grid's focused row, and the controls following it know.
     void SyncFocusedRow();
 
+    void OnDropFiles(HDROP drop);
+
     std::string m_dataExpression;
+    std::string m_dropFilesAction;
     qCollection* m_collection = nullptr;
     CFitServer m_portServer; // the owner of the rows, for the grid's port
 };

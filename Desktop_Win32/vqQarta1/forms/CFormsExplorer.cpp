@@ -21,6 +21,10 @@
 #include <algorithm>
 #include <cstring>
 
+using Info_bar_template = CInfoBarCtrl::Info_bar_template;
+
+using CExplorerHistory = CFormsExplorer::CExplorerHistory;
+
 namespace {
 
 constexpr const char* explorer_class = "VQFormsExplorer";

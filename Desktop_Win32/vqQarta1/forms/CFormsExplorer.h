@@ -22,47 +22,17 @@ class CTypeFolderServer;
 class CVQSuperDoc;
 class qItem;
 
-// The visited (page, item) pairs. Items are kept by id, so an entry whose item was deleted is passed
-// over when the user goes back or forward to it.
-class CExplorerHistory {
-public:
-    struct Entry {
-        std::string page;
-        std::uint32_t item_hi = 0, item_lo = 0;
-    };
-    // A new entry after the current one; the entries ahead of it go. Visiting the current entry again
-    // adds nothing.
-    void Visit(const std::string& page, qItem* item);
-    // The entry back (or forward) whose item still exists, made current; null when there is none.
-    const Entry* GoBack();
-    const Entry* GoForward();
-    const Entry* GoTo(int index);
-    bool CanGoBack() const;
-    bool CanGoForward() const;
-    int GetCount() const noexcept { return static_cast<int>(m_entries.size()); }
-    int GetCurrent() const noexcept { return m_current; }
-    const Entry& GetEntry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
-    static qItem* ItemOf(const Entry& e);
-    // Entries whose items are gone are dropped (the current position follows its entry).
-    void Prune();
-
-private:
-    const Entry* Step(int direction);
-    std::vector<Entry> m_entries;
-    int m_current = -1;
-};
-
-// What an info-bar template sets: an expression per sensor of the strip (1 visibility, 2 text, 3 icon,
-// 4 text colour, 5 background, 6 font face, 7 font size in points, 8 bold, 9 italic); an empty one
-// leaves its sensor as it is.
-struct Info_bar_template {
-    std::string expressions[10];
-};
-
 // The strip above the page: what is shown (page and item) by the template kept for the document. Its
 // sensors, evaluated on the item shown, can hide it, replace its text and choose its colours and font.
 class CInfoBarCtrl : public Common_wnd, public CFitClient {
 public:
+    // What an info-bar template sets: an expression per sensor of the strip (1 visibility, 2 text, 3 icon,
+    // 4 text colour, 5 background, 6 font face, 7 font size in points, 8 bold, 9 italic); an empty one
+    // leaves its sensor as it is.
+    struct Info_bar_template {
+        std::string expressions[10];
+    };
+
     enum : long {
         sensor_visible = 1,
         sensor_text = 2,
@@ -129,6 +99,36 @@ private:
 
 class CFormsExplorer : public Common_wnd {
 public:
+    // The visited (page, item) pairs. Items are kept by id, so an entry whose item was deleted is passed
+    // over when the user goes back or forward to it.
+    class CExplorerHistory {
+    public:
+        struct Entry {
+            std::string page;
+            std::uint32_t item_hi = 0, item_lo = 0;
+        };
+        // A new entry after the current one; the entries ahead of it go. Visiting the current entry again
+        // adds nothing.
+        void Visit(const std::string& page, qItem* item);
+        // The entry back (or forward) whose item still exists, made current; null when there is none.
+        const Entry* GoBack();
+        const Entry* GoForward();
+        const Entry* GoTo(int index);
+        bool CanGoBack() const;
+        bool CanGoForward() const;
+        int GetCount() const noexcept { return static_cast<int>(m_entries.size()); }
+        int GetCurrent() const noexcept { return m_current; }
+        const Entry& GetEntry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
+        static qItem* ItemOf(const Entry& e);
+        // Entries whose items are gone are dropped (the current position follows its entry).
+        void Prune();
+
+    private:
+        const Entry* Step(int direction);
+        std::vector<Entry> m_entries;
+        int m_current = -1;
+    };
+
     enum : UINT {
         IDC_PAGE_TREE = 0xE8F1,
         IDC_INFO_BAR = 0xE8F2,

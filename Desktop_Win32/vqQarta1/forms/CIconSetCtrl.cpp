@@ -29,6 +29,8 @@
 #include <optional>
 #include <utility>
 
+using CIconSetItem = CIconSetCtrl::CIconSetItem;
+
 namespace {
 
 // The Alt bit of a key message's flags (the high word of its lParam).

@@ -24,45 +24,6 @@ class CIconSetEdit;
 class qCollection;
 class qItem;
 
-// A cell follows its item's text and icon: when the text changes, the control measures the label
-// again; when the icon changes, the cell is drawn again.
-class CIconSetItem : public CContainerItem {
-public:
-    CIconSetItem(CIconSetCtrl* owner, qItem* item);
-    ~CIconSetItem() override;
-    CIconSetCtrl* GetIconSet() const noexcept { return m_iconSet; }
-
-    int GetColumn() const noexcept { return m_column; }
-    int GetRow() const noexcept { return m_row; }
-    void SetPosition(int column, int row) noexcept {
-        m_column = column;
-        m_row = row;
-    }
-    RECT GetRect() const override;
-    void Draw(CDC* dc, bool asDragImage) override;
-    vq_string GetText() const override;
-    // The text as shown: in list mode with a space on each side.
-    std::string GetLabelText() const;
-    // Beside the icon in list mode, under it in the icon views.
-    RECT GetLabelRect() const;
-    // The image id the item's icon pattern names; 0 for none.
-    long GetIconId() const noexcept { return m_iconId; }
-    // Whether the item's type gives an icon pattern; without one the cell shows the generic item picture.
-    bool HasIconPattern() const noexcept { return m_hasIconPattern; }
-    // Reads the icon pattern again.
-    void ResetIcon();
-
-private:
-    class Item_watch;
-
-    CIconSetCtrl* m_iconSet;
-    std::unique_ptr<Item_watch> m_watch;
-    long m_iconId = 0;
-    bool m_hasIconPattern = false;
-    int m_column = 0;
-    int m_row = 0;
-};
-
 // What the control's presentation gives it. The first seven are expressions the control watches.
 struct Icon_set_settings {
     std::string list_mode;         // 0 list, 1 and 2 icon views (clamped); 0 without one
@@ -84,6 +45,45 @@ struct Icon_set_settings {
 
 class CIconSetCtrl : public CContainerCtrl {
 public:
+    // A cell follows its item's text and icon: when the text changes, the control measures the label
+    // again; when the icon changes, the cell is drawn again.
+    class CIconSetItem : public CContainerItem {
+    public:
+        CIconSetItem(CIconSetCtrl* owner, qItem* item);
+        ~CIconSetItem() override;
+        CIconSetCtrl* GetIconSet() const noexcept { return m_iconSet; }
+
+        int GetColumn() const noexcept { return m_column; }
+        int GetRow() const noexcept { return m_row; }
+        void SetPosition(int column, int row) noexcept {
+            m_column = column;
+            m_row = row;
+        }
+        RECT GetRect() const override;
+        void Draw(CDC* dc, bool asDragImage) override;
+        vq_string GetText() const override;
+        // The text as shown: in list mode with a space on each side.
+        std::string GetLabelText() const;
+        // Beside the icon in list mode, under it in the icon views.
+        RECT GetLabelRect() const;
+        // The image id the item's icon pattern names; 0 for none.
+        long GetIconId() const noexcept { return m_iconId; }
+        // Whether the item's type gives an icon pattern; without one the cell shows the generic item picture.
+        bool HasIconPattern() const noexcept { return m_hasIconPattern; }
+        // Reads the icon pattern again.
+        void ResetIcon();
+
+    private:
+        class Item_watch;
+
+        CIconSetCtrl* m_iconSet;
+        std::unique_ptr<Item_watch> m_watch;
+        long m_iconId = 0;
+        bool m_hasIconPattern = false;
+        int m_column = 0;
+        int m_row = 0;
+    };
+
     enum : DWORD {
         style_no_border = 0x200,
         style_row_flow = 0x400,

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+using CProcessMonitorCtrl = CProcessMonitor::CProcessMonitorCtrl;
+
 namespace {
 
 constexpr COLORREF meter_colours[Process_statistic::point_count] = {

@@ -21,75 +21,75 @@
 
 class CStatusBar;
 
-class CProcessMonitorCtrl : public Common_wnd {
-public:
-    static constexpr const char* class_name = "VQProcessMonitor";
-    static constexpr UINT control_id = 100;
-    static constexpr UINT timer_id = 1;
-    static constexpr UINT idle_timer_ms = 1000;
-    static constexpr int meter_slots = 40;
-
-    struct Look {
-        vq_string text;
-        COLORREF background = 0;
-        COLORREF text_colour = 0;
-        int blink_ms = 0; // 0: steady; else the half period
-    };
-
-    CProcessMonitorCtrl() = default;
-    ~CProcessMonitorCtrl() override;
-
-    // The window over the rectangle of the parent, with its timer and tool tips.
-    BOOL create(CWnd* parent, const RECT& rect);
-    // Places the window on the status bar's pane 5, one pixel inside it.
-    void reposition(CStatusBar* bar);
-
-    // The whole display for a client rectangle at a time.
-    void paint_monitor(HDC dc, const RECT& client, DWORD now);
-    // Takes the newest message and drops an expired one; answers whether the display would change
-    // from what was painted last, so that an idle monitor does not repaint.
-    bool update(DWORD now);
-    const Look& current_look() const { return m_look; }
-
-    static COLORREF meter_color(int point);
-    static bool message_expired(int level, DWORD stamp, DWORD now);
-    static Look look_of(const Process_monitor_message* message, const vq_string& speed);
-    // The fill of the text area at a time: blinking alternates with the button face.
-    static COLORREF fill_at(const Look& look, DWORD now);
-    // The tool-tip area under x in a client width, or -1.
-    static int tool_area_at(long x, long left, long width);
-
-    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
-
-protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    // What the display shows, to tell whether a repaint would change anything.
-    struct Shown {
-        std::string text;
-        COLORREF fill = 0;
-        bool heartbeat = false;
-        int sections[4] = {};
-        std::vector<int> shares;
-        bool operator==(const Shown&) const = default;
-    };
-    Shown shown_at(DWORD now) const;
-    void take_message(DWORD now);
-
-    std::optional<Process_monitor_message> m_message;
-    DWORD m_nStamp = 0;
-    Look m_look;
-    Shown m_painted;
-    UINT m_nPeriod = 0;
-    bool m_bPainted = false;
-};
-
 class CProcessMonitor {
 public:
+    class CProcessMonitorCtrl : public Common_wnd {
+    public:
+        static constexpr const char* class_name = "VQProcessMonitor";
+        static constexpr UINT control_id = 100;
+        static constexpr UINT timer_id = 1;
+        static constexpr UINT idle_timer_ms = 1000;
+        static constexpr int meter_slots = 40;
+
+        struct Look {
+            vq_string text;
+            COLORREF background = 0;
+            COLORREF text_colour = 0;
+            int blink_ms = 0; // 0: steady; else the half period
+        };
+
+        CProcessMonitorCtrl() = default;
+        ~CProcessMonitorCtrl() override;
+
+        // The window over the rectangle of the parent, with its timer and tool tips.
+        BOOL create(CWnd* parent, const RECT& rect);
+        // Places the window on the status bar's pane 5, one pixel inside it.
+        void reposition(CStatusBar* bar);
+
+        // The whole display for a client rectangle at a time.
+        void paint_monitor(HDC dc, const RECT& client, DWORD now);
+        // Takes the newest message and drops an expired one; answers whether the display would change
+        // from what was painted last, so that an idle monitor does not repaint.
+        bool update(DWORD now);
+        const Look& current_look() const { return m_look; }
+
+        static COLORREF meter_color(int point);
+        static bool message_expired(int level, DWORD stamp, DWORD now);
+        static Look look_of(const Process_monitor_message* message, const vq_string& speed);
+        // The fill of the text area at a time: blinking alternates with the button face.
+        static COLORREF fill_at(const Look& look, DWORD now);
+        // The tool-tip area under x in a client width, or -1.
+        static int tool_area_at(long x, long left, long width);
+
+        INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
+
+    protected:
+        afx_msg void OnPaint();
+        afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+        afx_msg void OnTimer(UINT_PTR nIDEvent);
+        DECLARE_MESSAGE_MAP()
+
+    private:
+        // What the display shows, to tell whether a repaint would change anything.
+        struct Shown {
+            std::string text;
+            COLORREF fill = 0;
+            bool heartbeat = false;
+            int sections[4] = {};
+            std::vector<int> shares;
+            bool operator==(const Shown&) const = default;
+        };
+        Shown shown_at(DWORD now) const;
+        void take_message(DWORD now);
+
+        std::optional<Process_monitor_message> m_message;
+        DWORD m_nStamp = 0;
+        Look m_look;
+        Shown m_painted;
+        UINT m_nPeriod = 0;
+        bool m_bPainted = false;
+    };
+
     static constexpr int pane = 5;
     static constexpr int pane_width = 146;
     static constexpr int scan_interval_ms = 25;

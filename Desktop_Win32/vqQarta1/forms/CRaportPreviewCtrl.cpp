@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <string>
 
+using Report_settings = CRaportPreviewCtrl::Report_settings;
+
+using Report_print_job = CRaportPreviewCtrl::Report_print_job;
+
 namespace {
 
 iSensor_id g_commandSensors[6];

@@ -28,28 +28,28 @@ public:
     virtual void draw_page(HDC dc, int page) = 0;
 };
 
-// One print job, as the print set-up chose it.
-struct Report_print_job {
-    std::string file; // where the pages go
-    int copies = 1;
-    bool file_printing = false; // text printing into a file with the endings below
-    // The endings as the user writes them; a file-printing set-up may change them.
-    std::string line_ending_text;
-    std::string page_ending_text;
-    std::vector<int> line_ending; // character codes, kept apart ("13,10" is 13 then 10)
-    std::vector<int> page_ending;
-};
-
-// What the report properties set: the output and the pages the preview shows.
-struct Report_settings {
-    std::string texts[3] = {"1", "1", ""}; // carried through the properties unchanged
-    bool text_printing = false;            // the text paper instead of the graphic one
-    int first_page = 0;
-    int last_page = -1; // -1: to the end of the report
-};
-
 class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
 public:
+    // What the report properties set: the output and the pages the preview shows.
+    struct Report_settings {
+        std::string texts[3] = {"1", "1", ""}; // carried through the properties unchanged
+        bool text_printing = false;            // the text paper instead of the graphic one
+        int first_page = 0;
+        int last_page = -1; // -1: to the end of the report
+    };
+
+    // One print job, as the print set-up chose it.
+    struct Report_print_job {
+        std::string file; // where the pages go
+        int copies = 1;
+        bool file_printing = false; // text printing into a file with the endings below
+        // The endings as the user writes them; a file-printing set-up may change them.
+        std::string line_ending_text;
+        std::string page_ending_text;
+        std::vector<int> line_ending; // character codes, kept apart ("13,10" is 13 then 10)
+        std::vector<int> page_ending;
+    };
+
     static constexpr const char* class_name = "VQRaportPreviewCtrl";
     static constexpr int min_zoom = 10;
     static constexpr int max_zoom = 300;

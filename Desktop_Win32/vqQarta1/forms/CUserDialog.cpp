@@ -392,6 +392,11 @@ INT_PTR CUserDialog::DoModal() {
 }
 
 BOOL CUserDialog::PreTranslateMessage(MSG* pMsg) {
+    // A control that takes its keys itself (a text editor) gets them before the dialog's navigation.
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_SYSKEYDOWN)
+        if (CFitDlgControl* control = CFitDlgControl::FromWindow(pMsg->hwnd))
+            if (control->FilterKey(pMsg->message, pMsg->wParam, pMsg->lParam))
+                return FALSE;
     if (pMsg->message == WM_KEYDOWN) {
         const bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
         if (m_ownTabNavigation && pMsg->wParam == VK_TAB) {

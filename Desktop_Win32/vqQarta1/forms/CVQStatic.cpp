@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+using Font_spec = CVQStatic::Font_spec;
+
 namespace {
 
 iSensor_id g_sensors[8];

@@ -11,17 +11,17 @@
 
 #include <string>
 
-// A font as a font-sample definition describes it.
-struct Font_spec {
-    enum : std::uint32_t { bold = 0x1, italic = 0x2, underline = 0x4, strike_out = 0x8 };
-    std::uint32_t style = 0;
-    COLORREF colour = 0;
-    std::uint8_t height = 0; // points
-    std::string face;
-};
-
 class CVQStatic : public Common_wnd, public CFitDlgControl {
 public:
+    // A font as a font-sample definition describes it.
+    struct Font_spec {
+        enum : std::uint32_t { bold = 0x1, italic = 0x2, underline = 0x4, strike_out = 0x8 };
+        std::uint32_t style = 0;
+        COLORREF colour = 0;
+        std::uint8_t height = 0; // points
+        std::string face;
+    };
+
     enum : int { align_left = 0, align_right = 2, align_centre = 6 };
     // Sensors: the text, the five font parts, the height and the text colour.
     enum : long {

@@ -1,6 +1,8 @@
 #include "script_ide/Script_outline.h"
 
 #include "vqcore/lex_auto.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include <algorithm>
 #include <cctype>
@@ -178,4 +180,19 @@ vq_string Script_outline::make_listing(int kind_mask, bool grouped, bool with_de
                 write(r);
     }
     return vq_string(out);
+}
+
+void Script_outline::register_script_members() {
+    using namespace kernel::script;
+    Script_machine::current().ns().system().set_function(
+        "GetScriptOutline",
+        [](Script_machine&, Args args) {
+            const std::string text = to_text(args[0]);
+            const int kinds = args.size() > 1 ? static_cast<int>(to_long(args[1])) : kind_plain | kind_shared;
+            const bool descriptions = args.size() > 2 && to_bool(args[2]);
+            Script_outline outline;
+            outline.parse(text.c_str());
+            return Value::from_text(outline.make_listing(kinds, true, descriptions, true).c_str());
+        },
+        1, 3);
 }

@@ -26,6 +26,10 @@ public:
     };
     const std::vector<Routine>& routines() const { return m_routines; }
 
+    // Offers the listing to repository scripts: system.GetScriptOutline(module text, kind mask,
+    // with descriptions) answers the grouped listing without the event handlers.
+    static void register_script_members();
+
 private:
     struct Group {
         std::string name;

@@ -15,10 +15,12 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
+#include "document/database_commands.h"
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CVQMDIFrame.h"
+#include "vqkernel/database/project_database.h"
 
 namespace {
 
@@ -47,6 +49,24 @@ public:
         // Ctrl+Shift+F searches the script sources of the project in front.
         shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
                                            [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });
+        // Ctrl+Shift+F4 sweeps the database's locks older than the lock timeout at once; Ctrl+Shift+F5 also
+        // those of other users that are younger (their clients are known to be gone).
+        const auto clear_locks = [](CRureVevDoc& doc, bool all_of_others) {
+            vqdoc::Database_session& session = doc.GetDatabaseSession();
+            kernel::database::Project_database* db = session.database();
+            if (db == nullptr)
+                return;
+            std::string error;
+            const bool done =
+                all_of_others ? db->erase_other_users_locks(error)
+                              : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
+            if (!done)
+                doc.ShowMessageBox("Impossibile liberare i blocchi: " + error, MB_OK | MB_ICONEXCLAMATION);
+        };
+        shell::detail::set_hot_key_handler(shell::detail::Hot_key::clear_dead_locks_mode1,
+                                           [clear_locks](CRureVevDoc& doc) { clear_locks(doc, false); });
+        shell::detail::set_hot_key_handler(shell::detail::Hot_key::clear_dead_locks_mode0,
+                                           [clear_locks](CRureVevDoc& doc) { clear_locks(doc, true); });
     }
 
     void set_quiet_mode(bool on) override {

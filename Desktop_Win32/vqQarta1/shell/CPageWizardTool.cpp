@@ -10,6 +10,10 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+using Page_wizard_property = CPageWizardTool::Page_wizard_property;
+
+using Page_design_area = CPageWizardTool::Page_design_area;
+
 namespace {
 
 constexpr long wizard_margin = 7;

@@ -17,37 +17,37 @@ class qItem;
 class qType;
 struct qMember;
 
-// What the wizard asks of the drawing area that designs a page.
-class Page_design_area {
-public:
-    virtual ~Page_design_area() = default;
-    virtual CRureVevDoc* GetDocument() = 0;
-    // The id of the page being designed; false when the area designs none.
-    virtual bool GetPageId(long& id) = 0;
-    // The page definition: its "Controls" receive the new controls.
-    virtual qItem* GetPageDefinition() = 0;
-    // The page's rectangle, in the page's units.
-    virtual RECT GetPageRect() = 0;
-    // The first tab order to give; false when the area does not say.
-    virtual bool GetFirstTabOrder(long& order) = 0;
-    // Its data server refreshes everything the page shows.
-    virtual void RefreshAll() = 0;
-    // The area redraws.
-    virtual void UpdateGlobal() = 0;
-};
-
-// One property as the wizard sees it: kind tall_kind gets a tall control, and only properties whose
-// flags hold flag_laid_out are laid out.
-struct Page_wizard_property {
-    enum : std::uint32_t { flag_laid_out = 0x1 };
-    static constexpr long tall_kind = 260;
-    const qMember* member = nullptr;
-    long kind = 0;
-    std::uint32_t flags = 0;
-};
-
 class CPageWizardTool : public CTool {
 public:
+    // One property as the wizard sees it: kind tall_kind gets a tall control, and only properties whose
+    // flags hold flag_laid_out are laid out.
+    struct Page_wizard_property {
+        enum : std::uint32_t { flag_laid_out = 0x1 };
+        static constexpr long tall_kind = 260;
+        const qMember* member = nullptr;
+        long kind = 0;
+        std::uint32_t flags = 0;
+    };
+
+    // What the wizard asks of the drawing area that designs a page.
+    class Page_design_area {
+    public:
+        virtual ~Page_design_area() = default;
+        virtual CRureVevDoc* GetDocument() = 0;
+        // The id of the page being designed; false when the area designs none.
+        virtual bool GetPageId(long& id) = 0;
+        // The page definition: its "Controls" receive the new controls.
+        virtual qItem* GetPageDefinition() = 0;
+        // The page's rectangle, in the page's units.
+        virtual RECT GetPageRect() = 0;
+        // The first tab order to give; false when the area does not say.
+        virtual bool GetFirstTabOrder(long& order) = 0;
+        // Its data server refreshes everything the page shows.
+        virtual void RefreshAll() = 0;
+        // The area redraws.
+        virtual void UpdateGlobal() = 0;
+    };
+
     static constexpr long tool_id = 61290;
     static constexpr long message_source = 253;
     // Asks the user for the type to lay out; null when cancelled. The type selection dialog asks unless

@@ -1,5 +1,7 @@
 #include "shell/CRureVevApp.h"
 
+#include "controls/CFitDlgControl.h"
+
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
@@ -15,6 +17,7 @@
 #include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
+#include "script_ide/Script_outline.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
@@ -189,7 +192,20 @@ CRureVevApp::CRureVevApp() : CVQApp(product_title) {
             doc = GetFirstProjectDocument();
         return doc ? doc->GetHelpFileName() : vq_string();
     };
-    // No window of this build declares a help topic yet: context help finds topic 0.
+    // A form control declares the topic its help expressions give; a control without one, and any other
+    // window, leaves it to the window around it.
+    sources.window_topic = [](HWND hwnd) {
+        shell::Help_service::Window_help_topic answer;
+        if (auto* control = dynamic_cast<CFitDlgControl*>(CWnd::FromHandlePermanent(hwnd))) {
+            std::string popup_file;
+            if (const long topic = control->GetHelpTopicId(popup_file); topic != 0) {
+                answer.decided = true;
+                answer.topic = static_cast<int>(topic);
+                answer.popup_file = vq_string(popup_file);
+            }
+        }
+        return answer;
+    };
     m_help.set_sources(std::move(sources));
 }
 
@@ -544,6 +560,7 @@ BOOL CRureVevApp::InitInstance() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
     install_page_refresh();
     Event_handler_set::InstallScriptOperations();

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string_view>
 
+using CVQExplorerServer = CVQPropertyExplorer::CVQExplorerServer;
+
 int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
     switch (code) {
     case CVQPropertyExplorer::call_frame_query:

@@ -43,20 +43,20 @@ private:
     h_ptr m_pageServer;
 };
 
-// The explorer's data-server part; a member so the explorer can hand it out on its own.
-class CVQExplorerServer : public CFitServer {
-public:
-    explicit CVQExplorerServer(class CVQPropertyExplorer& owner) : m_owner(owner) {}
-    int CallServer(long code, long id, void* arg, void** out, long stamp, long, long) override;
-    CVQPropertyExplorer& GetExplorer() const noexcept { return m_owner; }
-
-private:
-    CVQPropertyExplorer& m_owner;
-};
-
 class CVQPropertyExplorer : public CVQBar {
     DECLARE_DYNAMIC(CVQPropertyExplorer)
 public:
+    // The explorer's data-server part; a member so the explorer can hand it out on its own.
+    class CVQExplorerServer : public CFitServer {
+    public:
+        explicit CVQExplorerServer(class CVQPropertyExplorer& owner) : m_owner(owner) {}
+        int CallServer(long code, long id, void* arg, void** out, long stamp, long, long) override;
+        CVQPropertyExplorer& GetExplorer() const noexcept { return m_owner; }
+
+    private:
+        CVQPropertyExplorer& m_owner;
+    };
+
     // Server codes the explorer answers.
     enum : long {
         // Answers the explorer's data-binding part, through which the frame's tools reach the explored item.

@@ -15,6 +15,8 @@
 #include <limits>
 #include <mutex>
 
+using Toolbars_preset = User_toolbar_presets::Toolbars_preset;
+
 using namespace kernel::presentation_codec;
 
 namespace {

@@ -12,43 +12,43 @@
 
 class Presentation_header;
 
-// The layout records of the user toolbars. Their docked sizes are saved in 96-dpi units; the preset in
-// use carries them in the units of the screen it was scaled for, and says which (`get_dpi`), so that
-// applying a preset again never scales twice.
-class Toolbars_preset : public Presentation_component {
-public:
-    static constexpr std::uint16_t type = 10;
-    static constexpr std::int32_t preset_number = 1;
-    static constexpr int base_dpi = 96;
-    using Key = std::int32_t;
-
-    Toolbars_preset() : Presentation_component(type) {}
-    Toolbars_preset(const Toolbars_preset&) = default;
-
-    Key get_key() const noexcept { return m_nNumber; }
-    std::vector<Bar_layout_record>& records() noexcept { return m_records; }
-    const std::vector<Bar_layout_record>& records() const noexcept { return m_records; }
-    int get_dpi() const noexcept { return m_nDpi; }
-    // The docked sizes of every record from the units of get_dpi() into those of `dpi`.
-    void scale_to(int dpi);
-
-    std::unique_ptr<Presentation_component> clone_component() const override;
-    // Sizes are written in 96-dpi units whatever the preset is scaled for.
-    void write_payload(kernel::storage::Byte_writer& w) const override;
-    void read_payload(kernel::storage::Byte_reader& r) override;
-
-    std::uint32_t head_words[2] = {};
-
-private:
-    std::vector<Bar_layout_record> m_records;
-    std::int32_t m_nNumber = preset_number;
-    int m_nDpi = base_dpi; // not saved
-};
-
 // The operations on the toolbars preset of "#UserSettings". Searches and list changes are those of the
 // kernel's component arrays for kind 10 and preset number 1.
 class User_toolbar_presets {
 public:
+    // The layout records of the user toolbars. Their docked sizes are saved in 96-dpi units; the preset in
+    // use carries them in the units of the screen it was scaled for, and says which (`get_dpi`), so that
+    // applying a preset again never scales twice.
+    class Toolbars_preset : public Presentation_component {
+    public:
+        static constexpr std::uint16_t type = 10;
+        static constexpr std::int32_t preset_number = 1;
+        static constexpr int base_dpi = 96;
+        using Key = std::int32_t;
+
+        Toolbars_preset() : Presentation_component(type) {}
+        Toolbars_preset(const Toolbars_preset&) = default;
+
+        Key get_key() const noexcept { return m_nNumber; }
+        std::vector<Bar_layout_record>& records() noexcept { return m_records; }
+        const std::vector<Bar_layout_record>& records() const noexcept { return m_records; }
+        int get_dpi() const noexcept { return m_nDpi; }
+        // The docked sizes of every record from the units of get_dpi() into those of `dpi`.
+        void scale_to(int dpi);
+
+        std::unique_ptr<Presentation_component> clone_component() const override;
+        // Sizes are written in 96-dpi units whatever the preset is scaled for.
+        void write_payload(kernel::storage::Byte_writer& w) const override;
+        void read_payload(kernel::storage::Byte_reader& r) override;
+
+        std::uint32_t head_words[2] = {};
+
+    private:
+        std::vector<Bar_layout_record> m_records;
+        std::int32_t m_nNumber = preset_number;
+        int m_nDpi = base_dpi; // not saved
+    };
+
     using Array = Component_array<Toolbars_preset>;
 
     // Lets the kernel read saved toolbars presets; called before any repository is opened.

@@ -1,5 +1,6 @@
 #include "shell/app_pump.h"
 
+#include "controls/CFitDlgControl.h"
 #include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "script_ide/Script_module_window.h"
@@ -84,6 +85,12 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         if (centre->is_recording() && centre->filter_recording_message(pMsg))
             return TRUE;
     }
+    // A form control that takes its keys itself (a text editor) gets them before any dialog, hot key or
+    // accelerator does.
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_SYSKEYDOWN)
+        if (CFitDlgControl* control = CFitDlgControl::FromWindow(pMsg->hwnd))
+            if (control->FilterKey(pMsg->message, pMsg->wParam, pMsg->lParam))
+                return FALSE;
     CRureVevDoc* doc = GetFirstProjectDocument();
     CSplashWnd::PreTranslateAppMessage(pMsg);
     if (CDesktopManager::IsEnabled(0) && desktop_key_filter(pMsg))

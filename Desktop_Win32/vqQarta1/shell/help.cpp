@@ -10,6 +10,10 @@
 #include <sstream>
 
 namespace shell {
+using Window_help_topic = shell::Help_service::Window_help_topic;
+}
+
+namespace shell {
 namespace {
 
 // How long the desktop's opener is given to say that it found nothing to show a page with.

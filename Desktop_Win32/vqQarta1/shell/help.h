@@ -18,16 +18,16 @@ struct Help_info {
     POINT MousePos{0, 0};
 };
 
-// What a window of the context-help walk declares: nothing (ask its parent), or a topic that ends the
-// walk, with the popup text file that holds the topic's short text (empty: the full page).
-struct Window_help_topic {
-    bool decided = false;
-    int topic = 0;
-    vq_string popup_file;
-};
-
 class Help_service {
 public:
+    // What a window of the context-help walk declares: nothing (ask its parent), or a topic that ends the
+    // walk, with the popup text file that holds the topic's short text (empty: the full page).
+    struct Window_help_topic {
+        bool decided = false;
+        int topic = 0;
+        vq_string popup_file;
+    };
+
     // What the rest of the program answers; a missing answer counts as "none".
     struct Sources {
         // Whether a project document is open.

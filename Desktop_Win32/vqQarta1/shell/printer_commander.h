@@ -1,9 +1,7 @@
-// The program's printer settings for the graphics library (custom tool 201), and the OLE message handler.
+// The program's printer settings for the graphics library (custom tool 201).
 #pragma once
 
 #include "figura/Printer_commander.h"
-#include "mfc/afx_ole.h"
-#include "mfc/afx_oledisp.h"
 #include "assistance/User_assistance_center.h"
 #include "vqcore/qvm_plugin.h"
 
@@ -85,18 +83,3 @@ extern Mfc_printer_commnader__Creator__register_dynamic_helper mfc_printer_comma
 
 // The first operation of a target, called on the user-interface thread with the two words.
 long call_first_virtual(User_assistance_interface* target, long first, long second);
-
-// An automation-enabled OLE client item without behaviour of its own.
-class COleMsgHandler : public COleClientItem {
-    DECLARE_DYNCREATE(COleMsgHandler)
-public:
-    COleMsgHandler();
-    ~COleMsgHandler() override;
-    void OnChange(OLE_NOTIFICATION nCode, DWORD dwParam) override;
-
-    DECLARE_DISPATCH_MAP()
-    DECLARE_INTERFACE_MAP()
-};
-
-// {13FB208B-1C46-48E7-B2EE-09BC3762F386}
-extern const IID IID_IOleMsgHandler;

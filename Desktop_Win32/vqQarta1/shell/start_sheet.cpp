@@ -8,6 +8,8 @@
 
 #include <strings.h>
 
+using CRecentProjectListBox = OpenRecentProjectPage::CRecentProjectListBox;
+
 namespace {
 
 CString resource_text(UINT nID, const char* fallback) {

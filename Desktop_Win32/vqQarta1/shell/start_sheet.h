@@ -121,22 +121,22 @@ protected:
     BOOL OnInitDialog() override;
 };
 
-// The recent page's list: its tooltip names the full path of the entry an item shows.
-class CRecentProjectListBox : public CExListBox {
-    DECLARE_DYNAMIC(CRecentProjectListBox)
-public:
-    // The tip of list item nIndex: the full path of the entry the item shows (by its item data), cut
-    // before any line feed and shortened to 79 characters keeping the file name; empty otherwise.
-    CString GetItemTipText(int nIndex) const override;
-    void SetEntries(const File_entries* pEntries) noexcept { m_pEntries = pEntries; }
-
-private:
-    const File_entries* m_pEntries = nullptr;
-};
-
 class OpenRecentProjectPage : public CStartSheetPage {
     DECLARE_DYNAMIC(OpenRecentProjectPage)
 public:
+    // The recent page's list: its tooltip names the full path of the entry an item shows.
+    class CRecentProjectListBox : public CExListBox {
+        DECLARE_DYNAMIC(CRecentProjectListBox)
+    public:
+        // The tip of list item nIndex: the full path of the entry the item shows (by its item data), cut
+        // before any line feed and shortened to 79 characters keeping the file name; empty otherwise.
+        CString GetItemTipText(int nIndex) const override;
+        void SetEntries(const File_entries* pEntries) noexcept { m_pEntries = pEntries; }
+
+    private:
+        const File_entries* m_pEntries = nullptr;
+    };
+
     OpenRecentProjectPage();
     void OnOK() override;
     // Ends the sheet, then turns the list's tips off: the choice is made.

@@ -705,6 +705,13 @@ bool Project_database::erase_old_locks(std::int64_t seconds, std::string& error)
     return m_conn->execute("DELETE FROM vq_locks WHERE taken < ?", params, nullptr, error);
 }
 
+bool Project_database::erase_other_users_locks(std::string& error) {
+    if (!require_user(error))
+        return false;
+    const Value params[] = {Value(m_user)};
+    return m_conn->execute("DELETE FROM vq_locks WHERE owner <> ?", params, nullptr, error);
+}
+
 bool Project_database::alive() {
     return m_conn->alive();
 }

@@ -64,6 +64,8 @@ public:
     bool stored_item_ids(std::vector<std::uint64_t>& ids, std::string& error);
     // Releases locks taken more than `seconds` ago (a client that died keeps none for ever).
     bool erase_old_locks(std::int64_t seconds, std::string& error);
+    // Releases every lock other users hold, whatever its age (their clients are known to be gone).
+    bool erase_other_users_locks(std::string& error);
 
     bool alive();
     Db_connection& connection() noexcept { return *m_conn; }

@@ -570,3 +570,76 @@ TEST_F(NativeWindowTest, IdleWaitSleepsUntilTimerOrPost) {
     EXPECT_GE(CountingSleeper::sleeps.load(), 1) << "the thread slept instead of spinning";
     EXPECT_LE(CountingSleeper::sleeps.load(), 3);
 }
+
+// Files dropped on a window from another program go to the window under the point that accepts files,
+// or to the nearest one above it; the drop tells the files and the point, and is gone once finished.
+TEST_F(NativeWindowTest, DroppedFilesReachTheWindowThatAcceptsThem) {
+    HWND top = CreateWindowExA(0, "WTest", "T", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
+    made_.push_back(top);
+    HWND accepting = CreateWindowExA(0, "WTest", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, top, nullptr,
+                                     nullptr, nullptr);
+    HWND inner = CreateWindowExA(0, "WTest", "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, accepting, nullptr,
+                                 nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "WTest", "", WS_CHILD | WS_VISIBLE, 200, 0, 200, 300, top, nullptr,
+                                 nullptr, nullptr);
+    DragAcceptFiles(accepting, TRUE);
+    EXPECT_NE(GetWindowLongA(accepting, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    const std::vector<std::string> files = {"/home/planner/site plan.pdf", "/tmp/b.txt"};
+    struct Case {
+        const char* name;
+        POINT at; // in the top-level window
+        HWND receiver;
+        POINT client;
+    } const cases[] = {
+        {"on the accepting window", {150, 200}, accepting, {150, 200}},
+        {"on a child of it", {50, 60}, accepting, {50, 60}},
+        {"on a window that does not accept files", {300, 50}, nullptr, {}},
+    };
+    (void)inner;
+    (void)other;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder().clear();
+        display::Event e;
+        e.kind = display::EventKind::files_dropped;
+        e.x = c.at.x;
+        e.y = c.at.y;
+        e.files = files;
+        win32::native_window_of(top)->deliver(e);
+        win32::pump_messages();
+        const std::vector<Entry> drops = recorder().entries(WM_DROPFILES);
+        if (c.receiver == nullptr) {
+            EXPECT_TRUE(drops.empty());
+            continue;
+        }
+        ASSERT_EQ(drops.size(), 1u);
+        EXPECT_EQ(drops[0].hwnd, c.receiver);
+        HDROP drop = reinterpret_cast<HDROP>(drops[0].wp);
+        ASSERT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
+        char path[64];
+        EXPECT_EQ(DragQueryFileA(drop, 0, path, sizeof path), files[0].size());
+        EXPECT_EQ(std::string(path), files[0]);
+        EXPECT_EQ(DragQueryFileA(drop, 1, nullptr, 0), files[1].size());
+        char small[5];
+        EXPECT_EQ(DragQueryFileA(drop, 0, small, sizeof small), 4u) << "cut to fit";
+        EXPECT_EQ(std::string(small), "/hom");
+        POINT p{};
+        EXPECT_FALSE(DragQueryPoint(drop, &p));
+        EXPECT_EQ(p.x, c.client.x);
+        EXPECT_EQ(p.y, c.client.y);
+        DragFinish(drop);
+        EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 0u) << "a finished drop is gone";
+    }
+    // A window that no longer accepts files gets none.
+    DragAcceptFiles(accepting, FALSE);
+    recorder().clear();
+    display::Event e;
+    e.kind = display::EventKind::files_dropped;
+    e.x = 150;
+    e.y = 200;
+    e.files = files;
+    win32::native_window_of(top)->deliver(e);
+    win32::pump_messages();
+    EXPECT_TRUE(recorder().entries(WM_DROPFILES).empty());
+}

@@ -181,7 +181,7 @@ TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnl
     EXPECT_EQ(sim.jobs(), 0u);
 }
 
-TEST(Hint_layout, PlacementTailAndTextRectangles) {
+TEST(Lesson_hint_layout, PlacementTailAndTextRectangles) {
     struct Case {
         POINT target;
         unsigned flags;
@@ -198,7 +198,8 @@ TEST(Hint_layout, PlacementTailAndTextRectangles) {
         {{500, 500}, hint_below_right, hint_below_right, {485, 500}},
     };
     for (const Case& c : cases) {
-        const Hint_layout l = lay_out_hint(caption, description, c.target, c.flags);
+        const Lesson_hint_frame::Layout l =
+            Lesson_hint_frame::lay_out(caption, description, c.target, c.flags);
         EXPECT_EQ(l.width, 245);
         EXPECT_EQ(l.height, 100);
         EXPECT_EQ(l.placement, c.placement) << c.target.x << "," << c.target.y;
@@ -211,8 +212,8 @@ TEST(Hint_layout, PlacementTailAndTextRectangles) {
         EXPECT_EQ(l.description.top, l.caption.top + 20);
     }
     // An empty description: the caption alone; the icon and the close glyph narrow the text.
-    const Hint_layout alone =
-        lay_out_hint(SIZE{100, 18}, SIZE{0, 0}, POINT{400, 400}, hint_icon | hint_close_glyph);
+    const Lesson_hint_frame::Layout alone =
+        Lesson_hint_frame::lay_out(SIZE{100, 18}, SIZE{0, 0}, POINT{400, 400}, hint_icon | hint_close_glyph);
     EXPECT_EQ(alone.width, 145);
     EXPECT_EQ(alone.caption.left, 24);
     EXPECT_EQ(alone.caption.right, 145 - 12 - 16);

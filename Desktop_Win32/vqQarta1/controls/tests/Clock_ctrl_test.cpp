@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+using Clock_layout = Clock_ctrl::Clock_layout;
+
 namespace {
 
 std::string png_path(const char* name) {

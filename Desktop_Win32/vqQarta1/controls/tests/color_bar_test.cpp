@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+using Color_control_layout = CColorControll::Color_control_layout;
+
 namespace {
 
 std::string png_path(const char* name) {

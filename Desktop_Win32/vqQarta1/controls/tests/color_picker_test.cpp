@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+using Color_palette_layout = Color_palette_ctrl::Color_palette_layout;
+
 namespace {
 
 using controls::Hsl;

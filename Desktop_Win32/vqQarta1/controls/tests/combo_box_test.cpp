@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+using Combo_box_list = Combo_box_base::Combo_box_list;
+
 namespace {
 
 std::function<void()> g_user;

@@ -3,6 +3,7 @@
 #include "document_test_support.h"
 
 #include "document/database_commands.h"
+#include "shell/app_pump.h"
 
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/database/driver_loader.h"
@@ -255,6 +256,40 @@ TEST_F(Database_commands, ReopeningTakesTheLatestCommitsButKeepsTheItemsTheUserH
     EXPECT_NE(activity("Cure long"), nullptr) << "an item the user holds keeps the user's version";
     EXPECT_EQ(activity("Cure short"), nullptr);
     EXPECT_EQ(activity_names().size(), 4u);
+}
+
+// Ctrl+Shift+F4 sweeps the locks older than the lock timeout at once; Ctrl+Shift+F5 also releases what
+// other users hold now (their clients are gone), while the user's own check-outs stay.
+TEST_F(Database_commands, TheLockHotKeysReleaseOldLocksThenOtherUsersLocks) {
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    vqdoc::Database_session& session = doc->GetDatabaseSession();
+    ASSERT_TRUE(vqdoc::CreateDataDatabase(session, ui)) << (boxes.empty() ? "" : boxes.back());
+    Project_database* anna = session.database();
+    ASSERT_NE(anna, nullptr);
+    std::string holder, error;
+    ASSERT_TRUE(anna->add_user("bruno", "Secret#2", error)) << error;
+    auto* drv = kernel::database::load_database_driver("sqlite", error);
+    auto bruno = Project_database::open(*drv, database, error);
+    ASSERT_TRUE(bruno && bruno->login("bruno", "Secret#2", error)) << error;
+    qItem* dig = activity("Dig");
+    qItem* pour = activity("Pour");
+    ASSERT_TRUE(bruno->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+    ASSERT_TRUE(anna->check_out(pour->get_id_hi(), pour->get_id_lo(), holder, error)) << error;
+
+    using shell::detail::Hot_key;
+    ASSERT_TRUE(shell::detail::run_hot_key(Hot_key::clear_dead_locks_mode1, *doc));
+    EXPECT_FALSE(anna->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error))
+        << "a lock younger than the timeout stays";
+    EXPECT_EQ(holder, "bruno");
+
+    ASSERT_TRUE(shell::detail::run_hot_key(Hot_key::clear_dead_locks_mode0, *doc));
+    EXPECT_TRUE(anna->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+    std::vector<std::uint64_t> held;
+    ASSERT_TRUE(anna->held_items(held, error)) << error;
+    const std::uint64_t pour_id = (std::uint64_t{pour->get_id_hi()} << 32) | pour->get_id_lo();
+    EXPECT_NE(std::find(held.begin(), held.end(), pour_id), held.end()) << "the user's own check-out stays";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    session.close();
 }
 
 TEST_F(Database_commands, DamagedDatabaseItemsAreRefusedWholeAndTheProjectStaysOffline) {

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <memory>
 
+namespace vqdoc {
+using Deferred_request_handlers = vqdoc::Document_idle_hooks::Deferred_request_handlers;
+}
+
 namespace {
 
 using namespace vqdoc;

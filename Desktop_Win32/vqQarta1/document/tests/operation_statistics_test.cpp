@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using CTypeRecentOperations = COperationStatistics::CTypeRecentOperations;
+
 namespace {
 
 // Operations of the model for Activity: 9001 adaptive, 9002 always shown (Flags 0x200), 9003 a

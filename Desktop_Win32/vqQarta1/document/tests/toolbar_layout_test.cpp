@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using Toolbars_preset = User_toolbar_presets::Toolbars_preset;
+
 namespace {
 
 // A project of the default repository, whose model has user toolbars and no toolbar items yet.

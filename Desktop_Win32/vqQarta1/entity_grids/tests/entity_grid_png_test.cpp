@@ -59,7 +59,7 @@ TEST_F(EntityGridPicture, ShowsEveryCellKindAndAnOpenDropDown) {
         RGB(0, 0xC0, 0));
     // The check cell of row 0 (done) carries ink in its box; row 2's box is empty.
     auto inked = [&](long row) {
-        const RECT box = dynamic_cast<CFitCheckGridItem*>(cell(col_done, row))->GetBoxRect();
+        const RECT box = dynamic_cast<CEntityCheckGridItem*>(cell(col_done, row))->GetBoxRect();
         int n = 0;
         for (int y = box.top + 1; y < box.bottom - 1; ++y)
             for (int x = box.left + 1; x < box.right - 1; ++x)

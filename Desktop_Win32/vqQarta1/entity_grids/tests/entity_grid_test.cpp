@@ -9,6 +9,10 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/ctl_common.h"
 
+using CPatternObject = CEntityListGridItem::CPatternObject;
+
+using CCommonLine = CEntityListGridItem::CCommonLine;
+
 namespace {
 
 using entitytest::Planning_grid;

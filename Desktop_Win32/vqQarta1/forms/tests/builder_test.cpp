@@ -37,6 +37,8 @@
 
 #include <typeinfo>
 
+using Sheet_create_info = CDynControlsBuilder::Sheet_create_info;
+
 namespace {
 
 using namespace formstest;

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+using CEntitySheetTabCtrl = CEntityModalSheet::CEntitySheetTabCtrl;
+
 namespace {
 
 using namespace formstest;

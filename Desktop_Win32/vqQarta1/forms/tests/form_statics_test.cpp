@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using Font_spec = CVQStatic::Font_spec;
+
 namespace {
 
 using namespace formstest;

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <functional>
 
+using CIconSetItem = CIconSetCtrl::CIconSetItem;
+
 namespace {
 
 using namespace formstest;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using Info_bar_template = CInfoBarCtrl::Info_bar_template;
+
 namespace {
 
 using namespace formstest;

@@ -13,6 +13,10 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
+using Info_bar_template = CInfoBarCtrl::Info_bar_template;
+
+using CExplorerHistory = CFormsExplorer::CExplorerHistory;
+
 namespace {
 
 using namespace formstest;

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+using CProcessMonitorCtrl = CProcessMonitor::CProcessMonitorCtrl;
+
 namespace {
 
 TEST(ProcessMonitor, MessagesExpireByLevel) {

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+using Report_settings = CRaportPreviewCtrl::Report_settings;
+
+using Report_print_job = CRaportPreviewCtrl::Report_print_job;
+
 namespace {
 
 std::string png_path(const char* name) {

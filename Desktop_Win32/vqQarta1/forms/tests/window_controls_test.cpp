@@ -1,9 +1,8 @@
 // The window controls of forms: the report preview's paging, zoom, scrolling, painting and printing,
-// the web view's address policy, the OLE control's repaint codes and the tool button's number.
+// the web view's address policy and the OLE control's repaint codes.
 #include "forms/COleControl.h"
 #include "forms/CPositionIndicator.h"
 #include "forms/CRaportPreviewCtrl.h"
-#include "forms/CVQToolButton.h"
 #include "forms/CVQWebViewCtrl.h"
 
 #include "vqcore/vq_date.h"
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using Report_print_job = CRaportPreviewCtrl::Report_print_job;
 
 namespace {
 
@@ -263,11 +264,6 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "ole_control.png";
     EXPECT_TRUE(win32::save_window_png(ole.m_hWnd, path.string().c_str()));
-
-    CVQToolButton button;
-    EXPECT_EQ(button.GetToolValue(), 0);
-    button.SetToolValue(-7);
-    EXPECT_EQ(button.GetToolValue(), -7);
 }
 
 // A chart whose axes give the device point back as values, in the modes of a case.

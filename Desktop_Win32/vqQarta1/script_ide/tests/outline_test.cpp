@@ -2,6 +2,9 @@
 // the event handlers left out.
 #include "script_ide/Script_outline.h"
 
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +50,18 @@ TEST(ScriptOutline, ListingsOfModules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(listing(c.text, c.mask, c.descriptions), c.expected) << c.name;
+}
+
+// Repository scripts ask for the listing through the system object; the module's text is data.
+TEST(ScriptOutline, ScriptsGetTheListingThroughTheSystemObject) {
+    using namespace kernel::script;
+    Script_outline::register_script_members();
+    Script_machine& machine = Script_machine::current();
+    *machine.global_slot("ModuleText", true) =
+        Value::from_text("function Beta()\nend function\nfunction Alpha()\nend function\n");
+    const Value got = machine.run(
+        *parse_script("system.GetScriptOutline(ModuleText, 15)", Parse_mode::expression), Value());
+    EXPECT_EQ(to_text(got), "[---- OTHERS -----]\n\r   function Alpha()\n\r   function Beta()\n\r");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "editor_fixture.h"
 
 #include "script_ide/Ascii_editor_tool.h"
-#include "script_ide/CBasicInfoEditBar.h"
 #include "script_ide/error_reporters.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/err_exeption.h"
@@ -83,39 +82,6 @@ TEST(InPlaceTool, CaretTimerTriesABoundedNumberOfIds) {
     HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     DestroyWindow(gone);
     EXPECT_EQ(Ascii_editor_tool::start_caret_timer(gone), UINT_PTR(0)) << "a dead window gets no timer";
-}
-
-TEST(InfoEditBar, MarksTheExecutionLineRow) {
-    edtest::Rig r("a\nb\nc\nd\ne\nf\ng");
-    r.viewer.SetVisibleLines(1, 6);
-    CBasicInfoEditBar bar;
-    bar.SetViewer(&r.viewer);
-    const int lh = r.ed.get_line_height(nullptr, 0);
-    const RECT client{0, 0, 12, 8 * lh};
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    SelectObject(dc, bm);
-    auto blue_at = [&](int x, int y) {
-        const COLORREF p = GetPixel(dc, x, y);
-        return GetBValue(p) > 150 && GetRValue(p) < 100;
-    };
-    struct Case {
-        const char* name;
-        int execution_line;
-        bool marked;
-    } cases[] = {{"third visible row", 3, true}, {"above the view", 0, false}, {"none", -1, false}};
-    for (const Case& c : cases) {
-        r.ed.set_execution_line(c.execution_line, false);
-        bar.Draw(dc, client);
-        const int y = (c.execution_line - 1) * lh + lh - 10;
-        EXPECT_EQ(blue_at(2, y + 4), c.marked) << c.name;
-    }
-    r.ed.set_execution_line(3, false);
-    r.ed.set_workspace_name("");
-    bar.Draw(dc, client);
-    EXPECT_FALSE(blue_at(2, 2 * lh + lh - 6)) << "an editor bound to no module shows nothing";
-    DeleteDC(dc);
-    DeleteObject(bm);
 }
 
 TEST(ErrorReporters, MessageAndLogNeverDropTheError) {

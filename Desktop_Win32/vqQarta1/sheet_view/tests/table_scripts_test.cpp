@@ -1,4 +1,4 @@
-#include "sheet_view/Dropped_files_handler.h"
+#include "forms/Dropped_files_handler.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Table_tool_scripts.h"

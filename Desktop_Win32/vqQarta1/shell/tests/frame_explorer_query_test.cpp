@@ -7,6 +7,8 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+using CVQExplorerServer = CVQPropertyExplorer::CVQExplorerServer;
+
 namespace {
 
 class Frame_explorer_query : public Explored_window_test {};

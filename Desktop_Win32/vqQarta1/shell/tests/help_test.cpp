@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace shell {
+using Window_help_topic = shell::Help_service::Window_help_topic;
+}
+
 namespace {
 
 class Help : public Shell_temp_dir {

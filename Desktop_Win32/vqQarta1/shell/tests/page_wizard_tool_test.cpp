@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+using Page_wizard_property = CPageWizardTool::Page_wizard_property;
+
+using Page_design_area = CPageWizardTool::Page_design_area;
+
 namespace {
 
 // Answers the wizard's type dialog in the idle time of its modal loop.

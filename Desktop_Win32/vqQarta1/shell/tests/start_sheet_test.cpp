@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using CRecentProjectListBox = OpenRecentProjectPage::CRecentProjectListBox;
+
 namespace {
 
 struct Item {

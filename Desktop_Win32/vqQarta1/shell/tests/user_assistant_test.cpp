@@ -1,5 +1,5 @@
 // The user assistant's keyboard filter, which sees every key press before the program while a lesson
-// watches the keys, and the assistant type object.
+// watches the keys.
 #include "shell/CRureVevApp.h"
 #include "assistance/User_assistant.h"
 
@@ -96,18 +96,6 @@ TEST_F(Key_filter, TheApplicationSwallowsAKeyTheFilterTakes) {
     EXPECT_EQ(right, (std::vector<int>{'B'}));
     EXPECT_EQ(bad, (std::vector<int>{'X'}));
     ::DestroyWindow(hwnd);
-}
-
-TEST(User_assistant_type, CopiesShareTheName) {
-    itUser_assistant type;
-    EXPECT_STREQ(type.name().c_str(), "UserAssistant");
-    auto* copy = new itUser_assistant(type);
-    EXPECT_EQ(copy->name().c_str(), type.name().c_str()) << "one text, shared";
-    itUser_assistant assigned;
-    assigned = *copy;
-    delete copy;
-    EXPECT_STREQ(type.name().c_str(), "UserAssistant");
-    EXPECT_STREQ(assigned.name().c_str(), "UserAssistant");
 }
 
 } // namespace

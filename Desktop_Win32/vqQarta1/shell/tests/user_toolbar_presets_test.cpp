@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using Toolbars_preset = User_toolbar_presets::Toolbars_preset;
+
 namespace {
 
 using kernel::storage::Byte_reader;

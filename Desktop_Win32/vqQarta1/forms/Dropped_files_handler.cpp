@@ -1,4 +1,4 @@
-#include "sheet_view/Dropped_files_handler.h"
+#include "forms/Dropped_files_handler.h"
 
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"

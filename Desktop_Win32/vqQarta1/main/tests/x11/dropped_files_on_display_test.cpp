@@ -1,0 +1,242 @@
+// Files dragged from another program onto a sheet on a real X server: the test plays the other program's
+// side of the drag-and-drop protocol; the file dropped on an activity of the project's activities page
+// reaches the page's drop handler, which notes it in the activity's name.
+#include "x_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace x11test {
+
+namespace {
+
+std::string dropped_file_text_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The other program of the drag: a window of its own owns the drag's data and talks to the window under
+// the drop point through client messages, as a file manager would.
+class Xdnd_source {
+public:
+    explicit Xdnd_source(Display* dpy) : m_dpy(dpy) {
+        m_window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+        m_aware = atom("XdndAware");
+        m_selection = atom("XdndSelection");
+        m_uri_list = atom("text/uri-list");
+        m_copy = atom("XdndActionCopy");
+    }
+    ~Xdnd_source() { XDestroyWindow(m_dpy, m_window); }
+    Xdnd_source(const Xdnd_source&) = delete;
+    Xdnd_source& operator=(const Xdnd_source&) = delete;
+
+    // Drops the file at the screen point; true when the window there accepted and finished the drop.
+    bool drop(const std::filesystem::path& file, int x, int y, std::string& why) {
+        m_data = "file://" + file.string() + "\r\n";
+        XSetSelectionOwner(m_dpy, m_selection, m_window, CurrentTime);
+        const Window target = aware_window_at(x, y);
+        if (target == None) {
+            why = "no window at the point takes part in drag and drop";
+            return false;
+        }
+        send(target, "XdndEnter",
+             {static_cast<long>(m_window), 5L << 24, static_cast<long>(m_uri_list), 0, 0});
+        send(target, "XdndPosition",
+             {static_cast<long>(m_window), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+              static_cast<long>(m_copy)});
+        XEvent status{};
+        if (!wait_for("XdndStatus", status)) {
+            why = "the window did not answer the drag's position";
+            return false;
+        }
+        if ((status.xclient.data.l[1] & 1) == 0) {
+            send(target, "XdndLeave", {static_cast<long>(m_window), 0, 0, 0, 0});
+            why = "the window refused the file";
+            return false;
+        }
+        send(target, "XdndDrop", {static_cast<long>(m_window), 0, CurrentTime, 0, 0});
+        XEvent finished{};
+        if (!wait_for("XdndFinished", finished)) {
+            why = "the window did not finish the drop";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Atom atom(const char* name) const { return XInternAtom(m_dpy, name, False); }
+
+    bool is_aware(Window w) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(m_dpy, w, m_aware, 0, 1, False, AnyPropertyType, &type, &format,
+                                              &count, &left, &data) == Success &&
+                           type != None;
+        if (data != nullptr)
+            XFree(data);
+        return found;
+    }
+
+    // The deepest window at the point that announces drag and drop (a window manager's frame does not).
+    Window aware_window_at(int x, int y) const {
+        Window at = DefaultRootWindow(m_dpy), found = None;
+        for (;;) {
+            if (at != DefaultRootWindow(m_dpy) && is_aware(at))
+                found = at;
+            Window child = None;
+            int cx = 0, cy = 0;
+            if (!XTranslateCoordinates(m_dpy, DefaultRootWindow(m_dpy), at, x, y, &cx, &cy, &child) ||
+                child == None)
+                return found;
+            at = child;
+        }
+    }
+
+    void send(Window target, const char* type, std::initializer_list<long> data) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = m_dpy;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        int i = 0;
+        for (long v : data)
+            e.xclient.data.l[i++] = v;
+        XSendEvent(m_dpy, target, False, NoEventMask, &e);
+        XFlush(m_dpy);
+    }
+
+    // Serves requests for the drag's data meanwhile.
+    bool wait_for(const char* type, XEvent& out) {
+        const Atom wanted = atom(type);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            while (XPending(m_dpy) > 0) {
+                XEvent e{};
+                XNextEvent(m_dpy, &e);
+                if (e.type == SelectionRequest)
+                    answer(e.xselectionrequest);
+                else if (e.type == ClientMessage && e.xclient.window == m_window &&
+                         e.xclient.message_type == wanted) {
+                    out = e;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void answer(const XSelectionRequestEvent& r) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = r.display;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        const Atom targets = atom("TARGETS");
+        const Atom property = r.property != None ? r.property : r.target;
+        if (r.target == m_uri_list) {
+            XChangeProperty(m_dpy, r.requestor, property, m_uri_list, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(m_data.data()),
+                            static_cast<int>(m_data.size()));
+            reply.xselection.property = property;
+        } else if (r.target == targets) {
+            const Atom offered[] = {targets, m_uri_list};
+            XChangeProperty(m_dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered), 2);
+            reply.xselection.property = property;
+        }
+        XSendEvent(m_dpy, r.requestor, False, NoEventMask, &reply);
+        XFlush(m_dpy);
+    }
+
+    Display* m_dpy;
+    Window m_window = None;
+    Atom m_aware = None, m_selection = None, m_uri_list = None, m_copy = None;
+    std::string m_data;
+};
+
+// The chosen entry of the explorer's tree: the first line of the window's left half that is mostly the
+// highlight colour, with where that run ends; y < 0 when none.
+struct Dropped_files_entry {
+    int x = -1, y = -1, w = 0;
+};
+
+Dropped_files_entry dropped_files_chosen_entry(const std::vector<int>& grey, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        int run_start = -1;
+        for (int x = 0; x < width / 2; ++x) {
+            const bool lit = grey[static_cast<std::size_t>(y * width + x)] >= 105 &&
+                             grey[static_cast<std::size_t>(y * width + x)] <= 118;
+            if (lit && run_start < 0)
+                run_start = x;
+            if (!lit && run_start >= 0) {
+                if (x - run_start >= 80)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
+    const std::filesystem::path project = make_project("drops.qvp", "self.Name = \"Site D\"\n"
+                                                                    "dim a\n"
+                                                                    "a = self.Activities.CreateNewElement()\n"
+                                                                    "a.Name = \"Dig\"");
+    const std::filesystem::path file = m_scratch / "survey plan.pdf";
+    std::ofstream(file) << "%PDF-1.4\n";
+    // The project's activities are written out every second, so the test sees what the program holds.
+    const std::filesystem::path listing = m_scratch / "activities.txt";
+    const std::string script = "system.RegisterItemEventHandler(\"list\", self, "
+                               "\"system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
+                               listing.string() + "\"\")\", -1, 1)";
+    start_program({project.string(), "-e", script});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    const Box c = main->client;
+    Dropped_files_entry first;
+    ASSERT_TRUE(wait_until([&] {
+        first = dropped_files_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return first.y >= 0;
+    })) << "the explorer's tree shows no chosen entry";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(listing); }))
+        << "the activities are not listed";
+    EXPECT_EQ(dropped_file_text_of(listing).find(file.string()), std::string::npos);
+
+    // Down from the project's entry shows the activities page beside the tree.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    input().key("Down");
+    ASSERT_TRUE(wait_ready());
+    shot("activities-page");
+
+    // Dropped on the first activity's row of the page's sheet: its first column, below the title row.
+    Xdnd_source source(dpy());
+    std::string why;
+    const int drop_x = c.x + first.x + first.w + 40;
+    const int drop_y = c.y + first.y + 51;
+    ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
+    ASSERT_TRUE(wait_ready());
+    const std::string noted = "Dig [" + file.string() + "]";
+    EXPECT_TRUE(wait_until([&] { return dropped_file_text_of(listing).find(noted) != std::string::npos; }))
+        << "the dropped file did not reach the activity:\n"
+        << dropped_file_text_of(listing);
+    shot("file-dropped");
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
