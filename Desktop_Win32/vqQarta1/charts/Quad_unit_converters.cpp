@@ -273,6 +273,40 @@ int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level
 
 // ---- location against value --------------------------------------------------------------------------
 
+// ---- value axis against time or location ----
+
+void Value_axis_converter_base::himetric_to_data_size(SIZE& result, const SIZE& h) const {
+    const bool nat = natural();
+    to_data_size(result, h.cx, h.cy, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Value_axis_converter_base::data_to_device_size(SIZE& result, const SIZE& data) const {
+    const bool nat = natural();
+    to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
+}
+
+void Value_axis_converter_base::data_to_device_point(POINT& result, const POINT& data) const {
+    if (natural())
+        result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
+    else
+        result = values_to_device(static_cast<double>(data.y), static_cast<double>(data.x));
+}
+
+int Value_axis_converter_base::get_multichart_rect(Quad_rect& rect, const qItem* mc,
+                                                   const Shape_property_record& r) const {
+    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
+        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
+        aligned(mc, r.MultiChart_AlignType, r))
+        return placement::whole_chart;
+    // The date goes in masked here as in the other charts: an unmasked raw value would put dates
+    // with bit 31 set on the far side of the axis.
+    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
+    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
+    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
+                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
+    return placement::rect_partly_scaled;
+}
+
 bool Loc_hi_quad_unit_converter::natural() const {
     return vert_mode() == CTimeLocShapeManager::axis_location;
 }
@@ -299,38 +333,6 @@ void Loc_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT
 void Loc_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
     const bool nat = natural();
     to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
-}
-
-void Loc_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
-    const bool nat = natural();
-    to_data_size(result, h.cx, h.cy, nat ? dX() : dY(), nat ? dY() : dX(), nat);
-}
-
-void Loc_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
-    const bool nat = natural();
-    to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
-}
-
-void Loc_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
-    if (natural())
-        result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
-    else
-        result = values_to_device(static_cast<double>(data.y), static_cast<double>(data.x));
-}
-
-int Loc_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
-                                                    const Shape_property_record& r) const {
-    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
-        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
-        aligned(mc, r.MultiChart_AlignType, r))
-        return placement::whole_chart;
-    // The date goes in masked here as in the other charts: an unmasked raw value would put dates
-    // with bit 31 set on the far side of the axis.
-    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
-    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
-    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
-                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
-    return placement::rect_partly_scaled;
 }
 
 int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
@@ -457,39 +459,9 @@ void Time_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& 
     to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
 }
 
-void Time_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
-    const bool nat = natural();
-    to_data_size(result, h.cx, h.cy, nat ? dX() : dY(), nat ? dY() : dX(), nat);
-}
-
-void Time_hi_quad_unit_converter::data_to_device_size(SIZE& result, const SIZE& data) const {
-    const bool nat = natural();
-    to_device_size(result, data, nat ? dX() : dY(), nat ? dY() : dX(), nat);
-}
-
 std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32_t from,
                                                                       std::int32_t to) const {
     return date_of(to) - date_of(from);
-}
-
-void Time_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT& data) const {
-    if (natural())
-        result = values_to_device(static_cast<double>(data.x), static_cast<double>(data.y));
-    else
-        result = values_to_device(static_cast<double>(data.y), static_cast<double>(data.x));
-}
-
-int Time_hi_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qItem* mc,
-                                                     const Shape_property_record& r) const {
-    if (Shape_property_record::read_long(mc, r.MultiChart_ProjectSize) ||
-        Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
-        aligned(mc, r.MultiChart_AlignType, r))
-        return placement::whole_chart;
-    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
-    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
-    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
-                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
-    return placement::rect_partly_scaled;
 }
 
 int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
@@ -631,8 +603,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                          Shape_property_record::read_double(activity, a.EndLoc));
         rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
-        const bool milestone = a.milestone_without_duration ? p1.x == p2.x
-                                                            : Shape_property_record::read_long(activity, a._isMilestone) != 0;
+        const bool milestone = a.milestone_without_duration
+                                   ? p1.x == p2.x
+                                   : Shape_property_record::read_long(activity, a._isMilestone) != 0;
         if (!milestone && !Shape_property_record::read_item(activity, a.MilestoneSymbol))
             return placement::rect_with_level;
         const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;

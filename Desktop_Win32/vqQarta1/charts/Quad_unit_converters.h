@@ -87,48 +87,52 @@ public:
                       const Shape_property_record& record) const;
 };
 
+// A value axis against time or location: the pair is drawn as it stands or with its axes exchanged.
+class Value_axis_converter_base : public Chart_converter_base {
+public:
+    void himetric_to_data_size(SIZE& result, const SIZE& himetric) const override;
+    void data_to_device_size(SIZE& result, const SIZE& data) const override;
+    void data_to_device_point(POINT& result, const POINT& data) const override;
+    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
+                            const Shape_property_record& record) const;
+
+protected:
+    // Whether the first coordinate runs along the horizontal axis.
+    virtual bool natural() const = 0;
+};
+
 // location against value: the value first, the location second.
-class Loc_hi_quad_unit_converter : public Chart_converter_base {
+class Loc_hi_quad_unit_converter : public Value_axis_converter_base {
 public:
     static constexpr long collection_tool_id = 1003;
     void device_to_data_point(POINT& result, const POINT& device) const override;
     void device_to_data_size(SIZE& result, const SIZE& device) const override;
-    void himetric_to_data_size(SIZE& result, const SIZE& himetric) const override;
-    void data_to_device_size(SIZE& result, const SIZE& data) const override;
     std::int32_t first_coordinate_difference(std::int32_t from, std::int32_t to) const override {
         return second_coordinate_difference(from, to);
     }
-    void data_to_device_point(POINT& result, const POINT& data) const override;
     static POINT make_data_point(long value, double location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
-                            const Shape_property_record& record) const;
     // Bit 1: an axis shows time; bit 2: an axis shows location.
     std::uint32_t axis_kind_mask() const;
 
 private:
-    bool natural() const;
+    bool natural() const override;
 };
 
 // time against value: the time (a raw date, bit 31 clear) first.
-class Time_hi_quad_unit_converter : public Chart_converter_base {
+class Time_hi_quad_unit_converter : public Value_axis_converter_base {
 public:
     static constexpr long collection_tool_id = 1002;
     void device_to_data_point(POINT& result, const POINT& device) const override;
     void device_to_data_size(SIZE& result, const SIZE& device) const override;
-    void himetric_to_data_size(SIZE& result, const SIZE& himetric) const override;
-    void data_to_device_size(SIZE& result, const SIZE& data) const override;
     std::int32_t first_coordinate_difference(std::int32_t from, std::int32_t to) const override;
-    void data_to_device_point(POINT& result, const POINT& data) const override;
     static POINT make_data_point(const vq_date& time, long value) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    int get_multichart_rect(Quad_rect& rect, const qItem* multichart,
-                            const Shape_property_record& record) const;
 
 private:
-    bool natural() const;
+    bool natural() const override;
 };
 
 // time against location: the time (a raw date, bit 31 clear) first, the location second.
