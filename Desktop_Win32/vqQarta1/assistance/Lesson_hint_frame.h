@@ -40,68 +40,76 @@ public:
         int height = 0;      // H, the body and the tail
         unsigned placement = 0;
         RECT body{};
-        // The bubble's geometry from the measured texts (each wrapped at 300 pixels; an empty text is 0 x 0),
-        // the point it shows and the flags (a placement bit given there is kept).
-        static Layout lay_out(SIZE caption, SIZE description, POINT target, unsigned flags);
-
-        Lesson_hint_frame() = default;
-        ~Lesson_hint_frame();
-        Lesson_hint_frame(const Lesson_hint_frame&) = delete;
-        Lesson_hint_frame& operator=(const Lesson_hint_frame&) = delete;
-
-        // Sets the bubble up for a new target and texts; it becomes hideable again.
-        void reset(POINT target, std::string caption, std::string description, unsigned flags);
-        // User-interface thread only.
-        void show();
-        void hide();
-        bool shown() const noexcept { return m_shown; }
-        HWND hwnd() const noexcept { return m_hwnd; }
-        const Layout& layout() const noexcept { return m_layout; }
-        const std::string& caption() const noexcept { return m_caption; }
-        // A click on the bubble's body closes the job that shows it.
-        void close_job();
-
-        // The job that shows the frame now; a second job takes the frame over from the first.
-        void set_job(const std::shared_ptr<Animation_job>& job) { m_job = job; }
-        bool is_current_job(const Animation_job* job) const;
-
-    private:
-        static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-        void create_window();
-        void measure();
-        void paint(HDC dc);
-        HRGN bubble_region() const;
-
-        HWND m_hwnd = nullptr;
-        HFONT m_captionFont = nullptr;
-        HFONT m_descriptionFont = nullptr;
-        POINT m_target{0, 0};
-        std::string m_caption;
-        std::string m_description;
-        unsigned m_flags = 0;
-        Layout m_layout;
-        bool m_shown = false;
-        bool m_hidden = false;
-        std::weak_ptr<Animation_job> m_job;
+        RECT caption{};
+        RECT description{};
+        POINT position{}; // the window's top-left corner on the screen
+        POINT tip{};      // the tail's tip, in the window
+        bool tail_at_bottom() const noexcept {
+            return placement == hint_above_left || placement == hint_above_right;
+        }
     };
+    // The bubble's geometry from the measured texts (each wrapped at 300 pixels; an empty text is 0 x 0),
+    // the point it shows and the flags (a placement bit given there is kept).
+    static Layout lay_out(SIZE caption, SIZE description, POINT target, unsigned flags);
 
-    // Shows its frame once (the first look) and hides it when closed; the window work runs on the
-    // user-interface thread.
-    class Lesson_hint_frame_job : public Animation_job {
-    public:
-        explicit Lesson_hint_frame_job(std::shared_ptr<Lesson_hint_frame> frame);
-        ~Lesson_hint_frame_job() override;
-        void animate() override;
-        void job_closed() override;
-        const std::shared_ptr<Lesson_hint_frame>& frame() const noexcept { return m_frame; }
+    Lesson_hint_frame() = default;
+    ~Lesson_hint_frame();
+    Lesson_hint_frame(const Lesson_hint_frame&) = delete;
+    Lesson_hint_frame& operator=(const Lesson_hint_frame&) = delete;
 
-    private:
-        std::shared_ptr<Lesson_hint_frame> m_frame;
-    };
+    // Sets the bubble up for a new target and texts; it becomes hideable again.
+    void reset(POINT target, std::string caption, std::string description, unsigned flags);
+    // User-interface thread only.
+    void show();
+    void hide();
+    bool shown() const noexcept { return m_shown; }
+    HWND hwnd() const noexcept { return m_hwnd; }
+    const Layout& layout() const noexcept { return m_layout; }
+    const std::string& caption() const noexcept { return m_caption; }
+    // A click on the bubble's body closes the job that shows it.
+    void close_job();
 
-    // Shows the bubble at a point: the job goes to the animator, which asks this thread to show it.
-    std::shared_ptr<Lesson_hint_frame_job> show_hint(std::shared_ptr<Lesson_hint_frame> frame, POINT target,
-                                                     std::string caption, std::string description,
-                                                     unsigned flags = hint_translucent);
+    // The job that shows the frame now; a second job takes the frame over from the first.
+    void set_job(const std::shared_ptr<Animation_job>& job) { m_job = job; }
+    bool is_current_job(const Animation_job* job) const;
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    void create_window();
+    void measure();
+    void paint(HDC dc);
+    HRGN bubble_region() const;
+
+    HWND m_hwnd = nullptr;
+    HFONT m_captionFont = nullptr;
+    HFONT m_descriptionFont = nullptr;
+    POINT m_target{0, 0};
+    std::string m_caption;
+    std::string m_description;
+    unsigned m_flags = 0;
+    Layout m_layout;
+    bool m_shown = false;
+    bool m_hidden = false;
+    std::weak_ptr<Animation_job> m_job;
+};
+
+// Shows its frame once (the first look) and hides it when closed; the window work runs on the
+// user-interface thread.
+class Lesson_hint_frame_job : public Animation_job {
+public:
+    explicit Lesson_hint_frame_job(std::shared_ptr<Lesson_hint_frame> frame);
+    ~Lesson_hint_frame_job() override;
+    void animate() override;
+    void job_closed() override;
+    const std::shared_ptr<Lesson_hint_frame>& frame() const noexcept { return m_frame; }
+
+private:
+    std::shared_ptr<Lesson_hint_frame> m_frame;
+};
+
+// Shows the bubble at a point: the job goes to the animator, which asks this thread to show it.
+std::shared_ptr<Lesson_hint_frame_job> show_hint(std::shared_ptr<Lesson_hint_frame> frame, POINT target,
+                                                 std::string caption, std::string description,
+                                                 unsigned flags = hint_translucent);
 
 } // namespace User_assistance

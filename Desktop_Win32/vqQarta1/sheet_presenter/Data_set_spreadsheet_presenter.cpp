@@ -1894,15 +1894,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     // Nothing may point into the index the collection replaces: the rows, the selected entry and the
     // anchors let go first; the selected item is found again in the new index.
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
-    if (m_sheet) {
-        Context c(*this, Sheet_update_context::flag_no_refresh);
-        drop_all_rows(c);
-        m_sheet->clear_selected_index_entry();
-        m_sheet->clear_multiselection_origin();
-        m_sheet->clear_last_search_entry();
-        c.l()[L::active_row] = L::active_row_outside;
-    }
-    m_anchor.clear();
+    let_go_of_index();
     m_collector->set_auto_code(code);
     Collector_context context;
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
@@ -1928,6 +1920,18 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     return true;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
+    if (m_sheet) {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        drop_all_rows(c);
+        m_sheet->clear_selected_index_entry();
+        m_sheet->clear_multiselection_origin();
+        m_sheet->clear_last_search_entry();
+        c.l()[L::active_row] = L::active_row_outside;
+    }
+    m_anchor.clear();
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::column_is_sort_key(int column) const {
     const Auto_collector_instructions* code = m_collector ? m_collector->get_auto_collector_code() : nullptr;
     if (!code || code->get_sort_keys().empty())
@@ -1949,15 +1953,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::resort() {
     // As in a sort: nothing may point into the index the collection replaces.
     qItem* selected_item = live_item(record_of(m_sheet->get_selected_index_entry()));
     qItem* first_item = row_count() > 0 ? live_item(record_of(m_window->get_row(0)->position)) : nullptr;
-    {
-        Context c(*this, Sheet_update_context::flag_no_refresh);
-        drop_all_rows(c);
-        m_sheet->clear_selected_index_entry();
-        m_sheet->clear_multiselection_origin();
-        m_sheet->clear_last_search_entry();
-        c.l()[L::active_row] = L::active_row_outside;
-    }
-    m_anchor.clear();
+    let_go_of_index();
     Collector_context context;
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;

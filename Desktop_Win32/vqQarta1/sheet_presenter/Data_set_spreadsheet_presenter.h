@@ -481,6 +481,9 @@ private:
     std::string m_refusal;
     bool m_resort = false;
     struct Context;
+    // Before the collection is made again: the rows, the selected entry, the search and the anchors
+    // stop pointing into the index it replaces.
+    void let_go_of_index();
     void compile_cell_expressions();
     const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;
     std::string column_expression(int column, int row_kind, int id) const;
