@@ -99,6 +99,8 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu) << "Alt+O opened no menu";
+    // Keys go to the menu once it is up and painted.
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), menu->client) > 3; })) << "menu not painted";
     shot("operations-menu");
     input().key("Up");
     shot("lesson-chosen");

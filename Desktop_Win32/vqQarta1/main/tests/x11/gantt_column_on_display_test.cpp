@@ -3,6 +3,8 @@
 // the next bar; Shift and the wheel scroll the sheet across, but not over the chart.
 #include "x_fixture.h"
 
+#include <thread>
+
 #include <X11/Xutil.h>
 
 #include <optional>
@@ -64,10 +66,15 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     // A click gives the sheet the focus; End goes to the last column, the Gantt chart.
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     input().key("End");
+    // The sheet glides to its last column: the bars count once they stand still over three looks.
     Gantt_look look;
+    int still = 0;
     EXPECT_TRUE(wait_until([&] {
-        look = look_at_gantt(dpy(), c);
-        return look.bar_pixels > 200 && look.first_bar.first >= 0;
+        const Gantt_look now = look_at_gantt(dpy(), c);
+        still = now.first_bar == look.first_bar && now.bar_pixels == look.bar_pixels ? still + 1 : 0;
+        look = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return look.bar_pixels > 200 && look.first_bar.first >= 0 && still >= 3;
     })) << "no bars in view";
     shot("gantt-in-view");
     ASSERT_GE(look.first_bar.first, 0);
