@@ -182,6 +182,18 @@ int Chart_converter_base::level_of(const Quad_rect& r) const {
 namespace {
 
 // Status 1 or 2 with the rectangle's level, 5 when the index cannot hold it.
+// A figure pinned at (t, v) whose width or height is not scaled: the unscaled side keeps the figure's
+// proportions through the densities of time (dt) and of the second axis (dv).
+Quad_rect pinned_figure_rect(std::int32_t t, std::int32_t v, const Figure_data& f, double dt, double dv) {
+    if (f.sw)
+        return Quad_rect{t, v, sat(std::int64_t{t} + (dv > 0 ? n(f.H / dv * dt) : 0)),
+                         sat(std::int64_t{v} + n(f.W))};
+    if (f.sh)
+        return Quad_rect{t, v, sat(std::int64_t{t} + n(f.H)),
+                         sat(std::int64_t{v} + (dt > 0 ? n(f.W / dt * dv) : 0))};
+    return Quad_rect{t, v, sat(std::int64_t{t} + n(f.H * dt)), sat(std::int64_t{v} + n(f.W * dv))};
+}
+
 int with_level(const Chart_converter_base& c, const Quad_rect& r, std::int8_t& level, int status) {
     const int l = c.level_of(r);
     level = static_cast<std::int8_t>(l);
@@ -504,16 +516,7 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
                                       sat(std::int64_t{X} + n(f.DX) + n(f.W))});
         return placement::rect_scaled;
     }
-    Quad_rect R;
-    if (f.sw)
-        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + (Dv > 0 ? n(f.H / Dv * Dt) : 0)),
-                      sat(std::int64_t{X} + n(f.W))};
-    else if (f.sh)
-        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H)),
-                      sat(std::int64_t{X} + (Dt > 0 ? n(f.W / Dt * Dv) : 0))};
-    else
-        R = Quad_rect{T(d), X, sat(std::int64_t{T(d)} + n(f.H * Dt)), sat(std::int64_t{X} + n(f.W * Dv))};
-    return with_level(*this, R, level, placement::point_with_level);
+    return with_level(*this, pinned_figure_rect(T(d), X, f, Dt, Dv), level, placement::point_with_level);
 }
 
 // ---- time against location ---------------------------------------------------------------------------
@@ -681,16 +684,7 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
         rect = united(rect, Quad_rect{T(d1), n(l1), T(d2), n(l2)});
         return placement::rect_scaled;
     }
-    Quad_rect R;
-    if (f.sw)
-        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + (l > 0 ? n(f.H / l * m) : 0)),
-                      sat(std::int64_t{L} + n(f.W))};
-    else if (f.sh)
-        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H)),
-                      sat(std::int64_t{L} + (m > 0 ? n(f.W / m * l) : 0))};
-    else
-        R = Quad_rect{T(d), L, sat(std::int64_t{T(d)} + n(f.H * m)), sat(std::int64_t{L} + n(f.W * l))};
-    return with_level(*this, R, level, placement::point_with_level);
+    return with_level(*this, pinned_figure_rect(T(d), L, f, m, l), level, placement::point_with_level);
 }
 
 std::uint32_t compare_item_keys(std::int32_t held_type, std::int32_t held_id, std::int32_t key_type,
