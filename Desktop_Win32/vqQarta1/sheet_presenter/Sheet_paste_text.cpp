@@ -49,6 +49,11 @@ bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& ou
     vq_date date;
     if (text.empty() || !date.ScanByFormat(text.c_str()))
         return false;
+    // A date the column cannot show (a year in full where the column shows two digits, outside the
+    // century two digits read as) is refused rather than shown as another year.
+    vq_date shown;
+    if (!shown.ScanByFormat(date.GetFormattedDate().c_str()) || !(shown == date))
+        return false;
     out = variant(date);
     return true;
 }

@@ -250,6 +250,31 @@ TEST(SheetCellEditor, CommitRules) {
     }
 }
 
+TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
+    struct Case {
+        const char* format;
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"dd/MM/yy", "25/03/27", true},
+        {"dd/MM/yy", "2027-03-25", true},
+        {"dd/MM/yy", "4602-05-02", false}, // would show as 02/05/02, another century
+        {"dd/MM/yyyy", "4602-05-02", true},
+        {"dd/MM/yyyy", "31/02/2027", false},
+    };
+    const int index = vq_date::GetCurrentFormatIndex();
+    const vq_string kept = vq_date::GetFormatString(9);
+    for (const Case& c : cases) {
+        vq_date::SetCurrentFormat(c.format, 9);
+        vq_date::SetCurrentFormat(9);
+        variant value;
+        EXPECT_EQ(Sheet_cell_editor::value_for_text(cell_date, c.text, value), c.taken) << c.format << " " << c.text;
+    }
+    vq_date::SetCurrentFormat(kept.c_str(), 9);
+    vq_date::SetCurrentFormat(index);
+}
+
 TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
     const Sheet_key_state none{};
     Sheet_cell_editor e;

@@ -93,22 +93,14 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
                                    "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    point_at(*main);
-    // The project's operations: "Operazioni" (Alt+O) offers the lesson last, after "Add activity".
-    std::set<Window> known = known_windows();
-    input().key("alt+o");
-    const std::optional<Top_window> menu = wait_new_window(known);
-    ASSERT_TRUE(menu) << "Alt+O opened no menu";
-    // Keys go to the menu once it is up and painted.
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), menu->client) > 3; })) << "menu not painted";
-    shot("operations-menu");
-    input().key("Up");
-    shot("lesson-chosen");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(menu->id));
+    // The project's page offers the lesson beside "Add activity": "Show me: add an activity". (The
+    // operations menu offers it too, but only until the sheet's focused row is activated, half a second
+    // after it was focused: a click on the page's button is what a planner does.)
+    const Box& c = main->client;
+    input().click(c.x + 305, c.y + 311);
     // A bubble points at the button from below it.
     const std::optional<Top_window> bubble = wait_window([&](const Top_window& w) {
-        return w.id != main->id && w.id != menu->id && w.client.w > 60 && w.client.h > 40 && w.client.w < 500;
+        return w.id != main->id && w.client.w > 60 && w.client.h > 40 && w.client.w < 500;
     });
     ASSERT_TRUE(bubble) << "the lesson showed no bubble";
     shot("bubble");
@@ -133,7 +125,6 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     EXPECT_TRUE(wait_gone(bubble->id)) << "the bubble stayed after the press";
     shot("pressed");
     // A wrong key shows the hint again; F2 ends the lesson.
-    known = known_windows();
     input().key("a");
     const std::optional<Top_window> again = wait_window([&](const Top_window& w) {
         return w.id != main->id && w.client.w > 60 && w.client.h > 40 && w.client.w < 500;
