@@ -2,7 +2,8 @@
 """Lists the program's classes that nothing else uses.
 
 A class or struct defined at the top level of a header of the program is an island when no file outside
-its own header and source pair names it, tests left aside: it is built but the program never reaches it.
+its own header and source pair names it, tests left aside, and no class the program reaches is built on
+it: it is built but the program never reaches it.
 Every island must stand in the reviewed allow-list (at most 20 entries, each with its reason) or in the
 list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
 to be taken out of it.
@@ -19,7 +20,7 @@ import sys
 MAX_ALLOWED = 20
 
 DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
-                        r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{]*)?\{",
+                        r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^;{]*))?\{",
                         re.MULTILINE)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 WORD = re.compile(r"[A-Za-z_]\w*")
@@ -76,6 +77,7 @@ def main(argv):
                 words_of[path] = set(WORD.findall(COMMENT.sub(" ", f.read())))
 
     defined = {}  # class name -> the header that defines it
+    bases = {}  # class name -> the names its base clause holds
     for path in sources(program):
         if not path.endswith((".h", ".hpp")):
             continue
@@ -83,6 +85,7 @@ def main(argv):
             text = COMMENT.sub(" ", f.read())
         for m in DEFINITION.finditer(text):
             defined.setdefault(m.group(1), path)
+            bases.setdefault(m.group(1), set(WORD.findall(m.group(2) or "")))
 
     islands = set()
     for name, header in defined.items():
@@ -90,6 +93,11 @@ def main(argv):
         pair = {header, stem + ".cpp", stem + ".inl"}
         if not any(name in words for path, words in words_of.items() if path not in pair):
             islands.add(name)
+    # A base class is reached through every class built on it that the program reaches.
+    reached = set(defined) - islands
+    while reached:
+        reached = {base for name in reached for base in bases[name] if base in islands}
+        islands -= reached
 
     allowed, problems = read_list(allow_path)
     known, more = read_list(known_path)
