@@ -1,0 +1,47 @@
+#pragma once
+
+#include "histograms/Resource_histogram.h"
+
+#include "figura/grid_item.h"
+
+class CDC;
+class qItem;
+
+namespace histograms {
+
+// A histogram in a cell of an XY grid: the load of each resource of the cell's project as a row of
+// coloured bars along the project's days. A cell is in no chart, so it keeps a time axis of its own
+// over the span of the project's activities and draws that axis's dates beneath the bars.
+class Histogram_grid_cell : public Histogram_xy_cell, public Histogram_holder {
+public:
+    // The XY grid cell kind of resource histograms.
+    static constexpr long resource_load_kind = 29;
+
+    Histogram_grid_cell();
+    // What the documents and the grid call to make a histogram cell.
+    static CVQGridItem* create();
+
+    void Draw(CDC* pDC) override;
+    void Update() override;
+
+    Histogram_rect get_rect() const override;
+    Histogram_rect get_area_rect() const override;
+
+    // Recomputes the rows for the project at the cell's present rectangle.
+    void compute(qItem* project);
+    const Resource_histogram_data& data() const noexcept { return data_; }
+    const Histogram_time_axis& axis() const noexcept { return axis_; }
+
+private:
+    qItem* project() const;
+    void paint_scale(CDC& dc) const;
+
+    Resource_histogram_data data_;
+    std::vector<double> capacities_;
+    Histogram_time_axis axis_;
+};
+
+// Lets XY grids make histogram cells of their kind.
+void install_histogram_cells();
+
+} // namespace histograms
