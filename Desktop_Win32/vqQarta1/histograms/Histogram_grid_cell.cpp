@@ -1,5 +1,6 @@
 #include "histograms/Histogram_grid_cell.h"
 
+#include "histograms/Cost_histogram_painter.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
@@ -18,22 +19,25 @@ constexpr int title_height = 18;
 constexpr int scale_height = 20;
 constexpr int first_legend_pixels = 110;
 constexpr int second_legend_pixels = 70;
-constexpr const char* title = "Resource load";
-
-CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
-    if (current != nullptr && current->IsExactly("Histogram_xy_cell"))
+template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
+    auto* cell = dynamic_cast<Histogram_grid_cell*>(current);
+    if (cell != nullptr && cell->kind() == Kind)
         return current;
-    return Histogram_grid_cell::create();
+    return Histogram_grid_cell::create(Kind);
 }
 
 } // namespace
 
-Histogram_grid_cell::Histogram_grid_cell() : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2) {
+Histogram_grid_cell::Histogram_grid_cell(long kind)
+    : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
+      kind_(kind == costs_kind ? costs_kind : resource_load_kind) {
     data_.geometry.set_orientation(0);
+    costs_.geometry.set_orientation(0);
+    costs_.display_flags = show_first_legend | show_second_legend;
 }
 
-CVQGridItem* Histogram_grid_cell::create() {
-    return new (std::nothrow) Histogram_grid_cell();
+CVQGridItem* Histogram_grid_cell::create(long kind) {
+    return new (std::nothrow) Histogram_grid_cell(kind);
 }
 
 void Histogram_grid_cell::Update() {
@@ -61,7 +65,35 @@ qItem* Histogram_grid_cell::project() const {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
+void Histogram_grid_cell::compute_costs(qItem* project) {
+    // Earned costs count up to today.
+    Project_costs pc = project_costs(project, vq_date::Now());
+    costs_.series = {std::move(pc.planned), std::move(pc.earned), std::move(pc.cumulated)};
+    costs_.geometry.layout(*this, 0, costs_.display_flags, 0.0, 0, 0);
+    const Histogram_rect& plot = costs_.geometry.plot;
+    costs_.interval_lengths.clear();
+    if (pc.boundaries.size() < 2) {
+        axis_ = Histogram_time_axis{};
+        costs_.series.clear();
+        return;
+    }
+    axis_ = Histogram_time_axis{pc.boundaries.front(),
+                                (pc.boundaries.back() - pc.boundaries.front()) / vq_date::minutes_per_day,
+                                plot.left, plot.right};
+    for (std::size_t i = 0; i + 1 < pc.boundaries.size(); ++i)
+        costs_.interval_lengths.push_back(axis_.position(pc.boundaries[i + 1]) -
+                                          axis_.position(pc.boundaries[i]));
+    costs_.first_interval_offset = axis_.position(pc.boundaries.front()) - plot.left;
+    costs_.compute_summary_scale();
+    costs_.compute_value_scale();
+    costs_.compute_series_lengths();
+}
+
 void Histogram_grid_cell::compute(qItem* project) {
+    if (kind_ == costs_kind) {
+        compute_costs(project);
+        return;
+    }
     data_.layout(*this);
     const Resource_load_table table = project_resource_loads(project);
     axis_ = Histogram_time_axis{table.first, table.days, data_.geometry.plot.left, data_.geometry.plot.right};
@@ -108,7 +140,10 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     pDC->FillSolidRect(&r, data_.background_color);
     // Computed at every paint: the project's activities and assignments may have changed since.
     compute(project());
-    paint_resource_histogram(*pDC, data_, capacities_);
+    if (kind_ == costs_kind)
+        paint_cost_histogram(*pDC, costs_);
+    else
+        paint_resource_histogram(*pDC, data_, capacities_);
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(data_.font_size, 96, 1.0);
     lf.lfWeight = 700;
@@ -119,11 +154,23 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     CFont* old = pDC->SelectObject(&bold);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(0x000000);
-    pDC->TextOut(r.left + 4, r.top + 2, CString(title));
+    const CString title(kind_ == costs_kind ? "Costs" : "Resource load");
+    pDC->TextOut(r.left + 4, r.top + 2, title);
     lf.lfWeight = 400;
     CFont normal;
     normal.CreateFontIndirect(&lf);
     pDC->SelectObject(&normal);
+    if (kind_ == costs_kind) {
+        // The series' key beside the title.
+        int x = r.left + 12 + pDC->GetTextExtent(title).cx;
+        for (const Histogram_series& s : costs_.series) {
+            const RECT swatch{x, r.top + 5, x + 10, r.top + 13};
+            pDC->FillSolidRect(&swatch, s.color);
+            const CString label(s.label.c_str());
+            pDC->TextOut(x + 14, r.top + 2, label);
+            x += 14 + pDC->GetTextExtent(label).cx + 12;
+        }
+    }
     if (axis_.days <= 0)
         pDC->TextOut(r.left + 4, r.top + title_height + 4,
                      CString("Nessuna attivita' con date nel progetto."));
@@ -134,7 +181,11 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
 void install_histogram_cells() {
     Grid_item_creators& creators = Grid_item_creators::instance();
     if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)
-        creators.register_creator(Histogram_grid_cell::resource_load_kind, &create_for_kind);
+        creators.register_creator(Histogram_grid_cell::resource_load_kind,
+                                  &create_for_kind<Histogram_grid_cell::resource_load_kind>);
+    if (creators.find(Histogram_grid_cell::costs_kind) == nullptr)
+        creators.register_creator(Histogram_grid_cell::costs_kind,
+                                  &create_for_kind<Histogram_grid_cell::costs_kind>);
 }
 
 } // namespace histograms

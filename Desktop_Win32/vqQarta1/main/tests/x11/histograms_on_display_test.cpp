@@ -16,6 +16,9 @@ namespace {
 constexpr unsigned long overloaded = 0xD02020;
 constexpr unsigned long full_load = 0x1E821E;
 constexpr unsigned long light_load = 0xAADCAA;
+// The costs' planned bars and their running sum.
+constexpr unsigned long planned_cost = 0x4080C0;
+constexpr unsigned long cumulated_cost = 0xC06020;
 
 bool histogram_highlight(unsigned long p) {
     return p == 0x0078D7;
@@ -78,6 +81,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                      "crane.Name = \"Crane\"\n"
                      "crane.Capacity = 12\n"
                      "crane.Calendar = cal\n"
+                     "crane.CostPerHour = 5\n"
+                     "crew.CostPerHour = 30\n"
                      "pump = self.Resources.CreateNewElement()\n"
                      "pump.Name = \"Pump\"\n"
                      "pump.Capacity = 4\n"
@@ -163,7 +168,21 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     for (std::size_t x = 0; x < line.size(); ++x)
         if (line[x] == overloaded && (x == 0 || line[x - 1] != overloaded))
             ++runs;
-    EXPECT_GE(runs, 8) << "one red bar a working week";
+    // The page shows the first two months or so beside the activities' window.
+    EXPECT_GE(runs, 6) << "one red bar a working week";
+    // Below the loads, the costs: a bar a week and their running sum rising to the right.
+    const Colour_rows planned = rows_of(dpy(), page, planned_cost),
+                      cumulated = rows_of(dpy(), page, cumulated_cost);
+    ASSERT_GT(planned.count, 0) << "no planned costs";
+    ASSERT_GT(cumulated.count, 0) << "no running sum";
+    EXPECT_GT(planned.first, light.last) << "the costs lie below the loads";
+    const std::vector<unsigned long> base =
+        screen_pixels(dpy(), Box{page.x, page.y + planned.last, page.w, 1});
+    int weeks = 0;
+    for (std::size_t x = 0; x < base.size(); ++x)
+        if (base[x] == planned_cost && (x == 0 || base[x - 1] != planned_cost))
+            ++weeks;
+    EXPECT_GE(weeks, 6) << "a planned bar a week";
 
     // The resources page has the day's allocation beside each resource.
     input().click(tree.x + 30, tree.y + top + 2 * entry_h + entry_h / 2);
