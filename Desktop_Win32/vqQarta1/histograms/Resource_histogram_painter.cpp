@@ -52,7 +52,12 @@ void line(CDC& dc, Histogram_point a, Histogram_point b) {
     dc.LineTo(b.x, b.y);
 }
 
+// No digit fits a bar narrower or lower than this: such bars are not measured.
+constexpr int smallest_text_box = 4;
+
 void centred_text(CDC& dc, const RECT& r, const std::string& text) {
+    if (r.right - r.left < smallest_text_box || r.bottom - r.top < smallest_text_box || text.empty())
+        return;
     const CString s(text.c_str());
     const CSize size = dc.GetTextExtent(s);
     const int w = r.right - r.left, h = r.bottom - r.top;
