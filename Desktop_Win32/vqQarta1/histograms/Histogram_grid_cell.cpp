@@ -40,10 +40,6 @@ CVQGridItem* Histogram_grid_cell::create(long kind) {
     return new (std::nothrow) Histogram_grid_cell(kind);
 }
 
-void Histogram_grid_cell::Update() {
-    Histogram_xy_cell::Update();
-}
-
 Histogram_rect Histogram_grid_cell::get_rect() const {
     const RECT& r = GetRect();
     Histogram_rect a{r.left, r.top + title_height, r.right, r.bottom - scale_height};

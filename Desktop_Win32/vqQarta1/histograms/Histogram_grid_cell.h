@@ -25,7 +25,6 @@ public:
     static CVQGridItem* create(long kind = resource_load_kind);
 
     void Draw(CDC* pDC) override;
-    void Update() override;
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override;
@@ -33,9 +32,6 @@ public:
     // Recomputes the histogram for the project at the cell's present rectangle.
     void compute(qItem* project);
     long kind() const noexcept { return kind_; }
-    const Resource_histogram_data& data() const noexcept { return data_; }
-    const Cost_histogram_data& costs() const noexcept { return costs_; }
-    const Histogram_time_axis& axis() const noexcept { return axis_; }
 
 private:
     qItem* project() const;
