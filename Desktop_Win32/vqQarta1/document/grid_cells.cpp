@@ -1,6 +1,8 @@
 // Cells of chart grids that show a whole spreadsheet or a histogram.
 #include "document/CRureVevDoc.h"
 
+#include "histograms/Histogram_grid_cell.h"
+
 #include "figura/grid_item.h"
 
 #include <atomic>
@@ -40,6 +42,5 @@ CRureVevDoc::Spreadsheet_xy_cell_creator CRureVevDoc::GetSpreadsheetXYCellCreato
 CVQGridItem* CRureVevDoc::CreateHistogramXYCell(CVQGridItem* pCurrent) {
     if (pCurrent != nullptr && pCurrent->IsExactly(planning_grid_item_class))
         return pCurrent;
-    return new (std::nothrow)
-        Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, chart_cell_first_word, chart_cell_second_word);
+    return histograms::Histogram_grid_cell::create();
 }

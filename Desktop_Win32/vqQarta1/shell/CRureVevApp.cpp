@@ -17,6 +17,8 @@
 #include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
+#include "histograms/Histogram_grid_cell.h"
+#include "histograms/resource_allocation.h"
 #include "script_ide/Script_outline.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -469,6 +471,7 @@ bool CRureVevApp::StartKernel() {
     Qarta_server::instance().set_system_main_thread(thread);
     Qarta_server::set_current_calling_thread(thread);
     planning::register_planning_operations();
+    histograms::register_allocation_operations();
 
     // The lessons' script types come before the repository's modules, which handle their events.
     register_assistance_script_types(*kernel::script::Script_namespace::default_namespace());
@@ -562,6 +565,7 @@ BOOL CRureVevApp::InitInstance() {
     install_sheet_grids();
     Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
+    histograms::install_histogram_cells();
     install_page_refresh();
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();

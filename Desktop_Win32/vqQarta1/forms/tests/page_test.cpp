@@ -295,8 +295,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
     EXPECT_EQ(explorer->GetTreeTexts(),
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                        "    Calendars", "    Links", "    Overview"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 7);
+                                        "    Calendars", "    Links", "    Overview", "    Histograms"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 8);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -310,17 +310,18 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
-        if (explorer->GetPageTemplate(i).name == "Overview") {
-            // Its layout is an item of the system's types, which this project's sources leave out.
+        const std::string& name = explorer->GetPageTemplate(i).name;
+        if (name == "Overview" || name == "Histograms") {
+            // Their layouts are items of the system's types, which this project's sources leave out.
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_NE(errors[0].find("): no XY template is named \"ProjectOverview\""), std::string::npos)
+            EXPECT_NE(errors[0].find("): no XY template is named \"Project" + name + "\""), std::string::npos)
                 << errors[0];
             continue;
         }
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(7));
+    EXPECT_FALSE(explorer->ShowPage(8));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -1,0 +1,310 @@
+#include "histograms/Cost_histogram.h"
+
+#include "histograms/item_properties.h"
+#include "histograms/resource_allocation.h"
+
+#include "vqkernel/CCalendarCalculator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace histograms {
+
+namespace {
+
+using namespace model;
+
+constexpr int cost_day_minutes = vq_date::minutes_per_day;
+
+// Digits of the whole part of |v|, as its text has them: 0 has one. Counted, not read from a
+// formatted text, so neither a fraction nor a locale's separators count.
+int whole_digits(double v) noexcept {
+    const double a = std::fabs(std::trunc(v));
+    return a < 1 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
+}
+
+// The grid step the axis bounds are rounded to.
+std::int64_t axis_step(double v, std::int32_t lines) noexcept {
+    const int d = whole_digits(v);
+    if (d <= 2)
+        return lines;
+    const int l = whole_digits(lines);
+    const auto t = static_cast<std::int64_t>(std::pow(10.0, d - l - 1) * lines);
+    return std::max<std::int64_t>(t, 1);
+}
+
+template <class Pred> double extreme_of(const std::vector<Histogram_series>& all, Pred take, bool largest) {
+    double best = 0;
+    bool any = false;
+    for (const Histogram_series& s : all) {
+        if (!take(s))
+            continue;
+        for (const double v : s.values) {
+            if (!any || (largest ? v > best : v < best))
+                best = v;
+            any = true;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int Cost_histogram_data::interval_count() const noexcept {
+    return series.empty() ? 0 : static_cast<int>(series.front().values.size());
+}
+
+std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
+    if (i < 0 || i >= interval_count() || i >= static_cast<int>(interval_lengths.size()))
+        return 0;
+    return interval_lengths[static_cast<std::size_t>(i)];
+}
+
+double Cost_histogram_data::max_stacked_value() const noexcept {
+    if (display_flags & custom_y_axis)
+        return custom_max;
+    if (interval_count() == 0)
+        return 0;
+    const auto plain = [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); };
+    const auto not_total = [](const Histogram_series& s) { return !(s.flags & group_total); };
+    const bool any_plain = std::any_of(series.begin(), series.end(), plain);
+    return any_plain ? extreme_of(series, plain, true) : extreme_of(series, not_total, true);
+}
+
+double Cost_histogram_data::min_stacked_value() const noexcept {
+    if (display_flags & custom_y_axis)
+        return custom_min;
+    if (interval_count() == 0)
+        return 0;
+    return extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
+}
+
+double Cost_histogram_data::round_axis_maximum(double v) const noexcept {
+    v = std::ceil(v);
+    if ((display_flags & custom_y_axis) || v == 0)
+        return v;
+    const std::int64_t t = axis_step(v, grid_lines_number);
+    const auto q = static_cast<std::int64_t>(std::trunc(v));
+    v += static_cast<double>(t - q % t);
+    return nice_axis_value(v);
+}
+
+double Cost_histogram_data::axis_minimum() const noexcept {
+    double v = std::floor(min_stacked_value());
+    if ((display_flags & custom_y_axis) || v == 0)
+        return v;
+    const std::int64_t t = axis_step(v, grid_lines_number);
+    const auto q = static_cast<std::int64_t>(std::trunc(v));
+    v -= static_cast<double>(q % t + t);
+    return nice_axis_value(v);
+}
+
+double Cost_histogram_data::nice_axis_value(double v) const noexcept {
+    const double sign = v < 0 ? -1.0 : 1.0;
+    const std::int32_t n = std::max(1, grid_lines_number);
+    double step = std::fabs(v) / n;
+    if (!(step > 0))
+        return 0;
+    // The power of ten at or below the step, fractions too: 0.13 is in tenths.
+    const double m = std::pow(10.0, std::floor(std::log10(step)));
+    const auto d = static_cast<int>(std::trunc(step / m + 1e-9));
+    if (d == 1) {
+        if (step > m * (1 + 1e-9))
+            step = 2 * m;
+    } else if (d == 2) {
+        if (step > 2 * m * (1 + 1e-9))
+            step = 5 * m;
+    } else if (d < 5) {
+        step = 5 * m;
+    } else if (d == 5) {
+        if (step > 5 * m * (1 + 1e-9))
+            step = 10 * m;
+    } else {
+        step = 10 * m;
+    }
+    return step * n * sign;
+}
+
+double Cost_histogram_data::compute_summary_scale() noexcept {
+    summary_scale = 1.0;
+    if (interval_count() == 0)
+        return summary_scale;
+    const double a = round_axis_maximum(extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); }, true));
+    const double b = round_axis_maximum(extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
+    const auto whole_a = static_cast<std::int64_t>(a), whole_b = static_cast<std::int64_t>(b);
+    if (whole_a != 0)
+        summary_scale = std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a));
+    return summary_scale;
+}
+
+void Cost_histogram_data::compute_value_scale(double max, double min) noexcept {
+    const std::int32_t n = std::max(1, grid_lines_number);
+    const std::int32_t e = geometry.value_axis_length(geometry.plot);
+    zero_line_offset = value_step_length = 0;
+    value_step = units_per_device_unit = 0;
+    if (e <= 0)
+        return;
+    const bool custom = display_flags & custom_y_axis;
+    double u;
+    if (custom)
+        u = (max - min) / e;
+    else if (max > 0 && min > 0)
+        u = max / e;
+    else if (max < 0 && min < 0)
+        u = -min / e;
+    else
+        u = (max - min) / e;
+    if (u == 0)
+        u = 1.0;
+    const double amax = std::fabs(max), amin = std::fabs(min);
+    double step, step_length, zero;
+    if (custom && max >= 0 && min >= 0) {
+        step = (amax - amin) / n;
+        step_length = step / u;
+        zero = e - std::trunc(amax / u);
+    } else if (custom && max <= 0 && min <= 0) {
+        step = (amin - amax) / n;
+        step_length = step / u;
+        zero = std::trunc(amin / u);
+    } else {
+        step = amax > amin ? amax / n : amin / n;
+        step_length = step / u;
+        zero = std::trunc(n * step_length);
+        if (amax >= amin)
+            zero = e - zero;
+    }
+    zero_line_offset = static_cast<std::int32_t>(zero);
+    value_step_length = static_cast<std::int32_t>(step_length + 0.5);
+    value_step = std::round(step * 100) / 100;
+    units_per_device_unit = u;
+}
+
+void Cost_histogram_data::compute_series_lengths() {
+    if (series.empty() || geometry.value_axis_length(geometry.plot) <= 0 || units_per_device_unit == 0)
+        return;
+    const int m = interval_count();
+    const double f = summary_scale == 0 ? 1.0 : summary_scale;
+    for (Histogram_series& s : series) {
+        s.lengths.clear();
+        const double factor = (s.flags & summary_value) ? f : 1.0;
+        // A series shorter than the first has nothing in the intervals it lacks.
+        for (int i = 0; i < m; ++i) {
+            const double v =
+                i < static_cast<int>(s.values.size()) ? s.values[static_cast<std::size_t>(i)] : 0.0;
+            s.lengths.push_back(static_cast<std::int32_t>(v / units_per_device_unit / factor));
+        }
+    }
+}
+
+std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars,
+                                                        double ratio) noexcept {
+    if (bars <= 0)
+        return {0, length};
+    const std::int32_t slot = length / bars;
+    const auto b = static_cast<std::int32_t>(ratio * slot);
+    return {b, (slot - b) / 2};
+}
+
+void append_period_value(Histogram_series& series, double value) {
+    if ((series.flags & summary_value) && !series.values.empty())
+        value += series.values.back();
+    series.values.push_back(value);
+}
+
+std::int32_t last_interval_for(const std::vector<vq_date>& period_starts, const vq_date& report) noexcept {
+    for (std::size_t i = 0; i < period_starts.size(); ++i)
+        if (period_starts[i] > report)
+            return static_cast<std::int32_t>(i) - 1;
+    return static_cast<std::int32_t>(period_starts.size()) - 1;
+}
+
+std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date, double>>& entries,
+                                             const std::vector<vq_date>& boundaries) {
+    std::vector<double> values;
+    double carried = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+        double load = carried;
+        while (at < entries.size() && entries[at].first < boundaries[i + 1]) {
+            if (entries[at].first >= boundaries[i])
+                load = std::max(load, entries[at].second);
+            carried = entries[at].second;
+            ++at;
+        }
+        values.push_back(load);
+    }
+    return values;
+}
+
+Project_costs project_costs(qItem* project, const vq_date& report) {
+    Project_costs costs;
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    std::int32_t first = INT32_MAX, last = INT32_MIN;
+    for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        const vq_date s = a && !a->is_deleted() ? date_property(a, "Start") : vq_date();
+        const vq_date e = a && !a->is_deleted() ? date_property(a, "End") : vq_date();
+        if (s.IsNull() || e.IsNull())
+            continue;
+        first = std::min({first, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
+        last = std::max({last, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
+    }
+    costs.planned = {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1};
+    costs.earned = {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last,
+                    -1};
+    costs.cumulated = {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1};
+    if (first > last)
+        return costs;
+    // Weeks from the Monday on or before the first day.
+    const std::int32_t weekday = vq_date::FromData(first * cost_day_minutes).GetDayOfWeek();
+    const std::int32_t monday = first - (weekday + 6) % 7;
+    const int weeks = (last - monday) / 7 + 1;
+    for (int w = 0; w <= weeks; ++w)
+        costs.boundaries.push_back(vq_date::FromData((monday + 7 * w) * cost_day_minutes));
+    std::vector<double> planned(static_cast<std::size_t>(weeks)), earned(static_cast<std::size_t>(weeks));
+    for (int i = 0; i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
+        if (!assignments)
+            continue;
+        const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
+        if (s.IsNull() || e.IsNull())
+            continue;
+        const double done = std::clamp(number_property(a, "Progress"), 0.0, 100.0) / 100.0;
+        const std::int32_t from = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+            qItem* as = assignments->GetAt(j);
+            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
+            if (!resource)
+                continue;
+            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
+            if (rate == 0)
+                continue;
+            CCalendarCalculator calendar(false);
+            init_resource_calendar(calendar, resource);
+            for (std::int32_t d = from; d <= to; ++d) {
+                const vq_date day = vq_date::FromData(d * cost_day_minutes);
+                const double hours =
+                    static_cast<double>(calendar.GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
+                const auto week = static_cast<std::size_t>((d - monday) / 7);
+                planned[week] += rate * hours;
+                earned[week] += rate * hours * done;
+            }
+        }
+    }
+    std::vector<vq_date> starts(costs.boundaries.begin(), costs.boundaries.end() - 1);
+    for (int w = 0; w < weeks; ++w) {
+        append_period_value(costs.planned, planned[static_cast<std::size_t>(w)]);
+        append_period_value(costs.earned, earned[static_cast<std::size_t>(w)]);
+        append_period_value(costs.cumulated, planned[static_cast<std::size_t>(w)]);
+    }
+    costs.earned.last_interval = last_interval_for(starts, report);
+    return costs;
+}
+
+} // namespace histograms

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "histograms/Histogram_geometry.h"
+
+#include "vqcore/vq_date.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class qItem;
+
+namespace histograms {
+
+// Series flags.
+enum Histogram_series_flag : std::uint32_t {
+    shown_in_chart = 0x1,
+    shown_in_summary = 0x2,
+    group_total = 0x4,
+    summary_value = 0x8, // cumulated values, drawn against the summary scale
+    balance = 0x10,
+    stops_at_last = 0x20,
+};
+
+// One value per interval, drawn as bars (value kind 1) or a line (2).
+struct Histogram_series {
+    std::uint32_t color = 0;
+    std::string label;
+    std::int32_t line_width = 1;
+    std::vector<double> values;
+    std::vector<std::int32_t> lengths; // device length of each value
+    std::int32_t value_kind = 0;
+    std::int32_t group = 0;
+    std::uint32_t flags = shown_in_chart | shown_in_summary;
+    std::int32_t last_interval = -1; // read only with stops_at_last
+};
+
+// Display flags of a cost record beside those of the layout.
+enum Cost_display_flag : std::uint32_t {
+    custom_y_axis = 0x1,
+    hide_grid_lines = 0x400,
+};
+
+struct Cost_histogram_data {
+    Histogram_geometry geometry;
+    std::int32_t zero_line_offset = 0;  // from the base side of the plot
+    std::int32_t value_step_length = 0; // one grid step, device units
+    double value_step = 0;              // one grid step, value units
+    double units_per_device_unit = 0;
+    std::vector<std::int32_t> interval_lengths;
+    std::int32_t first_interval_offset = 0;
+    std::uint32_t display_flags = 0;
+    std::int32_t grid_lines_number = 5;
+    double custom_max = 0, custom_min = 0;
+    double summary_scale = 1.0;
+    double bar_width_ratio = 0.8;
+    std::uint32_t background_color = 0xFFFFFF, grid_line_color = 0xD0D0D0;
+    std::string name;
+    std::vector<Histogram_series> series;
+
+    // The number of values of the first series; 0 without series.
+    int interval_count() const noexcept;
+    // 0 past either count.
+    std::int32_t interval_length(int i) const noexcept;
+    void set_grid_lines_number(std::int32_t n) noexcept { grid_lines_number = n < 1 ? 1 : n; }
+
+    // Extremes of the series that are no totals; cumulated series count for the maximum only when no
+    // other series does.
+    double max_stacked_value() const noexcept;
+    double min_stacked_value() const noexcept;
+    // Bounds of the value axis on whole grid steps of a 1-2-5 size; with a custom axis only rounded up
+    // (down) to whole units.
+    double round_axis_maximum(double v) const noexcept;
+    double axis_maximum() const noexcept { return round_axis_maximum(max_stacked_value()); }
+    double axis_minimum() const noexcept;
+    double nice_axis_value(double v) const noexcept;
+    // The ratio of the cumulated series' axis to the chart axis: at least 1, recorded in the record.
+    double compute_summary_scale() noexcept;
+
+    // The value scale over the plot's value axis between the axis bounds (or those given), then every
+    // series' lengths.
+    void compute_value_scale() noexcept { compute_value_scale(axis_maximum(), axis_minimum()); }
+    void compute_value_scale(double max, double min) noexcept;
+    void compute_series_lengths();
+};
+
+// Bar width b and offset g of side-by-side bars of `bars` series in an interval of length L.
+std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars, double ratio) noexcept;
+
+// Appends a period's value to a series: cumulated for a summary series.
+void append_period_value(Histogram_series& series, double value);
+// The last interval drawn up to a report date: the first period starting after it, less one; the
+// last period when none does.
+std::int32_t last_interval_for(const std::vector<vq_date>& period_starts, const vq_date& report) noexcept;
+// Values per period from a list of (start, load) entries in date order: a period holds the largest
+// load that starts in it, else the load carried from before. `boundaries` holds one more date than
+// there are periods.
+std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date, double>>& entries,
+                                             const std::vector<vq_date>& boundaries);
+
+// The planned and earned costs of a project per week: each assignment's Units times its resource's
+// cost per hour for every working hour of its activity (by the resource's calendar); earned as far as
+// the activity's progress goes. A series of each as bars and the planned cost cumulated as a line.
+struct Project_costs {
+    std::vector<vq_date> boundaries; // one more than the weeks
+    Histogram_series planned, earned, cumulated;
+};
+Project_costs project_costs(qItem* project, const vq_date& report);
+
+} // namespace histograms

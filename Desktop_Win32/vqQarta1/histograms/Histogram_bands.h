@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace histograms {
+
+// A colour band of a resource histogram: it covers the loads up to and including its bound that the
+// bands before it do not cover.
+struct Histogram_interval {
+    std::int32_t id = 0;
+    std::uint32_t colour = 0; // 0x00BBGGRR, or `transparent_colour`
+    std::int32_t bound = 0;
+};
+
+// A colour that paints nothing.
+constexpr std::uint32_t transparent_colour = 0x1000000;
+inline bool is_transparent(std::uint32_t colour) noexcept {
+    return (colour & 0xFF000000u) != 0;
+}
+
+// The bands of a row, in the order they were added (not sorted: the first band whose bound is reached
+// wins).
+using Histogram_interval_set = std::vector<Histogram_interval>;
+using Histogram_interval_set_ptr = std::shared_ptr<Histogram_interval_set>;
+
+// Red up to 0, green up to 2, blue up to 4, magenta up to 6.
+void fill_default_color_bands(Histogram_interval_set& set);
+// The bound of the first band whose bound is at least `value`, the last band's past them all; 0 for
+// no bands.
+std::int32_t band_level_for(std::int32_t value, const Histogram_interval_set* set) noexcept;
+
+// Colours a bar by its level (the load on entry, the band's bound on return). A row without bands
+// gets the default ones; an empty set is dropped and leaves the bar as it was.
+template <class Bar> void apply_color_band(Bar& bar, Histogram_interval_set_ptr& set) {
+    if (!set) {
+        set = std::make_shared<Histogram_interval_set>();
+        fill_default_color_bands(*set);
+    }
+    if (set->empty()) {
+        set.reset();
+        return;
+    }
+    const Histogram_interval* band = &set->back();
+    for (const Histogram_interval& b : *set)
+        if (b.bound >= bar.level) {
+            band = &b;
+            break;
+        }
+    bar.level = band->bound;
+    bar.colour = band->colour;
+}
+
+} // namespace histograms

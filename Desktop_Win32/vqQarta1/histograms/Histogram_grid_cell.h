@@ -1,0 +1,51 @@
+#pragma once
+
+#include "histograms/Cost_histogram.h"
+#include "histograms/Resource_histogram.h"
+
+#include "figura/grid_item.h"
+
+class CDC;
+class qItem;
+
+namespace histograms {
+
+// A histogram in a cell of an XY grid, of one of two kinds: the load of each resource of the cell's
+// project as a row of coloured bars along the project's days, or the project's costs per week as bars
+// with their running sum as a line. A cell is in no chart, so it keeps a time axis of its own over the
+// span of the project's activities and draws that axis's dates beneath the histogram.
+class Histogram_grid_cell : public Histogram_xy_cell, public Histogram_holder {
+public:
+    // The XY grid cell kinds of the two histograms.
+    static constexpr long resource_load_kind = 29;
+    static constexpr long costs_kind = 30;
+
+    explicit Histogram_grid_cell(long kind = resource_load_kind);
+    // What the documents and the grid call to make a histogram cell.
+    static CVQGridItem* create(long kind = resource_load_kind);
+
+    void Draw(CDC* pDC) override;
+
+    Histogram_rect get_rect() const override;
+    Histogram_rect get_area_rect() const override;
+
+    // Recomputes the histogram for the project at the cell's present rectangle.
+    void compute(qItem* project);
+    long kind() const noexcept { return kind_; }
+
+private:
+    qItem* project() const;
+    void paint_scale(CDC& dc) const;
+    void compute_costs(qItem* project);
+
+    long kind_;
+    Resource_histogram_data data_;
+    Cost_histogram_data costs_;
+    std::vector<double> capacities_;
+    Histogram_time_axis axis_;
+};
+
+// Lets XY grids make histogram cells of their kind.
+void install_histogram_cells();
+
+} // namespace histograms

@@ -1,0 +1,198 @@
+#include "histograms/Resource_histogram.h"
+
+#include "histograms/item_properties.h"
+#include "histograms/resource_allocation.h"
+
+#include "vqcore/variant.h"
+#include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/qItem.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace histograms {
+
+namespace {
+
+using namespace model;
+constexpr int day_minutes = vq_date::minutes_per_day;
+// Green bands past this many would be too alike to tell apart; a larger capacity is cut in as many.
+constexpr int most_green_bands = 12;
+
+std::string whole_text(std::int32_t value) {
+    return std::to_string(value);
+}
+
+std::int32_t whole(double load) noexcept {
+    return static_cast<std::int32_t>(std::clamp(std::trunc(load), double{INT32_MIN}, double{INT32_MAX}));
+}
+
+} // namespace
+
+std::int32_t Resource_histogram_data::row_thickness() const noexcept {
+    if (rows.empty())
+        return 0;
+    const Histogram_rect& a = geometry.area;
+    if (geometry.orientation == 0)
+        return static_cast<std::int32_t>(static_cast<double>(a.height()) / row_count() + 0.5);
+    if (geometry.orientation == 1)
+        return static_cast<std::int32_t>(static_cast<double>(a.width()) / row_count() + 0.5);
+    return 0;
+}
+
+std::int32_t Histogram_time_axis::position(const vq_date& date) const noexcept {
+    if (days <= 0)
+        return from;
+    const double span = static_cast<double>(days) * day_minutes;
+    const double at = static_cast<double>(date - first) / span;
+    return from + static_cast<std::int32_t>(std::lround(at * (to - from)));
+}
+
+double apply_load_rule(double load, std::int32_t factor) noexcept {
+    if (!(load > 0))
+        return 0;
+    if (factor < 1)
+        factor = 1;
+    return load > factor ? load / factor : 1.0;
+}
+
+void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
+                             const std::vector<double>& loads, const Histogram_time_axis& axis) {
+    row.bars.clear();
+    const int n = static_cast<int>(loads.size());
+    const int step = std::max(1, period_days) * day_minutes;
+    vq_date at = start;
+    for (int i = 0; i < n; ++i) {
+        Resource_histogram_bar bar;
+        bar.start_date = at;
+        bar.value = whole(apply_load_rule(loads[static_cast<std::size_t>(i)], row.resource_factor));
+        bar.level = bar.value;
+        bar.text = whole_text(bar.value);
+        apply_color_band(bar, row.bands);
+        while (i < n - 1) {
+            at += step;
+            const std::int32_t next =
+                whole(apply_load_rule(loads[static_cast<std::size_t>(i) + 1], row.resource_factor));
+            if (band_level_for(next, row.bands.get()) != bar.level)
+                break;
+            ++i;
+        }
+        if (i == n - 1)
+            at += step;
+        bar.end_date = at;
+        bar.start_position = axis.position(bar.start_date);
+        bar.end_position = axis.position(bar.end_date);
+        row.bars.push_back(std::move(bar));
+    }
+    join_bars(row);
+}
+
+void join_bars(Resource_histogram_row& row) {
+    std::vector<Resource_histogram_bar> joined;
+    for (Resource_histogram_bar& bar : row.bars) {
+        if (bar.end_date == bar.start_date)
+            continue;
+        if (!joined.empty()) {
+            Resource_histogram_bar& last = joined.back();
+            if (last.end_date == bar.start_date && last.value == bar.value && last.level == bar.level) {
+                last.end_date = bar.end_date;
+                last.end_position = bar.end_position;
+                continue;
+            }
+        }
+        joined.push_back(std::move(bar));
+    }
+    row.bars = std::move(joined);
+}
+
+Resource_load_table project_resource_loads(qItem* project) {
+    Resource_load_table table;
+    qCollection* resources = project ? project->get_collection("Resources") : nullptr;
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    if (!resources)
+        return table;
+    // The span: from the first start to the end of the last day of any activity.
+    std::int32_t first = INT32_MAX, last = INT32_MIN;
+    if (activities)
+        for (int i = 0; i < activities->GetElementsNo(); ++i) {
+            qItem* a = activities->GetAt(i);
+            if (!a || a->is_deleted())
+                continue;
+            const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
+            if (s.IsNull() || e.IsNull())
+                continue;
+            first = std::min({first, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
+            last = std::max({last, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
+        }
+    if (first <= last) {
+        table.first = vq_date::FromData(first * day_minutes);
+        table.days = last - first + 1;
+    }
+    for (int r = 0; r < resources->GetElementsNo(); ++r) {
+        qItem* resource = resources->GetAt(r);
+        if (!resource || resource->is_deleted())
+            continue;
+        Resource_load_table::Resource row;
+        const variant name = property(resource, "Name");
+        row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
+        row.capacity = number_property(resource, "Capacity");
+        row.loads.assign(static_cast<std::size_t>(table.days), 0.0);
+        CCalendarCalculator calendar(false);
+        init_resource_calendar(calendar, resource);
+        for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
+            qItem* a = activities->GetAt(i);
+            qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
+            if (!assignments)
+                continue;
+            double units = 0;
+            for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+                qItem* as = assignments->GetAt(j);
+                if (as && !as->is_deleted() && item_property(as, "Resource") == resource)
+                    units += number_property(as, "Units");
+            }
+            const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
+            if (units == 0 || s.IsNull() || e.IsNull())
+                continue;
+            const std::int32_t from =
+                std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+            const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+            for (std::int32_t d = from; d <= to; ++d)
+                if (calendar.IsWorkingDay(d))
+                    row.loads[static_cast<std::size_t>(d - first)] += units;
+        }
+        table.resources.push_back(std::move(row));
+    }
+    return table;
+}
+
+Histogram_interval_set_ptr capacity_bands(double capacity) {
+    auto set = std::make_shared<Histogram_interval_set>();
+    set->push_back(Histogram_interval{0, transparent_colour, 0});
+    const auto top = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(capacity)));
+    const int greens = std::min(top, most_green_bands);
+    for (int i = 1; i <= greens; ++i) {
+        // Light green for a little load, deep green at full capacity.
+        const double t = greens == 1 ? 1.0 : static_cast<double>(i - 1) / (greens - 1);
+        const auto g = static_cast<std::uint32_t>(220 - 90 * t),
+                   rb = static_cast<std::uint32_t>(170 - 140 * t);
+        const auto bound = static_cast<std::int32_t>(std::lround(static_cast<double>(top) * i / greens));
+        set->push_back(Histogram_interval{i, rb | (g << 8) | (rb << 16), bound});
+    }
+    set->push_back(Histogram_interval{greens + 1, 0x2020D0, INT32_MAX});
+    return set;
+}
+
+void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
+                           const Histogram_time_axis& axis) {
+    data.rows.clear();
+    for (const Resource_load_table::Resource& r : table.resources) {
+        Resource_histogram_row row;
+        row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
+        row.bands = capacity_bands(r.capacity);
+        build_bars_from_periods(row, table.first, 1, r.loads, axis);
+        data.rows.push_back(std::move(row));
+    }
+}
+
+} // namespace histograms

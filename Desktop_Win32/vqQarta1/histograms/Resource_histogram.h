@@ -1,0 +1,95 @@
+#pragma once
+
+#include "histograms/Histogram_bands.h"
+#include "histograms/Histogram_geometry.h"
+
+#include "vqcore/vq_date.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class qItem;
+
+namespace histograms {
+
+// A run of periods whose loads fall in one colour band.
+struct Resource_histogram_bar {
+    std::uint32_t colour = 0;
+    std::int32_t level = 0; // the bound of the bar's band
+    std::int32_t value = 0; // the load of the run's first period
+    std::string text;
+    vq_date start_date, end_date;
+    std::int32_t start_position = 0, end_position = 0; // along the time axis, device units
+};
+
+// One resource's line of bars. The row owns its bands.
+struct Resource_histogram_row {
+    std::vector<Resource_histogram_bar> bars;
+    std::string label;
+    std::int32_t resource_factor = 1;
+    Histogram_interval_set_ptr bands;
+};
+
+struct Resource_histogram_data {
+    Histogram_geometry geometry;
+    std::uint32_t background_color = 0xFFFFFF;
+    std::uint32_t grid_line_color = 0xA0A0A0;
+    std::int32_t grid_line_width = 1;
+    std::uint32_t display_flags = show_first_legend | show_second_legend;
+    double bar_width_ratio = 0.8;
+    std::string font_name = "Arial";
+    std::int32_t font_size = 8;
+    std::int32_t first_legend_width = 0, second_legend_width = 0;
+    std::vector<Resource_histogram_row> rows;
+
+    int row_count() const noexcept { return static_cast<int>(rows.size()); }
+    // The thickness of one row across the value axis; 0 without rows or for an unknown orientation.
+    std::int32_t row_thickness() const noexcept;
+    void layout(const Histogram_holder& holder) {
+        geometry.layout(holder, 0, display_flags, 0.0, first_legend_width, second_legend_width);
+    }
+};
+
+// Dates to positions along a histogram's own time axis: whole days from `first`, spread evenly over
+// [from, to).
+struct Histogram_time_axis {
+    vq_date first;
+    std::int32_t days = 0;
+    std::int32_t from = 0, to = 0;
+    std::int32_t position(const vq_date& date) const noexcept;
+};
+
+// A load as a bar shows it: above the factor divided by it, a smaller positive load 1, nothing 0.
+// A negative load (a correction booked against the resource) shows as no load rather than as 1.
+double apply_load_rule(double load, std::int32_t factor) noexcept;
+
+// One bar per run of days whose loads fall in one band, ending where the next band begins; the last
+// bar ends with the last period. Then touching bars of equal value and level are joined.
+void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
+                             const std::vector<double>& loads, const Histogram_time_axis& axis);
+void join_bars(Resource_histogram_row& row);
+
+// The load of each resource of a project per day: the Units of its assignments on every working day
+// of their activities (by the resource's calendar), over the project's activities' span.
+struct Resource_load_table {
+    vq_date first;
+    std::int32_t days = 0;
+    struct Resource {
+        std::string name;
+        double capacity = 0;
+        std::vector<double> loads;
+    };
+    std::vector<Resource> resources;
+};
+Resource_load_table project_resource_loads(qItem* project);
+
+// No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
+// it are red.
+Histogram_interval_set_ptr capacity_bands(double capacity);
+
+// Fills the record's rows from the table, one row per resource.
+void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
+                           const Histogram_time_axis& axis);
+
+} // namespace histograms

@@ -1,0 +1,180 @@
+#include "histograms/Cost_histogram.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace histograms;
+
+namespace {
+
+Histogram_series bars_of(std::vector<double> values,
+                         std::uint32_t flags = shown_in_chart | shown_in_summary) {
+    Histogram_series s;
+    s.value_kind = 1;
+    s.flags = flags;
+    s.values = std::move(values);
+    return s;
+}
+
+// A record whose plot is `e` units tall, for the value scale.
+Cost_histogram_data record_of_height(std::int32_t e) {
+    Cost_histogram_data d;
+    d.geometry.set_orientation(0);
+    d.geometry.plot = {0, 0, 100, e};
+    return d;
+}
+
+} // namespace
+
+TEST(CostHistogramAxis, RoundingOnWholeGridStepsOfANiceSize) {
+    struct Case {
+        double max;
+        std::int32_t lines;
+        std::uint32_t flags;
+        double rounded;
+    };
+    const Case cases[] = {
+        {0, 5, 0, 0},       // no values: no axis
+        {8, 5, 0, 10},      // 8 + (5 - 3) = 10, step 2
+        {10, 5, 0, 25},     // on a step already: one step more, then 3 -> 5 a step
+        {47.2, 4, 0, 80},   // ceil 48 -> 52, step 13 -> 20
+        {130, 100, 0, 200}, // step 1.4 is a step of 2, not of hundreds
+        {999, 5, 0, 1000},  // 999 + (50 - 49) = 1000, step 200
+        {-37, 5, 0, -50},   // towards zero: -37 + (5 - -2) = -30, step 6 -> 10
+        {412.3, 5, custom_y_axis, 413},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.set_grid_lines_number(c.lines);
+        d.display_flags = c.flags;
+        EXPECT_DOUBLE_EQ(d.round_axis_maximum(c.max), c.rounded) << c.max << " with " << c.lines << " lines";
+    }
+}
+
+TEST(CostHistogramAxis, NiceValuesKeepTheSignAndHandleFractions) {
+    struct Case {
+        double v;
+        std::int32_t lines;
+        double nice;
+    };
+    const Case cases[] = {{100, 5, 100}, {101, 5, 250},   {130, 100, 200},
+                          {0.65, 5, 1},  {-150, 5, -250}, {0, 5, 0}};
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.set_grid_lines_number(c.lines);
+        EXPECT_NEAR(d.nice_axis_value(c.v), c.nice, 1e-9) << c.v;
+    }
+    Cost_histogram_data d;
+    d.set_grid_lines_number(0);
+    EXPECT_EQ(d.grid_lines_number, 1) << "never fewer than one grid line";
+}
+
+TEST(CostHistogramScale, TheFourWorkedExamples) {
+    struct Case {
+        const char* what;
+        double min, max;
+        std::int32_t lines, e;
+        bool custom;
+        double u, step;
+        std::int32_t step_length, zero;
+    };
+    const Case cases[] = {
+        {"positive", 0, 1000, 5, 200, false, 5, 200, 40, 0},
+        {"mostly positive", -200, 600, 4, 400, false, 2, 150, 75, 100},
+        {"mostly negative", -800, 200, 4, 500, false, 2, 200, 100, 400},
+        {"custom, both above zero", 100, 500, 4, 400, true, 1, 100, 100, -100},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d = record_of_height(c.e);
+        d.set_grid_lines_number(c.lines);
+        d.display_flags = c.custom ? std::uint32_t{custom_y_axis} : 0u;
+        d.compute_value_scale(c.max, c.min);
+        EXPECT_DOUBLE_EQ(d.units_per_device_unit, c.u) << c.what;
+        EXPECT_DOUBLE_EQ(d.value_step, c.step) << c.what;
+        EXPECT_EQ(d.value_step_length, c.step_length) << c.what;
+        EXPECT_EQ(d.zero_line_offset, c.zero) << c.what;
+    }
+}
+
+TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
+    Cost_histogram_data d = record_of_height(200);
+    d.series = {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)};
+    EXPECT_DOUBLE_EQ(d.max_stacked_value(), 120) << "cumulated series count only when nothing else does";
+    EXPECT_DOUBLE_EQ(d.min_stacked_value(), -30);
+    EXPECT_DOUBLE_EQ(d.axis_maximum(), 250); // 150 on the step of 50, then steps of 50
+    EXPECT_DOUBLE_EQ(d.axis_minimum(), -50);
+    // 1000 rounds to 2500, 120 to 250: the cumulated line is drawn at a tenth.
+    EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 10);
+    d.display_flags = custom_y_axis;
+    d.custom_max = 412.3;
+    d.custom_min = -7.5;
+    EXPECT_DOUBLE_EQ(d.axis_maximum(), 413);
+    EXPECT_DOUBLE_EQ(d.axis_minimum(), -8);
+}
+
+TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
+    Cost_histogram_data d = record_of_height(200);
+    d.units_per_device_unit = 5;
+    d.summary_scale = 2;
+    d.series = {bars_of({250, 100, 50}), bars_of({250}, shown_in_chart | summary_value), bars_of({})};
+    // The value scale never ran: lengths stay as they were until it has.
+    d.units_per_device_unit = 0;
+    d.compute_series_lengths();
+    EXPECT_TRUE(d.series[0].lengths.empty());
+    d.units_per_device_unit = 5;
+    d.compute_series_lengths();
+    EXPECT_EQ(d.series[0].lengths, (std::vector<std::int32_t>{50, 20, 10}));
+    EXPECT_EQ(d.series[1].lengths, (std::vector<std::int32_t>{25, 0, 0}));
+    EXPECT_EQ(d.series[2].lengths, (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_EQ(d.interval_length(0), 0) << "no lengths measured";
+    d.interval_lengths = {24, 24};
+    EXPECT_EQ(d.interval_length(1), 24);
+    EXPECT_EQ(d.interval_length(2), 0) << "past the lengths";
+    EXPECT_EQ(Cost_histogram_data{}.interval_count(), 0);
+}
+
+TEST(CostHistogramSeries, RunningSumsReportDateAndPeriodIndex) {
+    Histogram_series cumulated = bars_of({}, shown_in_chart | summary_value);
+    Histogram_series plain = bars_of({});
+    for (const double v : {1.0, 2.0, 3.0}) {
+        append_period_value(cumulated, v);
+        append_period_value(plain, v);
+    }
+    EXPECT_EQ(cumulated.values, (std::vector<double>{1, 3, 6}));
+    EXPECT_EQ(plain.values, (std::vector<double>{1, 2, 3}));
+
+    const std::vector<vq_date> starts{vq_date(2027, 3, 1), vq_date(2027, 3, 8), vq_date(2027, 3, 15),
+                                      vq_date(2027, 3, 22)};
+    struct Case {
+        vq_date report;
+        std::int32_t last;
+    };
+    for (const Case& c : {Case{vq_date(2027, 3, 10), 1}, Case{vq_date(2027, 2, 28), -1},
+                          Case{vq_date(2027, 3, 30), 3}, Case{vq_date(2027, 3, 8), 1}})
+        EXPECT_EQ(last_interval_for(starts, c.report), c.last) << c.report.GetFormattedDate("dd/MM");
+
+    const std::vector<vq_date> days{vq_date(2027, 3, 1), vq_date(2027, 3, 2), vq_date(2027, 3, 3),
+                                    vq_date(2027, 3, 4)};
+    EXPECT_EQ(values_from_period_index({{vq_date(2027, 3, 1), 5}, {vq_date(2027, 3, 3), 8}}, days),
+              (std::vector<double>{5, 5, 8}));
+    EXPECT_EQ(
+        values_from_period_index(
+            {{vq_date(2027, 3, 1, 8), 2}, {vq_date(2027, 3, 1, 12), 7}, {vq_date(2027, 3, 2), 1}}, days),
+        (std::vector<double>{7, 7, 1}))
+        << "the largest load starting in a period, no less than the one carried into it";
+    EXPECT_EQ(values_from_period_index({}, days), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(CostHistogramBars, SideBySideSlots) {
+    struct Case {
+        std::int32_t length;
+        int bars;
+        std::int32_t width, offset;
+    };
+    for (const Case& c : {Case{10, 2, 4, 0}, Case{21, 1, 16, 2}, Case{30, 3, 8, 1}, Case{10, 0, 0, 10}}) {
+        const auto [b, g] = side_by_side_slot(c.length, c.bars, 0.8);
+        EXPECT_EQ(b, c.width) << c.length << " / " << c.bars;
+        EXPECT_EQ(g, c.offset) << c.length << " / " << c.bars;
+    }
+}

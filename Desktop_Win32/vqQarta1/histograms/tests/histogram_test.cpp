@@ -1,0 +1,335 @@
+#include "histograms/Histogram_bands.h"
+#include "histograms/Histogram_geometry.h"
+#include "histograms/Resource_histogram.h"
+#include "histograms/Resource_histogram_painter.h"
+
+#include "mfc/afx_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+using namespace histograms;
+
+namespace {
+
+constexpr int one_day = vq_date::minutes_per_day;
+
+struct Bar {
+    std::uint32_t colour = 0;
+    std::int32_t level = 0;
+};
+
+class Fixed_holder : public Histogram_holder {
+public:
+    Fixed_holder(Histogram_rect whole, Histogram_rect chart) : whole_(whole), chart_(chart) {}
+    Histogram_rect get_rect() const override { return whole_; }
+    Histogram_rect get_area_rect() const override { return chart_; }
+
+private:
+    Histogram_rect whole_, chart_;
+};
+
+Histogram_interval_set_ptr bands(std::initializer_list<std::int32_t> bounds) {
+    auto set = std::make_shared<Histogram_interval_set>();
+    std::int32_t id = 0;
+    for (const std::int32_t b : bounds)
+        set->push_back({id++, static_cast<std::uint32_t>(0x10 * (id + 1)), b});
+    return set;
+}
+
+} // namespace
+
+TEST(HistogramBands, DefaultBandsGiveLevelsAndColours) {
+    struct Case {
+        std::int32_t load, level;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {{0, 0, 0x0000FF}, {1, 2, 0x00FF00}, {2, 2, 0x00FF00}, {3, 4, 0xFF0000},
+                          {5, 6, 0xFF00FF}, {6, 6, 0xFF00FF}, {9, 6, 0xFF00FF}, {-3, 0, 0x0000FF}};
+    for (const Case& c : cases) {
+        Histogram_interval_set_ptr set; // none yet: the row gets the default bands
+        Bar bar{0, c.load};
+        apply_color_band(bar, set);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(bar.level, c.level) << c.load;
+        EXPECT_EQ(bar.colour, c.colour) << c.load;
+        EXPECT_EQ(band_level_for(c.load, set.get()), c.level) << c.load;
+    }
+}
+
+TEST(HistogramBands, EmptyOrUnsortedSets) {
+    auto empty = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr set = empty;
+    Bar bar{7, 3};
+    apply_color_band(bar, set);
+    EXPECT_EQ(set, nullptr) << "an empty set is dropped";
+    EXPECT_EQ(bar.level, 3);
+    EXPECT_EQ(bar.colour, 7u);
+    EXPECT_EQ(band_level_for(3, nullptr), 0);
+
+    // Bands are scanned in the order they were added: 5 is met before 2.
+    Histogram_interval_set_ptr unsorted = bands({5, 2, 9});
+    EXPECT_EQ(band_level_for(1, unsorted.get()), 5);
+}
+
+TEST(ResourceHistogram, LoadRule) {
+    struct Case {
+        double load;
+        std::int32_t factor;
+        double shown;
+    };
+    const Case cases[] = {{2, 4, 1},   {8, 4, 2}, {0, 4, 0},  {4, 4, 1},
+                          {0.5, 1, 1}, {3, 0, 3}, {-2, 1, 0}, {-8, 4, 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(apply_load_rule(c.load, c.factor), c.shown) << c.load << " / " << c.factor;
+}
+
+TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {
+    const vq_date start(2025, 3, 3);
+    const Histogram_time_axis axis{start, 5, 0, 500};
+    struct Case {
+        const char* what;
+        std::vector<double> loads;
+        std::vector<std::int32_t> levels, values, start_days, end_days;
+    };
+    const Case cases[] = {
+        {"3, 3, 5 in bands 2, 4, 6", {3, 3, 5}, {4, 6}, {3, 5}, {0, 2}, {2, 3}},
+        {"one band all along", {1, 2, 2, 1}, {2}, {1}, {0}, {4}},
+        {"a load beyond every band", {9, 12}, {6}, {9}, {0}, {2}},
+        {"no periods", {}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Resource_histogram_row row;
+        row.bands = bands({2, 4, 6});
+        build_bars_from_periods(row, start, 1, c.loads, axis);
+        ASSERT_EQ(row.bars.size(), c.levels.size()) << c.what;
+        for (std::size_t i = 0; i < row.bars.size(); ++i) {
+            const Resource_histogram_bar& b = row.bars[i];
+            EXPECT_EQ(b.level, c.levels[i]) << c.what;
+            EXPECT_EQ(b.value, c.values[i]) << c.what;
+            EXPECT_EQ(b.text, std::to_string(c.values[i])) << c.what;
+            EXPECT_EQ(b.start_date, start + c.start_days[i] * one_day) << c.what;
+            EXPECT_EQ(b.end_date, start + c.end_days[i] * one_day) << c.what;
+            EXPECT_EQ(b.start_position, c.start_days[i] * 100) << c.what;
+            EXPECT_EQ(b.end_position, c.end_days[i] * 100) << c.what;
+        }
+    }
+}
+
+TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
+    const vq_date d(2025, 3, 3);
+    Resource_histogram_row row;
+    const auto bar = [&](int from, int to, int value, int level) {
+        Resource_histogram_bar b;
+        b.start_date = d + from * one_day;
+        b.end_date = d + to * one_day;
+        b.start_position = from;
+        b.end_position = to;
+        b.value = value;
+        b.level = level;
+        return b;
+    };
+    row.bars = {bar(0, 1, 2, 2), bar(1, 2, 2, 2), bar(2, 2, 5, 6), bar(2, 3, 3, 4), bar(4, 5, 3, 4)};
+    join_bars(row);
+    ASSERT_EQ(row.bars.size(), 3u);
+    EXPECT_EQ(row.bars[0].end_date, d + 2 * one_day);
+    EXPECT_EQ(row.bars[0].end_position, 2);
+    EXPECT_EQ(row.bars[1].value, 3);
+    EXPECT_EQ(row.bars[2].start_date, d + 4 * one_day) << "a gap keeps bars apart";
+}
+
+TEST(ResourceHistogram, CapacityBandsShowNothingForNoLoadAndRedBeyondCapacity) {
+    const Histogram_interval_set_ptr set = capacity_bands(3);
+    ASSERT_EQ(set->size(), 5u);
+    EXPECT_TRUE(is_transparent(set->front().colour));
+    EXPECT_EQ(band_level_for(0, set.get()), 0);
+    EXPECT_EQ(band_level_for(2, set.get()), 2);
+    EXPECT_EQ(band_level_for(4, set.get()), INT32_MAX);
+    EXPECT_EQ(set->back().colour, 0x2020D0u);
+    EXPECT_EQ(capacity_bands(0)->size(), 3u) << "no capacity counts as one";
+    EXPECT_EQ(capacity_bands(40)->size(), 14u) << "at most twelve greens";
+}
+
+TEST(HistogramGeometry, LayoutPerOrientation) {
+    struct Case {
+        const char* what;
+        std::int32_t orientation;
+        Histogram_rect whole, chart;
+        std::uint32_t flags;
+        int rows;
+        double row_size;
+        std::int32_t first_width;
+        Histogram_rect plot, inner_plot, first_legend, second_legend, summary_span;
+    };
+    const std::uint32_t both = show_first_legend | show_second_legend;
+    const Case cases[] = {
+        {"time rightwards, legends outside the chart",
+         0,
+         {0, 0, 200, 100},
+         {20, 0, 180, 100},
+         both,
+         2,
+         10.4,
+         0,
+         {20, 0, 180, 79},
+         {20, 0, 180, 79},
+         {0, 0, 20, 100},
+         {180, 0, 200, 100},
+         {20, 79, 180, 100}},
+        {"time leftwards",
+         4,
+         {0, 0, 200, 100},
+         {20, 0, 180, 100},
+         both,
+         1,
+         9.6,
+         0,
+         {20, 0, 180, 90},
+         {20, 0, 180, 90},
+         {0, 0, 20, 100},
+         {180, 0, 200, 100},
+         {20, 90, 180, 100}},
+        {"time downwards",
+         1,
+         {0, 0, 100, 200},
+         {0, 20, 100, 180},
+         both,
+         2,
+         10.4,
+         0,
+         {0, 20, 79, 180},
+         {0, 20, 79, 180},
+         {0, 0, 100, 20},
+         {0, 180, 100, 200},
+         {79, 20, 100, 180}},
+        {"time upwards, a chart beyond the holder",
+         2,
+         {0, 0, 100, 200},
+         {0, -50, 100, 250},
+         0,
+         0,
+         0,
+         0,
+         {0, 0, 100, 200},
+         {0, 0, 100, 200},
+         {},
+         {},
+         {100, -50, 100, 250}},
+        {"no room: the first legend takes half an inch of the plot",
+         0,
+         {0, 0, 400, 100},
+         {0, 0, 400, 100},
+         show_first_legend,
+         0,
+         0,
+         1270,
+         {0, 0, 400, 100},
+         {48, 0, 400, 100},
+         {0, 0, 48, 100},
+         {},
+         {0, 100, 400, 100}},
+        {"no room, legends outside",
+         0,
+         {0, 0, 400, 100},
+         {0, 0, 400, 100},
+         show_first_legend | legend_outside,
+         0,
+         0,
+         1270,
+         {0, 0, 400, 100},
+         {0, 0, 400, 100},
+         {0, 0, 0, 100},
+         {},
+         {0, 100, 400, 100}},
+    };
+    for (const Case& c : cases) {
+        Histogram_geometry g;
+        g.orientation = c.orientation;
+        g.layout(Fixed_holder(c.whole, c.chart), c.rows, c.flags, c.row_size, c.first_width, 0);
+        EXPECT_EQ(g.area, c.whole) << c.what;
+        EXPECT_EQ(g.plot, c.plot) << c.what;
+        EXPECT_EQ(g.inner_plot, c.inner_plot) << c.what;
+        EXPECT_EQ(g.first_legend_band, c.first_legend) << c.what;
+        EXPECT_EQ(g.second_legend_band, c.second_legend) << c.what;
+        EXPECT_EQ(g.summary_span, c.summary_span) << c.what;
+    }
+}
+
+TEST(HistogramGeometry, CornersVectorsAndUnknownOrientations) {
+    const Histogram_rect r{10, 20, 110, 70};
+    struct Case {
+        std::int32_t orientation;
+        Histogram_point time, fall, far_start, base_end;
+        std::int32_t time_length;
+    };
+    const Case cases[] = {
+        {0, {1, 0}, {0, 1}, {10, 20}, {110, 70}, 100},
+        {4, {-1, 0}, {0, 1}, {110, 20}, {10, 70}, 100},
+        {1, {0, 1}, {1, 0}, {10, 20}, {110, 70}, 50},
+        {2, {0, -1}, {1, 0}, {10, 70}, {110, 20}, 50},
+    };
+    for (const Case& c : cases) {
+        Histogram_geometry g;
+        g.set_orientation(c.orientation);
+        EXPECT_EQ((Histogram_point{g.time_dx, g.time_dy}), c.time) << c.orientation;
+        EXPECT_EQ((Histogram_point{g.fall_dx, g.fall_dy}), c.fall) << c.orientation;
+        EXPECT_EQ(g.far_start_corner(r), c.far_start) << c.orientation;
+        EXPECT_EQ(g.base_end_corner(r), c.base_end) << c.orientation;
+        EXPECT_EQ(g.time_axis_length(r), c.time_length) << c.orientation;
+    }
+    Histogram_geometry g;
+    g.set_orientation(1);
+    g.set_orientation(3);
+    EXPECT_EQ(g.orientation, 3);
+    EXPECT_EQ((Histogram_point{g.time_dx, g.time_dy}), (Histogram_point{0, 1})) << "vectors kept";
+    EXPECT_EQ(g.far_start_corner(r), (Histogram_point{}));
+    EXPECT_EQ(g.value_axis_length(r), 0);
+    const Histogram_rect before = g.plot;
+    g.layout(Fixed_holder(r, r), 0, 0, 0, 0, 0);
+    EXPECT_EQ(g.plot, before) << "an unknown orientation lays nothing out";
+}
+
+TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
+    EXPECT_EQ(histogram_font_height(8, 96, 1.0), -11);
+    EXPECT_EQ(histogram_font_height(10, 120, 2.0), -34);
+
+    Resource_histogram_data data;
+    data.display_flags = 0;
+    data.background_color = 0xFFFFFF;
+    data.geometry.set_orientation(0);
+    data.geometry.layout(Fixed_holder({0, 0, 100, 40}, {0, 0, 100, 40}), 0, 0, 0, 0, 0);
+    Resource_histogram_row row;
+    row.bands = bands({2});
+    Resource_histogram_bar green;
+    green.colour = 0x00C000;
+    green.level = 2;
+    green.start_position = 10;
+    green.end_position = 50;
+    Resource_histogram_bar none = green;
+    none.colour = transparent_colour;
+    none.start_position = 50;
+    none.end_position = 90;
+    row.bars = {green, none};
+    data.rows.push_back(row);
+    Resource_histogram_row without_bands = row; // never drawn
+    without_bands.bands.reset();
+    data.rows.push_back(without_bands);
+
+    HDC screen = GetDC(nullptr);
+    CDC dc;
+    dc.Attach(CreateCompatibleDC(screen));
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+    paint_resource_histogram(dc, data, {});
+    EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 5), 0x00C000u) << "the bar of the first row";
+    EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 60, 5), 0xFFFFFFu) << "a transparent band paints nothing";
+    EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 30), 0xFFFFFFu) << "a row without bands stays empty";
+    EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 1), 0xFFFFFFu) << "the bar leaves a margin of its row";
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(bitmap);
+    DeleteDC(dc.Detach());
+}

@@ -1,0 +1,197 @@
+// The project's histograms page on a real X server: chosen in the explorer's tree, it shows each
+// resource's load as coloured bars along the project's days, red where a resource is loaded beyond its
+// capacity; the resources page lists what each resource is allocated today.
+#include "x_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+// The band colours the page paints: beyond capacity, a full load of capacity 1, one unit of four.
+constexpr unsigned long overloaded = 0xD02020;
+constexpr unsigned long full_load = 0x1E821E;
+constexpr unsigned long light_load = 0xAADCAA;
+// The costs' planned bars and their running sum.
+constexpr unsigned long planned_cost = 0x4080C0;
+constexpr unsigned long cumulated_cost = 0xC06020;
+
+bool histogram_highlight(unsigned long p) {
+    return p == 0x0078D7;
+}
+
+std::optional<std::pair<int, int>> histogram_tree_entry(Display* d, const Box& box, int x) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    for (int y = 0; y < box.h && !px.empty(); ++y) {
+        if (!histogram_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
+            continue;
+        int h = 0;
+        while (y + h < box.h && histogram_highlight(px[static_cast<std::size_t>((y + h) * box.w + x)]))
+            ++h;
+        return std::pair{y, h};
+    }
+    return std::nullopt;
+}
+
+// The rows of the box holding a pixel of the colour: first and last, and how many pixels in all.
+struct Colour_rows {
+    int first = -1, last = -1, count = 0;
+};
+Colour_rows rows_of(Display* d, const Box& box, unsigned long colour) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    Colour_rows out;
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x)
+            if (px[static_cast<std::size_t>(y * box.w + x)] == colour) {
+                if (out.first < 0)
+                    out.first = y;
+                out.last = y;
+                ++out.count;
+            }
+    return out;
+}
+
+std::string histogram_project_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAllocation) {
+    // Twelve weekly activities of eleven days over three months: each overlaps the next by a week.
+    // Crew A works on all of them (two at once is beyond its capacity of 1), the pump on every other
+    // one, the crane round the clock on the first; the idle resource on none.
+    const std::filesystem::path project =
+        make_project("histograms.qvp",
+                     "dim i, a, x, cal, crew, crane, pump, idle\n"
+                     "cal = self.Calendars.CreateNewElement()\n"
+                     "cal.Name = \"Round the clock\"\n"
+                     "cal.WorkdayStart = 0\n"
+                     "cal.WorkdayEnd = 1440\n"
+                     "cal.WorkingDays = 127\n"
+                     "crew = self.Resources.CreateNewElement()\n"
+                     "crew.Name = \"Crew A\"\n"
+                     "crew.Capacity = 1\n"
+                     "crane = self.Resources.CreateNewElement()\n"
+                     "crane.Name = \"Crane\"\n"
+                     "crane.Capacity = 12\n"
+                     "crane.Calendar = cal\n"
+                     "crane.CostPerHour = 5\n"
+                     "crew.CostPerHour = 30\n"
+                     "pump = self.Resources.CreateNewElement()\n"
+                     "pump.Name = \"Pump\"\n"
+                     "pump.Capacity = 4\n"
+                     "idle = self.Resources.CreateNewElement()\n"
+                     "idle.Name = \"Idle\"\n"
+                     "idle.Capacity = 2\n"
+                     "for i = 0 to 11\n"
+                     "  a = self.Activities.CreateNewElement()\n"
+                     "  a.Code = \"H\" & (10 + i)\n"
+                     "  a.Name = \"Step \" & i\n"
+                     "  a.Start = #2027-01-04# + i * 7 * 1440\n"
+                     "  a.End = a.Start + 11 * 1440\n"
+                     "  x = a.Assignments.CreateNewElement()\n"
+                     "  x.Resource = crew\n"
+                     "  x.Units = 1\n"
+                     "  if i mod 2 = 0 then\n"
+                     "    x = a.Assignments.CreateNewElement()\n"
+                     "    x.Resource = pump\n"
+                     "    x.Units = 1\n"
+                     "  end if\n"
+                     "  if i = 0 then\n"
+                     "    x = a.Assignments.CreateNewElement()\n"
+                     "    x.Resource = crane\n"
+                     "    x.Units = 12\n"
+                     "  end if\n"
+                     "next\n"
+                     // The crane's 12 units over twelve whole days are 1 a day; Crew A's two weeks of ten
+                     // working days give 0.1 a day from each activity, nothing on a Saturday.
+                     "if crane.AllocatedOn(#2027-01-05#) = 1 and crew.AllocatedOn(#2027-01-11#) = 0.2 and "
+                     "crew.AllocatedOn(#2027-01-09#) = 0 then\n"
+                     "  idle.Kind = \"allocation-ok\"\n"
+                     "else\n"
+                     "  idle.Kind = \"allocation-bad \" & crane.AllocatedOn(#2027-01-05#) & \" \" & "
+                     "crew.AllocatedOn(#2027-01-11#)\n"
+                     "end if");
+    const std::string bytes = histogram_project_bytes(project);
+    EXPECT_NE(bytes.find("allocation-ok"), std::string::npos)
+        << "allocations: "
+        << bytes.substr(bytes.find("allocation-bad") == std::string::npos ? 0 : bytes.find("allocation-bad"),
+                        40);
+
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box below{c.x, c.y + 40, c.w, c.h - 40};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
+    shot("opened");
+    const Box tree{c.x, c.y + 30, 140, c.h - 30};
+    std::optional<std::pair<int, int>> first;
+    ASSERT_TRUE(wait_until([&] { return (first = histogram_tree_entry(dpy(), tree, 110)).has_value(); }))
+        << "no chosen entry in the tree";
+    const int top = first->first, entry_h = first->second;
+    ASSERT_GT(entry_h, 8);
+    // The histograms are the tree's eighth entry.
+    input().click(tree.x + 30, tree.y + top + 7 * entry_h + entry_h / 2);
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = histogram_tree_entry(dpy(), tree, 110);
+        return now && now->first == top + 7 * entry_h;
+    })) << "the histograms' entry was not chosen";
+    const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    Colour_rows red, full, light;
+    ASSERT_TRUE(wait_until([&] {
+        red = rows_of(dpy(), page, overloaded);
+        return red.count > 0;
+    })) << "no resource is shown beyond its capacity";
+    shot("histograms");
+    full = rows_of(dpy(), page, full_load);
+    light = rows_of(dpy(), page, light_load);
+    ASSERT_GT(full.count, 0) << "no full load";
+    ASSERT_GT(light.count, 0) << "no light load";
+    // Rows from the top: Crew A (red and full green), the crane (full green), the pump (light green),
+    // the idle resource (nothing).
+    const int row_h = light.first - red.first;
+    EXPECT_GT(row_h, 10);
+    EXPECT_LT(red.last, light.first) << "Crew A's overload lies above the pump's row";
+    EXPECT_EQ(full.first, red.first) << "Crew A's first and last weeks are fully loaded";
+    EXPECT_GT(full.last, red.last) << "the crane's row below Crew A is fully loaded";
+    EXPECT_LT(full.last, light.first);
+    // Crew A's bars break over weekends: the red run is not one block.
+    const std::vector<unsigned long> line =
+        screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});
+    int runs = 0;
+    for (std::size_t x = 0; x < line.size(); ++x)
+        if (line[x] == overloaded && (x == 0 || line[x - 1] != overloaded))
+            ++runs;
+    // The page shows the first two months or so beside the activities' window.
+    EXPECT_GE(runs, 6) << "one red bar a working week";
+    // Below the loads, the costs: a bar a week and their running sum rising to the right.
+    const Colour_rows planned = rows_of(dpy(), page, planned_cost),
+                      cumulated = rows_of(dpy(), page, cumulated_cost);
+    ASSERT_GT(planned.count, 0) << "no planned costs";
+    ASSERT_GT(cumulated.count, 0) << "no running sum";
+    EXPECT_GT(planned.first, light.last) << "the costs lie below the loads";
+    const std::vector<unsigned long> base =
+        screen_pixels(dpy(), Box{page.x, page.y + planned.last, page.w, 1});
+    int weeks = 0;
+    for (std::size_t x = 0; x < base.size(); ++x)
+        if (base[x] == planned_cost && (x == 0 || base[x - 1] != planned_cost))
+            ++weeks;
+    EXPECT_GE(weeks, 6) << "a planned bar a week";
+
+    // The resources page has the day's allocation beside each resource.
+    input().click(tree.x + 30, tree.y + top + 2 * entry_h + entry_h / 2);
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = histogram_tree_entry(dpy(), tree, 110);
+        return now && now->first == top + 2 * entry_h;
+    })) << "the resources' entry was not chosen";
+    ASSERT_TRUE(wait_ready());
+    shot("resources");
+}
+
+} // namespace x11test

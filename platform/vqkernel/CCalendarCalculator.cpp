@@ -1,0 +1,134 @@
+#include "vqkernel/CCalendarCalculator.h"
+
+#include "vqcore/variant.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int64_t minutes_per_day = vq_date::minutes_per_day;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+variant property(qItem* item, const char* name) {
+    variant v;
+    if (item)
+        item->GetProperty(nullptr, name, v);
+    return v;
+}
+
+bool long_property(qItem* item, const char* name, std::int32_t& out) {
+    const variant v = property(item, name);
+    if (v.GetType() != variant::vt_long && v.GetType() != variant::vt_value32)
+        return false;
+    out = static_cast<std::int32_t>(v.GetLong());
+    return true;
+}
+
+void add_days_off(qItem* calendar, Calendar_definition& into) {
+    qCollection* holidays = calendar ? calendar->get_collection("Holidays") : nullptr;
+    if (!holidays)
+        return;
+    for (int i = 0; i < holidays->GetElementsNo(); ++i) {
+        qItem* h = holidays->GetAt(i);
+        if (!h || h->is_deleted())
+            continue;
+        const variant start = property(h, "Start");
+        if (start.GetType() != variant::vt_date || start.GetDate().IsNull())
+            continue;
+        const variant end = property(h, "End");
+        const std::int32_t first = CCalendarCalculator::day_of(start.GetDate());
+        const std::int32_t last = end.GetType() == variant::vt_date && !end.GetDate().IsNull()
+                                      ? std::max(first + 1, CCalendarCalculator::day_of(end.GetDate()))
+                                      : first + 1;
+        into.days_off.emplace_back(first, last);
+    }
+}
+
+} // namespace
+
+std::int32_t CCalendarCalculator::day_of(const vq_date& date) noexcept {
+    return static_cast<std::int32_t>(floor_div(date.GetData(), minutes_per_day));
+}
+
+void CCalendarCalculator::Init(Calendar_definition definition) {
+    definition.workday_start = std::clamp<std::int32_t>(definition.workday_start, 0, minutes_per_day);
+    definition.workday_end = std::clamp<std::int32_t>(definition.workday_end, 0, minutes_per_day);
+    definition.working_days &= 0x7F;
+    // Sorted and merged, so a day is tested against each range once and ranges may overlap.
+    auto& off = definition.days_off;
+    std::erase_if(off, [](const auto& r) { return r.second <= r.first; });
+    std::sort(off.begin(), off.end());
+    std::vector<std::pair<std::int32_t, std::int32_t>> merged;
+    for (const auto& r : off)
+        if (!merged.empty() && r.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    off = std::move(merged);
+    definition_ = std::move(definition);
+    valid_ = true;
+}
+
+bool CCalendarCalculator::InitCalendarCalculatorFromOldCalendar(qItem* calendar) {
+    if (!calendar || calendar->is_deleted()) {
+        Init(Calendar_definition{0, 0, 0, {}});
+        valid_ = false;
+        return false;
+    }
+    Calendar_definition d;
+    long_property(calendar, "WorkdayStart", d.workday_start);
+    long_property(calendar, "WorkdayEnd", d.workday_end);
+    std::int32_t days = 0;
+    if (long_property(calendar, "WorkingDays", days))
+        d.working_days = static_cast<std::uint32_t>(days);
+    add_days_off(calendar, d);
+    std::int32_t master_id = 0;
+    if (long_property(calendar, "MasterCalendarId", master_id) && master_id > 0) {
+        qItem* master = qEngine_resources::instance().get_qitem(calendar->get_id_hi(),
+                                                                static_cast<std::uint32_t>(master_id));
+        if (master && master != calendar)
+            add_days_off(master, d);
+    }
+    Init(std::move(d));
+    return true;
+}
+
+bool CCalendarCalculator::IsWorkingDay(std::int32_t day) const noexcept {
+    // 1 January 1900 was a Monday.
+    const int weekday = static_cast<int>(((static_cast<std::int64_t>(day) % 7) + 8) % 7);
+    if (!(definition_.working_days & (1u << weekday)))
+        return false;
+    const auto& off = definition_.days_off;
+    auto it = std::upper_bound(off.begin(), off.end(), day,
+                               [](std::int32_t d, const auto& r) { return d < r.first; });
+    return it == off.begin() || day >= std::prev(it)->second;
+}
+
+std::int64_t CCalendarCalculator::work_in(std::int64_t from, std::int64_t to) const noexcept {
+    const std::int64_t ws = definition_.workday_start, we = definition_.workday_end;
+    if (we <= ws || to <= from)
+        return 0;
+    std::int64_t total = 0;
+    for (std::int64_t day = floor_div(from, minutes_per_day); day * minutes_per_day < to; ++day) {
+        if (!IsWorkingDay(static_cast<std::int32_t>(day)))
+            continue;
+        const std::int64_t base = day * minutes_per_day;
+        const std::int64_t a = std::max(from, base + ws), b = std::min(to, base + we);
+        if (b > a)
+            total += b - a;
+    }
+    return total;
+}
+
+std::int64_t CCalendarCalculator::GetWorkTimeBetweenNew(const vq_date& from,
+                                                        const vq_date& to) const noexcept {
+    if (!valid_ || from.IsNull() || to.IsNull())
+        return 0;
+    return work_in(from.GetData(), to.GetData());
+}
