@@ -633,12 +633,14 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     table->on_left_button_up(POINT{name.x + 2, name.y});
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"sort 0"});
 
-    // Dragged until its middle passes the middle of the next header, "Name" takes that place.
+    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
+    // header, "Name" takes that place.
     presenter.calls.clear();
+    const int next_middle = (edge(0) + edge(1)) / 2;
     table->on_left_button_down(name, {});
-    table->on_mouse_move(POINT{edge(1) / 2 - 5 + name.x - edge(0) / 2, 5}, true);
+    table->on_mouse_move(POINT{next_middle - 5, 5}, true);
     EXPECT_TRUE(presenter.calls.empty()) << "short of the middle";
-    const POINT past{edge(1) / 2 + 5 + name.x - edge(0) / 2, 5};
+    const POINT past{next_middle + 5, 5};
     table->on_mouse_move(past, true);
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"swap 0 1"});
     table->on_left_button_up(past);
