@@ -2,6 +2,8 @@
 
 #include "column_editor/Preset_editor__name.h"
 
+#include "presentation/Named_entry_list.h"
+
 #include "forms/vcButton.h"
 #include "forms/vcFrame.h"
 
@@ -43,10 +45,6 @@ bool register_window_class() {
     return registered;
 }
 
-void show_editor_message(const char* text) {
-    ::MessageBoxA(::GetActiveWindow(), text, "", MB_OK);
-}
-
 vq_string S(const std::string& text) {
     return vq_string(text.c_str());
 }
@@ -64,30 +62,6 @@ ON_WM_MOUSEMOVE()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
-
-// ---- the editor's run -----------------------------------------------------------------------------------
-
-void Column_editor::set_window_size(int cx, int cy) noexcept {
-    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
-    const int w = sw > 0 ? std::min(cx, sw) : cx, h = sh > 0 ? std::min(cy, sh) : cy;
-    const int x = sw > 0 ? (sw - w) / 2 : 0, y = sh > 0 ? (sh - h) / 2 : 0;
-    m_windowRect = RECT{x, y, x + w, y + h};
-}
-
-int Column_editor::run() {
-    if (!is_valid())
-        return result_nothing;
-    if (!m_pMessage)
-        set_message_sink(show_editor_message);
-    Column_editor_window window(*this);
-    CWnd* main = AfxGetMainWnd();
-    HWND owner = main ? main->GetSafeHwnd() : nullptr;
-    if (!window.create(owner))
-        return result_nothing;
-    const int loop = window.run_modal_loop();
-    window.DestroyWindow();
-    return loop == 1 ? window.result() : result_nothing;
-}
 
 // ---- the window -----------------------------------------------------------------------------------------
 
@@ -436,11 +410,19 @@ void Column_editor_window::fill_template_pane() {
     t.add_column("caption", S("Caption"), 3000, cell_text);
     m_template_rows.clear();
     if (m_editor.get_layout() == 1) {
+        // The templates in the order of their captions, as the platform collates names.
         const auto& list = m_editor.templates().columns();
-        for (int i = 0; i < list.get_count(); ++i)
-            m_template_rows.push_back(i);
-        std::stable_sort(m_template_rows.begin(), m_template_rows.end(),
-                         [&](int a, int b) { return list[a].get_caption() < list[b].get_caption(); });
+        std::vector<int> indexes(static_cast<std::size_t>(std::max(list.get_count(), 0)));
+        std::vector<Named_entry> records(indexes.size());
+        Named_entry_list sorted;
+        for (int i = 0; i < list.get_count(); ++i) {
+            indexes[static_cast<std::size_t>(i)] = i;
+            records[static_cast<std::size_t>(i)] =
+                Named_entry{&indexes[static_cast<std::size_t>(i)], &list[i].get_caption()};
+            sorted.insert_sorted(&records[static_cast<std::size_t>(i)]);
+        }
+        for (int i = 0; i < sorted.get_count(); ++i)
+            m_template_rows.push_back(*static_cast<const int*>(sorted.get_at(i)->data));
         for (std::size_t r = 0; r < m_template_rows.size(); ++r) {
             t.insert_row();
             t.set_value(0, static_cast<int>(r), variant(list[m_template_rows[r]].get_caption()));

@@ -179,8 +179,11 @@ CRureVevDoc::CRureVevDoc() {
     // Every new project sets the editing tools of its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);
+    m_debugReporter.set_output(error_log_name, "Error report (session started: ", 1);
+    m_debugReporter.set_document(this);
+    m_fileReporter.set_output(error_log_name, nullptr, 1);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
-        m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine());
+        m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine(), m_debugReporter);
     vqdoc::InstallModuleSourceOpener();
     // The application's hooks for projects: its toolbar presets, its hot keys.
     if (Document_host* host = Document_host::get())
@@ -242,6 +245,7 @@ int CRureVevDoc::ShowMessageBox(const std::string& text, UINT nType) {
 
 void CRureVevDoc::ReportError(const std::string& text) {
     CZadIvoruDoc::ReportError(text);
+    m_fileReporter.report_text(text.c_str());
     // Kept for the build output and the system notifications.
     vqdoc::add_system_notification(User_informer_entry::error, text);
 }

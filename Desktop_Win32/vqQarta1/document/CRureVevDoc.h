@@ -13,6 +13,7 @@
 #include "document/super_lines_content.h"
 #include "document/transactions.h"
 #include "figura/CZadIvoruDoc.h"
+#include "script_ide/error_reporters.h"
 
 #include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
@@ -513,6 +514,10 @@ private:
     std::unique_ptr<vqdoc::Database_ui> m_pDatabaseUi;
     // The kernel thread this document allocated, when the calling thread had none.
     qThread* m_pOwnThread = nullptr;
+    // The document's error reporters: a message box, the error log, and the log of its debugger.
+    CMsgBoxReporter m_messageReporter;
+    CToFileReporter m_fileReporter;
+    CDebugErrReporter m_debugReporter;
     std::unique_ptr<Document_script_debugger> m_pScriptDebugger;
 };
 

@@ -16,11 +16,13 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/informer.h"
 #include "vqcore/ini_settings.h"
 #include "vqcore/string_collate.h"
 #include <windows.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -40,6 +42,8 @@ constexpr std::uint32_t type_database = 0x10, type_capability_a = 0x20, type_cap
                         type_offline = 0x100, type_data_with_tables = 0x400, type_data_database = 0x8000;
 // Database-mode word after a disconnection.
 constexpr std::uint32_t mode_disconnected = 0x280001;
+// The informer's progress window at the place it chooses itself.
+constexpr long default_progress_place = std::numeric_limits<std::int32_t>::min();
 // Kernel document flags of the online/offline switch.
 constexpr std::uint32_t flag_build_needed = 0x800, flag_reconnecting = 0x4000, flag_db_state_changed = 0x1;
 
@@ -559,7 +563,11 @@ bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
         std::string error;
         if (archive().m_nDatabaseMode & qarta_archive::db_developer) {
             // Items made here and never checked in would leave the shared model without a trace.
+            informer->StartProgress("Preparing to disconnect...", "Verifying items state...", 0,
+                                    static_cast<int>(qEngine_resources::instance().get_types().size()), 0,
+                                    0xFFDCAE, default_progress_place, default_progress_place);
             const long fresh = new_items_not_checked_in(*db, error);
+            informer->StopProgress();
             if (fresh < 0) {
                 show(ui, "Impossibile leggere il database.\n" + error, mb_iconhand);
                 return false;

@@ -1,5 +1,7 @@
 #include "forms/CPositionIndicator.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
 
 #include <cmath>
@@ -14,6 +16,42 @@ std::string two_decimals(double v) {
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
 }
+
+// The axes of the chart a draw area shows, at a point in the pixels of the area's window.
+class Draw_area_axes : public CPositionIndicator::Position_axes {
+public:
+    explicit Draw_area_axes(const CDrawArea& area)
+        : m_area(area), m_chart(dynamic_cast<const CTimeLocShapeManager*>(area.GetShapeManager())) {}
+
+    bool to_values(long x, long y, double& horizontal, double& vertical) const override {
+        if (m_chart == nullptr)
+            return false;
+        const POINT logical = m_area.Medium2AreaLP(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+        const CGHighPrecPoint himetric = m_chart->Logical2Himetric(CGPoint{logical.x, logical.y});
+        const CTimeLocPoint time_location = m_chart->Himetric2TimeLoc(himetric);
+        const CGHighPrecPoint values = m_chart->Himetric2Values(himetric);
+        horizontal = value_of(horizontal_mode(), time_location, values.x);
+        vertical = value_of(vertical_mode(), time_location, values.y);
+        return true;
+    }
+    int horizontal_mode() const override { return m_chart ? static_cast<int>(m_chart->GetHorzAxeMode()) : 0; }
+    int vertical_mode() const override { return m_chart ? static_cast<int>(m_chart->GetVertAxeMode()) : 0; }
+
+private:
+    static double value_of(int mode, const CTimeLocPoint& time_location, double value) {
+        switch (mode) {
+        case mode_date:
+            return static_cast<double>(time_location.GetTime().GetData());
+        case mode_location:
+            return time_location.GetLocation();
+        default:
+            return value;
+        }
+    }
+
+    const CDrawArea& m_area;
+    const CTimeLocShapeManager* m_chart;
+};
 
 } // namespace
 
@@ -61,7 +99,15 @@ vq_string CPositionIndicator::position_text(long x, long y, const Position_axes*
     return vq_string(text.c_str());
 }
 
-void CPositionIndicator::OnMouseMove(long x, long y, const Position_axes* area) {
+void CPositionIndicator::OnMouseMove(int x, int y, CDrawArea* pArea) {
+    CMouseObserver::OnMouseMove(x, y, pArea);
+    if (pArea == nullptr)
+        return;
+    const Draw_area_axes axes(*pArea);
+    show_position(x, y, &axes);
+}
+
+void CPositionIndicator::show_position(long x, long y, const Position_axes* area) {
     m_cleared = false;
     if (area == nullptr)
         return;

@@ -3,33 +3,35 @@
 // followed by the pixel position.
 #pragma once
 
+#include "figura/CMouseObserver.h"
 #include "vqcore/vq_string.h"
 
 #include <functional>
 
-// What the indicator reads of the chart under the mouse.
-class Position_axes {
+// A mouse observer of the graphics manager: every move over a draw area writes the position.
+class CPositionIndicator : public CMouseObserver {
 public:
-    enum Mode : int { mode_percentage = 1, mode_location = 2, mode_date = 4, mode_linear = 8 };
-    virtual ~Position_axes() = default;
-    // The data values at a device point; false when the chart has no axes (not a time-location chart).
-    virtual bool to_values(long x, long y, double& horizontal, double& vertical) const = 0;
-    virtual int horizontal_mode() const = 0;
-    virtual int vertical_mode() const = 0;
-    virtual double location_unit_factor() const { return 1.0; }
-    virtual vq_string location_unit() const { return vq_string(); }
-    virtual double linear_unit_factor(bool horizontal) const {
-        (void)horizontal;
-        return 1.0;
-    }
-    virtual vq_string linear_unit(bool horizontal) const {
-        (void)horizontal;
-        return vq_string();
-    }
-};
+    // What the indicator reads of the chart under the mouse.
+    class Position_axes {
+    public:
+        enum Mode : int { mode_percentage = 1, mode_location = 2, mode_date = 4, mode_linear = 8 };
+        virtual ~Position_axes() = default;
+        // The data values at a device point; false when the chart has no axes (not a time-location chart).
+        virtual bool to_values(long x, long y, double& horizontal, double& vertical) const = 0;
+        virtual int horizontal_mode() const = 0;
+        virtual int vertical_mode() const = 0;
+        virtual double location_unit_factor() const { return 1.0; }
+        virtual vq_string location_unit() const { return vq_string(); }
+        virtual double linear_unit_factor(bool horizontal) const {
+            (void)horizontal;
+            return 1.0;
+        }
+        virtual vq_string linear_unit(bool horizontal) const {
+            (void)horizontal;
+            return vq_string();
+        }
+    };
 
-class CPositionIndicator {
-public:
     // Where the text goes: the main frame's position pane.
     using Output = std::function<void(const vq_string& text)>;
 
@@ -37,8 +39,10 @@ public:
     explicit CPositionIndicator(Output output) : m_output(std::move(output)) {}
 
     void SetOutput(Output output) { m_output = std::move(output); }
-    // The mouse moved over a chart (null: over no chart).
-    void OnMouseMove(long x, long y, const Position_axes* area);
+    // A move over a draw area: the axes of its chart, when it is a time-location or value chart.
+    void OnMouseMove(int x, int y, CDrawArea* pArea) override;
+    // The mouse moved over a chart with these axes (null: over no chart).
+    void show_position(long x, long y, const Position_axes* area);
     // The position no longer applies: the pane is cleared, once.
     void OnReset();
     bool IsCleared() const { return m_cleared; }

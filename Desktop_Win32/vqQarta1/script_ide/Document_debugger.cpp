@@ -8,8 +8,9 @@
 
 #include "vqkernel/script_machine.h"
 
-Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine)
-    : m_interpreter(machine), m_pDebugger(std::make_unique<CBasicDebugger>(machine)),
+Document_script_debugger::Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine,
+                                                   CBasicErrorReporter& reporter)
+    : m_interpreter(machine), m_reporter(reporter), m_pDebugger(std::make_unique<CBasicDebugger>(machine)),
       m_pManager(std::make_unique<CDbgWndManager>(doc, m_pDebugger.get(), &m_interpreter)),
       m_pModuleWindows(std::make_unique<Script_module_windows>(m_interpreter, &m_pDebugger->hooks())) {
     m_pDebugger->SetWndManager(m_pManager.get());
@@ -25,9 +26,8 @@ Document_script_debugger::~Document_script_debugger() {
 int Document_script_debugger::load_modules() {
     m_errors.clear();
     const int loaded = load_repository_modules(m_interpreter.machine().ns(), &m_errors);
-    CToFileReporter log;
     for (const std::string& error : m_errors)
-        log.report_text(("Script module not loaded - " + error).c_str());
+        m_reporter.report_text(("Script module not loaded - " + error).c_str());
     return loaded;
 }
 

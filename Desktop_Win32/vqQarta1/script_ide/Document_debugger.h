@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBasicDebugger;
+class CBasicErrorReporter;
 class CDbgWndManager;
 class CVQSuperDoc;
 class Script_module_windows;
@@ -17,8 +18,10 @@ class Script_module_windows;
 class Document_script_debugger {
 public:
     // On the machine of the document's thread. The debugger keeps an interpreter of its own over it: the
-    // document makes its interpreter again with every project it opens.
-    Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine);
+    // document makes its interpreter again with every project it opens. What goes wrong is told to the
+    // document's reporter, which outlives the debugger.
+    Document_script_debugger(CVQSuperDoc* doc, kernel::script::Script_machine& machine,
+                             CBasicErrorReporter& reporter);
     ~Document_script_debugger();
     Document_script_debugger(const Document_script_debugger&) = delete;
     Document_script_debugger& operator=(const Document_script_debugger&) = delete;
@@ -33,13 +36,14 @@ public:
 
     // Compiles the script modules of the loaded repositories into the machine's namespace (a module of
     // the same name is replaced, so loading again after a reload is safe). A module that does not
-    // compile is left out and written to the error log; answers how many went in.
+    // compile is left out and told to the reporter; answers how many went in.
     int load_modules();
     // What the last load left out, "Name: message" each.
     const std::vector<std::string>& load_errors() const { return m_errors; }
 
 private:
     Qvm_interpreter m_interpreter;
+    CBasicErrorReporter& m_reporter;
     // The window goes before the debugger it shows.
     std::unique_ptr<CBasicDebugger> m_pDebugger;
     std::unique_ptr<CDbgWndManager> m_pManager;

@@ -50,3 +50,6 @@ private:
 
 // Register of the application's error log.
 inline constexpr int error_log_register = 8;
+// The file name the document gives its file reporters: kept as their setting, while the reports go to
+// the register above.
+inline constexpr const char* error_log_name = "c:\\__vqz_errors.txt";

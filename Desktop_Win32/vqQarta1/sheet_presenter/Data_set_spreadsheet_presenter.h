@@ -237,7 +237,7 @@ public:
     // A column's width and a row's height in one update; negative sizes count as 0.
     int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height);
     // The columns at two places of the preset change places.
-    bool swap_columns(int a, int b);
+    bool swap_columns(int a, int b) override;
     // One step of a header drag: the header follows the pointer from place to place and the columns
     // change places under it.
     void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,

@@ -86,6 +86,8 @@ public:
     // The edited text's value for the cell; false when the presenter refused it.
     virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
     virtual bool sort_by_column(int, std::uint32_t = 0) { return false; }
+    // The columns at two places of the preset change places; false where the sheet keeps its order.
+    virtual bool swap_columns(int, int) { return false; }
     virtual void set_column_width(int column, std::int32_t width) = 0;
 
     // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths. Answers the length

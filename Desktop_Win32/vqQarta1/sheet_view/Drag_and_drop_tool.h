@@ -149,16 +149,16 @@ struct Drag_start_data {
     HWND scroll_target_window{};
 };
 
-// Where a point lands.
-struct Drop_target {
-    IVQDragNdrop* target{}; // a window of this instance
-    HWND target_window{};
-    bool other_instance = false;
-    Row_drop_peer_query::Peer peer{};
-};
-
 class Drag_and_drop_tool {
 public:
+    // Where a point lands.
+    struct Drop_target {
+        IVQDragNdrop* target{}; // a window of this instance
+        HWND target_window{};
+        bool other_instance = false;
+        Row_drop_peer_query::Peer peer{};
+    };
+
     // Cursors of the program's resources shown while a drop is possible.
     static constexpr int cursor_one_item = 369;
     static constexpr int cursor_several_items = 370;

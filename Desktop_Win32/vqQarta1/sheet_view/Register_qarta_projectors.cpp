@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+using Data_set_spreadsheet_projector = Register_qarta_projectors::Data_set_spreadsheet_projector;
+
 Data_set_spreadsheet_projector& Data_set_spreadsheet_projector::instance() {
     static Data_set_spreadsheet_projector projector;
     return projector;

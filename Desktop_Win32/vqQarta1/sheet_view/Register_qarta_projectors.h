@@ -4,15 +4,15 @@
 
 #include "vqkernel/presentation/presenter_registry.h"
 
-// Makes the data-set spreadsheet presenter of a contract; one instance serves every record.
-class Data_set_spreadsheet_projector : public Projector_interface {
-public:
-    static Data_set_spreadsheet_projector& instance();
-    void* make_presenter(qThread* thread, iData_set_spreadsheet* sheet, void* contract) override;
-};
-
 class Register_qarta_projectors : public Register_projector_interface {
 public:
+    // Makes the data-set spreadsheet presenter of a contract; one instance serves every record.
+    class Data_set_spreadsheet_projector : public Projector_interface {
+    public:
+        static Data_set_spreadsheet_projector& instance();
+        void* make_presenter(qThread* thread, iData_set_spreadsheet* sheet, void* contract) override;
+    };
+
     Presenter_info* register_presenters(Presenter_registry& registry, std::uint8_t flags) override;
 };
 

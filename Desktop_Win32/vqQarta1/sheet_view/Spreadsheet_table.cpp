@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 std::string utf8_of(char32_t ch) {
     std::string out;
@@ -685,6 +687,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     Delayed_editor_start::instance().disarm();
     m_columns_resized = false;
     m_press_row = -1;
+    m_header_press = -1;
     const Sheet_hit hit = hit_test(point);
     // A drawing under the press takes it, unless the press grabs a column edge.
     if (hit.code != sheet_hit_column_edge &&
@@ -705,8 +708,11 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         return;
     }
     case sheet_hit_header:
-        if (!mods.alt)
-            m_presenter->sort_by_column(hit.column);
+        // Released where it was pressed it sorts; dragged it moves the column.
+        if (!mods.alt) {
+            m_header_press = hit.column;
+            m_header_point = point;
+        }
         break;
     case sheet_hit_edit_cell:
         if (!mods.alt && !mods.shift && !mods.ctrl) {
@@ -759,10 +765,17 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
         changed();
         return;
     }
-    if (m_resize_column < 0 && m_press_row < 0 && m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
+    const bool header_drag = m_header_press >= 0 || m_column_drag;
+    if (m_resize_column < 0 && m_press_row < 0 && !header_drag &&
+        m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
         return;
     if (!left_button || !m_presenter) {
         m_press_row = -1;
+        m_header_press = -1;
+        return;
+    }
+    if (header_drag) {
+        drag_column_header(point);
         return;
     }
     if (m_resize_column < 0) {
@@ -786,9 +799,54 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
     changed();
 }
 
+void Spreadsheet_table::drag_column_header(POINT point) {
+    if (!m_column_drag) {
+        if (std::abs(point.x - m_header_point.x) <= drag_px &&
+            std::abs(point.y - m_header_point.y) <= drag_px)
+            return;
+        const Sheet_view_geometry g = geometry();
+        const std::int32_t column = m_header_press;
+        m_header_press = -1;
+        if (g.is_transposed() || column < 0 || column >= g.column_count())
+            return;
+        std::vector<Column_animator::Header> headers;
+        headers.reserve(static_cast<std::size_t>(g.column_count()));
+        for (std::int32_t c = 0; c < g.column_count(); ++c) {
+            Sheet_rect band{};
+            g.get_range_rect(c, -1, c, -1, band, Sheet_view_geometry::band_header);
+            const Sheet_rect device = g.zone_rect_to_device(band);
+            headers.push_back({device.left, device.right - device.left});
+        }
+        Delayed_editor_start::instance().disarm();
+        m_column_drag = std::make_unique<Column_animator>();
+        m_column_drag->begin_drag(
+            column, std::move(headers), m_header_point.x,
+            [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
+            [this](const Column_animator::Job*) { changed(); });
+    }
+    if (m_column_drag->on_drag(point.x)) {
+        m_columns_moved = true;
+        changed();
+    }
+}
+
 void Spreadsheet_table::on_left_button_up(POINT point) {
     m_editor.mouse_up();
     m_press_row = -1;
+    if (m_column_drag) {
+        m_column_drag->finish_drag();
+        m_column_drag.reset();
+        if (m_columns_moved && m_hooks.tool_script)
+            m_hooks.tool_script(*this, 2);
+        m_columns_moved = false;
+        changed();
+        return;
+    }
+    if (const std::int32_t column = std::exchange(m_header_press, -1); column >= 0 && m_presenter) {
+        m_presenter->sort_by_column(column);
+        changed();
+        return;
+    }
     if (m_resize_column < 0) {
         if (m_graphics.button_up(point, 0))
             changed();

@@ -15,6 +15,7 @@
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
@@ -253,6 +254,10 @@ private:
     void changed();
     Sheet_hit hit_test_cells(POINT point) const;
 
+    // A move with the button held after a press on a header: past the drag distance the column follows
+    // the pointer from place to place.
+    void drag_column_header(POINT point);
+
     Sheet_paint_source* m_source = nullptr;
     Sheet_table_presenter* m_presenter = nullptr;
     Hooks m_hooks;
@@ -271,6 +276,11 @@ private:
     std::int32_t m_press_row = -1;
     POINT m_press_point{0, 0};
     bool m_columns_resized = false;
+    // A press on a column header: a click sorts by it, a drag moves the column to another place.
+    std::int32_t m_header_press = -1;
+    POINT m_header_point{0, 0};
+    std::unique_ptr<Column_animator> m_column_drag;
+    bool m_columns_moved = false;
     std::shared_ptr<Spreadsheet_table*> m_self;
     // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.
     std::shared_ptr<Sheet_cell_popups> m_popups;

@@ -5,6 +5,7 @@
 #include "document/context_operations.h"
 #include "document/transactions.h"
 #include "forms/CProcessMonitor.h"
+#include "figura/CGraphicsManager.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
@@ -287,6 +288,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
             m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CMainFrame::mdi_client_proc)));
     }
     CDesktopManager::instance().Attach(m_hWndMDIClient, m_wndStatusBar.GetSafeHwnd());
+    m_positionIndicator.SetOutput([this](const vq_string& text) { SetPositionText(&text); });
+    if (Graph_resources* resources = Graph_resources::get_instance())
+        m_positionIndicator.SetGraphMan(resources->m_pGraphicsManager);
     RecalcLayout();
     CDesktopManager::Refresh();
     Clipboard_renderer::instance().set_owner_window(m_hWnd);
@@ -360,6 +364,7 @@ void CMainFrame::OnDestroy() {
     CDesktopManager::DestroyDesktops();
     CDesktopManager::instance().Attach(nullptr, nullptr);
     CProcessMonitor::instance().attach_status_bar(nullptr, nullptr);
+    m_positionIndicator.SetGraphMan(nullptr);
     if (Clipboard_renderer::instance().owner_window() == m_hWnd)
         Clipboard_renderer::instance().set_owner_window(nullptr);
     if (m_hToolTip && ::IsWindow(m_hToolTip))

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "desktop/status_bar.h"
+#include "forms/CPositionIndicator.h"
+#include "forms/CVQStatusBar.h"
 #include "mfc/afx_bars.h"
 #include "vqframe/CVQMDIFrame.h"
 
@@ -258,9 +260,11 @@ private:
 
     CRureVevDoc* m_pDocument = nullptr;
     CWnd* m_pDeveloperPanel = nullptr;
-    CStatusBar m_wndStatusBar;
+    CVQStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
     shell::Status_progress m_progress; // after the status bar: it goes first
+    // Writes where the mouse is over a chart into the position pane.
+    CPositionIndicator m_positionIndicator;
     int m_nPaneWidth = shell::kStatusPaneWidth;
     bool m_bInMenuLoop = false;
     UINT m_nMenuSelectId = 0;

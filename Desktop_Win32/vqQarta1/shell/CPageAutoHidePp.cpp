@@ -6,6 +6,9 @@
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/script_interpreter.h"
 
+using CGridComboBox = CPageAutoHidePp::CGridComboBox;
+using CAutoHideListBox = CPageAutoHidePp::CAutoHideListBox;
+
 IMPLEMENT_DYNAMIC(CPageAutoHidePp, CVQPage)
 
 BEGIN_MESSAGE_MAP(CAutoHideListBox, CWnd)

@@ -9,72 +9,72 @@
 #include <memory>
 #include <vector>
 
-class CAutoHideListBox;
-class CPageAutoHidePp;
 class CRureVevDoc;
-
-// The drop-down list over one row of the list: it ends on the first of Enter, the list closing, a
-// click elsewhere or the focus going away (the choice kept), or Escape (the row left as it was).
-class CGridComboBox : public CComboBox {
-public:
-    CGridComboBox(CAutoHideListBox* pOwner, int nRow) : m_pOwner(pOwner), m_nRow(nRow) {}
-    BOOL Create(const CRect& rect, DWORD dwExtraStyle);
-    int GetRow() const noexcept { return m_nRow; }
-    void Commit();
-    void Cancel();
-    BOOL IsDone() const noexcept { return m_bDone; }
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-
-private:
-    CAutoHideListBox* m_pOwner;
-    int m_nRow;
-    BOOL m_bDone = FALSE;
-};
-
-// Rows of a page's icon, name and state; 22 pixels each, the state from x = 200.
-class CAutoHideListBox : public CWnd {
-public:
-    static constexpr int ROW_HEIGHT = 22;
-    static constexpr int STATE_X = 200;
-    // Posted to the list to put the drop-down list away once it has ended.
-    static constexpr UINT WM_END_COMBO = 0x8011;
-
-    explicit CAutoHideListBox(CPageAutoHidePp* pOwner);
-    ~CAutoHideListBox() override;
-    BOOL Create(CWnd* pParent, const CRect& rect, UINT nID);
-
-    void SetRecords(std::vector<Page_visibility_record>* pRecords, int nSelect);
-    int GetCurSel() const noexcept { return m_nSel; }
-    int GetTopIndex() const noexcept { return m_nTop; }
-    void SetRowState(int nRow, DWORD dwState);
-    // The text of a state, as a row shows it.
-    static const char* StateText(DWORD dwState);
-    CGridComboBox* GetCombo() const noexcept { return m_pCombo.get(); }
-    // The drop-down list over the selected row.
-    void OpenCombo();
-    void EndCombo();
-
-protected:
-    void DrawItem(CDC* pDC, int nRow, const CRect& rcRow, BOOL bSelected);
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-    afx_msg LRESULT OnEndCombo(WPARAM wParam, LPARAM lParam);
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-
-    CPageAutoHidePp* m_pOwner;
-    std::vector<Page_visibility_record>* m_pRecords = nullptr;
-    int m_nSel = -1;
-    int m_nTop = 0;
-    std::unique_ptr<CGridComboBox> m_pCombo;
-
-    DECLARE_MESSAGE_MAP()
-};
 
 class CPageAutoHidePp : public CVQPage {
     DECLARE_DYNAMIC(CPageAutoHidePp)
 public:
+    class CAutoHideListBox;
+
+    // The drop-down list over one row of the list: it ends on the first of Enter, the list closing, a
+    // click elsewhere or the focus going away (the choice kept), or Escape (the row left as it was).
+    class CGridComboBox : public CComboBox {
+    public:
+        CGridComboBox(CAutoHideListBox* pOwner, int nRow) : m_pOwner(pOwner), m_nRow(nRow) {}
+        BOOL Create(const CRect& rect, DWORD dwExtraStyle);
+        int GetRow() const noexcept { return m_nRow; }
+        void Commit();
+        void Cancel();
+        BOOL IsDone() const noexcept { return m_bDone; }
+        BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    private:
+        CAutoHideListBox* m_pOwner;
+        int m_nRow;
+        BOOL m_bDone = FALSE;
+    };
+
+    // Rows of a page's icon, name and state; 22 pixels each, the state from x = 200.
+    class CAutoHideListBox : public CWnd {
+    public:
+        static constexpr int ROW_HEIGHT = 22;
+        static constexpr int STATE_X = 200;
+        // Posted to the list to put the drop-down list away once it has ended.
+        static constexpr UINT WM_END_COMBO = 0x8011;
+
+        explicit CAutoHideListBox(CPageAutoHidePp* pOwner);
+        ~CAutoHideListBox() override;
+        BOOL Create(CWnd* pParent, const CRect& rect, UINT nID);
+
+        void SetRecords(std::vector<Page_visibility_record>* pRecords, int nSelect);
+        int GetCurSel() const noexcept { return m_nSel; }
+        int GetTopIndex() const noexcept { return m_nTop; }
+        void SetRowState(int nRow, DWORD dwState);
+        // The text of a state, as a row shows it.
+        static const char* StateText(DWORD dwState);
+        CGridComboBox* GetCombo() const noexcept { return m_pCombo.get(); }
+        // The drop-down list over the selected row.
+        void OpenCombo();
+        void EndCombo();
+
+    protected:
+        void DrawItem(CDC* pDC, int nRow, const CRect& rcRow, BOOL bSelected);
+        afx_msg void OnPaint();
+        afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+        afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+        afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+        afx_msg LRESULT OnEndCombo(WPARAM wParam, LPARAM lParam);
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+        CPageAutoHidePp* m_pOwner;
+        std::vector<Page_visibility_record>* m_pRecords = nullptr;
+        int m_nSel = -1;
+        int m_nTop = 0;
+        std::unique_ptr<CGridComboBox> m_pCombo;
+
+        DECLARE_MESSAGE_MAP()
+    };
+
     enum : UINT {
         IDD = 363,
         IDC_PERSONALIZE = 1290,

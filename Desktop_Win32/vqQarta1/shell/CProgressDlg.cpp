@@ -2,6 +2,18 @@
 
 #include <windows.h>
 
+// The user-interface thread that owns a progress window and runs its message loop; it ends when the
+// window is destroyed. The dialog outlives it.
+class CProgressThread : public CWinThread {
+public:
+    explicit CProgressThread(CProgressDlg* dialog);
+    ~CProgressThread() override;
+    BOOL InitInstance() override;
+
+private:
+    CProgressDlg* m_pDialog;
+};
+
 namespace {
 constexpr int text_control = 1026;
 constexpr int bar_control = 1018;

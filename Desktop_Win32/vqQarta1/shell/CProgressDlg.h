@@ -74,15 +74,3 @@ private:
     std::atomic<HWND> m_hWindow{nullptr};
     std::unique_ptr<CProgressThread> m_pThread;
 };
-
-// The user-interface thread that owns a progress window and runs its message loop; it ends when the
-// window is destroyed. The dialog outlives it.
-class CProgressThread : public CWinThread {
-public:
-    explicit CProgressThread(CProgressDlg* dialog);
-    ~CProgressThread() override;
-    BOOL InitInstance() override;
-
-private:
-    CProgressDlg* m_pDialog;
-};

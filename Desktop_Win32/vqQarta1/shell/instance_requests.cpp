@@ -5,13 +5,18 @@
 #include "win32/win32_user.h"
 
 #include <array>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
 
 namespace shell {
+
+using Project_request = Instance_request_handler::Project_request;
+using Database_request = Instance_request_handler::Database_request;
+using Drop_request = Instance_request_handler::Drop_request;
+
 namespace {
 
 // ---- SHA-256, for the salted digests of login texts.

@@ -38,33 +38,29 @@ bool encode_database_request(const vq_string& first_login, const vq_string& seco
 std::vector<std::uint8_t> encode_drop_request(int kind, std::uint32_t target, const void* items,
                                               std::size_t count);
 
-struct Project_request {
-    vq_string repositories_path;
-    vq_string project_path;
-};
-struct Database_request {
-    std::string first_digest;
-    std::string second_digest;
-    vq_string database_path;
-};
-struct Drop_request {
-    int kind = 0;
-    std::uint32_t target = 0;
-    const std::uint8_t* items = nullptr; // kind 4: inside the block
-    std::size_t count = 0;
-};
-
-// False when the block is not a well-formed request of that kind.
-bool decode_project_request(const void* data, std::size_t size, Project_request& request);
-bool decode_database_request(const void* data, std::size_t size, Database_request& request);
-bool decode_drop_request(const void* data, std::size_t size, Drop_request& request);
-
 // True when the digest field was made from this text (compared upper-cased).
 bool login_digest_matches(const std::string& field, const vq_string& text);
 
 // What the receiving main frame answers from.
 class Instance_request_handler {
 public:
+    // The requests of kinds 1, 2 and 3 or 4, as read from their blocks.
+    struct Project_request {
+        vq_string repositories_path;
+        vq_string project_path;
+    };
+    struct Database_request {
+        std::string first_digest;
+        std::string second_digest;
+        vq_string database_path;
+    };
+    struct Drop_request {
+        int kind = 0;
+        std::uint32_t target = 0;
+        const std::uint8_t* items = nullptr; // kind 4: inside the block
+        std::size_t count = 0;
+    };
+
     virtual ~Instance_request_handler() = default;
     // The current project; false when none is open. `has_no_switches`: the instance was started without
     // any of the switches that run it unattended or change its data.
@@ -80,6 +76,13 @@ public:
     virtual LRESULT can_drop(HWND target, const std::uint8_t* block, std::size_t size, POINT at);
     virtual LRESULT drop(HWND target, const std::uint8_t* items, std::size_t count, POINT at);
 };
+
+// False when the block is not a well-formed request of that kind.
+bool decode_project_request(const void* data, std::size_t size,
+                            Instance_request_handler::Project_request& request);
+bool decode_database_request(const void* data, std::size_t size,
+                             Instance_request_handler::Database_request& request);
+bool decode_drop_request(const void* data, std::size_t size, Instance_request_handler::Drop_request& request);
 
 // The main frame's WM_COPYDATA answer: 1 accepted, 0 not (unknown kinds and malformed blocks too).
 LRESULT answer_instance_request(const COPYDATASTRUCT* data, Instance_request_handler& handler);

@@ -1,5 +1,7 @@
 #include "shell/message_boxes.h"
 
+#include "shell/CProgressDlg.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "qvm_os/qvm_tss.h"
@@ -57,6 +59,46 @@ int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool 
 }
 
 Screen_informer::Screen_informer() : m_nUiThread(::GetCurrentThreadId()) {}
+
+Screen_informer::~Screen_informer() = default;
+
+void Screen_informer::StartProgress(const vq_string& title, const vq_string& text, int min, int max,
+                                    long delay_ms, long bar_colour, long x, long y) {
+    if (detail::running_headless()) {
+        Stderr_informer::StartProgress(title, text, min, max, delay_ms, bar_colour, x, y);
+        return;
+    }
+    auto dialog = std::make_unique<CProgressDlg>();
+    std::unique_ptr<CProgressDlg> previous;
+    std::lock_guard lock(m_progressMutex);
+    previous = std::move(m_pProgress);
+    if (dialog->Start(CString(text.c_str()), min, max, CString(title.c_str()), static_cast<int>(delay_ms)))
+        m_pProgress = std::move(dialog);
+}
+
+void Screen_informer::StepProgress(int step, const vq_string& text) {
+    std::lock_guard lock(m_progressMutex);
+    if (m_pProgress)
+        m_pProgress->Step(CString(text.c_str()), step);
+    else
+        Stderr_informer::StepProgress(step, text);
+}
+
+void Screen_informer::StopProgress() {
+    std::unique_ptr<CProgressDlg> gone;
+    {
+        std::lock_guard lock(m_progressMutex);
+        gone = std::move(m_pProgress);
+    }
+    // Closing waits for the window's thread, outside the lock.
+    if (gone)
+        gone->Close();
+}
+
+HWND Screen_informer::progress_window() const {
+    std::lock_guard lock(m_progressMutex);
+    return m_pProgress ? m_pProgress->GetWindowHandle() : nullptr;
+}
 
 bool Screen_informer::can_show() const {
     return !detail::running_headless() && ::GetCurrentThreadId() == m_nUiThread;

@@ -5,12 +5,16 @@
 #include "forms/CRaportPreviewCtrl.h"
 #include "forms/CVQWebViewCtrl.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -267,7 +271,7 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
 }
 
 // A chart whose axes give the device point back as values, in the modes of a case.
-struct Test_axes : Position_axes {
+struct Test_axes : CPositionIndicator::Position_axes {
     Test_axes(bool chart, int h, int v) : chart(chart), h(h), v(v) {}
     bool to_values(long x, long y, double& hx, double& vy) const override {
         hx = hv;
@@ -321,12 +325,44 @@ TEST(PositionIndicator, ResetsClearThePaneOnce) {
     Test_axes axes(false, 0, 0);
     indicator.OnReset();
     EXPECT_TRUE(pane.empty());
-    indicator.OnMouseMove(1, 2, &axes);
+    indicator.show_position(1, 2, &axes);
     indicator.OnReset();
     indicator.OnReset();
     EXPECT_EQ(pane, (std::vector<std::string>{",    (1,2)", ""}));
-    indicator.OnMouseMove(1, 2, nullptr);
+    indicator.show_position(1, 2, nullptr);
     EXPECT_EQ(pane.size(), 2u) << "over no chart nothing is written";
+}
+
+TEST(PositionIndicator, MovesOverTheDrawAreasOfTheGraphicsManagerReachThePane) {
+    CGraphicsManager* manager = Graph_resources::get_instance()->m_pGraphicsManager;
+    CTimeLocShapeManager chart(manager);
+    chart.SetDateRange(vq_date(2025, 3, 3, 8, 0), vq_date(2025, 4, 3, 8, 0));
+    chart.SetLocationRange(100.0, 900.0);
+    chart.SetDensities(1.0, 1.0, 2.0, 0.5);
+    CDrawArea area;
+    area.SetShapeManager(&chart, false);
+    CDrawArea plain;
+    std::vector<std::string> pane;
+    CPositionIndicator indicator([&](const vq_string& t) { pane.push_back(t.c_str()); });
+    indicator.SetGraphMan(manager);
+
+    area.NotifyMouseMove(40, 25);
+    ASSERT_EQ(pane.size(), 1u);
+    const POINT logical = area.Medium2AreaLP(POINT{40, 25});
+    const CTimeLocPoint at = chart.Draw2TimeLoc(logical);
+    const std::string date =
+        CPositionIndicator::axis_text(4, at.GetTime().GetData(), true, Test_axes(true, 4, 2)).c_str();
+    char location[32];
+    std::snprintf(location, sizeof location, "%.2f", at.GetLocation());
+    EXPECT_EQ(pane[0], date + ", " + location + "   (40,25)");
+    EXPECT_EQ(indicator.GetObservedArea(), &area);
+
+    // A drawing that is no chart shows only where the mouse is.
+    manager->NotifyMouseMove(5, 6, &plain);
+    EXPECT_EQ(pane.back(), ",    (5,6)");
+    indicator.SetGraphMan(nullptr);
+    area.NotifyMouseMove(1, 1);
+    EXPECT_EQ(pane.size(), 2u) << "a detached indicator writes nothing";
 }
 
 } // namespace

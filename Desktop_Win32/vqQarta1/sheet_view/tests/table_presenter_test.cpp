@@ -297,7 +297,8 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
         EXPECT_EQ(registry.records()[i].type, &itspreadsheet);
         EXPECT_EQ(registry.records()[i].kind,
                   i % 2 == 0 ? presenter_kind_sheet : presenter_kind_sheet_control);
-        EXPECT_EQ(registry.records()[i].projector, &Data_set_spreadsheet_projector::instance());
+        EXPECT_EQ(registry.records()[i].projector,
+                  &Register_qarta_projectors::Data_set_spreadsheet_projector::instance());
     }
     EXPECT_EQ(registry.find(&itspreadsheet, 4), nullptr);
 
@@ -306,7 +307,7 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
     register_qarta_projectors();
     EXPECT_EQ(Presenter_registry::instance().records().size(), 2u);
     EXPECT_EQ(Presenter_registry::instance().find(&itspreadsheet, presenter_kind_sheet),
-              &Data_set_spreadsheet_projector::instance());
+              &Register_qarta_projectors::Data_set_spreadsheet_projector::instance());
     EXPECT_EQ(Register_projector_interface::instance(), nullptr);
 }
 

@@ -257,11 +257,9 @@ TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
         bool taken;
     };
     const Case cases[] = {
-        {"dd/MM/yy", "25/03/27", true},
-        {"dd/MM/yy", "2027-03-25", true},
+        {"dd/MM/yy", "25/03/27", true},     {"dd/MM/yy", "2027-03-25", true},
         {"dd/MM/yy", "4602-05-02", false}, // would show as 02/05/02, another century
-        {"dd/MM/yyyy", "4602-05-02", true},
-        {"dd/MM/yyyy", "31/02/2027", false},
+        {"dd/MM/yyyy", "4602-05-02", true}, {"dd/MM/yyyy", "31/02/2027", false},
     };
     const int index = vq_date::GetCurrentFormatIndex();
     const vq_string kept = vq_date::GetFormatString(9);
@@ -269,7 +267,8 @@ TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
         vq_date::SetCurrentFormat(c.format, 9);
         vq_date::SetCurrentFormat(9);
         variant value;
-        EXPECT_EQ(Sheet_cell_editor::value_for_text(cell_date, c.text, value), c.taken) << c.format << " " << c.text;
+        EXPECT_EQ(Sheet_cell_editor::value_for_text(cell_date, c.text, value), c.taken)
+            << c.format << " " << c.text;
     }
     vq_date::SetCurrentFormat(kept.c_str(), 9);
     vq_date::SetCurrentFormat(index);
@@ -350,6 +349,15 @@ public:
     }
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
+    }
+    bool sort_by_column(int column, std::uint32_t) override {
+        calls.push_back("sort " + std::to_string(column));
+        return true;
+    }
+    bool swap_columns(int a, int b) override {
+        calls.push_back("swap " + std::to_string(a) + " " + std::to_string(b));
+        std::swap(sheet.columns[static_cast<std::size_t>(a)], sheet.columns[static_cast<std::size_t>(b)]);
+        return true;
     }
     std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
     std::int32_t row_bar_position() const override { return 0; }
@@ -613,6 +621,38 @@ TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
     table->on_mouse_move(POINT{start.x + 20, start.y}, true);
     EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
     EXPECT_EQ(dragged.size(), 2u);
+}
+
+TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
+    std::vector<int> scripts;
+    table->hooks().tool_script = [&](Spreadsheet_table&, int what) { scripts.push_back(what); };
+    const POINT name{edge(0) / 2, 5};
+    table->on_left_button_down(name, {});
+    table->on_mouse_move(POINT{name.x + 2, name.y}, true);
+    EXPECT_TRUE(presenter.calls.empty()) << "nothing happens before the release";
+    table->on_left_button_up(POINT{name.x + 2, name.y});
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"sort 0"});
+
+    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
+    // header, "Name" takes that place.
+    presenter.calls.clear();
+    const int next_middle = (edge(0) + edge(1)) / 2;
+    table->on_left_button_down(name, {});
+    table->on_mouse_move(POINT{next_middle - 5, 5}, true);
+    EXPECT_TRUE(presenter.calls.empty()) << "short of the middle";
+    const POINT past{next_middle + 5, 5};
+    table->on_mouse_move(past, true);
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"swap 0 1"});
+    table->on_left_button_up(past);
+    EXPECT_EQ(presenter.calls.size(), 1u) << "a drag does not sort";
+    EXPECT_EQ(sheet.columns[1]->get_caption().str(), "Name");
+    EXPECT_EQ(scripts, std::vector<int>{2}) << "the column-order script runs once";
+
+    // With Alt held the header takes no press at all.
+    presenter.calls.clear();
+    table->on_left_button_down(name, {false, false, true});
+    table->on_left_button_up(name);
+    EXPECT_TRUE(presenter.calls.empty());
 }
 
 TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {

@@ -166,7 +166,7 @@ TEST(InstanceRequests, BlocksHaveFixedFieldsAndKeepLoginsToThemselves) {
     EXPECT_EQ(bytes.find("SEGRETO"), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a[511])), "/data/db.sqlite");
     EXPECT_NE(a, b) << "a fresh salt each time";
-    shell::Database_request request;
+    shell::Instance_request_handler::Database_request request;
     ASSERT_TRUE(shell::decode_database_request(a.data(), a.size(), request));
     EXPECT_TRUE(shell::login_digest_matches(request.second_digest, "SEGRETO-42"));
     EXPECT_FALSE(shell::login_digest_matches(request.second_digest, "Segreto-43"));
@@ -217,7 +217,7 @@ TEST(InstanceRequests, TheReceiverAnswersOnlyWellFormedRequestsAboutItsOwnWork) 
     };
     for (const Case& c : bad)
         EXPECT_EQ(ask(c.block), 0) << c.what;
-    shell::Project_request decoded;
+    shell::Instance_request_handler::Project_request decoded;
     ASSERT_TRUE(shell::decode_project_request(unterminated.data(), unterminated.size(), decoded));
     EXPECT_EQ(decoded.project_path.GetLength(), 260) << "read up to the field's end, no further";
     COPYDATASTRUCT empty{0, 0, nullptr};

@@ -1994,7 +1994,7 @@ TEST_F(Auto_hide_page, DropDownListOverTheStateColumn) {
 
     // Escape leaves the state as it was.
     click(250, 1);
-    CGridComboBox* combo = m_page->GetList().GetCombo();
+    CPageAutoHidePp::CGridComboBox* combo = m_page->GetList().GetCombo();
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->GetItemData(combo->GetCurSel()), DWORD_PTR(CExtTabCtrl::STATE_HIDDEN));
     combo->SetCurSel(0);

@@ -1,10 +1,12 @@
 // The activities spreadsheet of the project window on a real X server: a click picks a row, keys move and
 // start the editor, the typed text is committed and saved with Ctrl+S; the right button opens the
-// sheet's menu and Ctrl+A selects every row. A double click on a column's header edge fits the column.
+// sheet's menu and Ctrl+A selects every row. A double click on a column's header edge fits the column;
+// a header dragged past the middle of the next one moves its column there.
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -102,6 +104,46 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     EXPECT_TRUE(wait_gone(menu->id)) << "Escape left the menu open";
     input().key("ctrl+a");
     shot("all-selected");
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
+    const std::filesystem::path project =
+        make_project("reorder.qvp", "dim i, a\n"
+                                    "for i = 1 to 30\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Code = \"A\" & i\n"
+                                    "  a.Name = \"Activity \" & i\n"
+                                    "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    const int x = c.w * 3 / 4;
+    const std::vector<int> before = grey_levels(dpy(), c);
+    ASSERT_FALSE(before.empty());
+    const int rows_top = first_row_top(before, c.w, c.h, x);
+    ASSERT_GT(rows_top, 14) << "no header band found";
+    // The sheet's left border, the end of the code and the end of the name.
+    const std::vector<int> edges = sheet_column_edges(before, c.w, rows_top + 1, x);
+    ASSERT_GT(edges.size(), 2u) << "no code and name columns in the first row";
+    const int code_width = edges[1] - edges[0], name_width = edges[2] - edges[1];
+    ASSERT_NE(code_width, name_width) << "the two columns must differ to tell their order";
+    shot("before-drag");
+    // The code's header, carried until its middle lies a little past the middle of the name's.
+    const int from_x = c.x + (edges[0] + edges[1]) / 2, y = c.y + rows_top - 8;
+    const int to_x = from_x + (edges[1] + name_width / 2) - (edges[0] + edges[1]) / 2 + 10;
+    input().drag(from_x, y, to_x, y);
+    shot("code-dragged-past-the-name");
+    std::vector<int> after;
+    EXPECT_TRUE(wait_until([&] {
+        after = sheet_column_edges(grey_levels(dpy(), c), c.w, rows_top + 1, x);
+        return after.size() > 2 && std::abs(after[1] - (edges[0] + name_width)) <= 2;
+    })) << "the name did not come first: its line at "
+        << (after.size() > 1 ? after[1] : -1) << ", wanted " << edges[0] + name_width;
+    if (after.size() > 2) {
+        EXPECT_NEAR(after[2], edges[2], 2) << "the two columns together keep their room";
+    }
     EXPECT_TRUE(program_running());
 }
 
