@@ -546,9 +546,12 @@ bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row,
         return false;
     m_typing = std::make_shared<Sheet_typing_choices>(std::move(request), window, cell_rect(column, row));
     const std::weak_ptr<Spreadsheet_table*> handle = m_self;
-    m_typing->on_pick = [handle](std::int32_t index) {
+    m_typing->on_pick = [handle, window](std::int32_t index) {
         if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
             (*t)->take_typed_choice(index);
+        // The click may have taken the focus to the list: the keys go back to the sheet.
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
     };
     refilter_typing();
     return true;

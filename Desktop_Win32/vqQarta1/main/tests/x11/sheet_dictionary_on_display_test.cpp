@@ -1,7 +1,7 @@
 // A dictionary-box cell of the activities sheet on a real X server: a letter typed on an activity's
 // start location starts the typing and a list of the project's locations holding the word shows under
 // the cell, narrowing with each letter; Down enters it and Enter takes the location, which the sheet then
-// shows and copies.
+// shows and copies. The end location is taken with a click on the list.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -68,6 +68,27 @@ TEST_P(OnDisplay, TheStartLocationIsTypedWithTheLocationsListNarrowingToTheWord)
                 return true;
         return false;
     })) << "the first activity's start location is not the one taken: "
+        << copied;
+
+    // The end location beside it is taken with the mouse: a click on the one place the word offers.
+    input().key("Right");
+    const std::set<Window> before_b = known_windows();
+    input().type("b");
+    const std::optional<Top_window> one = wait_new_window(before_b);
+    ASSERT_TRUE(one) << "no list of locations showed for the end location";
+    shot("typed-b");
+    input().click(one->client.x + one->client.w / 2, one->client.y + 9);
+    EXPECT_TRUE(wait_gone(one->id)) << "a click on a location closes the list";
+    shot("location-clicked");
+    EXPECT_TRUE(wait_until([&] {
+        input().key("ctrl+c");
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::seconds(2));
+        copied = text.value_or("");
+        for (const std::vector<std::string>& row : rows_of(copied))
+            if (row.size() > 7 && row[0] == "A1" && row[6] == "Tunnel shaft" && row[7] == "Bridge pier")
+                return true;
+        return false;
+    })) << "the clicked end location is not the activity's: "
         << copied;
     EXPECT_TRUE(program_running());
 }
