@@ -550,6 +550,8 @@ private:
                     bool statements, qItem* choice = nullptr, qItem* target = nullptr);
     // The elements of the collection the text gives; false when it gives none.
     bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
+    // Whether the combo's filter keeps the element for the request's row item.
+    bool passes_combo_filter(const Combo_request& request, qItem* element);
     Data_window_row* row_record(std::int32_t row) const;
     // A cell's state and a committed input for an entry, loaded or not.
     int entry_cell_state(int column, const Tree_data_item* entry);

@@ -476,9 +476,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::fill_choices(std::int32_t colu
         request.choices.emplace_back("<none>");
         request.values.emplace_back();
     }
+    // The column's combo filter keeps the elements it answers true for (one that fails keeps its
+    // element: a broken condition hides nothing); a cell with one is typed into.
+    request.filter_while_typing = !m_combo.filter.empty();
     for (const variant& v : m_combo.items) {
         qItem* item = v.GetItem();
         if (item == nullptr)
+            continue;
+        if (request.filter_while_typing && !passes_combo_filter(m_combo, item))
             continue;
         if (item == m_combo.chosen)
             request.selected = static_cast<std::int32_t>(request.choices.size());
@@ -488,6 +493,22 @@ bool Data_set_spreadsheet_presenter_with_sensors::fill_choices(std::int32_t colu
     // The item is assigned through the column's source, not written as the cell's value.
     request.write_choice = false;
     return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::passes_combo_filter(const Combo_request& request,
+                                                                      qItem* element) {
+    if (!request.self || request.self->is_deleted())
+        return true;
+    Qarta_vm_commander vm;
+    using kernel::binding::item_object;
+    vm.machine().element = kernel::script::Value::from_object(item_object(element));
+    try {
+        const variant answer = kernel::binding::to_variant(
+            vm.evaluate_ui(request.filter, kernel::script::Value::from_object(item_object(request.self))));
+        return answer.ToLong() != 0;
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::apply_choice(std::int32_t, std::int32_t,

@@ -32,7 +32,9 @@ struct Sheet_choice_request {
     std::vector<variant> values;
     std::int32_t selected = -1; // the cell's current choice
     bool write_choice = true;   // the chosen value goes into the cell
-    std::int32_t chosen = -1;   // the choice made, -1 when the list was left
+    // The cell is typed into and its list narrows to the choices that hold the word being typed.
+    bool filter_while_typing = false;
+    std::int32_t chosen = -1; // the choice made, -1 when the list was left
 };
 
 // A presenter whose cells pick from lists answers this too.

@@ -11,6 +11,8 @@
 
 #include "vqcore/vq_date.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace {
@@ -147,6 +149,16 @@ std::string Sheet_cell_editor::text() const {
 
 int Sheet_cell_editor::caret() const {
     return m_core->editor.get_caret().position;
+}
+
+std::string Sheet_cell_editor::word_at_caret() const {
+    const std::string t = text();
+    std::size_t end = static_cast<std::size_t>(std::max(0, caret()));
+    end = std::min(end, t.size());
+    std::size_t start = end;
+    while (start > 0 && !std::isspace(static_cast<unsigned char>(t[start - 1])))
+        --start;
+    return t.substr(start, end - start);
 }
 
 bool Sheet_cell_editor::is_modified() const {

@@ -77,6 +77,8 @@ public:
 
     std::string text() const;
     int caret() const;
+    // The word the caret ends: from the white space before it up to the caret.
+    std::string word_at_caret() const;
     int selection_anchor() const;
     bool is_modified() const;
     // Draws the editor over the cell: the text on white, the caret as a line.

@@ -246,6 +246,10 @@ bool Sheet_cell_popups::open_choice(Spreadsheet_table& table, HWND window, std::
     Sheet_choice_request request;
     if (!presenter->fill_choices(column, row, request) || request.choices.empty())
         return type_instead(table, column, row, seed);
+    // A letter typed on a dictionary box whose list filters begins the typing, the list following it.
+    if (seed != 0 && request.filter_while_typing &&
+        table.get_effective_cell_type(column) == cell_dictionary_box)
+        return table.start_choice_edit(column, row, seed, std::move(request), window);
     Sheet_choice_list* popup = choice_list();
     if (popup == nullptr)
         return false;

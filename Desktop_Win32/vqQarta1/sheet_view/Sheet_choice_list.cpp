@@ -211,6 +211,16 @@ LRESULT Sheet_choice_list::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
+    case WM_MOUSEACTIVATE:
+        // The typing stays where it is while the list only follows it.
+        return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+        if (!is_loop_running() && on_pick) {
+            const std::function<void(std::int32_t)> pick = on_pick;
+            pick(choice_at(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+            return 0;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
     case WM_PAINT:
         paint_double_buffered(m_hWnd, [this](HDC dc, const RECT& face) { paint_face(dc, face); });
         return 0;

@@ -8,6 +8,7 @@
 #include "mfc/afx_frame.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     void cancel();
 
     void paint_face(HDC dc, const RECT& face);
+
+    // A press on a choice while the list is shown without its own loop (it follows typing elsewhere).
+    std::function<void(std::int32_t)> on_pick;
 
 protected:
     bool pre_translate_message(MSG* msg) override;

@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -120,6 +121,7 @@ void Spreadsheet_table::detach() {
         commit_edit();
     if (m_editor.is_active())
         m_editor.cancel();
+    end_typing();
     m_resize_column = -1;
     m_source = nullptr;
     m_presenter = nullptr;
@@ -298,7 +300,29 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (m_editor.is_active()) {
+        if (m_typing && m_typing->is_shown()) {
+            if (key == VK_DOWN) {
+                // The list runs its own loop, in which the table may be closed.
+                const std::shared_ptr<Spreadsheet_table*> self = m_self;
+                const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
+                const std::int32_t chosen = typing->enter();
+                if (!*self)
+                    return true;
+                if (chosen >= 0)
+                    take_typed_choice(chosen);
+                changed();
+                return true;
+            }
+            if (key == VK_RETURN && m_typing->highlighted() >= 0) {
+                take_typed_choice(m_typing->highlighted());
+                return true;
+            }
+        }
         handle_editor_outcome(m_editor.key_down(key, mods));
+        // Taking letters back changes the word as typing does.
+        if (m_typing && m_editor.is_active() && (key == VK_BACK || key == VK_DELETE) &&
+            (m_typing->is_shown() || !m_editor.word_at_caret().empty()))
+            refilter_typing();
         changed();
         return true;
     }
@@ -317,6 +341,13 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
         return false;
     if (m_editor.is_active()) {
         m_editor.char_in(ch, mods);
+        if (m_typing && m_editor.is_active() && !mods.ctrl) {
+            // A white space ends the word: the list goes until the next one is begun.
+            if (ch == ' ' || ch == '\t')
+                m_typing->hide();
+            else if (ch >= 0x20)
+                refilter_typing();
+        }
         changed();
         return true;
     }
@@ -510,6 +541,61 @@ bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, c
     return popups->open(*this, ::GetFocus(), column, row, cell, seed);
 }
 
+bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed,
+                                          Sheet_choice_request request, HWND window) {
+    end_typing();
+    if (!start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), 2))
+        return false;
+    m_typing = std::make_shared<Sheet_typing_choices>(std::move(request), window, cell_rect(column, row));
+    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
+    m_typing->on_pick = [handle, window](std::int32_t index) {
+        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
+            (*t)->take_typed_choice(index);
+        // The click may have taken the focus to the list: the keys go back to the sheet.
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+    refilter_typing();
+    return true;
+}
+
+void Spreadsheet_table::refilter_typing() {
+    if (m_typing && m_editor.is_active())
+        m_typing->show(m_editor.word_at_caret());
+}
+
+void Spreadsheet_table::end_typing() {
+    if (!m_typing)
+        return;
+    m_typing->hide();
+    m_typing_retired = std::move(m_typing);
+}
+
+void Spreadsheet_table::take_typed_choice(std::int32_t index) {
+    if (!m_typing || !m_editor.is_active())
+        return;
+    Sheet_choice_request request = m_typing->request();
+    end_typing();
+    const Sheet_cell_editor::Request q = m_editor.request();
+    m_editor.cancel();
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= request.choices.size()) {
+        changed();
+        return;
+    }
+    request.chosen = index;
+    if (request.write_choice)
+        commit_cell_value(q.column, q.row,
+                          i < request.values.size() ? request.values[i]
+                                                    : variant(request.choices[i].c_str()));
+    if (auto* presenter = dynamic_cast<Sheet_choice_presenter*>(m_presenter)) {
+        presenter->apply_choice(q.column, q.row, request);
+        // A choice the model refuses is said, not dropped.
+        tell_refusal(true);
+    }
+    changed();
+}
+
 bool Spreadsheet_table::commit_cell_value(std::int32_t column, std::int32_t row, const variant& value) {
     if (!m_presenter || !m_source)
         return false;
@@ -541,6 +627,8 @@ void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& 
             m_hooks.message(o.refusal);
         return;
     }
+    if (o.ended)
+        end_typing();
     if (!o.ended || !m_presenter)
         return;
     const Sheet_cell_editor::Request& q = m_editor.request();

@@ -27,6 +27,7 @@
 #include <vector>
 
 class Sheet_cell_popups;
+class Sheet_typing_choices;
 
 // One character as UTF-8 text.
 std::string utf8_of(char32_t ch);
@@ -222,6 +223,12 @@ public:
     std::uint8_t get_effective_cell_type(std::int32_t column) const { return effective_cell_type(column); }
     // Opens the popup of a cell next to it; true when one ran.
     bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
+    // Starts typing into a dictionary-box cell with the seed, its list of choices (the request)
+    // following the word being typed under the cell; `window` is the table's. True when it started.
+    bool start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed, Sheet_choice_request request,
+                           HWND window);
+    // The list that follows the typing, while a dictionary box is typed into; null otherwise.
+    Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
     bool commit_edit();
     // The device rectangle of a cell inside its grid lines; empty when it is not in view.
@@ -245,6 +252,11 @@ public:
 private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
+    // The typing list shows the choices for the word at the caret again.
+    void refilter_typing();
+    // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.
+    void take_typed_choice(std::int32_t index);
+    void end_typing();
     std::string cell_text(std::int32_t column, std::int32_t row) const;
     // The focus row's type of the column.
     std::uint8_t effective_cell_type(std::int32_t column) const;
@@ -284,4 +296,8 @@ private:
     std::shared_ptr<Spreadsheet_table*> m_self;
     // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.
     std::shared_ptr<Sheet_cell_popups> m_popups;
+    // The list that follows the typing into a dictionary box; shared with its own loop while the user
+    // is in it. A list put away may still be answering the click that took its choice: it is kept until
+    // the next one goes.
+    std::shared_ptr<Sheet_typing_choices> m_typing, m_typing_retired;
 };

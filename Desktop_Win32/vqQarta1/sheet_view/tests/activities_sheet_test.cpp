@@ -8,6 +8,7 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_graphics_cells_gantt.h"
 #include "sheet_view/Sheet_print.h"
+#include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -23,6 +24,7 @@
 #include "vqkernel/dataset/item_move_message.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/planning_operations.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -333,6 +335,59 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     for (int i = 0; i < activities->GetElementsNo(); ++i)
         renamed += activities->GetAt(i)->getQString("Name").str() == typed ? 1 : 0;
     EXPECT_EQ(renamed, 1);
+}
+
+TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromItsNarrowedList) {
+    ASSERT_EQ(run_program({"-e",
+                           "dim a, l\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Bridge pier\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Tunnel portal\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Tunnel shaft\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "a = self.Activities.CreateNewElement()\n"
+                           "a.Code = \"A1\"",
+                           "-sa", file, "-q"},
+                          dir),
+              0);
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    // The list is the activity's project's locations, as the program's start-up registers them.
+    planning::register_planning_operations();
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t column = column_captioned(table, "Start location");
+    ASSERT_GE(column, 0);
+    qItem* activity = presenter.item_at(0);
+    ASSERT_NE(activity, nullptr);
+
+    Sheet_choice_request request;
+    ASSERT_TRUE(presenter.fill_choices(column, 0, request)) << presenter.last_error();
+    EXPECT_TRUE(request.filter_while_typing);
+    EXPECT_EQ(request.choices, (std::vector<std::string>{"Bridge pier", "Tunnel portal", "Tunnel shaft"}))
+        << "the unnamed location is not offered";
+
+    presenter.select_cell(column, 0, false);
+    ::SetFocus(sheet->GetSafeHwnd());
+    for (char ch : std::string("sh"))
+        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ASSERT_TRUE(table.is_editing());
+    ASSERT_NE(table.typing_choices(), nullptr);
+    EXPECT_EQ(table.typing_choices()->offered(), (std::vector<std::int32_t>{2}));
+    send(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(table.is_editing());
+    variant value;
+    ASSERT_TRUE(activity->GetProperty(nullptr, "StartLocation", value));
+    const qItem* taken = value.GetItem();
+    ASSERT_NE(taken, nullptr) << presenter.refusal();
+    EXPECT_EQ(taken->getQString("Name").str(), "Tunnel shaft");
+    EXPECT_EQ(table.source()->cell_value(column, 0).ToString().str(), "Tunnel shaft") << "the sheet shows it";
 }
 
 TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnIt) {

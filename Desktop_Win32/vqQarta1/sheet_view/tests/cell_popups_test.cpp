@@ -3,6 +3,7 @@
 // input while their own loop runs.
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_choice_list.h"
+#include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "sheet_fixture.h"
@@ -189,6 +190,7 @@ public:
         request.choices = {"North yard", "South yard", "East gate"};
         request.selected = 0;
         request.write_choice = write_choice;
+        request.filter_while_typing = filtered;
         return true;
     }
     void apply_choice(std::int32_t, std::int32_t, const Sheet_choice_request& request) override {
@@ -198,6 +200,7 @@ public:
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
     std::int32_t without_list = -1;
+    bool filtered = false; // the dictionary box is typed into, its list following the word
     bool editable = true;
     bool write_choice = true;
     std::vector<variant> handed;
@@ -402,3 +405,72 @@ TEST_F(SheetPopupDropDown, ATableClosedWhileItsPopupRunsTakesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SheetTypingChoices, AChoiceIsOfferedWhenItHoldsTheWordInAnyCase) {
+    const std::vector<std::string> choices{"North yard", "South yard", "East gate", ""};
+    struct Case {
+        const char* word;
+        std::vector<std::int32_t> offered;
+    };
+    const Case cases[] = {
+        {"", {0, 1, 2, 3}}, {"yard", {0, 1}}, {"SO", {1}}, {"t", {0, 1, 2}}, {"gate ", {}}, {"x", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sheet_typing_choices::matching(choices, c.word), c.offered) << '"' << c.word << '"';
+}
+
+} // namespace
+
+TEST_F(SheetPopupDropDown, ALetterOnAFilteringDictionaryBoxIsTypedWithItsListFollowingTheWord) {
+    presenter.without_list = -1;
+    presenter.filtered = true;
+    focus(keyword, 1);
+    ASSERT_TRUE(table->on_char('s', {}));
+    ASSERT_TRUE(table->is_editing()) << "the letter starts the typing";
+    EXPECT_EQ(table->editor().text(), "s");
+    Sheet_typing_choices* list = table->typing_choices();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->is_shown());
+    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1, 2}));
+    table->on_char('o', {});
+    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1})) << "the list narrows with the word";
+    table->on_char(' ', {});
+    EXPECT_FALSE(list->is_shown()) << "a space ends the word and the list goes";
+    table->on_char('e', {});
+    EXPECT_TRUE(list->is_shown()) << "the next word brings it back";
+    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{2})) << "for that word only";
+    table->on_char('q', {});
+    EXPECT_FALSE(list->is_shown()) << "nothing holds the word";
+    table->on_key_down(VK_BACK, {});
+    EXPECT_TRUE(list->is_shown()) << "taking the letter back offers the choices again";
+    table->on_key_down(VK_RETURN, {});
+    EXPECT_FALSE(table->is_editing());
+    EXPECT_EQ(table->typing_choices(), nullptr);
+    EXPECT_EQ(presenter.applied, (std::vector<std::int32_t>{2})) << "Enter took the lit choice";
+    ASSERT_EQ(presenter.handed.size(), 1u) << "its value went in, the typed text did not";
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "East gate");
+}
+
+TEST_F(SheetPopupDropDown, DownEntersTheTypingListWhereTheKeysPickAndEscapeLeavesIt) {
+    presenter.without_list = -1;
+    presenter.filtered = true;
+    focus(keyword, 0);
+    table->on_char('y', {});
+    ASSERT_NE(table->typing_choices(), nullptr);
+    EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{0, 1}));
+    when_open([] { press(VK_ESCAPE); });
+    table->on_key_down(VK_DOWN, {});
+    EXPECT_TRUE(table->is_editing()) << "leaving the list keeps the typing";
+    EXPECT_TRUE(presenter.applied.empty());
+    table->on_char('a', {});
+    ASSERT_TRUE(table->typing_choices()->is_shown());
+    when_open([] {
+        press(VK_DOWN);
+        press(VK_RETURN);
+    });
+    table->on_key_down(VK_DOWN, {});
+    EXPECT_FALSE(table->is_editing());
+    EXPECT_EQ(presenter.applied, (std::vector<std::int32_t>{1})) << "the second of the two offered";
+}
