@@ -50,7 +50,7 @@ public:
     }
 };
 
-void check_fields(const shell::Project_request& p) {
+void check_fields(const shell::Instance_request_handler::Project_request& p) {
     if (p.project_path.GetLength() > static_cast<int>(shell::kPathField) ||
         p.repositories_path.GetLength() > static_cast<int>(shell::kPathField))
         fuzz::fail("a path ran past its field");
@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     COPYDATASTRUCT cds{1, static_cast<DWORD>(payload.size()), payload.empty() ? nullptr : payload.data()};
     shell::answer_instance_request(&cds, handler);
 
-    shell::Project_request project;
+    shell::Instance_request_handler::Project_request project;
     if (shell::decode_project_request(data, size, project))
         check_fields(project);
-    shell::Drop_request drop;
+    shell::Instance_request_handler::Drop_request drop;
     if (shell::decode_drop_request(data, size, drop) && drop.count > 0 &&
         (drop.items < data || drop.items + drop.count > data + size))
         fuzz::fail("drop items lie outside the block");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vq_string second(std::string(reinterpret_cast<const char*>(data) + half, size - half));
     std::vector<std::uint8_t> block;
     if (shell::encode_project_request(first, second, block)) {
-        shell::Project_request back;
+        shell::Instance_request_handler::Project_request back;
         if (!shell::decode_project_request(block.data(), block.size(), back))
             fuzz::fail("an encoded project request does not decode");
         if (back.repositories_path.str() != first.str() || back.project_path.str() != second.str())
