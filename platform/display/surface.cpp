@@ -118,7 +118,9 @@ bool Surface::save_png(const std::string& path) const {
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!impl_->image.save(&file, "PNG")) {
+    // A light compression: pictures of windows are mostly flat colour and shrink almost as much as
+    // with the default level, in a fraction of the time.
+    if (!impl_->image.save(&file, "PNG", 80)) {
         file.cancelWriting();
         return false;
     }

@@ -239,7 +239,15 @@ bool is_locked_elsewhere(const std::string& path) {
     return locked;
 }
 
-Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode, File_lock* lock) {
+Item_bytes item_bytes(const Archive_image& image, std::size_t i) {
+    if (i + 1 < image.packed_at.size())
+        return {image.packed.data() + image.packed_at[i], image.packed_at[i + 1] - image.packed_at[i]};
+    const auto& p = image.items[i].properties;
+    return {p.data(), p.size()};
+}
+
+Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode, File_lock* lock,
+                         bool packed_items) {
     Read_result result;
     out = Archive_image{};
     struct stat st {};
@@ -351,13 +359,28 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             }
         }
         out.items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n_items, 1 << 22)));
+        if (packed_items) {
+            // The stored bytes cannot outgrow the file: room for them all is taken once, and only the
+            // pages they fill are ever touched.
+            out.packed.reserve(static_cast<std::size_t>(st.st_size));
+            out.packed_at.reserve(out.items.capacity() + 1);
+            out.packed_at.push_back(0);
+        }
         {
             auto s = prepare(db.get(), "SELECT id_hi, id_lo, properties FROM items ORDER BY rowid");
             while (step_row(db.get(), s.get())) {
                 Item_record it;
                 it.id_hi = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "item id"));
                 it.id_lo = static_cast<std::uint32_t>(column_ranged(s.get(), 1, 0, UINT32_MAX, "item id"));
-                it.properties = column_blob(s.get(), 2);
+                if (packed_items) {
+                    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), 2));
+                    const int n = sqlite3_column_bytes(s.get(), 2);
+                    if (p && n > 0)
+                        out.packed.insert(out.packed.end(), p, p + n);
+                    out.packed_at.push_back(out.packed.size());
+                } else {
+                    it.properties = column_blob(s.get(), 2);
+                }
                 out.items.push_back(std::move(it));
             }
         }
@@ -424,7 +447,10 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
         // The file is private until it is renamed, so SQLite's own journal would only cost time.
-        exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+        // A cache that holds the whole new file spares the writes of pages it would otherwise spill
+        // and read back while the tables grow (the cache takes its pages only as they fill).
+        exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+                       " PRAGMA cache_size=-65536;");
         exec(db.get(), "BEGIN;"
                        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
                        "CREATE TABLE contents(id INTEGER, tag TEXT, version INTEGER, data BLOB);"
@@ -451,7 +477,7 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
             put_text("kind", image.kind);
             put_int("contents", static_cast<std::int64_t>(image.contents.size()));
             put_int("types", static_cast<std::int64_t>(image.types.size()));
-            put_int("items", static_cast<std::int64_t>(image.items.size()));
+            put_int("items", static_cast<std::int64_t>(image.items.size() + image.item_source.count));
         }
         {
             auto s = prepare(db.get(), "INSERT INTO contents(id, tag, version, data) VALUES(?, ?, ?, ?)");
@@ -478,11 +504,18 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         }
         {
             auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
-            for (const auto& it : image.items) {
+            const auto put = [&](const Item_record& it) {
                 sqlite3_bind_int64(s.get(), 1, it.id_hi);
                 sqlite3_bind_int64(s.get(), 2, it.id_lo);
                 bind_blob(s.get(), 3, it.properties);
                 step_done(db.get(), s.get());
+            };
+            for (const auto& it : image.items)
+                put(it);
+            Item_record record;
+            for (std::size_t i = 0; i < image.item_source.count; ++i) {
+                image.item_source.fill(i, record);
+                put(record);
             }
         }
         {

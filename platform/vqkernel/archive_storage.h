@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,23 @@ struct Presentation_component_record {
     std::string damage;
 };
 
+// Items encoded only as they are written, one at a time into a record the writer reuses: a save of a
+// large project then keeps no second copy of it in memory. `fill` sets record `index` (0 to count - 1).
+struct Item_source {
+    std::size_t count = 0;
+    std::function<void(std::size_t index, Item_record& record)> fill;
+};
+
 struct Archive_image {
     std::string kind; // "project", "template", "repository", "backup"
     std::vector<Content_record> contents;
     std::vector<Type_record> types;
     std::vector<Item_record> items;
+    Item_source item_source; // written after `items`; the reader puts every item in `items`
+    // Items read packed (see read_archive) keep their bytes end to end here, their records' own
+    // `properties` empty: record i's bytes are [packed_at[i], packed_at[i + 1]).
+    std::vector<std::uint8_t> packed;
+    std::vector<std::size_t> packed_at;
     std::vector<Presentation_record> presentations;
     std::vector<Presentation_component_record> presentation_components;
 };
@@ -89,9 +102,18 @@ struct Read_result {
 };
 
 // Reads the whole archive. With Lock_mode::exclusive the file stays locked through `lock` until it is
-// released; another process that holds the lock makes the read answer Read_status::locked.
+// released; another process that holds the lock makes the read answer Read_status::locked. With
+// `packed_items`, the items' bytes go to the image's one packed block (see item_bytes) rather than one
+// block per item: a large project then loads with a fraction of the allocations.
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode = Lock_mode::none,
-                         File_lock* lock = nullptr);
+                         File_lock* lock = nullptr, bool packed_items = false);
+
+// The stored bytes of item record `i`, packed or not.
+struct Item_bytes {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+Item_bytes item_bytes(const Archive_image& image, std::size_t i);
 
 // Writes the archive to `path` atomically. When `lock` is given, the new file is locked before it
 // replaces the old one and `lock` then holds it.

@@ -29,10 +29,15 @@ public:
 
 class Byte_writer {
 public:
+    Byte_writer() = default;
+    // Writes over `buffer`, emptied first; its room is kept, so a writer per record allocates nothing
+    // once the buffer has grown to the largest record.
+    explicit Byte_writer(std::vector<std::uint8_t>&& buffer) : m_out(std::move(buffer)) { m_out.clear(); }
     void u8(std::uint8_t v) { m_out.push_back(v); }
     void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+        m_out.insert(m_out.end(), b, b + 4);
     }
     void u64(std::uint64_t v) {
         u32(static_cast<std::uint32_t>(v));

@@ -64,8 +64,8 @@ struct Decoded_item {
 
 // Item layout: property count, (number, value)...; collection count, (member number, element count,
 // (hi, lo)...)...; owner flag, (owner hi, lo, member number).
-std::vector<std::uint8_t> encode_item(qItem* item) {
-    Byte_writer w;
+void encode_item(qItem* item, std::vector<std::uint8_t>& out) {
+    Byte_writer w(std::move(out));
     std::uint32_t n = 0;
     for (int no = 0; no < item->property_slots(); ++no)
         n += !item->get_property(no).IsEmpty() || item->get_property(no).GetType() == variant::vt_null;
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> encode_item(qItem* item) {
         w.u32(o->get_id_lo());
         w.u32(member);
     }
-    return w.take();
+    out = w.take();
 }
 
 } // namespace
@@ -371,7 +371,8 @@ void Image_load::build(const Archive_image& image) {
     };
     for (std::size_t i = 1; i < by_id.size(); ++i)
         if (by_id[i].first == by_id[i - 1].first)
-            throw format_error("item id " + id_text(std::uint32_t(by_id[i].first >> 32), std::uint32_t(by_id[i].first)) +
+            throw format_error("item id " +
+                               id_text(std::uint32_t(by_id[i].first >> 32), std::uint32_t(by_id[i].first)) +
                                " is listed twice");
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
@@ -427,9 +428,9 @@ void Image_load::build(const Archive_image& image) {
         return it != by_id.end() && it->first == k ? items[it->second].item : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto& blob = image.items[i].properties;
+        const Item_bytes blob = item_bytes(image, i);
         qItem* item = items[i].item;
-        Byte_reader r(blob.data(), blob.size(), "item");
+        Byte_reader r(blob.data, blob.size, "item");
         const std::uint32_t n = r.count(8);
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t no = r.u32();
@@ -471,6 +472,12 @@ Archive_image build_image(int origin, const std::string& kind) {
     auto& engine = qEngine_resources::instance();
     Archive_image image;
     image.kind = kind;
+    // A type's own item is stored under instance number 0.
+    struct Stored {
+        qItem* item;
+        std::uint32_t hi, lo;
+    };
+    auto order = std::make_shared<std::vector<Stored>>();
     for (qType* type : engine.get_types()) {
         qCollection* all = type->GetQAllItemCollection();
         std::vector<qItem*> mine;
@@ -485,10 +492,18 @@ Archive_image build_image(int origin, const std::string& kind) {
         image.types.push_back({type->get_type_code(), type->GetName(), type->GetTypeFlags(),
                                type->GetInstanceId(), type->encode_members()});
         if (own_type)
-            image.items.push_back({type->get_type_code(), 0, encode_item(type->GetTypeQItem())});
+            order->push_back({type->GetTypeQItem(), type->get_type_code(), 0});
         for (qItem* item : mine)
-            image.items.push_back({item->get_id_hi(), item->get_id_lo(), encode_item(item)});
+            order->push_back({item, item->get_id_hi(), item->get_id_lo()});
     }
+    // Each item is encoded as the file takes it: the save holds no encoded copy of the project.
+    image.item_source.count = order->size();
+    image.item_source.fill = [order](std::size_t i, kernel::storage::Item_record& record) {
+        const Stored& at = (*order)[i];
+        record.id_hi = at.hi;
+        record.id_lo = at.lo;
+        encode_item(at.item, record.properties);
+    };
     kernel::presentation_storage::export_presentations(origin, image);
     return image;
 }
@@ -600,7 +615,7 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
     try {
         Archive_image image;
         File_lock lock;
-        const auto r = read_archive(path, image, Lock_mode::exclusive, &lock);
+        const auto r = read_archive(path, image, Lock_mode::exclusive, &lock, true);
         switch (r.status) {
         case Read_status::ok:
             break;

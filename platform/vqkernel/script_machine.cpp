@@ -306,6 +306,12 @@ Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
     case lx::kw_mod:
         if (y == 0)
             throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
+        // Whole numbers that a double holds exactly: the integer remainder is fmod's, found at a
+        // fraction of its cost.
+        if (constexpr double exact = 9007199254740992.0;
+            x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < exact && std::fabs(y) < exact)
+            return number_or_long(
+                static_cast<double>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y)));
         return number_or_long(std::fmod(x, y));
     }
     type_error("arithmetic", a, b);

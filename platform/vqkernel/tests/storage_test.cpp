@@ -55,6 +55,38 @@ TEST(Storage, RoundTripKeepsEveryRecord) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
+// Items given by a source (encoded as they are written) and items read packed come back as the
+// same records, varied lengths and empty ones included, after the image's listed items.
+TEST(Storage, StreamedAndPackedItemsRoundTrip) {
+    Temp_dir dir;
+    const auto path = dir.file("s.qvp");
+    Archive_image img = sample_image(2, 5);
+    const auto bytes_of = [](std::size_t i) {
+        return std::vector<std::uint8_t>(i % 4 == 3 ? 0 : i * 7 % 300, std::uint8_t(i));
+    };
+    img.item_source.count = 40;
+    img.item_source.fill = [&](std::size_t i, Item_record& r) {
+        r.id_hi = 0x40400220u;
+        r.id_lo = static_cast<std::uint32_t>(100 + i);
+        r.properties = bytes_of(i);
+    };
+    std::string error;
+    ASSERT_TRUE(write_archive(path, img, error)) << error;
+    for (const bool packed : {false, true}) {
+        Archive_image back;
+        const auto r = read_archive(path, back, Lock_mode::none, nullptr, packed);
+        ASSERT_EQ(r.status, Read_status::ok) << r.error;
+        ASSERT_EQ(back.items.size(), 42u);
+        for (std::size_t i = 0; i < back.items.size(); ++i) {
+            const auto want = i < 2 ? std::vector<std::uint8_t>(16, 5) : bytes_of(i - 2);
+            const Item_bytes got = item_bytes(back, i);
+            EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.size), want)
+                << i << " packed " << packed;
+            EXPECT_EQ(back.items[i].id_lo, i < 2 ? i + 1 : 100 + (i - 2));
+        }
+    }
+}
+
 TEST(Storage, ReadStatusPerKindOfFile) {
     Temp_dir dir;
     std::string error;
