@@ -157,7 +157,10 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     }
     program.stop();
 }
-BENCHMARK(BM_WheelOverAHundredThousandActivities)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelOverAHundredThousandActivities)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

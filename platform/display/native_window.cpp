@@ -16,8 +16,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QRegion>
 #include <QRasterWindow>
+#include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>

@@ -205,7 +205,8 @@ TEST_F(NativeWindowTest, RegionAndLayeredOpacityReachTheNativeWindow) {
     const struct {
         int x, y;
         bool in;
-    } points[] = {{0, 0, true}, {59, 29, true}, {10, 35, true}, {30, 35, false}, {59, 39, false}, {60, 0, false}};
+    } points[] = {{0, 0, true},    {59, 29, true},  {10, 35, true},
+                  {30, 35, false}, {59, 39, false}, {60, 0, false}};
     for (const auto& p : points)
         EXPECT_EQ(inside(p.x, p.y), p.in) << p.x << "," << p.y;
     ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 200, LWA_ALPHA));
@@ -213,7 +214,8 @@ TEST_F(NativeWindowTest, RegionAndLayeredOpacityReachTheNativeWindow) {
     ShowWindow(h, SW_SHOWNOACTIVATE);
     EXPECT_TRUE(n->shaped()) << "showing keeps the shape";
     EXPECT_EQ(n->opacity(), 200);
-    SetWindowLongPtrA(h, GWL_EXSTYLE, GetWindowLongPtrA(h, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    SetWindowLongPtrA(h, GWL_EXSTYLE,
+                      GetWindowLongPtrA(h, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     EXPECT_EQ(n->opacity(), 255) << "no longer layered: opaque";
     ASSERT_TRUE(SetWindowRgn(h, nullptr, TRUE));
     EXPECT_FALSE(n->shaped());

@@ -373,7 +373,8 @@ TEST_F(Scroll_animation, TheHighlightFadesASecondAfterTheWheelWhileTheContentCoa
     frames(300);
     const auto brightest =
         std::min_element(holder.levels.begin() + static_cast<long>(from), holder.levels.end());
-    EXPECT_LT(brightest - holder.levels.begin(), static_cast<long>(from) + 40) << "it brightened while fading";
+    EXPECT_LT(brightest - holder.levels.begin(), static_cast<long>(from) + 40)
+        << "it brightened while fading";
     EXPECT_TRUE(std::is_sorted(brightest, holder.levels.end())) << "the light flickered back while fading";
     EXPECT_NE(animator.highlight_phase(), 1);
     // A new notch lights it again.
