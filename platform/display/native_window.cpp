@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRasterWindow>
+#include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -49,10 +50,32 @@ public:
         if (sink_)
             sink_(e);
     }
+    void set_shape(bool shaped, const std::vector<ShapeRect>& rects) override {
+        if (shaped == shaped_ && (!shaped || rects == shape_))
+            return;
+        shaped_ = shaped;
+        shape_ = shaped ? rects : std::vector<ShapeRect>{};
+        shape_changed();
+    }
+    bool shaped() const override { return shaped_; }
+    const std::vector<ShapeRect>& shape() const override { return shape_; }
+    void set_opacity(int alpha) override {
+        alpha = std::clamp(alpha, 0, 255);
+        if (alpha == alpha_)
+            return;
+        alpha_ = alpha;
+        opacity_changed();
+    }
+    int opacity() const override { return alpha_; }
 
 protected:
+    virtual void shape_changed() {}
+    virtual void opacity_changed() {}
     WindowState state_ = WindowState::normal;
     EventSink sink_;
+    bool shaped_ = false;
+    std::vector<ShapeRect> shape_;
+    int alpha_ = 255;
 };
 
 // Where headless windows stand in the stack: a larger place is higher.
@@ -456,6 +479,22 @@ public:
         if (sink_)
             sink_(e);
     }
+
+protected:
+    // The X shape extension cuts the window; a display without it shows the whole rectangle.
+    void shape_changed() override {
+        QRegion mask;
+        if (shaped_) {
+            for (const ShapeRect& r : shape_)
+                if (r.width > 0 && r.height > 0)
+                    mask += QRect(r.x, r.y, r.width, r.height);
+            // A shape with nothing in it still hides the whole window (an empty mask would mean none).
+            if (mask.isEmpty())
+                mask = QRegion(-1, -1, 1, 1);
+        }
+        window_.setMask(mask);
+    }
+    void opacity_changed() override { window_.setOpacity(static_cast<qreal>(alpha_) / 255.0); }
 
 private:
     QtWindow window_;

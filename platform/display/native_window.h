@@ -75,6 +75,12 @@ enum : int {
     lock_num = 2,
 };
 
+// A rectangle of a window's shape, in window pixels.
+struct ShapeRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ShapeRect&) const = default;
+};
+
 struct Event {
     EventKind kind = EventKind::expose;
     int x = 0; // window position (mouse, expose) or screen position (configure)
@@ -134,6 +140,15 @@ public:
     virtual void deliver(const Event& e) = 0;
     // True when the window is a real window on a display.
     virtual bool on_screen() const = 0;
+    // With `shaped`, only `rects` of the window exist on the display: what lies below shows through
+    // the rest, and the pointer reaches it there. Without, the whole rectangle is the window.
+    virtual void set_shape(bool shaped, const std::vector<ShapeRect>& rects) = 0;
+    virtual bool shaped() const = 0;
+    virtual const std::vector<ShapeRect>& shape() const = 0;
+    // The whole window's opacity, 0 to 255. Only a display that composes windows draws it
+    // see-through; elsewhere the window stays opaque.
+    virtual void set_opacity(int alpha) = 0;
+    virtual int opacity() const = 0;
 };
 
 // Sets up the display connection (or the offscreen stand-in). Call once from the main thread before

@@ -87,7 +87,7 @@ struct Window {
 
     bool has_shape = false; // SetWindowRgn: only this part of the window exists
     Region shape;           // window coordinates
-    BYTE alpha = 255;       // layered windows: recorded, drawn opaque
+    BYTE alpha = 255;       // layered windows: see-through where the display composes windows
     COLORREF color_key = 0;
     DWORD layered_flags = 0;
 
@@ -244,6 +244,8 @@ void ensure_native(Window& top);
 // Brings the native window's state, geometry, owner and visibility in line with the window's
 // (user lock held).
 void sync_native(Window& top);
+// Gives the native window the window's shape (SetWindowRgn) and layered opacity (user lock held).
+void sync_native_look(Window& top);
 // Stacks the shown native window of `top` where the window list has it: above the shown windows
 // listed below it, under those listed above it (the windows it owns among them). Called when a
 // top-level window took a new place in the list or was shown.

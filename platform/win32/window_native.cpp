@@ -273,6 +273,7 @@ void ensure_native(Window& top) {
     top.native->set_owner(native_of_owner(top));
     const HWND hwnd = top.handle;
     top.native->set_event_sink([hwnd](const display::Event& e) { on_native_event(hwnd, e); });
+    sync_native_look(top);
     if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId()) {
         top.queue->owns_native = true;
         // CAP and NUM show what the keyboard has from the start, not from the first key.
@@ -283,11 +284,25 @@ void ensure_native(Window& top) {
     }
 }
 
+void sync_native_look(Window& top) {
+    display::NativeWindow* n = top.native.get();
+    if (!n)
+        return;
+    std::vector<display::ShapeRect> rects;
+    if (top.has_shape)
+        for (const RECT& r : top.shape.rects())
+            rects.push_back(display::ShapeRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    n->set_shape(top.has_shape, rects);
+    const bool see_through = (top.ex_style & WS_EX_LAYERED) && (top.layered_flags & LWA_ALPHA);
+    n->set_opacity(see_through ? top.alpha : 255);
+}
+
 void sync_native(Window& top) {
     ensure_native(top);
     display::NativeWindow* n = top.native.get();
     if (!n)
         return;
+    sync_native_look(top);
     if (display::NativeWindow* o = native_of_owner(top); o != n->owner())
         n->set_owner(o);
     // The state first: a window manager that restores a window puts it where it had it, and the

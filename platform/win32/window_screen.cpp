@@ -58,6 +58,8 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         w->has_shape = has;
         w->shape = shape;
+        if (!(w->style & WS_CHILD))
+            sync_native_look(*w);
     }
     if (redraw)
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -88,6 +90,8 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     w->color_key = key;
     w->alpha = alpha;
     w->layered_flags = flags;
+    if (!(w->style & WS_CHILD))
+        sync_native_look(*w);
     return TRUE;
 }
 

@@ -1002,6 +1002,9 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
                 return 0;
             DWORD& field = index == GWL_STYLE ? w->style : w->ex_style;
             field = ss.styleNew;
+            // Layered or not decides whether the display draws the window see-through.
+            if (index == GWL_EXSTYLE && !(w->style & WS_CHILD))
+                sync_native_look(*w);
         }
         send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         return static_cast<LONG_PTR>(ss.styleOld);

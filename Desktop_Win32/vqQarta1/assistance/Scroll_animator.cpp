@@ -2,6 +2,7 @@
 
 #include "assistance/User_assistance_center.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace User_assistance {
@@ -115,6 +116,7 @@ void Scroll_animator::stop_highlight() {
         return;
     m_highlight->with_mover([](physics::Mover2d& m) { m.set_target(0.0f, 0.0f); });
     m_highlight->flags &= ~1u;
+    m_wheelSinceFade = false;
     wake_parked(*m_highlight);
 }
 
@@ -181,6 +183,9 @@ bool Scroll_animator::handle_message(UINT message, WPARAM wparam, LPARAM lparam,
         if (!scroll_running())
             start_scroll();
         push_scroll(0.0f, -5.0f * static_cast<float>(delta));
+        // The hand on the wheel keeps the light on as a moving pointer does.
+        m_lastWheel = t;
+        m_wheelSinceFade = true;
         return true;
     }
     case WM_LBUTTONDOWN:
@@ -228,7 +233,10 @@ void Scroll_animator::track_bar_under_pointer(bool redraw_on_change) {
         if (m_holder && redraw_on_change)
             m_holder->InvalidateScrollbars();
     }
-    if (!bar && m_highlight && now() - m_highlight->last_move_time > fade_after_ms)
+    if (bar || !m_highlight)
+        return;
+    const std::uint32_t t = now();
+    if (std::min(t - m_highlight->last_move_time, t - m_lastWheel) > fade_after_ms)
         stop_highlight();
 }
 
@@ -267,8 +275,11 @@ void Scroll_animator::animation_step(Animation_job& job) {
         }
         const POINT p = pointer();
         const std::uint32_t t = now();
+        // A highlight that timed out fades however long the content coasts on: lit again by every
+        // step, it would be pulled to and fro between lit and faded and linger for seconds. A new
+        // wheel turn (or a pointer move, through its message) lights it again.
         const int phase = highlight_phase();
-        if (phase != 1 && phase != 2)
+        if (phase == 0 || (phase >= 3 && m_wheelSinceFade))
             start_highlight();
         record_pointer(p, t);
         break;

@@ -98,6 +98,9 @@ private:
     long m_verticalId = 0;
     // Hundredths the holder did not take yet (a unit is many of them).
     long long m_carry = 0;
+    // The last wheel turn taken, and whether one came since the highlight last began to fade.
+    std::uint32_t m_lastWheel = 0;
+    bool m_wheelSinceFade = false;
     Job_sink m_sink;
 };
 

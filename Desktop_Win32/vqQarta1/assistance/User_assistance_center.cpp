@@ -357,7 +357,7 @@ void User_assistance_center::run_script_on_this_thread(const std::string& text) 
     std::string reply;
     qThread* thread = Qarta_server::instance().allocate_qthread("User Assistant", 2, 0);
     if (!thread) {
-        reply = "The script could not run: no kernel thread.";
+        reply = "Lo script non può essere eseguito: nessun thread del kernel.";
     } else {
         qThread* previous = Qarta_server::get_current_calling_thread();
         Qarta_server::set_current_calling_thread(thread);
@@ -368,7 +368,7 @@ void User_assistance_center::run_script_on_this_thread(const std::string& text) 
         } catch (const std::exception& e) {
             reply = e.what();
         } catch (...) {
-            reply = "The script failed.";
+            reply = "Lo script non è riuscito.";
         }
         Qarta_server::set_current_calling_thread(previous);
         Qarta_server::instance().free_qthread(thread);

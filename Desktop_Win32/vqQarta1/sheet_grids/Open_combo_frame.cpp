@@ -4,6 +4,7 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Register_qarta_projectors.h"
 
+#include "assistance/User_assistance_center.h"
 #include "controls/control_window.h"
 #include "presentation/Open_combo_presentation.h"
 #include "presentation/Presentation_contract.h"
@@ -50,6 +51,7 @@ Open_combo_frame::Open_combo_frame() {
         if (GetSafeHwnd() != nullptr)
             Invalidate(FALSE);
     };
+    m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
 }
 
 Open_combo_frame::~Open_combo_frame() {
@@ -221,9 +223,21 @@ void Open_combo_frame::end_popup() {
 }
 
 bool Open_combo_frame::pre_translate_message(MSG* msg) {
+    using User_assistance::User_assistance_center;
+    User_assistance_center* centre = User_assistance_center::instance();
     switch (msg->message) {
+    case User_assistance_center::kick_idle:
+        // The popup's loop stands in for the program's while it runs: the smooth scroll's steps and the
+        // bar's light come through the idle service.
+        if (centre)
+            for (int i = 0; i < 64 && centre->on_idle(); ++i) {
+            }
+        return true;
     case WM_KEYDOWN: {
         const UINT key = static_cast<UINT>(msg->wParam);
+        if (centre)
+            m_animator.handle_message(WM_KEYDOWN, msg->wParam, 0,
+                                      static_cast<std::uint32_t>(::GetTickCount()), POINT{0, 0});
         if (key == VK_ESCAPE) {
             end_loop(0);
         } else if (key == VK_RETURN) {
@@ -241,6 +255,12 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
     case WM_CHAR:
         return true; // the keys above did the work
     case WM_MOUSEWHEEL:
+        // With the assistance's animator running, the list glides; otherwise it jumps.
+        if (m_content && centre && centre->animator_running() &&
+            m_animator.handle_message(WM_MOUSEWHEEL, msg->wParam, 0,
+                                      static_cast<std::uint32_t>(::GetTickCount()),
+                                      POINT{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)}))
+            return true;
         if (m_content) {
             const int notches = GET_WHEEL_DELTA_WPARAM(msg->wParam) / WHEEL_DELTA;
             m_table.scroll_bar(Spreadsheet_table::vertical_bar, 0, -notches * m_table.to_sheet(wheel_px));
@@ -258,6 +278,9 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
         RECT mine{};
         ::GetWindowRect(m_hWnd, &mine);
         const bool in = inside(mine, p);
+        if (centre && in && msg->message != WM_LBUTTONUP)
+            m_animator.handle_message(msg->message, msg->wParam, 0,
+                                      static_cast<std::uint32_t>(::GetTickCount()), p);
         ::ScreenToClient(m_hWnd, &p);
         if (msg->message == WM_MOUSEMOVE) {
             if (m_vertical.is_pressed())
@@ -349,6 +372,12 @@ long Open_combo_frame::Scroll(long nId, long nMode, long nAmount) {
         return 0;
     const int bar = static_cast<int>(nId);
     const long before = GetScrollPosition(nId);
+    const auto rows_at = [this] {
+        Sheet_table_presenter* p = m_table.presenter();
+        return p ? std::pair<std::int32_t, std::int32_t>(p->row_bar_position(), p->state().row_scroll)
+                 : std::pair<std::int32_t, std::int32_t>(0, 0);
+    };
+    const auto rows_before = rows_at();
     m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     // The bar asks in ten-thousandths; a step too small to show still moves a line that way.
     if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
@@ -356,7 +385,32 @@ long Open_combo_frame::Scroll(long nId, long nMode, long nAmount) {
                            nAmount > before ? Scrollbar::thickness : -Scrollbar::thickness);
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
+    // A relative scroll that moved nothing ran into the end: the whole amount is left over.
+    if (nMode == scroll_mode::relative && nAmount != 0 && rows_at() == rows_before &&
+        GetScrollPosition(nId) == before)
+        return nAmount;
     return 0;
+}
+
+Scrollbar* Open_combo_frame::ScrollbarAtScreenPoint(POINT screen) {
+    if (GetSafeHwnd() == nullptr || !m_vertical.is_visible())
+        return nullptr;
+    ::ScreenToClient(m_hWnd, &screen);
+    return inside(m_vertical.get_rect(), screen) ? &m_vertical : nullptr;
+}
+
+void Open_combo_frame::SetScrollbarsState(std::uint8_t level, bool redraw) {
+    const bool changed = m_vertical.get_state() != level;
+    m_vertical.set_state(level);
+    if (changed || redraw)
+        InvalidateScrollbars();
+}
+
+void Open_combo_frame::InvalidateScrollbars() {
+    if (GetSafeHwnd() != nullptr && m_vertical.is_visible()) {
+        RECT r = m_vertical.get_rect();
+        ::InvalidateRect(m_hWnd, &r, FALSE);
+    }
 }
 
 void Open_combo_frame::RedrawScrollbar(long nId, bool bNow) {

@@ -5,6 +5,7 @@
 // text go back in the request.
 #pragma once
 
+#include "assistance/Scroll_animator.h"
 #include "controls/Open_combo_request.h"
 #include "controls/Win_message_handler.h"
 #include "sheet_view/Spreadsheet_table.h"
@@ -17,7 +18,9 @@
 
 class qItem;
 
-class Open_combo_frame : public Common_wnd, public Open_combo_popup, public Win_message_handler,
+class Open_combo_frame : public Common_wnd,
+                         public Open_combo_popup,
+                         public Win_message_handler,
                          public IScrollbar_holder {
 public:
     static constexpr const char* window_class = "OpenComboClass";
@@ -36,7 +39,9 @@ public:
     // built one is refreshed; else the sheet is built from the ready parts once. Writes the popup's size
     // and the content's size (HIMETRIC) into the request and lights its current item.
     void refresh_content(Open_combo_request& request) override;
-    SIZE frame_size_for_content(SIZE content) override { return SIZE{content.cx + 2 * ring, content.cy + 2 * ring}; }
+    SIZE frame_size_for_content(SIZE content) override {
+        return SIZE{content.cx + 2 * ring, content.cy + 2 * ring};
+    }
     // 1 when a row was chosen.
     int run_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) override;
     void end_popup();
@@ -64,6 +69,13 @@ public:
     void RedrawScrollbar(long nId, bool bNow) override;
     void GetScrollbarFrame(RECT& rect, long nId) override;
     void InvalidateScrollbar(long nId) override;
+    Scrollbar* ScrollbarAtScreenPoint(POINT screen) override;
+    void SetScrollbarsState(std::uint8_t level, bool redraw) override;
+    void InvalidateScrollbars() override;
+
+    // Mover hundredths per pixel of smooth scrolling, as in the sheets.
+    static constexpr int animation_units_per_pixel = 60;
+    User_assistance::Scroll_animator& scroll_animator() noexcept { return m_animator; }
 
 protected:
     bool pre_translate_message(MSG* msg) override;
@@ -82,4 +94,7 @@ private:
     Open_combo_request* m_request = nullptr;
     bool m_built = false;
     std::string m_error;
+    // Last, so that its jobs are closed before the bar it names goes.
+    User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
+                                                animation_units_per_pixel};
 };

@@ -179,6 +179,49 @@ TEST_F(NativeWindowTest, KindFollowsStyleClassAndOwner) {
     EXPECT_EQ(win32::native_window_of(child(main, 1, 0, 0, 10, 10)), nullptr);
 }
 
+// A window's region cuts its native window, so a bubble with a tail shows nothing of its rectangle
+// around it; a layered window's opacity goes with it, and both go back when taken away.
+TEST_F(NativeWindowTest, RegionAndLayeredOpacityReachTheNativeWindow) {
+    HWND h = CreateWindowExA(WS_EX_LAYERED, "WTest", "", WS_POPUP, 10, 10, 60, 40, nullptr, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(h, nullptr);
+    made_.push_back(h);
+    display::NativeWindow* n = win32::native_window_of(h);
+    ASSERT_NE(n, nullptr);
+    EXPECT_FALSE(n->shaped());
+    EXPECT_EQ(n->opacity(), 255) << "layered without attributes yet: opaque";
+    // A body with a tail below its left end.
+    HRGN shape = CreateRectRgn(0, 0, 60, 30);
+    HRGN tail = CreateRectRgn(5, 30, 15, 40);
+    CombineRgn(shape, shape, tail, RGN_OR);
+    DeleteObject(tail);
+    ASSERT_TRUE(SetWindowRgn(h, shape, TRUE));
+    ASSERT_TRUE(n->shaped());
+    const auto inside = [n](int x, int y) {
+        return std::any_of(n->shape().begin(), n->shape().end(), [x, y](const display::ShapeRect& r) {
+            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        });
+    };
+    const struct {
+        int x, y;
+        bool in;
+    } points[] = {{0, 0, true},    {59, 29, true},  {10, 35, true},
+                  {30, 35, false}, {59, 39, false}, {60, 0, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(inside(p.x, p.y), p.in) << p.x << "," << p.y;
+    ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 200, LWA_ALPHA));
+    EXPECT_EQ(n->opacity(), 200);
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(n->shaped()) << "showing keeps the shape";
+    EXPECT_EQ(n->opacity(), 200);
+    SetWindowLongPtrA(h, GWL_EXSTYLE,
+                      GetWindowLongPtrA(h, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    EXPECT_EQ(n->opacity(), 255) << "no longer layered: opaque";
+    ASSERT_TRUE(SetWindowRgn(h, nullptr, TRUE));
+    EXPECT_FALSE(n->shaped());
+    EXPECT_TRUE(n->shape().empty());
+}
+
 // Owned windows stay above their owner when the owner comes to the top, so a dialog is never found
 // under the window it belongs to.
 TEST_F(NativeWindowTest, OwnedWindowsStayAboveTheirOwner) {

@@ -352,4 +352,35 @@ TEST_F(Scroll_animation, TheHighlightLightsTheBarUnderThePointerFadesAfterASecon
     EXPECT_EQ(animator.highlight_job()->pending_updates, 0) << "re-armed";
 }
 
+// Five quick notches and a still pointer: the content coasts for seconds, but the light fades a
+// second after the last notch and never brightens again while it fades; a new notch lights it again.
+TEST_F(Scroll_animation, TheHighlightFadesASecondAfterTheWheelWhileTheContentCoastsOn) {
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(wheel(-120));
+    const auto frames = [this](int n) {
+        for (int i = 0; i < n; ++i) {
+            tick += 20;
+            run(1);
+        }
+    };
+    frames(45); // 0.9 s
+    EXPECT_EQ(animator.highlight_phase(), 1) << "lit while the hand is on the wheel";
+    frames(10);
+    ASSERT_EQ(animator.highlight_phase(), 3) << "a second after the last notch it fades";
+    ASSERT_FALSE(animator.scroll_job()->is_closed()) << "the content still coasts";
+    // Fading: past the swing its momentum gives it, the level only rises towards 127.
+    const std::size_t from = holder.levels.size();
+    frames(300);
+    const auto brightest =
+        std::min_element(holder.levels.begin() + static_cast<long>(from), holder.levels.end());
+    EXPECT_LT(brightest - holder.levels.begin(), static_cast<long>(from) + 40)
+        << "it brightened while fading";
+    EXPECT_TRUE(std::is_sorted(brightest, holder.levels.end())) << "the light flickered back while fading";
+    EXPECT_NE(animator.highlight_phase(), 1);
+    // A new notch lights it again.
+    ASSERT_TRUE(wheel(-120));
+    frames(2);
+    EXPECT_EQ(animator.highlight_phase(), 1);
+}
+
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 5);
-    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Add activity|Show me: add an activity");
+    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Add activity|Mostrami: aggiungi un'attività");
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -122,14 +122,14 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 5);
-    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Add activity|Show me: add an activity");
+    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Add activity|Mostrami: aggiungi un'attività");
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 3));
     EXPECT_EQ(activity_names().size(), before + 1);
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 5)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 2);
-    EXPECT_EQ(menu_text(popup), "Add activity|Show me: add an activity");
+    EXPECT_EQ(menu_text(popup), "Add activity|Mostrami: aggiungi un'attività");
     ::DestroyMenu(popup);
 }
 

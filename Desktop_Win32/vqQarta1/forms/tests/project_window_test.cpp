@@ -160,7 +160,7 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     // The project page's toolbar offers the project's operations, and its icons rename activities in place.
     auto* tools = dynamic_cast<CContextToolbarWnd*>(explorer->GetActivePage()->GetControl("ProjectTools"));
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->GetButtonCount(), 2) << "\"Add activity\" and the lesson \"Show me: add an activity\"";
+    EXPECT_EQ(tools->GetButtonCount(), 2) << "\"Add activity\" and the lesson \"Mostrami: aggiungi un'attività\"";
     auto* icons = dynamic_cast<CIconSetCtrl*>(explorer->GetActivePage()->GetControl("ActivityIcons"));
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->GetItemCount(), 2);

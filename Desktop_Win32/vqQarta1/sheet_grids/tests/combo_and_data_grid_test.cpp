@@ -5,6 +5,8 @@
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
 
+#include "assistance/Scroll_animator.h"
+
 #include "presentation/tests/presentation_fixture.h"
 
 #include "vqkernel/kernel_script_binding.h"
@@ -163,10 +165,13 @@ struct Loop_job {
         };
         wc.lpszClassName = "ComboLoopJob";
         ::RegisterClassA(&wc);
-        window = ::CreateWindowExA(0, "ComboLoopJob", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        window = ::CreateWindowExA(0, "ComboLoopJob", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                   nullptr);
     }
     ~Loop_job() { ::DestroyWindow(window); }
-    void post(std::function<void()>& job) const { ::PostMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&job)); }
+    void post(std::function<void()>& job) const {
+        ::PostMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&job));
+    }
     HWND window = nullptr;
 };
 
@@ -202,6 +207,75 @@ TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled
     EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 0);
     EXPECT_EQ(request.current_item, nullptr);
     Open_combo_frame::cancel_popup(); // no popup runs: nothing happens
+}
+
+// The wheel glides the popup's list as it does a sheet: many small steps, the end of the list stops the
+// glide where the rows end, and the bar lights up while it moves.
+TEST_F(ListsTest, TheWheelGlidesTheOpenComboListToItsEndAndLightsItsBar) {
+    for (int i = 4; i <= 60; ++i) {
+        const std::string code = "A" + std::to_string(i);
+        items.push_back(add_activity(code.c_str(), ("Task " + code).c_str()));
+    }
+    thread->commit_transaction();
+    Open_combo_frame frame;
+    ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+    Open_combo_request request = request_for(200);
+    frame.refresh_content(request);
+    ASSERT_TRUE(frame.is_built()) << frame.last_error();
+    ::SetWindowPos(frame.GetSafeHwnd(), nullptr, 10, 10, 200, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    User_assistance::Scroll_animator& animator = frame.scroll_animator();
+    User_assistance::Scroll_animator::reset_shared_state();
+    std::vector<User_assistance::Job_ptr> jobs;
+    animator.set_job_sink([&](User_assistance::Job_ptr job) {
+        jobs.push_back(std::move(job));
+        return true;
+    });
+    std::uint32_t tick = 100000;
+    animator.now = [&] { return tick; };
+    animator.pointer = [] { return POINT{20, 20}; };
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            tick += 20;
+            for (const User_assistance::Job_ptr& job : std::vector<User_assistance::Job_ptr>(jobs))
+                if (!job->is_closed()) {
+                    job->step(20.0f);
+                    animator.animation_step(*job);
+                }
+        }
+    };
+    // Where the rows stand: the first row shown and how far it is scrolled up.
+    const auto rows_at = [&frame] {
+        const Sheet_table_presenter* p = frame.table().presenter();
+        return std::pair<std::int32_t, std::int32_t>(p->row_bar_position(), p->state().row_scroll);
+    };
+    const auto top = rows_at();
+    ASSERT_TRUE(
+        animator.handle_message(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0, tick, POINT{}));
+    std::set<std::pair<std::int32_t, std::int32_t>> positions;
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        positions.insert(rows_at());
+    }
+    EXPECT_GT(positions.size(), 5u) << "many small steps, not one jump";
+    EXPECT_GT(*positions.rbegin(), top);
+    // Lit while it glides: the bar under a point of its strip shows a level below the normal one.
+    RECT client{};
+    ::GetClientRect(frame.GetSafeHwnd(), &client);
+    POINT on_bar{client.right - Open_combo_frame::ring - 2, client.top + Open_combo_frame::ring + 20};
+    ::ClientToScreen(frame.GetSafeHwnd(), &on_bar);
+    Scrollbar* bar = frame.ScrollbarAtScreenPoint(on_bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame.ScrollbarAtScreenPoint(POINT{on_bar.x - 60, on_bar.y}), nullptr);
+    frames(20);
+    EXPECT_LT(bar->get_state(), Scrollbar::normal_state);
+    // Ctrl turns a notch into ten: far past the end, the glide settles where the rows end.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(animator.handle_message(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0,
+                                            tick, POINT{}));
+    frames(600);
+    const long end = frame.GetScrollPosition(Spreadsheet_table::vertical_bar);
+    EXPECT_EQ(end + frame.GetScrollPage(Spreadsheet_table::vertical_bar), 10000) << "at the end of the list";
+    EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at rest";
 }
 
 } // namespace

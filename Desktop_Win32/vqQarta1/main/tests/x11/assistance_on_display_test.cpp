@@ -1,5 +1,5 @@
 // The user assistance on a real X server: the wheel scrolls the activities sheet smoothly and lights
-// its scroll bar for a while; the lesson "Show me: add an activity" points at the project's "Add
+// its scroll bar for a while; the lesson "Mostrami: aggiungi un'attività" points at the project's "Add
 // activity" button with a bubble, glides the pointer there and presses it, then waits for F2.
 #include "x_fixture.h"
 
@@ -93,7 +93,7 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
                                    "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    // The project's page offers the lesson beside "Add activity": "Show me: add an activity". (The
+    // The project's page offers the lesson beside "Add activity": "Mostrami: aggiungi un'attività". (The
     // operations menu offers it too, but only until the sheet's focused row is activated, half a second
     // after it was focused: a click on the page's button is what a planner does.)
     const Box& c = main->client;

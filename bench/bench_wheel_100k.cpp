@@ -1,0 +1,167 @@
+// The wheel over a large sheet, timed on a real X server: a project of 100,000 activities is made by
+// the program unattended, opened, and twenty notches roll its activities sheet. The screen is read as
+// fast as it can be: the times between successive pictures of the glide (each should follow its 20-ms
+// physics step within 8 ms) and the time from the last notch to the last change (goal: 400 ms) are
+// reported as counters. Needs Xvfb; without it the benchmark says so and skips.
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace x11test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
+
+struct Scratch {
+    std::filesystem::path root;
+    Scratch() {
+        std::string templ = (std::filesystem::temp_directory_path() / "vq-wheel-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()))
+            root = templ;
+        std::filesystem::create_directories(root / "home" / "run");
+        std::filesystem::permissions(root / "home" / "run", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool own = false;
+        for (const char* name :
+             {"QT_QPA_PLATFORM=", "HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="})
+            own = own || entry.rfind(name, 0) == 0;
+        if (!own)
+            env.push_back(child_environment_entry(entry));
+    }
+    env.insert(env.end(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    if (display.empty())
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    else
+        env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    return env;
+}
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
+    Scratch scratch;
+    const std::filesystem::path home = scratch.root / "home";
+    const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
+    {
+        Child_process maker;
+        if (!maker.start({program_path.string(), "-e", "n = 100000\n", "-ef", generator_path.string(), "-sa",
+                          project.string(), "-q"},
+                         environment(home, {}), scratch.root / "make.log", -1, home) ||
+            maker.wait_for_exit(600s) != 0) {
+            state.SkipWithError("the project of 100,000 activities could not be made");
+            return;
+        }
+    }
+    X_session session(scratch.root, false);
+    if (!session.error().empty()) {
+        state.SkipWithError(("no X session: " + session.error()).c_str());
+        return;
+    }
+    Display* d = session.display();
+    Input input(d);
+    Child_process program;
+    if (!program.start({program_path.string(), project.string()}, environment(home, session.name()),
+                       scratch.root / "program.log", -1, home)) {
+        state.SkipWithError("the program could not be started");
+        return;
+    }
+    std::optional<Top_window> main;
+    const bool opened = wait_until(
+        [&] {
+            for (const Top_window& w : shown_windows(d, program.pid()))
+                if (!w.override_redirect && w.title.find("wheel-100k") != std::string::npos)
+                    main = w;
+            if (!main)
+                return false;
+            const Box& c = main->client;
+            return distinct_colours(d, Box{c.x + c.w * 3 / 5, c.y + c.h / 4, c.w / 5, c.h / 2}) > 3;
+        },
+        600s);
+    if (!opened) {
+        state.SkipWithError("the project's sheet did not show");
+        return;
+    }
+    const Box& c = main->client;
+    const Box rows{c.x + c.w * 3 / 5, c.y + c.h / 4, c.w / 5, c.h / 2};
+    const int x = c.x + c.w * 3 / 4, y = c.y + c.h / 2;
+    input.click(x, c.y + c.h / 4);
+    wait_until([] { return false; }, 1500ms);
+    for (auto _ : state) {
+        std::vector<unsigned long> last = screen_pixels(d, rows);
+        const Clock::time_point begin = Clock::now();
+        Clock::time_point last_notch = begin, last_change = begin, previous_change{};
+        std::vector<double> intervals;
+        int notches = 0;
+        // Twenty notches, one every 50 ms, while the screen is read all along; then until it stands
+        // still for two seconds.
+        while (Clock::now() - last_change < 2s || notches < 20) {
+            if (notches < 20 && Clock::now() - last_notch >= 50ms) {
+                input.wheel(x, y, true);
+                last_notch = Clock::now();
+                ++notches;
+            }
+            std::vector<unsigned long> now = screen_pixels(d, rows);
+            if (now != last) {
+                const Clock::time_point t = Clock::now();
+                if (previous_change != Clock::time_point{})
+                    intervals.push_back(ms(t - previous_change));
+                previous_change = last_change = t;
+                last = std::move(now);
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last_change - begin).count());
+        state.counters["pictures"] = static_cast<double>(intervals.size() + 1);
+        state.counters["picture_gap_median_ms"] = percentile(intervals, 0.5);
+        state.counters["picture_gap_p95_ms"] = percentile(intervals, 0.95);
+        state.counters["rest_after_last_notch_ms"] = std::max(0.0, ms(last_change - last_notch));
+        wait_until([] { return false; }, 500ms);
+    }
+    program.stop();
+}
+BENCHMARK(BM_WheelOverAHundredThousandActivities)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
