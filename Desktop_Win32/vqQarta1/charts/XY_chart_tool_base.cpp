@@ -401,6 +401,12 @@ void XY_chart_tool_base::register_shape(CShape* pShape) {
 
 void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get(), e.info.self);
+    // A chart's rows mostly come in the order of their items: such a key goes after the last at once.
+    const int size = m_itemIndex.size();
+    if (size > 0 && by_key(key)(*m_itemIndex.at_row(size - 1)) == tIndex_order::held_before) {
+        m_itemIndex.insert_row(size, key);
+        return;
+    }
     m_itemIndex.insert_sorted(key, by_key(key));
 }
 
