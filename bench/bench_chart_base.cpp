@@ -36,28 +36,37 @@ std::vector<Quad_rect> activity_rects(int n) {
 
 const Quad_rect chart_extent{60'000'000, 0, 60'000'000 + 3650 * 1440, 100000};
 
+// As a chart's build places its elements: a batch, in the index's placement order.
 void BM_QuadIndexBuild100k(benchmark::State& state) {
     const std::vector<Quad_rect> rects = activity_rects(100000);
     std::vector<Quad_element_info> elements(rects.size());
+    std::vector<Quad_placement> batch;
+    std::size_t bytes = 0;
     for (auto _ : state) {
         Quad_index q(chart_extent);
+        batch.clear();
         for (std::size_t i = 0; i < rects.size(); ++i) {
             elements[i].rect = rects[i];
             elements[i].first_entry = nullptr;
             elements[i].sign_mask = 0;
-            q.add_element_auto(elements[i]);
+            batch.push_back(Quad_placement{0, &elements[i], 0, -1});
         }
+        Quad_index::place_batch(batch, [&](const Quad_placement& p) { q.add_element_auto(*p.element); });
+        bytes = q.memory_bytes();
         benchmark::DoNotOptimize(q.node_count());
     }
+    state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_QuadIndexBuild100k)->Unit(benchmark::kMillisecond);
 
 struct Chart {
     Chart() : rects(activity_rects(100000)), elements(rects.size()), index(chart_extent) {
+        std::vector<Quad_placement> batch;
         for (std::size_t i = 0; i < rects.size(); ++i) {
             elements[i].rect = rects[i];
-            index.add_element_auto(elements[i]);
+            batch.push_back(Quad_placement{0, &elements[i], 0, -1});
         }
+        Quad_index::place_batch(batch, [&](const Quad_placement& p) { index.add_element_auto(*p.element); });
     }
     std::vector<Quad_rect> rects;
     std::vector<Quad_element_info> elements;

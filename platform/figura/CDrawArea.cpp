@@ -183,6 +183,18 @@ int CDrawArea::query_elements(const RECT& logical, std::vector<Quad_element_info
     return static_cast<int>(out.size() - before);
 }
 
+namespace {
+
+// Whether a is painted over b: a lower z-order, else the element made later. The order never depends
+// on where the index keeps the elements, so the same chart always draws and hit-tests alike.
+bool drawn_above(const Quad_element_info& a, const Quad_element_info& b) noexcept {
+    if (a.info.z_order != b.info.z_order)
+        return a.info.z_order < b.info.z_order;
+    return a.info.self > b.info.self;
+}
+
+} // namespace
+
 Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     std::vector<Quad_element_info*> found;
     if (!query_elements(RECT{x - 2, y - 2, x + 2, y + 2}, found))
@@ -194,7 +206,7 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
             continue;
         if (shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
             continue;
-        if (!best || e->info.z_order < best->info.z_order)
+        if (!best || drawn_above(*e, *best))
             best = e;
     }
     return best;
@@ -226,9 +238,8 @@ void CDrawArea::Draw(long) {
             update_figures_quad_position(std::exchange(m_verify, {}));
         m_drawn.clear();
         query_elements(logical, m_drawn);
-        std::stable_sort(m_drawn.begin(), m_drawn.end(), [](const Quad_element_info* a, const Quad_element_info* b) {
-            return a->info.z_order > b->info.z_order;
-        });
+        std::sort(m_drawn.begin(), m_drawn.end(),
+                  [](const Quad_element_info* a, const Quad_element_info* b) { return drawn_above(*b, *a); });
         for (Quad_element_info* e : m_drawn) {
             e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
             CShape* shape = e->info.shape;

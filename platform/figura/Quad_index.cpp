@@ -357,7 +357,7 @@ Quad_index::Entry_block* Quad_index::take_block() {
     if (b)
         m_pFreeBlocks = b->next;
     else
-        b = m_blocks.push();
+        b = m_blocks.push_default();
     b->next = nullptr;
     b->used = 0;
     return b;
@@ -564,6 +564,21 @@ int Quad_index::add_element_at_level(Quad_element_info& e, int level) {
         added |= sign;
     }
     return e.level;
+}
+
+std::uint64_t Quad_index::placement_key(const Quad_rect& r) noexcept {
+    // Bits of x and y interleaved, each biased so that the order runs through negative values first.
+    auto spread = [](std::uint32_t v) {
+        std::uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x << 2)) & 0x3333333333333333ull;
+        x = (x | (x << 1)) & 0x5555555555555555ull;
+        return x;
+    };
+    const auto bias = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+    return spread(bias(r.left)) | (spread(bias(r.top)) << 1);
 }
 
 int Quad_index::add_element_auto(Quad_element_info& e) {

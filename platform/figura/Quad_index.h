@@ -10,6 +10,7 @@
 #include "vqcore/block_stack.h"
 #include "vqkernel/qItem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,16 +64,26 @@ struct Quad_element_info {
     std::uint32_t query_mark = 0;
 };
 
+// One element of a batch placed at once; the owner's way of placing it (status, level) travels along.
+struct Quad_placement {
+    std::uint64_t key = 0;
+    Quad_element_info* element = nullptr;
+    std::int32_t status = 0;
+    std::int32_t level = -1;
+};
+
 class Quad_index {
 public:
     static constexpr int max_element_level = 28;
     static constexpr int max_exponent = 30;
     static constexpr int entries_per_block = 16;
 
+    // The header comes first, so a node of few entries touches one cache line of its block; the entries
+    // past `used` are never read and are left uncleared.
     struct Entry_block {
-        Quad_entry entries[entries_per_block];
         Entry_block* next;
         std::uint32_t used;
+        Quad_entry entries[entries_per_block];
     };
     struct Entry_list {
         Entry_block* first = nullptr;
@@ -114,6 +125,13 @@ public:
     bool add_element(int level, Quad_element_info& e, std::uint32_t sign);
     int add_element_at_level(Quad_element_info& e, int level);
     int add_element_auto(Quad_element_info& e);
+    // Many elements placed at once (a chart's build) go in the order of this key: their top-left corners
+    // along a Z curve. Consecutive placements then walk the same nodes, and the nodes made for them lie
+    // together in the node stack, instead of every placement reaching into memory at random.
+    static std::uint64_t placement_key(const Quad_rect& r) noexcept;
+    // Places a batch in placement_key order through `place(const Quad_placement&)`, reaching for the
+    // elements a few places ahead so their memory arrives while the current one goes in.
+    template <class Place> static void place_batch(std::vector<Quad_placement>& batch, Place&& place);
     Quad_entry* remove_element(Quad_element_info& e, Quad_entry* ring, std::uint32_t sign);
     // Takes a placed element wholly out (every sign, 8, 4, 2, 1), or off the pseudo-root.
     void remove_placed(Quad_element_info& e);
@@ -172,8 +190,10 @@ private:
     static void apply_elongation_limit(Clipped& c) noexcept;
     std::string check_node(const Node* n, const Node* parent) const;
 
-    Block_stack<Node> m_nodes{512};
-    Block_stack<Entry_block> m_blocks{64};
+    // Before the stacks: it outlives them. A chart built again reuses the slabs of the one it replaces.
+    Block_stack_slab_allocator m_allocator;
+    Block_stack<Node> m_nodes{512, &m_allocator};
+    Block_stack<Entry_block> m_blocks{64, &m_allocator};
     Entry_block* m_pFreeBlocks = nullptr;
     Node m_pseudo;
     Quad_rect m_box;
@@ -196,6 +216,19 @@ template <class F> void Quad_index::for_each_entry(F&& f) const {
     };
     walk_list(m_pseudo);
     m_nodes.for_each([&](const Node& n) { walk_list(n); });
+}
+
+template <class Place> void Quad_index::place_batch(std::vector<Quad_placement>& batch, Place&& place) {
+    for (Quad_placement& p : batch)
+        p.key = placement_key(p.element->rect);
+    std::sort(batch.begin(), batch.end(),
+              [](const Quad_placement& a, const Quad_placement& b) { return a.key < b.key; });
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + ahead < batch.size())
+            __builtin_prefetch(batch[i + ahead].element, 1);
+        place(static_cast<const Quad_placement&>(batch[i]));
+    }
 }
 
 template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& visit) {

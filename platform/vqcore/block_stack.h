@@ -1,5 +1,6 @@
-// A stack of fixed-size records in chained chunks: no allocation per record, chunks emptied by pops
-// stay chained and are reused by the next pushes, and records are found by index by walking the chunks.
+// A stack of fixed-size records in chained chunks: no allocation per record, records never move while
+// the stack grows, chunks emptied by pops stay chained and are reused by the next pushes. A record is
+// found by index through a table of the chunks (by arithmetic while every chunk has the asked size).
 // Chunks are never freed one by one; `reset`, `forget` and `release_chunks` act on the whole stack.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Where a stack takes its chunks: at least `min_bytes`, at most `max_bytes`; `granted` gets the size
 // given. A refused allocation throws std::bad_alloc: a stack never hands out a record it has no room for.
@@ -21,12 +23,46 @@ public:
     static Block_stack_allocator& heap() noexcept;
 };
 
+// Chunks carved from slabs that grow with use up to whole huge pages: a big stack maps its memory in a
+// few large pages rather than thousands of small ones, and the large slabs of an allocator that goes are
+// kept (up to a limit) for the next one, so a structure built again from scratch reuses memory that is
+// mapped already. Chunks go back only all at once, with the allocator, which must outlive its stacks.
+class Block_stack_slab_allocator final : public Block_stack_allocator {
+public:
+    Block_stack_slab_allocator() noexcept = default;
+    ~Block_stack_slab_allocator() override { release_all(); }
+    Block_stack_slab_allocator(const Block_stack_slab_allocator&) = delete;
+    Block_stack_slab_allocator& operator=(const Block_stack_slab_allocator&) = delete;
+
+    void* allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) override;
+    void release(void*, std::size_t) noexcept override {}
+    // Every slab given up (its chunks with it).
+    void release_all() noexcept;
+    std::size_t slab_bytes() const noexcept { return m_nBytes; }
+    // Large slabs kept for later allocators, and handing them all back to the system.
+    static std::size_t pooled_bytes() noexcept;
+    static std::size_t release_pooled() noexcept;
+
+private:
+    struct Slab {
+        std::byte* base;
+        std::size_t bytes;
+        bool mapped;
+    };
+    std::vector<Slab> m_slabs;
+    std::byte* m_pNext = nullptr;
+    std::byte* m_pEnd = nullptr;
+    std::size_t m_nNextSlab = 0;
+    std::size_t m_nBytes = 0;
+};
+
 template <class T> class Block_stack {
     struct Chunk {
         T* next_free; // the slot the next push takes; first() when the chunk is empty
         T* last;      // the chunk's last slot
         Chunk* next;
         std::size_t bytes;
+        std::size_t number; // its place in the chain
         T* first() noexcept {
             return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(this) + header_bytes());
         }
@@ -62,10 +98,26 @@ public:
         return slot;
     }
 
-    // Record i, or null past the end.
+    // A new record at the end, default-initialised: a trivial record is left as the memory was, for
+    // records the caller fills whole (no clearing of parts that are never read).
+    T* push_default() {
+        T* slot = take_slot();
+        try {
+            ::new (static_cast<void*>(slot)) T;
+        } catch (...) {
+            --m_pCurrent->next_free;
+            --m_nCount;
+            throw;
+        }
+        return slot;
+    }
+
+    // Record i, or null past the end. Every chunk before the current one is full.
     T* at(std::size_t i) const noexcept {
         if (i >= m_nCount)
             return nullptr;
+        if (m_bUniform)
+            return m_chunks[i / m_nPerChunk]->first() + i % m_nPerChunk;
         for (Chunk* c = m_pFirst; c; c = c->next) {
             const std::size_t used = c->used();
             if (i < used)
@@ -77,6 +129,8 @@ public:
     T* back() const noexcept {
         if (!m_nCount)
             return nullptr;
+        if (m_bUniform)
+            return at(m_nCount - 1);
         Chunk* c = m_pCurrent;
         while (c->next_free == c->first())
             c = previous_of(c);
@@ -131,12 +185,7 @@ public:
     }
 
     // Slots of every chunk, for tests and accounting.
-    std::size_t chunk_count() const noexcept {
-        std::size_t n = 0;
-        for (Chunk* c = m_pFirst; c; c = c->next)
-            ++n;
-        return n;
-    }
+    std::size_t chunk_count() const noexcept { return m_chunks.size(); }
     std::size_t capacity() const noexcept {
         std::size_t n = 0;
         for (Chunk* c = m_pFirst; c; c = c->next)
@@ -182,14 +231,19 @@ private:
         c->last = c->first() + (granted - header_bytes()) / sizeof(T) - 1;
         c->next = nullptr;
         c->bytes = granted;
+        c->number = m_chunks.size();
+        try {
+            m_chunks.push_back(c);
+        } catch (...) {
+            m_pAllocator->release(block, granted);
+            throw;
+        }
+        m_bUniform = m_bUniform && c->capacity() == m_nPerChunk;
         return c;
     }
 
     Chunk* previous_of(Chunk* chunk) const noexcept {
-        Chunk* c = m_pFirst;
-        while (c && c->next != chunk)
-            c = c->next;
-        return c;
+        return chunk->number ? m_chunks[chunk->number - 1] : nullptr;
     }
 
     void release_chunks_only() noexcept {
@@ -200,6 +254,8 @@ private:
         }
         m_pFirst = m_pCurrent = nullptr;
         m_nCount = 0;
+        m_chunks.clear();
+        m_bUniform = true;
     }
 
     static void destroy_range(T* from, T* to) noexcept {
@@ -213,4 +269,6 @@ private:
     std::size_t m_nCount = 0;
     std::size_t m_nPerChunk;
     Block_stack_allocator* m_pAllocator;
+    std::vector<Chunk*> m_chunks;
+    bool m_bUniform = true; // every chunk holds exactly m_nPerChunk records
 };

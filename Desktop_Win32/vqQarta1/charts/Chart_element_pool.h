@@ -53,7 +53,8 @@ private:
     };
     std::uint32_t place_of(const Quad_element_info* e) const noexcept;
 
-    Block_stack<Quad_element_info> m_pool{chunk_elements};
+    Block_stack_slab_allocator m_allocator; // outlives the pool
+    Block_stack<Quad_element_info> m_pool{chunk_elements, &m_allocator};
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
 };

@@ -211,6 +211,8 @@ void XY_chart_tool_base::build_chart() {
     if (m_pRows && !m_pRows->empty()) {
         Shape_property_record record;
         Level_parent_table parents;
+        std::vector<Quad_placement> batch;
+        batch.reserve(static_cast<std::size_t>(m_pRows->size()));
         tIndex_entry position(false);
         if (m_pRows->attach_position_at_row(0, position) >= 0) {
             do {
@@ -221,10 +223,14 @@ void XY_chart_tool_base::build_chart() {
                     std::int8_t level = -1;
                     const int status = make_row_element(r, record, parents, e, level);
                     if (e)
-                        place_element(*e, status, level);
+                        batch.push_back(Quad_placement{0, e, status, level});
                 }
             } while (position.next_into(position));
         }
+        // The elements stay where the walk made them until every one exists: nothing deletes any in
+        // between, so the pool does not move them.
+        Quad_index::place_batch(
+            batch, [&](const Quad_placement& p) { place_element(*p.element, p.status, p.level); });
     }
     hand_index_to_area();
 }
@@ -352,6 +358,8 @@ void XY_chart_tool_base::rebuild_quad_index(long) {
     m_pQuadIndex->reset();
     m_pQuadIndex->init_roots(extent);
     Shape_property_record record;
+    std::vector<Quad_placement> batch;
+    batch.reserve(m_pool.size());
     m_pool.for_each([&](Quad_element_info& e) {
         e.sign_mask &=
             static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
@@ -364,8 +372,10 @@ void XY_chart_tool_base::rebuild_quad_index(long) {
             shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
                       : std::int32_t{chart_kind::activity};
         const int status = item_rect(e.rect, level, item, kind, record);
-        place_element(e, status, level);
+        batch.push_back(Quad_placement{0, &e, status, level});
     });
+    Quad_index::place_batch(batch,
+                            [&](const Quad_placement& p) { place_element(*p.element, p.status, p.level); });
 }
 
 // ---- shapes and lookups --------------------------------------------------------------------------------
@@ -391,6 +401,12 @@ void XY_chart_tool_base::register_shape(CShape* pShape) {
 
 void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get(), e.info.self);
+    // A chart's rows mostly come in the order of their items: such a key goes after the last at once.
+    const int size = m_itemIndex.size();
+    if (size > 0 && by_key(key)(*m_itemIndex.at_row(size - 1)) == tIndex_order::held_before) {
+        m_itemIndex.insert_row(size, key);
+        return;
+    }
     m_itemIndex.insert_sorted(key, by_key(key));
 }
 

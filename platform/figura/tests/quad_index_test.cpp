@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <random>
@@ -179,6 +180,40 @@ TEST(QuadIndex, PseudoRootHoldsUnplacedElements) {
     EXPECT_EQ(q.pseudo_root().entries.count, 1u);
     EXPECT_EQ(b.first_entry->element, &b) << "the moved entry still names its element";
     EXPECT_EQ(b.first_entry->next, b.first_entry);
+}
+
+TEST(QuadIndex, ABatchPlacedInKeyOrderIsWholeAndQueriesFindEveryMeetingElement) {
+    std::mt19937 rng(9);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Quad_index q(Quad_rect{-5000, -5000, 5000, 5000});
+    std::vector<Quad_element_info> elements(4000);
+    std::vector<Quad_placement> batch;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        // Mostly small ones, some across the axes, some far enough to grow a root.
+        const int span = i % 50 == 0 ? 40000 : 4000;
+        const int x = uniform(-span, span), y = uniform(-span, span);
+        elements[i].rect = Quad_rect{x, y, x + uniform(0, i % 9 ? 80 : 3000), y + uniform(0, 80)};
+        batch.push_back(Quad_placement{0, &elements[i], static_cast<std::int32_t>(i), -1});
+    }
+    std::vector<std::int32_t> order;
+    Quad_index::place_batch(batch, [&](const Quad_placement& p) {
+        order.push_back(p.status);
+        ASSERT_GE(q.add_element_auto(*p.element), 0);
+    });
+    ASSERT_EQ(order.size(), elements.size()) << "every element placed once, with its own status";
+    EXPECT_FALSE(std::is_sorted(order.begin(), order.end())) << "placed by key, not as given";
+    ASSERT_EQ(q.check_invariants(), "");
+    for (int k = 0; k < 40; ++k) {
+        const int x = uniform(-6000, 6000), y = uniform(-6000, 6000);
+        const Quad_rect area{x, y, x + uniform(0, 2000), y + uniform(0, 2000)};
+        std::set<const Quad_element_info*> found;
+        q.query(area, [&](Quad_element_info& e) { found.insert(&e); });
+        for (const Quad_element_info& e : elements) {
+            if (meets(e.rect, area)) {
+                ASSERT_TRUE(found.count(&e)) << "query " << k << " missed an element";
+            }
+        }
+    }
 }
 
 TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElement) {

@@ -132,4 +132,44 @@ TEST(BlockStack, ARefusedChunkThrowsAndLeavesTheStackAsItWas) {
     EXPECT_EQ(fresh.size(), 0u);
 }
 
+TEST(BlockStack, SlabChunksHoldALargeStackAndTheirHugeSlabsServeTheNextAllocator) {
+    struct Big {
+        std::uint64_t words[8];
+    };
+    constexpr std::size_t records = 60000; // about 3.7 MB: small slabs first, then huge-page ones
+    Block_stack_slab_allocator::release_pooled();
+    std::size_t slabs = 0;
+    {
+        Block_stack_slab_allocator allocator;
+        Block_stack<Big> stack(512, &allocator);
+        std::vector<Big*> given;
+        for (std::size_t i = 0; i < records; ++i) {
+            Big* b = stack.push_default();
+            b->words[0] = i;
+            given.push_back(b);
+        }
+        for (std::size_t i : {std::size_t{0}, std::size_t{511}, std::size_t{512}, records / 2, records - 1}) {
+            ASSERT_EQ(stack.at(i), given[i]) << i;
+            EXPECT_EQ(stack.at(i)->words[0], i);
+        }
+        EXPECT_EQ(stack.back(), given.back());
+        stack.pop_back();
+        EXPECT_EQ(stack.back(), given[records - 2]);
+        slabs = allocator.slab_bytes();
+        EXPECT_GE(slabs, records * sizeof(Big));
+        EXPECT_LE(slabs, 2 * records * sizeof(Big) + (std::size_t{4} << 20));
+    }
+    const std::size_t pooled = Block_stack_slab_allocator::pooled_bytes();
+    EXPECT_GE(pooled, std::size_t{2} << 20) << "the huge slabs stay for the next allocator";
+    {
+        Block_stack_slab_allocator allocator;
+        Block_stack<Big> stack(512, &allocator);
+        for (std::size_t i = 0; i < records; ++i)
+            stack.push_default();
+        EXPECT_LT(Block_stack_slab_allocator::pooled_bytes(), pooled) << "taken again";
+    }
+    EXPECT_EQ(Block_stack_slab_allocator::release_pooled(), pooled);
+    EXPECT_EQ(Block_stack_slab_allocator::pooled_bytes(), 0u);
+}
+
 } // namespace

@@ -230,6 +230,70 @@ inline int tIndex_node_base::record_of(const void* entry) const noexcept {
                             static_cast<std::ptrdiff_t>(owner->entry_size()));
 }
 
+// Rows looked up one after another within a narrowing range, as a halving search asks for them: each
+// lookup goes down from the lowest node of the previous path that holds the row, not from the root, so a
+// search costs about one descent in all. The index must not change while the walk is used.
+class tIndex_row_walk {
+public:
+    explicit tIndex_row_walk(const tIndex_base& index) noexcept : m_index(index) {}
+    tIndex_row_walk(const tIndex_row_walk&) = delete;
+    tIndex_row_walk& operator=(const tIndex_row_walk&) = delete;
+
+    // As tIndex_base::entry_at_row.
+    std::byte* entry_at_row(int row, tIndex_node_base** leaf = nullptr, int* slot = nullptr) noexcept;
+
+private:
+    // Deeper than any balanced tree of 2^31 entries; a deeper path is simply not remembered below this.
+    static constexpr int max_depth = 64;
+    const tIndex_base& m_index;
+    tIndex_node_base* m_path[max_depth];
+    int m_first[max_depth]; // the first row of each node on the path
+    int m_depth = 0;
+};
+
+inline std::byte* tIndex_row_walk::entry_at_row(int row, tIndex_node_base** leaf, int* slot) noexcept {
+    if (row < 0 || row >= m_index.size())
+        return nullptr;
+    while (m_depth > 0 &&
+           (row < m_first[m_depth - 1] || row - m_first[m_depth - 1] >= m_path[m_depth - 1]->total()))
+        --m_depth;
+    tIndex_node_base* n;
+    int first;
+    if (m_depth == 0) {
+        n = m_index.root();
+        if (!n)
+            return nullptr;
+        first = 0;
+        m_path[0] = n;
+        m_first[0] = 0;
+        m_depth = 1;
+    } else {
+        n = m_path[m_depth - 1];
+        first = m_first[m_depth - 1];
+    }
+    while (!n->is_leaf()) {
+        if (row - first >= n->left_count) {
+            first += n->left_count;
+            n = n->right;
+        } else {
+            n = n->left;
+        }
+        if (m_depth < max_depth) {
+            m_path[m_depth] = n;
+            m_first[m_depth] = first;
+            ++m_depth;
+        }
+    }
+    const int at = row - first;
+    if (at >= n->count)
+        return nullptr;
+    if (leaf)
+        *leaf = n;
+    if (slot)
+        *slot = at;
+    return n->entry_at(at);
+}
+
 // Leaves a complete change record with the flags (Index_change_record) on every registered position on
 // the entry, merged into a record one of them holds already.
 void note_index_change(const tIndex_position& entry, std::uint8_t flags);
@@ -267,9 +331,10 @@ public:
         std::uint32_t result = 0;
         tIndex_node_base* leaf = nullptr;
         int slot = 0;
+        tIndex_row_walk walk(*this);
         while (hi != lo) {
             mid = lo + (hi - lo) / 2;
-            const T* held = reinterpret_cast<const T*>(entry_at_row(mid, &leaf, &slot));
+            const T* held = reinterpret_cast<const T*>(walk.entry_at_row(mid, &leaf, &slot));
             result = compare(*held);
             if (result == tIndex_order::held_before)
                 lo = mid + 1;
@@ -301,9 +366,11 @@ public:
         bool lo_done = false, hi_done = false;
         tIndex_node_base* leaf = nullptr;
         int slot = 0;
+        tIndex_row_walk walk(*this);
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            const std::uint32_t r = compare(*reinterpret_cast<const T*>(entry_at_row(mid, &leaf, &slot)));
+            const T* held = reinterpret_cast<const T*>(walk.entry_at_row(mid, &leaf, &slot));
+            const std::uint32_t r = compare(*held);
             if (r == tIndex_order::equal) {
                 if (out)
                     leaf->attach_position(slot, *out);
@@ -322,9 +389,9 @@ public:
             }
         }
         if (!lo_done)
-            lo_result = compare(*reinterpret_cast<const T*>(entry_at_row(lo)));
+            lo_result = compare(*reinterpret_cast<const T*>(walk.entry_at_row(lo)));
         if (!hi_done)
-            hi_result = compare(*reinterpret_cast<const T*>(entry_at_row(hi)));
+            hi_result = compare(*reinterpret_cast<const T*>(walk.entry_at_row(hi)));
         int row;
         std::uint32_t result;
         if (lo_result == tIndex_order::equal)
@@ -336,7 +403,7 @@ public:
         else
             row = hi, result = hi_result;
         if (out) {
-            entry_at_row(row, &leaf, &slot);
+            walk.entry_at_row(row, &leaf, &slot);
             leaf->attach_position(slot, *out);
         }
         if (out_row)
