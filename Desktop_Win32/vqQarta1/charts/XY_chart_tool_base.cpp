@@ -686,6 +686,8 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         Quad_element_info* e = find_element(row.item);
         if (!e)
             return;
+        // What the element drew is drawn again without it.
+        m_pScan->needs_update_area = true;
         if (e->sign_mask & Quad_element_info::on_pseudo_root)
             delete_unplaced_element(e);
         else

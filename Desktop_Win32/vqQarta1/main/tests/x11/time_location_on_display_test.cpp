@@ -1,7 +1,8 @@
 // The project's time-location page on a real X server: chosen in the explorer's tree, it draws the
 // project's activities as lines from their start (date, chainage) to their end under a time axis. Three
 // activities of their own colours are found where their dates and chainages put them; a click selects
-// one (its ends get handles), Delete deletes it, and Shift and the wheel scroll the chart.
+// one (its ends get handles), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
+// the chart with its axis.
 #include "x_fixture.h"
 
 #include <optional>
@@ -68,7 +69,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     // Six locations 100 apart; three activities of their own colours and 37 others later on.
     const std::filesystem::path project = make_project(
         "time_location.qvp",
-        "dim k, i, loc, prev, first, l1, l3, last, a\n"
+        "dim k, i, loc, prev, first, l1, l2, last, a\n"
         "self.Start = #2027-03-01#\n"
         "for k = 0 to 5\n"
         "  loc = self.Locations.CreateNewElement()\n"
@@ -80,8 +81,8 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         "  if k = 1 then\n"
         "    l1 = loc\n"
         "  end if\n"
-        "  if k = 3 then\n"
-        "    l3 = loc\n"
+        "  if k = 2 then\n"
+        "    l2 = loc\n"
         "  end if\n"
         "  if k > 0 then\n"
         "    for i = 1 to 7\n"
@@ -107,7 +108,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         "a = self.Activities.CreateNewElement()\n"
         "a.Name = \"Red\"\n"
         "a.Start = #2027-03-02#\n"
-        "a.End = #2027-03-07#\n"
+        "a.End = #2027-03-05#\n"
         "a.StartLocation = first\n"
         "a.EndLocation = last\n"
         "a.Color = 255\n"
@@ -116,12 +117,12 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         "a.Start = #2027-03-03#\n"
         "a.End = #2027-03-05#\n"
         "a.StartLocation = l1\n"
-        "a.EndLocation = l3\n"
+        "a.EndLocation = l2\n"
         "a.Color = 49152\n"
         "a = self.Activities.CreateNewElement()\n"
         "a.Name = \"Blue\"\n"
-        "a.Start = #2027-03-08#\n"
-        "a.End = #2027-03-10#\n"
+        "a.Start = #2027-03-06#\n"
+        "a.End = #2027-03-07#\n"
         "a.StartLocation = last\n"
         "a.EndLocation = first\n"
         "a.Color = 16711680\n");
@@ -151,17 +152,17 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     shot("page");
     g = colour_extent(dpy(), page, green);
     b = colour_extent(dpy(), page, blue);
-    // The red line runs five days from chainage 0 down to 500.
-    EXPECT_NEAR(r.width(), 5 * px_per_day, slack);
+    // The red line runs three days from chainage 0 down to 500.
+    EXPECT_NEAR(r.width(), 3 * px_per_day, slack);
     EXPECT_NEAR(r.height(), 500 * px_per_chainage, slack);
-    // The green one a day later for two days, from 100 to 300; the blue one six days after the red one
-    // starts, back from 500 to 0.
+    // The green one a day later for two days, from 100 to 200; the blue one four days after the red one
+    // starts, for a day, back from 500 to 0.
     EXPECT_NEAR(g.left - r.left, 1 * px_per_day, slack);
     EXPECT_NEAR(g.width(), 2 * px_per_day, slack);
     EXPECT_NEAR(g.top - r.top, 100 * px_per_chainage, slack);
-    EXPECT_NEAR(g.height(), 200 * px_per_chainage, slack);
-    EXPECT_NEAR(b.left - r.left, 6 * px_per_day, slack);
-    EXPECT_NEAR(b.width(), 2 * px_per_day, slack);
+    EXPECT_NEAR(g.height(), 100 * px_per_chainage, slack);
+    EXPECT_NEAR(b.left - r.left, 4 * px_per_day, slack);
+    EXPECT_NEAR(b.width(), 1 * px_per_day, slack);
     EXPECT_NEAR(b.top, r.top, slack);
     EXPECT_NEAR(b.height(), 500 * px_per_chainage, slack);
 
@@ -185,6 +186,16 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         << "the deleted activity's line is still drawn";
     EXPECT_GT(colour_extent(dpy(), page, red).count, 100);
     shot("deleted");
+    // Ctrl+Z takes the deletion back in one step: the line is drawn again where it was.
+    input().key("ctrl+z");
+    Extent back;
+    EXPECT_TRUE(wait_until([&] {
+        back = colour_extent(dpy(), page, green);
+        return back.count > 20;
+    })) << "the undone deletion did not bring the line back";
+    EXPECT_NEAR(back.left, g.left, slack);
+    EXPECT_NEAR(back.top, g.top, slack);
+    shot("undone");
 
     // Shift and the wheel scroll the chart towards later dates: the red line moves left.
     input().shift_wheel(r.left + 20, r.top + 20, true);
