@@ -5,10 +5,12 @@
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -165,6 +167,66 @@ long Activity_line_shape::HitTest(int x, int y, long nKind, long nPrecision, Hit
         pInfo->cursor = code == shape_hit::body ? 0 : 32646; // IDC_SIZEALL on an end
     }
     return code;
+}
+
+int Activity_line_shape::DaysForPixels(long pixels) const {
+    const CTimeLocShapeManager* m = chart_manager();
+    if (!m)
+        return 0;
+    const bool across = m->GetHorzAxeMode() == CTimeLocShapeManager::axis_time;
+    const POINT a = m->TimeLoc2Draw(m_start, m_startLoc);
+    const POINT b = m->TimeLoc2Draw(m_start + vq_date::minutes_per_day, m_startLoc);
+    const double per_day = across ? b.x - a.x : b.y - a.y;
+    if (per_day == 0)
+        return 0;
+    return static_cast<int>(std::lround(static_cast<double>(pixels) / per_day));
+}
+
+bool Activity_line_shape::OnBeginTracking(long, CDrawArea*) {
+    m_tracking = true;
+    m_trackStart = m_start;
+    m_trackEnd = m_end;
+    m_trackDx = 0;
+    m_trackHit = 0;
+    return true;
+}
+
+bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
+    if (!m_tracking)
+        return false;
+    const CTimeLocShapeManager* m = chart_manager();
+    const bool across = !m || m->GetHorzAxeMode() == CTimeLocShapeManager::axis_time;
+    m_trackDx += across ? dx : dy;
+    m_trackHit = nHitCode;
+    const int minutes = DaysForPixels(m_trackDx) * vq_date::minutes_per_day;
+    const bool moves_start = nHitCode == shape_hit::body || nHitCode == shape_hit::top_left;
+    const bool moves_end = nHitCode == shape_hit::body || nHitCode == shape_hit::bottom_right;
+    m_start = moves_start ? m_trackStart + minutes : m_trackStart;
+    m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
+    // A handle never takes its end past the other.
+    if (m_end < m_start)
+        (nHitCode == shape_hit::top_left ? m_start : m_end) = nHitCode == shape_hit::top_left ? m_end : m_start;
+    return true;
+}
+
+bool Activity_line_shape::OnEndTracking(long, CDrawArea*) {
+    if (!m_tracking)
+        return false;
+    m_tracking = false;
+    qItem* activity = GetDocumentItem();
+    if (!activity || activity->is_deleted() || (m_start == m_trackStart && m_end == m_trackEnd))
+        return true;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // The later date first, so that no moment has an end before its start.
+    const bool later = m_start > m_trackStart || m_end > m_trackEnd;
+    const std::pair<const char*, vq_date> writes[2] = {{"End", m_end}, {"Start", m_start}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& [name, date] = writes[later ? i : 1 - i];
+        activity->SetProperty(thread, name, variant(date));
+    }
+    if (thread)
+        thread->commit_transaction();
+    return true;
 }
 
 std::string Activity_line_shape::GetShapeToolTip(POINT) const {

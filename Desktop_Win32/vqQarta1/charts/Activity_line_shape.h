@@ -49,6 +49,15 @@ public:
     // (top-left the start, bottom-right the end).
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
 
+    // A drag moves the activity in time by whole days: the body both dates, the start handle (top-left)
+    // its start, the end handle (bottom-right) its end. The line follows while the drag lasts; the end
+    // writes the new dates in one undo step, and a drag that comes back where it began writes nothing.
+    bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
+    bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
+    bool OnEndTracking(long nKind, CDrawArea* pArea) override;
+    // Whole days a drag of so many pixels along the time axis stands for.
+    int DaysForPixels(long pixels) const;
+
     qItem* GetShapeItem() const override { return GetDocumentItem(); }
     std::string GetShapeToolTip(POINT logical) const override;
 
@@ -56,6 +65,11 @@ private:
     const CTimeLocShapeManager* chart_manager() const;
 
     vq_date m_start, m_end;
+    // The dates when the drag began, how far it went and which part it moves.
+    vq_date m_trackStart, m_trackEnd;
+    long m_trackDx = 0;
+    long m_trackHit = 0;
+    bool m_tracking = false;
     double m_startLoc = 0.0, m_endLoc = 0.0;
     std::string m_name;
     COLORREF m_colour = RGB(0x20, 0x50, 0xA0);

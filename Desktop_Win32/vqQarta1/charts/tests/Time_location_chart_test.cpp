@@ -20,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,54 @@ TEST_F(Time_location_chart, WithoutAManagerOrAPresentationTheChartShowsNothing) 
     tool.collect_shapes(0);
     EXPECT_EQ(tool.pool().size(), 0u);
     EXPECT_EQ(area.get_quad_index(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
+    struct Case {
+        const char* what;
+        long hit;
+        std::vector<long> steps; // pixels of each move
+        int start_days, end_days; // where the dates end up, from day 3 and day 5
+        bool written;
+    };
+    const Case cases[] = {
+        {"the body, 60 pixels right: both dates two days later", shape_hit::body, {30, 30}, 5, 7, true},
+        {"the start handle, a day left", shape_hit::top_left, {-38}, 2, 5, true},
+        {"the end handle, a day right", shape_hit::bottom_right, {20, 18}, 3, 6, true},
+        {"the start handle past the end stops at the end", shape_hit::top_left, {200}, 5, 5, true},
+        {"there and back: nothing written", shape_hit::body, {76, -76}, 3, 5, false},
+        {"less than half a day: nothing written", shape_hit::body, {15}, 3, 5, false},
+    };
+    tool.collect_shapes(0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        qItem* a = add_activity(3, 2, 0, 5);
+        idle_pass();
+        Activity_line_shape* line = line_of(a);
+        ASSERT_NE(line, nullptr);
+        const std::size_t steps = thread->undo_steps();
+        EXPECT_TRUE(line->OnBeginTracking(1, &area));
+        for (long dx : k.steps)
+            EXPECT_TRUE(line->Track(dx, 0, k.hit, &area));
+        EXPECT_TRUE(line->OnEndTracking(1, &area));
+        variant start, end;
+        a->GetProperty(thread, "Start", start);
+        a->GetProperty(thread, "End", end);
+        EXPECT_EQ(start.GetDate(), origin + k.start_days * 1440);
+        EXPECT_EQ(end.GetDate(), origin + k.end_days * 1440);
+        EXPECT_EQ(thread->undo_steps(), steps + (k.written ? 1 : 0));
+        if (k.written) {
+            ASSERT_TRUE(thread->undo());
+            a->GetProperty(thread, "Start", start);
+            EXPECT_EQ(start.GetDate(), origin + 3 * 1440) << "one undo takes the whole drag back";
+        }
+        ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, a));
+        idle_pass();
+    }
 }
 
 } // namespace
