@@ -8,8 +8,8 @@
 #include "charts/Quad_unit_converters.h"
 #include "charts/Shape_property_record.h"
 
+#include "charts/XY_knob.h"
 #include "presentation/Presentation_contract.h"
-#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CTool.h"
@@ -35,21 +35,7 @@ enum : std::uint32_t {
 // The calling thread's assistance targets (tools that answer refreshes of all views).
 std::vector<User_assistance_interface*>& chart_assistance_targets();
 
-class XY_chart_tool_base;
 struct Row_placer;
-
-// The knob a chart's presentation contract carries: the resolver asks it for the collector instructions
-// of the chart's rows. It has none of its own, so the presentation's saved or built ones are used. The
-// tool and the contracts that carry the knob share it (counted); the tool's going leaves it toolless.
-class XY_knob final : public Spreadsheet_manipulator_knob {
-public:
-    explicit XY_knob(XY_chart_tool_base* tool) noexcept : m_pTool(tool) {}
-    XY_chart_tool_base* tool() const noexcept { return m_pTool; }
-    void forget_tool() noexcept { m_pTool = nullptr; }
-
-private:
-    XY_chart_tool_base* m_pTool;
-};
 
 class XY_chart_tool_base : public Shapes_collection_tool, public User_assistance_interface {
 public:
