@@ -2,6 +2,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
 #include "figura/Common_wnd.h"
 #include "figura/draw_areas.h"
@@ -45,6 +46,9 @@ CDrawArea::CDrawArea(long, long) : CFitServer(1, -1, 0, 0, 0) {
 }
 
 CDrawArea::~CDrawArea() {
+    // The program's selection keeps no container that is gone.
+    if (iSelection_set::instance().active_container() == this)
+        iSelection_set::instance().set_active_container(nullptr, false);
     if (m_pCollectionTool)
         m_pCollectionTool->forget_draw_area(this);
     UnregisterDrawArea(this);
@@ -197,7 +201,8 @@ bool drawn_above(const Quad_element_info& a, const Quad_element_info& b) noexcep
 
 Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     std::vector<Quad_element_info*> found;
-    if (!query_elements(RECT{x - 2, y - 2, x + 2, y + 2}, found))
+    constexpr int reach = 6;
+    if (!query_elements(RECT{x - reach, y - reach, x + reach + 1, y + reach + 1}, found))
         return nullptr;
     Quad_element_info* best = nullptr;
     for (Quad_element_info* e : found) {
@@ -231,6 +236,8 @@ void CDrawArea::Draw(long) {
         ::FillRect(dc, &logical, brush);
         ::DeleteObject(brush);
     }
+    if (const auto* chart = dynamic_cast<const CTimeLocShapeManager*>(m_pManager))
+        chart->DrawRaster(dc, logical);
     if (m_pManager && m_pQuadIndex && m_pConverter) {
         // A chart: the elements of the visible part through the index, then the manager's shapes that
         // no element places.
@@ -364,9 +371,29 @@ void CDrawArea::notify_selection_changed() {
             observer->OnDrawAreaEvent(*this, draw_area_event::selection_changed);
 }
 
+Quad_element_info* CDrawArea::element_of_shape(const CShape* pShape) const {
+    if (!pShape || !m_pCollectionTool || pShape->get_element_handle() == 0)
+        return nullptr;
+    return m_pCollectionTool->element_of(pShape->get_element_handle());
+}
+
+void CDrawArea::deactivate() {
+    if (m_selection.empty())
+        return;
+    for (CShape* shape : m_selection)
+        InvalidateLogRect(shape->GetDrawRect(this));
+    m_selection.clear();
+    notify_selection_changed();
+}
+
 bool CDrawArea::SelectShape(CShape* pShape, bool bExclusive, bool bAdd) {
     if (!pShape || !m_pManager || !m_pManager->HoldsShape(pShape) || !pShape->CanBeSelected(this))
         return false;
+    // A chart's selection is the program's: the selector makes the shape's item the focus first (which
+    // may take the selection from another container, or from this one).
+    if (Quad_element_info* element = m_pSelector ? element_of_shape(pShape) : nullptr)
+        if (!m_pSelector->select_shape(*this, *element, bAdd ? 2u : 0u))
+            return false;
     bool changed = false;
     if (bExclusive && !bAdd) {
         for (CShape* other : m_selection)
@@ -394,6 +421,8 @@ bool CDrawArea::UnselectShape(CShape* pShape) {
     const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
     if (it == m_selection.end())
         return false;
+    if (Quad_element_info* element = m_pSelector ? element_of_shape(pShape) : nullptr)
+        m_pSelector->unselect_shape(*this, *element);
     m_selection.erase(it);
     InvalidateLogRect(pShape->GetDrawRect(this));
     notify_selection_changed();
@@ -403,6 +432,8 @@ bool CDrawArea::UnselectShape(CShape* pShape) {
 void CDrawArea::UnselectAll() {
     if (m_selection.empty())
         return;
+    if (m_pSelector)
+        m_pSelector->unselect_all(*this);
     for (CShape* shape : m_selection)
         InvalidateLogRect(shape->GetDrawRect(this));
     m_selection.clear();
@@ -509,7 +540,15 @@ CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInf
                                    : nKind & (shape_hit::kind_any_body | shape_hit::kind_selected_body);
     if (!found && bodies) {
         info = HitTestInfo{};
-        found = m_pManager->ShapeAtPoint(x, y, bodies, nPrecision, &info, this);
+        if (m_pQuadIndex && m_pConverter) {
+            // A chart asks only the shapes its index places near the point.
+            if (Quad_element_info* e = hit_test_element(x, y)) {
+                found = e->info.shape;
+                found->HitTest(x, y, bodies, nPrecision, &info, this);
+            }
+        } else {
+            found = m_pManager->ShapeAtPoint(x, y, bodies, nPrecision, &info, this);
+        }
     }
     if (pInfo)
         *pInfo = found ? info : HitTestInfo{};
@@ -547,6 +586,9 @@ bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {
     if (nKey == VK_DELETE && m_pManager && !m_selection.empty()) {
         if (!m_pManager->can_delete_shapes())
             return false;
+        // A chart deletes the selected items; their shapes go when the kernel reports them gone.
+        if (m_pSelector)
+            return m_pSelector->delete_selection(*this);
         std::vector<CShape*> doomed;
         for (CShape* shape : m_selection)
             if (shape->CanUserDelete())

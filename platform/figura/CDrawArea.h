@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -43,7 +44,9 @@ namespace draw_area_event {
 enum : long { selection_changed = 3, layout = 200 };
 }
 
-class CDrawArea : public CFitServer {
+// A chart's area is the selection's container while the chart holds the program's selection; another
+// container taking the selection over drops the area's own.
+class CDrawArea : public CFitServer, public Multiselection_container {
 public:
     // Tool ids the library installs: the standard pointer and the track tool it drags with.
     static constexpr long pointer_tool_id = 60000;
@@ -135,6 +138,9 @@ public:
     // The manager dropped the shape: it leaves the selection and the highlight.
     void ForgetShape(const CShape* pShape);
 
+    // Another container took the selection: the area's shapes lose their handles.
+    void deactivate() override;
+
     void RegisterObserver(IDrawAreaObserver* pObserver);
     void UnregisterObserver(IDrawAreaObserver* pObserver);
 
@@ -193,7 +199,7 @@ public:
     // The elements whose index nodes meet a logical rectangle, each once (the pseudo-root's too).
     // Zero without a chart.
     int query_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
-    // The topmost element under a logical point: the chart's shapes are asked in a 4-pixel square.
+    // The topmost element under a logical point: the shapes the index places within a few pixels are asked.
     Quad_element_info* hit_test_element(int x, int y);
 
     void SetCursor(HCURSOR cursor);
@@ -202,6 +208,8 @@ public:
 
 private:
     void notify_selection_changed();
+    // The chart's element of a shape the area holds; null for a shape no element places.
+    Quad_element_info* element_of_shape(const CShape* pShape) const;
     void flush_damage();
     void add_damage(const RECT& medium);
 

@@ -2,6 +2,8 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/gdi_objects.h"
+#include "win32/win32_gdi.h"
 
 #include <cmath>
 
@@ -201,6 +203,59 @@ POINT CTimeLocShapeManager::TimeLoc2Draw(const vq_date& time, double location) c
 
 CTimeLocPoint CTimeLocShapeManager::Draw2TimeLoc(POINT logical) const {
     return Himetric2TimeLoc(Logical2Himetric(CGPoint{logical.x, logical.y}));
+}
+
+void CTimeLocShapeManager::DrawRaster(HDC dc, const RECT& logical) const {
+    const bool time_across = m_nHorzMode == axis_time && m_nVertMode == axis_location;
+    const bool time_down = m_nVertMode == axis_time && m_nHorzMode == axis_location;
+    if ((!time_across && !time_down) || m_start.IsNull() || m_end.IsNull() || m_end < m_start)
+        return;
+    constexpr int day = 24 * 60;
+    // Weeks from the Monday on or before the start.
+    vq_date week = m_start.GetDatePart();
+    week -= ((week.GetDayOfWeek() + 6) % 7) * day;
+    for (int guard = 0; week <= m_end && guard < 5000; ++guard, week += 7 * day) {
+        const POINT p = TimeLoc2Draw(week, m_locStart);
+        const LONG at = time_across ? p.x : p.y;
+        const LONG lo = time_across ? logical.left : logical.top;
+        const LONG hi = time_across ? logical.right : logical.bottom;
+        if (at < lo || at > hi)
+            continue;
+        const bool month = week.GetDay() <= 7;
+        gdi.SetPen(dc, PS_SOLID, 1, month ? RGB(0xB4, 0xB4, 0xC8) : RGB(0xE4, 0xE4, 0xEC));
+        if (time_across) {
+            ::MoveToEx(dc, at, logical.top, nullptr);
+            ::LineTo(dc, at, logical.bottom);
+            if (m_bWeekLabels) {
+                const vq_string text = week.GetFormattedDate(month ? "dd MMM yyyy" : "dd MMM");
+                ::SetBkMode(dc, TRANSPARENT);
+                ::SetTextColor(dc, RGB(0x30, 0x30, 0x40));
+                ::TextOut(dc, at + 3, logical.top + 4, text.c_str(), text.GetLength());
+            }
+        } else {
+            ::MoveToEx(dc, logical.left, at, nullptr);
+            ::LineTo(dc, logical.right, at);
+        }
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0x60, 0x60, 0x70));
+    for (const Location_mark& mark : m_marks) {
+        const POINT p = TimeLoc2Draw(m_start, mark.location);
+        gdi.SetPen(dc, PS_DOT, 1, RGB(0xA0, 0xA8, 0xB8));
+        if (time_across) {
+            if (p.y < logical.top || p.y > logical.bottom)
+                continue;
+            ::MoveToEx(dc, logical.left, p.y, nullptr);
+            ::LineTo(dc, logical.right, p.y);
+            ::TextOut(dc, logical.left + 3, p.y - 15, mark.name.c_str(), static_cast<int>(mark.name.size()));
+        } else {
+            if (p.x < logical.left || p.x > logical.right)
+                continue;
+            ::MoveToEx(dc, p.x, logical.top, nullptr);
+            ::LineTo(dc, p.x, logical.bottom);
+            ::TextOut(dc, p.x + 3, logical.top + 2, mark.name.c_str(), static_cast<int>(mark.name.size()));
+        }
+    }
 }
 
 std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 class qItem;
 
@@ -142,6 +143,20 @@ public:
     bool IsUserSheetMode() const noexcept { return m_bUserSheet; }
     void GetSheetCmSize(double& widthCm, double& heightCm) const noexcept;
 
+    // The places the location raster marks (a line and the name at each), in the chart's locations.
+    struct Location_mark {
+        double location = 0.0;
+        std::string name;
+    };
+    void SetLocationMarks(std::vector<Location_mark> marks) { m_marks = std::move(marks); }
+    const std::vector<Location_mark>& GetLocationMarks() const noexcept { return m_marks; }
+    // The raster under a time-location chart's shapes, within a logical rectangle: a line each week
+    // (darker at the first week of a month) and one at each location mark, with its name at the left
+    // of the rectangle. Nothing for a chart whose axes show no time and location.
+    virtual void DrawRaster(HDC dc, const RECT& logical) const;
+    // A time axis: each week's line carries its Monday's date.
+    void SetWeekLabels(bool on) noexcept { m_bWeekLabels = on; }
+
     // Points between the layers: logical units of the current area and time and location.
     POINT TimeLoc2Draw(const vq_date& time, double location) const;
     CTimeLocPoint Draw2TimeLoc(POINT logical) const;
@@ -164,6 +179,8 @@ private:
     vq_date m_start, m_end;
     double m_locStart = 0.0, m_locEnd = 0.0;
     bool m_bUserSheet = false;
+    std::vector<Location_mark> m_marks;
+    bool m_bWeekLabels = false;
     double m_sheetWidthCm = 0.0, m_sheetHeightCm = 0.0;
 };
 

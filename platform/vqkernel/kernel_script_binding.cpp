@@ -1,5 +1,6 @@
 #include "vqkernel/kernel_script_binding.h"
 
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
@@ -66,14 +67,18 @@ public:
     std::string display_text() const override { return m_item->GetDisplayText().str(); }
 
     bool has_member(const Member_name& name) const override {
-        return resolve(m_item->get_type(), name) != absent;
+        return resolve(m_item->get_type(), name) != absent || is_delete(name);
     }
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         qType* type = m_item->get_type();
         const int no = resolve(type, name);
-        if (no == absent)
-            return false;
+        if (no == absent) {
+            if (!is_delete(name))
+                return false;
+            out = delete_item();
+            return true;
+        }
         const qMember* m = type->get_member(no);
         if (!m) {
             Native_operation op;
@@ -117,8 +122,14 @@ public:
             return true;
         }
         Native_operation op;
-        if (!native(name, op))
-            return false;
+        if (!native(name, op)) {
+            if (!is_delete(name))
+                return false;
+            if (!args.empty())
+                throw basic_exeption(script::err_argument_count, "'delete' takes no arguments");
+            out = delete_item();
+            return true;
+        }
         if (static_cast<int>(args.size()) != op.arg_count)
             throw basic_exeption(script::err_argument_count, "'" + std::string(name.text) + "' called with " +
                                                                  std::to_string(args.size()) + " arguments");
@@ -127,6 +138,23 @@ public:
     }
 
 private:
+    // Every item answers "delete" (unless its type has a member of that name): it leaves the collection
+    // that owns it, else the kernel.
+    bool is_delete(const Member_name& name) const {
+        Native_operation op;
+        return name.text == std::string_view("delete") && m_item->get_type()->get_member_no(name.text) < 0 &&
+               !native(name, op);
+    }
+    Value delete_item() const {
+        if (!m_item->is_deleted()) {
+            if (qCollection* owner = m_item->get_owner_collection())
+                owner->DeleteElement(nullptr, m_item.get());
+            else
+                qEngine_resources::instance().delete_item(nullptr, m_item.get());
+        }
+        return Value::null();
+    }
+
     // The member number of a name; `not_member` when the type has no such member (a native operation
     // may still answer to it) and `absent` when neither has it. The call site's memory is used when
     // it names this type: the member number found last time, checked against the member's own name,

@@ -1,5 +1,7 @@
 #include "charts/CTimeAxisDrawingCtrl.h"
 
+#include "figura/CTimeLocShapeManager.h"
+
 #include "charts/Shape_live_ptr.h"
 #include "charts/Time_location_binding.h"
 #include "figura/CDrawArea.h"
@@ -76,6 +78,15 @@ void CTimeAxisDrawingCtrl::LayoutAxis() {
                            static_cast<LONG>(m_scale.date_to_x(end)), static_cast<LONG>(h)};
         area->SetLogicalRect(drawing);
         area->SetPhysicalRect(drawing, true);
+    }
+    // A time-location manager draws the axis's weeks at the axis's own scale.
+    if (auto* chart = dynamic_cast<CTimeLocShapeManager*>(GetShapeManager())) {
+        chart->SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+        chart->SetReversed(false, false);
+        chart->SetDateRange(start, end);
+        chart->SetLocationRange(0.0, 1.0);
+        chart->SetDensities(1.0, 1.0, m_scale.minutes_per_himetric, 1.0);
+        chart->SetWeekLabels(true);
     }
     if (CShapeManager* manager = GetShapeManager()) {
         if (CMultiLayerCalcManager* calc = manager->GetCalcManager())

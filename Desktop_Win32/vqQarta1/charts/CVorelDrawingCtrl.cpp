@@ -1,9 +1,14 @@
 #include "charts/CVorelDrawingCtrl.h"
 
 #include "charts/Time_location_binding.h"
+#include "charts/XY_chart_tool_base.h"
 #include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
 
 namespace {
 
@@ -42,7 +47,78 @@ CVorelDrawingCtrl::CVorelDrawingCtrl(iSensor_class* derived)
     SetFollowDrawing(false);
 }
 
-CVorelDrawingCtrl::~CVorelDrawingCtrl() = default;
+CVorelDrawingCtrl::~CVorelDrawingCtrl() {
+    // The tool leaves the area and the manager before the base lets them go.
+    m_pChartTool.reset();
+}
+
+CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
+                                                     const std::string& template_name, long manager_id,
+                                                     bool& created) {
+    created = false;
+    const std::string type_name =
+        qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
+    Graph_resources* resources = Graph_resources::get_instance();
+    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
+    // A shared manager, or a type that is no time-location chart, is the base's affair.
+    const bool shared = manager_id != 0 && manager_id != -1;
+    if (shared || document == nullptr || data_object == nullptr || graphics == nullptr || type_name.empty())
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+    std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
+    if (!manager)
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
+    manager->set_presentation_name(presentation);
+    manager->set_default_presentation_name(presentation);
+    manager->set_shapes_source_var(templates.GetTemplateField(template_name, shapes_source_field));
+    created = true;
+    return manager.release();
+}
+
+CTimeLocShapeManager* CVorelDrawingCtrl::GetChartManager() const {
+    return dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
+}
+
+XY_chart_tool_base* CVorelDrawingCtrl::GetChartTool() const {
+    return dynamic_cast<XY_chart_tool_base*>(m_pChartTool.get());
+}
+
+bool CVorelDrawingCtrl::CreateDrawArea() {
+    const bool had = GetDrawArea() != nullptr;
+    if (!CEntityDrawingCtrl::CreateDrawArea())
+        return false;
+    if (!had)
+        CreateChartTool();
+    return true;
+}
+
+void CVorelDrawingCtrl::CreateChartTool() {
+    CTimeLocShapeManager* manager = GetChartManager();
+    CDrawArea* area = GetDrawArea();
+    if (manager == nullptr || area == nullptr || manager->get_default_presentation_name().empty())
+        return;
+    CGraphicsManager* graphics = manager->GetGraphManager();
+    if (graphics == nullptr)
+        return;
+    m_pChartTool = graphics->create_collection_tool(Time_loc_quad_unit_converter::collection_tool_id);
+    XY_chart_tool_base* tool = GetChartTool();
+    if (tool == nullptr) {
+        m_pChartTool.reset();
+        return;
+    }
+    tool->set_shape_manager(manager);
+    tool->set_draw_area(area);
+    tool->set_server_item(SensorItem(EDC_DATA_OBJECT));
+    tool->attach_to_ui_thread();
+    tool->collect_shapes(0);
+    area->UpdateArea(0, 0, nullptr);
+}
+
+void CVorelDrawingCtrl::DestroyDrawing() {
+    m_pChartTool.reset();
+    CEntityDrawingCtrl::DestroyDrawing();
+}
 
 void CVorelDrawingCtrl::InitDrawingRect() {
     m_bDateBound = !SensorGetExpression(TL_VIEW_DATE).empty();
@@ -66,6 +142,23 @@ void CVorelDrawingCtrl::RecalcTimeScale(const charts::Chart_extent& extent) {
     m_scale.minutes_per_himetric =
         charts::density_for_sheet(start, end, span / 1000.0, charts::default_minutes_per_himetric);
     m_scale.origin = convHimetric2DP(first, zoom);
+    // The chart's manager draws at the same scale: its dates, locations and densities follow the layout.
+    if (CTimeLocShapeManager* manager = GetChartManager()) {
+        double from = 0.0, to = 0.0;
+        std::vector<charts::Location_mark> marks;
+        charts::read_chart_locations(SensorItem(EDC_DATA_OBJECT), from, to, &marks);
+        const long loc_span = time_along ? extent.size_y : extent.size_x;
+        const double loc_density = loc_span > 0 ? (to - from) / loc_span : 1.0;
+        manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
+        manager->SetReversed(m_axes.horizontal_reversed(), m_axes.vertical_reversed());
+        manager->SetDateRange(start, end);
+        manager->SetLocationRange(from, to);
+        manager->SetDensities(1.0, 1.0, m_scale.minutes_per_himetric, loc_density);
+        std::vector<CTimeLocShapeManager::Location_mark> manager_marks;
+        for (const charts::Location_mark& m : marks)
+            manager_marks.push_back(CTimeLocShapeManager::Location_mark{m.chainage, m.name});
+        manager->SetLocationMarks(std::move(manager_marks));
+    }
 }
 
 void CVorelDrawingCtrl::UpdateLayout() {
@@ -87,6 +180,14 @@ void CVorelDrawingCtrl::UpdateLayout() {
     extent.margin_top = SensorNumber(TLC_MARGIN_TOP);
     extent.margin_right = SensorNumber(TLC_MARGIN_RIGHT);
     extent.margin_bottom = SensorNumber(TLC_MARGIN_BOTTOM);
+    // Without a bound time size the chart's dates span it at the axis's own density (a day a centimetre).
+    const bool time_along = m_axes.horz_mode == charts::axis_mode_time;
+    if ((time_along ? extent.size_x : extent.size_y) <= 0) {
+        vq_date start, end;
+        charts::read_chart_dates(SensorItem(EDC_DATA_OBJECT), start, end);
+        const long span = static_cast<long>((end - start) / charts::default_minutes_per_himetric);
+        (time_along ? extent.size_x : extent.size_y) = span;
+    }
     RecalcTimeScale(extent);
 
     const float zoom = area->GetZoom();

@@ -7,6 +7,12 @@
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/Time_location_layout.h"
 
+#include <memory>
+
+class CTimeLocShapeManager;
+class Shapes_collection_tool;
+class XY_chart_tool_base;
+
 class CVorelDrawingCtrl : public CEntityDrawingCtrl {
 public:
     // Sensor ids of the class "CVorelDrawingCtrl".
@@ -25,6 +31,10 @@ public:
         EGS_LOG_SIZE_X_1 = 10302,
         EGS_LOG_SIZE_Y_1 = 10303,
     };
+    // Template fields that name the chart's presentation and the data object's collection it shows.
+    static constexpr const char* presentation_field = "Presentation";
+    static constexpr const char* shapes_source_field = "ShapesSource";
+
     // A further derived control names its own sensor class, whose parent is this one's.
     explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
     ~CVorelDrawingCtrl() override;
@@ -48,6 +58,17 @@ public:
     const charts::Time_location_axes& GetAxes() const { return m_axes; }
     void SetAxes(const charts::Time_location_axes& axes) { m_axes = axes; }
 
+    // A time-location manager of the template's registered type; other types as the base makes them.
+    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object, const std::string& template_name,
+                                      long manager_id, bool& created) override;
+    // The draw area, then the chart over it: the time-location collection tool builds the chart's
+    // elements from the presentation's rows and follows their changes.
+    bool CreateDrawArea() override;
+    void DestroyDrawing() override;
+    // The chart's collection tool; null without a time-location manager.
+    XY_chart_tool_base* GetChartTool() const;
+    CTimeLocShapeManager* GetChartManager() const;
+
     // Sensor handlers.
     void OnViewSensorChanged();
     void OnViewDateChanged();
@@ -57,6 +78,9 @@ private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
     void RecalcTimeScale(const charts::Chart_extent& extent);
 
+    void CreateChartTool();
+
+    std::unique_ptr<Shapes_collection_tool> m_pChartTool;
     bool m_bDateBound = false;
     charts::Time_location_axes m_axes;
     charts::Time_scale m_scale;

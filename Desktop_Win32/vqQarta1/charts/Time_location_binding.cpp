@@ -8,6 +8,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <cmath>
+
 namespace charts {
 
 namespace {
@@ -44,6 +46,37 @@ bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end) {
     if (!have_end || end < start)
         end = start + default_chart_days * vq_date::minutes_per_day;
     return have_start;
+}
+
+bool read_chart_locations(qItem* data_object, double& from, double& to, std::vector<Location_mark>* marks) {
+    bool any = false;
+    qCollection* locations = data_object != nullptr ? data_object->get_collection("Locations") : nullptr;
+    for (int i = 0; locations != nullptr && i < locations->GetElementsNo(); ++i) {
+        const qItem* location = locations->GetAt(i);
+        variant v;
+        if (location == nullptr || !location->GetProperty(nullptr, "Chainage", v))
+            continue;
+        const double chainage = v.ToNumber().GetDouble();
+        if (!std::isfinite(chainage))
+            continue;
+        if (!any || chainage < from)
+            from = chainage;
+        if (!any || chainage > to)
+            to = chainage;
+        any = true;
+        if (marks != nullptr) {
+            variant name;
+            location->GetProperty(nullptr, "Name", name);
+            marks->push_back(Location_mark{chainage, name.ToString().str()});
+        }
+    }
+    if (!any) {
+        from = 0.0;
+        to = default_chart_length;
+    } else if (!(to > from)) {
+        to = from + default_chart_length;
+    }
+    return any;
 }
 
 void set_script_date(CFitDlgControl& control, const std::string& name, vq_date date) {

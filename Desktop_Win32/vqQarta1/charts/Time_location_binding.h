@@ -6,6 +6,7 @@
 #include "charts/Time_location_layout.h"
 
 #include <string>
+#include <vector>
 
 class CDrawingControl;
 class CFitDlgControl;
@@ -24,6 +25,19 @@ inline constexpr int default_chart_days = 30;
 // to the latest "End" of its activities (else the start plus the default days). False when the object
 // gives no start at all; the range is then today's.
 bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end);
+
+// A place of the chart's location axis: its chainage and name.
+struct Location_mark {
+    double chainage = 0.0;
+    std::string name;
+};
+
+// The location range of a chart's data object: the least to the greatest "Chainage" of its "Locations",
+// with each location as a mark (in the collection's order). False when it has no locations; the range is
+// then 0 to the default length.
+bool read_chart_locations(qItem* data_object, double& from, double& to, std::vector<Location_mark>* marks);
+// The length of a chart whose data gives no locations.
+inline constexpr double default_chart_length = 1000.0;
 
 // Gives the control's scripts a date under a name.
 void set_script_date(CFitDlgControl& control, const std::string& name, vq_date date);

@@ -10,6 +10,7 @@ public:
     C& converter() noexcept { return m_converter; }
     Chart_converter_base& base_converter() override { return m_converter; }
     long collection_tool_id() const override { return C::collection_tool_id; }
+    long selector_tool_id() const override { return C::collection_tool_id - 1000 + 114; }
     static Shapes_collection_tool* create();
 
 protected:

@@ -1,5 +1,9 @@
 #include "charts/XY_chart_tool_base.h"
 
+#include "charts/Activity_line_shape.h"
+#include "presentation/Presentation_resolver.h"
+#include "vqkernel/dataset/collector.h"
+
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -81,6 +85,12 @@ XY_chart_tool_base::~XY_chart_tool_base() {
     if (Update_request_list* list = thread_update_requests())
         list->take(this);
     detach_from_ui_thread();
+    // The kernel reports no more changes here, and the contracts that keep the knob find no tool.
+    Tree_data_container::unregister_container();
+    if (m_contract)
+        m_contract->set_accumulator_provider(nullptr);
+    if (m_knob)
+        m_knob->forget_tool();
     if (m_pArea) {
         m_pArea->set_quad_index(nullptr);
         m_pArea->set_quad_converter(nullptr);
@@ -195,7 +205,19 @@ void XY_chart_tool_base::rebuild(std::uint32_t flags) {
     ++m_nRebuilds;
     m_nLastRebuildFlags = flags;
     drop_all_elements();
-    build_chart();
+    if (m_pServerItem) {
+        // A full refresh collects the rows anew: a fresh contract, which carries the same knob.
+        if ((flags & 0x100) && m_contract) {
+            Tree_data_container::unregister_container();
+            m_contract->set_accumulator_provider(nullptr);
+            m_contract.reset();
+            m_pRows = nullptr;
+            m_pPlacer = nullptr;
+        }
+        build_chart_presentation(0);
+    } else {
+        build_chart();
+    }
     if (m_pArea) {
         m_pArea->invalidate_visible_area(true);
         m_pArea->UpdateArea(0, 0, nullptr);
@@ -233,6 +255,101 @@ void XY_chart_tool_base::build_chart() {
             batch, [&](const Quad_placement& p) { place_element(*p.element, p.status, p.level); });
     }
     hand_index_to_area();
+}
+
+// ---- the presentation ----------------------------------------------------------------------------------
+
+qCollection* XY_chart_tool_base::get_shapes_source() const {
+    qItem* owner = m_pServerItem.get();
+    if (!m_pManager || !owner || m_pManager->get_shapes_source_var().empty())
+        return nullptr;
+    return owner->get_collection(m_pManager->get_shapes_source_var());
+}
+
+std::string XY_chart_tool_base::get_presentation_name() const {
+    return m_pManager ? m_pManager->get_presentation_name() : std::string();
+}
+
+std::string XY_chart_tool_base::get_default_presentation_name() const {
+    return m_pManager ? m_pManager->get_default_presentation_name() : std::string();
+}
+
+void XY_chart_tool_base::build_chart_presentation(long) {
+    // Whatever index the area held is gone: it holds none until this build gives it one.
+    hand_index_to_area();
+    if (!m_pManager)
+        return;
+    if (!m_contract) {
+        m_contract = new Presentation_contract();
+        if (!m_knob)
+            m_knob = new XY_knob(this);
+        m_contract->set_knob(m_knob.get());
+    }
+    m_contract->set_source_collection(get_shapes_source());
+    m_contract->set_knob_parameter_text(vq_string(get_presentation_name().c_str()));
+    m_contract->set_presentation_name(vq_string(get_default_presentation_name().c_str()));
+    // The kernel's changes of the collected items reach this tool.
+    m_contract->set_accumulator_provider(this);
+    // The chart needs its rows before it draws.
+    m_contract->set_force_synchronous(true);
+    Presentation_resolver resolver(m_contract.get());
+    if (!resolver.get_presentation_header())
+        return;
+    Tree_data_index_set* rows = resolver.get_active_set();
+    if (!rows)
+        return;
+    m_pRows = rows;
+    m_pPlacer = resolver.get_data_collector();
+    build_chart();
+    if (m_pArea) {
+        m_pArea->set_selector(selector_tool_id());
+        const Id_presentation_filter* filter = resolver.get_id_presentation_filter();
+        m_pArea->set_has_id_filter_enabled(filter && !filter->is_empty());
+    }
+}
+
+void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t kind,
+                                              const Shape_property_record& record) {
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
+    if (!manager || kind != chart_kind::activity || collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
+        return;
+    auto line = std::make_unique<Activity_line_shape>(manager);
+    if (!line->ReadActivity(e.info.item.get(), record))
+        return;
+    line->SetDocumentItem(e.info.item.get());
+    line->set_element_handle(e.info.self);
+    line->SetShapeFlags(shape_flags::unbound, false);
+    e.info.shape = manager->AddShape(std::move(line));
+}
+
+void XY_chart_tool_base::replace_item_element(const qItem* item) {
+    Quad_element_info* e = find_element(item);
+    if (!e || !m_pQuadIndex || (e->sign_mask & Quad_element_info::registered_shape))
+        return;
+    const bool drawn = e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape);
+    const RECT before = drawn && m_pArea ? e->info.shape->GetDrawRect(m_pArea) : RECT{0, 0, 0, 0};
+    if (e->sign_mask & Quad_element_info::on_pseudo_root)
+        m_pQuadIndex->remove_from_pseudo_root(*e);
+    else
+        m_pQuadIndex->remove_placed(*e);
+    e->sign_mask &= static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
+    e->first_entry = nullptr;
+    Shape_property_record record;
+    const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
+    const std::int32_t kind = shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                                        : std::int32_t{chart_kind::activity};
+    std::int8_t level = -1;
+    const int status = item_rect(e->rect, level, item, kind, record);
+    if (status < placement::no_element)
+        place_element(*e, status, level);
+    if (drawn) {
+        if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape))
+            line->ReadActivity(item, record);
+        if (m_pArea) {
+            m_pArea->InvalidateLogRect(before);
+            m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));
+        }
+    }
 }
 
 Quad_element_info* XY_chart_tool_base::make_element(const Quad_rect& rect, const Shape_info& info) {
@@ -298,6 +415,7 @@ int XY_chart_tool_base::make_row_element(const Chart_row& row, Shape_property_re
     e->info.parent = parents.parent_for(row.depth);
     parents.set(row.depth, e->info.self);
     insert_into_element_index(*e);
+    attach_element_shape(*e, kind, record);
     out = e;
     return status;
 }
@@ -498,8 +616,15 @@ void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* m
         Scan_scope scope(*this, context);
         m_auxIndex.clear();
         Quad_data_set_manipulator manipulator(thread, this, *this);
+        manipulator.set_row_placer(m_pPlacer);
         manipulator.scan_index_changes(thread, *m_pRows, info, messages);
     }
+    // An item that changed in place (its dates or locations) keeps its row: its element moves.
+    for (Item_move_message* m = messages; m; m = m->next)
+        if ((m->kind == Item_move_message::kind_monitored_field_changed ||
+             m->kind == Item_move_message::kind_some_item_changed) &&
+            m->item && !m->item->is_deleted())
+            replace_item_element(m->item.get());
     if (m_pArea) {
         if (context.needs_set_links)
             m_pArea->SetLinks();
@@ -577,6 +702,8 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         Quad_element_info* e = find_element(row.item);
         if (!e)
             return;
+        // What the element drew is drawn again without it.
+        m_pScan->needs_update_area = true;
         if (e->sign_mask & Quad_element_info::on_pseudo_root)
             delete_unplaced_element(e);
         else

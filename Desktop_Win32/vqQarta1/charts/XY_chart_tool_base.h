@@ -8,6 +8,9 @@
 #include "charts/Quad_unit_converters.h"
 #include "charts/Shape_property_record.h"
 
+#include "charts/XY_knob.h"
+#include "presentation/Presentation_contract.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CTool.h"
 #include "vqcore/update_request.h"
@@ -31,6 +34,8 @@ enum : std::uint32_t {
 
 // The calling thread's assistance targets (tools that answer refreshes of all views).
 std::vector<User_assistance_interface*>& chart_assistance_targets();
+
+struct Row_placer;
 
 class XY_chart_tool_base : public Shapes_collection_tool, public User_assistance_interface {
 public:
@@ -125,6 +130,29 @@ public:
     void set_row_source(Tree_data_index_set* rows) noexcept { m_pRows = rows; }
     Tree_data_index_set* row_source() const noexcept { return m_pRows; }
 
+    // ---- the chart's presentation ----
+    // The item whose member the shape manager names as its shapes source (the chart's data object).
+    void set_server_item(qItem* item) noexcept { m_pServerItem = qItemPtr(item); }
+    qItem* server_item() const noexcept { return m_pServerItem.get(); }
+    // The presentation's source: the server item's collection that the manager's shapes-source names;
+    // null without a manager, a server item or such a collection.
+    qCollection* get_shapes_source() const;
+    std::string get_presentation_name() const;
+    std::string get_default_presentation_name() const;
+    // Builds the chart over the presentation's active set: the contract and its knob, the rows collected
+    // by the presentation, an element for every row, then the index, converter and selector given to
+    // the area. Without a manager, a presentation or an active set nothing is shown.
+    void build_chart_presentation(long);
+    Presentation_contract* contract() const noexcept { return m_contract.get(); }
+    XY_knob* knob() const noexcept { return m_knob.get(); }
+    // Where new items of the data set go (the presentation's collector); none places no new rows.
+    void set_row_placer(Row_placer* placer) noexcept { m_pPlacer = placer; }
+    // Custom tool id of the chart's selector (114 to 117).
+    virtual long selector_tool_id() const = 0;
+
+    // The element of the item takes its place again (its dates or locations changed); its shape follows.
+    void replace_item_element(const qItem* item);
+
     // Drops every element and builds the chart again (flags 0x100: a full refresh).
     void rebuild(std::uint32_t flags);
     // Builds the quad index over the area's drawing and an element for every row.
@@ -164,6 +192,8 @@ protected:
     // Where an element goes when it is made: step S of the handler.
     void show_new_element(Quad_element_info& e);
     void compact(Quad_element_info* e);
+    // The shape that draws an element of an activity row, made in the manager; none for other kinds.
+    void attach_element_shape(Quad_element_info& e, std::int32_t kind, const Shape_property_record& record);
     void drop_all_elements();
     void hand_index_to_area();
     Quad_element_info* place_row(const Chart_row& row, Level_parent_table& parents);
@@ -176,6 +206,10 @@ protected:
     Chart_element_pool m_pool;
     Tree_data_index_set* m_pRows = nullptr;
     Scan_context* m_pScan = nullptr;
+    ipointer<Presentation_contract> m_contract;
+    ipointer<XY_knob> m_knob;
+    qItemPtr m_pServerItem;
+    Row_placer* m_pPlacer = nullptr;
     int m_nRebuilds = 0;
     std::uint32_t m_nLastRebuildFlags = 0;
 };

@@ -1,6 +1,7 @@
 #include "charts/chart_registrations.h"
 
 #include "charts/XY_chart_collection_tool.h"
+#include "charts/XY_selector.h"
 
 #include "figura/CGraphicsManager.h"
 
@@ -29,5 +30,8 @@ int Chart_collection_tools__register_dynamic_helper::activate() {
                             &XY_chart_collection_tool<Time_hi_quad_unit_converter>::create);
     gm->add_collection_tool(Loc_hi_quad_unit_converter::collection_tool_id,
                             &XY_chart_collection_tool<Loc_hi_quad_unit_converter>::create);
+    // The selectors of the four chart kinds, custom tools 114 to 117.
+    for (long id = 114; id <= 117; ++id)
+        gm->add_custom_tool(id, []() -> Custom_tool* { return new (std::nothrow) XY_selector; });
     return Qvm_plugin::activate();
 }

@@ -159,6 +159,32 @@ void uiFocus_activator::unselect_entry(h_target*, const tIndex_position& entry) 
         arm(now() + activation_delay_ms);
 }
 
+bool uiFocus_activator::set_focus_record(const Focus_record& record, Multiselection_container* container,
+                                         std::uint8_t flags) {
+    return take_focus(record, container, flags);
+}
+
+void uiFocus_activator::unselect_record(const Focus_record& record) {
+    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    const h_target* object = record.object.get();
+    if (object == nullptr)
+        return;
+    set.remove(object);
+    if (m_record.kind != 0 && m_record.object.get() == object) {
+        Selected_item last;
+        if (set.take_last(last)) {
+            m_record.kind = last.kind;
+            m_record.object = last.object;
+            m_record.entry = last.entry;
+        } else {
+            clear_focus_item();
+        }
+    }
+    m_bRecordValid = true;
+    if (set.is_main_container_active() && delayed_activation_allowed())
+        arm(now() + activation_delay_ms);
+}
+
 void uiFocus_activator::focus_object(h_target* object) {
     if (m_pSelection != nullptr) {
         if (Multiselection_container* active = m_pSelection->active_container())

@@ -121,6 +121,12 @@ public:
     // The row leaves the selection; when it was the focus, the last selected one takes its place (or
     // the focus is cleared when none is left).
     void unselect_entry(h_target* item, const tIndex_position& entry);
+    // A record made by its container (a chart's element of an item) takes the focus, the flags as for
+    // set_focus. Always true.
+    bool set_focus_record(const Focus_record& record, Multiselection_container* container, std::uint8_t flags);
+    // The record's object leaves the selection; when it was the focus, the last selected one takes its
+    // place (or the focus is cleared when none is left).
+    void unselect_record(const Focus_record& record);
     std::uint8_t focus_kind() const noexcept { return m_nFocusKind; }
     // Makes the object the focused one with a fresh selection and arms the activation.
     void focus_object(h_target* object);

@@ -98,19 +98,10 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
     tool.collect_shapes(0);
     ASSERT_EQ(tool.pool().size(), 10000u);
 
-    // Shapes come with the next step of the charts; here each element gets a plain one.
-    for (std::size_t i = 0; i < tool.pool().size(); ++i) {
-        Quad_element_info* e = tool.pool().at(i);
-        POINT a, b;
-        tool.converter().data_to_device_point(a, POINT{e->rect.left, e->rect.top});
-        tool.converter().data_to_device_point(b, POINT{e->rect.right, e->rect.bottom});
-        auto shape = std::make_unique<CRectShape>(&manager);
-        shape->SetRect(RECT{a.x, a.y, std::max(b.x, a.x + 2), std::max(b.y, a.y + 2)});
-        shape->SetFillColor(RGB(40 + (i * 37) % 180, 90 + (i * 53) % 140, 200 - (i * 29) % 120));
-        shape->SetLineColor(RGB(20, 20, 60));
-        shape->set_element_handle(e->info.self);
-        e->info.shape = manager.AddShape(std::move(shape));
-    }
+    // Every activity is drawn as its own line, made by the chart's build.
+    for (std::size_t i = 0; i < tool.pool().size(); ++i)
+        ASSERT_NE(tool.pool().at(i)->info.shape, nullptr) << "element " << i << " has no line";
+    EXPECT_EQ(manager.GetShapeCount(), 10000);
 
     constexpr int w = 640, h = 400;
     HDC screen = GetDC(nullptr);

@@ -507,23 +507,27 @@ TEST_F(Chart_fixture, TheManagerAloneOwnsTheShapesOfElements) {
     tool.set_row_source(&rows);
     tool.collect_shapes(0);
     ASSERT_EQ(tool.pool().size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        Quad_element_info* e = tool.pool().at(i);
-        auto shape = std::make_unique<CRectShape>(&manager);
-        shape->set_element_handle(e->info.self);
-        e->info.shape = manager.AddShape(std::move(shape));
-    }
+    // The build made each element's line in the manager.
+    EXPECT_EQ(manager.GetShapeCount(), 2);
     CShape* doomed = tool.pool().at(0)->info.shape;
+    CShape* kept = tool.pool().at(1)->info.shape;
+    ASSERT_TRUE(doomed && kept);
     area.SelectShape(doomed);
     tool.delete_element(tool.pool().at(0));
     EXPECT_EQ(manager.GetShapeCount(), 1);
     EXPECT_FALSE(manager.HoldsShape(doomed));
     EXPECT_EQ(area.GetSelectionCount(), 0) << "the area forgot the deleted shape";
     EXPECT_EQ(tool.find_shape_by_item(tool.pool().at(0)->info.item.get()), tool.pool().at(0)->info.shape);
-    // A rebuild deletes each remaining element's shape once, through the manager.
+    // A rebuild deletes each remaining element's shape once, through the manager, and makes the lines
+    // anew: one per element, none left over.
+    const std::uint64_t last_ticket = kept->get_creation_ticket();
     tool.collect_shapes(0);
-    EXPECT_EQ(manager.GetShapeCount(), 0);
     EXPECT_EQ(tool.pool().size(), 2u);
+    EXPECT_EQ(manager.GetShapeCount(), 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(manager.HoldsShape(tool.pool().at(i)->info.shape));
+        EXPECT_GT(tool.pool().at(i)->info.shape->get_creation_ticket(), last_ticket);
+    }
 }
 
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {

@@ -295,8 +295,9 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
     EXPECT_EQ(explorer->GetTreeTexts(),
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                        "    Calendars", "    Links", "    Overview", "    Histograms"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 8);
+                                        "    Calendars", "    Links", "    Overview", "    Time-location",
+                                        "    Histograms"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 9);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -321,7 +322,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(8));
+    EXPECT_FALSE(explorer->ShowPage(9));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -136,11 +136,11 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         << "no chosen entry in the tree";
     const int top = first->first, entry_h = first->second;
     ASSERT_GT(entry_h, 8);
-    // The histograms are the tree's eighth entry.
-    input().click(tree.x + 30, tree.y + top + 7 * entry_h + entry_h / 2);
+    // The histograms are the tree's ninth entry, after "Time-location".
+    input().click(tree.x + 30, tree.y + top + 8 * entry_h + entry_h / 2);
     EXPECT_TRUE(wait_until([&] {
         const auto now = histogram_tree_entry(dpy(), tree, 110);
-        return now && now->first == top + 7 * entry_h;
+        return now && now->first == top + 8 * entry_h;
     })) << "the histograms' entry was not chosen";
     const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
     Colour_rows red, full, light;

@@ -1,0 +1,237 @@
+#include "charts/Activity_line_shape.h"
+
+#include "charts/Shape_property_record.h"
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/gdi_objects.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int line_width = 2;
+constexpr int milestone_half = 5;
+constexpr int label_height = 16;
+
+// The squared distance from p to the segment a-b.
+double distance_sq_to_segment(POINT p, POINT a, POINT b) noexcept {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = dx * dx + dy * dy;
+    double t = len > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+}
+
+RECT handle_around(POINT p) noexcept {
+    const int h = CShape::handle_size / 2;
+    return RECT{p.x - h, p.y - h, p.x + h + 1, p.y + h + 1};
+}
+
+} // namespace
+
+Activity_line_shape::Activity_line_shape(CShapeManager* pManager) : CShape(pManager) {
+    set_shape_kind(object_kind);
+}
+
+bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_property_record& record) {
+    if (!activity)
+        return false;
+    const Activity_numbers& n = record.activity_numbers(activity->get_type());
+    if (n.StartDate < 0 || n.EndDate < 0)
+        return false;
+    vq_date start, end;
+    start.SetData(Shape_property_record::read_date_raw(activity, n.StartDate));
+    end.SetData(Shape_property_record::read_date_raw(activity, n.EndDate));
+    SetPoints(start, Shape_property_record::read_double(activity, n.StartLoc), end,
+              Shape_property_record::read_double(activity, n.EndLoc));
+    variant v;
+    m_name = activity->GetProperty(nullptr, "Name", v) ? v.ToString().str() : std::string();
+    // A colour of 0 is the default: black lines would read as the raster.
+    if (activity->GetProperty(nullptr, "Color", v) && v.ToLong() != 0)
+        m_colour = static_cast<COLORREF>(v.ToLong()) & 0xFFFFFF;
+    return true;
+}
+
+void Activity_line_shape::SetPoints(vq_date start, double startLocation, vq_date end, double endLocation) {
+    m_start = start;
+    m_end = end;
+    m_startLoc = startLocation;
+    m_endLoc = endLocation;
+}
+
+const CTimeLocShapeManager* Activity_line_shape::chart_manager() const {
+    return dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());
+}
+
+POINT Activity_line_shape::StartPoint() const {
+    const CTimeLocShapeManager* m = chart_manager();
+    return m ? m->TimeLoc2Draw(m_start, m_startLoc) : POINT{0, 0};
+}
+
+POINT Activity_line_shape::EndPoint() const {
+    const CTimeLocShapeManager* m = chart_manager();
+    return m ? m->TimeLoc2Draw(m_end, m_endLoc) : POINT{0, 0};
+}
+
+RECT Activity_line_shape::GetRect(const CDrawArea*, long) const {
+    const POINT a = StartPoint(), b = EndPoint();
+    RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (IsMilestone())
+        ::InflateRect(&r, milestone_half, milestone_half);
+    return r;
+}
+
+RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
+    RECT r = GetRect(pArea);
+    const POINT a = StartPoint(), b = EndPoint();
+    // The name sits right of the middle of the line, above it.
+    const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    const RECT label{mx + 4, my - label_height - 2, mx + 8 + 8 * static_cast<LONG>(m_name.size()), my};
+    ::UnionRect(&r, &r, &label);
+    ::InflateRect(&r, handle_size, handle_size);
+    return r;
+}
+
+void Activity_line_shape::Draw(HDC dc, long, CDrawArea*) {
+    const POINT a = StartPoint(), b = EndPoint();
+    gdi.SetPen(dc, PS_SOLID, line_width, m_colour);
+    ::MoveToEx(dc, a.x, a.y, nullptr);
+    ::LineTo(dc, b.x, b.y);
+    if (IsMilestone()) {
+        gdi.SetBrush(dc, m_colour);
+        const POINT diamond[4] = {{a.x, a.y - milestone_half},
+                                  {a.x + milestone_half, a.y},
+                                  {a.x, a.y + milestone_half},
+                                  {a.x - milestone_half, a.y}};
+        ::Polygon(dc, diamond, 4);
+    }
+    if (!m_name.empty()) {
+        const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(0x30, 0x30, 0x30));
+        ::TextOut(dc, mx + 4, my - label_height, m_name.c_str(), static_cast<int>(m_name.size()));
+    }
+}
+
+void Activity_line_shape::DrawTracker(HDC dc, long, CDrawArea*) {
+    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
+    for (const POINT p : {StartPoint(), EndPoint()}) {
+        const RECT h = handle_around(p);
+        ::FillRect(dc, &h, brush);
+    }
+    ::DeleteObject(brush);
+}
+
+void Activity_line_shape::HighLight(HDC dc, CDrawArea*) {
+    const POINT a = StartPoint(), b = EndPoint();
+    gdi.SetPen(dc, PS_SOLID, line_width + 4, RGB(0xC8, 0xDC, 0xFF));
+    ::MoveToEx(dc, a.x, a.y, nullptr);
+    ::LineTo(dc, b.x, b.y);
+    gdi.SetPen(dc, PS_SOLID, line_width, m_colour);
+    ::MoveToEx(dc, a.x, a.y, nullptr);
+    ::LineTo(dc, b.x, b.y);
+}
+
+long Activity_line_shape::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,
+                                  CDrawArea* pArea) {
+    const POINT p{x, y};
+    const POINT a = StartPoint(), b = EndPoint();
+    const bool selected = pArea && pArea->IsSelected(this);
+    const bool handles = nKind == 0 || (nKind & shape_hit::kind_handles) != 0;
+    const bool any_body = nKind == 0 || (nKind & shape_hit::kind_any_body) != 0;
+    const bool selected_body = (nKind & shape_hit::kind_selected_body) != 0;
+    const long slack = std::max<long>(nPrecision, 0) + hit_slack;
+    long code = shape_hit::none;
+    if (handles && selected && CanBeTracked(pArea)) {
+        for (const auto& [end, hit] : {std::pair{a, long{shape_hit::top_left}}, std::pair{b, long{shape_hit::bottom_right}}}) {
+            RECT box = handle_around(end);
+            ::InflateRect(&box, static_cast<int>(nPrecision), static_cast<int>(nPrecision));
+            if (code == shape_hit::none && ::PtInRect(&box, p))
+                code = hit;
+        }
+    }
+    if (code == shape_hit::none && (any_body || (selected_body && selected))) {
+        const double reach = IsMilestone() ? slack + milestone_half : slack;
+        if (distance_sq_to_segment(p, a, b) <= reach * reach)
+            code = shape_hit::body;
+    }
+    if (code != shape_hit::none && pInfo) {
+        pInfo->shape = this;
+        pInfo->code = code;
+        pInfo->cursor = code == shape_hit::body ? 0 : 32646; // IDC_SIZEALL on an end
+    }
+    return code;
+}
+
+int Activity_line_shape::DaysForPixels(long pixels) const {
+    const CTimeLocShapeManager* m = chart_manager();
+    if (!m)
+        return 0;
+    const bool across = m->GetHorzAxeMode() == CTimeLocShapeManager::axis_time;
+    const POINT a = m->TimeLoc2Draw(m_start, m_startLoc);
+    const POINT b = m->TimeLoc2Draw(m_start + vq_date::minutes_per_day, m_startLoc);
+    const double per_day = across ? b.x - a.x : b.y - a.y;
+    if (per_day == 0)
+        return 0;
+    return static_cast<int>(std::lround(static_cast<double>(pixels) / per_day));
+}
+
+bool Activity_line_shape::OnBeginTracking(long, CDrawArea*) {
+    m_tracking = true;
+    m_trackStart = m_start;
+    m_trackEnd = m_end;
+    m_trackDx = 0;
+    m_trackHit = 0;
+    return true;
+}
+
+bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
+    if (!m_tracking)
+        return false;
+    const CTimeLocShapeManager* m = chart_manager();
+    const bool across = !m || m->GetHorzAxeMode() == CTimeLocShapeManager::axis_time;
+    m_trackDx += across ? dx : dy;
+    m_trackHit = nHitCode;
+    const int minutes = DaysForPixels(m_trackDx) * vq_date::minutes_per_day;
+    const bool moves_start = nHitCode == shape_hit::body || nHitCode == shape_hit::top_left;
+    const bool moves_end = nHitCode == shape_hit::body || nHitCode == shape_hit::bottom_right;
+    m_start = moves_start ? m_trackStart + minutes : m_trackStart;
+    m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
+    // A handle never takes its end past the other.
+    if (m_end < m_start)
+        (nHitCode == shape_hit::top_left ? m_start : m_end) = nHitCode == shape_hit::top_left ? m_end : m_start;
+    return true;
+}
+
+bool Activity_line_shape::OnEndTracking(long, CDrawArea*) {
+    if (!m_tracking)
+        return false;
+    m_tracking = false;
+    qItem* activity = GetDocumentItem();
+    if (!activity || activity->is_deleted() || (m_start == m_trackStart && m_end == m_trackEnd))
+        return true;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // The later date first, so that no moment has an end before its start.
+    const bool later = m_start > m_trackStart || m_end > m_trackEnd;
+    const std::pair<const char*, vq_date> writes[2] = {{"End", m_end}, {"Start", m_start}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& [name, date] = writes[later ? i : 1 - i];
+        activity->SetProperty(thread, name, variant(date));
+    }
+    if (thread)
+        thread->commit_transaction();
+    return true;
+}
+
+std::string Activity_line_shape::GetShapeToolTip(POINT) const {
+    if (m_name.empty())
+        return std::string();
+    return m_name + " " + m_start.GetFormattedDate("dd.MM.yyyy").c_str() + " - " +
+           m_end.GetFormattedDate("dd.MM.yyyy").c_str();
+}

@@ -1,0 +1,76 @@
+// The line an activity draws on a time-location chart: from its start (date and location) to its end, in
+// the activity's colour, with its name beside the middle and a diamond where it has no duration. The
+// points are kept in time and location; the manager of the chart turns them into the area's logical units
+// at the zoom of the moment.
+#pragma once
+
+#include "charts/CEntityDrawingCtrl.h"
+#include "figura/CShape.h"
+#include "vqcore/vq_date.h"
+
+#include <string>
+
+class CTimeLocShapeManager;
+class Shape_property_record;
+
+class Activity_line_shape : public CShape, public IEntity_shape {
+public:
+    // The draw-object kind of an activity's line.
+    static constexpr short object_kind = 10;
+    // How near (pixels) a click must come to the line to hit it.
+    static constexpr int hit_slack = 3;
+
+    explicit Activity_line_shape(CShapeManager* pManager = nullptr);
+
+    // Reads the activity's dates, locations, name and colour through the record; false when the item
+    // is no activity with dates.
+    bool ReadActivity(const qItem* activity, const Shape_property_record& record);
+    void SetPoints(vq_date start, double startLocation, vq_date end, double endLocation);
+    void SetName(std::string name) { m_name = std::move(name); }
+    void SetColor(COLORREF colour) noexcept { m_colour = colour; }
+    const std::string& GetName() const noexcept { return m_name; }
+    COLORREF GetColor() const noexcept { return m_colour; }
+    vq_date GetStart() const noexcept { return m_start; }
+    vq_date GetEnd() const noexcept { return m_end; }
+    double GetStartLocation() const noexcept { return m_startLoc; }
+    double GetEndLocation() const noexcept { return m_endLoc; }
+    bool IsMilestone() const noexcept { return m_start == m_end; }
+
+    // The two ends in the area's logical units.
+    POINT StartPoint() const;
+    POINT EndPoint() const;
+
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void HighLight(HDC dc, CDrawArea* pArea) override;
+    // The body is the line itself (not its bounding box); a selected line's handles are its two ends
+    // (top-left the start, bottom-right the end).
+    long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
+
+    // A drag moves the activity in time by whole days: the body both dates, the start handle (top-left)
+    // its start, the end handle (bottom-right) its end. The line follows while the drag lasts; the end
+    // writes the new dates in one undo step, and a drag that comes back where it began writes nothing.
+    bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
+    bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
+    bool OnEndTracking(long nKind, CDrawArea* pArea) override;
+    // Whole days a drag of so many pixels along the time axis stands for.
+    int DaysForPixels(long pixels) const;
+
+    qItem* GetShapeItem() const override { return GetDocumentItem(); }
+    std::string GetShapeToolTip(POINT logical) const override;
+
+private:
+    const CTimeLocShapeManager* chart_manager() const;
+
+    vq_date m_start, m_end;
+    // The dates when the drag began, how far it went and which part it moves.
+    vq_date m_trackStart, m_trackEnd;
+    long m_trackDx = 0;
+    long m_trackHit = 0;
+    bool m_tracking = false;
+    double m_startLoc = 0.0, m_endLoc = 0.0;
+    std::string m_name;
+    COLORREF m_colour = RGB(0x20, 0x50, 0xA0);
+};

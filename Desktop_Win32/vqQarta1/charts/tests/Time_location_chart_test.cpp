@@ -1,0 +1,261 @@
+// The time-location chart of a project: the tool collects the project's activities through the chart's
+// presentation, draws each as its line, follows the kernel's changes at the idle pass, and selects and
+// deletes through the chart's selector.
+#include "charts/Activity_line_shape.h"
+#include "charts/XY_chart_collection_tool.h"
+#include "charts/XY_selector.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string tl_program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+class Time_location_chart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", tl_program_folder()), qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", tl_program_folder(),
+                                          qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        auto& engine = qEngine_resources::instance();
+        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        ASSERT_NE(project, nullptr);
+        origin = vq_date(2027, 3, 1);
+        for (int k = 0; k <= 5; ++k) {
+            qItem* l = project->get_collection("Locations")->CreateNewElement(thread);
+            l->SetProperty(thread, "Chainage", variant(vq_number(k * 100.0)));
+            places.push_back(l);
+        }
+        manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+        manager.SetDateRange(origin, origin + 60 * 1440);
+        manager.SetLocationRange(0.0, 500.0);
+        manager.SetDensities(1, 1, 1.44, 500.0 / 6000);
+        manager.set_presentation_name("TimeLocationChart");
+        manager.set_default_presentation_name("TimeLocationChart");
+        manager.set_shapes_source_var("Activities");
+        area.SetShapeManager(&manager, true);
+        area.SetLogicalRect(RECT{0, 0, 2300, 300});
+        tool.set_shape_manager(&manager);
+        tool.set_draw_area(&area);
+        tool.set_server_item(project);
+    }
+    void TearDown() override {
+        focus_activator.reset();
+        iSelection_set::instance().set_active_container(nullptr, false);
+        tool.set_server_item(nullptr);
+        tool.set_row_source(nullptr);
+        tool.collect_shapes(0);
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+
+    // An activity from day d for n days between two of the places.
+    qItem* add_activity(int d, int n, int from, int to) {
+        qItem* a = project->get_collection("Activities")->CreateNewElement(thread);
+        a->SetProperty(thread, "Start", variant(origin + d * 1440));
+        a->SetProperty(thread, "End", variant(origin + (d + n) * 1440));
+        a->SetProperty(thread, "StartLocation", variant(places[static_cast<std::size_t>(from)]));
+        a->SetProperty(thread, "EndLocation", variant(places[static_cast<std::size_t>(to)]));
+        return a;
+    }
+    void idle_pass() {
+        thread->commit_transaction();
+        Item_move_messages::deliver(thread->get_thread_number());
+    }
+    Activity_line_shape* line_of(qItem* item) {
+        Quad_element_info* e = tool.find_element(item);
+        return e ? dynamic_cast<Activity_line_shape*>(e->info.shape) : nullptr;
+    }
+
+    qThread* thread = nullptr;
+    qItem* project = nullptr;
+    std::vector<qItem*> places;
+    vq_date origin;
+    CTimeLocShapeManager manager;
+    CDrawArea area;
+    XY_chart_collection_tool<Time_loc_quad_unit_converter> tool;
+};
+
+TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTheKernel) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    qItem* c = add_activity(7, 2, 5, 0);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.contract(), nullptr);
+    ASSERT_NE(area.get_quad_index(), nullptr);
+    EXPECT_EQ(tool.pool().size(), 3u);
+    EXPECT_EQ(manager.GetShapeCount(), 3);
+    struct Case {
+        qItem* item;
+        int day, days;
+        double from, to;
+    };
+    for (const Case& k : {Case{a, 1, 5, 0, 500}, Case{b, 2, 2, 100, 300}, Case{c, 7, 2, 500, 0}}) {
+        Activity_line_shape* line = line_of(k.item);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetStart(), origin + k.day * 1440);
+        EXPECT_EQ(line->GetEnd(), origin + (k.day + k.days) * 1440);
+        EXPECT_DOUBLE_EQ(line->GetStartLocation(), k.from);
+        EXPECT_DOUBLE_EQ(line->GetEndLocation(), k.to);
+        // A day a centimetre (37.8 pixels), 500 of chainage over 6 cm.
+        EXPECT_EQ(line->StartPoint().x, static_cast<LONG>(std::lround(k.day * 1000 * 96 / 2540.0)));
+        EXPECT_EQ(line->StartPoint().y, static_cast<LONG>(std::lround(k.from * 12 * 96 / 2540.0)));
+    }
+    // The area finds a line where it is drawn, and nothing beside it.
+    const POINT mid{(line_of(c)->StartPoint().x + line_of(c)->EndPoint().x) / 2,
+                    (line_of(c)->StartPoint().y + line_of(c)->EndPoint().y) / 2};
+    EXPECT_EQ(area.HitTest(mid.x, mid.y, 0, 2), line_of(c));
+    EXPECT_EQ(area.HitTest(mid.x, mid.y + 40, 0, 2), nullptr);
+
+    // A new activity, an edit and a deletion reach the chart at the idle pass.
+    qItem* d = add_activity(10, 1, 2, 4);
+    a->SetProperty(thread, "End", variant(origin + 9 * 1440));
+    ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, c));
+    idle_pass();
+    EXPECT_EQ(tool.pool().size(), 3u);
+    EXPECT_EQ(manager.GetShapeCount(), 3);
+    ASSERT_NE(line_of(d), nullptr);
+    EXPECT_EQ(tool.find_element(c), nullptr);
+    ASSERT_NE(line_of(a), nullptr);
+    EXPECT_EQ(line_of(a)->GetEnd(), origin + 9 * 1440);
+    EXPECT_EQ(tool.find_element(a)->rect.right, (origin + 9 * 1440).GetData());
+    EXPECT_EQ(tool.quad_index()->check_invariants(), "");
+    // The edited line is found at its new end.
+    EXPECT_EQ(area.HitTest(line_of(a)->EndPoint().x - 1, line_of(a)->EndPoint().y - 1, 0, 2), line_of(a));
+}
+
+TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItems) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    XY_selector selector;
+    Quad_element_info* ea = tool.find_element(a);
+    Quad_element_info* eb = tool.find_element(b);
+    ASSERT_TRUE(ea && eb);
+
+    // A plain click focuses the item; Shift adds the next one.
+    EXPECT_TRUE(selector.select_shape(area, *ea, 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), a);
+    EXPECT_EQ(iSelection_set::instance().active_container(), &area);
+    EXPECT_TRUE(selector.select_shape(area, *eb, XY_selector::flag_add));
+    EXPECT_EQ(XY_selector::selected_items(area).size(), 2u);
+    EXPECT_TRUE(ea->draw_flags & Quad_element_info::draw_selected);
+    EXPECT_TRUE(eb->draw_flags & Quad_element_info::draw_selected);
+    // A plain click starts over.
+    EXPECT_TRUE(selector.select_shape(area, *eb, 0));
+    EXPECT_EQ(XY_selector::selected_items(area), std::vector<qItem*>{b});
+    EXPECT_FALSE(ea->draw_flags & Quad_element_info::draw_selected);
+
+    // Another container holding the selection: the chart deletes nothing.
+    struct Other : Multiselection_container {
+        void deactivate() override {}
+    } other;
+    iSelection_set::instance().set_active_container(&other, false);
+    EXPECT_FALSE(selector.delete_selection(area));
+    EXPECT_FALSE(b->is_deleted());
+
+    // Its own selection: the activity is deleted in one step, and the line goes at the idle pass.
+    EXPECT_TRUE(selector.select_shape(area, *eb, 0));
+    const std::size_t steps = thread->undo_steps();
+    EXPECT_TRUE(selector.delete_selection(area));
+    EXPECT_TRUE(b->is_deleted());
+    EXPECT_EQ(thread->undo_steps(), steps + 1);
+    EXPECT_EQ(focus_activator.focus_record().kind, 0u);
+    idle_pass();
+    EXPECT_EQ(tool.find_element(b), nullptr);
+    EXPECT_EQ(manager.GetShapeCount(), 1);
+}
+
+TEST_F(Time_location_chart, WithoutAManagerOrAPresentationTheChartShowsNothing) {
+    add_activity(1, 5, 0, 5);
+    thread->commit_transaction();
+    manager.set_default_presentation_name("");
+    manager.set_presentation_name("");
+    tool.collect_shapes(0);
+    EXPECT_EQ(tool.pool().size(), 0u);
+    EXPECT_EQ(area.get_quad_index(), nullptr) << "the area keeps no index of a build that stopped";
+    tool.set_shape_manager(nullptr);
+    tool.collect_shapes(0);
+    EXPECT_EQ(tool.pool().size(), 0u);
+    EXPECT_EQ(area.get_quad_index(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
+    struct Case {
+        const char* what;
+        long hit;
+        std::vector<long> steps; // pixels of each move
+        int start_days, end_days; // where the dates end up, from day 3 and day 5
+        bool written;
+    };
+    const Case cases[] = {
+        {"the body, 60 pixels right: both dates two days later", shape_hit::body, {30, 30}, 5, 7, true},
+        {"the start handle, a day left", shape_hit::top_left, {-38}, 2, 5, true},
+        {"the end handle, a day right", shape_hit::bottom_right, {20, 18}, 3, 6, true},
+        {"the start handle past the end stops at the end", shape_hit::top_left, {200}, 5, 5, true},
+        {"there and back: nothing written", shape_hit::body, {76, -76}, 3, 5, false},
+        {"less than half a day: nothing written", shape_hit::body, {15}, 3, 5, false},
+    };
+    tool.collect_shapes(0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        qItem* a = add_activity(3, 2, 0, 5);
+        idle_pass();
+        Activity_line_shape* line = line_of(a);
+        ASSERT_NE(line, nullptr);
+        const std::size_t steps = thread->undo_steps();
+        EXPECT_TRUE(line->OnBeginTracking(1, &area));
+        for (long dx : k.steps)
+            EXPECT_TRUE(line->Track(dx, 0, k.hit, &area));
+        EXPECT_TRUE(line->OnEndTracking(1, &area));
+        variant start, end;
+        a->GetProperty(thread, "Start", start);
+        a->GetProperty(thread, "End", end);
+        EXPECT_EQ(start.GetDate(), origin + k.start_days * 1440);
+        EXPECT_EQ(end.GetDate(), origin + k.end_days * 1440);
+        EXPECT_EQ(thread->undo_steps(), steps + (k.written ? 1 : 0));
+        if (k.written) {
+            ASSERT_TRUE(thread->undo());
+            a->GetProperty(thread, "Start", start);
+            EXPECT_EQ(start.GetDate(), origin + 3 * 1440) << "one undo takes the whole drag back";
+        }
+        ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, a));
+        idle_pass();
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The project's time-location page on a real X server: chosen in the explorer's tree, it draws the
+// project's activities as lines from their start (date, chainage) to their end under a time axis. Three
+// activities of their own colours are found where their dates and chainages put them; a click selects
+// one (its ends get handles), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
+// the chart with its axis.
+#include "x_fixture.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+bool tl_highlight(unsigned long p) {
+    return p == 0x0078D7;
+}
+
+std::optional<std::pair<int, int>> tl_highlighted_run(Display* d, const Box& box, int x) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    for (int y = 0; y < box.h && !px.empty(); ++y) {
+        if (!tl_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
+            continue;
+        int h = 0;
+        while (y + h < box.h && tl_highlight(px[static_cast<std::size_t>((y + h) * box.w + x)]))
+            ++h;
+        return std::pair{y, h};
+    }
+    return std::nullopt;
+}
+
+// Where pixels of one colour lie in the box, in screen coordinates.
+struct Extent {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    int count = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+Extent colour_extent(Display* d, const Box& box, unsigned long colour) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    Extent e;
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (px[static_cast<std::size_t>(y * box.w + x)] != colour)
+                continue;
+            if (e.count++ == 0) {
+                e.left = e.right = box.x + x;
+                e.top = e.bottom = box.y + y;
+            }
+            e.left = std::min(e.left, box.x + x);
+            e.right = std::max(e.right, box.x + x);
+            e.top = std::min(e.top, box.y + y);
+            e.bottom = std::max(e.bottom, box.y + y);
+        }
+    return e;
+}
+
+// The chart's scale: a day a centimetre at 96 dots an inch; 500 of chainage over the drawing's 6 cm.
+constexpr double px_per_day = 1440.0 / 1.44 * 96.0 / 2540.0;
+constexpr double px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;
+constexpr int slack = 3;
+
+constexpr unsigned long red = 0xFF0000, green = 0x00C000, blue = 0x0000FF;
+
+} // namespace
+
+TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainagesSay) {
+    // Six locations 100 apart; three activities of their own colours and 37 others later on.
+    const std::filesystem::path project = make_project(
+        "time_location.qvp",
+        "dim k, i, loc, prev, first, l1, l2, last, a\n"
+        "self.Start = #2027-03-01#\n"
+        "for k = 0 to 5\n"
+        "  loc = self.Locations.CreateNewElement()\n"
+        "  loc.Name = \"KM\" & k\n"
+        "  loc.Chainage = k * 100\n"
+        "  if k = 0 then\n"
+        "    first = loc\n"
+        "  end if\n"
+        "  if k = 1 then\n"
+        "    l1 = loc\n"
+        "  end if\n"
+        "  if k = 2 then\n"
+        "    l2 = loc\n"
+        "  end if\n"
+        "  if k > 0 then\n"
+        "    for i = 1 to 7\n"
+        "      a = self.Activities.CreateNewElement()\n"
+        "      a.Name = \"W\" & k & i\n"
+        "      a.Start = #2027-03-01# + (20 + k * 6 + i) * 1440\n"
+        "      a.End = a.Start + 3 * 1440\n"
+        "      a.StartLocation = prev\n"
+        "      a.EndLocation = loc\n"
+        "    next\n"
+        "  end if\n"
+        "  prev = loc\n"
+        "next\n"
+        "last = prev\n"
+        "for i = 1 to 2\n"
+        "  a = self.Activities.CreateNewElement()\n"
+        "  a.Name = \"X\" & i\n"
+        "  a.Start = #2027-04-20# + i * 1440\n"
+        "  a.End = a.Start + 1440\n"
+        "  a.StartLocation = first\n"
+        "  a.EndLocation = last\n"
+        "next\n"
+        "a = self.Activities.CreateNewElement()\n"
+        "a.Name = \"Red\"\n"
+        "a.Start = #2027-03-02#\n"
+        "a.End = #2027-03-05#\n"
+        "a.StartLocation = first\n"
+        "a.EndLocation = last\n"
+        "a.Color = 255\n"
+        "a = self.Activities.CreateNewElement()\n"
+        "a.Name = \"Green\"\n"
+        "a.Start = #2027-03-03#\n"
+        "a.End = #2027-03-05#\n"
+        "a.StartLocation = l1\n"
+        "a.EndLocation = l2\n"
+        "a.Color = 49152\n"
+        "a = self.Activities.CreateNewElement()\n"
+        "a.Name = \"Blue\"\n"
+        "a.Start = #2027-03-06#\n"
+        "a.End = #2027-03-07#\n"
+        "a.StartLocation = last\n"
+        "a.EndLocation = first\n"
+        "a.Color = 16711680\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box below{c.x, c.y + 40, c.w, c.h - 40};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
+    const Box tree{c.x, c.y + 30, 140, c.h - 30};
+    std::optional<std::pair<int, int>> first;
+    ASSERT_TRUE(wait_until([&] { return (first = tl_highlighted_run(dpy(), tree, 110)).has_value(); }))
+        << "no chosen entry in the tree";
+    const int top = first->first, entry_h = first->second;
+    ASSERT_GT(entry_h, 8);
+    // "Time-location" is the eighth entry, after "Overview".
+    input().click(tree.x + 30, tree.y + top + 7 * entry_h + entry_h / 2);
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = tl_highlighted_run(dpy(), tree, 110);
+        return now && now->first == top + 7 * entry_h;
+    })) << "the time-location entry was not chosen";
+    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    Extent r, g, b;
+    ASSERT_TRUE(wait_until([&] {
+        r = colour_extent(dpy(), page, red);
+        return r.count > 100;
+    })) << "no red line on the page";
+    shot("page");
+    g = colour_extent(dpy(), page, green);
+    b = colour_extent(dpy(), page, blue);
+    // The red line runs three days from chainage 0 down to 500.
+    EXPECT_NEAR(r.width(), 3 * px_per_day, slack);
+    EXPECT_NEAR(r.height(), 500 * px_per_chainage, slack);
+    // The green one a day later for two days, from 100 to 200; the blue one four days after the red one
+    // starts, for a day, back from 500 to 0.
+    EXPECT_NEAR(g.left - r.left, 1 * px_per_day, slack);
+    EXPECT_NEAR(g.width(), 2 * px_per_day, slack);
+    EXPECT_NEAR(g.top - r.top, 100 * px_per_chainage, slack);
+    EXPECT_NEAR(g.height(), 100 * px_per_chainage, slack);
+    EXPECT_NEAR(b.left - r.left, 4 * px_per_day, slack);
+    EXPECT_NEAR(b.width(), 1 * px_per_day, slack);
+    EXPECT_NEAR(b.top, r.top, slack);
+    EXPECT_NEAR(b.height(), 500 * px_per_chainage, slack);
+
+    // A click on the middle of the green line selects it: handles at its two ends.
+    const int gx = (g.left + g.right) / 2, gy = (g.top + g.bottom) / 2;
+    const auto black_near = [&](int x, int y) {
+        for (unsigned long p : screen_pixels(dpy(), Box{x - 4, y - 4, 9, 9}))
+            if (p == 0x000000)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(black_near(g.left, g.top));
+    input().click(gx, gy);
+    EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
+        << "the clicked line shows no handles";
+    shot("selected");
+
+    // Delete deletes the activity: its line goes, the others stay.
+    input().key("Delete");
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).count == 0; }))
+        << "the deleted activity's line is still drawn";
+    EXPECT_GT(colour_extent(dpy(), page, red).count, 100);
+    shot("deleted");
+    // Ctrl+Z takes the deletion back in one step: the line is drawn again where it was.
+    input().key("ctrl+z");
+    Extent back;
+    EXPECT_TRUE(wait_until([&] {
+        back = colour_extent(dpy(), page, green);
+        return back.count > 20;
+    })) << "the undone deletion did not bring the line back";
+    EXPECT_NEAR(back.left, g.left, slack);
+    EXPECT_NEAR(back.top, g.top, slack);
+    shot("undone");
+
+    // Shift and the wheel scroll the chart towards later dates: the red line moves left.
+    input().shift_wheel(r.left + 20, r.top + 20, true);
+    EXPECT_TRUE(wait_until([&] {
+        const Extent now = colour_extent(dpy(), page, red);
+        return now.count == 0 || now.left < r.left - 10;
+    })) << "Shift and the wheel did not scroll the chart";
+    shot("scrolled");
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
