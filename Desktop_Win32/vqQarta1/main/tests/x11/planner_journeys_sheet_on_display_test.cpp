@@ -242,14 +242,19 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     std::optional<Top_window> list = wait_new_window(known);
     shot("calendars-listed");
     ASSERT_TRUE(list) << "the calendar box opened no list";
-    // The list shows the calendars by name alone: one column, from its left border to its end.
-    std::size_t most_edges = 0;
+    // The list shows the calendars by name alone: no column line runs down its rows inside its frame.
+    int column_lines = 0;
     {
-        const std::vector<int> grey = grey_levels(dpy(), list->client);
-        for (int y = 0; !grey.empty() && y < list->client.h; ++y)
-            most_edges = std::max(most_edges, sheet_column_edges(grey, list->client.w, y, 12).size());
+        const Box& l = list->client;
+        const std::vector<int> grey = grey_levels(dpy(), l);
+        for (int x = 14; !grey.empty() && x < l.w - 14; ++x) {
+            bool line = true;
+            for (int y = l.h * 45 / 100; y < l.h * 85 / 100 && line; ++y)
+                line = grey[static_cast<std::size_t>(y * l.w + x)] < 240;
+            column_lines += line ? 1 : 0;
+        }
     }
-    EXPECT_EQ(most_edges, 2u) << "the calendars' list shows other columns than the name";
+    EXPECT_EQ(column_lines, 0) << "the calendars' list shows other columns than the name";
     input().key("Up");
     input().key("Return");
     EXPECT_TRUE(wait_gone(list->id)) << "the list stayed open";
@@ -370,9 +375,10 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
             out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
         return out;
     };
-    // Columns: code, name, start, end, duration. A click on the End header sorts by it.
+    // Columns: code, name, start, end, duration. The first row is the current one, shaded: the white
+    // rows start at the second, and rows are 17 pixels high. A click on the End header sorts by it.
     const int end_x = (look.edges[3] + look.edges[4]) / 2, duration_x = (look.edges[4] + look.edges[5]) / 2;
-    input().click(c.x + end_x, c.y + look.rows_top - 8);
+    input().click(c.x + end_x, c.y + look.rows_top - 17 - 9);
     ASSERT_TRUE(wait_ready());
     shot("sorted-by-end");
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
@@ -380,6 +386,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
     // Ten working days for the first row: its end goes past the others', and so does the row.
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
+    input().key("Up");
     input().key("F2");
     input().type("10");
     input().key("Return");
@@ -458,8 +465,9 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     // The activities sheet shows the link: Bravo follows Alpha.
     const int x = c.w * 3 / 4;
     const Sheet_look look = look_at_sheet(c, x);
-    ASSERT_GT(look.rows_top, 14);
-    input().click(c.x + x, c.y + look.rows_top + 8);
+    ASSERT_GT(look.edges.size(), 2u);
+    const int code_x = (look.edges[0] + look.edges[1]) / 2;
+    input().click(c.x + code_x, c.y + look.rows_top + 8);
     const auto predecessors_of_a2 = [&] {
         input().key("ctrl+a");
         input().key("ctrl+c");
@@ -487,7 +495,7 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     ASSERT_TRUE(message) << "a link of an activity to itself was taken without a word";
     input().key("Return");
     EXPECT_TRUE(wait_gone(message->id));
-    input().click(c.x + x, c.y + look.rows_top + 8);
+    input().click(c.x + code_x, c.y + look.rows_top + 8);
     EXPECT_TRUE(wait_until([&] { return (shown = predecessors_of_a2()) == "Alpha"; }))
         << "the refused pick changed the link: " << shown;
     shot("link-kept");
