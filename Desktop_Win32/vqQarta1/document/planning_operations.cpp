@@ -8,6 +8,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,10 +28,14 @@ constexpr std::int32_t longest_search = 366 * 100;
     throw basic_exeption(kernel::script::err_generic, why);
 }
 
+// Reads go through the sensors' recorder, so that a cell showing what an operation computed (the
+// predecessors from the links) is drawn again when a link changes.
 variant property(qItem* item, const char* name) {
     variant v;
-    if (item)
-        item->GetProperty(nullptr, name, v);
+    if (!item)
+        return v;
+    kernel::record_read(item, item->get_type()->get_member_no(name));
+    item->GetProperty(nullptr, name, v);
     return v;
 }
 
@@ -56,7 +61,10 @@ qItem* project_of(qItem* activity) {
 }
 
 qCollection* links_of(qItem* project) {
-    return project ? project->get_collection("Links") : nullptr;
+    if (!project)
+        return nullptr;
+    kernel::record_read(project, project->get_type()->get_member_no("Links"));
+    return project->get_collection("Links");
 }
 
 // An activity as the lists show it: by its name, else its code.
@@ -200,6 +208,9 @@ void set_link_end(qItem* link, const char* end, const Value& chosen) {
     variant v;
     v.SetItem(activity);
     link->SetProperty(nullptr, end, v);
+    // A link made by picking its ends is finish to start, as one made in the activities sheet.
+    if (property(link, "Kind").ToString().IsEmpty())
+        link->SetProperty(nullptr, "Kind", variant("FS"));
 }
 
 } // namespace

@@ -465,7 +465,17 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     // The activities sheet shows the link: Bravo follows Alpha.
     const int x = c.w * 3 / 4;
     const Sheet_look look = look_at_sheet(c, x);
-    ASSERT_GT(look.edges.size(), 2u);
+    ASSERT_GT(look.edges.size(), 6u);
+    // The sheet draws it at once: Bravo's predecessors cell (the second row, the first white one) shows
+    // a name.
+    const Box bravo_predecessors{c.x + look.edges[5] + 2, c.y + look.rows_top + 2,
+                                 look.edges[6] - look.edges[5] - 4, 12};
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<int> grey = grey_levels(dpy(), bravo_predecessors);
+        return dark_pixels(grey, bravo_predecessors.w,
+                           Box{0, 0, bravo_predecessors.w, bravo_predecessors.h}) > 10;
+    })) << "the sheet's predecessors cell did not follow the pick";
+    shot("sheet-follows");
     const int code_x = (look.edges[0] + look.edges[1]) / 2;
     input().click(c.x + code_x, c.y + look.rows_top + 8);
     const auto predecessors_of_a2 = [&] {
