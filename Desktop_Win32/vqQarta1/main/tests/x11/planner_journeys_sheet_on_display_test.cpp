@@ -1,6 +1,7 @@
 // A planner's day with the activities sheet and the project page on a real X server: each cell's text
 // stays inside its cell and columns scrolled under the frozen ones never show over them; the project's
-// calendar is picked from a drop-down; rows follow their sort key when it changes.
+// calendar is picked from a drop-down of names; rows follow their sort key when it changes; the links
+// page picks each end of a link from a drop-down grid of the project's activities.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
