@@ -8,6 +8,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,10 +28,14 @@ constexpr std::int32_t longest_search = 366 * 100;
     throw basic_exeption(kernel::script::err_generic, why);
 }
 
+// Reads go through the sensors' recorder, so that a cell showing what an operation computed (the
+// predecessors from the links) is drawn again when a link changes.
 variant property(qItem* item, const char* name) {
     variant v;
-    if (item)
-        item->GetProperty(nullptr, name, v);
+    if (!item)
+        return v;
+    kernel::record_read(item, item->get_type()->get_member_no(name));
+    item->GetProperty(nullptr, name, v);
     return v;
 }
 
@@ -56,7 +61,10 @@ qItem* project_of(qItem* activity) {
 }
 
 qCollection* links_of(qItem* project) {
-    return project ? project->get_collection("Links") : nullptr;
+    if (!project)
+        return nullptr;
+    kernel::record_read(project, project->get_type()->get_member_no("Links"));
+    return project->get_collection("Links");
 }
 
 // An activity as the lists show it: by its name, else its code.
@@ -88,8 +96,8 @@ bool same_text(const variant& v, const std::string& text) {
     return have.str() == want.str();
 }
 
-// The successors of each activity, from the project's links.
-bool reaches(qCollection* links, qItem* from, qItem* to) {
+// The successors of each activity, from the project's links (but the one being changed).
+bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_over = nullptr) {
     std::vector<qItem*> stack{from};
     std::set<qItem*> seen;
     while (!stack.empty()) {
@@ -101,7 +109,8 @@ bool reaches(qCollection* links, qItem* from, qItem* to) {
             continue;
         for (int i = 0; i < links->GetElementsNo(); ++i) {
             qItem* link = links->GetAt(i);
-            if (link && !link->is_deleted() && item_property(link, "Predecessor") == at)
+            if (link && link != passed_over && !link->is_deleted() &&
+                item_property(link, "Predecessor") == at)
                 if (qItem* next = item_property(link, "Successor"))
                     stack.push_back(next);
         }
@@ -177,6 +186,31 @@ void set_predecessors(qItem* successor, const std::string& text) {
         links->DeleteElement(nullptr, link);
     for (qItem* p : wanted)
         add_link(p, successor);
+}
+
+// One end of a link picked on the links page: the activity (or none, to clear it) is checked with the
+// other end, this link left out of the loop test.
+void set_link_end(qItem* link, const char* end, const Value& chosen) {
+    if (chosen.is_nullish()) {
+        link->SetProperty(nullptr, end, variant());
+        return;
+    }
+    qItem* activity = activity_argument(chosen);
+    if (project_of(activity) != project_of(link))
+        refuse("\"" + label_of(activity) + "\" appartiene a un altro progetto.");
+    const bool is_predecessor = std::string(end) == "Predecessor";
+    if (qItem* other = item_property(link, is_predecessor ? "Successor" : "Predecessor")) {
+        const std::string why =
+            is_predecessor ? link_refusal(activity, other, link) : link_refusal(other, activity, link);
+        if (!why.empty())
+            refuse(why);
+    }
+    variant v;
+    v.SetItem(activity);
+    link->SetProperty(nullptr, end, v);
+    // A link made by picking its ends is finish to start, as one made in the activities sheet.
+    if (property(link, "Kind").ToString().IsEmpty())
+        link->SetProperty(nullptr, "Kind", variant("FS"));
 }
 
 } // namespace
@@ -262,7 +296,7 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
     return out;
 }
 
-std::string link_refusal(qItem* predecessor, qItem* successor) {
+std::string link_refusal(qItem* predecessor, qItem* successor, const qItem* changed_link) {
     if (!is_activity(predecessor) || !is_activity(successor))
         return "Si possono collegare solo attivita'.";
     if (predecessor == successor)
@@ -271,7 +305,7 @@ std::string link_refusal(qItem* predecessor, qItem* successor) {
     if (project_of(predecessor) != project_of(successor))
         return "\"" + label_of(predecessor) + "\" appartiene a un altro progetto.";
     qCollection* links = links_of(project_of(successor));
-    if (links && reaches(links, successor, predecessor))
+    if (links && reaches(links, successor, predecessor, changed_link))
         return "\"" + label_of(predecessor) + "\" segue gia' \"" + label_of(successor) +
                "\": il collegamento chiuderebbe un ciclo.";
     return {};
@@ -331,6 +365,19 @@ void register_planning_operations() {
             if (args[0].is_nullish())
                 return Value::null();
             add_link(activity_argument(args[0]), self);
+            return Value::null();
+        });
+        // A link: its project (the owner of the links), and its ends picked on the links page.
+        register_item_operation("Link", "Project", 0, [](qItem* self, Args) {
+            qItem* project = project_of(self);
+            return project ? Value::from_object(kernel::binding::item_object(project)) : Value::null();
+        });
+        register_item_operation("Link", "SetPredecessor", 1, [](qItem* self, Args args) {
+            set_link_end(self, "Predecessor", args[0]);
+            return Value::null();
+        });
+        register_item_operation("Link", "SetSuccessor", 1, [](qItem* self, Args args) {
+            set_link_end(self, "Successor", args[0]);
             return Value::null();
         });
         register_item_operation("Activity", "SetPredecessors", 1, [](qItem* self, Args args) {

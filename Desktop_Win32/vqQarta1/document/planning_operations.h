@@ -37,9 +37,9 @@ vq_date end_after_working_days(const vq_date& start, std::int32_t days, const Wo
 // The activities that must finish before `activity` starts, by the project's links, in link order.
 std::vector<qItem*> predecessors_of(qItem* activity);
 
-// Why `predecessor` may not become a predecessor of `successor` (itself, or a loop of links);
-// empty when it may.
-std::string link_refusal(qItem* predecessor, qItem* successor);
+// Why `predecessor` may not become a predecessor of `successor` (itself, or a loop of links, the
+// link being changed left out); empty when it may.
+std::string link_refusal(qItem* predecessor, qItem* successor, const qItem* changed_link = nullptr);
 
 // The activity of the project whose code, else whose name, is `text` (ignoring case and the blanks
 // around it); null when none is.

@@ -851,6 +851,8 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             list->SetComboContext(c->combo_context);
         if (!c->main_column.empty())
             list->SetComboMainColumn(c->main_column);
+        if (!c->combo_columns.empty())
+            list->SetComboColumnsSource(c->combo_columns);
         if (!c->icon_expression.empty())
             list->SetIconExpression(c->icon_expression);
         if (c->choices_from_server && GetDocPortServer() != nullptr)

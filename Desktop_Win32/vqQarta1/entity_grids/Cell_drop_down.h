@@ -15,6 +15,8 @@ public:
         std::string text;
         // A swatch colour; none_colour shows the text only.
         COLORREF swatch = none_colour;
+        // The texts of a choice shown in columns (its code, its name, ...); empty: the text alone.
+        std::vector<std::string> columns = {};
     };
     static constexpr COLORREF none_colour = 0xFFFFFFFF;
     static constexpr int entry_height = 18;

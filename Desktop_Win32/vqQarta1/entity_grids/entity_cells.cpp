@@ -9,6 +9,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
@@ -378,7 +379,9 @@ bool CFitListGridItem::Choose(int index) {
 }
 
 void CFitListGridItem::OnChoice(int index) {
-    Choose(index);
+    // A refused choice says why (a link that would close a loop, say); the cell keeps its value.
+    if (!Choose(index) && !m_error.empty() && informer != nullptr)
+        informer->MessageBoxA(m_error.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 bool CFitListGridItem::CommitText(const std::string& text) {
@@ -473,6 +476,48 @@ bool CEntityListGridItem::CommitText(const std::string& text) {
         if (auto* factory = dynamic_cast<CEntityItemFactory*>(grid->GetFactory()))
             factory->SetHeaderCellText(this, text, m_nItemMode);
     return true;
+}
+
+std::vector<Cell_drop_down::Entry> CEntityListGridItem::GetChoiceEntries(int& current) {
+    std::vector<Cell_drop_down::Entry> entries = CFitListGridItem::GetChoiceEntries(current);
+    if (m_comboColumns.empty() || m_bSpecial)
+        return entries;
+    std::vector<std::string> expressions;
+    std::size_t from = 0;
+    while (from <= m_comboColumns.size()) {
+        std::size_t end = m_comboColumns.find(';', from);
+        if (end == std::string::npos)
+            end = m_comboColumns.size();
+        std::string part = m_comboColumns.substr(from, end - from);
+        from = end + 1;
+        const auto trim = [](std::string& t) {
+            const std::size_t a = t.find_first_not_of(" \t"), b = t.find_last_not_of(" \t");
+            t = a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        trim(part);
+        if (part.compare(0, 4, "key:") == 0) {
+            part = part.substr(4);
+            trim(part);
+        }
+        if (part.empty())
+            continue;
+        const bool plain = std::all_of(part.begin(), part.end(),
+                                       [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
+        expressions.push_back(plain ? "self." + part : part);
+    }
+    for (std::size_t i = 0; i < entries.size() && i < m_choices.size(); ++i) {
+        qItem* item = m_choices[i].GetType() == variant::vt_item ? m_choices[i].GetItem() : nullptr;
+        if (item == nullptr) {
+            entries[i].columns = {entries[i].text};
+            continue;
+        }
+        for (const std::string& e : expressions) {
+            std::string error;
+            const variant v = vqgrid::evaluate_on(item, e, &error);
+            entries[i].columns.push_back(error.empty() ? value_text(v) : std::string());
+        }
+    }
+    return entries;
 }
 
 void CEntityListGridItem::Update() {

@@ -214,6 +214,9 @@ public:
     long GetItemMode() const noexcept { return m_nItemMode; }
     void SetComboContext(long context) noexcept { m_nComboContext = context; }
     void SetComboMainColumn(const std::string& text) { m_mainColumn = text; }
+    // The columns the drop-down shows of each choice: names or expressions on it, split at ';' (a
+    // leading "key:" is taken as the column's mark and passed over).
+    void SetComboColumnsSource(const std::string& text) { m_comboColumns = text; }
     // 1 to 20: how the value is drawn: 12 a line, 8 a pattern; the text types keep no object.
     void SetDisplayType(int type);
     int GetDisplayType() const noexcept { return m_nDisplayType; }
@@ -229,9 +232,11 @@ public:
 
 protected:
     bool CommitText(const std::string& text) override;
+    std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
 
 private:
     bool m_bSpecial = false;
+    std::string m_comboColumns;
     long m_nId;
     std::string m_choicePath;
     std::string m_mainColumn;

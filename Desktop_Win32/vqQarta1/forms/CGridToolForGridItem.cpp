@@ -28,9 +28,10 @@ public:
     static constexpr int most_rows_shown = 10;
 
     Choice_grid(const std::vector<Cell_drop_down::Entry>& entries, int current) : m_initialRow(current) {
-        m_factory.InitCustomColumns(1, 0);
+        m_factory.InitCustomColumns(static_cast<int>(column_count(entries)), 0);
         for (const Cell_drop_down::Entry& e : entries)
-            m_factory.CreateNewRowInfo()->m_texts = {e.text};
+            m_factory.CreateNewRowInfo()->m_texts =
+                e.columns.empty() ? std::vector<std::string>{e.text} : e.columns;
         SetHeaderRowsNo(0);
         SetRowSize(-1, row_height);
         SetUIMode(3);
@@ -58,6 +59,22 @@ public:
         return answer;
     }
 
+    // Choices shown in columns give each its own; else one column holds the texts.
+    static std::size_t column_count(const std::vector<Cell_drop_down::Entry>& entries) {
+        std::size_t n = 1;
+        for (const Cell_drop_down::Entry& e : entries)
+            n = std::max(n, e.columns.size());
+        return n;
+    }
+    // Pixels a column needs for its longest text.
+    static std::vector<int> column_widths(const std::vector<Cell_drop_down::Entry>& entries) {
+        std::vector<int> widths(column_count(entries), 40);
+        for (const Cell_drop_down::Entry& e : entries)
+            for (std::size_t c = 0; c < e.columns.size(); ++c)
+                widths[c] = std::max(widths[c], static_cast<int>(e.columns[c].size()) * 7 + 12);
+        return widths;
+    }
+
 private:
     CVQSampleItemFactory m_factory;
     int m_initialRow;
@@ -72,10 +89,24 @@ bool open_list_drop_down(CListGridItem& cell, const std::vector<Cell_drop_down::
     // The tool's sizing frame and the grid control's border lie round the rows.
     const int frame_cx = 2 * ::GetSystemMetrics(SM_CXSIZEFRAME) + 6;
     const int frame_cy = 2 * ::GetSystemMetrics(SM_CYSIZEFRAME) + 6;
-    const SIZE requested{combo.cx > 0 ? combo.cx : r.right - r.left,
-                         combo.cy > 0 ? combo.cy : rows * Choice_grid::row_height + frame_cy};
     const bool scrolls = static_cast<int>(entries.size()) > rows;
-    grid.SetColSize(-1, requested.cx - frame_cx - (scrolls ? ::GetSystemMetrics(SM_CXVSCROLL) : 0));
+    const int bar = scrolls ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
+    std::vector<int> widths = Choice_grid::column_widths(entries);
+    int columns_cx = 0;
+    for (int w : widths)
+        columns_cx += w;
+    // Several columns take the room their texts need, the cell's width at least.
+    const LONG wide = widths.size() > 1 ? columns_cx + frame_cx + bar : 0;
+    const SIZE requested{std::max<LONG>(combo.cx > 0 ? combo.cx : r.right - r.left, wide),
+                         combo.cy > 0 ? combo.cy : rows * Choice_grid::row_height + frame_cy};
+    if (widths.size() > 1) {
+        // What is left over goes to the last column.
+        widths.back() += std::max<int>(0, requested.cx - frame_cx - bar - columns_cx);
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            grid.SetColSize(static_cast<int>(c), widths[c]);
+    } else {
+        grid.SetColSize(-1, requested.cx - frame_cx - bar);
+    }
     chosen = -1;
     const int answer = CGridToolForGridItem::OpenForCell(cell, &grid, 0, "", requested);
     if (answer != IDOK)

@@ -249,7 +249,7 @@ bool Presentation_resolver::start_collection() {
         const Auto_collector_instructions* code = collector->get_auto_collector_code();
         k.m_pAccumulatorProvider->register_auto_collector_container(
             code ? code->get_code_number() : 0, get_source_type(), collector->get_options_item(),
-            get_source_type(), collector->get_accumulator());
+            get_source_type(), collector->get_accumulator(), collector->get_monitored_fields());
         get_iterator_instructions();
         k.m_iteration.options |= Iteration_instructions::option_registered_with_provider;
         k.m_request.word(1) &= ~(0xF00u | 1u);

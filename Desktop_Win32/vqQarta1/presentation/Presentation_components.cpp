@@ -8,6 +8,11 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/qType.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace {
 
 using CPD = Column_preset_definition;
@@ -34,6 +39,77 @@ std::unique_ptr<CPD> build_columns_from_type(qType* type, const Column_preset_ke
     return preset;
 }
 
+// The columns a combo's list names in its columns source: entries split at ';' outside quotes, a
+// leading "key:" marking the key column. A plain name is a property of the element.
+std::vector<std::string> combo_column_expressions(const std::string& source) {
+    std::vector<std::string> out;
+    const auto add = [&](std::string text) {
+        const auto trim = [](std::string& t) {
+            const std::size_t a = t.find_first_not_of(" \t\r\n");
+            const std::size_t b = t.find_last_not_of(" \t\r\n");
+            t = a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        trim(text);
+        if (text.size() > 3 && text.compare(0, 3, "key") == 0) {
+            std::string rest = text.substr(3);
+            trim(rest);
+            if (!rest.empty() && rest[0] == ':') {
+                text = rest.substr(1);
+                trim(text);
+            }
+        }
+        if (text.empty())
+            return;
+        const bool plain = std::all_of(text.begin(), text.end(),
+                                       [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
+        out.push_back(plain ? "self." + text : text);
+    };
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= source.size(); ++i) {
+        if (i < source.size() && source[i] == '"')
+            quoted = !quoted;
+        if (i == source.size() || (source[i] == ';' && !quoted)) {
+            add(source.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::string column_caption(const std::string& expression) {
+    return expression.compare(0, 5, "self.") == 0 ? expression.substr(5) : expression;
+}
+
+// A text column for each expression of a combo's columns source.
+std::unique_ptr<CPD> build_columns_from_source(const std::vector<std::string>& expressions,
+                                               const Column_preset_key& key) {
+    if (expressions.empty())
+        return nullptr;
+    auto preset = std::make_unique<CPD>(key);
+    // A lone column takes most of the list's narrowest width, so that a long name shows whole.
+    const std::int32_t width = expressions.size() == 1 ? 3800 : 2500;
+    for (const std::string& e : expressions) {
+        Column_definition column(preset->get_columns_count() + 1, vq_string(column_caption(e).c_str()), width,
+                                 1);
+        column.add_expression_set(vq_string(e.c_str()), 0, 1);
+        preset->add_column(column);
+    }
+    return preset;
+}
+
+// Whether a preset shows just the expressions, in their order.
+bool shows_just(const CPD& preset, const std::vector<std::string>& expressions) {
+    if (preset.get_columns_count() != static_cast<int>(expressions.size()))
+        return false;
+    for (int i = 0; i < preset.get_columns_count(); ++i) {
+        const Column_definition* column = preset.get_column(i);
+        if (!column || std::string(column->get_expression_def(0, 1).c_str()) != expressions[i])
+            return false;
+    }
+    return true;
+}
+
 template <class T> void take_out(Presentation_header* header, T* component) {
     if (header)
         header->remove_component(component);
@@ -57,6 +133,15 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     if (!h)
         return nullptr;
     const Column_preset_key key = column_preset_key(h);
+    // A combo's list that names its columns shows those, whatever the element's presentations show.
+    if (const std::vector<std::string> named =
+            combo_column_expressions(k.get_combo_column_texts()[0].c_str());
+        !named.empty()) {
+        CPD* kept = h->get_component<CPD>(CPD::type, key);
+        k.m_pColumnPreset =
+            kept && shows_just(*kept, named) ? kept : file(h, build_columns_from_source(named, key));
+        return k.m_pColumnPreset;
+    }
     CPD* preset = nullptr;
     if (!k.m_request.test(request_rebuild_column_preset)) {
         if (!k.m_request.test(request_named_column_preset)) {

@@ -1896,6 +1896,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
     let_go_of_index();
     m_collector->set_auto_code(code);
+    // Rows follow the new key wherever it is written: the kernel reports its changes as moves.
+    if (auto* container = dynamic_cast<Tree_data_container*>(m_container))
+        container->set_monitored_fields(m_collector->get_monitored_fields());
     Collector_context context;
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
@@ -1944,6 +1947,20 @@ bool Data_set_spreadsheet_presenter_with_sensors::column_is_sort_key(int column)
         if (key.expression == text || key.expression == as_key)
             return true;
     return false;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::column_writes_elsewhere(int column) const {
+    const std::string destination = column_expression(column, 0, expression_destination);
+    if (destination.empty())
+        return false;
+    const auto squeezed = [](const std::string& text) {
+        std::string out;
+        for (const char ch : text)
+            if (!std::isspace(static_cast<unsigned char>(ch)))
+                out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return out;
+    };
+    return squeezed(destination) != squeezed(column_expression(column, 0, expression_source) + "=UserInput");
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::resort() {
@@ -2526,6 +2543,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     tIndex_entry first(true);
     if (row_count() > 0)
         first = m_window->get_row(0)->position;
+    // A sheet shown from its top stays at its top: a row moved or placed above the first one shows.
+    bool at_top = false;
+    if (first.entry()) {
+        tIndex_entry top(false);
+        at_top = first_valid(top) && top.entry() == first.entry();
+    }
     const std::int32_t origin = scroll_origin();
     const int size_before = m_active_set->size();
     m.scan_index_changes(thread, *m_active_set, info, messages);
@@ -2538,7 +2561,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);
-        if (first.entry() && shown_itself(*record_of(first)))
+        if (at_top)
+            first_valid(anchor);
+        else if (first.entry() && shown_itself(*record_of(first)))
             anchor = first;
         else if (!(first.entry() && next_valid(first, anchor)))
             first_valid(anchor);

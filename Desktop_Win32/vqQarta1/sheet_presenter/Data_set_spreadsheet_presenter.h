@@ -303,6 +303,9 @@ public:
     // Whether a change of the column's value can move its row: the column shows one of the keys the
     // rows are sorted by.
     bool column_is_sort_key(int column) const;
+    // Whether the column's edit writes more than its own value: its destination is no plain assignment
+    // of the typed value to what the column shows.
+    bool column_writes_elsewhere(int column) const;
     // Collects the rows again in their sort order after their keys changed elsewhere, the current item
     // and the first row shown kept where they can be; false when the rows are not sorted.
     bool resort();

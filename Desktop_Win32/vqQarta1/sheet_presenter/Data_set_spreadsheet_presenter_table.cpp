@@ -231,8 +231,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::set_cell_value(std::int32_t co
         return false;
     const bool taken = commit_cell_value(column, row, value);
     m_refusal = taken ? std::string() : last_error();
-    // A typed sort key moves its row to its place, the cursor with it, once the writing is over.
-    if (taken && column_is_sort_key(column))
+    // A typed sort key moves its row to its place, the cursor with it, once the writing is over; so
+    // does a value whose column writes other fields (a duration moves the end).
+    if (taken && (column_is_sort_key(column) || column_writes_elsewhere(column)))
         m_resort = true;
     return taken;
 }

@@ -975,6 +975,10 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
         return false;
     if (m_source_type && item->get_type() != m_source_type)
         return false;
+    // An item of the type that the collected collection does not hold (another project's) is no row.
+    if ((m_source_kind == source_kind_unowned_collection || m_source_kind == source_kind_owned_collection) &&
+        m_collection && !m_collection->is_all_items() && m_collection->find_position(item) < 0)
+        return false;
     if (!m_id_filter.empty() && !std::binary_search(m_id_filter.begin(), m_id_filter.end(), item->GetId()))
         return false;
     Script_machine& machine = Script_machine::current();

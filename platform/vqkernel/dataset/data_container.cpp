@@ -1,4 +1,5 @@
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/item_move_message.h"
 
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
@@ -139,6 +140,16 @@ Tree_data_container::register_auto_collector_container(std::uint32_t auto_code, 
     m_accumulator = accumulator;
     m_auto = register_type_container(source_type, std::move(monitored_fields));
     return m_auto;
+}
+
+void Tree_data_container::set_monitored_fields(std::vector<int> fields) {
+    if (!m_auto)
+        return;
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    // Changes made on other threads read the fields under the registry's lock.
+    std::lock_guard lock(kernel::containers::mutex());
+    m_auto->monitored_fields = std::move(fields);
 }
 
 void Tree_data_container::unregister_container() {

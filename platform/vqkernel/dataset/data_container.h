@@ -85,6 +85,8 @@ public:
                                                       qItem* options_item, const qType* row_type,
                                                       void* accumulator,
                                                       std::vector<int> monitored_fields = {});
+    // The fields whose changes place a row anew, when the collector's grouping or sorting changed.
+    void set_monitored_fields(std::vector<int> fields);
     // Drops the auto-collector registration.
     void unregister_container();
     using Data_container::unregister_container;

@@ -289,6 +289,30 @@ TEST_F(Collector_test, PlacingAnItemFindsItsGroupAndSortPlace) {
         << "only the data set's own rows";
 }
 
+// Over one owner's collection, an item of the type that another owner holds is no row of it.
+TEST_F(Collector_test, PlacingOverACollectionTakesOnlyItsOwnItems) {
+    qItem* mine = new_activity("Mine", 1);
+    qItem* theirs = new_activity("Theirs", 1);
+    qCollection* my_steps = mine->get_collection("Steps");
+    qItem* own = my_steps->CreateNewElement(thread);
+    qItem* stranger = theirs->get_collection("Steps")->CreateNewElement(thread);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    Auto_collector_instructions code(source_kind_owned_collection);
+    code.sort_keys() = {{"self.Name", Dir::ascending}};
+    collector->set_auto_code(code);
+    collector->set_source_type(step);
+    collector->set_source_collection(my_steps);
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    Data_set_index& index = *set->get_active_index();
+    Row_placement where;
+    EXPECT_TRUE(collector->place_item(index, own, where));
+    EXPECT_FALSE(collector->place_item(index, stranger, where)) << "another activity's step";
+}
+
 TEST_F(Collector_test, ExpandLevelIsClampedAndIdFilterLimitsTheItems) {
     ipointer<Auto_data_collector> c(new Auto_data_collector());
     c->set_auto_expand_level(0);

@@ -100,8 +100,7 @@ TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) 
 
     EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"five\")").find("numero intero"),
               std::string::npos);
-    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("almeno 1"),
-              std::string::npos);
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("almeno 1"), std::string::npos);
     ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
     EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "a refused duration moves nothing";
     EXPECT_NE(refusal(activity(1), "self.End = self.EndAfterWorkingDays(\"3\")").find("inizio"),
@@ -149,3 +148,52 @@ TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRef
 }
 
 } // namespace
+
+// A link's ends picked on the links page: each pick is checked with the other end, the link itself left
+// out of the loop test; a refused pick leaves the link as it was.
+TEST_F(Planning_operations, ALinksEndsArePickedAndRefusedWhereTheyMakeNoSense) {
+    qItem* dig = activity(0);
+    qItem* pour = activity(1);
+    qItem* cure = activity(2);
+    // What the drop-down hands over: the chosen activity itself.
+    const auto choose = [&](qItem* self, const std::string& call, const std::string& name) {
+        return refusal(self, "dim a\n"
+                             "for each a in self.Project.Activities\n"
+                             "  if a.Name = \"" +
+                                 name + "\" then\n    self." + call + "(a)\n  end if\nnext");
+    };
+    ASSERT_EQ(choose(cure, "AddPredecessor", "Pour"), "");
+    qItem* link = project_item()->get_collection("Links")->CreateNewElement(m_pThread);
+    ASSERT_NE(link, nullptr);
+    struct Case {
+        const char* call;
+        const char* chosen;
+        const char* refused; // a piece of the reason, empty when the pick is taken
+        qItem* predecessor;  // the link's ends afterwards
+        qItem* successor;
+    };
+    const Case cases[] = {
+        {"SetPredecessor", "Dig", "", dig, nullptr},
+        {"SetSuccessor", "Dig", "se stessa", dig, nullptr},
+        {"SetSuccessor", "Pour", "", dig, pour},
+        {"SetPredecessor", "Cure", "ciclo", dig, pour}, // Pour already leads to Cure
+        {"SetPredecessor", "Pour", "se stessa", dig, pour},
+        {"SetSuccessor", "Cure", "", dig, cure},
+    };
+    const auto end = [&](const char* name) {
+        variant v;
+        link->GetProperty(m_pThread, name, v);
+        return v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.chosen);
+        const std::string why = choose(link, c.call, c.chosen);
+        if (*c.refused)
+            EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+        else
+            EXPECT_EQ(why, "");
+        EXPECT_EQ(end("Predecessor"), c.predecessor);
+        EXPECT_EQ(end("Successor"), c.successor);
+    }
+    EXPECT_EQ(link->getQString("Kind").str(), "FS") << "a picked link is finish to start";
+}

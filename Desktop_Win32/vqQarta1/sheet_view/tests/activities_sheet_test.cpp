@@ -1261,6 +1261,62 @@ TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextId
     EXPECT_EQ(presenter.row_count(), 5);
 }
 
+// A sort key written elsewhere (a script, a page, another sheet) moves the row at the next idle pass,
+// also a row the sheet has not loaded; after a click on a column the new key is the one followed.
+TEST_F(Activities_sheet, ARowMovesWhenItsSortKeyIsWrittenElsewhere) {
+    Spreadsheet_frame* frame = show_new_project(60);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    ASSERT_GT(presenter.row_count(), 5);
+    ASSERT_LT(presenter.row_count(), 60) << "the test needs rows the sheet has not loaded";
+    auto idle_pass = [&] {
+        thread->commit_transaction();
+        Item_move_messages::deliver(thread->get_thread_number());
+    };
+    auto row_of = [&](qItem* item) {
+        for (std::int32_t r = 0; r < presenter.row_count(); ++r)
+            if (presenter.item_at(r) == item)
+                return r;
+        return -1;
+    };
+    // Rows in code order (no starts yet); one far down is not loaded.
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qItem* first = presenter.item_at(0);
+    qItem* last = activities->find_item([&](qItem* a) { return row_of(a) < 0; });
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+
+    struct Step {
+        qItem* item;
+        const char* code;
+        bool shown_first; // the row comes first, else it leaves the loaded rows
+    };
+    for (const Step& step : {Step{first, "Z1", false}, Step{last, "A0", true}}) {
+        SCOPED_TRACE(step.code);
+        ASSERT_TRUE(step.item->setQString("Code", vq_string(step.code)));
+        idle_pass();
+        EXPECT_EQ(presenter.item_at(0) == step.item, step.shown_first);
+        EXPECT_EQ(row_of(step.item) >= 0, step.shown_first);
+    }
+
+    // Sorted by name with a click on its header, a name written elsewhere moves the row.
+    Spreadsheet_table& table = frame->table();
+    const std::int32_t name = column_captioned(table, "Name");
+    ASSERT_GE(name, 0);
+    ASSERT_TRUE(presenter.sort_by_column(name));
+    idle_pass();
+    qItem* renamed = presenter.item_at(2);
+    ASSERT_NE(renamed, nullptr);
+    ASSERT_TRUE(renamed->setQString("Name", vq_string("0 first by name")));
+    idle_pass();
+    EXPECT_EQ(presenter.item_at(0), renamed);
+    // The code is no key any more: a code written elsewhere leaves the rows where they are.
+    qItem* second = presenter.item_at(1);
+    ASSERT_TRUE(second->setQString("Code", vq_string("00")));
+    idle_pass();
+    EXPECT_EQ(presenter.item_at(1), second);
+}
+
 } // namespace
 
 // A change made elsewhere (another window, a script) reaches the sheet through the cells' sensors at the

@@ -1,6 +1,7 @@
 // A planner's day with the activities sheet and the project page on a real X server: each cell's text
 // stays inside its cell and columns scrolled under the frozen ones never show over them; the project's
-// calendar is picked from a drop-down; rows follow their sort key when it changes.
+// calendar is picked from a drop-down of names; rows follow their sort key when it changes; the links
+// page picks each end of a link from a drop-down grid of the project's activities.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,6 +243,19 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     std::optional<Top_window> list = wait_new_window(known);
     shot("calendars-listed");
     ASSERT_TRUE(list) << "the calendar box opened no list";
+    // The list shows the calendars by name alone: no column line runs down its rows inside its frame.
+    int column_lines = 0;
+    {
+        const Box& l = list->client;
+        const std::vector<int> grey = grey_levels(dpy(), l);
+        for (int x = 14; !grey.empty() && x < l.w - 14; ++x) {
+            bool line = true;
+            for (int y = l.h * 45 / 100; y < l.h * 85 / 100 && line; ++y)
+                line = grey[static_cast<std::size_t>(y * l.w + x)] < 240;
+            column_lines += line ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(column_lines, 0) << "the calendars' list shows other columns than the name";
     input().key("Up");
     input().key("Return");
     EXPECT_TRUE(wait_gone(list->id)) << "the list stayed open";
@@ -330,6 +345,171 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; }))
         << "undo did not move the row back: " << order;
     shot("row-back");
+}
+
+// Sorted by its End, the sheet moves a row whose end a typed duration changed (the duration's column
+// writes the end through the activity's calendar).
+TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
+    const std::filesystem::path project =
+        make_project("by-end.qvp", "dim i, a\n"
+                                   "for i = 1 to 3\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"B\" & i\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "  a.Start = #2027-03-01#\n"
+                                   "  a.End = a.Start + i * 1440\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    const Sheet_look look = look_at_sheet(c, x);
+    ASSERT_GT(look.edges.size(), 6u) << "no sheet columns found";
+    const auto codes = [&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+        std::string out;
+        for (const std::vector<std::string>& row :
+             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
+        return out;
+    };
+    // Columns: code, name, start, end, duration. The first row is the current one, shaded: the white
+    // rows start at the second, and rows are 17 pixels high. A click on the End header sorts by it.
+    const int end_x = (look.edges[3] + look.edges[4]) / 2, duration_x = (look.edges[4] + look.edges[5]) / 2;
+    input().click(c.x + end_x, c.y + look.rows_top - 17 - 9);
+    ASSERT_TRUE(wait_ready());
+    shot("sorted-by-end");
+    input().click(c.x + duration_x, c.y + look.rows_top + 8);
+    std::string order;
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
+    // Ten working days for the first row: its end goes past the others', and so does the row.
+    input().click(c.x + duration_x, c.y + look.rows_top + 8);
+    input().key("Up");
+    input().key("F2");
+    input().type("10");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    shot("duration-typed");
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B2 B3 B1"; }))
+        << "the row did not move to its end's place: " << order;
+    shot("row-moved");
+}
+
+// The links page's grid: each end of a link is picked from a drop-down grid of the project's activities
+// (code and name), by the mouse or the keys; an end that would link an activity to itself is refused with
+// a message that says why, and the link stays as it was.
+TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAndSaysWhyItRefusesOne) {
+    const std::filesystem::path project = make_project("links.qvp", "dim a\n"
+                                                                    "a = self.Activities.CreateNewElement()\n"
+                                                                    "a.Code = \"A1\"\n"
+                                                                    "a.Name = \"Alpha\"\n"
+                                                                    "a = self.Activities.CreateNewElement()\n"
+                                                                    "a.Code = \"A2\"\n"
+                                                                    "a.Name = \"Bravo\"\n"
+                                                                    "a = self.Activities.CreateNewElement()\n"
+                                                                    "a.Code = \"A3\"\n"
+                                                                    "a.Name = \"Charlie\"\n"
+                                                                    "a = self.Links.CreateNewElement()\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box c = main->client;
+    Journey_spot first;
+    ASSERT_TRUE(wait_until([&] {
+        first = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return first.y >= 0;
+    })) << "the explorer's tree shows no chosen entry";
+    // Down measures the tree's entries; the links are the sixth.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    input().key("Down");
+    ASSERT_TRUE(wait_ready());
+    Journey_spot second;
+    ASSERT_TRUE(wait_until([&] {
+        second = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        return second.y > first.y;
+    }));
+    const int entry = second.y - first.y;
+    input().click(c.x + first.x + 20, c.y + first.y + 5 * entry + entry / 2);
+    ASSERT_TRUE(wait_ready());
+    shot("links-page");
+    // The grid lies right of the tree under the page's title: its first row's first cell is the
+    // predecessor, the one beside it the successor.
+    const int page_x = first.x + first.w + 4;
+    const int row_y = first.y + 50;
+    const auto pick = [&](int cell_x, const std::string& step,
+                          const std::function<void(const Top_window&)>& choose) {
+        input().click(c.x + cell_x, c.y + row_y);
+        const std::set<Window> known = known_windows();
+        input().key("F4");
+        const std::optional<Top_window> list = wait_new_window(known);
+        shot(step + "-listed");
+        if (!list)
+            return false;
+        choose(*list);
+        const bool gone = wait_gone(list->id);
+        shot(step + "-picked");
+        return gone;
+    };
+    // The mouse picks the first activity as the predecessor.
+    ASSERT_TRUE(pick(page_x + 60, "predecessor", [&](const Top_window& list) {
+        EXPECT_GT(list.client.w, 120) << "the list is too narrow for codes and names";
+        input().click(list.client.x + list.client.w / 3, list.client.y + 12);
+    })) << "the predecessor's cell opened no list, or it stayed open";
+    // The keys pick the second as the successor.
+    ASSERT_TRUE(pick(page_x + 200, "successor", [&](const Top_window&) {
+        input().key("Home");
+        input().key("Down");
+        input().key("Return");
+    })) << "the successor's cell opened no list, or it stayed open";
+    // The activities sheet shows the link: Bravo follows Alpha.
+    const int x = c.w * 3 / 4;
+    const Sheet_look look = look_at_sheet(c, x);
+    ASSERT_GT(look.edges.size(), 6u);
+    // The sheet draws it at once: Bravo's predecessors cell (the second row, the first white one) shows
+    // a name.
+    const Box bravo_predecessors{c.x + look.edges[5] + 2, c.y + look.rows_top + 2,
+                                 look.edges[6] - look.edges[5] - 4, 12};
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<int> grey = grey_levels(dpy(), bravo_predecessors);
+        return dark_pixels(grey, bravo_predecessors.w,
+                           Box{0, 0, bravo_predecessors.w, bravo_predecessors.h}) > 10;
+    })) << "the sheet's predecessors cell did not follow the pick";
+    shot("sheet-follows");
+    const int code_x = (look.edges[0] + look.edges[1]) / 2;
+    input().click(c.x + code_x, c.y + look.rows_top + 8);
+    const auto predecessors_of_a2 = [&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+        for (const std::vector<std::string>& row :
+             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+            if (!row.empty() && row[0] == "A2")
+                return row.size() > 5 ? row[5] : std::string("(short row)");
+        return std::string("(no A2)");
+    };
+    std::string shown;
+    EXPECT_TRUE(wait_until([&] { return (shown = predecessors_of_a2()) == "Alpha"; }))
+        << "the sheet does not show the picked link: " << shown;
+
+    // Bravo as its own predecessor is refused with a message; the link keeps Alpha.
+    const std::set<Window> before = known_windows();
+    ASSERT_TRUE(pick(page_x + 60, "self-link", [&](const Top_window&) {
+        input().key("Home");
+        input().key("Down");
+        input().key("Return");
+    }));
+    const std::optional<Top_window> message = wait_new_dialog(before);
+    shot("self-link-refused");
+    ASSERT_TRUE(message) << "a link of an activity to itself was taken without a word";
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(message->id));
+    input().click(c.x + code_x, c.y + look.rows_top + 8);
+    EXPECT_TRUE(wait_until([&] { return (shown = predecessors_of_a2()) == "Alpha"; }))
+        << "the refused pick changed the link: " << shown;
+    shot("link-kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
