@@ -25,7 +25,7 @@ TEST_P(GridTypeOnDisplay, TheResourcesPageShowsItsGridTypesColumnsAndKeepsAWidth
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cols Resource:160 Kind:110 Capacity:80 | edge ");
+    w = wait_title("page Resources", "| cols Resource:160 Kind:110 Capacity:80 Allocated today:110 | edge ");
     ASSERT_TRUE(w) << "the resources page did not show its grid type's columns";
     ASSERT_TRUE(wait_painted(*w));
     shot("01-resources");
@@ -45,7 +45,7 @@ TEST_P(GridTypeOnDisplay, TheResourcesPageShowsItsGridTypesColumnsAndKeepsAWidth
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cols Resource:220 Kind:110 Capacity:80 ");
+    w = wait_title("page Resources", "| cols Resource:220 Kind:110 Capacity:80 Allocated today:110 ");
     ASSERT_TRUE(w) << "the width was not kept";
     ASSERT_TRUE(wait_painted(*w));
     shot("03-reopened");
