@@ -20,23 +20,6 @@ constexpr unsigned long light_load = 0xAADCAA;
 constexpr unsigned long planned_cost = 0x4080C0;
 constexpr unsigned long cumulated_cost = 0xC06020;
 
-bool histogram_highlight(unsigned long p) {
-    return p == 0x0078D7;
-}
-
-std::optional<std::pair<int, int>> histogram_tree_entry(Display* d, const Box& box, int x) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    for (int y = 0; y < box.h && !px.empty(); ++y) {
-        if (!histogram_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
-            continue;
-        int h = 0;
-        while (y + h < box.h && histogram_highlight(px[static_cast<std::size_t>((y + h) * box.w + x)]))
-            ++h;
-        return std::pair{y, h};
-    }
-    return std::nullopt;
-}
-
 // The rows of the box holding a pixel of the colour: first and last, and how many pixels in all.
 struct Colour_rows {
     int first = -1, last = -1, count = 0;
@@ -132,14 +115,14 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     shot("opened");
     const Box tree{c.x, c.y + 30, 140, c.h - 30};
     std::optional<std::pair<int, int>> first;
-    ASSERT_TRUE(wait_until([&] { return (first = histogram_tree_entry(dpy(), tree, 110)).has_value(); }))
+    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
         << "no chosen entry in the tree";
     const int top = first->first, entry_h = first->second;
     ASSERT_GT(entry_h, 8);
     // The histograms are the tree's ninth entry, after "Time-location".
     input().click(tree.x + 30, tree.y + top + 8 * entry_h + entry_h / 2);
     EXPECT_TRUE(wait_until([&] {
-        const auto now = histogram_tree_entry(dpy(), tree, 110);
+        const auto now = highlighted_run(dpy(), tree, 110);
         return now && now->first == top + 8 * entry_h;
     })) << "the histograms' entry was not chosen";
     const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
@@ -187,7 +170,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     // The resources page has the day's allocation beside each resource.
     input().click(tree.x + 30, tree.y + top + 2 * entry_h + entry_h / 2);
     EXPECT_TRUE(wait_until([&] {
-        const auto now = histogram_tree_entry(dpy(), tree, 110);
+        const auto now = highlighted_run(dpy(), tree, 110);
         return now && now->first == top + 2 * entry_h;
     })) << "the resources' entry was not chosen";
     ASSERT_TRUE(wait_ready());

@@ -17,25 +17,6 @@
 namespace x11test {
 namespace {
 
-// The colour of a chosen entry in a list.
-bool overview_highlight(unsigned long p) {
-    return p == 0x0078D7;
-}
-
-// The run of the tree's highlighted entry on the column x of the box: its top and height.
-std::optional<std::pair<int, int>> highlighted_run(Display* d, const Box& box, int x) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    for (int y = 0; y < box.h && !px.empty(); ++y) {
-        if (!overview_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
-            continue;
-        int h = 0;
-        while (y + h < box.h && overview_highlight(px[static_cast<std::size_t>((y + h) * box.w + x)]))
-            ++h;
-        return std::pair{y, h};
-    }
-    return std::nullopt;
-}
-
 // The tops of the rows the sheet's grid lines draw across the box's columns x0..x1: lines of one colour
 // that is neither the sheet's white nor the page's grey.
 std::vector<int> overview_grid_lines(Display* d, const Box& box, int x0, int x1) {

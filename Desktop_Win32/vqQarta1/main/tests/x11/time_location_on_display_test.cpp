@@ -12,23 +12,6 @@
 namespace x11test {
 namespace {
 
-bool tl_highlight(unsigned long p) {
-    return p == 0x0078D7;
-}
-
-std::optional<std::pair<int, int>> tl_highlighted_run(Display* d, const Box& box, int x) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    for (int y = 0; y < box.h && !px.empty(); ++y) {
-        if (!tl_highlight(px[static_cast<std::size_t>(y * box.w + x)]))
-            continue;
-        int h = 0;
-        while (y + h < box.h && tl_highlight(px[static_cast<std::size_t>((y + h) * box.w + x)]))
-            ++h;
-        return std::pair{y, h};
-    }
-    return std::nullopt;
-}
-
 // Where pixels of one colour lie in the box, in screen coordinates.
 struct Extent {
     int left = 0, top = 0, right = -1, bottom = -1;
@@ -133,14 +116,14 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
     const Box tree{c.x, c.y + 30, 140, c.h - 30};
     std::optional<std::pair<int, int>> first;
-    ASSERT_TRUE(wait_until([&] { return (first = tl_highlighted_run(dpy(), tree, 110)).has_value(); }))
+    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
         << "no chosen entry in the tree";
     const int top = first->first, entry_h = first->second;
     ASSERT_GT(entry_h, 8);
     // "Time-location" is the eighth entry, after "Overview".
     input().click(tree.x + 30, tree.y + top + 7 * entry_h + entry_h / 2);
     EXPECT_TRUE(wait_until([&] {
-        const auto now = tl_highlighted_run(dpy(), tree, 110);
+        const auto now = highlighted_run(dpy(), tree, 110);
         return now && now->first == top + 7 * entry_h;
     })) << "the time-location entry was not chosen";
     const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};

@@ -567,6 +567,21 @@ std::vector<unsigned long> screen_pixels(Display* d, const Box& box) {
     return out;
 }
 
+std::optional<std::pair<int, int>> highlighted_run(Display* d, const Box& box, int x) {
+    constexpr unsigned long chosen = 0x0078D7;
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    const auto at = [&](int y) { return px[static_cast<std::size_t>(y * box.w + x)]; };
+    for (int y = 0; y < box.h && !px.empty(); ++y) {
+        if (at(y) != chosen)
+            continue;
+        int h = 0;
+        while (y + h < box.h && at(y + h) == chosen)
+            ++h;
+        return std::pair{y, h};
+    }
+    return std::nullopt;
+}
+
 std::vector<int> grey_levels(Display* d, const Box& box) {
     const std::vector<unsigned long> pixels = screen_pixels(d, box);
     std::vector<int> grey(pixels.size());

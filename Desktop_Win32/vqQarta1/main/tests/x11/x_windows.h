@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib stays out of the headers: its macros (None, Bool, Status) break GoogleTest.
@@ -117,6 +118,10 @@ int distinct_colours(Display* d, const Box& box, int limit = 16);
 
 // The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
 std::vector<unsigned long> screen_pixels(Display* d, const Box& box);
+
+// The run of a list's or tree's chosen entry (the selection blue) on column x of the box: its top, from the
+// box's top, and its height; none while no entry shows chosen there.
+std::optional<std::pair<int, int>> highlighted_run(Display* d, const Box& box, int x);
 
 // The grey levels of the screen in the box, row by row; empty when it cannot be read.
 std::vector<int> grey_levels(Display* d, const Box& box);
