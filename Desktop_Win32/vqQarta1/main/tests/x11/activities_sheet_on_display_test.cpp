@@ -119,6 +119,8 @@ TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    // The picture the columns are measured on is taken once the click is handled and painted.
+    ASSERT_TRUE(wait_ready());
     const int x = c.w * 3 / 4;
     const std::vector<int> before = grey_levels(dpy(), c);
     ASSERT_FALSE(before.empty());

@@ -385,8 +385,11 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
     std::string order;
     EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
-    // Ten working days for the first row: its end goes past the others', and so does the row.
+    // Ten working days for the first row: its end goes past the others', and so does the row. The click
+    // picks the Duration column on the first or second row, whichever is painted there: going up twice
+    // reaches the first row from either.
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
+    input().key("Up");
     input().key("Up");
     input().key("F2");
     input().type("10");
