@@ -94,7 +94,12 @@ public:
                                                        main != nullptr ? main->GetSafeHwnd() : nullptr);
     }
 
-    void forget_document_identity(const CDocument* doc) override { ::forget_document_identity(doc); }
+    void forget_document_identity(const CDocument* doc) override {
+        ::forget_document_identity(doc);
+        // A document that goes (also one whose opening failed) is no longer the frame's active one.
+        if (CMainFrame* frame = get_main_frame())
+            frame->ForgetDocument(doc);
+    }
 
     std::unique_ptr<CTool> make_page_wizard_tool() override {
         return std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id);

@@ -939,6 +939,11 @@ void CMainFrame::SetDocumentMenus() {
     ::DrawMenuBar(m_hWnd);
 }
 
+void CMainFrame::ForgetDocument(const CDocument* doc) {
+    if (doc != nullptr && static_cast<const CDocument*>(m_pDocument) == doc)
+        SetActiveDocument(m_pDocument, false);
+}
+
 void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
     if (pDoc && bActivate)
         err_exeption::SetErrDescrSource(&pDoc->GetWordDictionary());

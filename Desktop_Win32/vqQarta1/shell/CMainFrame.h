@@ -103,6 +103,8 @@ public:
 
     // ---- Documents and menus
     void SetActiveDocument(CRureVevDoc* pDoc, bool bActivate);
+    // Drops the document as the active one when it is; called while it is destroyed.
+    void ForgetDocument(const CDocument* doc);
     void ResetForProjectClose(unsigned explore_flags);
     // Before a project opens: new desktops, the project's menus and the title.
     void PrepareForProjectOpen();

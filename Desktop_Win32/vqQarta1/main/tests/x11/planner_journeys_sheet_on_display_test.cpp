@@ -386,9 +386,9 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     std::string order;
     EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
     // Ten working days for the first row: its end goes past the others', and so does the row. The click
-    // picks the Duration column on the first or second row, whichever is painted there: going up twice
-    // reaches the first row from either.
-    input().click(c.x + duration_x, c.y + look.rows_top + 8);
+    // above put the cursor in the Duration column on the first or second row, whichever was painted
+    // there: going up twice reaches the first row from either. (A second click on the cursor's own cell
+    // would start an edit after a delay, which would take the keys.)
     input().key("Up");
     input().key("Up");
     input().key("F2");
