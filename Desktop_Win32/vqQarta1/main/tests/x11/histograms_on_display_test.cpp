@@ -113,18 +113,11 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     const Box below{c.x, c.y + 40, c.w, c.h - 40};
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
     shot("opened");
-    const Box tree{c.x, c.y + 30, 140, c.h - 30};
-    std::optional<std::pair<int, int>> first;
-    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
-        << "no chosen entry in the tree";
-    const int top = first->first, entry_h = first->second;
-    ASSERT_GT(entry_h, 8);
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    ASSERT_GT(tree->entry_h, 8);
     // The histograms are the tree's ninth entry, after "Time-location".
-    input().click(tree.x + 30, tree.y + top + 8 * entry_h + entry_h / 2);
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = highlighted_run(dpy(), tree, 110);
-        return now && now->first == top + 8 * entry_h;
-    })) << "the histograms' entry was not chosen";
+    EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
     const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
     Colour_rows red, full, light;
     ASSERT_TRUE(wait_until([&] {
@@ -168,11 +161,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     EXPECT_GE(weeks, 6) << "a planned bar a week";
 
     // The resources page has the day's allocation beside each resource.
-    input().click(tree.x + 30, tree.y + top + 2 * entry_h + entry_h / 2);
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = highlighted_run(dpy(), tree, 110);
-        return now && now->first == top + 2 * entry_h;
-    })) << "the resources' entry was not chosen";
+    EXPECT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";
     ASSERT_TRUE(wait_ready());
     shot("resources");
 }

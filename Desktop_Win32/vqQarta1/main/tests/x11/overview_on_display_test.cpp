@@ -57,19 +57,10 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
     shot("opened");
     // The explorer's tree, top left, shows the first page chosen; the overview is its seventh entry.
-    const Box tree{c.x, c.y + 30, 140, c.h - 30};
-    // The tree may be drawn a moment after the rest of the window.
-    std::optional<std::pair<int, int>> first;
-    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
-        << "no chosen entry in the tree";
-    // Named apart rather than bound: the lambdas below use them.
-    const int top = first->first, entry_h = first->second;
-    ASSERT_GT(entry_h, 8);
-    input().click(tree.x + 30, tree.y + top + 6 * entry_h + entry_h / 2);
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = highlighted_run(dpy(), tree, 110);
-        return now && now->first == top + 6 * entry_h;
-    })) << "the overview's entry was not chosen";
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    ASSERT_GT(tree->entry_h, 8);
+    EXPECT_TRUE(choose_page(*tree, 6)) << "the overview's entry was not chosen";
     shot("overview");
     // The page right of the tree shows the sheet: a line under each of the twelve activities, the first
     // row marked as the current one.

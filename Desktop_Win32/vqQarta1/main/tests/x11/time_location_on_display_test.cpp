@@ -114,18 +114,11 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     const Box& c = main->client;
     const Box below{c.x, c.y + 40, c.w, c.h - 40};
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
-    const Box tree{c.x, c.y + 30, 140, c.h - 30};
-    std::optional<std::pair<int, int>> first;
-    ASSERT_TRUE(wait_until([&] { return (first = highlighted_run(dpy(), tree, 110)).has_value(); }))
-        << "no chosen entry in the tree";
-    const int top = first->first, entry_h = first->second;
-    ASSERT_GT(entry_h, 8);
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    ASSERT_GT(tree->entry_h, 8);
     // "Time-location" is the eighth entry, after "Overview".
-    input().click(tree.x + 30, tree.y + top + 7 * entry_h + entry_h / 2);
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = highlighted_run(dpy(), tree, 110);
-        return now && now->first == top + 7 * entry_h;
-    })) << "the time-location entry was not chosen";
+    EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
     const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
     Extent r, g, b;
     ASSERT_TRUE(wait_until([&] {

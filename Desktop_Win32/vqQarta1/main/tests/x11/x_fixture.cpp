@@ -245,6 +245,27 @@ void OnDisplay::shot(const std::string& step) {
     EXPECT_TRUE(save_screen_png(dpy(), m_shots / name.str())) << "picture " << name.str();
 }
 
+std::optional<OnDisplay::Page_tree> OnDisplay::page_tree(const Top_window& main) {
+    const Box& c = main.client;
+    Page_tree tree{{c.x, c.y + 30, 140, c.h - 30}};
+    std::optional<std::pair<int, int>> first;
+    // The tree may be drawn a moment after the rest of the window.
+    if (!wait_until([&] { return (first = highlighted_run(dpy(), tree.box, 110)).has_value(); }))
+        return std::nullopt;
+    tree.top = first->first;
+    tree.entry_h = first->second;
+    return tree;
+}
+
+bool OnDisplay::choose_page(const Page_tree& tree, int entry) {
+    const int top = tree.top + entry * tree.entry_h;
+    input().click(tree.box.x + 30, tree.box.y + top + tree.entry_h / 2);
+    return wait_until([&] {
+        const auto now = highlighted_run(dpy(), tree.box, 110);
+        return now && now->first == top;
+    });
+}
+
 void OnDisplay::point_at(const Top_window& w) {
     input().move(w.client.x + w.client.w / 2, w.client.y + w.client.h / 2);
 }

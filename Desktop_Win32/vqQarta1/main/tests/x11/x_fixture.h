@@ -79,6 +79,15 @@ protected:
     void shot(const std::string& step);
     // Moves the pointer over the window, where a person's hand would be when typing into it.
     void point_at(const Top_window& w);
+    // The project window's page tree, left of the page: where its first entry starts (the project's,
+    // chosen on opening) and how high an entry is; none while no entry shows chosen.
+    struct Page_tree {
+        Box box;
+        int top = 0, entry_h = 0;
+    };
+    std::optional<Page_tree> page_tree(const Top_window& main);
+    // Clicks the tree's entry (0: the project) and waits until it shows chosen.
+    bool choose_page(const Page_tree& tree, int entry);
 
     // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
     // screen, owned by (transient for) owner and above it, and still so after a while.
