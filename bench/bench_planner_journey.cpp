@@ -3,6 +3,7 @@
 // and picked predecessors, and Ctrl+S saves it under a typed name. Measured: the wall time from the
 // program's start to the saved file, and the time from a key press in the sheet to the painted change
 // (goal: 30 ms or less). Needs Xvfb; without it the benchmarks say so and skip.
+#include "bench_scratch.h"
 #include "planner_journey.h"
 #include "x_session.h"
 #include "x_windows.h"
@@ -31,22 +32,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
-
-struct Scratch {
-    std::filesystem::path root;
-    Scratch() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vq-journey-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            root = templ;
-        std::filesystem::create_directories(root / "home" / "run");
-        std::filesystem::permissions(root / "home" / "run", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
 
 std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
     std::vector<std::string> env;
@@ -143,7 +128,7 @@ bool type_activities(Display* d, Input& input, long pid) {
 
 // An X server of its own and a fresh home, on which start() runs the program; why not, when it fails.
 struct Journey_run {
-    Scratch scratch;
+    const bench::Scratch scratch{"vq-journey-bench"};
     X_session session{scratch.root, false};
     Child_process program;
     std::string start() {

@@ -3,6 +3,7 @@
 // fast as it can be: the times between successive pictures of the glide (each should follow its 20-ms
 // physics step within 8 ms) and the time from the last notch to the last change (goal: 400 ms) are
 // reported as counters. Needs Xvfb; without it the benchmark says so and skips.
+#include "bench_scratch.h"
 #include "x_session.h"
 #include "x_windows.h"
 
@@ -30,22 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
-struct Scratch {
-    std::filesystem::path root;
-    Scratch() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vq-wheel-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            root = templ;
-        std::filesystem::create_directories(root / "home" / "run");
-        std::filesystem::permissions(root / "home" / "run", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
 
 std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
     std::vector<std::string> env;
@@ -78,7 +63,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
-    Scratch scratch;
+    const bench::Scratch scratch("vq-wheel-bench");
     const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
     {
