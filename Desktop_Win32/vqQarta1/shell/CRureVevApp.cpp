@@ -1,4 +1,5 @@
 #include "shell/CRureVevApp.h"
+#include "shell/plugin_libraries.h"
 
 #include "controls/CFitDlgControl.h"
 
@@ -529,6 +530,9 @@ BOOL CRureVevApp::InitInstance() {
     static_cast<void>(&mfc_printer_commander_registration);
     // So do the chart collection tools.
     static_cast<void>(static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration));
+    // The plug-in libraries register their creators as they load, before the activation below.
+    for (const std::string& error : shell::load_plugin_libraries(Qvm_service::program_folder()))
+        std::fprintf(stderr, "%s\n", error.c_str());
     qvm_service.activate_plugins(0);
 
     // The executable path and the environment configuration of its folder.
